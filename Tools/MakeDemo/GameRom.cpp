@@ -265,9 +265,9 @@ BlockContent HeroParamsBlock() {
         {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
         {35, 0xE02B7F67u}, {36, 0x1A244204u},                                // the hands (entries 29, 30)
         {37, 0xE02B7F67u}, {38, 0x1A244204u},                                // the swinging hands (entries 9, 10)
-        {61, tools::PakCrc("HeroPelvis")}, {62, tools::PakCrc("HeroCapsule")}, {63, tools::PakCrc("HeroHead")},
-        {66, tools::PakCrc("HeroSpine")}, {69, tools::PakCrc("HeroChest")}, {81, kNone}, {84, kNone},
-        {85, tools::PakCrc("HeroChest")}};
+        {61, tools::kHeroPelvisCRC}, {62, tools::PakCrc("HeroCapsule")}, {63, tools::PakCrc("HeroHead")},
+        {66, tools::PakCrc("HeroSpine")}, {69, tools::kHeroChestCRC}, {81, kNone}, {84, kNone},
+        {85, tools::kHeroChestCRC}};
     for (const auto& [word, v] : words) hero.U32(4 * word, v);
     hero.U32(0x230, tools::PakCrc("HeroHealth"));
     hero.U32(0x284, tools::PakCrc("HeroGrunts"));  // tuning word 161: the grunt block

@@ -84,7 +84,7 @@ TEST(HeroAnimData, TheIdleBreathesWithChestAndArms) {
     const tools::AnimClip* idle = FindClip(clips, tools::kHeroClip_GroundIdle);
     ASSERT_NE(idle, nullptr);
     EXPECT_FLOAT_EQ(idle->duration, 2.0f);
-    for (const uint32_t bone : {0x65BA0C4Du /* chest */, 0xB7CE16E8u, 0x4DC12B8Bu /* upper arms */}) {
+    for (const uint32_t bone : {tools::kHeroChestCRC, 0xB7CE16E8u, 0x4DC12B8Bu /* upper arms */}) {
         SCOPED_TRACE(bone);
         const tools::AnimClipBone* b = FindBone(*idle, bone);
         ASSERT_NE(b, nullptr);
@@ -176,7 +176,7 @@ TEST(HeroAnimData, TheTreesHoldTheNodesTheHeroPlaysOn) {
     const Case cases[] = {
         {tools::kHeroTree,
          {0xE754006Au, 0x3701DC3Cu, 0x6510FD96u, 0xF0CBD9AAu, 0x7EADA0FEu, 0x610B1944u, 0xD387697Eu, 0xC74464C3u,
-          0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu},
+          0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu, tools::kHeroProcUserNode},
          {0xE7F41AD7u, 0xCD8702BDu, 0xAE8E0374u, 0xD1EE8437u, 0x0D225704u},
          tools::PakCrc("HeroTreeRoot")},
         {tools::kHeroRunTree, {0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu}, {0xAE8E0374u, 0xD1EE8437u, 0x0D225704u},

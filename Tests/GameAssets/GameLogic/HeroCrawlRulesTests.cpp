@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Engine/Animation/Procedural/ANProceduralUser.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoConfinedCrawl.h"
@@ -126,6 +127,39 @@ TEST(HeroCrawlRules, TwoBoneSolveStretchesStraightOutOfReach) {
     d.Normalize();
     EXPECT_LT(Dist(upper, d), 1e-5f) << "bend angle 0";
     EXPECT_LT(Dist(lower, d), 1e-5f);
+}
+
+TEST(HeroCrawlRules, TwoBoneSolveMeetsTheEngineSlotOnTheHeroLimbs) {
+    // The hero's four limbs (legs, then arms; right, left) a little bent, each with a target in
+    // reach and its pole; the engine's two-bone slot solves the same chain from the same pose.
+    struct Limb {
+        BXVector3 R, M, E, T, P;
+    };
+    const Limb limbs[] = {
+        {{-0.1f, 0.9f, 0.0f}, {-0.1f, 0.48f, 0.05f}, {-0.1f, 0.06f, 0.0f}, {-0.15f, 0.2f, 0.25f}, {-0.1f, 0.48f, -4.0f}},
+        {{0.1f, 0.9f, 0.0f}, {0.1f, 0.48f, 0.05f}, {0.1f, 0.06f, 0.0f}, {0.12f, 0.35f, -0.2f}, {0.1f, 0.48f, -4.0f}},
+        {{-0.24f, 1.49f, 0.0f}, {-0.24f, 1.19f, -0.05f}, {-0.24f, 0.91f, 0.0f}, {-0.4f, 1.2f, 0.3f}, {-0.24f, 1.0f, -4.0f}},
+        {{0.24f, 1.49f, 0.0f}, {0.24f, 1.19f, -0.05f}, {0.24f, 0.91f, 0.0f}, {0.45f, 1.0f, 0.2f}, {0.24f, 1.0f, -4.0f}},
+    };
+    for (const Limb& l : limbs) {
+        bool ok = false;
+        const BXVector3 end = SolvedEnd(l.R, l.M, l.E, l.T, l.P, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_LT(Dist(end, l.T), 0.001f);
+        BUQuaternion q, q2;
+        float lower = 0.0f;
+        const BUVector3 R = l.R, M = l.M, E = l.E, T = l.T;
+        ASSERT_TRUE(ANProceduralIK::SolveUpper(R, M, E, T, BUVector3(1.0f, 0.0f, 0.0f), q, lower));
+        BUVector3 up, low;
+        q.Rotate(up, M - R);
+        q.Rotate(low, E - M);
+        const BUVector3 M2 = R + up, E2 = M2 + low;
+        ASSERT_TRUE(ANProceduralIK::SolveMiddle(M2, E2, T, lower, q2));
+        BUVector3 low2;
+        q2.Rotate(low2, E2 - M2);
+        const BXVector3 reference = BXVector3(M2 + low2);
+        EXPECT_LT(Dist(end, reference), 0.001f) << "the engine's slot ends where the hero's solve does";
+    }
 }
 
 TEST(HeroCrawlRules, TwoBoneSolveSkipsDegenerateLimbs) {

@@ -525,13 +525,13 @@ TEST(HeroSandbox, BoneTableOnTheHeroModel) {
         tools::ParamBlockBuilder params(0x2BC);
         params.U32(4 * 37, 0xC18B6463u);  // the feet
         params.U32(4 * 38, 0x3B845900u);
-        params.U32(4 * 61, tools::PakCrc("HeroPelvis"));
+        params.U32(4 * 61, tools::kHeroPelvisCRC);
         EXPECT_TRUE(GLAddLogicClass("HeroForTest", &GLInstanciateHeroForTest));
         sb.Spawn("HeroForTest", params.Bytes(), {.package = 10});
         sb.Step();
         const HeroForTest* hero = HeroForTest::spHero;
         ASSERT_NE(hero, nullptr);
-        const uint32_t entries[] = {3, 4, 5, 9, 10, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+        const uint32_t entries[] = {3, 4, 5, 9, 10, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 38};
         for (uint32_t e : entries) EXPECT_NE(hero->GetBone(e), BaseHeroVK::kNoBone) << "entry " << e;
         EXPECT_EQ(hero->GetBone(9), hero->GetBone(31));
         EXPECT_EQ(hero->GetBone(10), hero->GetBone(32));

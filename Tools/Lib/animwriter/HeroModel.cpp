@@ -23,13 +23,14 @@ struct HeroBoneDef {
     float segment[4];     // the box: along this vector from the bone's origin, half thickness
 };
 
-// Right side first (x < 0), then the left. The entries of the hero's bone table: hand tips 3/4,
+// Right side first (x < 0), then the left. The entries of the hero's bone table: pelvis 35 (the
+// leg IK places it), chest 38 (the crawl tilts it), hand tips 3/4,
 // arms 21/25/29 (right) and 22/26/30 (left), legs 23/27/31 (right) and 24/28/32 (left).
 const HeroBoneDef kHeroBones[] = {
     {"HeroRoot", 0, -1, {0, 0, 0}, {0, 0, 0, 0}},
-    {"HeroPelvis", 0, 0, {0, 0.95f, 0}, {0, 0.12f, 0, 0.13f}},
+    {nullptr, kHeroPelvisCRC, 0, {0, 0.95f, 0}, {0, 0.12f, 0, 0.13f}},       // pelvis (35)
     {"HeroSpine", 0, 1, {0, 0.12f, 0}, {0, 0.2f, 0, 0.12f}},
-    {"HeroChest", 0, 2, {0, 0.2f, 0}, {0, 0.25f, 0, 0.15f}},
+    {nullptr, kHeroChestCRC, 2, {0, 0.2f, 0}, {0, 0.25f, 0, 0.15f}},        // chest (38)
     {"HeroHead", 0, 3, {0, 0.32f, 0}, {0, 0.22f, 0, 0.1f}},
     {nullptr, 0xB7CE16E8u, 3, {-0.24f, 0.22f, 0}, {0, -0.28f, 0, 0.05f}},   // upper arm R (21)
     {nullptr, 0x55B52F6Du, 5, {0, -0.3f, 0}, {0, -0.26f, 0, 0.045f}},      // forearm R (25)

@@ -14,6 +14,11 @@
 
 namespace tools {
 
+// The name CRCs of the pelvis and the chest: the hero's bone table entries 35 and 38 (the tuning
+// words naming the pelvis and the chest carry them too).
+constexpr uint32_t kHeroPelvisCRC = 0x0FEA0ACFu;
+constexpr uint32_t kHeroChestCRC = 0x997652FFu;
+
 // The bones, parents first: root, pelvis, spine, chest, head, then per side (right, left) upper
 // arm, forearm, hand, hand tip, thigh, shin, foot.
 ModelHierarchy HeroSkeleton();

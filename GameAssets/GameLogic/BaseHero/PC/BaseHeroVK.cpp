@@ -607,6 +607,18 @@ void BaseHeroVK::InitBoneAndCol() {
                                : -1;
         if (maiPrimitives[i] < -1) maiPrimitives[i] = -1;
     }
+    // The feet's height above the hero's origin in the model's rest pose: the leg IK keeps the
+    // ankles there over the ground.
+    for (uint32_t leg = 0; leg < 2; ++leg) {
+        mafFootRestHeight[leg] = 0.0f;
+        const uint32_t foot = GetBone(smuiIKLegBones[leg * 3]);
+        if (foot == kNoBone || gpAPI3dObj == nullptr || gpAPIGameObj == nullptr) continue;
+        BUVector3 footPos, up(0.0f, 1.0f, 0.0f), pos;
+        gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, foot, nullptr, nullptr, nullptr, &footPos);
+        gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, nullptr, &pos);
+        const float h = (footPos - pos).Dot(up);
+        if (std::isfinite(h)) mafFootRestHeight[leg] = std::fmax(0.0f, std::fmin(0.3f, h));
+    }
 }
 
 void BaseHeroVK::InitTimers() {

@@ -449,6 +449,7 @@ public:
     static constexpr uint32_t kNode_LeanA = 0x9A9D0130;
     static constexpr uint32_t kNode_LeanB = 0x3A2661CC;
     static constexpr uint32_t kBlender_MoveFade = 0xE7F41AD7;
+    static constexpr uint32_t kNode_ProcUser = 0xF1C720B4;
     // The name CRC of an animation slot (0xFFFFFFFF for the slots the base hero leaves empty).
     static uint32_t AnimSlotCRC(uint32_t slot);
     // The animation of a slot (-1 when missing or beyond the table).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/Procedural/ANProcedural.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -133,6 +134,17 @@ void BaseHeroVK::InitAnim() {
     mfWalkRunBlend = 0.0f;
     maAnimTrees[0].BlenderSetFade(kBlender_MoveFade, 0.0f, 0.0f, 0);
     InitAnimHandle();
+    // The bone driver on the main tree's top node: after physics it hands the posed skeleton to
+    // the hero (message 131), whose leg IK bends it.
+    if (gpAPIAnimation != nullptr) {
+        AnimCueProcUser driver;
+        driver.uiFlags = 0x400;
+        driver.uiWord = 0xFFFFFFFFu;
+        driver.uiUserId = 0;
+        AnimCueGetParams query = maAnimTrees[0].GetCueQuery();
+        query.uiId = kNode_ProcUser;
+        gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, query, &driver);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

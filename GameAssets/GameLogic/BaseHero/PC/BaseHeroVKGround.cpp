@@ -705,7 +705,9 @@ void BaseHeroVK::UpdateIKPelvisPos(float dt, const BXVector3* footTargets, float
     if (!(reach > 0.0f) || !(distance <= reach)) return;
     float wanted = footTargets[low].y + std::sqrt(reach * reach - distance * distance) - (hip.y - pelvis.y);
     wanted = std::fmin(wanted, footTargets[1 - low].y + reach - (hip.y - pelvis.y));
-    const float offset = wanted - heroPos.y;
+    // Kept as the lowering of the animated pelvis that lets the lower foot reach its target:
+    // zero while both feet reach theirs (flat ground), so the animation's own bob stays.
+    const float offset = std::fmin(0.0f, wanted - pelvis.y);
     if (dt == 0.0f) {
         mfPelvisOffset = offset;
     } else {
@@ -714,7 +716,7 @@ void BaseHeroVK::UpdateIKPelvisPos(float dt, const BXVector3* footTargets, float
     }
     const uint32_t bone = GetBone(35);
     if (bone != kNoBone && gpAPI3dObj != nullptr) {
-        const BXVector3 placed(pelvis.x, heroPos.y + mfPelvisOffset, pelvis.z);
+        const BXVector3 placed(pelvis.x, pelvis.y + mfPelvisOffset, pelvis.z);
         gpAPI3dObj->BoneSetWorldPos(kGameObjHandle_Self, nullptr, bone, nullptr, nullptr, &placed);
     }
 }

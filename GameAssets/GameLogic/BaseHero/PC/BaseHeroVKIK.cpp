@@ -55,35 +55,43 @@ float BaseHeroVK::LandingPoleWeight(float time, float duration) {
 
 namespace {
 
-// Writes one limb's solve to its root and middle bones, the reference axis read before.
-float IKSolveLimb(BaseHeroVK& hero, const uint32_t* entries, const BXVector3& target, const BXVector3& pole,
-                bool leg) {
-    (void)leg;
+// Turns a bone's world axes by the shortest arc taking `from` onto `to` (both unit) and writes
+// them back; the bone keeps its twist about the segment.
+void IKTurnBone(uint32_t bone, const BXVector3& from, const BXVector3& to) {
+    const float angle = MathUtil::Get3DVectorAngle(from, to);
+    if (!(angle > 1e-6f) || !std::isfinite(angle)) return;
+    const BXVector3 k = IKUnit(from.Cross(to), MathUtil::GetPerpendicularAxis(from));
+    const float c = std::cos(angle), s = std::sin(angle);
+    // Rodrigues' turn about k, the sense that takes `from` onto `to`.
+    auto turn = [&k, c, s](const BXVector3& v) { return v * c + k.Cross(v) * s + k * ((k * v) * (1.0f - c)); };
+    BUVector3 side, up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
+    gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, bone, &side, &up, &at, nullptr);
+    const BUVector3 u2 = turn(BXVector3(up)), a2 = turn(BXVector3(at));
+    gpAPI3dObj->BoneSetWorldPos(kGameObjHandle_Self, nullptr, bone, &u2, &a2, nullptr);
+}
+
+// Writes one limb's solve to its root and middle bones and answers the end's distance to the
+// target (-1: not solved). Each bone is turned from its animated direction onto the solved
+// one, so the solve holds whatever axis of the skeleton's bones runs along the segment.
+float IKSolveLimb(BaseHeroVK& hero, const uint32_t* entries, const BXVector3& target, const BXVector3& pole) {
     if (gpAPI3dObj == nullptr) return -1.0f;
     const uint32_t end = hero.GetBone(entries[0]), mid = hero.GetBone(entries[1]), root = hero.GetBone(entries[2]);
     if (end == BaseHeroVK::kNoBone || mid == BaseHeroVK::kNoBone || root == BaseHeroVK::kNoBone) return -1.0f;
-    BUVector3 E, M, R, refSide, refUp(0.0f, 1.0f, 0.0f), refAt;
+    BUVector3 E, M, R;
     gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, end, nullptr, nullptr, nullptr, &E);
-    gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, mid, &refSide, &refUp, &refAt, &M);
+    gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, mid, nullptr, nullptr, nullptr, &M);
     gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, root, nullptr, nullptr, nullptr, &R);
-    const BXVector3 ref = IKUnit(refUp, BXVector3(0.0f, 1.0f, 0.0f));
     BXVector3 upper, lower, middle;
     if (!BaseHeroVK::SolveTwoBone(R, M, E, target, pole, &upper, &lower, &middle)) return -1.0f;
-    // The bones' first axes lie along the segments.
-    BXVector3 third = IKUnit(upper.Cross(ref), IKUnit(upper.Cross(BXVector3(0.0f, 0.0f, 1.0f)), BXVector3(1.0f, 0.0f, 0.0f)));
-    BXVector3 second = third.Cross(upper);
-    const BUVector3 u1 = second, a1 = third;
-    gpAPI3dObj->BoneSetWorldPos(kGameObjHandle_Self, nullptr, root, &u1, &a1, nullptr);
-    BUVector3 M2 = middle;
+    IKTurnBone(root, IKUnit(BXVector3(M) - BXVector3(R), upper), upper);
+    BUVector3 M2 = M, E2 = E;
     gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, mid, nullptr, nullptr, nullptr, &M2);
-    const BXVector3 first = IKUnit(target - BXVector3(M2), lower);
-    third = IKUnit(first.Cross(ref), third);
-    second = third.Cross(first);
-    const BUVector3 u2 = second, a2 = third;
-    gpAPI3dObj->BoneSetWorldPos(kGameObjHandle_Self, nullptr, mid, &u2, &a2, nullptr);
-    BUVector3 E2 = E;
     gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, end, nullptr, nullptr, nullptr, &E2);
-    return (BXVector3(E2) - target).Length();
+    const BXVector3 now = IKUnit(BXVector3(E2) - BXVector3(M2), lower);
+    IKTurnBone(mid, now, IKUnit(target - BXVector3(M2), now));
+    BUVector3 E3 = E2;
+    gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, end, nullptr, nullptr, nullptr, &E3);
+    return (BXVector3(E3) - target).Length();
 }
 
 }  // namespace
@@ -97,7 +105,7 @@ void BaseHeroVK::UpdateIKLegOri(uint32_t leg, const BXVector3& target, const BXV
     gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, knee, nullptr, nullptr, &kneeAt, &kneePos);
     BXVector3 polePoint = BXVector3(kneePos) - BXVector3(kneeAt) * 4.0f;
     if (pole != nullptr) polePoint = poleWeight >= 1.0f ? *pole : polePoint * (1.0f - poleWeight) + *pole * poleWeight;
-    mafIKError[leg] = IKSolveLimb(*this, entries, target, polePoint, true);
+    mafIKError[leg] = IKSolveLimb(*this, entries, target, polePoint);
 }
 
 void BaseHeroVK::UpdateIKArmOri(uint32_t arm, const BXVector3& target, const BXVector3* pole) {
@@ -109,7 +117,7 @@ void BaseHeroVK::UpdateIKArmOri(uint32_t arm, const BXVector3& target, const BXV
     gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, hand, nullptr, nullptr, &handAt, nullptr);
     gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, elbow, nullptr, nullptr, nullptr, &elbowPos);
     const BXVector3 polePoint = pole != nullptr ? *pole : BXVector3(elbowPos) - BXVector3(handAt) * 4.0f;
-    mafIKError[2 + arm] = IKSolveLimb(*this, entries, target, polePoint, false);
+    mafIKError[2 + arm] = IKSolveLimb(*this, entries, target, polePoint);
 }
 
 void BaseHeroVK::UpdateIKFeetOri(float step, uint32_t leg, const BXVector3& normal, const BXMatrix3& footOri,

@@ -119,7 +119,12 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             // The ground legs' IK runs on the animation's procedural hook.
             const uint32_t state = GetCurrentState(0);
             if (mbIKOn && (state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land)) {
-                UpdateRunIK(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f);
+                // The callback record (tag 0xD4E50014) carries the step in its fourth word.
+                float step = 0.0f;
+                uint32_t tag = 0;
+                if (data != nullptr) std::memcpy(&tag, data, sizeof tag);
+                if (tag == 0xD4E50014u) std::memcpy(&step, static_cast<const uint8_t*>(data) + 12, sizeof step);
+                UpdateRunIK(std::isfinite(step) && step > 0.0f ? step : 0.0f);
             }
             return 1;
         }
