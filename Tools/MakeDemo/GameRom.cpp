@@ -31,6 +31,7 @@
 #include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/MakeDemo/HeroSwingRiver.h"
 #include "Tools/MakeDemo/HeroZipArea.h"
+#include "Tools/MakeDemo/HeroLedgeArea.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -555,6 +556,7 @@ tools::ColMapData ArenaCollision() {
     herocrawl::AddHeroCrawlYard(map);
     heroswing::AddHeroSwingRiver(map);
     herozip::AddHeroZipYard(map);
+    heroledge::AddHeroLedgeYard(map);
     herodriven::AddHeroDrivenGround(map);
     return map;
 }
@@ -1642,6 +1644,7 @@ bool SaveArena(const std::string& root) {
     blasts::AddBlastsArea(objects, classes);
     heroswing::AddHeroSwingObjects(objects, classes);
     herozip::AddHeroZipObjects(objects, classes);
+    heroledge::AddHeroLedgeObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());

@@ -133,7 +133,10 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    {75, 0xF4815DFFu}, {76, 0xBE517EEBu}, {78, 0xD557B1BFu},
                                                    {79, 0x9947506Eu}, {80, 0xCD5905F5u}, {81, 0xACB28ECAu},
                                                    {82, 0xD977EC93u}, {83, 0x1FD142DEu}, {84, 0xC63319DEu},
-                                                   {85, 0x21ECFA91u}};
+                                                   {85, 0x21ECFA91u},
+                                                   // the ledge
+                                                   {5, 0xA8F0620Fu}, {155, 0x7C8598D7u}, {158, 0x2E683E9Cu},
+                                                   {159, 0x70171F66u}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;

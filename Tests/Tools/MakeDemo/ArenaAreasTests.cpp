@@ -29,7 +29,7 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         // east of those, the hero's field, its jump yard, its hurt way and the hero's and the
         // blasts' yards far east.
         EXPECT_GE(a.minX, -31.0f);
-        EXPECT_LE(a.maxX, 320.0f);
+        EXPECT_LE(a.maxX, 400.0f);
         EXPECT_GE(a.minZ, -5.0f);
         EXPECT_LE(a.maxZ, 74.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)

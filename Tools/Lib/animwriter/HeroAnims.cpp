@@ -8,6 +8,7 @@
 #include "Tools/Lib/animwriter/HeroJumpAnims.h"
 #include "Tools/Lib/animwriter/HeroSwingAnims.h"
 #include "Tools/Lib/animwriter/HeroZipAnims.h"
+#include "Tools/Lib/animwriter/HeroLedgeAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace tools {
@@ -208,7 +209,8 @@ std::vector<AnimClip> HeroLeanClips() {
 std::vector<AnimClip> HeroAnimClips() {
     std::vector<AnimClip> clips;
     for (const std::vector<AnimClip>& group :
-         {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips(), HeroSwingClips(), HeroZipClips()}) {
+         {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips(), HeroSwingClips(), HeroZipClips(),
+          HeroLedgeClips()}) {
         clips.insert(clips.end(), group.begin(), group.end());
     }
     return clips;
@@ -236,6 +238,8 @@ std::vector<PakResource> HeroAnimCues() {
     cues.insert(cues.end(), swing.begin(), swing.end());
     const std::vector<PakResource> zip = HeroZipCues();
     cues.insert(cues.end(), zip.begin(), zip.end());
+    const std::vector<PakResource> ledge = HeroLedgeCues();
+    cues.insert(cues.end(), ledge.begin(), ledge.end());
     return cues;
 }
 
