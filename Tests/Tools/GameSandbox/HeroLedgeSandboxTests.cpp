@@ -198,6 +198,62 @@ TEST(HeroLedgeSandbox, ReversingPlaysTheTurnOnceAndBlocksUntilItEnds) {
     });
 }
 
+TEST(HeroLedgeSandbox, AJunctionSwitchesOnlyForAStrictlyBetterMatch) {
+    test::RunInChildProcess([] {
+        LedgeRun r;
+        ASSERT_NE(r.h, nullptr);
+        // A second ledge crossing at the hero's point: its moving node (the level object's copy)
+        // sits at the origin, where the hero's ledge point is at distance 0.
+        constexpr GameObjHandle kCross = 0x00ABCDF0u;
+        std::vector<uint8_t> block(0x64, 0);
+        const uint32_t size = 0x64, none = 0xFFFFFFFFu, one = 1;
+        std::memcpy(block.data(), &size, 4);
+        for (const uint32_t at : {0x14u, 0x18u, 0x20u, 0x28u, 0x48u}) std::memcpy(block.data() + at, &none, 4);
+        std::memcpy(block.data() + 0x2C, &one, 4);
+        const sandbox::Obj cross = r.sb.Spawn("LedgeRunSpline", block, {.package = 10, .name = "CrossLedge"});
+        r.sb.Step();
+        std::vector<uint8_t> word(4);
+        std::memcpy(word.data(), &kCross, 4);
+        r.sb.Send(cross, kMsg_SetSpline, word);
+        r.sb.Step();
+        BXVector3 crossTangent;
+        r.sb.Answer("APIBSpline.GetNearestPoint", [&crossTangent](const Call& c) -> std::optional<Value> {
+            if (c.values[5].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[5].p)) = crossTangent;
+            return Value::Float(0.5);
+        });
+        r.sb.Answer("APIBSpline.GetPosAtDistance", [](const Call& c) -> std::optional<Value> {
+            const float d = float(c.values[2].f);
+            if (c.values[3].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[3].p)) = LedgeHero::sAlong * d;
+            if (c.values[4].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[4].p)) = LedgeHero::sAlong;
+            return Value::Int(0);
+        });
+        const BXVector3 side = LedgeHero::sAlong.Cross(BXVector3(0.0f, 1.0f, 0.0f));
+        struct Case {
+            const char* name;
+            BXVector3 dir, crossTangent;
+            bool switched;
+        } cases[] = {
+            {"along the own ledge", LedgeHero::sAlong, side, false},
+            {"across toward the other", side, side, true},
+            {"an equal match keeps the own", LedgeHero::sAlong, LedgeHero::sAlong, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            crossTangent = c.crossTangent;
+            GameObjHandle path = kInvalidGameObjHandle;
+            float distance = -1.0f;
+            r.Run([&](LedgeHero& hero) {
+                hero.PutOnLedge(0.0f, true);
+                hero.CheckLedgeNodeSwap(c.dir);
+                path = hero.GetLedgePath();
+                distance = hero.GetLedgeDistance();
+            });
+            EXPECT_EQ(path, c.switched ? kCross : kLedgePathHandle);
+            if (c.switched) EXPECT_NEAR(distance, 0.5f * kLedgePathLength, 1e-4f);
+        }
+    });
+}
+
 TEST(HeroLedgeSandbox, TheHookProbesFourthRayStartsBelowTheFirstSegmentsEnd) {
     test::RunInChildProcess([] {
         LedgeRun r;

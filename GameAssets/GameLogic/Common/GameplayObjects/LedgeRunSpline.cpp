@@ -66,6 +66,17 @@ bool LedgeRunSpline::IsCopy() const {
     return gpAPIGameObj == nullptr || gpAPIGameObj->GetGameObjCRC(mhOwn, nullptr) == 0xFFFFFFFFu;
 }
 
+void LedgeRunSpline::InitSpline() {
+    if (mhSpline == kInvalidGameObjHandle || gpAPIBSpline == nullptr) return;
+    BUVector3 centre(0.0f, 0.0f, 0.0f);
+    float radius = 0.0f;
+    gpAPIBSpline->GetBSphere(mhSpline, nullptr, &centre, &radius);
+    mvSphereCenter = centre;
+    mfSphereRadius = std::isfinite(radius) ? radius : 0.0f;
+    const BUVector3 pos = mvSphereCenter;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &pos);
+}
+
 void LedgeRunSpline::Init() {
     mhSpline = kInvalidGameObjHandle;
     if (gpAPIGameObj != nullptr && mLedgeArgs.uiSplineCRC != ParamDescBlocks::WebZipNodeArgs::kNoCRC) {
@@ -73,15 +84,8 @@ void LedgeRunSpline::Init() {
     }
     if (mhSpline == kInvalidGameObjHandle) {
         VK_LOG("logic", "ledge-run spline 0x%08X: no spline 0x%08X", mhOwn, mLedgeArgs.uiSplineCRC);
-    } else if (gpAPIBSpline != nullptr) {
-        BUVector3 centre(0.0f, 0.0f, 0.0f);
-        float radius = 0.0f;
-        gpAPIBSpline->GetBSphere(mhSpline, nullptr, &centre, &radius);
-        mvSphereCenter = centre;
-        mfSphereRadius = std::isfinite(radius) ? radius : 0.0f;
-        const BUVector3 pos = mvSphereCenter;
-        if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &pos);
     }
+    InitSpline();
     // A copy knows its level object from the engine until that one tells it.
     if (IsCopy() && mhSourceObj == kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
         mhSourceObj = gpAPIGameObj->GetSourceGameObj(kGameObjHandle_Self, nullptr);
@@ -183,6 +187,15 @@ int32_t LedgeRunSpline::HandleMessage(uint32_t message, void* data) {
         // The hero's anchor search refreshes the moving node.
         if (IsCopy()) UpdateLedgeNodePos();
         return 1;
+    case kMsg_SetSpline: {
+        // The copy takes the same spline first.
+        uint32_t spline = kInvalidGameObjHandle;
+        if (!LrsReadWord(data, spline)) return 0;
+        if (mhCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_SetSpline, data);
+        mhSpline = spline;
+        InitSpline();
+        return 1;
+    }
     case kMsg_SwingAnchorTaken:
         // The taker's word receives the ledge's own surface kind.
         if (data == nullptr) return 0;

@@ -5,7 +5,7 @@
 // answer the hero's ledge questions: which object is the moving node (kMsg_GetLedgeNode), the
 // node's parameter along the spline (kMsg_GetLedgePosition), the level object it was copied
 // from (kMsg_GetLedgeRunSource) and the node's parameters with the spline as the path
-// (kMsg_GetNodeParamData, the copy only).
+// (kMsg_GetNodeParamData, the copy only); kMsg_SetSpline hands both another spline.
 //
 // Main thread. Log channel logic (no spline, no copy).
 #pragma once
@@ -55,6 +55,8 @@ public:
     // At most once a frame: moves the node to the spline point nearest the controlled hero (the
     // vertical ignored) and keeps its parameter and tangent; nothing when the hero is far.
     void UpdateLedgeNodePos();
+    // The spline's sphere becomes the node's; the node moves to its centre.
+    void InitSpline();
 
     const ParamDescBlocks::LedgeRunSplineArgs& LedgeArgs() const { return mLedgeArgs; }
     bool IsCopy() const;
