@@ -76,6 +76,10 @@ const std::vector<Area>& Areas() {
          "the hero swings across the river from the far post's node and lands beyond it", true},
         // Far east, a yard of its own: two 8 m posts topped by perch nodes, a low wall with a node
         // to the side between them, a 2.5 m ledge and the crate PerchCrate beyond it.
+        // Far east, a yard of its own: the beam LedgeBeam 4 m up between two pillars, a ledge along
+        // its top with a zip node near its start.
+        {"HeroLedge", 322.0f, 342.0f, -5.0f, 65.0f, 332.0f, 0.0f, "hero-ledge",
+         "the hero zips onto the beam, runs along it and off its far end", true},
         {"HeroZip", 214.0f, 244.0f, -5.0f, 55.0f, 229.0f, 0.0f, "hero-zip",
          "the hero zips to a post and perches, gets off, leaps off a zip, and perches on the crate by itself", true},
         // East of the hurt way, a way north of its own: a grabber carries the hero, an off-limit

@@ -32,6 +32,7 @@
 #include "Tools/MakeDemo/HeroSwingRiver.h"
 #include "Tools/MakeDemo/HeroGrabArea.h"
 #include "Tools/MakeDemo/HeroZipArea.h"
+#include "Tools/MakeDemo/HeroLedgeArea.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -558,6 +559,7 @@ tools::ColMapData ArenaCollision() {
     heroswing::AddHeroSwingRiver(map);
     herozip::AddHeroZipYard(map);
     herograb::AddHeroGrabYard(map);
+    heroledge::AddHeroLedgeYard(map);
     herodriven::AddHeroDrivenGround(map);
     return map;
 }
@@ -1646,6 +1648,7 @@ bool SaveArena(const std::string& root) {
     heroswing::AddHeroSwingObjects(objects, classes);
     herozip::AddHeroZipObjects(objects, classes);
     herograb::AddHeroGrabObjects(objects, classes);
+    heroledge::AddHeroLedgeObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
     // Last, so that every other object keeps its place (and "Hero" its stand-in).
     objects.push_back(HeroClassPlayer());

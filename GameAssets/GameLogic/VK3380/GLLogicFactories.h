@@ -161,6 +161,7 @@ class BaseObject;
     X(HUDSpecialThanks) \
     X(HUDCharacterMenu) \
     X(WebZipNode) \
+    X(LedgeRunSpline) \
     X(WebRope) \
     X(TargetManager) \
     X(CooldownManager) \

@@ -141,7 +141,10 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    {144, 0xC0798A1Cu}, {145, 0x6C92B812u}, {146, 0x83E90E1Bu},
                                                    {147, 0xE8930D81u}, {148, 0x9E4F24E5u}, {149, 0xA295C334u},
                                                    {150, 0x89E970C5u}, {151, 0x74AB9BDDu}, {152, 0xC0D4E67Du},
-                                                   {153, 0xC95CAC33u}, {154, 0x8034330Eu}};
+                                                   {153, 0xC95CAC33u}, {154, 0x8034330Eu},
+                                                   // the ledge
+                                                   {5, 0xA8F0620Fu}, {155, 0x7C8598D7u}, {158, 0x2E683E9Cu},
+                                                   {159, 0x70171F66u}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;

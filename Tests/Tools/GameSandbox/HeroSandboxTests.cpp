@@ -641,13 +641,13 @@ TEST(HeroSandbox, ExternalControlAndAnchorRows) {
         grab(other, 0, 3, kHeroState_Fall);
         EXPECT_EQ(HeroForTest::spHero->GetCurrentState(0), kHeroState_Fall);
         EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "post q-1 kMsg_LeaveParent"), 1u);
-        // The anchor: the zip node when set; else the ledge answers 0x0470E5BA; else -1.
+        // The anchor: the zip node when set; else the ledge answers kMsg_GetLedgeRunSource; else -1.
         HeroForTest::spHero->SetZipNode(0x1234);
         EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7), 0x1234u);
         HeroForTest::spHero->SetZipNode(kInvalidGameObjHandle);
         HeroForTest::spHero->SetLedge(r.sb.Handle(grabber));
         HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7);
-        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "send 0x0470E5BA -> Grabber"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "send kMsg_GetLedgeRunSource -> Grabber"), 1u) << r.sb.TraceText();
         HeroForTest::spHero->SetLedge(kInvalidGameObjHandle);
         EXPECT_EQ(HeroQueryU32(r.sb, r.hero, kMsg_GetCurrentAnchor, 7), 0xFFFFFFFFu);
     });

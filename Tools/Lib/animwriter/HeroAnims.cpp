@@ -9,6 +9,7 @@
 #include "Tools/Lib/animwriter/HeroGrabAnims.h"
 #include "Tools/Lib/animwriter/HeroSwingAnims.h"
 #include "Tools/Lib/animwriter/HeroZipAnims.h"
+#include "Tools/Lib/animwriter/HeroLedgeAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace tools {
@@ -210,7 +211,7 @@ std::vector<AnimClip> HeroAnimClips() {
     std::vector<AnimClip> clips;
     for (const std::vector<AnimClip>& group :
          {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips(), HeroSwingClips(), HeroZipClips(),
-          HeroGrabClips()}) {
+          HeroGrabClips(), HeroLedgeClips()}) {
         clips.insert(clips.end(), group.begin(), group.end());
     }
     return clips;
@@ -240,6 +241,8 @@ std::vector<PakResource> HeroAnimCues() {
     cues.insert(cues.end(), zip.begin(), zip.end());
     const std::vector<PakResource> grab = HeroGrabCues();
     cues.insert(cues.end(), grab.begin(), grab.end());
+    const std::vector<PakResource> ledge = HeroLedgeCues();
+    cues.insert(cues.end(), ledge.begin(), ledge.end());
     return cues;
 }
 

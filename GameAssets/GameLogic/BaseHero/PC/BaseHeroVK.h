@@ -21,6 +21,7 @@
 #include "Engine/GameObj/GOSplineTypes.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetInfo.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/LedgeRunMath.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/WebSwingPlanner.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ZipPerchMath.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
@@ -1773,8 +1774,7 @@ protected:
     // ===== end of the driven hero, voice, footsteps and effects =====
 
 public:
-    // ============================================================================================
-    // Web climb, web grab, web throw and the thrown object (BaseHeroVKWebGrab.cpp), and the web
+    // =====================================================================================    // Web climb, web grab, web throw and the thrown object (BaseHeroVKWebGrab.cpp), and the web
     // shot's targeting and the ability hooks (BaseHeroVKWebshot.cpp). The arithmetic lives in
     // Helper/WebActionMath. The hero's combat module (a registered object; the stand-in
     // DemoCombatRoute until the combat code exists) starts the grab and routes the kick's throw.
@@ -1900,4 +1900,47 @@ protected:
     bool mbPromptClosed = false;
     uint32_t mauiRunStartHUD[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // ===== end of the web actions =====
+=======
+    // ============================================================================================
+    // Ledges (BaseHeroVKLedge.cpp): the ways onto a ledge (from a zip target and from running),
+    // the motion along its path, the swap at junctions, the ends, the ledge states' choice, the
+    // walk/run blend on the ledge, the legs' and pelvis' IK targets, and the hook probe.
+    // Log ("hero"): "F<frame> <name> ledge <node> dist d" as a ledge is taken.
+    // --------------------------------------------------------------------------------------------
+public:
+    static constexpr uint32_t kLedgeNodeGroup = 30;
+    static constexpr float kLedgeReentryDelay = 0.3f;
+    bool CheckLedgeRunning(float dt);
+    bool CheckRunToLedgeRunning(float dt);
+    void CheckLedgeNodeSwap(const BXVector3& dir);
+    // A distance on a path kept `margin` from an open path's ends, wrapped round a closed one.
+    float GetClampedLedgePos(GameObjHandle path, float distance, float margin);
+    bool CheckLedgeMoveTypeChange(float dt);
+    void UpdateAnimLedgeRunning(float dt);
+    void GetLedgeRunLegPosAndNormal(uint32_t leg, BXVector3& pos, BXVector3& normal);
+    void UpdateLedgeRunPelvisPosAndOri();
+    // Moves the hero along the ledge; true when its facing along the ledge flipped.
+    bool UpdateLedgeMove(float dt);
+    GameObjHandle GetLedgePath() const { return mhLedgePath; }
+    float GetLedgeDistance() const { return mfLedgeDistance; }
+    bool IsLedgeTurning() const { return mbLedgeFlag; }
+
+protected:
+    // Takes the ledge of `node` on `path` at `distance` and asks for LedgeRun.
+    void TakeLedge(GameObjHandle node, GameObjHandle path, float distance);
+    // The ledge node's three flags from its logic parameter block (none: no block).
+    ledgerun::LedgeFlags ReadLedgeFlags(GameObjHandle node);
+    // Position and unit tangent at a distance on the ledge path.
+    void LedgePosAt(float distance, BXVector3& pos, BXVector3& tangent) const;
+    GameObjHandle mhLedgePath = kInvalidGameObjHandle;
+    float mfLedgeDistance = 0.0f;
+    float mfLedgeTurnAngle = 0.0f;
+    float mfLedgeTimer = 0.0f;
+    float mfLedgeReentry = 0.0f;
+    float mfLedgeDropTimer = 0.0f;
+    float mfLedgeBlend = 0.0f;
+    bool mbLedgeDirection = true;
+    bool mbOnLedge = false;
+    bool mbLedgeBlockLogged = false;
+    // ===== end of ledges =====
 };

@@ -540,35 +540,6 @@ bool BaseHeroVK::CheckCrawlToJump(float) {
     return true;
 }
 
-uint32_t BaseHeroVK::CheckHookRayCollision(PSRayIntersectionOut& out, uint32_t maskA, uint32_t maskB,
-                                           const BXVector3& start, const BXVector3& d1, const BXVector3* d2,
-                                           const BXVector3* d3) {
-    // A chained ray probe: along d1, then d2 from its end, then d3 from there, then d3 again
-    // from 1.5 below the end of d1. The first segment that hits is answered.
-    auto ray = [this, &out, maskA, maskB](const BXVector3& from, const BXVector3& d) {
-        if (gpAPIPhysic == nullptr) return false;
-        PSRayIntersectionIn in;
-        in.vOrigin = from;
-        in.vDelta = d;
-        in.fRadius = 0.0f;
-        in.uiObjMask = maskB;
-        in.uiEnvMask = maskA;
-        in.uiFlags = 2;
-        in.hIgnored = mhSelf;
-        in.hRequester = mhSelf;
-        out = PSRayIntersectionOut();
-        return gpAPIPhysic->RayIntersect(in, out) != 0;
-    };
-    if (ray(start, d1)) return 1;
-    if (d2 == nullptr) return 0;
-    const BXVector3 p1 = start + d1;
-    if (ray(p1, *d2)) return 2;
-    if (d3 == nullptr) return 0;
-    if (ray(p1 + *d2, *d3)) return 3;
-    if (ray(p1 - *d3 * (1.5f / std::fmax(d3->Length(), 1e-6f)), *d3)) return 3;
-    return 0;
-}
-
 bool BaseHeroVK::CheckCrawlToWalk(float) {
     if (!mbCrawlExitAllowed || (mucCrawlFlags & kCrawlFlag_Confined) != 0) return false;
     float m = 0.0f;

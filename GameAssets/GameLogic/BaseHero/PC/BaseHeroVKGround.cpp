@@ -858,7 +858,7 @@ void BaseHeroVK::UpdateRun(float dt) {
     UpdateGroundDetection();
     UpdateRunningStartStatus(dt);
     // 3. (Crawl, ledge, web grab, combo and web swing join with their parts.)
-    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckJump() || CheckWebSwing(dt, false) || CheckWalkToCrawl(dt))) return;
+    if (mucRunStartPhase != 2 && (CheckFall(true) || CheckRunToLedgeRunning(dt) || CheckJump() || CheckWebSwing(dt, false) || CheckWalkToCrawl(dt))) return;
     if (mucRunStartPhase != 2 && GetPendingState() == kHeroState_ExternalControl) return;
     // 4.
     if (mbStrafing || mbStunned) {

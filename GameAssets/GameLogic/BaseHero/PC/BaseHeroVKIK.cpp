@@ -202,8 +202,19 @@ void BaseHeroVK::UpdateRunIK(float dt) {
     muiIKFrame = gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0;
 }
 
-void BaseHeroVK::UpdateLedgeRunIK(float) {
-    // (The ledge's foot targets come with the ledge run.)
+void BaseHeroVK::UpdateLedgeRunIK(float dt) {
+    BXVector3 targets[2], normals[2];
+    BXMatrix3 feet[2];
+    for (uint32_t leg = 0; leg < 2; ++leg) {
+        GetLedgeRunLegPosAndNormal(leg, targets[leg], normals[leg]);
+        feet[leg] = IKBoneOri(*this, smuiIKLegBones[leg * 3]);
+    }
+    UpdateLedgeRunPelvisPosAndOri();
+    UpdateIKPelvisPos(dt, targets, 4.0f);
+    for (uint32_t leg = 0; leg < 2; ++leg) {
+        UpdateIKLegOri(leg, targets[leg], nullptr, 1.0f);
+        UpdateIKFeetOri(0.0f, leg, normals[leg], feet[leg], BXVector3(0.0f, 1.0f, 0.0f));
+    }
 }
 
 void BaseHeroVK::UpdateCrawlIK(float dt) {

@@ -28,8 +28,7 @@ constexpr uint32_t kHeroMsg_CueEnd = 12;
 constexpr uint32_t kHeroMsg_PhysicBelowLowestLimit = 103;
 constexpr uint32_t kHeroMsg_AnimTransitionEnd = 118;
 constexpr uint32_t kHeroMsg_AnimProcUser = 131;
-// Messages the table names by number: the ledge object's anchor query and the reference bone.
-constexpr uint32_t kHeroMsg_LedgeGetAnchor = 0x0470E5BA;
+// The reference bone.
 constexpr uint32_t kHeroReferenceBone = 0xE02B7F67;
 constexpr uint32_t kHeroNoState16 = 0xFFFF;
 
@@ -306,7 +305,7 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             } else if (mhLedgeObject == kInvalidGameObjHandle) {
                 HeroAnswer<uint32_t>(data, kInvalidGameObjHandle);
             } else if (gpAPILogic != nullptr) {
-                gpAPILogic->SendMessage(mhLedgeObject, nullptr, kHeroMsg_LedgeGetAnchor, data);
+                gpAPILogic->SendMessage(mhLedgeObject, nullptr, kMsg_GetLedgeRunSource, data);
             }
             return 1;
         case kMsg_GetExternalController:

@@ -372,7 +372,7 @@ bool BaseHeroVK::UpdatePerched(float dt) {
     }
     if ((muiZipFlags & kZip_PerchSettling) != 0) return false;
     mfStateTime += dt;
-    if (CheckWebzipLeap(true) || CheckJump() || CheckPerchToIdle(dt) || CheckWebZipInput(dt)) return true;
+    if (CheckWebzipLeap(true) || CheckJump() || CheckLedgeRunning(dt) || CheckPerchToIdle(dt) || CheckWebZipInput(dt)) return true;
     UpdateWebZipCrouchLook(dt);
     return false;
 }

@@ -72,10 +72,4 @@ void BaseHeroVK::UpdateAerialAttack(float) {}
 void BaseHeroVK::ExitAerialAttack(uint32_t) {}
 void BaseHeroVK::EnterAerialAttackOutro(uint32_t) {}
 void BaseHeroVK::UpdateAerialAttackOutro(float) {}
-void BaseHeroVK::EnterLedgeIdle(uint32_t) {}
-void BaseHeroVK::UpdateLedgeIdle(float) {}
-void BaseHeroVK::ExitLedgeIdle(uint32_t) {}
-void BaseHeroVK::EnterLedgeRun(uint32_t) {}
-void BaseHeroVK::UpdateLedgeRun(float) {}
-void BaseHeroVK::ExitLedgeRun(uint32_t) {}
 

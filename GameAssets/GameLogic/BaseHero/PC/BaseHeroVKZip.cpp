@@ -254,6 +254,8 @@ bool BaseHeroVK::TryWebZipAhead() {
     for (uint32_t i = 0; i < count; ++i) {
         const GameObjHandle node = nodes[i].hNode;
         if (node == mhZipNode && GetCurrentState(0) == kHeroState_WebZipPerch) continue;
+        // Moving ledge nodes are run onto, never zipped to.
+        if (nodes[i].uiGroupId == kLedgeNodeGroup) continue;
         AnchorParams params;
         if (!ReadNodeParams(node, params)) continue;
         const BXVector3 p = NodePoint(node, params);
@@ -689,7 +691,7 @@ void BaseHeroVK::UpdateWebZip(float dt) {
         }
         case 0:
         case 1:
-            if (CheckWebzipLeap(true) || CheckJump() || (muiZipKind == 0 && CheckMoveTypeChange(dt))) return;
+            if (CheckWebzipLeap(true) || CheckJump() || CheckLedgeRunning(dt) || (muiZipKind == 0 && CheckMoveTypeChange(dt))) return;
             break;
         case 2:
             if (!CheckLand(0.04f)) RequestState(kHeroState_Fall);

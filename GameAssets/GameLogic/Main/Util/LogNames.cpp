@@ -22,7 +22,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ArenaTorchLight",  "ArenaLamp",     "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks",
                                   "DemoCrate1",
                                   "PostA", "PostB", "PostC", "BlastCentre", "SwingNearNode", "SwingFarNode",
-                                  "GrabCrate", "GrabDummy"};
+                                  "GrabCrate", "GrabDummy",
+                                  "BeamLedge", "BeamZipNode"};
 
 }  // namespace
 
