@@ -10,6 +10,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace blasts {
@@ -20,12 +21,16 @@ const arena::Area& BlastsArea() { return arena::RequireArea("Blasts"); }
 
 // The pads reach from 1 m below the ground (the hero's feet sink by a hair) to 2.5 m above it.
 constexpr float kPadBase = -1.0f, kPadHeight = 3.5f;
+// The light group of the posts' own light, which nothing else takes light from.
+constexpr uint32_t kPostLightGroup = 0x4;
 
-// A 1 m post (the crate's unit box, standing on the ground) that takes hits.
+// A 1 m post (the crate's unit box, standing on the ground) that takes hits. It takes light
+// like the level's crates: its red glow tints the lit colour, and an unlit post stays black.
 tools::PakGameObj Post(const std::string& name, float east) {
     const arena::Area& a = BlastsArea();
     tools::PakGameObj o = scenedemo::PhysicCrateModel(name, a.startX + east, 0.5f, a.startZ + kCentreZ);
     o.physic.bodyFlags = 0;  // stands still
+    o.recordWords.push_back({88, arenalights::kArenaSurfaceLightMask | kPostLightGroup});
     o.hasLogic = true;
     o.logic.className = "DemoHitPost";
     return o;
@@ -75,6 +80,11 @@ void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(Post("PostA", kPostEast[0]));
     objects.push_back(Post("PostB", kPostEast[1]));
     objects.push_back(Post("PostC", kPostEast[2]));
+    // A white light on the posts alone (their own light group), from behind the start: the area
+    // lies away from the sun's zone, and the sky's fill alone leaves the posts too dark for their
+    // glow to show.
+    objects.push_back(arenalights::LightObject("BlastsPostLight", 0x40, BlastsArea().startX, 4.0f, BlastsArea().startZ,
+                                               2.0f, 0.0f, 0.0f, {255, 250, 240}, true, kPostLightGroup));
     HitDefinition ring;
     ring.uiType = 2;
     ring.uiDamage = kRingMin;
