@@ -1,8 +1,11 @@
 // The damage managers in the logic sandbox: BM_AoeCast, one cast of the area damage manager with
 // 40 hittable objects in its radius (each filtered, its falloff computed and its hit posted),
-// and BM_DoTTick, one frame of the damage-over-time manager with its 16 entries ticking. The
-// sandbox's recorded calls and posted messages are cleared outside the timed part. Goal: each
-// under 50 µs.
+// and BM_DoTTick, one frame of the damage-over-time manager with its 16 entries ticking. Goal:
+// each under 50 µs. Both run with the sandbox's tracing off (the managers, the engine's message
+// and post work and the facade's answers); the *Traced variants run the same work with the
+// sandbox's trace on (every call, message and log line written as text, as the sandbox tests
+// see it), which is where most of their time then goes. The sandbox's frame steps between
+// iterations are not timed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -75,8 +78,9 @@ GameplayWorld& World() {
     return *w;
 }
 
-void BM_AoeCast(benchmark::State& state) {
+void AoeCast(benchmark::State& state, bool traced) {
     GameplayWorld& w = World();
+    w.sb.SetTracing(traced);
     AoeDataIn request;
     request.cast.hRequester = w.sb.Handle(w.aoe);
     request.cast.fRadius = 10.0f;
@@ -90,10 +94,14 @@ void BM_AoeCast(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+void BM_AoeCast(benchmark::State& state) { AoeCast(state, false); }
+void BM_AoeCastTraced(benchmark::State& state) { AoeCast(state, true); }
 BENCHMARK(BM_AoeCast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AoeCastTraced)->Unit(benchmark::kMicrosecond);
 
-void BM_DoTTick(benchmark::State& state) {
+void DoTTick(benchmark::State& state, bool traced) {
     GameplayWorld& w = World();
+    w.sb.SetTracing(traced);
     DoTDataIn entry;
     entry.fTickInterval = 1.0f / 30.0f;  // every frame
     entry.fRemaining = 1e30f;
@@ -113,6 +121,9 @@ void BM_DoTTick(benchmark::State& state) {
     }
     if (w.pDoT->Count() != DoTManager::kMaxEntries) state.SkipWithError("entries lost");
 }
+void BM_DoTTick(benchmark::State& state) { DoTTick(state, false); }
+void BM_DoTTickTraced(benchmark::State& state) { DoTTick(state, true); }
 BENCHMARK(BM_DoTTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoTTickTraced)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

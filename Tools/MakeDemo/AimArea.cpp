@@ -1,8 +1,6 @@
 // The contextual button's demo.
 #include "Tools/MakeDemo/AimArea.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDCombatVelkar.h"
@@ -13,7 +11,7 @@
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
-#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/AreaObjects.h"
 
 namespace aimarea {
 
@@ -22,30 +20,7 @@ namespace {
 const char* const kBannerObject = "CombatBanner";
 const uint32_t kBannerTextCRC = tools::PakCrc("CombatBannerText");
 
-const arena::Area& AimAreaRef() {
-    const arena::Area* a = arena::FindArea("Aim");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area Aim\n");
-        std::abort();
-    }
-    return *a;
-}
-
-tools::PakGameObj AimLogic(const std::string& name, const std::string& className, const std::vector<uint8_t>& block,
-                           float z) {
-    const arena::Area& a = AimAreaRef();
-    tools::PakGameObj o;
-    o.name = name;
-    o.position[0] = a.startX;
-    o.position[2] = a.startZ + z;
-    o.hasLogic = true;
-    o.logic.className = className;
-    if (!block.empty()) {
-        o.logic.hasParamBlock = true;
-        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
-    }
-    return o;
-}
+const arena::Area& AimAreaRef() { return arena::RequireArea("Aim"); }
 
 // A stand-in owner of a type across the area from z0 to z1, or the button.
 std::vector<uint8_t> ContextualBlock(const std::string& name, uint32_t mode, uint32_t type, float z0, float z1) {
@@ -85,33 +60,26 @@ void AddAimArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakR
     for (const char* name : {"TargetManager", "CooldownManager", "ContextualActionManager", "DemoContextual"}) {
         classes.push_back(tools::LogicResource(name));
     }
-    objects.push_back(AimLogic("TargetManager", "TargetManager", {}, 0.0f));
-    objects.push_back(AimLogic("CooldownManager", "CooldownManager", {}, 0.0f));
-    objects.push_back(AimLogic("ContextualActionManager", "ContextualActionManager", {}, 0.0f));
-    objects.push_back(AimLogic("CtxSwitch", "DemoContextual",
+    objects.push_back(arena::AreaLogic("TargetManager", AimAreaRef(), "TargetManager", {}, 0.0f));
+    objects.push_back(arena::AreaLogic("CooldownManager", AimAreaRef(), "CooldownManager", {}, 0.0f));
+    objects.push_back(arena::AreaLogic("ContextualActionManager", AimAreaRef(), "ContextualActionManager", {}, 0.0f));
+    objects.push_back(arena::AreaLogic("CtxSwitch", AimAreaRef(), "DemoContextual",
                                ContextualBlock("CtxSwitch", DemoContextual::kMode_Owner, Enums::kContextualAction_Switch, kSwitchZ0,
                                                kSwitchZ1),
                                kSwitchZ1));
-    objects.push_back(AimLogic("CtxKey", "DemoContextual",
+    objects.push_back(arena::AreaLogic("CtxKey", AimAreaRef(), "DemoContextual",
                                ContextualBlock("CtxKey", DemoContextual::kMode_Owner, Enums::kContextualAction_Key, kKeyZ0, kKeyZ1),
                                kKeyZ1));
-    objects.push_back(AimLogic("CtxPress", "DemoContextual", ContextualBlock("CtxPress", DemoContextual::kMode_Press, 0, 0.0f, 0.0f),
+    objects.push_back(arena::AreaLogic("CtxPress", AimAreaRef(), "DemoContextual", ContextualBlock("CtxPress", DemoContextual::kMode_Press, 0, 0.0f, 0.0f),
                                0.0f));
     // BannerPad: a zone across the way; its trigger makes the banner appear.
-    const arena::Area& a = AimAreaRef();
-    tools::PakGameObj pad;
-    pad.name = "BannerPad";
-    pad.type = 262;
-    pad.zone.height = 2.5f;
-    const float lo = a.startZ + kBannerZ0, hi = a.startZ + kBannerZ1;
-    pad.zone.points = {{a.minX, 0.0f, lo}, {a.maxX, 0.0f, lo}, {a.maxX, 0.0f, hi}, {a.minX, 0.0f, hi}};
-    objects.push_back(pad);
+    objects.push_back(arena::CrossZone("BannerPad", AimAreaRef(), kBannerZ0, kBannerZ1));
     tools::TriggerBlock t;
     t.name = "BannerPadTrigger";
     t.mode = DemoTrigger::kMode_Zone;
     t.param = tools::PakCrc("BannerPad");
     t.enterActions = {{tools::PakCrc(kBannerObject), BaseHUDElement::kAction_HUDAppear, {}}};
-    objects.push_back(AimLogic("BannerPadTrigger", "DemoTrigger", t.Bytes(), kBannerZ1));
+    objects.push_back(arena::AreaLogic("BannerPadTrigger", AimAreaRef(), "DemoTrigger", t.Bytes(), kBannerZ1));
 }
 
 void AddAimHudData(huddemo::GameHudData& hud) {

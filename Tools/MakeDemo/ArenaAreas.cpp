@@ -2,6 +2,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace arena {
 
@@ -99,6 +100,15 @@ const Area* FindArea(const std::string& name) {
         if (name == a.name) return &a;
     }
     return nullptr;
+}
+
+const Area& RequireArea(const std::string& name) {
+    const Area* a = FindArea(name);
+    if (a == nullptr) {
+        std::fprintf(stderr, "MakeDemo: no arena area %s\n", name.c_str());
+        std::abort();
+    }
+    return *a;
 }
 
 std::vector<const Area*> HeroClassAreas() {

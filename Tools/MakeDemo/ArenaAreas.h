@@ -33,6 +33,10 @@ const std::vector<Area>& Areas();
 // The area of that name; null when there is none.
 const Area* FindArea(const std::string& name);
 
+// The area of that name for the demo writers, whose data cannot be made without it: a missing
+// area writes one line to stderr and aborts.
+const Area& RequireArea(const std::string& name);
+
 // The areas made for the hero class, in table order.
 std::vector<const Area*> HeroClassAreas();
 

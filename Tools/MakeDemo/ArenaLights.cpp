@@ -38,27 +38,6 @@ tools::PakGameObj LightsLogic(tools::PakGameObj o, const std::string& className,
     return o;
 }
 
-// A light object of a kind (0x10 point, 0x20 spot, 0x40 directional).
-tools::PakGameObj LightObject(const char* name, uint32_t kind, float x, float y, float z, float intensity, float rangeStart,
-                              float rangeEnd, std::array<uint8_t, 3> colour, bool active, uint32_t groupMask = 0xFFFFFFFFu) {
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 260;
-    o.infoVersion = 16;
-    o.position[0] = x, o.position[1] = y, o.position[2] = z;
-    o.flags = active ? 1u : 0u;
-    tools::PakLight l;
-    l.flags = kind;
-    l.colourB = colour;
-    l.intensityB = intensity;
-    l.rangeStart = rangeStart;
-    l.rangeEnd = rangeEnd;
-    l.groupMask = groupMask;
-    if (kind == 0x20) l.angleInner = 20.0f, l.angleOuter = 35.0f;
-    o.recordTail = tools::LightRecordTail(l);
-    return o;
-}
-
 // Turns an object's axes: up (0, c, s) and at (0, -s, c), looking down by the angle whose sine
 // and cosine are s and c (the record's rows 1 and 2).
 void LookDown(tools::PakGameObj& o, float s, float c) {
@@ -99,6 +78,26 @@ tools::PakGameObj LightsTrigger(const char* name, float seconds, const std::vect
 }
 
 }  // namespace
+
+tools::PakGameObj LightObject(const char* name, uint32_t kind, float x, float y, float z, float intensity, float rangeStart,
+                              float rangeEnd, std::array<uint8_t, 3> colour, bool active, uint32_t groupMask) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 260;
+    o.infoVersion = 16;
+    o.position[0] = x, o.position[1] = y, o.position[2] = z;
+    o.flags = active ? 1u : 0u;
+    tools::PakLight l;
+    l.flags = kind;
+    l.colourB = colour;
+    l.intensityB = intensity;
+    l.rangeStart = rangeStart;
+    l.rangeEnd = rangeEnd;
+    l.groupMask = groupMask;
+    if (kind == 0x20) l.angleInner = 20.0f, l.angleOuter = 35.0f;
+    o.recordTail = tools::LightRecordTail(l);
+    return o;
+}
 
 std::vector<std::string> ArenaLightTriggers() {
     return {"ArenaSunOff", "ArenaSunRearm", "ArenaLampOn", "ArenaGlowOn", "ArenaTorchOn", "ArenaSparksOn", "ArenaLampOff", "ArenaSparksOff"};

@@ -5,6 +5,7 @@
 // crate "DemoCrate1", sparks on a copy of the crate "ArenaSparkHost", and their time triggers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ namespace arenalights {
 // The light groups the courtyard's surfaces and the level's crates take light from: the
 // level's lights (group 0x1) and the sun (0x2). The walker takes group 0x1 only.
 constexpr uint32_t kArenaSurfaceLightMask = 0x3;
+
+// A light object of a kind (0x10 point, 0x20 spot, 0x40 directional) lighting the groups of
+// `groupMask`, on at load when `active`.
+tools::PakGameObj LightObject(const char* name, uint32_t kind, float x, float y, float z, float intensity, float rangeStart,
+                              float rangeEnd, std::array<uint8_t, 3> colour, bool active, uint32_t groupMask = 0xFFFFFFFFu);
 
 // The lights' objects and the logic classes they use (the arena package). The crates already
 // among `objects` take light from the level's lights and the sun.

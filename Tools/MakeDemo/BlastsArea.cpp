@@ -1,8 +1,6 @@
 // The area blasts demo.
 #include "Tools/MakeDemo/BlastsArea.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,57 +9,28 @@
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
-#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace blasts {
 
 namespace {
 
-const arena::Area& BlastsArea() {
-    const arena::Area* a = arena::FindArea("Blasts");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area Blasts\n");
-        std::abort();
-    }
-    return *a;
-}
+const arena::Area& BlastsArea() { return arena::RequireArea("Blasts"); }
 
-// A zone across the area from z0 to z1 (from the start), from 1 m below the ground (the hero's
-// feet sink by a hair) to 2.5 m above it.
-tools::PakGameObj Pad(const std::string& name, float z0, float z1) {
-    const arena::Area& a = BlastsArea();
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 262;
-    o.zone.height = 3.5f;
-    const float lo = a.startZ + z0, hi = a.startZ + z1;
-    o.zone.points = {{a.minX, -1.0f, lo}, {a.maxX, -1.0f, lo}, {a.maxX, -1.0f, hi}, {a.minX, -1.0f, hi}};
-    return o;
-}
+// The pads reach from 1 m below the ground (the hero's feet sink by a hair) to 2.5 m above it.
+constexpr float kPadBase = -1.0f, kPadHeight = 3.5f;
+// The light group of the posts' own light, which nothing else takes light from.
+constexpr uint32_t kPostLightGroup = 0x4;
 
-tools::PakGameObj Logic(const std::string& name, uint32_t crc, const std::string& className,
-                        const std::vector<uint8_t>& block, float east, float ahead) {
-    const arena::Area& a = BlastsArea();
-    tools::PakGameObj o;
-    o.name = name;
-    o.crc = crc;
-    o.position[0] = a.startX + east;
-    o.position[2] = a.startZ + ahead;
-    o.hasLogic = true;
-    o.logic.className = className;
-    if (!block.empty()) {
-        o.logic.hasParamBlock = true;
-        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
-    }
-    return o;
-}
-
-// A 1 m post (the crate's unit box, standing on the ground) that takes hits.
+// A 1 m post (the crate's unit box, standing on the ground) that takes hits. It takes light
+// like the level's crates: its red glow tints the lit colour, and an unlit post stays black.
 tools::PakGameObj Post(const std::string& name, float east) {
     const arena::Area& a = BlastsArea();
     tools::PakGameObj o = scenedemo::PhysicCrateModel(name, a.startX + east, 0.5f, a.startZ + kCentreZ);
     o.physic.bodyFlags = 0;  // stands still
+    o.recordWords.push_back({88, arenalights::kArenaSurfaceLightMask | kPostLightGroup});
     o.hasLogic = true;
     o.logic.className = "DemoHitPost";
     return o;
@@ -92,7 +61,7 @@ tools::PakGameObj PadTrigger(const char* name, const char* pad, float ahead, con
     t.mode = DemoTrigger::kMode_Zone;
     t.param = tools::PakCrc(pad);
     t.enterActions = {action};
-    return Logic(name, 0, "DemoTrigger", t.Bytes(), 0.0f, ahead);
+    return arena::AreaLogic(name, BlastsArea(), "DemoTrigger", t.Bytes(), ahead);
 }
 
 }  // namespace
@@ -100,7 +69,9 @@ tools::PakGameObj PadTrigger(const char* name, const char* pad, float ahead, con
 void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     classes.push_back(tools::LogicResource("AoeManager"));
     classes.push_back(tools::LogicResource("DemoHitPost"));
-    objects.push_back(Logic("AoeManager", kAoeManagerCRC, "AoeManager", {}, 0.0f, 0.0f));
+    tools::PakGameObj manager = arena::AreaLogic("AoeManager", BlastsArea(), "AoeManager", {}, 0.0f);
+    manager.crc = kAoeManagerCRC;
+    objects.push_back(manager);
     tools::PakGameObj centre;
     centre.name = "BlastCentre";
     centre.position[0] = BlastsArea().startX;
@@ -109,6 +80,11 @@ void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(Post("PostA", kPostEast[0]));
     objects.push_back(Post("PostB", kPostEast[1]));
     objects.push_back(Post("PostC", kPostEast[2]));
+    // A white light on the posts alone (their own light group), from behind the start: the area
+    // lies away from the sun's zone, and the sky's fill alone leaves the posts too dark for their
+    // glow to show.
+    objects.push_back(arenalights::LightObject("BlastsPostLight", 0x40, BlastsArea().startX, 4.0f, BlastsArea().startZ,
+                                               2.0f, 0.0f, 0.0f, {255, 250, 240}, true, kPostLightGroup));
     HitDefinition ring;
     ring.uiType = 2;
     ring.uiDamage = kRingMin;
@@ -116,7 +92,7 @@ void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     ring.fAreaRadius = kRingRadius;
     ring.fAreaDuration = kRingSeconds;
     ring.uiAreaMaxDamage = kRingMax;
-    objects.push_back(Pad("RingPad", kRingPadZ0, kRingPadZ1));
+    objects.push_back(arena::CrossZone("RingPad", BlastsArea(), kRingPadZ0, kRingPadZ1, kPadBase, kPadHeight));
     objects.push_back(PadTrigger("RingTrigger", "RingPad", kRingPadZ1, ExecuteAoe(tools::PakCrc("BlastCentre"), ring)));
     HitDefinition pulse;
     pulse.uiDamage = kPulseDamage;
@@ -129,7 +105,7 @@ void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     pulseCentre.position[1] = 0.5f;
     pulseCentre.position[2] = BlastsArea().startZ + kCentreZ;
     objects.push_back(pulseCentre);
-    objects.push_back(Pad("PulsePad", kPulsePadZ0, kPulsePadZ1));
+    objects.push_back(arena::CrossZone("PulsePad", BlastsArea(), kPulsePadZ0, kPulsePadZ1, kPadBase, kPadHeight));
     objects.push_back(PadTrigger("PulseTrigger", "PulsePad", kPulsePadZ1, ExecuteAoe(tools::PakCrc("PulseCentre"), pulse)));
 }
 

@@ -28,6 +28,7 @@
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/MakeDemo/ArenaGround.h"
+#include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/MakeDemo/HeroSwingRiver.h"
 #include "Tools/MakeDemo/HeroGrabArea.h"
@@ -107,32 +108,8 @@ tools::PakGameObj LogicObject(const std::string& name, const std::string& classN
     return o;
 }
 
-// A zone over a rectangle of the ground, 2.5 m high, which must lie inside its area.
-tools::PakGameObj ZoneObject(const std::string& name, const arena::Area& area, float minX, float maxX, float minZ,
-                             float maxZ) {
-    if (!arena::Inside(area, minX, maxX, minZ, maxZ)) {
-        std::fprintf(stderr, "MakeDemo: zone %s reaches out of its area %s\n", name.c_str(), area.name);
-        std::abort();
-    }
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 262;
-    o.zone.height = 2.5f;
-    o.zone.points = {{minX, 0.0f, minZ}, {maxX, 0.0f, minZ}, {maxX, 0.0f, maxZ}, {minX, 0.0f, maxZ}};
-    return o;
-}
-
-const arena::Area& AreaNamed(const char* name) {
-    const arena::Area* a = arena::FindArea(name);
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area %s\n", name);
-        std::abort();
-    }
-    return *a;
-}
-
 // The fountain: a zone of the start area that the walk script crosses.
-tools::PakGameObj FountainZone() { return ZoneObject("Fountain", AreaNamed("Start"), -1.5f, 1.5f, -1.0f, 1.0f); }
+tools::PakGameObj FountainZone() { return arena::ZoneObject("Fountain", arena::RequireArea("Start"), -1.5f, 1.5f, -1.0f, 1.0f); }
 
 // Little-endian contents of a parameter block after its size word: two header words, then
 // the fields from byte 12 of the block.
@@ -391,7 +368,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
 // parameter block and five empty action lists, and its zone across the checkpoints' area.
 void AddCheckpoint(std::vector<tools::PakGameObj>& objects, char letter, uint32_t index, uint32_t kind, float x,
                    float z, float minZ, float maxZ) {
-    const arena::Area& area = AreaNamed("Checkpoints");
+    const arena::Area& area = arena::RequireArea("Checkpoints");
     const std::string name = std::string("DemoCheckpoint") + letter;
     tools::PakGameObj o = LogicObject(name, "Checkpoint");
     o.position[0] = x;
@@ -404,7 +381,7 @@ void AddCheckpoint(std::vector<tools::PakGameObj>& objects, char letter, uint32_
     o.logic.hasParamBlock = true;
     o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(params.b)};
     objects.push_back(o);
-    objects.push_back(ZoneObject(name + "Zone", area, area.minX, area.maxX, minZ, maxZ));
+    objects.push_back(arena::ZoneObject(name + "Zone", area, area.minX, area.maxX, minZ, maxZ));
 }
 
 uint32_t Bits(float f) {
@@ -432,7 +409,7 @@ BlockContent ControllerBlock(float transition, bool collision) {
 // (priority 10, linear over 1 s) and unregisters on exit (linear over 0.5 s); further on, the
 // shake zone's trigger asks the camera holder for shake 3 at priority 5 and then at 2 (refused).
 void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
-    const arena::Area& area = AreaNamed("Cameras1");
+    const arena::Area& area = arena::RequireArea("Cameras1");
     const float ox = area.startX, oz = area.startZ;
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     // The tower view at (0, 6, 14) looking at (0, 1, 8): its axes (side, up, at) in the record.
@@ -460,7 +437,7 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
     towerTrigger.logic.hasParamBlock = true;
     towerTrigger.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(towerZone.Bytes())};
     objects.push_back(towerTrigger);
-    objects.push_back(ZoneObject("TowerViewArea", area, ox - 2.0f, ox + 2.0f, oz + 6.0f, oz + 10.0f));
+    objects.push_back(arena::ZoneObject("TowerViewArea", area, ox - 2.0f, ox + 2.0f, oz + 6.0f, oz + 10.0f));
 
     tools::TriggerBlock shakeZone;
     shakeZone.name = "ShakeZone";
@@ -473,7 +450,7 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
     shakeTrigger.logic.hasParamBlock = true;
     shakeTrigger.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(shakeZone.Bytes())};
     objects.push_back(shakeTrigger);
-    objects.push_back(ZoneObject("ShakeArea", area, area.minX, area.maxX, oz + 16.0f, oz + 20.0f));
+    objects.push_back(arena::ZoneObject("ShakeArea", area, area.minX, area.maxX, oz + 16.0f, oz + 20.0f));
     // Crates along both sides of the way, for the eye to follow the views by.
     for (int i = 0; i < 5; ++i) {
         for (const float side : {-2.5f, 2.5f}) {
@@ -513,7 +490,7 @@ struct BeamBox {
     float min[3], max[3];
 };
 BeamBox CameraBeam() {
-    const arena::Area& a = AreaNamed("Cameras2");
+    const arena::Area& a = arena::RequireArea("Cameras2");
     return BeamBox{{a.startX - 3.0f, 2.6f, a.startZ + 12.0f}, {a.startX + 3.0f, 3.4f, a.startZ + 12.4f}};
 }
 
@@ -535,24 +512,24 @@ tools::ColMapData ArenaCollision() {
     // The collect demo's ground (outside the courtyard), for its thrown crate.
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CollectGround"), uint16_t(map.materials.size() + 1), 0,
                                                   0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
-    const arena::Area& collect = AreaNamed("Collect");
+    const arena::Area& collect = arena::RequireArea("Collect");
     const float groundLo[3] = {collect.minX, -0.5f, collect.minZ}, groundHi[3] = {collect.maxX, 0.0f, collect.maxZ};
     tools::AddColMapBox(map, groundLo, groundHi, uint32_t(map.materials.size() - 1));
     // The hero's field: flat ground at height 0 over the whole area.
-    const arena::Area& field = AreaNamed("HeroWalk");
+    const arena::Area& field = arena::RequireArea("HeroWalk");
     const float fieldLo[3] = {field.minX, -0.5f, field.minZ}, fieldHi[3] = {field.maxX, 0.0f, field.maxZ};
     tools::AddColMapBox(map, fieldLo, fieldHi, uint32_t(map.materials.size() - 1));
     // The hurt demo's way: flat ground at height 0 over the whole area.
-    const arena::Area& hurt = AreaNamed("HeroHurt");
+    const arena::Area& hurt = arena::RequireArea("HeroHurt");
     const float hurtLo[3] = {hurt.minX, -0.5f, hurt.minZ}, hurtHi[3] = {hurt.maxX, 0.0f, hurt.maxZ};
     tools::AddColMapBox(map, hurtLo, hurtHi, uint32_t(map.materials.size() - 1));
     // The area blasts' ground: flat at height 0 over the whole area.
-    const arena::Area& blast = AreaNamed("Blasts");
+    const arena::Area& blast = arena::RequireArea("Blasts");
     const float blastLo[3] = {blast.minX, -0.5f, blast.minZ}, blastHi[3] = {blast.maxX, 0.0f, blast.maxZ};
     tools::AddColMapBox(map, blastLo, blastHi, uint32_t(map.materials.size() - 1));
     herojump::AddHeroJumpYard(map);
     // The contextual button's way: flat ground at height 0 over the whole area.
-    const arena::Area& aim = AreaNamed("Aim");
+    const arena::Area& aim = arena::RequireArea("Aim");
     const float aimLo[3] = {aim.minX, -0.5f, aim.minZ}, aimHi[3] = {aim.maxX, 0.0f, aim.maxZ};
     tools::AddColMapBox(map, aimLo, aimHi, uint32_t(map.materials.size() - 1));
     herocrawl::AddHeroCrawlYard(map);
@@ -588,7 +565,7 @@ tools::PakGameObj LogicObjectWithBlock(const std::string& name, const std::strin
 // (the crate, found by the type-0 template's CRC) and the driver that puts a marker on
 // checkpoint C.
 void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    const arena::Area& area = AreaNamed("Collect");
+    const arena::Area& area = arena::RequireArea("Collect");
     for (const char* name : {"DemoEssencePickup", "DemoMarkerDriver", "HUDTarget3D"}) {
         classes.push_back(tools::LogicResource(name));
     }
@@ -764,7 +741,7 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
 // {slot, on} to the hero on entry, {slot, 0} on exit): the swing yard (slot 7), the strike zone
 // with its dummy (slot 10), the running-start zone (slot 22) and the aerial zone (slot 17).
 void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    const arena::Area& area = AreaNamed("Cameras5");
+    const arena::Area& area = arena::RequireArea("Cameras5");
     const float ox = area.startX, oz = area.startZ;
     objects.push_back(MoveCamObject("DemoSwingCam", "CameraWebSwing", SwingCamBlock()));
     objects.push_back(MoveCamObject("DemoStrikeCam", "CameraWebStrike", StrikeCamBlock()));
@@ -790,7 +767,7 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
         trigger.logic.hasParamBlock = true;
         trigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(t.Bytes())};
         objects.push_back(trigger);
-        objects.push_back(ZoneObject(areaName, area, ox - 2.0f, ox + 2.0f, oz + z.z0, oz + z.z1));
+        objects.push_back(arena::ZoneObject(areaName, area, ox - 2.0f, ox + 2.0f, oz + z.z0, oz + z.z1));
     }
     // The orbit camera over the court at the end of the way: 5 m from the hero, registered by its
     // zone at priority 8 (linear over 0.5 s) and unregistered on leaving it.
@@ -810,7 +787,7 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
     orbitTrigger.logic.hasParamBlock = true;
     orbitTrigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(orbitZone.Bytes())};
     objects.push_back(orbitTrigger);
-    objects.push_back(ZoneObject("OrbitZoneArea", area, ox - 2.0f, ox + 2.0f, oz + 56.0f, oz + 64.0f));
+    objects.push_back(arena::ZoneObject("OrbitZoneArea", area, ox - 2.0f, ox + 2.0f, oz + 56.0f, oz + 64.0f));
     // The opponent the strike view frames, and crates along the way to judge the views by.
     objects.push_back(scenedemo::CrateModel("DemoDummy", ox + 3.0f, 0.0f, oz + 27.0f));
     for (int i = 0; i < 7; ++i) {
@@ -841,7 +818,7 @@ void AddCameraZone(std::vector<tools::PakGameObj>& objects, const arena::Area& a
     trigger.logic.hasParamBlock = true;
     trigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(t.Bytes())};
     objects.push_back(trigger);
-    objects.push_back(ZoneObject(areaName, area, area.startX + x0, area.startX + x1, area.startZ + z0, area.startZ + z1));
+    objects.push_back(arena::ZoneObject(areaName, area, area.startX + x0, area.startX + x1, area.startZ + z0, area.startZ + z1));
 }
 
 // A camera object at a point of the area, looking along `at` (world up).
@@ -886,7 +863,7 @@ tools::PakGameObj StraightSplineZ(const std::string& name, float x, float y, flo
 // the view to StatueDelegate (a still camera above the statue) when the camera stick is held at
 // 0.5 for 0.2 s, back 2 s after the stick is left alone. Every camera registers at priority 8.
 void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    const arena::Area& area = AreaNamed("Cameras3");
+    const arena::Area& area = arena::RequireArea("Cameras3");
     const float ox = area.startX, oz = area.startZ;
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     objects.push_back(StraightSplineZ("SideRailSpline", ox + 4.0f, 2.5f, oz, oz + 28.0f));
@@ -1000,7 +977,7 @@ tools::PakStreamedEntry ColonnadeKeys() {
 // gives the view to BellView (a camera at (6, 4, 28) turning to watch the hero) for 3 s at
 // priority 12, layer 1, when the hero enters BellMomentZone.
 void AddScriptedCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    const arena::Area& area = AreaNamed("Cameras4");
+    const arena::Area& area = arena::RequireArea("Cameras4");
     const float ox = area.startX, oz = area.startZ;
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     objects.push_back(StraightSplineZ("ColonnadeSpline", ox, 0.0f, oz + 2.0f, oz + 18.0f));
@@ -1020,7 +997,7 @@ void AddScriptedCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<
     moment.U32(12, tools::PakCrc("BellView")), moment.F32(16, 3.0f), moment.U32(20, 0), moment.U32(24, tools::PakCrc("BellMomentZone"));
     moment.U32(28, 12), moment.U32(32, 1), moment.U32(36, 0);
     objects.push_back(MoveCamObject("BellMoment", "SimpleCamMoment", moment));
-    objects.push_back(ZoneObject("BellMomentZone", area, ox + 4.0f, ox + 8.0f, oz + 18.0f, oz + 22.0f));
+    objects.push_back(arena::ZoneObject("BellMomentZone", area, ox + 4.0f, ox + 8.0f, oz + 18.0f, oz + 22.0f));
     // The bell (a crate on a post) and the colonnade's columns.
     objects.push_back(scenedemo::CrateModel("CamBell", ox + 8.5f, 2.5f, oz + 27.0f));
     for (int i = 0; i < 4; ++i) {
@@ -1186,7 +1163,7 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(BoxZone("DemoCinemaArea", -11.0f, -8.5f, -6.0f, -2.0f, 4.0f));
     // The placed sounds' walk: a lantern post to the right of the path chimes every 0.6 s after
     // each chime; a water trough at the far end hums from a sphere of radius 2, fall-off 8.
-    const arena::Area& sounds = AreaNamed("Sounds");
+    const arena::Area& sounds = arena::RequireArea("Sounds");
     {
         tools::ParamBlockBuilder b(Simple3DSound::kBlockSize);
         b.U32(Simple3DSound::kOffCue, BUCRCGenerate("DemoChime"));
@@ -1402,7 +1379,7 @@ tools::PakGameObj Hero() {
 // such area's start. A run that starts elsewhere keeps the stand-in and this one leaves it.
 tools::PakGameObj HeroClassPlayer() {
     const std::vector<const arena::Area*> areas = arena::HeroClassAreas();
-    const arena::Area& start = areas.empty() ? AreaNamed(arena::kDefaultArea) : *areas.front();
+    const arena::Area& start = areas.empty() ? arena::RequireArea(arena::kDefaultArea) : *areas.front();
     tools::PakGameObj o = scenedemo::WalkerModel("HeroVK", start.startX, 0.0f, start.startZ);
     o.recordWords[0].second = tools::PakCrc("HeroSkeleton");
     o.recordWords[1].second = tools::PakCrc("HeroMesh");
@@ -1488,7 +1465,7 @@ void AddSmallLevelObjects(std::vector<tools::PakGameObj>& objects, std::vector<t
     b.U32(Simple3DSound::kOffZone, 0xFFFFFFFFu);
     b.U32(Simple3DSound::kOffWatched, 0xFFFFFFFFu);
     tools::PakGameObj lantern = LogicObjectWithBlock("FountainLantern", "Simple3DSound", b.Bytes());
-    const arena::Area& start = AreaNamed("Start");
+    const arena::Area& start = arena::RequireArea("Start");
     lantern.position[0] = start.startX + 1.8f;
     lantern.position[1] = 1.5f;
     lantern.position[2] = start.startZ;
@@ -1561,14 +1538,14 @@ void AddGateCutscene(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     endCamera.logic.hasParamBlock = true;
     endCamera.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(endBlock.b)};
     objects.push_back(endCamera);
-    const arena::Area& area = AreaNamed("Gate");
+    const arena::Area& area = arena::RequireArea("Gate");
     tools::TriggerBlock gate;
     gate.name = "DemoGateZone";
     gate.mode = DemoTrigger::kMode_Zone;
     gate.param = BUCRCGenerate("DemoGateArea");
     gate.enterActions = {{BUCRCGenerate("DemoIntroPlayer"), kCutscenePlayAction, {}}};
     objects.push_back(LogicObjectWithBlock("DemoGateZone", "DemoTrigger", gate.Bytes()));
-    objects.push_back(ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f, area.startZ + 3.0f,
+    objects.push_back(arena::ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f, area.startZ + 3.0f,
                                  area.startZ + 5.0f));
 }
 
@@ -1600,7 +1577,7 @@ bool SaveArena(const std::string& root) {
     objects.push_back(HeroCamera());
     objects.push_back(CameraBeamModel());
     // Crates beside the camera walk (models only), for the eye to follow the view's turns by.
-    const arena::Area& walk = AreaNamed("Cameras2");
+    const arena::Area& walk = arena::RequireArea("Cameras2");
     for (int i = 0; i < 6; ++i) {
         for (const float side : {-2.5f, 2.5f}) {
             objects.push_back(scenedemo::CrateModel("CamWalkCrate" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)),
@@ -1626,10 +1603,10 @@ bool SaveArena(const std::string& root) {
     AddLevelCameraDemo(objects, classes);
     AddScriptedCameraDemo(objects, classes);
     AddCollectDemo(objects, classes);
-    objects.push_back(ZoneObject("DemoHazard", AreaNamed("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
+    objects.push_back(arena::ZoneObject("DemoHazard", arena::RequireArea("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
     AddArenaAudio(objects, classes);
     // West of A, off the checkpoints' straight way and away from the fountain: slow motion.
-    objects.push_back(ZoneObject("SlowZone", AreaNamed("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
+    objects.push_back(arena::ZoneObject("SlowZone", arena::RequireArea("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
     objects.push_back(SectionBorderZone());
     AddArenaLook(objects, classes);
     // The challenge stand-in: times A to C and switches the pause control on while the level runs.

@@ -1,14 +1,12 @@
 // The driven hero's demo.
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
-#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/AreaObjects.h"
 
 namespace herodriven {
 
@@ -18,40 +16,7 @@ constexpr uint32_t kAutopilotToPoint = 0x793D9A3Au;
 constexpr uint32_t kOffLimitFlag = 0x8000000u;
 constexpr uint32_t kEnvMaterialFlags = 0x2000001u;
 
-const arena::Area& DrivenArea() {
-    const arena::Area* a = arena::FindArea("HeroDriven");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area HeroDriven\n");
-        std::abort();
-    }
-    return *a;
-}
-
-tools::PakGameObj Zone(const std::string& name, float z0, float z1) {
-    const arena::Area& a = DrivenArea();
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 262;
-    o.zone.height = 2.5f;
-    const float lo = a.startZ + z0, hi = a.startZ + z1;
-    o.zone.points = {{a.minX, 0.0f, lo}, {a.maxX, 0.0f, lo}, {a.maxX, 0.0f, hi}, {a.minX, 0.0f, hi}};
-    return o;
-}
-
-tools::PakGameObj Logic(const std::string& name, const std::string& className, const std::vector<uint8_t>& block, float z) {
-    const arena::Area& a = DrivenArea();
-    tools::PakGameObj o;
-    o.name = name;
-    o.position[0] = a.startX;
-    o.position[2] = a.startZ + z;
-    o.hasLogic = true;
-    o.logic.className = className;
-    if (!block.empty()) {
-        o.logic.hasParamBlock = true;
-        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
-    }
-    return o;
-}
+const arena::Area& DrivenArea() { return arena::RequireArea("HeroDriven"); }
 
 }  // namespace
 
@@ -59,20 +24,20 @@ void AddHeroDrivenArea(std::vector<tools::PakGameObj>& objects, std::vector<tool
     const arena::Area& a = DrivenArea();
     classes.push_back(tools::LogicResource("DemoGrabber"));
     // GrabPad: the grabber takes the hero in the pad's rectangle.
-    objects.push_back(Zone("GrabPad", kGrabPadZ0, kGrabPadZ1));
+    objects.push_back(arena::CrossZone("GrabPad", a, kGrabPadZ0, kGrabPadZ1));
     tools::ParamBlockBuilder grabber(36);
     grabber.F32(12, a.minX), grabber.F32(16, a.maxX);
     grabber.F32(20, a.startZ + kGrabPadZ0), grabber.F32(24, a.startZ + kGrabPadZ1);
     grabber.F32(28, kCarry), grabber.F32(32, kCarryTime);
-    objects.push_back(Logic("DemoGrabber", "DemoGrabber", grabber.Bytes(), kGrabPadZ1));
+    objects.push_back(arena::AreaLogic("DemoGrabber", a, "DemoGrabber", grabber.Bytes(), kGrabPadZ1));
     // AutoPad: the autopilot to AutopilotGoal.
-    objects.push_back(Zone("AutoPad", kAutoPadZ0, kAutoPadZ1));
+    objects.push_back(arena::CrossZone("AutoPad", a, kAutoPadZ0, kAutoPadZ1));
     tools::TriggerBlock t;
     t.name = "AutoPadTrigger";
     t.mode = DemoTrigger::kMode_Zone;
     t.param = tools::PakCrc("AutoPad");
     t.enterActions = {{tools::PakCrc("HeroVK"), kAutopilotToPoint, {tools::PakCrc("AutopilotGoal")}}};
-    objects.push_back(Logic("AutoPadTrigger", "DemoTrigger", t.Bytes(), kAutoPadZ1));
+    objects.push_back(arena::AreaLogic("AutoPadTrigger", a, "DemoTrigger", t.Bytes(), kAutoPadZ1));
     tools::PakGameObj goal;
     goal.name = "AutopilotGoal";
     goal.position[0] = a.startX;

@@ -1,8 +1,6 @@
 // The game ROM's swing yard.
 #include "Tools/MakeDemo/HeroSwingRiver.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -13,14 +11,7 @@ namespace heroswing {
 
 namespace {
 
-const arena::Area& SwingArea() {
-    const arena::Area* a = arena::FindArea("HeroSwing");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area HeroSwing\n");
-        std::abort();
-    }
-    return *a;
-}
+const arena::Area& SwingArea() { return arena::RequireArea("HeroSwing"); }
 
 // A plain web-zip node (kind 0), active from the start, reach margin 0.5, no zone.
 tools::PakGameObj Node(const std::string& name, float x, float y, float z) {

@@ -1,8 +1,6 @@
 // The game ROM's zip yard and the hero's zip tuning.
 #include "Tools/MakeDemo/HeroZipArea.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -13,14 +11,7 @@ namespace herozip {
 
 namespace {
 
-const arena::Area& ZipArea() {
-    const arena::Area* a = arena::FindArea("HeroZip");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area HeroZip\n");
-        std::abort();
-    }
-    return *a;
-}
+const arena::Area& ZipArea() { return arena::RequireArea("HeroZip"); }
 
 // A web-zip node at (x, y, z) from the start: zip kind, perch height, catch radius; active from
 // the start and never locking the perch (its second flag set).

@@ -2,7 +2,9 @@
 // every 0.1 s (± 1 frame) with radius 1 + 7 x elapsed up to 8 and ends with `done slot`; each
 // post and the hero are hit once, nearer first, each damage the falloff of its logged d and r;
 // each post's `hits` line follows within 2 frames with the same damage and the hero's health drops
-// by his; the pulse on PulsePad hits PostC alone in the frame of its cast.
+// by his; the pulse on PulsePad hits PostC alone in the frame of its cast. Seen: within 0.3 s of
+// a ring hit on a post in view the picture holds clearly more red than in the second before the
+// first hit (the baseline: the hero's own red).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 
@@ -28,6 +31,35 @@ int BlastFrameOf(const std::string& line) {
     return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 3);
 }
 
+constexpr int kBlastsPngEvery = 3;
+// The glow's frames after a hit: 0.3 s.
+constexpr int kGlowFrames = 9;
+// Clearly more red: a lit post's front in red is several hundred pixels at 6-10 m.
+constexpr int kGlowRedPixels = 300;
+
+// Red pixels of the upper screen's picture of a frame (red at least 30 above green and blue:
+// the glowing posts and the hero's suit); -1 when the picture is missing.
+int RedPixels(const std::string& dir, int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
+    int red = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) red += rgb[i] >= rgb[i + 1] + 30 && rgb[i] >= rgb[i + 2] + 30;
+    return red;
+}
+
+// The most red pixels among the pictures saved in frames [from, to].
+int MostRed(const std::string& dir, int from, int to) {
+    int most = -1;
+    for (int f = (from + kBlastsPngEvery - 1) / kBlastsPngEvery * kBlastsPngEvery; f <= to; f += kBlastsPngEvery) {
+        const int red = RedPixels(dir, f);
+        most = red > most ? red : most;
+    }
+    return most;
+}
+
 int Falloff(float d, float r, float maxRadius, int lo, int hi) {
     const float rr = d < r ? d : r;
     return lo + int(std::ceil((1.0f - rr / maxRadius) * float(hi - lo)));
@@ -41,7 +73,8 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/blasts.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(demorun::ScriptOffset(script) + 600), "--log", "aoe,hits,hero"},
+                                  std::to_string(demorun::ScriptOffset(script) + 600), "--log", "aoe,hits,hero", "--png",
+                                  dir.Path() + "/blasts", "--png-every", std::to_string(kBlastsPngEvery)},
                                  err));
     std::vector<BlastLine> lines;
     {
@@ -113,6 +146,19 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
         }
     }
     for (const char* n : {"PostA", "PostB", "PostC", "HeroVK"}) EXPECT_EQ(seen[n], 1) << n;
+    // Seen: PostB and PostC glow red in the pictures after their hits. PostA's hit comes while the
+    // hero is still on his way and PostA stands about 12 m from the camera, where the hero lens's
+    // fog covers everything, so its glow cannot be seen.
+    const int firstHit = ringHits.front().frame;
+    const int baseline = MostRed(dir.Path() + "/blasts", firstHit - 30, firstHit - 1);
+    ASSERT_GE(baseline, 0);
+    for (const char* post : {"PostB", "PostC"}) {
+        SCOPED_TRACE(post);
+        ASSERT_EQ(hitsLines.count(post), 1u);
+        const int frame = hitsLines[post].first;
+        EXPECT_GE(MostRed(dir.Path() + "/blasts", frame + 1, frame + kGlowFrames), baseline + kGlowRedPixels)
+            << "baseline " << baseline;
+    }
     // The hero's health drops by his damage.
     int heroDamage = 0;
     for (const Hit& h : ringHits) heroDamage = h.name == "HeroVK" ? h.dmg : heroDamage;

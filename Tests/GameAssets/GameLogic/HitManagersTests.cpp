@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -196,16 +198,28 @@ std::vector<uint8_t> Bytes(const void* p, size_t n) {
     return std::vector<uint8_t>(b, b + n);
 }
 
-// The manager (named by its fixed CRC) and posts A to F, the caster X.
-struct AoeFixture {
-    LogicSandbox& sb;
+// A sandbox in a directory of its own with one manager (package 2) and named helper objects,
+// started and stepped once; `more` spawns further objects before the start.
+struct ManagerRun {
+    testsupport::TestTempDir dir;
+    LogicSandbox sb;
     HitWorld world;
     sandbox::Obj manager;
-    explicit AoeFixture(LogicSandbox& s) : sb(s), world(s) {
-        manager = sb.Spawn("AoeManager", {}, {.package = 2, .name = "0x10EE7642"});
-        for (const char* n : {"A", "B", "C", "D", "E", "F", "X"}) sb.SpawnHelper(n, 2);
+    ManagerRun(const char* dirName, const char* className, const char* objectName, std::initializer_list<const char*> helpers,
+               const std::function<void(LogicSandbox&)>& more = {})
+        : dir(dirName), sb(dir.Path()), world(sb) {
+        manager = sb.Spawn(className, {}, {.package = 2, .name = objectName});
+        for (const char* n : helpers) sb.SpawnHelper(n, 2);
+        if (more) more(sb);
         EXPECT_TRUE(sb.Start());
         sb.Step();
+    }
+};
+
+// The manager (named by its fixed CRC) and posts A to F, the caster X.
+struct AoeFixture : ManagerRun {
+    explicit AoeFixture(const char* dirName)
+        : ManagerRun(dirName, "AoeManager", "0x10EE7642", {"A", "B", "C", "D", "E", "F", "X"}) {
         world.AnswerCasts();
     }
     void Request(const AoeDataIn& r) { sb.Post(manager, -1, kMsg_AoeRequest, Bytes(&r, sizeof r)); }
@@ -224,9 +238,8 @@ AoeDataIn Ring(float start, float radius, float duration, uint32_t lo = 10, uint
 
 TEST(AoeManagerSandbox, SingleCastHitsEachObjectInsideOnceInItsPass) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("aoe");
-        LogicSandbox sb(dir.Path());
-        AoeFixture f(sb);
+        AoeFixture f("aoe");
+        LogicSandbox& sb = f.sb;
         f.world.Place("A", 1, 0, 0);
         f.world.Place("B", 4, 0, 0);
         f.world.Place("C", 6, 0, 0);              // outside
@@ -252,9 +265,8 @@ TEST(AoeManagerSandbox, SingleCastHitsEachObjectInsideOnceInItsPass) {
 
 TEST(AoeManagerSandbox, RingGrowsOneCastPerStepAndHitsEachObjectOnce) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("aoe");
-        LogicSandbox sb(dir.Path());
-        AoeFixture f(sb);
+        AoeFixture f("aoe");
+        LogicSandbox& sb = f.sb;
         f.world.Place("A", 0.5f, 0, 0);
         f.world.Place("B", 5, 0, 0);
         std::vector<float> radii;
@@ -284,9 +296,8 @@ TEST(AoeManagerSandbox, RingGrowsOneCastPerStepAndHitsEachObjectOnce) {
 
 TEST(AoeManagerSandbox, RefusedRequests) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("aoe");
-        LogicSandbox sb(dir.Path());
-        AoeFixture f(sb);
+        AoeFixture f("aoe");
+        LogicSandbox& sb = f.sb;
         f.world.Place("A", 0.5f, 0, 0);
         // Five rings run; a sixth is dropped; a start radius at the radius is dropped; a negative
         // and a NaN radius are dropped; a NaN duration is a single cast.
@@ -309,9 +320,8 @@ TEST(AoeManagerSandbox, RefusedRequests) {
 
 TEST(AoeManagerSandbox, GroupFiltersAttackerAndWalls) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("aoe");
-        LogicSandbox sb(dir.Path());
-        AoeFixture f(sb);
+        AoeFixture f("aoe");
+        LogicSandbox& sb = f.sb;
         const uint32_t x = f.world.Place("X", 0, 0, 0);
         f.world.Place("A", 1, 0, 0);
         f.world.Place("B", 2, 0, 0, 0x20 | 0x100);
@@ -347,9 +357,8 @@ TEST(AoeManagerSandbox, GroupFiltersAttackerAndWalls) {
 
 TEST(AoeManagerSandbox, DeadAttackerWithOptionZeroHitsNothing) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("aoe");
-        LogicSandbox sb(dir.Path());
-        AoeFixture f(sb);
+        AoeFixture f("aoe");
+        LogicSandbox& sb = f.sb;
         f.world.Place("A", 1, 0, 0);
         AoeDataIn r = Ring(0, 5, 0, 5, 0);
         r.cast.hRequester = 0x7FFF0001u;  // no such object: killed
@@ -364,9 +373,8 @@ TEST(AoeManagerSandbox, DeadAttackerWithOptionZeroHitsNothing) {
 
 TEST(HitHelperSandbox, OncePerAttackResetWrapFiltersAndParents) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("hithelper");
-        LogicSandbox sb(dir.Path());
-        AoeFixture f(sb);
+        AoeFixture f("hithelper");
+        LogicSandbox& sb = f.sb;
         const uint32_t a = f.world.Place("A", 1, 0, 0);
         const uint32_t b = f.world.Place("B", 2, 0, 0);
         const uint32_t c = f.world.Place("C", 3, 0, 0);
@@ -425,9 +433,8 @@ TEST(HitHelperSandbox, OncePerAttackResetWrapFiltersAndParents) {
 
 TEST(HitHelperSandbox, AreaDefinitions) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("hithelper");
-        LogicSandbox sb(dir.Path());
-        AoeFixture f(sb);
+        AoeFixture f("hithelper");
+        LogicSandbox& sb = f.sb;
         const uint32_t a = f.world.Place("A", 1, 0, 0);
         const uint32_t b = f.world.Place("B", 2, 0, 0);
         const uint32_t x = f.world.Place("X", 0, 0, 0, 0);
@@ -476,13 +483,10 @@ std::vector<uint8_t> DoT(uint32_t target, uint32_t owner, float interval, float 
 
 TEST(DoTManagerSandbox, TicksRemovalsAndKilledTargets) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("dot");
-        LogicSandbox sb(dir.Path());
-        const sandbox::Obj m = sb.Spawn("DoTManager", {}, {.package = 2, .name = "DoTManager"});
-        for (const char* n : {"A", "B", "O"}) sb.SpawnHelper(n, 2);
-        ASSERT_TRUE(sb.Start());
-        sb.Step();
-        HitWorld w(sb);
+        ManagerRun f("dot", "DoTManager", "DoTManager", {"A", "B", "O"});
+        LogicSandbox& sb = f.sb;
+        HitWorld& w = f.world;
+        const sandbox::Obj m = f.manager;
         const uint32_t a = w.Place("A", 0, 0, 0), b = w.Place("B", 1, 0, 0), o = w.Place("O", 2, 0, 0, 0);
         // 0.5 s / 2 s: at once, then every 15 frames; 5 ticks in all (0, 0.5, 1, 1.5, 2 s).
         sb.Send(m, kMsg_ApplyDoT, DoT(a, o, 0.5f, 2.0f, 3));
@@ -523,13 +527,10 @@ TEST(DoTManagerSandbox, TicksRemovalsAndKilledTargets) {
 
 TEST(DelayedHitManagerSandbox, SortedDeliveryToldWithoutHitAndEleventhDropped) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("delayed");
-        LogicSandbox sb(dir.Path());
-        const sandbox::Obj m = sb.Spawn("DelayedHitManager", {}, {.package = 2, .name = "DelayedHits"});
-        for (const char* n : {"T1", "T2", "T3", "R", "Q"}) sb.SpawnHelper(n, 2);
-        ASSERT_TRUE(sb.Start());
-        sb.Step();
-        HitWorld w(sb);
+        ManagerRun f("delayed", "DelayedHitManager", "DelayedHits", {"T1", "T2", "T3", "R", "Q"});
+        LogicSandbox& sb = f.sb;
+        HitWorld& w = f.world;
+        const sandbox::Obj m = f.manager;
         const uint32_t t1 = w.Place("T1", 0, 0, 0), t2 = w.Place("T2", 0, 0, 0), t3 = w.Place("T3", 0, 0, 0);
         const uint32_t r = w.Place("R", 0, 0, 0), q = w.Place("Q", 0, 0, 0, 0);
         auto request = [&](uint32_t target, uint32_t requester, float delay) {
@@ -580,17 +581,13 @@ public:
 };
 GL_LOGIC_FACTORY(TestBullet)
 
-struct BulletFixture {
-    LogicSandbox& sb;
-    sandbox::Obj manager;
-    explicit BulletFixture(LogicSandbox& s) : sb(s) {
-        GLAddLogicClass("TestBullet", &GLInstanciateTestBullet);
-        manager = sb.Spawn("BulletManager", {}, {.package = 2, .name = "BulletManager"});
-        sb.Spawn("TestBullet", {}, {.package = 2, .name = "BulletA", .type = 258});
-        sb.Spawn("TestBullet", {}, {.package = 2, .name = "BulletB", .type = 258});
-        EXPECT_TRUE(sb.Start());
-        sb.Step();
-    }
+struct BulletFixture : ManagerRun {
+    BulletFixture()
+        : ManagerRun("bullets", "BulletManager", "BulletManager", {}, [](LogicSandbox& s) {
+              GLAddLogicClass("TestBullet", &GLInstanciateTestBullet);
+              s.Spawn("TestBullet", {}, {.package = 2, .name = "BulletA", .type = 258});
+              s.Spawn("TestBullet", {}, {.package = 2, .name = "BulletB", .type = 258});
+          }) {}
     void Register(const char* name, uint32_t count) {
         const uint32_t request[2] = {BUCRCGenerate(name), count};
         sb.Send(manager, kMsg_RegisterBulletType, Bytes(request, sizeof request));
@@ -605,9 +602,8 @@ struct BulletFixture {
 
 TEST(BulletManagerSandbox, PoolsCycleAndDroppedTypesMoveDown) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("bullets");
-        LogicSandbox sb(dir.Path());
-        BulletFixture f(sb);
+        BulletFixture f;
+        LogicSandbox& sb = f.sb;
         EXPECT_EQ(BulletManager::GetNewBullet(BUCRCGenerate("BulletA")), kInvalidGameObjHandle);  // unknown
         f.Register("BulletA", 10);
         f.Register("BulletA", 100);
@@ -633,9 +629,8 @@ TEST(BulletManagerSandbox, PoolsCycleAndDroppedTypesMoveDown) {
 
 TEST(BulletManagerSandbox, RefusedPoolingLeavesNoCopiesBehind) {
     test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("bullets");
-        LogicSandbox sb(dir.Path());
-        BulletFixture f(sb);
+        BulletFixture f;
+        LogicSandbox& sb = f.sb;
         gPooledAnswer = 0;
         const int32_t before = gBulletsAlive;
         f.Register("BulletA", 5);

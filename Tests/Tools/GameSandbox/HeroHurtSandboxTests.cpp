@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
@@ -553,6 +554,32 @@ TEST(HeroHurt, PropelledAndElectricReactionsRunTheirCourse) {
         r.Steps(60);
         EXPECT_EQ(r.Lines("state 53 -> 54"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("state 54 -> 4"), 1u);
+    });
+}
+
+TEST(HeroHurt, AdditiveHurtLayerEndsWithItsFactorAtZero) {
+    test::RunInChildProcess([] {
+        HurtRun r;
+        r.Enter(kHeroState_Idle, false, 0.0f);
+        // A type 12 hit: the additive small reaction (slot 127) and no state change.
+        r.Hit(HurtHit(12, 1, 0, r.sb.Handle(r.attackerA)));
+        EXPECT_EQ(r.Lines("additive hurt 127"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.State(), uint32_t(kHeroState_Idle));
+        EXPECT_EQ(r.Lines("additive hurt ended"), 0u);
+        // Its cue ends: the hero posts the layer's end to itself, which zeroes the layer's factor.
+        AnimCueEnd_MsgData end;
+        end.uiCueId = 127;
+        end.uiTreeCRC = BaseHeroVK::kAdditiveHurtNode;
+        end.uiUnused = 1;  // the slot given in uiCueId
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, 0, HurtBytes(&end, sizeof end));  // engine message 0: a cue ended
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("additive hurt ended"), 1u) << r.sb.TraceText();
+        const std::vector<sandbox::Call> calls = r.sb.Calls("GLAPIAnimation.AnimCueSetAddFactor");
+        ASSERT_FALSE(calls.empty()) << r.sb.TraceText();
+        EXPECT_EQ(calls.back().values.back().f, 0.0);
+        EXPECT_EQ(r.State(), uint32_t(kHeroState_Idle));
     });
 }
 

@@ -232,6 +232,8 @@ struct Answer {
 
 // Records the call and finds its answer (defined by the sandbox). Main thread.
 Answer RecordCall(CallIn& call);
+// Whether calls are written as text for the trace (false while the sandbox's tracing is off).
+bool RecordingArgs();
 
 // An answer as the entry's result type.
 template <class R>
@@ -255,9 +257,11 @@ struct GLAPIRecord<Fn, Info, Slot, None> {
         CallIn call;
         call.pInfo = Info;
         call.uiSlot = Slot;
-        ArgWriter w;
-        ((w.Sep(), Write(w, args)), ...);
-        call.args = std::move(w.Out());
+        if (RecordingArgs()) {
+            ArgWriter w;
+            ((w.Sep(), Write(w, args)), ...);
+            call.args = std::move(w.Out());
+        }
         (call.values.push_back(ValueOf(args)), ...);
         const Answer answer = RecordCall(call);
         if (answer.eReply == Reply::PassThrough) return Fn(args...);

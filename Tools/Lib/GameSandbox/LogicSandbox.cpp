@@ -65,13 +65,13 @@ std::string PackageName(uint32_t index) { return "P" + std::to_string(index); }
 APILogic gRealLogic;
 
 int32_t TracedSendMessage(GameObjHandle h, GetObjParams* p, uint32_t message, void* data) {
-    if (gActive != nullptr) gActive->OnLogicCall("send", h, message, data, MessagePayloadSize(message));
+    if (gActive != nullptr && gActive->Tracing()) gActive->OnLogicCall("send", h, message, data, MessagePayloadSize(message));
     return gRealLogic.SendMessage(h, p, message, data);
 }
 
 void TracedPostMessage(GameObjHandle h, GetObjParams* p, uint32_t message, const void* data, uint32_t size,
                        EngineStates_e queue) {
-    if (gActive != nullptr) {
+    if (gActive != nullptr && gActive->Tracing()) {
         const std::string kind = "post q" + std::to_string(int32_t(queue));
         gActive->OnLogicCall(kind.c_str(), h, message, data, size);
     }
@@ -79,7 +79,7 @@ void TracedPostMessage(GameObjHandle h, GetObjParams* p, uint32_t message, const
 }
 
 void TracedPostMessageLight(GameObjHandle h, GetObjParams* p, uint32_t message, void* data, EngineStates_e queue) {
-    if (gActive != nullptr) {
+    if (gActive != nullptr && gActive->Tracing()) {
         const std::string kind = "post q" + std::to_string(int32_t(queue));
         gActive->OnLogicCall(kind.c_str(), h, message, data, 0);
     }
@@ -218,7 +218,15 @@ Obj LogicSandbox::SpawnHelper(const std::string& name, uint32_t package) {
 
 std::string LogicSandbox::Prefix() const { return "F" + std::to_string(muiFrame) + " "; }
 
+void LogicSandbox::SetTracing(bool on) {
+    mbTracing = on;
+    if (mbStarted) {
+        for (const char* channel : kGameChannels) platform::LogSetEnabled(channel, on);
+    }
+}
+
 void LogicSandbox::Note(const std::string& line) {
+    if (!mbTracing) return;
     std::lock_guard<std::recursive_mutex> guard(mImpl->lock);
     mImpl->sink.Note(line);
 }
@@ -258,7 +266,7 @@ bool LogicSandbox::Start() {
         return false;
     }
     mImpl->sink.Install(false);
-    for (const char* channel : kGameChannels) platform::LogSetEnabled(channel, true);
+    for (const char* channel : kGameChannels) platform::LogSetEnabled(channel, mbTracing);
     mImpl->sink.SetTraceIndent(Prefix() + "[trace] ");
     platform::Options options;
     options.romDir = mImpl->dir;
@@ -493,6 +501,7 @@ const LogicSandbox::Spawned* LogicSandbox::Watched(GLLogicInstance* logic) const
 }
 
 void LogicSandbox::OnState(GLLogicInstance* logic, uint32_t layer, uint32_t from, uint32_t to) {
+    if (!mbTracing) return;
     if (Watched(logic) == nullptr) return;
     auto text = [](uint32_t st) { return st == 0xFFFF ? std::string("none") : std::to_string(st); };
     std::string line = Prefix() + "state " + text(from) + " -> " + text(to);
@@ -519,6 +528,7 @@ std::string TracePayload(uint32_t message, const void* data, uint32_t size) {
 }  // namespace
 
 void LogicSandbox::OnMessage(void* instance, uint32_t message, void* data, int32_t result) {
+    if (!mbTracing) return;
     if (Watched(static_cast<GLLogicInstance*>(instance)) == nullptr) return;
     uint32_t size = MessagePayloadSize(message);
     if (mImpl->sendData != nullptr && data == mImpl->sendData && message == mImpl->sendMessage) size = mImpl->sendSize;
@@ -526,10 +536,12 @@ void LogicSandbox::OnMessage(void* instance, uint32_t message, void* data, int32
 }
 
 void LogicSandbox::OnLogicCall(const char* kind, uint32_t target, uint32_t message, const void* data, uint32_t size) {
+    if (!mbTracing) return;
     Note(Prefix() + kind + " " + MessageName(message) + " -> " + TargetName(target) + " " + TracePayload(message, data, size));
 }
 
 void LogicSandbox::OnLogLine(const char* channel, const char* line) {
+    if (!mbTracing) return;
     for (const char* game : kGameChannels) {
         if (std::strcmp(channel, game) == 0) {
             Note(Prefix() + "[" + channel + "] " + line);
@@ -547,7 +559,7 @@ sandbox::Answer LogicSandbox::Record(CallIn& in) {
     call.frame = muiFrame;
     call.values = in.values;
     // "APIAudio" is written as its table class, "GLAPIAudio".
-    Note(Prefix() + "call GL" + call.table + "." + call.entry + (call.args.empty() ? "" : " " + call.args));
+    if (mbTracing) Note(Prefix() + "call GL" + call.table + "." + call.entry + (call.args.empty() ? "" : " " + call.args));
     const std::string key = call.table + "." + call.entry;
     sandbox::Answer answer;
     for (auto it = mOverrides.rbegin(); it != mOverrides.rend(); ++it) {
@@ -556,11 +568,11 @@ sandbox::Answer LogicSandbox::Record(CallIn& in) {
         if (v) {
             answer.eReply = Reply::Value;
             answer.value = *v;
-            mCalls.push_back(std::move(call));
+            if (mbTracing) mCalls.push_back(std::move(call));
             return answer;
         }
     }
-    mCalls.push_back(std::move(call));
+    if (mbTracing) mCalls.push_back(std::move(call));
     if (mWorld.Answer(in, &answer)) return answer;
     return sandbox::Answer{};
 }
@@ -595,6 +607,8 @@ bool LogicSandbox::IsRecordedEntry(const std::string& key) {
     }
     return false;
 }
+
+bool RecordingArgs() { return gActive == nullptr || gActive->Tracing(); }
 
 Answer RecordCall(CallIn& call) {
     if (gActive == nullptr) return Answer{};

@@ -91,6 +91,11 @@ public:
     bool Unload(Obj o);
     // Forgets the trace and the recorded calls so far (long runs such as the fuzz target).
     void ClearRecord();
+    // Off: no trace lines, no recorded calls and the game's log channels off, while calls are
+    // still answered (benchmarks measuring the classes without the sandbox's own bookkeeping).
+    // On by default. Main thread.
+    void SetTracing(bool on);
+    bool Tracing() const { return mbTracing; }
 
     // The object's handle (-1 when it did not load).
     uint32_t Handle(Obj o);
@@ -170,6 +175,7 @@ private:
     bool mbStarted = false;
     bool mbFailed = false;
     bool mbFrameOpen = false;
+    bool mbTracing = true;
 };
 
 // Gives the object's package the game HUD's strings, font and windows (the transition screen's

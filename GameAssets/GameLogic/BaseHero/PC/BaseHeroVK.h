@@ -256,6 +256,9 @@ public:
     void StartStunnedMode(const void* stunnedModeArgs);
     void StopStunnedMode();
     void HandleStunnedModeTimerEnd();
+    // kMsg_AdditiveHurtEnded (posted when a cue of the additive hurt layer ends): the layer's
+    // additive factor goes to 0. Main thread.
+    void HandleAdditiveHurtEnded();
     void ActivateVelkarSense(bool on);
     void InitWebSwingParams();
     void UpdatePerchHelper(float dt);

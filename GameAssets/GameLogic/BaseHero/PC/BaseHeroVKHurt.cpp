@@ -380,6 +380,15 @@ void BaseHeroVK::HandleAdditiveHit(HitData* hit, uint32_t kind) {
     }
 }
 
+void BaseHeroVK::HandleAdditiveHurtEnded() {
+    // The additive hurt layer stops adding its pose once its cue has ended.
+    if (gpAPIAnimation == nullptr) return;
+    AnimCueGetParams query = maAnimTrees[0].GetCueQuery();
+    query.uiId = kAdditiveHurtNode;
+    gpAPIAnimation->AnimCueSetAddFactor(maAnimTrees[0].GetObject(), nullptr, query, 0.0f);
+    VK_LOG("hero", "F%u %s additive hurt ended", HurtFrame(), LogName());
+}
+
 void BaseHeroVK::StartHurtCoolDownTimer(bool longTimer) {
     const uint32_t timer = mauiTimers[longTimer ? 1 : 0];
     if (gpAPIGameObj == nullptr || timer == 0) return;
@@ -480,7 +489,7 @@ int32_t BaseHeroVK::HandleHurtAnimEnd(void* data) {
     }
     if (slot == 0xFFFFFFFFu) return false;
     if (end->uiTreeCRC == kAdditiveHurtNode) {
-        if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_HurtAnimEnded, nullptr, 0, kPostQueue_Auto);
+        if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_AdditiveHurtEnded, nullptr, 0, kPostQueue_Auto);
         return true;
     }
     const uint32_t state = GetCurrentState(0);

@@ -363,6 +363,9 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             return 1;
         case kMsg_ReleaseExternalControlModule:
             return 1;
+        case kMsg_AdditiveHurtEnded:
+            HandleAdditiveHurtEnded();
+            return 1;
         case kMsg_StartStunnedMode:
             if (data == nullptr) return 0;
             StartStunnedMode(data);
