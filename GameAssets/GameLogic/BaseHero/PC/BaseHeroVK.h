@@ -1777,7 +1777,8 @@ protected:
     // ===== end of the driven hero, voice, footsteps and effects =====
 
 public:
-    // =====================================================================================    // Web climb, web grab, web throw and the thrown object (BaseHeroVKWebGrab.cpp), and the web
+    // ============================================================================================
+    // Web climb, web grab, web throw and the thrown object (BaseHeroVKWebGrab.cpp), and the web
     // shot's targeting and the ability hooks (BaseHeroVKWebshot.cpp). The arithmetic lives in
     // Helper/WebActionMath. The hero's combat module (a registered object; the stand-in
     // DemoCombatRoute until the combat code exists) starts the grab and routes the kick's throw.
@@ -1903,7 +1904,6 @@ protected:
     bool mbPromptClosed = false;
     uint32_t mauiRunStartHUD[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // ===== end of the web actions =====
-=======
     // ============================================================================================
     // Ledges (BaseHeroVKLedge.cpp): the ways onto a ledge (from a zip target and from running),
     // the motion along its path, the swap at junctions, the ends, the ledge states' choice, the
