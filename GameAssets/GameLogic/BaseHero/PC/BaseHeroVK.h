@@ -22,6 +22,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/WebSwingPlanner.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ZipPerchMath.h"
+#include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -1350,7 +1351,9 @@ protected:
 
     // ===== Ground locomotion members (see the block of operations above) =====
     // The external-control module holding layer 0 (none: null).
-    BaseObject* mpExternalControlModule = nullptr;
+    VKExternalControlModule* mpExternalControlModule = nullptr;
+    // A started module waiting for the hero to stand on the ground (the forced walk's idle).
+    VKExternalControlModule* mpPendingExternalControlModule = nullptr;
     uint32_t mauiAnims[kAnimSlotCount] = {};
     uint32_t mauiRunAnimIndices[6] = {16, 17, 12, 13, 18, 19};
     // Velocity snapshot: the logic-frame displacement over the stored frame time, less the
@@ -1437,8 +1440,6 @@ protected:
     bool mbPushBack = false;
     bool mbCollisionInterpolation = false;
     bool mbControllerPending = false;
-    uint8_t maucControllerRecord[64] = {};
-    uint32_t muiControllerRecordSize = 0;
     uint32_t muiGroundMaterial = 0;
     mutable bool mbBadSpeedLogged = false;
     bool mbTurning = false;
@@ -1632,6 +1633,20 @@ public:
     bool HandleDrivenAction(const DoActionData* data);
     uint32_t GetLookSnapCount() const { return muiLookSnaps; }
     uint32_t GetBodyResetCount() const { return muiBodyResets; }
+    // kMsg_StartExternalControl, kMsg_StopExternalControl and kMsg_ReleaseExternalControlModule,
+    // each carrying the module.
+    int32_t HandleExternalControlModuleMessage(uint32_t message, void* data);
+    // The module holding layer 0 that takes the physics callbacks; null when none.
+    VKExternalControlModule* PhysicsModule() const;
+    VKExternalControlModule* GetExternalControlModule() const { return mpExternalControlModule; }
+    VKExternalControlModule* GetPendingExternalControlModule() const { return mpPendingExternalControlModule; }
+    // The stored controller record's flag word, applied in ExternalControl.
+    void ApplyControllerUpdate();
+    const ControllerUpdateMsgData& GetControllerRecord() const { return mControllerRecord; }
+    bool IsControllerEscapeAllowed() const { return mbControllerEscape; }
+    // The combat-ready window's way out: web grab and combo, jump, or the stick (a move-type
+    // change) or a web swing, which close the window. True when it acted.
+    bool AllowMovementAndCombat(float dt);
 
     // Grunts: one record of the grunt block (fields from byte 12 of the record).
     struct GruntItem {
@@ -1712,7 +1727,11 @@ protected:
     void UpdateHurtFXCooldown(float dt);
     uint32_t StartHeroSound(uint32_t cue);
     bool mbControllerEscape = false;
-    bool mbControllerApplied = false;
+    // The move-by-animation settings a controller's record writes (0x20): offsets and module
+    // flags (69 with 0x2000, else 0).
+    BXVector3 mvMoveByAnimTranslation{1.0f, 1.0f, 1.0f};
+    BXVector3 mvMoveByAnimOrientation{1.0f, 1.0f, 1.0f};
+    uint32_t muiMoveByAnimModuleFlags = 0;
     bool mbAllowMovementAndCombat = true;
     uint32_t muiLookSnaps = 0;
     uint32_t muiBodyResets = 0;
