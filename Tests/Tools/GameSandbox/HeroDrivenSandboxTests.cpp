@@ -777,6 +777,9 @@ TEST(HeroFx, RefusalsOfTheEffectsPass) {
         // Ground within 10 m below: the impact plays; none: nothing at all.
         h.SetImpactFX();
         EXPECT_TRUE(h.PlayFXImpactOnGround(1));
+        // The slam over ground: its effect and one area attack.
+        EXPECT_TRUE(h.PlayGroundSlam());
+        EXPECT_EQ(h.GetAreaAttacks(), 1u);
         r.sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
             return sandbox::Value::Int(0);
         });
@@ -784,6 +787,55 @@ TEST(HeroFx, RefusalsOfTheEffectsPass) {
         EXPECT_FALSE(h.PlayFXImpactOnGround(1));
         EXPECT_FALSE(h.PlayGroundSlam());
         EXPECT_EQ(h.GetEffectsStarted(), e2);
+        EXPECT_EQ(h.GetAreaAttacks(), 1u);
+    });
+}
+
+// The post event 0x0DF1059D starts the pending animation camera of mode 2 or 3 (3 focuses it
+// first) and forgets it; other modes leave it pending.
+TEST(HeroFx, TheAnimationCameraEventStartsThePendingCamera) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        size_t focus, starts;
+        bool cleared;
+    };
+    const Case cases[] = {{"mode 2", 2, 0, 1, true}, {"mode 3 focuses", 3, 1, 1, true}, {"mode 1: nothing", 1, 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            DrivenHeroForTest& h = r.H();
+            const GameObjHandle camera = r.sb.Handle(r.holder), focus = r.sb.Handle(r.controller);
+            h.SetPendingAnimCamera(camera, c.mode, 0.75f, focus);
+            AnimEvent_MsgData e{};
+            e.uiEventId = 0x0DF1059D;
+            r.sb.BeginFrame();
+            EXPECT_EQ(h.HandlePostAnimEvent(&e), 1);
+            r.sb.Step();
+            EXPECT_EQ(r.Lines("send kMsg_DuoFocusSetTarget -> Holder"), c.focus) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("send kMsg_CameraStartIdleTimer -> Holder"), c.starts) << r.sb.TraceText();
+            EXPECT_EQ(h.GetPendingAnimCamera() == kInvalidGameObjHandle, c.cleared);
+        });
+    }
+}
+
+TEST(HeroFx, TheComboMoveEndEventCountsAndTellsTheHero) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        AnimEvent_MsgData e{};
+        e.uiEventId = 0xE777D085;
+        r.sb.BeginFrame();
+        EXPECT_EQ(r.H().HandlePostAnimEvent(&e), 1);
+        r.sb.Step();
+        EXPECT_EQ(r.H().GetComboMovesEnded(), 1u);
+        EXPECT_EQ(r.Lines("post q-1 kMsg_ComboMoveEnded"), 1u) << r.sb.TraceText();
+        // The clean-up request only from the two evade states: none here.
+        e.uiEventId = 0x3CF0B842;
+        e.uiData = 1;
+        EXPECT_EQ(r.H().HandlePostAnimEvent(&e), 1);
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("kMsg_CombatCleanupRequest"), 0u);
     });
 }
 

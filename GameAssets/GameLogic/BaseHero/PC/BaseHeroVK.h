@@ -267,6 +267,7 @@ public:
     void UnregisterCameraToUnregisterWhenActing();
     void ProcessJITCamSettings(const void* camJITSettings, uint32_t message);
     void PostCameraUpdateVisualTarget();
+    void StartPendingAnimCamera();
     void DoEnemyDeathFreezeFrameNow(const void* freezeFrameData, GameObjHandle camera);
     void ApplyFreezeFrameTimeScale();
     void HandleShootWebShot(uint32_t word);
@@ -1714,6 +1715,12 @@ public:
     bool ManageCueOverride(uint32_t key);
     int32_t HandleFXPostAnimEvent(void* data);
     void SetHurtFXReady(bool ready) { mbHurtFXReady = ready; }
+    // The camera an animation event starts (0x0DF1059D) with its settings: mode 2 or 3 (3 also
+    // focuses it on the first combat object) and the value kMsg_ComboCameraStart carries.
+    void SetPendingAnimCamera(GameObjHandle camera, uint8_t mode, float value, GameObjHandle focus);
+    GameObjHandle GetPendingAnimCamera() const { return mhPendingAnimCamera; }
+    uint32_t GetAreaAttacks() const { return muiAreaAttacks; }
+    uint32_t GetComboMovesEnded() const { return muiComboMovesEnded; }
     uint32_t GetEffectsStarted() const { return muiEffectsStarted; }
     uint32_t GetSoundsStarted() const { return muiSoundsStarted; }
     struct CueOverride {
@@ -1767,6 +1774,12 @@ protected:
     bool mbHurtFXReady = true;
     float mfHurtFXCooldown = 0.0f;
     uint32_t muiEffectsStarted = 0;
+    uint32_t muiAreaAttacks = 0;
+    uint32_t muiComboMovesEnded = 0;
+    GameObjHandle mhPendingAnimCamera = kInvalidGameObjHandle;
+    GameObjHandle mhPendingAnimCameraFocus = kInvalidGameObjHandle;
+    uint8_t mucPendingAnimCameraMode = 0;
+    float mfPendingAnimCameraValue = 0.0f;
     uint32_t muiSoundsStarted = 0;
     uint32_t mauiImpactFX[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     uint32_t mauiImpactSounds[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
