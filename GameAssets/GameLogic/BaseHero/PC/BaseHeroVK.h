@@ -67,6 +67,8 @@ public:
     static constexpr float skfPerchLandDist = 0.5f;
     static constexpr float skfPerchHelperMinRadius = 5.0f;
     static constexpr float skfPerchHelperMaxRadius = 25.0f;
+    // The push-back animations (hero animation table entries) by push-back kind.
+    static constexpr uint32_t skfOffLimitPushBackAnim[2] = {163, 34};
     static constexpr float skfOffLimitPushBackAtOffset[2] = {5.0f, 10.0f};
     static constexpr float skfOffLimitPushBackUpOffset[2] = {3.0f, 10.0f};
     static const float skfIdealWebLength;

@@ -375,10 +375,9 @@ void BaseHeroVK::EnterOffLimitPushBack(uint32_t) {
     const uint32_t kind = mucPushBackKind > 1 ? 1 : mucPushBackKind;
     const BXVector3 look = kind == 1 ? mvPushBackDir : -mvPushBackDir;
     if (look.SquaredLength() > 1e-6f) mLookHelper.SetLookAt(look, BXVector3(0.0f, 1.0f, 0.0f));
-    const uint32_t slots[2] = {163, 34};
-    PlayMainAnim(slots[kind], 24, 1, 0.1f);
+    PlayMainAnim(skfOffLimitPushBackAnim[kind], 24, 1, 0.1f);
     // An animation missing from the data ends after a while all the same (as its end would).
-    mfPushBackAnimLeft = GetAnim(slots[kind]) == kNoAnim ? kMissingHurtAnimTime : -1.0f;
+    mfPushBackAnimLeft = GetAnim(skfOffLimitPushBackAnim[kind]) == kNoAnim ? kMissingHurtAnimTime : -1.0f;
     SetSafeLinearVelocity(OffLimitPushBackVelocity(mvPushBackDir, uint8_t(kind)));
     mucLandingKind = 2;
     muiPushBackFlags = (muiPushBackFlags | 0x20) & ~0x40u;
