@@ -1,12 +1,12 @@
 // The hero's footsteps as a game run logs and plays them: the frames of its touch-down lines
 // ("[hero] F<frame> <name> footstep foot <i> surface <s>"), and the check that each step's
 // DemoStep is heard from its frame on: in the WAV's left channel, with the steady hum taken out
-// (the signal less itself one hum period earlier), the first 1-ms window that rises above 1000
-// from below 250 lies within one frame of the line's frame, late by at most 1.25 frames: the
-// logic update of frame F starts the sound, which the mixer plays from the start of frame F + 1
-// (the onset window's rise adds a few milliseconds). A step within 3 frames after another is
-// skipped (the earlier step hides its onset). Soft steps (a slow walk sets the footstep
-// variable low) may stay under the rise's levels: the steps without an onset are counted.
+// (the signal less itself one hum period earlier), the first 1-ms window above 1000 after a
+// window below 250 (it or the one before it: an onset that falls inside a window leaves that
+// window part-loud) lies within the line's frame: the logic update of frame F starts the sound
+// and the mixer plays it from that frame's own samples on. A game frame is two display periods
+// of audio (2 × 48,000 / 59.83 samples). A step within 3 frames after another is skipped (the
+// earlier step hides its onset); every other step must be heard.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Gpu/GpuVSync.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace demorun {
 
-// Output samples per game frame on the frame clock (48,000 Hz over the display period).
-constexpr double kFootSamplesPerFrame = 1602.54;
+// Output samples per game frame on the frame clock: two display periods at 48,000 Hz.
+constexpr double kFootSamplesPerFrame = 2.0 * 48000.0 / platform::kGpuVSyncHz;
 
 // The frames of the touch-down lines (with foot `foot` only when 0 or 1), from `from` on.
 inline std::set<int> FootstepFrames(const std::string& log, int from = 0, int foot = -1) {
@@ -82,7 +83,7 @@ inline size_t CheckFootstepOnsets(const std::string& wav, const std::set<int>& s
         const double expected = double(f) * kFootSamplesPerFrame;
         size_t onset = 0;
         for (size_t at = size_t(expected - 2.0 * kFootSamplesPerFrame); at + window < pcm.size(); at += window) {
-            if (level(at) > 1000.0 && level(at - window) < 250.0) {
+            if (level(at) > 1000.0 && (level(at - window) < 250.0 || level(at - 2 * window) < 250.0)) {
                 onset = at;
                 break;
             }
@@ -94,8 +95,8 @@ inline size_t CheckFootstepOnsets(const std::string& wav, const std::set<int>& s
             continue;
         }
         const double frames = (double(onset) - expected) / kFootSamplesPerFrame;
-        EXPECT_GE(frames, -1.0);
-        EXPECT_LE(frames, 1.25);
+        EXPECT_GE(frames, -0.1);
+        EXPECT_LT(frames, 1.0);
         ++checked;
     }
     return checked;

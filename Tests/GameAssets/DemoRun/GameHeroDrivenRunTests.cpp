@@ -194,7 +194,7 @@ TEST(GameHeroDrivenRun, RunningFeetAlternateTwicePerCycleAndEachStepIsHeard) {
     size_t missed = 0;
     const size_t heard = demorun::CheckFootstepOnsets(r.wav, steps, r.offset + 2, &missed);
     EXPECT_GE(heard, 20u);
-    EXPECT_LE(missed * 10, heard) << "at most one step in ten unheard";
+    EXPECT_EQ(missed, 0u) << "every step heard";
 }
 
 }  // namespace

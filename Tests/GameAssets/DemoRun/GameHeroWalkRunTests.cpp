@@ -241,7 +241,7 @@ TEST(GameHeroWalkRun, EachFootstepIsHeardAtItsFrame) {
     size_t missed = 0;
     const size_t heard = demorun::CheckFootstepOnsets(r.wav, steps, *steps.begin() - 30, &missed);
     EXPECT_GE(heard, 30u);
-    EXPECT_LE(missed * 5, heard) << "at most one step in six unheard (the slow walk's soft steps)";
+    EXPECT_EQ(missed, 0u) << "every step heard";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/ControllerUpdateMsgData.h"
+#include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -35,6 +39,9 @@ public:
         if (spHero == this) spHero = nullptr;
     }
     void SetGroundIdle(uint32_t s) { muiGroundIdleState = s; }
+    uint32_t GroundIdle() const { return muiGroundIdleState; }
+    void SetCombatWindow(bool open) { mbAllowMovementAndCombat = open; }
+    bool CombatWindow() const { return mbAllowMovementAndCombat; }
     void CapStick(float m) { mfMaxStickMagnitude = m; }
     void SetFootTables(uint32_t fx0, uint32_t fx3, uint32_t sound0, uint32_t sound3) {
         for (uint32_t i = 0; i < kFootSurfaces; ++i) mauiFootFX[i] = mauiFootSounds[i] = mauiWalkFootSounds[i] = 0xFFFFFFFFu;
@@ -242,6 +249,231 @@ TEST(HeroDriven, PushBackAndForcedWalkEventTables) {
     EXPECT_EQ(BaseHeroVK::ForceWalkEventEntry(BXVector3(-1.0f, 0.0f, 0.0f), up, right), 31u);
     EXPECT_EQ(BaseHeroVK::ForceWalkEventEntry(BXVector3(0.1f, 2.0f, 0.0f), up, right), 30u);
     EXPECT_EQ(BaseHeroVK::ForceWalkEventEntry(BXVector3(0.3f, 2.0f, 0.0f), up, right), 29u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controller updates and external-control modules
+
+std::vector<uint8_t> Update(uint32_t flags, uint8_t activation = 0) {
+    ControllerUpdateMsgData r;
+    r.uiFlags = flags;
+    r.ucActivation = activation;
+    r.fHitForce = 2.5f;
+    return Bytes(&r, sizeof r);
+}
+
+size_t CallsWith(const sandbox::LogicSandbox& sb, const std::string& key, const std::string& args = {}) {
+    size_t n = 0;
+    for (const sandbox::Call& c : sb.Calls(key)) n += args.empty() || c.args.find(args) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// Each flag of the record acts in ExternalControl: the calls it makes on the hero.
+TEST(HeroDriven, ControllerUpdateFlagsActInExternalControl) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        uint8_t activation;
+        const char* key;
+        size_t calls;
+    };
+    const Case cases[] = {
+        {"play", 0x1, 0, "APIAnimation.AnimCuePlay", 1},
+        {"play held back by 0x8", 0x1 | 0x8, 0, "APIAnimation.AnimCuePlay", 0},
+        {"stop the named cue", 0x2, 0, "APIAnimation.AnimCueStop", 1},
+        {"stop both cues", 0x80, 0, "APIAnimation.AnimCueStop", 2},
+        {"stop both cues resets the hierarchy", 0x80, 0, "API3dObj.HierarchyReset", 1},
+        {"pause both cues", 0x1000, 0, "APIAnimation.AnimCuePause", 2},
+        {"stop velocity", 0x400, 0, "APIPhysic.SetAngularVelocity", 1},
+        {"activation byte clear: deactivated", 0x40, 0, "APIPhysic.SetBodyActivationState", 1},
+        {"no flags", 0, 0, "APIAnimation.AnimCuePlay", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            r.SendControl(true, 3, 0, 0x01 | 0x02);
+            ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+            r.sb.ClearRecord();
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_ControllerUpdate, Update(c.flags, c.activation));
+            r.sb.Step();
+            EXPECT_EQ(CallsWith(r.sb, c.key), c.calls) << r.sb.TraceText();
+        });
+    }
+}
+
+TEST(HeroDriven, AnEarlyControllerUpdateIsAppliedOnceOnEntryAndShortOnesAreRefused) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        // Before the state: stored, nothing played.
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_ControllerUpdate, Update(0x1 | 0x800));
+        r.sb.Step();
+        EXPECT_EQ(CallsWith(r.sb, "APIAnimation.AnimCuePlay"), 0u);
+        EXPECT_FALSE(r.H().IsControllerEscapeAllowed());
+        r.sb.ClearRecord();
+        r.SendControl(true, 3, 0, 0x01 | 0x02);
+        ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+        EXPECT_EQ(CallsWith(r.sb, "APIAnimation.AnimCuePlay"), 1u) << r.sb.TraceText();
+        EXPECT_TRUE(r.H().IsControllerEscapeAllowed());
+        // A posted record shorter than the record: refused with one line, the stored one kept.
+        std::vector<uint8_t> shortRecord = Update(0x400);
+        shortRecord.resize(40);
+        r.sb.ClearRecord();
+        r.sb.BeginFrame();
+        r.sb.Post(r.hero, -1, kMsg_ControllerUpdate, shortRecord);
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("controller update of 40 bytes refused"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(CallsWith(r.sb, "APIPhysic.SetAngularVelocity"), 0u);
+        EXPECT_EQ(r.H().GetControllerRecord().uiFlags, 0x1u | 0x800u);
+    });
+}
+
+TEST(HeroDriven, AControllerHitIsPostedToTheHeroAsTheControllers) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        r.SendControl(true, 3, 0, 0x01 | 0x02);
+        ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_ControllerUpdate, Update(0x10));
+        r.sb.Step();
+        // A hit of type 2 with the record's force, attacker and source the controller.
+        HitData hit;
+        hit.uiType = 2;
+        hit.fForce = 2.5f;
+        hit.hAttacker = hit.hSource = r.sb.Handle(r.controller);
+        uint8_t bytes[HitData::kWireSize];
+        hit.ToBytes(bytes);
+        std::string hex;
+        for (uint8_t b : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        EXPECT_EQ(r.Lines("post q-1 kMsg_HitData -> 0x80000001 " + hex), 1u) << r.sb.TraceText();
+        // The hero takes it as the controller's: the controller hears the result.
+        EXPECT_GE(r.Lines("send kMsg_HitResult -> Grabber"), 1u);
+    });
+}
+
+// In ExternalControl the stick leaves the state only through an open combat-ready window (an
+// unused window stays open).
+TEST(HeroDriven, AllowMovementAndCombatNeedsTheWindow) {
+    struct Case {
+        const char* name;
+        bool window;
+        float stick;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"window closed, stick pushed", false, 1.0f, false},
+        {"window open, stick pushed", true, 1.0f, true},
+        {"window open, stick at rest", true, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            r.SendControl(true, 3, 0, 0x01 | 0x02);
+            ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+            r.H().SetCombatWindow(c.window);
+            r.sb.World().SetInput(35, 0.0f);
+            r.sb.World().SetInput(36, -c.stick);
+            for (int i = 0; i < 4; ++i) r.sb.Step();
+            EXPECT_EQ(r.State() != kHeroState_ExternalControl, c.leaves) << r.sb.TraceText();
+            if (!c.leaves) EXPECT_EQ(r.H().CombatWindow(), c.window);
+        });
+    }
+}
+
+// A module of one silent state, counting the physics callbacks it is handed.
+class ModuleForTest : public VKExternalControlModule {
+public:
+    ModuleForTest(bool needLanding, GameObjHandle hero) : VKExternalControlModule(1, kFlag_PhysicsCallbacks), mbNeedLanding(needLanding) {
+        SetStateFn(0, UpdateFn(&ModuleForTest::Update), nullptr, nullptr);
+        mhControlled = hero;
+    }
+    void Activate() override {
+        VKExternalControlModule::Activate();
+        SetNextState(0, 0);
+        ++muiActivations;
+    }
+    void Deactivate() override {
+        VKExternalControlModule::Deactivate();
+        ++muiDeactivations;
+    }
+    void HandlePSRedirectorPreUpdate(void*) override { ++muiPreUpdates; }
+    bool NeedToLandBeforeStart() override { return mbNeedLanding; }
+    void Update(float) {}
+    bool mbNeedLanding;
+    uint32_t muiActivations = 0, muiDeactivations = 0, muiPreUpdates = 0;
+};
+
+std::vector<uint8_t> ModulePayload(VKExternalControlModule* m) { return Bytes(&m, sizeof m); }
+
+TEST(HeroDriven, AModuleTakesTheLayerAtOnceOrAfterTheForcedWalkLands) {
+    struct Case {
+        const char* name;
+        bool needLanding;
+        uint32_t from;  // the hero's state when the module starts
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {"on the ground", false, kHeroState_Idle, true},
+        {"needs landing, on the ground", true, kHeroState_Idle, true},
+        {"needs landing, in the air", true, kHeroState_Fall, false},
+        {"in the air, no landing needed", false, kHeroState_Fall, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            uint8_t st[12] = {};
+            const uint32_t state = c.from;
+            const float ground = c.from == kHeroState_Fall ? 3.0f : 0.0f;
+            std::memcpy(st, &state, 4);
+            std::memcpy(st + 8, &ground, 4);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, Bytes(st, sizeof st));
+            r.sb.Step();
+            ASSERT_EQ(r.State(), c.from);
+            ModuleForTest m(c.needLanding, r.sb.Handle(r.hero));
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_StartExternalControl, ModulePayload(&m));
+            r.sb.Step();
+            EXPECT_EQ(c.atOnce ? r.H().GetExternalControlModule() : r.H().GetPendingExternalControlModule(), &m);
+            EXPECT_EQ(m.muiActivations, c.atOnce ? 1u : 0u) << r.sb.TraceText();
+            if (!c.atOnce) {
+                // The forced walk is on; its idle on the ground hands the layer over.
+                EXPECT_EQ(r.H().GroundIdle(), uint32_t(kHeroState_ForceWalkIdle));
+                const uint32_t idle = kHeroState_ForceWalkIdle;
+                const float floor = 0.0f;
+                std::memcpy(st, &idle, 4);
+                std::memcpy(st + 8, &floor, 4);
+                r.sb.BeginFrame();
+                r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, Bytes(st, sizeof st));
+                for (int i = 0; i < 4; ++i) r.sb.Step();
+                EXPECT_EQ(r.Lines("-> 6"), 1u) << r.sb.TraceText();
+                EXPECT_EQ(m.muiActivations, 1u) << r.sb.TraceText();
+                EXPECT_EQ(r.H().GroundIdle(), uint32_t(kHeroState_Idle));
+            }
+            // While it holds the layer the physics callbacks are its own.
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_PSRedirectorPreUpdate, std::vector<uint8_t>(16, 0));
+            EXPECT_EQ(m.muiPreUpdates, 1u);
+            // Stopped: Idle takes the layer back (the hero still in the air falls on from there)
+            // and the module is released.
+            r.sb.Send(r.hero, kMsg_StopExternalControl, ModulePayload(&m));
+            r.sb.Step();
+            r.sb.Step();
+            EXPECT_EQ(r.Lines("state 65535 -> 4"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(m.muiDeactivations, 1u);
+            EXPECT_EQ(m.GetOwner(), nullptr);
+            EXPECT_EQ(r.H().GetExternalControlModule(), nullptr);
+        });
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -545,6 +777,9 @@ TEST(HeroFx, RefusalsOfTheEffectsPass) {
         // Ground within 10 m below: the impact plays; none: nothing at all.
         h.SetImpactFX();
         EXPECT_TRUE(h.PlayFXImpactOnGround(1));
+        // The slam over ground: its effect and one area attack.
+        EXPECT_TRUE(h.PlayGroundSlam());
+        EXPECT_EQ(h.GetAreaAttacks(), 1u);
         r.sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
             return sandbox::Value::Int(0);
         });
@@ -552,6 +787,55 @@ TEST(HeroFx, RefusalsOfTheEffectsPass) {
         EXPECT_FALSE(h.PlayFXImpactOnGround(1));
         EXPECT_FALSE(h.PlayGroundSlam());
         EXPECT_EQ(h.GetEffectsStarted(), e2);
+        EXPECT_EQ(h.GetAreaAttacks(), 1u);
+    });
+}
+
+// The post event 0x0DF1059D starts the pending animation camera of mode 2 or 3 (3 focuses it
+// first) and forgets it; other modes leave it pending.
+TEST(HeroFx, TheAnimationCameraEventStartsThePendingCamera) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        size_t focus, starts;
+        bool cleared;
+    };
+    const Case cases[] = {{"mode 2", 2, 0, 1, true}, {"mode 3 focuses", 3, 1, 1, true}, {"mode 1: nothing", 1, 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            DrivenHeroForTest& h = r.H();
+            const GameObjHandle camera = r.sb.Handle(r.holder), focus = r.sb.Handle(r.controller);
+            h.SetPendingAnimCamera(camera, c.mode, 0.75f, focus);
+            AnimEvent_MsgData e{};
+            e.uiEventId = 0x0DF1059D;
+            r.sb.BeginFrame();
+            EXPECT_EQ(h.HandlePostAnimEvent(&e), 1);
+            r.sb.Step();
+            EXPECT_EQ(r.Lines("send kMsg_DuoFocusSetTarget -> Holder"), c.focus) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("send kMsg_CameraStartIdleTimer -> Holder"), c.starts) << r.sb.TraceText();
+            EXPECT_EQ(h.GetPendingAnimCamera() == kInvalidGameObjHandle, c.cleared);
+        });
+    }
+}
+
+TEST(HeroFx, TheComboMoveEndEventCountsAndTellsTheHero) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        AnimEvent_MsgData e{};
+        e.uiEventId = 0xE777D085;
+        r.sb.BeginFrame();
+        EXPECT_EQ(r.H().HandlePostAnimEvent(&e), 1);
+        r.sb.Step();
+        EXPECT_EQ(r.H().GetComboMovesEnded(), 1u);
+        EXPECT_EQ(r.Lines("post q-1 kMsg_ComboMoveEnded"), 1u) << r.sb.TraceText();
+        // The clean-up request only from the two evade states: none here.
+        e.uiEventId = 0x3CF0B842;
+        e.uiData = 1;
+        EXPECT_EQ(r.H().HandlePostAnimEvent(&e), 1);
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("kMsg_CombatCleanupRequest"), 0u);
     });
 }
 

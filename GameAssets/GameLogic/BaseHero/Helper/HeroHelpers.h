@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
@@ -37,8 +38,6 @@ private:
 };
 // A combo move being played or found (the combo engine's).
 struct ComboData {};
-// The last record an external controller sent.
-struct ControllerUpdateMsgData {};
 // The combo engine's helper: the hero registered with it and the input channel it reads.
 class ComboHelper {
 public:

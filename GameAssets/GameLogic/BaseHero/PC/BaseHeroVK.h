@@ -24,6 +24,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/LedgeRunMath.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/WebSwingPlanner.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ZipPerchMath.h"
+#include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -70,6 +71,8 @@ public:
     static constexpr float skfPerchLandDist = 0.5f;
     static constexpr float skfPerchHelperMinRadius = 5.0f;
     static constexpr float skfPerchHelperMaxRadius = 25.0f;
+    // The push-back animations (hero animation table entries) by push-back kind.
+    static constexpr uint32_t skfOffLimitPushBackAnim[2] = {163, 34};
     static constexpr float skfOffLimitPushBackAtOffset[2] = {5.0f, 10.0f};
     static constexpr float skfOffLimitPushBackUpOffset[2] = {3.0f, 10.0f};
     static const float skfIdealWebLength;
@@ -281,6 +284,7 @@ public:
     void UnregisterCameraToUnregisterWhenActing();
     void ProcessJITCamSettings(const void* camJITSettings, uint32_t message);
     void PostCameraUpdateVisualTarget();
+    void StartPendingAnimCamera();
     void DoEnemyDeathFreezeFrameNow(const void* freezeFrameData, GameObjHandle camera);
     void ApplyFreezeFrameTimeScale();
     void HandleShootWebShot(uint32_t word);
@@ -1366,7 +1370,9 @@ protected:
 
     // ===== Ground locomotion members (see the block of operations above) =====
     // The external-control module holding layer 0 (none: null).
-    BaseObject* mpExternalControlModule = nullptr;
+    VKExternalControlModule* mpExternalControlModule = nullptr;
+    // A started module waiting for the hero to stand on the ground (the forced walk's idle).
+    VKExternalControlModule* mpPendingExternalControlModule = nullptr;
     uint32_t mauiAnims[kAnimSlotCount] = {};
     uint32_t mauiRunAnimIndices[6] = {16, 17, 12, 13, 18, 19};
     // Velocity snapshot: the logic-frame displacement over the stored frame time, less the
@@ -1453,8 +1459,6 @@ protected:
     bool mbPushBack = false;
     bool mbCollisionInterpolation = false;
     bool mbControllerPending = false;
-    uint8_t maucControllerRecord[64] = {};
-    uint32_t muiControllerRecordSize = 0;
     uint32_t muiGroundMaterial = 0;
     mutable bool mbBadSpeedLogged = false;
     bool mbTurning = false;
@@ -1648,6 +1652,20 @@ public:
     bool HandleDrivenAction(const DoActionData* data);
     uint32_t GetLookSnapCount() const { return muiLookSnaps; }
     uint32_t GetBodyResetCount() const { return muiBodyResets; }
+    // kMsg_StartExternalControl, kMsg_StopExternalControl and kMsg_ReleaseExternalControlModule,
+    // each carrying the module.
+    int32_t HandleExternalControlModuleMessage(uint32_t message, void* data);
+    // The module holding layer 0 that takes the physics callbacks; null when none.
+    VKExternalControlModule* PhysicsModule() const;
+    VKExternalControlModule* GetExternalControlModule() const { return mpExternalControlModule; }
+    VKExternalControlModule* GetPendingExternalControlModule() const { return mpPendingExternalControlModule; }
+    // The stored controller record's flag word, applied in ExternalControl.
+    void ApplyControllerUpdate();
+    const ControllerUpdateMsgData& GetControllerRecord() const { return mControllerRecord; }
+    bool IsControllerEscapeAllowed() const { return mbControllerEscape; }
+    // The combat-ready window's way out: web grab and combo, jump, or the stick (a move-type
+    // change) or a web swing, which close the window. True when it acted.
+    bool AllowMovementAndCombat(float dt);
 
     // Grunts: one record of the grunt block (fields from byte 12 of the record).
     struct GruntItem {
@@ -1715,6 +1733,12 @@ public:
     bool ManageCueOverride(uint32_t key);
     int32_t HandleFXPostAnimEvent(void* data);
     void SetHurtFXReady(bool ready) { mbHurtFXReady = ready; }
+    // The camera an animation event starts (0x0DF1059D) with its settings: mode 2 or 3 (3 also
+    // focuses it on the first combat object) and the value kMsg_ComboCameraStart carries.
+    void SetPendingAnimCamera(GameObjHandle camera, uint8_t mode, float value, GameObjHandle focus);
+    GameObjHandle GetPendingAnimCamera() const { return mhPendingAnimCamera; }
+    uint32_t GetAreaAttacks() const { return muiAreaAttacks; }
+    uint32_t GetComboMovesEnded() const { return muiComboMovesEnded; }
     uint32_t GetEffectsStarted() const { return muiEffectsStarted; }
     uint32_t GetSoundsStarted() const { return muiSoundsStarted; }
     struct CueOverride {
@@ -1728,7 +1752,11 @@ protected:
     void UpdateHurtFXCooldown(float dt);
     uint32_t StartHeroSound(uint32_t cue);
     bool mbControllerEscape = false;
-    bool mbControllerApplied = false;
+    // The move-by-animation settings a controller's record writes (0x20): offsets and module
+    // flags (69 with 0x2000, else 0).
+    BXVector3 mvMoveByAnimTranslation{1.0f, 1.0f, 1.0f};
+    BXVector3 mvMoveByAnimOrientation{1.0f, 1.0f, 1.0f};
+    uint32_t muiMoveByAnimModuleFlags = 0;
     bool mbAllowMovementAndCombat = true;
     uint32_t muiLookSnaps = 0;
     uint32_t muiBodyResets = 0;
@@ -1764,6 +1792,12 @@ protected:
     bool mbHurtFXReady = true;
     float mfHurtFXCooldown = 0.0f;
     uint32_t muiEffectsStarted = 0;
+    uint32_t muiAreaAttacks = 0;
+    uint32_t muiComboMovesEnded = 0;
+    GameObjHandle mhPendingAnimCamera = kInvalidGameObjHandle;
+    GameObjHandle mhPendingAnimCameraFocus = kInvalidGameObjHandle;
+    uint8_t mucPendingAnimCameraMode = 0;
+    float mfPendingAnimCameraValue = 0.0f;
     uint32_t muiSoundsStarted = 0;
     uint32_t mauiImpactFX[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     uint32_t mauiImpactSounds[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Physic/Bodies/PSBody.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
@@ -71,13 +73,101 @@ void BaseHeroVK::EnterExternalControl(uint32_t) {
     // 5. An update that came before the state: applied once.
     if (mbControllerPending) {
         mbControllerPending = false;
-        mbControllerApplied = true;
+        ApplyControllerUpdate();
     }
 }
 
 void BaseHeroVK::UpdateExternalControl(float dt) {
     if (mbControllerEscape && !mbStunned && (CheckWebSwing(dt, false) || CheckDoubleJump())) {
         muiHurtFlags |= kHurtFlag_AcceptAnyAttacker;
+    }
+    AllowMovementAndCombat(dt);
+}
+
+bool BaseHeroVK::AllowMovementAndCombat(float dt) {
+    if (!mbAllowMovementAndCombat) return false;
+    if (CheckWebGrabAndCombo(dt) || CheckJump()) return true;
+    ResetComboNodesData(true);
+    if ((GetAnalogInput(nullptr, nullptr, kInputMoveX, kInputMoveY) > kForceWalkThreshold && CheckMoveTypeChange(dt)) ||
+        CheckWebSwing(dt, false)) {
+        mbAllowMovementAndCombat = false;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controller updates
+
+void BaseHeroVK::HandleControllerUpdate(const void* data) {
+    // A record sent at once is the sender's whole record; a posted one is as long as its post.
+    const uint32_t posted = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+    const size_t size = posted == GLPostedMessage::kUnknownSize ? ControllerUpdateMsgData::kWireSize : posted;
+    ControllerUpdateMsgData record;
+    if (!ControllerUpdateMsgData::FromBytes(data, size, &record)) {
+        VK_LOG("hero", "F%u %s controller update of %u bytes refused", camlog::Frame(), LogName(), uint32_t(size));
+        return;
+    }
+    mControllerRecord = record;
+    if (GetCurrentState(0) != kHeroState_ExternalControl) {
+        mbControllerPending = true;
+        return;
+    }
+    ApplyControllerUpdate();
+}
+
+void BaseHeroVK::ApplyControllerUpdate() {
+    using R = ControllerUpdateMsgData;
+    R& r = mControllerRecord;
+    const uint32_t f = r.uiFlags;
+    mbControllerEscape = (f & R::kFlag_Escape) != 0;
+    AnimCueGetParams main, hurt;
+    main.uiId = kMainLayer;
+    hurt.uiId = kAdditiveHurtNode;
+    if ((f & R::kFlag_StopCues) != 0) {
+        StopLayerCue(kMainLayer);
+        StopLayerCue(kAdditiveHurtNode);
+        if (gpAPI3dObj != nullptr) gpAPI3dObj->HierarchyReset(kGameObjHandle_Self, nullptr, false);
+    }
+    if ((f & R::kFlag_PauseCues) != 0 && gpAPIAnimation != nullptr) {
+        gpAPIAnimation->AnimCuePause(kGameObjHandle_Self, nullptr, main, true);
+        gpAPIAnimation->AnimCuePause(kGameObjHandle_Self, nullptr, hurt, true);
+    }
+    if ((f & R::kFlag_StopCue) != 0 && gpAPIAnimation != nullptr) gpAPIAnimation->AnimCueStop(kGameObjHandle_Self, nullptr, r.mStopCue);
+    if ((f & R::kFlag_Play) != 0 && (f & R::kFlag_NoAnim) == 0) {
+        // The record's node, the main layer when it names none.
+        AnimCueGetParams node = r.mPlayNode;
+        if (node.uiId == 0xFFFFFFFFu) node.uiId = kMainLayer;
+        if (gpAPIAnimation != nullptr) r.uiPlayHandle = gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, node, &r.mPlay);
+        if (gpAPIPhysic != nullptr) {
+            uint32_t context = gpAPIPhysic->GetContext(kGameObjHandle_Self, nullptr);
+            if ((f & R::kFlag_MoveByAnim) != 0) {
+                gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(4));
+                mvMoveByAnimTranslation = BXVector3(r.afTranslationOffset[0], r.afTranslationOffset[1], r.afTranslationOffset[2]);
+                mvMoveByAnimOrientation = BXVector3(r.afOrientationOffset[0], r.afOrientationOffset[1], r.afOrientationOffset[2]);
+                muiMoveByAnimModuleFlags = (f & R::kFlag_ModuleFlags69) != 0 ? 69u : 0u;
+                context |= 0x1u;
+            } else {
+                context &= ~0x1u;
+            }
+            gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, context);
+        }
+    }
+    if ((f & R::kFlag_StopVelocity) != 0 && gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+        gpAPIPhysic->SetAngularVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    }
+    if ((f & R::kFlag_Activation) != 0 && gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(r.ucActivation == 0 ? 4 : 0));
+    }
+    if ((f & R::kFlag_Hit) != 0 && gpAPILogic != nullptr) {
+        HitData hit;
+        hit.uiType = 2;
+        hit.fForce = r.fHitForce;
+        hit.hAttacker = hit.hSource = mhController;
+        uint8_t bytes[HitData::kWireSize];
+        hit.ToBytes(bytes);
+        gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_HitData, bytes, sizeof bytes, kPostQueue_Auto);
     }
 }
 
@@ -126,6 +216,60 @@ void BaseHeroVK::ExitExternalControl(uint32_t next) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// External-control modules
+
+int32_t BaseHeroVK::HandleExternalControlModuleMessage(uint32_t message, void* data) {
+    VKExternalControlModule* module = nullptr;
+    if (data == nullptr) return 0;
+    std::memcpy(&module, data, sizeof module);
+    if (module == nullptr) return 0;
+    if (message == kMsg_ReleaseExternalControlModule) {
+        module->UnregisterOwner();
+        if (mpExternalControlModule == module && GetNextModule(0) != module) mpExternalControlModule = nullptr;
+        return 1;
+    }
+    if (message == kMsg_StopExternalControl) {
+        if (module == mpPendingExternalControlModule) {
+            // Stopped before it took the layer: it never will.
+            mpPendingExternalControlModule = nullptr;
+            module->UnregisterOwner();
+            return 1;
+        }
+        // The layer comes back through Idle (the module holding it refuses ordinary requests).
+        if (module == mpExternalControlModule && GetPendingState() == kHeroNoState) {
+            mpExternalControlModule = nullptr;
+            RequestState(kHeroState_Idle);
+        }
+        return 1;
+    }
+    // kMsg_StartExternalControl
+    if (module != mpExternalControlModule && module != mpPendingExternalControlModule) module->RegisterOwner(this);
+    const uint32_t state = GetCurrentState(0);
+    if (state == kHeroNoState) {
+        mpExternalControlModule = module;
+        return 1;
+    }
+    // A module that needs the ground waits for the forced walk's idle on it (EnterForceWalkIdle).
+    if (module->NeedToLandBeforeStart() && (GetPlayerStateFlags(state) & kPlayerStateFlag_OnGround) == 0) {
+        mpPendingExternalControlModule = module;
+        HandleForceWalk(true, true);
+        return 1;
+    }
+    mpPendingExternalControlModule = nullptr;
+    mpExternalControlModule = module;
+    SetNextModule(module, 0);
+    return 1;
+}
+
+VKExternalControlModule* BaseHeroVK::PhysicsModule() const {
+    VKExternalControlModule* m = mpExternalControlModule;
+    if (m == nullptr || !m->IsActive() || (m->GetModuleFlags() & VKExternalControlModule::kFlag_PhysicsCallbacks) == 0) {
+        return nullptr;
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The forced walk
 
 void BaseHeroVK::InitForceWalkTurnSpeeds() {
@@ -134,6 +278,16 @@ void BaseHeroVK::InitForceWalkTurnSpeeds() {
 }
 
 void BaseHeroVK::EnterForceWalkIdle(uint32_t previous) {
+    // A module waiting for the hero on the ground takes the layer now.
+    if (mpPendingExternalControlModule != nullptr && mpPendingExternalControlModule->NeedToLandBeforeStart()) {
+        muiGroundIdleState = kHeroState_Idle;
+        mbWalkOnly = false;
+        mbMainAbilityAllowed = true;
+        mpExternalControlModule = mpPendingExternalControlModule;
+        mpPendingExternalControlModule = nullptr;
+        SetNextModule(mpExternalControlModule, 0);
+        return;
+    }
     InitRunIK();
     const uint8_t transition = previous == kHeroState_InCutscene ? 0 : 1;
     const float blend = previous == kHeroState_InCutscene ? 0.0f : 0.1f;
@@ -221,10 +375,9 @@ void BaseHeroVK::EnterOffLimitPushBack(uint32_t) {
     const uint32_t kind = mucPushBackKind > 1 ? 1 : mucPushBackKind;
     const BXVector3 look = kind == 1 ? mvPushBackDir : -mvPushBackDir;
     if (look.SquaredLength() > 1e-6f) mLookHelper.SetLookAt(look, BXVector3(0.0f, 1.0f, 0.0f));
-    const uint32_t slots[2] = {163, 34};
-    PlayMainAnim(slots[kind], 24, 1, 0.1f);
+    PlayMainAnim(skfOffLimitPushBackAnim[kind], 24, 1, 0.1f);
     // An animation missing from the data ends after a while all the same (as its end would).
-    mfPushBackAnimLeft = GetAnim(slots[kind]) == kNoAnim ? kMissingHurtAnimTime : -1.0f;
+    mfPushBackAnimLeft = GetAnim(skfOffLimitPushBackAnim[kind]) == kNoAnim ? kMissingHurtAnimTime : -1.0f;
     SetSafeLinearVelocity(OffLimitPushBackVelocity(mvPushBackDir, uint8_t(kind)));
     mucLandingKind = 2;
     muiPushBackFlags = (muiPushBackFlags | 0x20) & ~0x40u;

@@ -20,8 +20,10 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
@@ -39,6 +41,13 @@ constexpr uint32_t kEvent_CueOverride = 0x58E4CE67;
 constexpr uint32_t kEvent_CrawlFootStep = 0x4E2A866D;
 constexpr uint32_t kEvent_GroundSlam = 0x6030261C;
 constexpr uint32_t kEvent_KillRopes = 0x494054DF;
+constexpr uint32_t kEvent_AnimCamera = 0x0DF1059D;
+constexpr uint32_t kEvent_CombatCleanup = 0x3CF0B842;
+constexpr uint32_t kEvent_ComboMoveEnded = 0xE777D085;
+constexpr uint32_t kAnimCameraPriority = 14;
+// The slam's area attack.
+constexpr float kSlamRadius = 3.5f;
+constexpr uint32_t kSlamHitType = 2, kSlamHitSubtype = 6, kSlamHitFlags = 0x40;
 constexpr uint32_t kFacialLayer = 0x8DB06528;
 
 bool EfValid(uint32_t v) { return v != kEfNone && v != 0; }
@@ -129,11 +138,55 @@ int32_t BaseHeroVK::HandlePostAnimEvent(void* data) {
     if (data == nullptr || HandleFXPostAnimEvent(data) != 0) return 1;
     AnimEvent_MsgData event{};
     std::memcpy(&event, data, sizeof event);
-    if (event.uiEventId == kEvent_KillRopes) {
-        KillWebRopes();
-        return 1;
+    switch (event.uiEventId) {
+        case kEvent_KillRopes:
+            KillWebRopes();
+            return 1;
+        case kEvent_AnimCamera:
+            StartPendingAnimCamera();
+            return 1;
+        case kEvent_CombatCleanup: {
+            const uint32_t state = GetCurrentState(0);
+            if (state != kHeroState_WebStrikeEvade && state != kHeroState_AerialWebStrikeEvadeOutro) return 1;
+            const uint8_t on = event.uiData != 0 ? 1 : 0;
+            if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_CombatCleanupRequest, &on, 1, kPostQueue_Auto);
+            return 1;
+        }
+        case kEvent_ComboMoveEnded:
+            ++muiComboMovesEnded;
+            if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_ComboMoveEnded, nullptr, 0, kPostQueue_Auto);
+            return 1;
+        default:
+            return 0;
     }
-    return 0;
+}
+
+void BaseHeroVK::SetPendingAnimCamera(GameObjHandle camera, uint8_t mode, float value, GameObjHandle focus) {
+    mhPendingAnimCamera = camera;
+    mucPendingAnimCameraMode = mode;
+    mfPendingAnimCameraValue = value;
+    mhPendingAnimCameraFocus = focus;
+}
+
+void BaseHeroVK::StartPendingAnimCamera() {
+    const GameObjHandle camera = mhPendingAnimCamera;
+    if (camera == kInvalidGameObjHandle || (mucPendingAnimCameraMode != 2 && mucPendingAnimCameraMode != 3)) return;
+    if (gpAPILogic != nullptr) {
+        if (mucPendingAnimCameraMode == 3 && mhPendingAnimCameraFocus != kInvalidGameObjHandle) {
+            GameObjHandle focus = mhPendingAnimCameraFocus;
+            gpAPILogic->SendMessage(camera, nullptr, kMsg_DuoFocusSetTarget, &focus);
+        }
+        float value = mfPendingAnimCameraValue;
+        gpAPILogic->SendMessage(camera, nullptr, kMsg_CameraStartIdleTimer, &value);
+    }
+    const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
+    if (manager != kInvalidGameObjHandle) {
+        RegisterCamData reg;
+        reg.Set(camera, kAnimCameraPriority, 0, 0, 0.0f, 0, 0.0f, 0, 0);
+        CameraManager::RegisterCamera(manager, reg);
+    }
+    mhPendingAnimCamera = kInvalidGameObjHandle;
+    mhPendingAnimCameraFocus = kInvalidGameObjHandle;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,12 +266,22 @@ bool BaseHeroVK::PlayFXImpactOnGround(uint32_t size) {
 bool BaseHeroVK::PlayGroundSlam() {
     BXVector3 hit;
     if (!GroundBelow(mhSelf, &hit)) return false;
-    // The slam's effects are the large impact's; its area attack comes with combat.
+    // The slam's effects are the large impact's.
     const BUVector3 p = hit;
     if (EfValid(mauiImpactFX[2])) {
         FXUtil::StartFxEventPosInWorldThreadSafe(mauiImpactFX[2], &p, nullptr, nullptr, false, false, nullptr);
         ++muiEffectsStarted;
     }
+    // The area attack there, the hero's.
+    AoeDataIn aoe;
+    aoe.cast.vCentre = p;
+    aoe.cast.fRadius = kSlamRadius;
+    aoe.cast.hRequester = mhSelf;
+    aoe.uiType = kSlamHitType;
+    aoe.uiSubtype = kSlamHitSubtype;
+    aoe.uiHitFlags = kSlamHitFlags;
+    AoeManager::ExecuteAoe(aoe);
+    ++muiAreaAttacks;
     return true;
 }
 

@@ -94,12 +94,24 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kMsg_VOStopped:
             return 1;
         case kMsg_PSRedirectorPreUpdate:
+            if (VKExternalControlModule* m = PhysicsModule()) {
+                m->HandlePSRedirectorPreUpdate(data);
+                return 1;
+            }
             HandlePSRedirectorPreUpdate(data);
             return 1;
         case kMsg_PSRedirectorUpdate:
+            if (VKExternalControlModule* m = PhysicsModule()) {
+                m->HandlePSRedirectorUpdate(data);
+                return 1;
+            }
             HandlePSRedirectorUpdate(data);
             return 1;
         case kMsg_PSRedirectorPostUpdate:
+            if (VKExternalControlModule* m = PhysicsModule()) {
+                m->HandlePSRedirectorPostUpdate(data);
+                return 1;
+            }
             HandlePSRedirectorPostUpdate(data);
             return 1;
         case kHeroMsg_PhysicBelowLowestLimit:
@@ -361,8 +373,10 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kMsg_LeaveParent:
             if (gpAPIGameObj != nullptr) gpAPIGameObj->LeaveParent(kGameObjHandle_Self, nullptr);
             return 1;
+        case kMsg_StartExternalControl:
+        case kMsg_StopExternalControl:
         case kMsg_ReleaseExternalControlModule:
-            return 1;
+            return HandleExternalControlModuleMessage(message, data);
         case kMsg_AdditiveHurtEnded:
             HandleAdditiveHurtEnded();
             return 1;

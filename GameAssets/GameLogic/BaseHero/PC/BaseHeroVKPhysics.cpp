@@ -281,16 +281,3 @@ int32_t BaseHeroVK::HandleDamperShouldUpdate(void* data) {
     if (group == kGroupAnimated) return damp(0.95f);
     return 0;
 }
-
-void BaseHeroVK::HandleControllerUpdate(const void* data) {
-    if (data == nullptr) return;
-    // The record is the controller's; its size word comes first and is trusted only up to our
-    // buffer.
-    uint32_t size = 0;
-    std::memcpy(&size, data, sizeof size);
-    if (size < 4 || size > sizeof maucControllerRecord) size = sizeof maucControllerRecord;
-    std::memcpy(maucControllerRecord, data, size);
-    muiControllerRecordSize = size;
-    if (GetCurrentState(0) != kHeroState_ExternalControl) mbControllerPending = true;
-    // (The record's flag word acts in ExternalControl, which applies it.)
-}

@@ -5,6 +5,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -14,7 +15,6 @@
 namespace {
 constexpr uint32_t kGrabKind = 3;
 constexpr uint32_t kGrabExitState = 4;  // Idle
-constexpr uint32_t kControllerStopVelocity = 0x400;
 constexpr uint32_t kGrabGrunt = 18;
 }  // namespace
 
@@ -74,9 +74,9 @@ void DemoGrabber::Update(float dt) {
     const BUVector3 pos = CarryPosition(mvStart, mvRight, mfDistance, mfDuration, mfTime);
     const BUVector3 up = mvUp, at = mvAt;
     gpAPIGameObj->SetPos(mhHero, nullptr, &up, &at, &pos);
-    uint32_t update[16] = {};
-    update[0] = kControllerStopVelocity;
-    gpAPILogic->SendMessage(mhHero, nullptr, kMsg_ControllerUpdate, update);
+    ControllerUpdateMsgData update;
+    update.uiFlags = ControllerUpdateMsgData::kFlag_StopVelocity;
+    gpAPILogic->SendMessage(mhHero, nullptr, kMsg_ControllerUpdate, &update);
     if (mfTime >= mfDuration) {
         mucPhase = 2;
         VK_LOG("hero", "controller DemoGrabber lets go at %.2f %.2f %.2f", double(pos.x), double(pos.y), double(pos.z));

@@ -1,0 +1,48 @@
+#include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+
+VKExternalControlModule::VKExternalControlModule(uint32_t stateCount, uint32_t flags)
+    : BaseModule(stateCount, 1), muiModuleFlags(flags) {}
+
+VKExternalControlModule::~VKExternalControlModule() {
+    if (!IsActive() || gpAPILogic == nullptr || mhControlled == kInvalidGameObjHandle) return;
+    VKExternalControlModule* self = this;
+    gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_StopExternalControl, &self);
+    gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_ReleaseExternalControlModule, &self);
+}
+
+void VKExternalControlModule::Deactivate() {
+    if (gpAPILogic == nullptr || mhControlled == kInvalidGameObjHandle) return;
+    VKExternalControlModule* self = this;
+    gpAPILogic->PostMessage(mhControlled, nullptr, kMsg_ReleaseExternalControlModule, &self, sizeof self, kPostQueue_Auto);
+}
+
+void VKExternalControlModule::Start() {
+    const uint32_t universe = UniverseManager::smuiControlledUniverse;
+    GameObjHandle controlled = kInvalidGameObjHandle;
+    if (universe < PlayerData::kHeroCount) controlled = PlayerData::smPlayerSpecificData[universe].hHero;
+    // A killed object counts as none.
+    if (controlled != kInvalidGameObjHandle && (gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(controlled, nullptr))) {
+        controlled = kInvalidGameObjHandle;
+    }
+    mhControlled = controlled;
+    if (controlled == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    VKExternalControlModule* self = this;
+    gpAPILogic->SendMessage(controlled, nullptr, kMsg_StartExternalControl, &self);
+}
+
+void VKExternalControlModule::Stop() {
+    if (mhControlled == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    VKExternalControlModule* self = this;
+    gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_StopExternalControl, &self);
+}
+
+void VKExternalControlModule::HandlePSRedirectorPreUpdate(void*) {}
+void VKExternalControlModule::HandlePSRedirectorUpdate(void*) {}
+void VKExternalControlModule::HandlePSRedirectorPostUpdate(void*) {}
+bool VKExternalControlModule::NeedToLandBeforeStart() { return false; }
