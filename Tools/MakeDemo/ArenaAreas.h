@@ -18,9 +18,9 @@ struct Area {
     float startX, startZ;          // where the hero starts, facing +Z
     const char* script;            // the demo's input script (Tools/MakeDemo/Input/<script>.txt)
     const char* demo;              // what the demo shows
-    // Made for the hero class: a script starting here plays DemoHeroVK (its body walks on the
-    // area's ground in the collision map); every other area keeps the stand-in DemoHero its
-    // script was made for.
+    // Made for the hero class. Every area now plays the one hero, DemoHeroVK (object Hero), so
+    // the flag no longer changes the run: it only marks the areas built for the hero class
+    // (HeroClassAreas).
     bool heroClass = false;
 };
 
