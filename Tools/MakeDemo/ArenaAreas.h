@@ -18,9 +18,8 @@ struct Area {
     float startX, startZ;          // where the hero starts, facing +Z
     const char* script;            // the demo's input script (Tools/MakeDemo/Input/<script>.txt)
     const char* demo;              // what the demo shows
-    // Made for the hero class. Every area now plays the one hero, DemoHeroVK (object Hero), so
-    // the flag no longer changes the run: it only marks the areas built for the hero class
-    // (HeroClassAreas).
+    // Made for the hero class. A no-op: every area plays the one hero, DemoHeroVK (object Hero);
+    // the flag is kept so that area rows written with it still compile, and nothing reads it.
     bool heroClass = false;
 };
 
@@ -32,9 +31,6 @@ const std::vector<Area>& Areas();
 
 // The area of that name; null when there is none.
 const Area* FindArea(const std::string& name);
-
-// The areas made for the hero class, in table order.
-std::vector<const Area*> HeroClassAreas();
 
 // True when the rectangle lies inside the area (edges may touch).
 bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ);

@@ -43,11 +43,9 @@ float HeroSpeed(float n) {
 // The cameras of a leg: the hero's own (Idle and Run).
 constexpr float kOwn = std::numeric_limits<float>::quiet_NaN();
 
-// The hero's first turn towards a leg from standing, in degrees, and the view's blend from the
-// Idle camera to the Run camera (0.5 s), the share of the turn done at each frame of the leg.
-constexpr float kFirstTurn = 67.5f;
-constexpr uint32_t kBlendFrames = 11;
-constexpr float kBlendShare[kBlendFrames] = {0.0f, 0.07f, 0.19f, 0.35f, 0.53f, 0.69f, 0.81f, 0.90f, 0.95f, 0.98f, 0.99f};
+// A stick step between two positions of one way: the reach (raw 87 of 103, normalised 0.5)
+// differs from the walking pace's by more than the stick's dead zone once reshaped.
+constexpr float kStepReach = 87.0f / 103.0f;
 
 float WrapDeg(float a) {
     while (a > 180.0f) a -= 360.0f;
@@ -55,27 +53,15 @@ float WrapDeg(float a) {
     return a;
 }
 
-// The level cameras' headings (the cameras of GameRom.cpp, in area coordinates; the hero's
-// walked position is the same, the routes starting at the areas' starts).
-// The colonnade's spline camera: its keys' offsets from the spline point (x, z) at 2, 8 and 14 m
-// along the spline from (0, 2), linear between them, each looking at the spline point.
-float ColonnadeView(float, float z, float) {
-    const float keyS[3] = {2.0f, 8.0f, 14.0f};
-    const float offset[3][2] = {{0.0f, -5.0f}, {3.0f, -4.0f}, {0.0f, -2.0f}};
-    const float s = std::max(keyS[0], std::min(keyS[2], z - 2.0f));
-    const int i = s < keyS[1] ? 0 : 1;
-    const float t = (s - keyS[i]) / (keyS[i + 1] - keyS[i]);
-    const float ox = offset[i][0] + (offset[i + 1][0] - offset[i][0]) * t;
-    const float oz = offset[i][1] + (offset[i + 1][1] - offset[i][1]) * t;
-    return std::atan2(-ox, -oz) / kDegToRad;
+// A raw pad as the hero reads it: normalised, then reshaped above the dead zone.
+void Reshaped(const Pad& pad, float* x, float* y) {
+    Normalised(pad.x, pad.y, x, y);
+    const float m = std::hypot(*x, *y);
+    if (m >= kStickDeadZone) {
+        const float s = kStickDeadZone / m + 0.9f * m;
+        *x *= s, *y *= s;
+    }
 }
-
-// The bell's camera at (6, 28) turns to watch the hero.
-float BellView(float x, float z, float) { return std::atan2(x - 6.0f, z - 28.0f) / kDegToRad; }
-
-// A level camera's view blends in over 0.5 s (15 frames), the bell's over 0.8 s.
-constexpr uint32_t kLevelBlend = 15, kBellBlend = 24, kBlendLead = 2;
-constexpr float kKeep = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
 
@@ -104,17 +90,24 @@ Pad PadFor(float heading, float cameraYaw) {
     return best;
 }
 
+bool StickMoves(const Pad& a, const Pad& b) {
+    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+    Reshaped(a, &ax, &ay);
+    Reshaped(b, &bx, &by);
+    return std::fabs(ax - bx) > kStickDeadZone || std::fabs(ay - by) > kStickDeadZone;
+}
+
 uint32_t LegFrames(const Leg& leg) {
-    const Pad pad = PadFor(leg.heading, std::isnan(leg.cameraYaw) || leg.view != nullptr ? leg.heading : leg.cameraYaw);
+    const Pad pad = PadFor(leg.heading, std::isnan(leg.cameraYaw) ? leg.heading : leg.cameraYaw);
     const float frames = pad.speed > 0.0f ? leg.metres / pad.speed * kFrameRate : 0.0f;
     return std::max<uint32_t>(1, uint32_t(std::lround(frames)));
 }
 
 const std::vector<Route>& Routes() {
-    // North is 0, east 90, south 180, west -90. The camera headings are those of the view on
-    // each leg: the hero's own ground cameras (Idle and Run) start behind the hero, facing the
-    // way it faces, and keep that heading while it turns, until the camera stick turns them; so
-    // after a stop the view faces the way the hero last walked, and after a respawn north. The
+    // North is 0, east 90, south 180, west -90. The camera headings are those of the view at
+    // each leg's start: the hero's own ground cameras (Idle and Run) stand behind the hero, so
+    // after a stop the view faces the way the hero last walked, and after a respawn north; a
+    // short side step leaves the view where it was (the next leg names it). The
     // courtyard's steps (west of its middle, from 2.6 m north) stop the hero: the way north to
     // checkpoint C passes east of them.
     static const std::vector<Route> routes = {
@@ -144,7 +137,7 @@ const std::vector<Route>& Routes() {
          "notification slides in on the lower screen), then west into the slow zone: the time scale\n"
          "falls to 0.3 in 0.1 s, holds for 1 s and steps back to 1.0; the hero keeps walking meanwhile,\n"
          "north out of the zone before the west wall.",
-         {{10, 2.67f, 0.0f, kOwn}, {30, 1.6f, -90.0f, kOwn}, {42, 2.67f, 0.0f, kOwn}},
+         {{10, 2.67f, 0.0f, kOwn}, {30, 1.6f, -90.0f, kOwn}, {42, 2.67f, 0.0f, 0.0f}},
          {},
          70},
         {"collect",
@@ -163,11 +156,11 @@ const std::vector<Route>& Routes() {
          450},
         {"music",
          "The level's music and ambiance: east through the arch (DemoMusicB while inside) and on,\n"
-         "stand, then back around below it, north into the bell zone (the spoken line, the ambiance\n"
-         "hushed), stand 3 s, step back out, stand. The way back west (the Run camera, coming round\n"
-         "behind the hero, bends it a little north) enters the zone at its south-east corner and stops\n"
-         "1 m in, so that the hero's footsteps are over early in the hush.",
-         {{10, 16.0f, 90.0f, kOwn}, {190, 8.0f, 180.0f, kOwn}, {250, 20.7f, -90.0f, kOwn}, {558, 4.0f, 180.0f, kOwn}},
+         "stand, then back around below it: south, west and north into the bell zone (the spoken\n"
+         "line, the ambiance hushed), stopping 1 m in, so that the hero's footsteps are over early in\n"
+         "the hush; stand 3 s, step back out south, stand.",
+         {{10, 16.0f, 90.0f, kOwn}, {190, 8.0f, 180.0f, kOwn}, {250, 22.5f, -90.0f, kOwn}, {kFollows, 6.9f, 0.0f, kOwn},
+          {558, 4.0f, 180.0f, kOwn}},
          {},
          588},
         {"cinema",
@@ -202,7 +195,8 @@ const std::vector<Route>& Routes() {
         {"camera-walk",
          "The hero's own camera: north 32 m (the beam is 12 m on), on north with the camera stick (the\n"
          "D-pad) full right 15 frames (the view turns 60 degrees and keeps that heading), on north 8 m\n"
-         "in the turned view's frame, then stand: the view comes back behind the hero.",
+         "(the stick held up keeps the frame it was pushed in), then stand: the view comes back behind\n"
+         "the hero.",
          {{10, 32.0f, 0.0f, kOwn}, {250, 2.0f, 0.0f, kOwn}, {265, 8.0f, 0.0f, 60.0f}},
          {{250, "right", 15}},
          325},
@@ -220,31 +214,28 @@ const std::vector<Route>& Routes() {
          {},
          510},
         {"camera-levelcams",
-         "The level cameras: north 24 m along the rail camera's zone, east 18 m through the corner\n"
-         "camera's zone into the statue's focus zone, then stand 90 frames.",
-         {{10, 24.0f, 0.0f, kOwn}, {190, 18.0f, 90.0f, kOwn}},
+         "The level cameras: north 27 m along the rail camera's zone and out of it, stand, then east\n"
+         "(a little south of east) 18 m through the corner camera's zone into the statue's focus\n"
+         "zone, then stand. The rail camera keeps behind the hero along his own axes, so he turns\n"
+         "only once out of its zone.",
+         {{10, 27.0f, 0.0f, kOwn}, {230, 18.4f, 102.0f, kOwn}},
          {},
          415},
         {"camera-scripted",
          "The scripted views: north 20 m along the colonnade, east 6 m into the bell's zone, stand\n"
-         "until after the moment, on east 2.5 m out of the zone, round it south and west, north back\n"
-         "into it (nothing more happens), stand.",
-         {{10, 1.0f, 0.0f, kOwn},
-          {kFollows, 18.0f, 0.0f, kKeep, kKeep, ColonnadeView, kLevelBlend},
-          {kFollows, 1.0f, 0.0f, 0.0f, kKeep, nullptr, kLevelBlend},
-          // East by two turns of 45° from standing (the Run camera swings in behind each), so that
-          // it is behind the hero when the bell's camera (north-east of him) blends in.
-          // (The short first leg leaves the hero facing 32.8°, measured: the Idle camera looks so.)
-          {180, 1.5f, 45.0f, kOwn}, {210, 2.3f, 100.0f, kOwn, 32.8f},
-          {kFollows, 2.0f, 100.0f, kKeep, kKeep, BellView, kBellBlend},
-          // After the moment: on east out of the zone and, without a stop (the Run camera keeps
-          // its heading), round it to the south and north back into it; standing, the hero faces
-          // no further than a right angle from the view.
-          // (The bell's leg leaves the hero facing 69.5°, measured.)
-          {345, 2.5f, 90.0f, kOwn, 69.5f}, {kFollows, 3.0f, 180.0f, kOwn}, {kFollows, 3.0f, -90.0f, kOwn},
-          {kFollows, 1.8f, 45.0f, kOwn}},
+         "until after the moment, on east out of the zone, round it south and west, north back into it\n"
+         "(nothing more happens), stand.",
+         {{10, 20.0f, 0.0f, kOwn},
+          // East by two turns from standing, so that the Run camera is behind the hero when the
+          // bell's camera (north-east of him) blends in.
+          {180, 1.5f, 45.0f, kOwn}, {210, 4.3f, 100.0f, kOwn},
+          // After the moment (the view back behind the hero): round the zone without a stop (the
+          // Run camera keeps its heading meanwhile), back in north-east, so that standing, the
+          // hero faces no further than a right angle from the view.
+          {345, 3.5f, 100.0f, kOwn}, {kFollows, 2.5f, 180.0f, kOwn}, {kFollows, 2.5f, -90.0f, kOwn},
+          {kFollows, 2.0f, 45.0f, kOwn}},
          {},
-         475},
+         472},
         {"pause",
          "Pausing: L takes the challenge A to C on; the hero waits for its notification to pass (START\n"
          "on it would be its hot key), then walks north through checkpoints A (the challenge starts:\n"
@@ -254,7 +245,7 @@ const std::vector<Route>& Routes() {
          "resumes: the hero walks on through C, silver). START again, right four times to QUIT, A,\n"
          "left to YES, A: a save, then the front screen. The pad stays pushed through the pause (the\n"
          "leg's metres count its frames at the walking pace).",
-         {{180, 5.0f, 0.0f, kOwn}, {218, 0.6f, 90.0f, kOwn}, {223, 30.0f, 0.0f, kOwn}},
+         {{180, 5.0f, 0.0f, kOwn}, {218, 0.6f, 90.0f, kOwn}, {223, 30.0f, 0.0f, 0.0f}},
          {{15, "l", 1}, {222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
           {313, "b", 1}, {353, "left", 1}, {359, "a", 1}, {378, "a", 1}, {393, "start", 1}, {501, "start", 1},
           {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "a", 1}, {570, "left", 1},
@@ -266,7 +257,7 @@ const std::vector<Route>& Routes() {
          "level pauses, the result panel with the three medal times fades in on the upper screen); B\n"
          "goes back and the game resumes. Then north through A (the medal panel counts the time), B\n"
          "and C.",
-         {{200, 5.0f, 0.0f, kOwn}, {238, 0.6f, 90.0f, kOwn}, {243, 7.73f, 0.0f, kOwn}},
+         {{200, 5.0f, 0.0f, kOwn}, {238, 0.6f, 90.0f, kOwn}, {243, 7.73f, 0.0f, 0.0f}},
          {{15, "l", 1}, {60, "start", 1}, {100, "b", 1}},
          300},
         {"save",
@@ -300,46 +291,49 @@ std::string ScriptText(const Route& route) {
         pos = end + 1;
     }
     text += "# Written by MakeDemo from the route in metres (Tools/MakeDemo/WalkRoutes.cpp).\n";
-    // The pad of every frame: the legs in order, each in its camera's frame.
+    // The pad of every frame: the legs in order, each one position.
     const uint32_t end = route.end + kHeroReady;
     std::vector<std::string> pads(end + 1);
-    float facing = 0.0f, view = 0.0f;  // the hero's facing and its own cameras' heading
-    uint32_t stopped = 0;              // the frame the last leg ended (the hero stands from then)
-    float x = 0.0f, z = 0.0f;          // the hero's walked position, metres from the route's start
-    float lastYaw = 0.0f;              // the view's heading on the last frame walked
+    float facing = 0.0f;   // the hero's facing
+    uint32_t stopped = 0;  // the frame the last leg ended (the hero stands from then)
+    Pad held;              // the pad of the last leg
+    float latched = 0.0f;  // the heading of the frame the held pad is taken in
+    float runView = 0.0f;  // the Run camera's heading
     for (const Leg& l : route.legs) {
         const uint32_t from = l.frame == kFollows ? stopped : l.frame + kHeroReady;
         const uint32_t to = std::min(from + LegFrames(l), end);
-        if (!std::isnan(l.reset)) facing = view = l.reset;
-        float runView = view;
-        const bool ownCameras = std::isnan(l.cameraYaw) && l.view == nullptr;
-        const float blendFrom = lastYaw;
-        if (ownCameras && from > stopped) {
-            // From standing: the Idle camera faces the way the hero faces; the Run camera comes
-            // in behind the hero's first turn towards the leg and the view blends to it.
-            view = facing;
-            runView = facing + std::max(-kFirstTurn, std::min(kFirstTurn, WrapDeg(l.heading - facing)));
-        }
-        for (uint32_t f = from; f < to; ++f) {
-            float yaw = l.cameraYaw;
-            const uint32_t k = f - from;
-            if (ownCameras) {
-                const float share = k < kBlendFrames ? kBlendShare[k] : 1.0f;
-                yaw = view + WrapDeg(runView - view) * share;
+        if (!std::isnan(l.reset)) facing = l.reset;
+        const bool fromStanding = from != stopped || stopped == 0;
+        // The hero's own cameras: the Idle camera behind the standing hero; the Run camera
+        // comes in behind the hero's way from standing and keeps that heading while he walks on.
+        if (fromStanding) runView = l.heading;
+        const float view = !std::isnan(l.cameraYaw) ? l.cameraYaw : fromStanding ? facing : runView;
+        Pad pad = PadFor(l.heading, view);
+        bool release = false, relatch = true;
+        if (!fromStanding) {
+            // On from the last leg without a stop: the stick stays in the frame it holds unless
+            // the new position moves it. A new way whose position in the new frame is the held
+            // one takes a frame at another position first, so that the stick moves.
+            const Pad kept = PadFor(l.heading, latched);
+            if (!StickMoves(held, kept)) {
+                pad = kept;
+                relatch = false;
             } else {
-                if (l.view != nullptr) yaw = l.view(x, z, l.heading);
-                // (The view has blended two frames' worth by the first frame the leg's pad acts.)
-                if (k + kBlendLead < l.blend) yaw = blendFrom + WrapDeg(yaw - blendFrom) * float(k + kBlendLead) / float(l.blend);
+                release = !StickMoves(held, pad);
             }
-            const Pad pad = PadFor(l.heading, yaw);
-            lastYaw = yaw;
-            x += std::sin(pad.heading * kDegToRad) * pad.speed / kFrameRate;
-            z += std::cos(pad.heading * kDegToRad) * pad.speed / kFrameRate;
-            char buffer[48];
-            std::snprintf(buffer, sizeof buffer, "pad %d %d", pad.x, pad.y);
-            pads[f] = buffer;
         }
-        if (ownCameras) view = runView;
+        if (relatch) latched = view;
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "pad %d %d", pad.x, pad.y);
+        for (uint32_t f = from; f < to; ++f) pads[f] = buffer;
+        if (release) {
+            // One frame of the same way at a shorter reach first (a slower step): the stick moves
+            // twice, the second time from a position it was latched at in the new frame.
+            std::snprintf(buffer, sizeof buffer, "pad %d %d", int(std::lround(pad.x * kStepReach)),
+                          int(std::lround(pad.y * kStepReach)));
+            pads[from] = buffer;
+        }
+        held = pad;
         facing = l.heading;
         stopped = to;
     }

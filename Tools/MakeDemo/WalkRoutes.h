@@ -5,11 +5,14 @@
 // along +Z and 90 along +X.
 //
 // The hero walks each leg at the walking pace: a raw circle-pad position whose normalised
-// length (0.674) the hero reshapes to 4.0 m/s. The stick moves the hero in the frame of the
-// camera holding the view, so a leg's pad direction is the walked direction turned into that
-// camera's frame (stick up = the camera's heading, right = 90° to its right). The raw pad is
-// the integer position nearest to that speed and direction after the pad's clamp, and the
-// leg lasts the frames that speed takes over the distance.
+// length (0.674) the hero reshapes to 4.0 m/s. The hero takes a held stick in the frame of the
+// camera holding the view when the stick left rest or last moved, and keeps that frame while
+// the stick stays put, whatever the camera does meanwhile. So each leg is one constant pad: the
+// walked direction turned into the frame of the camera at the leg's start (stick up = the
+// camera's heading, right = 90° to its right), or, when a leg follows another without a stop
+// and its pad in the frame already held differs too little to move the stick, in that frame.
+// The raw pad is the integer position nearest to that speed and direction after the pad's
+// clamp, and the leg lasts the frames that speed takes over the distance.
 //
 // Frames are counted from the end of the start-up, as in the scripts of Tools/MakeDemo/Input,
 // and written kHeroReady frames later: the loading screen's transition pauses the hero smoothly
@@ -36,16 +39,10 @@ struct Leg {
     uint32_t frame;    // the first frame of the leg (or kFollows)
     float metres;      // the distance walked
     float heading;     // the direction walked, degrees
-    float cameraYaw;   // the heading of the camera holding the view, degrees; NaN: the hero's own
-                       // cameras, whose heading MakeDemo follows (ScriptText)
-    float reset = std::numeric_limits<float>::quiet_NaN();  // the hero's facing and its cameras'
-                       // heading at the leg's start when a respawn set them; NaN: as the legs left them
-    // A level camera whose heading follows the hero: the view's heading (degrees) for the hero's
-    // walked position (metres from the route's start, x east, z north) and the leg's heading;
-    // null: cameraYaw holds.
-    float (*view)(float x, float z, float heading) = nullptr;
-    uint32_t blend = 0;  // a level camera's leg: the frames the view blends (linearly) from the
-                         // heading the previous frame had into this leg's camera
+    float cameraYaw;   // the heading of the camera holding the view at the leg's start, degrees;
+                       // NaN: the hero's own cameras, which stand behind the hero's facing
+    float reset = std::numeric_limits<float>::quiet_NaN();  // the hero's facing at the leg's start
+                       // when a respawn or a camera moment set it; NaN: the way the last leg walked
 };
 
 struct Press {
@@ -72,6 +69,10 @@ struct Pad {
 // The pad that walks along `heading` under a camera whose heading is `cameraYaw`.
 Pad PadFor(float heading, float cameraYaw);
 
+// True when going from pad a to pad b moves the stick as the hero sees it (either reshaped axis
+// by more than 0.1), which drops the frame the stick was held in.
+bool StickMoves(const Pad& a, const Pad& b);
+
 // The frames a leg lasts (at least 1).
 uint32_t LegFrames(const Leg& leg);
 
@@ -82,11 +83,11 @@ const std::vector<Route>& Routes();
 const Route* FindRoute(const std::string& script);
 
 // The script's text: the comment lines, then "<frame> <controls>" at each change, ending with
-// "<end> none". Legs and presses may overlap; a frame without either writes "none". On legs
-// under the hero's own cameras the view's heading is followed: standing, the Idle camera looks
-// the way the hero faces; a leg from standing brings the Run camera in behind the hero's first
-// turn towards it (at most 67.5°), the view blending to it over 0.5 s; a leg that follows
-// another without a stop keeps the view.
+// "<end> none". Legs and presses may overlap; a frame without either writes "none". Each leg is
+// one pad position (see above); under the hero's own cameras the view at a leg's start is taken
+// to look the way the hero faces when he starts from standing (the Idle camera behind him), and
+// on a leg that follows another without a stop, the way the first of them went (the Run camera
+// comes in behind the hero's way from standing and keeps that heading).
 std::string ScriptText(const Route& route);
 
 }  // namespace walkroutes

@@ -73,6 +73,7 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
     std::vector<LevelCamView> views;
     std::vector<std::pair<unsigned, std::string>> switches, ends;
     std::map<unsigned, bool> cuts;
+    bool levelSwitch = false;
     while (std::getline(in, line)) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.rfind("[checkpoint]", 0), std::string::npos);
@@ -86,11 +87,15 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         }
         unsigned frame = 0;
         if (std::sscanf(line.c_str(), "[camera] F%u", &frame) == 1) {
+            // The switches into and out of the level cameras and their transitions' ends (the
+            // hero's own Idle and Run cameras switch between themselves as he walks and stops).
             if (line.find(" switch ") != std::string::npos) {
-                switches.push_back({frame, line});
                 if (line.find(" cut") != std::string::npos) cuts[frame] = true;
+                levelSwitch = line.find("SideRail") != std::string::npos || line.find("CornerFix") != std::string::npos ||
+                              line.find("StatueFocus") != std::string::npos;
+                if (levelSwitch) switches.push_back({frame, line});
             }
-            if (line.find(" transition end ") != std::string::npos) ends.push_back({frame, line});
+            if (line.find(" transition end ") != std::string::npos && levelSwitch) ends.push_back({frame, line});
         }
         if (line.rfind("[cameraview]", 0) == 0) {
             LevelCamView v;
@@ -99,12 +104,13 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         }
     }
     ASSERT_GT(views.size(), 400u);
-    // Six switches after the first cut to the hero's camera: into and out of each camera, each
-    // linear over 0.5 s and ended 15 frames later.
-    const char* order[] = {"-> SideRail", "SideRail -> DemoHeroCam", "-> CornerFix", "CornerFix -> DemoHeroCam", "-> StatueFocus"};
-    ASSERT_GE(switches.size(), 6u);
+    // Five switches: into and out of each camera (the last stays), each linear over 0.5 s and
+    // ended 15 frames later.
+    // (The hero's camera between them is his Run camera, crc CEC557EC.)
+    const char* order[] = {"-> SideRail", "SideRail -> crc:CEC557EC", "-> CornerFix", "CornerFix -> crc:CEC557EC", "-> StatueFocus"};
+    ASSERT_GE(switches.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
-        const auto& [frame, text] = switches[i + 1];
+        const auto& [frame, text] = switches[i];
         SCOPED_TRACE(text);
         EXPECT_NE(text.find(order[i]), std::string::npos);
         EXPECT_NE(text.find("type 2 time 0.50"), std::string::npos);
@@ -182,8 +188,8 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
     EXPECT_GT(focus, 60);
     EXPECT_GT(close, 30);
     // The picture before each switch and after its transition's end differ.
-    for (size_t i = 1; i < switches.size() && i - 1 < ends.size(); ++i) {
-        const unsigned before = (switches[i].first - 1) / 5 * 5, after = (ends[i - 1].first + 4) / 5 * 5;
+    for (size_t i = 0; i < switches.size() && i < ends.size(); ++i) {
+        const unsigned before = (switches[i].first - 1) / 5 * 5, after = (ends[i].first + 4) / 5 * 5;
         SCOPED_TRACE(switches[i].second);
         std::vector<float> a, b;
         ASSERT_TRUE(LevelCamGrey(dir.Path(), before, a));
