@@ -1,6 +1,7 @@
-// Fuzz target: arbitrary payloads of the damage managers' messages in the logic sandbox. Each
-// step of the input is a selector byte (bits 0-1 the manager: area, damage over time, delayed
-// hits, bullets; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
+// Fuzz target: arbitrary payloads of the damage and energy managers' messages in the logic
+// sandbox. Each step of the input is a selector byte (bits 0-1 the manager: area, damage over
+// time, delayed hits, bullets; with bit 6 set bit 0 picks the special ability or the time paradox
+// manager instead; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
 // length byte, then that many payload bytes (fewer when the input ends). Posted payloads keep
 // their length, so a record shorter than its message's is refused by the manager; a payload sent
 // at once is zero-padded to 160 bytes (a sender at once hands over a whole record). Two frames run
@@ -19,6 +20,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
+#include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -28,7 +30,7 @@ constexpr size_t kSendBytes = 160;
 
 struct ManagerWorld {
     sandbox::LogicSandbox sb;
-    sandbox::Obj managers[4];
+    sandbox::Obj managers[6];
 };
 
 ManagerWorld& World() {
@@ -38,22 +40,33 @@ ManagerWorld& World() {
         made->managers[1] = made->sb.Spawn("DoTManager", {}, {.package = 2, .name = "DoTManager"});
         made->managers[2] = made->sb.Spawn("DelayedHitManager", {}, {.package = 2, .name = "DelayedHitManager"});
         made->managers[3] = made->sb.Spawn("BulletManager", {}, {.package = 2, .name = "BulletManager"});
+        made->managers[4] = made->sb.Spawn("SpecialAbilityManager", tools::AbilitySettingsBlock({tools::AbilitySettingsElement()}), {.package = 2, .name = "SpecialAbilityManager"});
+        made->managers[5] = made->sb.Spawn("TimeParadoxManager", tools::FluxBlock(), {.package = 2, .name = "TimeParadoxManager"});
+        made->sb.SpawnHelper("0xEDC417B8", 2);
         made->sb.SpawnHelper("Target", 2);
         if (!made->sb.Start()) std::abort();
         for (const sandbox::Obj& o : made->managers) {
             if (!o.Valid()) std::abort();
         }
+        made->sb.Send(made->managers[4], kMsg_SavingActive, {});
         made->sb.Step();
         return made;
     }();
     return *w;
 }
 
-constexpr uint32_t kMessages[4][4] = {
-    {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
-    {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
-    {kMsg_DelayedHitRequest, kMsg_DelayedHitRequest, kMsg_HitData, kMsg_RespawnReset},
-    {kMsg_RegisterBulletType, kMsg_UnregisterBulletType, kMsg_BulletPoolUpdate, kMsg_RespawnReset},
+constexpr uint32_t kMessages[6][8] = {
+    {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
+    {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset, kMsg_ApplyDoT, kMsg_RemoveTargetDoT,
+     kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
+    {kMsg_DelayedHitRequest, kMsg_DelayedHitRequest, kMsg_HitData, kMsg_RespawnReset, kMsg_DelayedHitRequest,
+     kMsg_DelayedHitRequest, kMsg_HitData, kMsg_RespawnReset},
+    {kMsg_RegisterBulletType, kMsg_UnregisterBulletType, kMsg_BulletPoolUpdate, kMsg_RespawnReset, kMsg_RegisterBulletType,
+     kMsg_UnregisterBulletType, kMsg_BulletPoolUpdate, kMsg_RespawnReset},
+    {kMsg_StartSpecialAbility, kMsg_StopSpecialAbility, kMsg_TryPerfect, kMsg_AddSpecialEnergy, kMsg_PlayerDamaged,
+     kMsg_GetMaxSpecialEnergy, kMsg_RewardUnlocked, kMsg_AddSpecialEnergyBonus},
+    {kMsg_StartFluxAttack, kMsg_AddFlux, kMsg_CanStartFluxAttack, kMsg_SetFlux, kMsg_InfiniteFlux, kMsg_RespawnReset,
+     kMsg_SetFlux, kMsg_CanStartFluxAttack},
 };
 
 void Add(std::vector<uint8_t>& out, uint8_t selector, const void* payload, size_t size) {
@@ -88,7 +101,18 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     const uint32_t request[2] = {0x12345678u, 10};
     Add(bullets, 3, request, sizeof request);
     Add(bullets, 3 | (1 << 2), request, 4);
-    return {{"aoe", aoe}, {"dot", dot}, {"delayed", delayed}, {"bullets", bullets}, {"empty", {}}};
+    std::vector<uint8_t> special, flux;
+    const uint32_t main = 0, boost = 4, amount = 30;
+    Add(special, 0x40 | (3 << 2), &amount, 4);
+    Add(special, 0x40, &main, 4);
+    Add(special, 0x40, &boost, 4);
+    Add(special, 0x40 | (2 << 2) | 0x80, &main, 4);
+    Add(special, 0x40 | (1 << 2), &main, 4);
+    const uint32_t full = 100;
+    Add(flux, 0x41 | (3 << 2), &full, 4);
+    Add(flux, 0x41 | (2 << 2) | 0x80, &main, 1);
+    Add(flux, 0x41, &main, 0);
+    return {{"aoe", aoe}, {"dot", dot}, {"delayed", delayed}, {"bullets", bullets}, {"special", special}, {"flux", flux}, {"empty", {}}};
 }
 
 }  // namespace
@@ -101,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t selector = data[at++];
         size_t length = data[at++];
         if (length > size - at) length = size - at;
-        const uint32_t manager = selector & 3;
-        const uint32_t message = kMessages[manager][(selector >> 2) & 3];
+        const uint32_t manager = (selector & 0x40) != 0 ? 4 + (selector & 1) : selector & 3;
+        const uint32_t message = kMessages[manager][(selector >> 2) & 7];
         std::vector<uint8_t> payload(data + at, data + at + length);
         at += length;
         if (message == kMsg_DoAction) continue;  // actions carry host pointers: not from input
@@ -116,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.sb.Step();
     }
     for (const sandbox::Obj& o : w.managers) w.sb.Send(o, kMsg_RespawnReset, {});
+    w.sb.Send(w.managers[5], kMsg_StartFluxAttack, {});
     w.sb.Step();
     w.sb.ClearRecord();
     return 0;

@@ -171,7 +171,12 @@ class BaseObject;
     X(AoeManager) \
     X(BulletManager) \
     X(DoTManager) \
-    X(DelayedHitManager)
+    X(DelayedHitManager) \
+    X(SpecialAbilityManager) \
+    X(TimeParadoxManager) \
+    X(HUDSpecialAttack) \
+    X(HUDTimeParadoxFlux) \
+    X(HUDTimeParadoxHidden)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
