@@ -214,11 +214,11 @@ const std::vector<Route>& Routes() {
          {},
          510},
         {"camera-levelcams",
-         "The level cameras: north 28.5 m along the rail camera's zone and out of it, stand, then\n"
-         "east (a little south of east) 18.6 m through the corner camera's zone into the statue's\n"
-         "focus zone, then stand. The rail camera keeps behind the hero along his own axes, so he\n"
-         "turns only once out of its zone.",
-         {{10, 28.5f, 0.0f, kOwn}, {235, 18.6f, 105.0f, kOwn}},
+         "The level cameras: north 28.5 m along the rail camera's zone and out of it, then on east\n"
+         "(a little south of east) 18.6 m through the corner camera's zone into the statue's focus\n"
+         "zone, then stand. The rail camera keeps behind the hero along his own axes, so he turns\n"
+         "only once out of its zone, without a stop (the Run camera keeps its heading).",
+         {{10, 28.5f, 0.0f, kOwn}, {kFollows, 18.6f, 105.0f, kOwn}},
          {},
          415},
         {"camera-scripted",
