@@ -111,14 +111,6 @@ const Area& RequireArea(const std::string& name) {
     return *a;
 }
 
-std::vector<const Area*> HeroClassAreas() {
-    std::vector<const Area*> out;
-    for (const Area& a : Areas()) {
-        if (a.heroClass) out.push_back(&a);
-    }
-    return out;
-}
-
 bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ) {
     return minX >= area.minX && maxX <= area.maxX && minZ >= area.minZ && maxZ <= area.maxZ;
 }

@@ -18,9 +18,8 @@ struct Area {
     float startX, startZ;          // where the hero starts, facing +Z
     const char* script;            // the demo's input script (Tools/MakeDemo/Input/<script>.txt)
     const char* demo;              // what the demo shows
-    // Made for the hero class: a script starting here plays DemoHeroVK (its body walks on the
-    // area's ground in the collision map); every other area keeps the stand-in DemoHero its
-    // script was made for.
+    // Made for the hero class. A no-op: every area plays the one hero, DemoHeroVK (object Hero);
+    // the flag is kept so that area rows written with it still compile, and nothing reads it.
     bool heroClass = false;
 };
 
@@ -36,9 +35,6 @@ const Area* FindArea(const std::string& name);
 // The area of that name for the demo writers, whose data cannot be made without it: a missing
 // area writes one line to stderr and aborts.
 const Area& RequireArea(const std::string& name);
-
-// The areas made for the hero class, in table order.
-std::vector<const Area*> HeroClassAreas();
 
 // True when the rectangle lies inside the area (edges may touch).
 bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ);

@@ -58,6 +58,7 @@
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
+#include "Tools/MakeDemo/WalkRoutes.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/AimArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
@@ -107,6 +108,9 @@ tools::PakGameObj LogicObject(const std::string& name, const std::string& classN
     o.logic.className = className;
     return o;
 }
+
+// The collision filter word of the level's surfaces only the cameras meet.
+constexpr uint32_t kCameraOnlySurface = 4u;
 
 // The fountain: a zone of the start area that the walk script crosses.
 tools::PakGameObj FountainZone() { return arena::ZoneObject("Fountain", arena::RequireArea("Start"), -1.5f, 1.5f, -1.0f, 1.0f); }
@@ -254,16 +258,6 @@ BlockContent HeroParamsBlock() {
     return hero;
 }
 
-// "HeroClassAreas": u32 count at byte 12 and count x u32 area name CRC from byte 16:
-// the areas whose scripts play the hero class (the arena's players read it at their set-up).
-BlockContent HeroClassAreasBlock() {
-    const std::vector<const arena::Area*> areas = arena::HeroClassAreas();
-    BlockContent block;
-    block.U32(12, uint32_t(areas.size()));
-    for (size_t i = 0; i < areas.size(); ++i) block.U32(16 + 4 * i, tools::PakCrc(areas[i]->name));
-    return block;
-}
-
 // The hero's voice, footsteps and effects. "HeroGrunts": one record per grunt type (0 to 50),
 // each the two demo voice lines (DemoLineHello as line A, DemoChime as line B) with DemoBeep as
 // the body sound and weights 1, 1, 0; the voice from the head. "HeroFootsteps": DemoStep on
@@ -299,7 +293,6 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
 
 void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(HeroParamsBlock().Entry(tools::PakCrc("HeroParams")));
-    entries.push_back(HeroClassAreasBlock().Entry(tools::PakCrc("HeroClassAreas")));
     BlockContent health;
     health.U32(12, 100);  // the most health
     entries.push_back(health.Entry(tools::PakCrc("HeroHealth")));
@@ -505,6 +498,10 @@ tools::PakGameObj CameraBeamModel() {
 tools::ColMapData ArenaCollision() {
     tools::ColMapData map;
     tools::MakeColMapFixture("courtyard", map);
+    // The courtyard's walls (material 1) stop the cameras only (filter word 4, as the beam's):
+    // the demos' ways lead out of the courtyard into the areas around it (the arch, the cinema,
+    // the camera demos' ways north). The hero's capsule meets every other surface.
+    if (map.materials.size() > 1) map.materials[1].mask = kCameraOnlySurface;
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1), 0, 4u,
                                                   0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
@@ -527,6 +524,12 @@ tools::ColMapData ArenaCollision() {
     const arena::Area& blast = arena::RequireArea("Blasts");
     const float blastLo[3] = {blast.minX, -0.5f, blast.minZ}, blastHi[3] = {blast.maxX, 0.0f, blast.maxZ};
     tools::AddColMapBox(map, blastLo, blastHi, uint32_t(map.materials.size() - 1));
+    // The ground around the courtyard, at height 0, under the earlier demos' areas and the ways
+    // between them (x -40 to 60, z -30 to 80; the hero walks on the collision map).
+    {
+        const float lo[3] = {-40.0f, -0.5f, -30.0f}, hi[3] = {60.0f, 0.0f, 80.0f};
+        tools::AddColMapBox(map, lo, hi, uint32_t(map.materials.size() - 1));
+    }
     herojump::AddHeroJumpYard(map);
     // The contextual button's way: flat ground at height 0 over the whole area.
     const arena::Area& aim = arena::RequireArea("Aim");
@@ -614,7 +617,8 @@ tools::PakGameObj BoxZone(const std::string& name, float x0, float x1, float z0,
     tools::PakGameObj o;
     o.name = name;
     o.type = 262;
-    o.zone.height = height;
+    o.position[1] = -kZoneFloorDepth;  // as ZoneObject's
+    o.zone.height = height + kZoneFloorDepth;
     o.zone.points = {{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}};
     return o;
 }
@@ -737,16 +741,13 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
     for (const char* name : {"Camera3rdCrawl", "CameraRubberBand"}) classes.push_back(tools::LogicResource(name));
 }
 
-// The stand-in hero's move cameras and the zones that turn them on (kMsg_DemoHeroCamSlot
-// {slot, on} to the hero on entry, {slot, 0} on exit): the swing yard (slot 7), the strike zone
-// with its dummy (slot 10), the running-start zone (slot 22) and the aerial zone (slot 17).
+// The zones that turn the hero's move cameras on (kMsg_DemoHeroCamSlot {slot, on} to the hero
+// on entry, {slot, 0} on exit; the cameras are those of the hero's camera set): the swing yard
+// (slot 7), the strike zone with its dummy (slot 10), the running-start zone (slot 22) and the
+// aerial zone (slot 17).
 void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     const arena::Area& area = arena::RequireArea("Cameras5");
     const float ox = area.startX, oz = area.startZ;
-    objects.push_back(MoveCamObject("DemoSwingCam", "CameraWebSwing", SwingCamBlock()));
-    objects.push_back(MoveCamObject("DemoStrikeCam", "CameraWebStrike", StrikeCamBlock()));
-    objects.push_back(MoveCamObject("DemoAerialCam", "CameraAerialAttack", AerialCamBlock()));
-    objects.push_back(MoveCamObject("DemoRunStartCam", "CameraRunningStart", MoveCamHead(0.5f, false)));
     struct Zone {
         const char* name;
         uint32_t slot;
@@ -1365,22 +1366,13 @@ bool SaveStartup(const std::string& root) {
     return Save(w, root, "Data/Startup.pak");
 }
 
-// The player's stand-in: the crate model with the hero's logic.
+// The player, the hero class: on the hero's model (skeleton, skinned mesh, blend tree, the cues
+// it plays), with an upright capsule HeroCapsule (radius 0.3, 1.8 m tall, standing on the
+// ground) and the hero's parameter block, at the default area's start (the level control
+// places it at the start area the input script names).
 tools::PakGameObj Hero() {
-    tools::PakGameObj o = scenedemo::CrateModel("Hero", 0.0f, 0.0f, -4.0f);
-    o.hasLogic = true;
-    o.logic.className = "DemoHero";
-    return o;
-}
-
-// The hero class, the player of the areas made for it (HeroClassAreas): on the hero's model
-// (skeleton, skinned mesh, blend tree, the cues it plays), with an upright capsule HeroCapsule
-// (radius 0.3, 1.8 m tall, standing on the ground) and the hero's parameter block, at the first
-// such area's start. A run that starts elsewhere keeps the stand-in and this one leaves it.
-tools::PakGameObj HeroClassPlayer() {
-    const std::vector<const arena::Area*> areas = arena::HeroClassAreas();
-    const arena::Area& start = areas.empty() ? arena::RequireArea(arena::kDefaultArea) : *areas.front();
-    tools::PakGameObj o = scenedemo::WalkerModel("HeroVK", start.startX, 0.0f, start.startZ);
+    const arena::Area& start = arena::RequireArea(arena::kDefaultArea);
+    tools::PakGameObj o = scenedemo::WalkerModel("Hero", start.startX, 0.0f, start.startZ);
     o.recordWords[0].second = tools::PakCrc("HeroSkeleton");
     o.recordWords[1].second = tools::PakCrc("HeroMesh");
     o.recordWords.push_back({276, tools::PakCrc(tools::kHeroTree)});
@@ -1398,6 +1390,7 @@ tools::PakGameObj HeroClassPlayer() {
     capsule.local[13] = 0.9f;
     capsule.crc = true;
     capsule.crcValue = tools::PakCrc("HeroCapsule");
+    capsule.envFlags = ~kCameraOnlySurface;  // through the cameras' own surfaces (walls, beam)
     tools::AppendColVolume(o.physic.volumeData, capsule);
     o.hasLogic = true;
     o.logic.className = "DemoHeroVK";
@@ -1568,7 +1561,7 @@ bool SaveArena(const std::string& root) {
     arenafx::WriteParticleTypes(w);
     arenafx::WriteTravelParticleTypes(w);
     arenafx::WritePropParticleTypes(w);
-    for (const char* name : {"DemoHero", "DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
+    for (const char* name : {"DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
@@ -1627,8 +1620,6 @@ bool SaveArena(const std::string& root) {
     herograb::AddHeroGrabObjects(objects, classes);
     heroledge::AddHeroLedgeObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
-    // Last, so that every other object keeps its place (and "Hero" its stand-in).
-    objects.push_back(HeroClassPlayer());
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, objects);
@@ -1708,7 +1699,12 @@ bool WriteInputScripts(const std::string& root) {
     scripts.emplace_back("save", "Checkpoints");    // the first save walks through A and B
     for (const auto& [name, areaName] : scripts) {
         std::string text;
-        if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) return false;
+        // A walking demo's script is written from its route; the others are read.
+        if (const walkroutes::Route* route = walkroutes::FindRoute(name)) {
+            text = walkroutes::ScriptText(*route);
+        } else if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name + ".txt", &text)) {
+            return false;
+        }
         // A script that runs the start-up itself is copied as it is.
         if (text.rfind("# no prefix", 0) == 0) {
             if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;

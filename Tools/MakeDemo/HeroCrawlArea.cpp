@@ -97,7 +97,7 @@ void AddHeroCrawlObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     t.name = "CrawlDuctMouth";
     t.mode = 0;
     t.param = tools::PakCrc("CrawlDuctMouth");
-    t.enterActions = {{tools::PakCrc("HeroVK"), 0x530FB407u, {tools::PakCrc("CrawlDuct")}}};
+    t.enterActions = {{tools::PakCrc("Hero"), 0x530FB407u, {tools::PakCrc("CrawlDuct")}}};
     tools::PakGameObj trigger;
     trigger.name = "CrawlDuctMouthTrigger";
     trigger.position[0] = zx0;

@@ -36,7 +36,7 @@ void AddHeroDrivenArea(std::vector<tools::PakGameObj>& objects, std::vector<tool
     t.name = "AutoPadTrigger";
     t.mode = DemoTrigger::kMode_Zone;
     t.param = tools::PakCrc("AutoPad");
-    t.enterActions = {{tools::PakCrc("HeroVK"), kAutopilotToPoint, {tools::PakCrc("AutopilotGoal")}}};
+    t.enterActions = {{tools::PakCrc("Hero"), kAutopilotToPoint, {tools::PakCrc("AutopilotGoal")}}};
     objects.push_back(arena::AreaLogic("AutoPadTrigger", a, "DemoTrigger", t.Bytes(), kAutoPadZ1));
     tools::PakGameObj goal;
     goal.name = "AutopilotGoal";

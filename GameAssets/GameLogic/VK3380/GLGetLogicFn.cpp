@@ -69,7 +69,6 @@ RegistryEntry sClasses[] = {
     {"DemoSoundLogic", &GLInstanciateDemoSoundLogic, {kNoCRC}, {false}},
     {"DemoCutsceneLogic", &GLInstanciateDemoCutsceneLogic, {kNoCRC}, {false}},
     {"DemoFlagProbe", &GLInstanciateDemoFlagProbe, {kNoCRC}, {false}},
-    {"DemoHero", &GLInstanciateDemoHero, {kNoCRC}, {false}},
     {"DemoDummy", &GLInstanciateDemoDummy, {kNoCRC}, {false}},
     {"DemoLevelControl", &GLInstanciateDemoLevelControl, {kNoCRC}, {false}},
     {"DemoLegalScreen", &GLInstanciateDemoLegalScreen, {kNoCRC}, {false}},

@@ -186,7 +186,6 @@ GL_BUILT_CLASSES(GL_DECLARE_FACTORY)
 
 // The game ROM's demo classes (registered after the game's classes).
 BaseObject* GLInstanciateDemoFlagProbe(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoHero(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoDummy(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);

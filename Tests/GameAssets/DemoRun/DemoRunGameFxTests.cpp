@@ -99,7 +99,8 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     EXPECT_LT(Tone(3200, 11.0, 12.9), 0.1 * loud);
 
     // The pictures (the hero's camera held by the south wall just behind the hero, the hero
-    // itself below the picture): the fountain's spray on the floor right of centre, the pane
+    // itself standing large in the picture's left part, breathing in its idle): the fountain's
+    // spray on the floor right of centre, the pane
     // ahead of the hero in the middle and the crate against the east wall change while they show
     // and are back after. The fountain and the crate are compared with a moment before the
     // spark field starts, whose sparks may fly over them.
@@ -120,11 +121,13 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
         EXPECT_GE(during, 3.0);
         EXPECT_LT(after, during / 3.0);
     }
-    // The spark field's bursts: somewhere outside the crate's and the fountain's regions and the
-    // scene's own animation behind the glass and the crate at the left edge (it darkens with the
-    // east crate: they share the crate's geometry), sparks change the floor between 12.0 s and
-    // 16.0 s; none are left at 17.0 s.
-    const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.08, 0.15, 0.65}};
+    // The spark field's bursts: somewhere outside the crate's and the fountain's regions, the
+    // scene's own animation behind the glass, the crate at the left edge (it darkens with the
+    // east crate: they share the crate's geometry) and the hero's idle at the left (its breathing
+    // moves its outline all the time), sparks change the floor between 12.0 s and 16.0 s; none
+    // are left at 17.0 s.
+    const FxRegion hero = {0.0, 0.46, 0.0, 1.0};
+    const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.08, 0.15, 0.65}, hero};
     size_t most = 0;
     for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, ChangedOutside(t, 11.9, skip));
     EXPECT_GE(most, 40u);

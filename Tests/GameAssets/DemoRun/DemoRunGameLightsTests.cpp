@@ -44,12 +44,14 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 
-    // 24 s: the sun off at once; the upper screen (the courtyard and the crates take the sun)
-    // drops to at most 85 % of its brightness at 23.5 s.
+    // 24 s: the sun off at once; the sunlit east crate on the right of the upper screen drops to
+    // at most 85 % of its brightness at 23.5 s. (The rest of the start view is mostly sky and
+    // the hero standing at the left, which the sun barely changes.)
     const int off = demorun::FrameOf(log, "light ArenaSun fade out 1.000 -> 0.000 (0.00 s)");
     EXPECT_NEAR(off, At(24.0), 3);
     EXPECT_NEAR(demorun::FrameOf(log, "light ArenaSun off"), off, 2);
-    const double sunny = Mean(23.5, {0.0, 1.0, 0.0, 1.0}), dark = Mean(24.5, {0.0, 1.0, 0.0, 1.0});
+    const demorun::EffectsRegion sunlit = {0.79, 0.96, 0.40, 0.58};
+    const double sunny = Mean(23.5, sunlit), dark = Mean(24.5, sunlit);
     EXPECT_LE(dark, 0.85 * sunny);
     // 26 s: the zone fires again and the sun fades in over 1 s (the first fade-in is the level's
     // start, the hero standing in the zone): between the two at 26.5 s, back within 3 % at
@@ -61,10 +63,10 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     EXPECT_LT(in[0], mKey);
     EXPECT_NEAR(in[1], At(26.0), 5);
     EXPECT_NEAR(on[1] - in[1], 30, 1);
-    const double fading = Mean(26.5, {0.0, 1.0, 0.0, 1.0});
+    const double fading = Mean(26.5, sunlit);
     EXPECT_GT(fading, dark);
     EXPECT_LT(fading, sunny);
-    EXPECT_NEAR(Mean(27.5, {0.0, 1.0, 0.0, 1.0}), sunny, 0.03 * sunny);
+    EXPECT_NEAR(Mean(27.5, sunlit), sunny, 0.03 * sunny);
 
     // 28 s to 34 s: the lamp's segments alternate, low first (it starts at its full intensity).
     const std::vector<int> segments = demorun::FramesOf(log, "light ArenaLamp segment ");

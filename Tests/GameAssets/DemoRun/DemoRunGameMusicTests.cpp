@@ -76,7 +76,12 @@ TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) 
     const int archB = demorun::FrameOf(log, "music play DemoMusicB @3");
     const int afterA = demorun::FrameOf(log, "music play DemoMusicA @1", 1);
     const int enter = demorun::FrameOf(log, "trigger DemoBellZone enter");
-    const int voStart = demorun::FrameOf(log, "start DemoLineHello");
+    // (The hero's grunts speak the same demo line: the bell zone's is the first from its entry.)
+    int voStart = -1;
+    for (int n = 0; enter >= 0 && voStart < enter; ++n) {
+        voStart = demorun::FrameOf(log, "start DemoLineHello", n);
+        if (voStart < 0) break;
+    }
     const int applied = demorun::FrameOf(log, "snapshot DemoHushAmbiance applied (1 slot)");
     const int exit = demorun::FrameOf(log, "trigger DemoBellZone exit");
     const int removed = demorun::FrameOf(log, "snapshot DemoHushAmbiance removed");

@@ -139,13 +139,13 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
         ++seen[h.name];
         if (i > 0) EXPECT_GE(h.d, ringHits[i - 1].d);
         EXPECT_EQ(h.dmg, Falloff(h.d, h.r, 8.0f, 10, 30));
-        if (h.name != "HeroVK") {
+        if (h.name != "Hero") {
             ASSERT_EQ(hitsLines.count(h.name), 1u);
             EXPECT_LE(hitsLines[h.name].first - h.frame, 2);
             EXPECT_EQ(hitsLines[h.name].second, h.dmg);
         }
     }
-    for (const char* n : {"PostA", "PostB", "PostC", "HeroVK"}) EXPECT_EQ(seen[n], 1) << n;
+    for (const char* n : {"PostA", "PostB", "PostC", "Hero"}) EXPECT_EQ(seen[n], 1) << n;
     // Seen: PostB and PostC glow red in the pictures after their hits. PostA's hit comes while the
     // hero is still on his way and PostA stands about 12 m from the camera, where the hero lens's
     // fog covers everything, so its glow cannot be seen.
@@ -161,7 +161,7 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
     }
     // The hero's health drops by his damage.
     int heroDamage = 0;
-    for (const Hit& h : ringHits) heroDamage = h.name == "HeroVK" ? h.dmg : heroDamage;
+    for (const Hit& h : ringHits) heroDamage = h.name == "Hero" ? h.dmg : heroDamage;
     ASSERT_GE(health.size(), 2u);
     EXPECT_EQ(health.front() - health[1], heroDamage);
     // The pulse: PostC alone, in the frame of its cast.

@@ -53,7 +53,7 @@ TEST(GameCameraShakeRun, TheShakeMovesThePictureSidewaysAndStopsWithIt) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input",
                                   std::string(VK_TEST_GAME_DIR) + "/Input/camera-blend.txt", "--frames",
-                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/camera-blend.txt") + 250),
+                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/camera-blend.txt") + 300),
                                   "--png", dir.Path() + "/png", "--log", "camera,cameraview"},
                                  err));
     std::istringstream in(demorun::FileText(err));

@@ -114,15 +114,17 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     EXPECT_EQ(back, end);
     EXPECT_GE(GateFrameAfter(log, "music stop @15", play), play);
     EXPECT_LE(GateFrameAfter(log, "music stop @15", play), play + 1);
-    // The move input: pushed before, 0 from the frame after Ready -> Playing (input mask 35),
-    // pushed again right after the hand-back.
-    const int masked = GateFrameAfter(log, "in 36 = 0.000", play);
-    const int pushed = GateFrameAfter(log, "in 36 = -1.000", play);
+    // The move input (the walking pace's pad, -0.670): pushed before, 0 by the frame after
+    // Ready -> Playing (input mask 35; the hero's own smooth pause may mask it from the fade
+    // in), pushed again after the hand-back once the hero's smooth pause of the fade out ends
+    // (at most 0.7 s).
+    const int masked = GateFrameAfter(log, "in 36 = 0.000", in);
+    const int pushed = GateFrameAfter(log, "in 36 = -0.670", play);
     ASSERT_GE(masked, 0) << log;
     EXPECT_LE(masked, play + 2);
     EXPECT_GE(pushed, back);
-    EXPECT_LE(pushed, back + 2);
-    EXPECT_LT(demorun::FrameOf(log, "in 36 = -1.000"), in) << "the pad is pushed before the cutscene";
+    EXPECT_LE(pushed, back + 21);
+    EXPECT_LT(demorun::FrameOf(log, "in 36 = -0.670"), in) << "the pad is pushed before the cutscene";
     // The line's subtitle from about 1 s of play, then off; the music back after the end.
     const int subtitle = GateFrameAfter(log, "subtitle game 0", play);
     const int subtitleOff = GateFrameAfter(log, "subtitle off", subtitle);
@@ -134,10 +136,10 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     EXPECT_LE(GateFrameAfter(log, "music play DemoMusicA @1", back), back + 1);
     // The views: the cutscene's camera, then the end-of-cutscene camera, the hero's within 1 s.
     EXPECT_GE(GateFrameAfter(log, "-> DemoSceneCamera type 2 time 0.50", play), play);
-    const int heroCam = GateFrameAfter(log, "-> DemoHeroCam", back);
+    const int heroCam = GateFrameAfter(log, "-> crc:725D658B", back);  // the hero's Idle camera
     ASSERT_GE(heroCam, back) << log;
     EXPECT_LE(heroCam - back, 30);
-    EXPECT_GE(GateFrameAfter(log, "EndCutsceneCam released", back), back);
+    EXPECT_EQ(GateFrameAfter(log, "EndCutsceneCam released", back), heroCam) << "the view handed back as it is let go";
 
     // The sound: the music at least 20 dB down from 0.7 s of play to the end, the line for
     // about 1.5 s from 1 s of cutscene time, the music back within 1 s after the end.
@@ -170,8 +172,10 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     ASSERT_TRUE(GateLoad(dir.Path(), subtitle + 1, withLine));
     ASSERT_TRUE(GateLoad(dir.Path(), subtitleOff + 1, lineOff));
     ASSERT_TRUE(GateLoad(dir.Path(), back, lastScene, true));
-    ASSERT_TRUE(GateLoad(dir.Path(), back + 15, after));
-    ASSERT_TRUE(GateLoad(dir.Path(), back + 30, settled));
+    // The end-of-cutscene camera holds the cutscene's last view until the hero acts again and
+    // lets it go (heroCam); the hero's camera blends in over its 0.5 s from there.
+    ASSERT_TRUE(GateLoad(dir.Path(), heroCam + 15, after));
+    ASSERT_TRUE(GateLoad(dir.Path(), heroCam + 30, settled));
     EXPECT_LE(GateBrightness(black), 0.25 * GateBrightness(gameplay)) << "the fade to black";
     EXPECT_GE(GateDifference(scene, gameplay), 10.0) << "the view of DemoSceneCamera";
     const uint32_t lowerFifth = gameplay.h * 4 / 5;

@@ -1,8 +1,12 @@
 // The hero's own camera in the game ROM. The walk: it never brings its near plane behind the
-// courtyard's south wall (the walls are open from outside and the floor ends at them) and never
-// looks down so steeply that the lower edge of the picture passes behind it. The camera walk
+// courtyard's south wall below the wall's top (the walls, 2 m high, are open from outside and the
+// floor ends at them; the cameras' collision meets them, so a lens swung round behind the hero
+// passes over their top only), the picture's lower edge then seeing over the top into the
+// courtyard, and it never looks down so steeply that the lower edge of the picture passes behind
+// the camera. The camera walk
 // (area Cameras2): it follows at its distance, ducks under the beam and recovers, and turns
-// with the camera stick, holds, then follows the walk again.
+// with the camera stick and holds; the hero's ground cameras keep their heading while it walks
+// on, and the view comes back behind the hero when it stops (the Idle camera takes its facing).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +54,8 @@ TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePi
                                  err));
     std::istringstream in(demorun::FileText(err));
     std::string line;
-    int views = 0, nearTheWall = 0;
+    int views = 0, nearTheWall = 0, overTheWall = 0;
+    constexpr float kSouthWall = -5.0f, kWallTop = 2.0f;
     const float steepest = std::sin(60.5f * 3.14159265f / 180.0f);
     while (std::getline(in, line)) {
         if (line.rfind("[cameraview]", 0) != 0) continue;
@@ -59,14 +64,25 @@ TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePi
         ++views;
         if (std::fabs(v.hero[0]) > 5.0f || std::fabs(v.hero[2]) > 5.0f) continue;
         SCOPED_TRACE(line);
-        // The near plane's centre (0.1 m along the view) in front of the south wall: the
-        // collision keeps the lens's sphere clear of it.
-        EXPECT_GE(v.pos[2] + 0.1f * v.at[2], -5.0f);
+        // The near plane's centre (0.1 m along the view) in front of the south wall, or above
+        // its top: the collision keeps the lens's sphere clear of the wall, not of the air over
+        // it. Behind the wall's plane, the middle of the picture's lower edge (the view turned
+        // down by half the vertical field of view) passes over the wall's top.
+        const float nearZ = v.pos[2] + 0.1f * v.at[2];
+        if (nearZ < kSouthWall) {
+            ++overTheWall;
+            EXPECT_GE(v.pos[1], kWallTop + 0.25f);
+            const float t = std::tan(0.5f * v.fov);
+            const float lower[3] = {v.at[0] - v.up[0] * t, v.at[1] - v.up[1] * t, v.at[2] - v.up[2] * t};
+            ASSERT_GT(lower[2], 0.0f) << "the lower edge looks into the courtyard";
+            EXPECT_GE(v.pos[1] + (kSouthWall - v.pos[2]) / lower[2] * lower[1], kWallTop) << "over the wall's top";
+        }
         EXPECT_GE(v.at[1], -steepest);       // looks down at most 60 degrees
         if (v.hero[2] < 0.0f) ++nearTheWall;  // closer than the camera's 4.5 m to the wall
     }
     EXPECT_GT(views, 250);
     EXPECT_GT(nearTheWall, 0);
+    EXPECT_LE(overTheWall, 15) << "over the wall for moments only";
 }
 
 TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
@@ -127,8 +143,8 @@ TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
     ASSERT_GE(passed, 0);
     ASSERT_GE(back, 0);
     EXPECT_LE(views[size_t(back)].frame - views[size_t(passed)].frame, 90u);  // back within 3 s
-    // The stick: 15 frames at 120 degrees a second, then the yaw holds for 1 s, then it follows
-    // the walk again within 3 s.
+    // The stick: 15 frames at 120 degrees a second, then the yaw holds for 1 s while the hero
+    // walks on north; the hero stops and the view is behind it again within 3 s.
     ASSERT_GE(turnStart, 0);
     const size_t released = size_t(turnStart) + 14;
     ASSERT_LT(released + 30, views.size());

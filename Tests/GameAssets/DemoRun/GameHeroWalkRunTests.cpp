@@ -3,7 +3,7 @@
 // right (the hero turns to the camera's right), released 2 s, the camera stick right 1 s, then
 // up 2 s along the turned view. The figures follow from the hero's tuning (minimum and walk
 // speed 1.5, maximum and run speed 7.0) and the stick's shaping. The area is made for the hero
-// class: the run plays DemoHeroVK (object HeroVK) in place of the stand-in. Each touch-down of
+// class: the run plays DemoHeroVK (object Hero). Each touch-down of
 // a foot plays DemoStep: each step is heard from its frame on.
 #include <gtest/gtest.h>
 

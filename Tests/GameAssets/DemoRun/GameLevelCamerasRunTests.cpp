@@ -4,6 +4,7 @@
 // is level (no roll) and moves smoothly; the picture changes across each switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,9 +87,14 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         }
         unsigned frame = 0;
         if (std::sscanf(line.c_str(), "[camera] F%u", &frame) == 1) {
+            // The switches into and out of the level cameras (the hero's own Idle and Run cameras
+            // switch between themselves as he walks and stops).
             if (line.find(" switch ") != std::string::npos) {
-                switches.push_back({frame, line});
                 if (line.find(" cut") != std::string::npos) cuts[frame] = true;
+                if (line.find("SideRail") != std::string::npos || line.find("CornerFix") != std::string::npos ||
+                    line.find("StatueFocus") != std::string::npos) {
+                    switches.push_back({frame, line});
+                }
             }
             if (line.find(" transition end ") != std::string::npos) ends.push_back({frame, line});
         }
@@ -99,17 +105,27 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         }
     }
     ASSERT_GT(views.size(), 400u);
-    // Six switches after the first cut to the hero's camera: into and out of each camera, each
-    // linear over 0.5 s and ended 15 frames later.
-    const char* order[] = {"-> SideRail", "SideRail -> DemoHeroCam", "-> CornerFix", "CornerFix -> DemoHeroCam", "-> StatueFocus"};
-    ASSERT_GE(switches.size(), 6u);
-    for (size_t i = 0; i < 5; ++i) {
-        const auto& [frame, text] = switches[i + 1];
+    // Five switches: into and out of each camera (the last stays), each linear over 0.5 s and
+    // ended 15 frames later.
+    // (The hero's camera between them is his Run camera, crc CEC557EC.)
+    const char* order[] = {"-> SideRail", "SideRail -> crc:CEC557EC", "-> CornerFix", "CornerFix -> crc:CEC557EC", "-> StatueFocus"};
+    ASSERT_GE(switches.size(), 5u);
+    std::vector<std::pair<unsigned, std::string>> switchEnds;  // each switch's transition end
+    for (size_t i = 0; i < switches.size(); ++i) {
+        const unsigned frame = switches[i].first;
+        const std::string& text = switches[i].second;
         SCOPED_TRACE(text);
+        const size_t to = text.find("-> ") + 3;
+        const std::string target = text.substr(to, text.find(" type", to) - to);
+        auto end = std::find_if(ends.begin(), ends.end(), [&](const std::pair<unsigned, std::string>& e) {
+            return e.first >= frame && e.second.find("transition end " + target) != std::string::npos;
+        });
+        ASSERT_NE(end, ends.end());
+        switchEnds.push_back(*end);
+        if (i >= 5) continue;
         EXPECT_NE(text.find(order[i]), std::string::npos);
         EXPECT_NE(text.find("type 2 time 0.50"), std::string::npos);
-        ASSERT_GT(ends.size(), i);
-        EXPECT_NEAR(int(ends[i].first) - int(frame), 15, 2) << ends[i].second;
+        EXPECT_NEAR(int(end->first) - int(frame), 15, 2) << end->second;
     }
     std::map<std::string, unsigned> blended;  // the camera's first frame after its transition end
     for (size_t i = 0; i < ends.size(); ++i) {
@@ -182,8 +198,8 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
     EXPECT_GT(focus, 60);
     EXPECT_GT(close, 30);
     // The picture before each switch and after its transition's end differ.
-    for (size_t i = 1; i < switches.size() && i - 1 < ends.size(); ++i) {
-        const unsigned before = (switches[i].first - 1) / 5 * 5, after = (ends[i - 1].first + 4) / 5 * 5;
+    for (size_t i = 0; i < switches.size(); ++i) {
+        const unsigned before = (switches[i].first - 1) / 5 * 5, after = (switchEnds[i].first + 4) / 5 * 5;
         SCOPED_TRACE(switches[i].second);
         std::vector<float> a, b;
         ASSERT_TRUE(LevelCamGrey(dir.Path(), before, a));

@@ -115,8 +115,14 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
     const int into = demorun::FrameOf(log, "-> BellView type 2 time 0.80");
     const int inEnd = demorun::FrameOf(log, "transition end BellView");
     const int unreg = demorun::FrameOf(log, "u0 unregister BellView");
-    const int back = demorun::FrameOf(log, "switch BellView -> DemoHeroCam type 2 time 0.50");
-    const int reset = demorun::FrameOf(log, "u0 reset");
+    // The hero stands through the moment: the view goes back to his Idle camera (crc 725D658B).
+    const int back = demorun::FrameOf(log, "switch BellView -> crc:725D658B type 2 time 0.50");
+    // The level's start resets the manager once; the moment's reset is the first one after it.
+    int reset = -1;
+    for (int n = 0; reset < reg; ++n) {
+        reset = demorun::FrameOf(log, "u0 reset", n);
+        if (reset < 0) break;
+    }
     ASSERT_GE(reg, 0);
     ASSERT_GE(back, 0);
     EXPECT_EQ(into, reg);
@@ -124,7 +130,7 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
     EXPECT_NEAR(unreg - reg, 90, 2);
     int backEnd = -1;
     for (int n = 0; backEnd <= back; ++n) {
-        backEnd = demorun::FrameOf(log, "transition end DemoHeroCam", n);
+        backEnd = demorun::FrameOf(log, "transition end crc:725D658B", n);
         if (backEnd < 0) break;
     }
     EXPECT_NEAR(backEnd - back, 15, 2);

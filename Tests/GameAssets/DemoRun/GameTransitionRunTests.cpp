@@ -75,7 +75,7 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
     std::ifstream in(dir.Path() + "/log.txt");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t covered = 0;
-    for (size_t at = log.find("covered -> DemoHero"); at != std::string::npos; at = log.find("covered -> DemoHero", at + 1)) {
+    for (size_t at = log.find("covered -> Hero\n"); at != std::string::npos; at = log.find("covered -> Hero\n", at + 1)) {
         ++covered;
     }
     EXPECT_EQ(covered, 1u) << log;

@@ -223,27 +223,4 @@ TEST(AnimEventFx, EveryEventOfBothTables) {
 
 }  // namespace
 
-namespace {
 
-TEST(AnimEventFx, TheStandInHeroHandsItsAnimationEventsToTheEffectsTable) {
-    test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("animeventhero");
-        LogicSandbox sb(dir.Path());
-        const sandbox::Obj hero = sb.Spawn("DemoHero", {}, {.name = "DemoHero"});
-        ASSERT_TRUE(sb.Start());
-        sb.Step();
-        sb.ClearRecord();
-        const AnimEvent_MsgData event{0x1234u, 0x8F205D8Cu, 0, 0, 0.25f};
-        std::vector<uint8_t> record(sizeof event);
-        std::memcpy(record.data(), &event, sizeof event);
-        sb.Send(hero, kMsg_AnimEvent, record);
-        const std::string trace = sb.TraceText();
-        // The block is looked up in the animation (none here: the event is ignored and said so).
-        EXPECT_NE(trace.find("call GLAPIAnimation.AnimationGetEventParams 4660,2401262988,0.25"), std::string::npos)
-            << trace;
-        EXPECT_NE(trace.find("[fx] F1 anim DemoHero 0x8F205D8C block of 0 bytes, needs 40: ignored"), std::string::npos)
-            << trace;
-    });
-}
-
-}  // namespace

@@ -421,49 +421,6 @@ TEST(Camera3rdCrawlProtoSandbox, PitchLimitsAndIdleMessages) {
     });
 }
 
-// The arena's hero answers the cameras: no target bone, no external controller, the nearest
-// dummy within 8 m as its combat target.
-TEST(DemoHeroSandbox, AnswersTheCamerasQuestions) {
-    InChild("demoheroanswers", [](const std::string& dir) {
-        sandbox::LogicSandbox sb(dir);
-        const sandbox::Obj hero = sb.Spawn("DemoHero", {}, {.package = 2, .name = "Hero"});
-        const sandbox::Obj near = sb.Spawn("DemoDummy", {}, {.package = 2, .name = "NearDummy"});
-        const sandbox::Obj far = sb.Spawn("DemoDummy", {}, {.package = 2, .name = "FarDummy"});
-        sb.Step();
-        const BXVector3 up(0, 1, 0), at(0, 0, 1);
-        auto place = [&sb, &up, &at](sandbox::Obj o, float z) {
-            const BXVector3 p(0.0f, 0.0f, z);
-            gpAPIGameObj->SetPos(sb.Handle(o), nullptr, &up, &at, &p);
-        };
-        auto ask = [&sb, hero](uint32_t message) {
-            std::vector<uint8_t> out(4, 0xEE);
-            sb.SendQuery(hero, message, &out);
-            uint32_t v;
-            std::memcpy(&v, out.data(), 4);
-            return v;
-        };
-        place(hero, 0.0f);
-        struct Case {
-            const char* name;
-            float nearZ, farZ;
-            int want;  // 0 none, 1 near, 2 far
-        };
-        const Case cases[] = {{"both in range: the nearer", 3.0f, 6.0f, 1},
-                              {"the other one nearer", 7.0f, -2.0f, 2},
-                              {"8 m exactly counts", 8.0f, 12.0f, 1},
-                              {"both beyond 8 m: none", 8.5f, -9.0f, 0}};
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            place(near, c.nearZ);
-            place(far, c.farZ);
-            const uint32_t want = c.want == 1 ? sb.Handle(near) : c.want == 2 ? sb.Handle(far) : kInvalidGameObjHandle;
-            EXPECT_EQ(ask(kMsg_GetCombatTarget), want);
-        }
-        EXPECT_EQ(ask(kMsg_GetTargetBone), 255u);
-        EXPECT_EQ(ask(kMsg_GetExternalController), kInvalidGameObjHandle);
-    });
-}
-
 TEST(SimpleCamerasSandbox, EndCutsceneReleasesOnAStickAboveOneMillionth) {
     struct Case {
         const char* name;

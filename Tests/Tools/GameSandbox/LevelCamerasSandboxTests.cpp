@@ -38,6 +38,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tests/Tools/GameSandbox/CameraHeroForTest.h"
 #include "Tests/Tools/GameSandbox/CameraTestParams.h"
 #include "Tools/Lib/GameSandbox/CameraKeyData.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -118,7 +119,8 @@ struct LevelRig {
         : sb(dir) {
         camlog::AddKnownName(name);
         manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "Manager"});
-        hero = sb.Spawn("DemoHero", {}, {.package = 2, .name = "Hero"});
+        camtest::AddCameraHeroForTest();
+        hero = sb.Spawn(camtest::kCameraHeroClass, {}, {.package = 2, .name = "Hero"});
         cam = sb.Spawn(className, block, {.package = 2, .name = name});
         if (otherClass != nullptr) {
             camlog::AddKnownName(otherName);

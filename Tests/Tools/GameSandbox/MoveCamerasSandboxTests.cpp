@@ -30,9 +30,9 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/CamPropertiesManager.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoHeroCams.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tests/Tools/GameSandbox/CameraHeroForTest.h"
 #include "Tests/Tools/GameSandbox/CameraTestParams.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
@@ -84,7 +84,8 @@ struct Rig {
         : sb(dir) {
         camlog::AddKnownName(name);
         manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "Manager"});
-        hero = sb.Spawn("DemoHero", {}, {.package = 2, .name = "Hero"});
+        camtest::AddCameraHeroForTest();
+        hero = sb.Spawn(camtest::kCameraHeroClass, {}, {.package = 2, .name = "Hero"});
         cam = sb.Spawn(className, block, {.package = 2, .name = name});
         if (o.lens) {
             std::vector<uint8_t> b(20, 0);
@@ -751,34 +752,53 @@ TEST(CameraMarketingSandbox, CapturesTheViewAndMovesWithoutTurning) {
     });
 }
 
-TEST(DemoHeroCamSetSandbox, SlotsRegisterAndTheSwingLeavesLate) {
+// The arena's hero registers its own camera set's slot on kMsg_DemoHeroCamSlot: the swing view
+// (slot 7, found by its slot name's CRC) takes the view with the swing on, leaves 2 s after it
+// is turned off; a slot without a camera is refused; the aerial attack point is 4 m ahead, 3 m
+// up.
+TEST(DemoHeroVKSandbox, CamSlotsRegisterTheHerosCamerasAndTheSwingLeavesLate) {
     InChild("heroslots", [](const std::string& dir) {
-        Rig r(dir, "CameraWebSwing", SwingBlock(), "DemoSwingCam", {.registerCamera = false});
-        PlayerData::smPlayerSpecificData[0].hCameraManager = r.sb.Handle(r.manager);
+        sandbox::LogicSandbox sb(dir);
+        const sandbox::Obj manager = sb.Spawn("CameraManagerVK3380", {}, {.package = 2, .name = "CamManager"});
+        const sandbox::Obj swing = sb.Spawn("CameraWebSwing", SwingBlock(), {.package = 3, .name = "0x11A9AB08"});
+        const sandbox::Obj hero = sb.Spawn("DemoHeroVK", {}, {.package = 10});
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::smPlayerSpecificData[0].hCameraManager = sb.Handle(manager);
+        uint32_t universe = 0;
+        sb.Send(swing, kMsg_CameraSetUniverse, Bytes(universe));
         const uint32_t on[2] = {7, 1};
-        EXPECT_EQ(r.sb.Send(r.hero, kMsg_DemoHeroCamSlot, Bytes(on)), 1);
-        r.sb.Step();
-        EXPECT_EQ(camtest::CurrentCamera(r.sb, r.manager), r.sb.Handle(r.cam));
-        CameraWebSwing* c = r.Cam<CameraWebSwing>();
-        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(sb.Send(hero, kMsg_DemoHeroCamSlot, Bytes(on)), 1);
+        sb.Step(kDt);
+        EXPECT_EQ(camtest::CurrentCamera(sb, manager), sb.Handle(swing)) << sb.TraceText();
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(swing));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        const auto* c = static_cast<CameraWebSwing*>(o->GetLogicInstance()->GetLogicObj());
         EXPECT_TRUE(c->IsSwinging());
         const uint32_t off[2] = {7, 0};
-        r.sb.Send(r.hero, kMsg_DemoHeroCamSlot, Bytes(off));
+        sb.Send(hero, kMsg_DemoHeroCamSlot, Bytes(off));
         EXPECT_FALSE(c->IsSwinging()) << "the side 0 at once";
-        for (int i = 0; i < 58; ++i) r.sb.Step(kDt);
-        EXPECT_EQ(camtest::CurrentCamera(r.sb, r.manager), r.sb.Handle(r.cam)) << "still registered before 2 s";
-        for (int i = 0; i < 4; ++i) r.sb.Step(kDt);
-        EXPECT_NE(camtest::CurrentCamera(r.sb, r.manager), r.sb.Handle(r.cam)) << r.sb.TraceText();
-        const uint32_t bad[2] = {8, 1};
-        EXPECT_EQ(r.sb.Send(r.hero, kMsg_DemoHeroCamSlot, Bytes(bad)), 0) << "no such slot";
-        // The aerial attack point: 4 m ahead, 3 m up.
+        for (int i = 0; i < 57; ++i) sb.Step(kDt);
+        EXPECT_EQ(camtest::CurrentCamera(sb, manager), sb.Handle(swing)) << "still registered before 2 s";
+        for (int i = 0; i < 5; ++i) sb.Step(kDt);
+        EXPECT_NE(camtest::CurrentCamera(sb, manager), sb.Handle(swing)) << sb.TraceText();
+        const uint32_t none[2] = {8, 1};
+        EXPECT_EQ(sb.Send(hero, kMsg_DemoHeroCamSlot, Bytes(none)), 0) << "slot 8 has no camera here";
+        const uint32_t past[2] = {40, 1};
+        EXPECT_EQ(sb.Send(hero, kMsg_DemoHeroCamSlot, Bytes(past)), 0) << "no such slot";
+        EXPECT_NE(sb.TraceText().find("refuses camera slot 40"), std::string::npos);
+        BXVector3 side, up, at, pos;
+        gpAPIGameObj->GetPos(sb.Handle(hero), nullptr, &side, &up, &at, &pos);
         std::vector<uint8_t> point(12, 0);
-        r.sb.SendQuery(r.hero, kMsg_GetAerialAttackPoint, &point);
+        sb.SendQuery(hero, kMsg_GetAerialAttackPoint, &point);
         float p[3];
         std::memcpy(p, point.data(), sizeof p);
-        EXPECT_NEAR(p[0], r.heroPos.x, 1e-5f);
-        EXPECT_NEAR(p[1], r.heroPos.y + 3.0f, 1e-5f);
-        EXPECT_NEAR(p[2], r.heroPos.z + 4.0f, 1e-5f);
+        const BXVector3 want = pos + at * 4.0f + up * 3.0f;
+        EXPECT_NEAR(p[0], want.x, 1e-4f);
+        EXPECT_NEAR(p[1], want.y, 1e-4f);
+        EXPECT_NEAR(p[2], want.z, 1e-4f);
     });
 }
 

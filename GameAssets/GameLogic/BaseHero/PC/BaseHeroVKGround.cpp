@@ -173,9 +173,9 @@ BXVector3 BaseHeroVK::GetInputDirectionRelativeToCam(float* magnitude, const BXV
     float x = 0.0f, y = 0.0f;
     const float m = GetAnalogInput(&x, &y, kInputMoveX, kInputMoveY);
     if (magnitude != nullptr) *magnitude = m;
-    // 2. A latched frame lets go once the stick moved.
+    // 2. A latched frame lets go once the stick moved or went back to rest.
     if (mbInputFrameLatched &&
-        (std::fabs(x - mafLatchedStick[0]) > kStickDeadZone || std::fabs(y - mafLatchedStick[1]) > kStickDeadZone)) {
+        (!(m >= kStickDeadZone) || std::fabs(x - mafLatchedStick[0]) > kStickDeadZone || std::fabs(y - mafLatchedStick[1]) > kStickDeadZone)) {
         mbInputFrameLatched = false;
     }
     // 3. The frame.
@@ -209,6 +209,17 @@ BXVector3 BaseHeroVK::GetInputDirectionRelativeToCam(float* magnitude, const BXV
         }
     } else {
         cameraFrame(mInputFrame);
+        // The stick's frame is latched when the stick leaves rest (or leaves the values it was
+        // latched with): a held stick then walks one world direction whatever the camera does
+        // meanwhile (a camera following the hero's heading, a switch to another camera, a
+        // blend), until the stick moves again or goes back to rest, which drops the latch and
+        // takes the camera's frame of that moment. So a player's held direction does not bend
+        // as the view turns, and a script written in advance can steer: each constant stick
+        // position walks the world direction it meant in the view of the frame it began.
+        if (m >= kStickDeadZone) {
+            mbInputFrameLatched = true;
+            mafLatchedStick[0] = x, mafLatchedStick[1] = y;
+        }
     }
     const BXVector3 normal = up != nullptr ? *up : BXVector3(0.0f, 1.0f, 0.0f);
     return MathUtil::GetDirectionFromCamera(camera != nullptr ? *camera : mInputFrame, normal, x, y);

@@ -433,6 +433,8 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kMsg_SetCameraToUnregister:
             if (data == nullptr) return 0;
             std::memcpy(&mhCameraToUnregister, data, sizeof mhCameraToUnregister);
+            // The camera lets go once the hero acts (the next state change, PreEnter).
+            mhActingCamera = mhCameraToUnregister;
             return 1;
         case kMsg_ChallengeStarted:
             if (data == nullptr) return 0;

@@ -8,11 +8,21 @@
 // kMsg_DemoWebshotAim {u32 projectile, u32 bone} asks where a web shot from that bone would fly
 // (the aim's "webshot target" line; answers 1 when it locked on an object, else 2).
 //
-// In the arena (DemoArenaChoosePlayer, DemoArena.h) it is the player of the areas made for the
-// hero class: it waits, set up no further than a plain logic object, until the level chooses;
-// chosen, it sets itself up, registers as player 0, joins the group the level's "in play"
-// message reaches (kMsg_Respawned, group 0x8000) and becomes active on it; not chosen, it kills
-// itself.
+// In the arena (level 10) it is the player, object `Hero`: set up at its Init, it registers as
+// player 0 when no player is registered yet and joins the group the level's "in play" message
+// reaches (kMsg_Respawned, group 0x8000), becoming active on it. Until the hero's own states
+// register their move cameras it also answers the arena's demo messages:
+// - kMsg_DemoHeroCamSlot {u32 slot, u32 on}: registers (on) or unregisters (off) that slot's
+//   camera of its camera set with its camera manager, at the slot's priority on layer 0. The
+//   swing slot (7) tells its camera the swing's side (+1) after registering; turned off it tells
+//   it 0 at once and unregisters it 2 s later (real time), the swing's way out. A slot without
+//   a camera is refused ("refuses camera slot N", answer 0).
+// - kMsg_GetAerialAttackPoint: 4 m ahead of the hero and 3 m up, in its frame.
+// - kMsg_GetCombatTarget: the dummy named "DemoDummy" within 8 m, else the nearest DemoDummy
+//   within 8 m (DemoArena.h), else none.
+// - The fountain: when the zone "Fountain" tells it the hero entered, it asks for a black
+//   transition (0.3 s in, 0.4 s held, 0.3 s out) and, once the screen covers the game, is put
+//   back at the arena's start (0, 0, -4) facing +Z.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +32,24 @@
 class DemoHeroVK : public BaseHeroVK {
 public:
     static constexpr uint32_t kInputChannel = 0x100;
+    static constexpr uint32_t kSwingSlot = 7;
+    static constexpr float kSwingOutTime = 2.0f;
+    static constexpr float kAerialAhead = 4.0f;
+    static constexpr float kAerialUp = 3.0f;
+    static constexpr float kCombatRange = 8.0f;
+    static constexpr float kTransitionIn = 0.3f;
+    static constexpr float kTransitionHold = 0.4f;
+    static constexpr float kTransitionOut = 0.3f;
 
     explicit DemoHeroVK(void* paramData);
     ~DemoHeroVK() override;
     void Init() override;
-    void PostInit() override;
     int32_t HandleMessageImp(uint32_t message, void* data) override;
 
 private:
-    bool mbAwaitingChoice = false;  // in the arena until the level chooses its player
-    bool mbLeftRun = false;         // the arena's run plays the stand-in: killed
+    int32_t HandleCamSlot(const void* data);
+    void UnregisterSlotCamera(uint32_t slot);
+    bool AnswerDemoQuestion(uint32_t message, void* data);
+    uint32_t muiSwingOutTimer = 0;     // the swing camera's way out (single shot), 0 when none
+    bool mbTransitionAsked = false;    // the fountain's transition runs until the screen covers
 };

@@ -11,6 +11,7 @@
 #include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
+#include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -33,10 +34,18 @@ float Remaining(const HUDTransitionScreenData& r) {
     return left > 0.0f ? left : 0.0f;
 }
 
-// The object's name for the log; its logic class when the name was not kept, else its handle.
+// The object's name for the log (kept, or one the log knows by its CRC); its logic class when
+// neither, else its handle.
 const char* ObjName(GameObjHandle h, char (&buffer)[16]) {
     const char* name = gpAPIGameObj != nullptr ? gpAPIGameObj->GetObjName(h, nullptr) : nullptr;
     if (name != nullptr && name[0] != 0) return name;
+    if (gpAPIGameObj != nullptr && h != kInvalidGameObjHandle) {
+        const LogNames::Text known = LogNames::Of(gpAPIGameObj->GetGameObjCRC(h, nullptr));
+        if (std::strncmp(known.sz, "crc:", 4) != 0 && std::strcmp(known.sz, "none") != 0 && std::strlen(known.sz) < sizeof buffer) {
+            std::snprintf(buffer, sizeof buffer, "%s", known.sz);
+            return buffer;
+        }
+    }
     name = gpAPILogic != nullptr ? gpAPILogic->GetClassName(h, nullptr) : nullptr;
     if (name != nullptr && name[0] != 0) return name;
     std::snprintf(buffer, sizeof buffer, "0x%08X", h);

@@ -28,7 +28,6 @@
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoArena.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -141,8 +140,6 @@ void DemoLevelControl::BeginLevel() {
         const GameObjHandle listener = gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("CamListener0"));
         if (listener != kInvalidGameObjHandle) gpAPIAudio->SetListener(1, listener, nullptr);
     }
-    // The stand-in or the hero class, by the start area (DemoArena.h), before player 0 is placed.
-    if (!mbPlaced) DemoArenaChoosePlayer();
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
 }

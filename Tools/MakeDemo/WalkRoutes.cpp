@@ -1,0 +1,360 @@
+// The walking demos' routes.
+#include "Tools/MakeDemo/WalkRoutes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace walkroutes {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kFrameRate = 30.0f;
+// The pad's clamp and normalisation (the engine's settings, Platform/Hid/Hid.h) and the hero's
+// speeds (its tuning in the game ROM: 1.5 m/s at the stick's dead zone, 7.0 m/s at full).
+constexpr float kClampMin = 40.0f, kClampMax = 145.0f, kNormScale = 1.5f, kNormLimit = 141.0f;
+constexpr float kMinSpeed = 1.5f, kMaxSpeed = 7.0f, kStickDeadZone = 0.1f;
+
+// The pad's normalised position of a raw one.
+void Normalised(int rx, int ry, float* nx, float* ny) {
+    *nx = *ny = 0.0f;
+    const double r = std::hypot(double(rx), double(ry));
+    if (r <= kClampMin) return;
+    const double length = std::min(r, double(kClampMax)) - kClampMin;
+    const float cx = float(std::lround(double(rx) / r * length)), cy = float(std::lround(double(ry) / r * length));
+    const float c = std::hypot(cx, cy);
+    if (c <= 0.0f) return;
+    const float n = std::min(c * kNormScale / kNormLimit, 1.0f);
+    *nx = cx / c * n;
+    *ny = cy / c * n;
+}
+
+// The hero's ground speed for a normalised length: reshaped 0.1 + 0.9 n², then
+// min + (max - min) (m - 0.1) / 0.9.
+float HeroSpeed(float n) {
+    if (n < kStickDeadZone) return 0.0f;
+    const float m = 0.1f + 0.9f * n * n;
+    return kMinSpeed + (kMaxSpeed - kMinSpeed) * (m - 0.1f) * 1.1111112f;
+}
+
+// The cameras of a leg: the hero's own (Idle and Run).
+constexpr float kOwn = std::numeric_limits<float>::quiet_NaN();
+
+// A stick step between two positions of one way: the reach (raw 87 of 103, normalised 0.5)
+// differs from the walking pace's by more than the stick's dead zone once reshaped.
+constexpr float kStepReach = 87.0f / 103.0f;
+
+float WrapDeg(float a) {
+    while (a > 180.0f) a -= 360.0f;
+    while (a < -180.0f) a += 360.0f;
+    return a;
+}
+
+// A raw pad as the hero reads it: normalised, then reshaped above the dead zone.
+void Reshaped(const Pad& pad, float* x, float* y) {
+    Normalised(pad.x, pad.y, x, y);
+    const float m = std::hypot(*x, *y);
+    if (m >= kStickDeadZone) {
+        const float s = kStickDeadZone / m + 0.9f * m;
+        *x *= s, *y *= s;
+    }
+}
+
+}  // namespace
+
+Pad PadFor(float heading, float cameraYaw) {
+    // The walked direction in the camera's frame: x along its right, y along its heading.
+    const float rel = (heading - cameraYaw) * kDegToRad;
+    const float sx = std::sin(rel), sy = std::cos(rel);
+    const float r0 = kWalkStick * kNormLimit / kNormScale + kClampMin;
+    const int x0 = int(std::lround(sx * r0)), y0 = int(std::lround(sy * r0));
+    Pad best;
+    float bestCost = 1e30f;
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -3; dy <= 3; ++dy) {
+            float nx = 0.0f, ny = 0.0f;
+            Normalised(x0 + dx, y0 + dy, &nx, &ny);
+            const float speed = HeroSpeed(std::hypot(nx, ny));
+            const float walked = cameraYaw + std::atan2(nx, ny) / kDegToRad;
+            const float angle = WrapDeg(walked - heading) * kDegToRad, dv = (speed - kWalkSpeed) / kWalkSpeed;
+            const float cost = dv * dv + angle * angle;
+            if (cost < bestCost) {
+                bestCost = cost;
+                best.x = x0 + dx, best.y = y0 + dy, best.speed = speed, best.heading = WrapDeg(walked);
+            }
+        }
+    }
+    return best;
+}
+
+bool StickMoves(const Pad& a, const Pad& b) {
+    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+    Reshaped(a, &ax, &ay);
+    Reshaped(b, &bx, &by);
+    return std::fabs(ax - bx) > kStickDeadZone || std::fabs(ay - by) > kStickDeadZone;
+}
+
+uint32_t LegFrames(const Leg& leg) {
+    const Pad pad = PadFor(leg.heading, std::isnan(leg.cameraYaw) ? leg.heading : leg.cameraYaw);
+    const float frames = pad.speed > 0.0f ? leg.metres / pad.speed * kFrameRate : 0.0f;
+    return std::max<uint32_t>(1, uint32_t(std::lround(frames)));
+}
+
+const std::vector<Route>& Routes() {
+    // North is 0, east 90, south 180, west -90. The camera headings are those of the view at
+    // each leg's start: the hero's own ground cameras (Idle and Run) stand behind the hero, so
+    // after a stop the view faces the way the hero last walked, and after a respawn north; a
+    // short side step leaves the view where it was (the next leg names it). The
+    // courtyard's steps (west of its middle, from 2.6 m north) stop the hero: the way north to
+    // checkpoint C passes east of them.
+    static const std::vector<Route> routes = {
+        {"walk",
+         "A walk across the arena: 8 m north into the fountain's zone (the transition puts the hero\n"
+         "back at its start) and on, 4 m east, then one touch of the lower screen.",
+         {{10, 8.0f, 0.0f, kOwn}, {70, 4.0f, 90.0f, kOwn}},
+         {{110, "touch 160 120", 1}},
+         111},
+        {"startup",
+         "The walk of walk.txt (through the fountain, which puts the hero back at the start), then on\n"
+         "north, east of the fountain, across the border between the arena's two sections at the\n"
+         "courtyard's north wall.",
+         {{10, 8.0f, 0.0f, kOwn}, {70, 4.0f, 90.0f, kOwn}, {130, 8.0f, 0.0f, kOwn}},
+         {{110, "touch 160 120", 1}},
+         190},
+        {"checkpoints",
+         "The checkpoints' course along the west wall: north through checkpoints A and B, west into\n"
+         "the hazard (the hero dies and respawns at B after the transition), then north again to the\n"
+         "temporary checkpoint C (a little east, past the steps' side). After the respawn the view is\n"
+         "behind the hero again, facing north.",
+         {{10, 6.27f, 0.0f, kOwn}, {57, 1.33f, -90.0f, kOwn}, {150, 3.3f, 12.0f, kOwn, 0.0f}},
+         {},
+         180},
+        {"slowmo",
+         "Slow motion: from the checkpoints' start north through checkpoint A (its \"CHECKPOINT\"\n"
+         "notification slides in on the lower screen), then west into the slow zone: the time scale\n"
+         "falls to 0.3 in 0.1 s, holds for 1 s and steps back to 1.0; the hero keeps walking meanwhile,\n"
+         "north out of the zone before the west wall.",
+         {{10, 2.67f, 0.0f, kOwn}, {30, 1.6f, -90.0f, kOwn}, {42, 2.67f, 0.0f, 0.0f}},
+         {},
+         70},
+        {"collect",
+         "The collect demo: A throws the crate beside the start onto its target 8 m north; then north\n"
+         "along the ten essence pickups (the counter slides in and counts up, checkpoint C's marker\n"
+         "waits at the screen's edge, C being behind), then back south-east towards checkpoint C (the\n"
+         "marker stands over it).",
+         {{10, 22.67f, 0.0f, kOwn}, {180, 26.67f, 149.04f, kOwn}},
+         {{12, "a", 1}},
+         380},
+        {"sounds",
+         "The placed sounds: forward from the area's start past the lantern post (on the right) to\n"
+         "the water trough, then stand inside the trough's sphere.",
+         {{30, 56.0f, 0.0f, kOwn}},
+         {},
+         450},
+        {"music",
+         "The level's music and ambiance: east through the arch (DemoMusicB while inside) and on,\n"
+         "stand, then back around below it: south, west and north into the bell zone (the spoken\n"
+         "line, the ambiance hushed), stopping 1 m in, so that the hero's footsteps are over early in\n"
+         "the hush; stand 3 s, step back out south, stand.",
+         {{10, 16.0f, 90.0f, kOwn}, {190, 8.0f, 180.0f, kOwn}, {250, 22.5f, -90.0f, kOwn}, {kFollows, 6.9f, 0.0f, kOwn},
+          {558, 4.0f, 180.0f, kOwn}},
+         {},
+         588},
+        {"cinema",
+         "The cinema: west into the bell zone (the spoken line and its subtitles), stand until after\n"
+         "it, on west into the cinema zone (movie 5 with its subtitles), then watch it to the end.",
+         {{10, 4.0f, -90.0f, kOwn}, {190, 6.67f, -90.0f, kOwn}},
+         {},
+         240},
+        {"cinema-skip",
+         "The cinema as in cinema.txt, with B pressed 1.5 s into the movie: it is skipped.",
+         {{10, 4.0f, -90.0f, kOwn}, {190, 6.67f, -90.0f, kOwn}},
+         {{270, "b", 1}},
+         271},
+        {"gate",
+         "The gate cutscene: north into the gate zone (3 m on): DemoIntro plays while the pad stays\n"
+         "pushed; the hero walks on once the game is handed back, then stops.",
+         {{10, 42.67f, 0.0f, kOwn}},
+         {},
+         330},
+        {"gate-skip",
+         "The gate cutscene as in gate.txt, with B held 1.5 s from 2 s into the cutscene (after it was\n"
+         "seen released): the prompt shows, and the cutscene is skipped after 1 s of holding.",
+         {{10, 42.67f, 0.0f, kOwn}},
+         {{110, "b", 45}},
+         330},
+        {"sparks",
+         "The spark zone: north from the area's start towards the spark zone 2.5 m ahead (it wakes\n"
+         "once the hero is within 2 m), stopping short of its centre, then standing among the sparks.",
+         {{30, 2.0f, 0.0f, kOwn}},
+         {},
+         45},
+        {"camera-walk",
+         "The hero's own camera: north 32 m (the beam is 12 m on), on north with the camera stick (the\n"
+         "D-pad) full right 15 frames (the view turns 60 degrees and keeps that heading), on north 8 m\n"
+         "(the stick held up keeps the frame it was pushed in), then stand: the view comes back behind\n"
+         "the hero.",
+         {{10, 32.0f, 0.0f, kOwn}, {250, 2.0f, 0.0f, kOwn}, {265, 8.0f, 0.0f, 60.0f}},
+         {{250, "right", 15}},
+         325},
+        {"camera-blend",
+         "The camera system: north 8 m into the tower view's zone, wait 90 frames (the blend), north\n"
+         "10 m out of it and into the shake zone, wait 90 frames. The tower view looks south: the\n"
+         "way out of its zone is the pad down.",
+         {{10, 8.0f, 0.0f, kOwn}, {160, 3.0f, 0.0f, 180.0f}, {183, 7.5f, 0.0f, kOwn}},
+         {},
+         318},
+        {"camera-hero",
+         "The hero's move cameras: north 66 m through the swing yard, the strike zone (the dummy to\n"
+         "the right), the running-start zone and the aerial zone, then stand.",
+         {{10, 66.67f, 0.0f, kOwn}},
+         {},
+         510},
+        {"camera-levelcams",
+         "The level cameras: north 28.5 m along the rail camera's zone and out of it, then on east\n"
+         "(a little south of east) 18.6 m through the corner camera's zone into the statue's focus\n"
+         "zone, then stand. The rail camera keeps behind the hero along his own axes, so he turns\n"
+         "only once out of its zone, without a stop (the Run camera keeps its heading).",
+         {{10, 28.5f, 0.0f, kOwn}, {kFollows, 18.6f, 105.0f, kOwn}},
+         {},
+         415},
+        {"camera-scripted",
+         "The scripted views: north 20 m along the colonnade, east 6 m into the bell's zone, stand\n"
+         "until after the moment, on east out of the zone, round it south and west, north back into it\n"
+         "(nothing more happens), stand.",
+         {{10, 20.0f, 0.0f, kOwn},
+          // East by two turns from standing, so that the Run camera is behind the hero when the
+          // bell's camera (north-east of him) blends in.
+          {180, 1.5f, 45.0f, kOwn}, {210, 4.3f, 100.0f, kOwn},
+          // After the moment (the view back behind the hero): round the zone without a stop (the
+          // Run camera keeps its heading meanwhile), back in north-east, so that standing, the
+          // hero faces no further than a right angle from the view.
+          {345, 3.5f, 100.0f, kOwn}, {kFollows, 2.5f, 180.0f, kOwn}, {kFollows, 2.5f, -90.0f, kOwn},
+          {kFollows, 2.0f, 45.0f, kOwn}},
+         {},
+         472},
+        {"pause",
+         "Pausing: L takes the challenge A to C on; the hero waits for its notification to pass (START\n"
+         "on it would be its hot key), then walks north through checkpoints A (the challenge starts:\n"
+         "the medal panel counts the time) and B; START while walking (the pause menu opens on RESUME;\n"
+         "the level and the challenge time stop), right three times to OPTIONS, A (the options\n"
+         "screen), B (the menu comes back on OPTIONS), left to RESTART, A, A on NO, START (the game\n"
+         "resumes: the hero walks on through C, silver). START again, right four times to QUIT, A,\n"
+         "left to YES, A: a save, then the front screen. The pad stays pushed through the pause (the\n"
+         "leg's metres count its frames at the walking pace).",
+         {{180, 5.0f, 0.0f, kOwn}, {218, 0.6f, 90.0f, kOwn}, {223, 30.0f, 0.0f, 0.0f}},
+         {{15, "l", 1}, {222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
+          {313, "b", 1}, {353, "left", 1}, {359, "a", 1}, {378, "a", 1}, {393, "start", 1}, {501, "start", 1},
+          {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "a", 1}, {570, "left", 1},
+          {576, "a", 1}},
+         577},
+        {"challenge-info",
+         "The challenge information screen: L takes the challenge A to C on: its \"CHALLENGE: A TO C\"\n"
+         "notification slides in; START is its hot key: the challenge information screen opens (the\n"
+         "level pauses, the result panel with the three medal times fades in on the upper screen); B\n"
+         "goes back and the game resumes. Then north through A (the medal panel counts the time), B\n"
+         "and C.",
+         {{200, 5.0f, 0.0f, kOwn}, {238, 0.6f, 90.0f, kOwn}, {243, 7.73f, 0.0f, 0.0f}},
+         {{15, "l", 1}, {60, "start", 1}, {100, "b", 1}},
+         300},
+        {"save",
+         "A first save: START finds no save (a new game in slot 0); the hero walks north through\n"
+         "checkpoint A, waits there until its auto-save is done, walks on into checkpoint B, waits\n"
+         "again, and the SAVE button in the lower screen's bottom right corner is touched. The script\n"
+         "starts in the checkpoints' area.",
+         {{10, 2.67f, 0.0f, kOwn}, {90, 2.0f, 0.0f, kOwn}},
+         {{180, "touch 280 216", 1}},
+         181},
+    };
+    return routes;
+}
+
+const Route* FindRoute(const std::string& script) {
+    for (const Route& r : Routes()) {
+        if (script == r.script) return &r;
+    }
+    return nullptr;
+}
+
+std::string ScriptText(const Route& route) {
+    std::string text;
+    // The comment, each line behind "# ".
+    std::string comment = route.comment;
+    size_t pos = 0;
+    while (pos <= comment.size()) {
+        size_t end = comment.find('\n', pos);
+        if (end == std::string::npos) end = comment.size();
+        text += "# " + comment.substr(pos, end - pos) + "\n";
+        pos = end + 1;
+    }
+    text += "# Written by MakeDemo from the route in metres (Tools/MakeDemo/WalkRoutes.cpp).\n";
+    // The pad of every frame: the legs in order, each one position.
+    const uint32_t end = route.end + kHeroReady;
+    std::vector<std::string> pads(end + 1);
+    float facing = 0.0f;   // the hero's facing
+    uint32_t stopped = 0;  // the frame the last leg ended (the hero stands from then)
+    Pad held;              // the pad of the last leg
+    float latched = 0.0f;  // the heading of the frame the held pad is taken in
+    float runView = 0.0f;  // the Run camera's heading
+    for (const Leg& l : route.legs) {
+        const uint32_t from = l.frame == kFollows ? stopped : l.frame + kHeroReady;
+        const uint32_t to = std::min(from + LegFrames(l), end);
+        if (!std::isnan(l.reset)) facing = l.reset;
+        const bool fromStanding = from != stopped || stopped == 0;
+        // The hero's own cameras: the Idle camera behind the standing hero; the Run camera
+        // comes in behind the hero's way from standing and keeps that heading while he walks on.
+        if (fromStanding) runView = l.heading;
+        const float view = !std::isnan(l.cameraYaw) ? l.cameraYaw : fromStanding ? facing : runView;
+        Pad pad = PadFor(l.heading, view);
+        bool release = false, relatch = true;
+        if (!fromStanding) {
+            // On from the last leg without a stop: the stick stays in the frame it holds unless
+            // the new position moves it. A new way whose position in the new frame is the held
+            // one takes a frame at another position first, so that the stick moves.
+            const Pad kept = PadFor(l.heading, latched);
+            if (!StickMoves(held, kept)) {
+                pad = kept;
+                relatch = false;
+            } else {
+                release = !StickMoves(held, pad);
+            }
+        }
+        if (relatch) latched = view;
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "pad %d %d", pad.x, pad.y);
+        for (uint32_t f = from; f < to; ++f) pads[f] = buffer;
+        if (release) {
+            // One frame of the same way at a shorter reach first (a slower step): the stick moves
+            // twice, the second time from a position it was latched at in the new frame.
+            std::snprintf(buffer, sizeof buffer, "pad %d %d", int(std::lround(pad.x * kStepReach)),
+                          int(std::lround(pad.y * kStepReach)));
+            pads[from] = buffer;
+        }
+        held = pad;
+        facing = l.heading;
+        stopped = to;
+    }
+    std::string last;
+    for (uint32_t f = 0; f <= end; ++f) {
+        std::string controls;
+        for (const Press& p : route.presses) {
+            const uint32_t from = p.frame + kHeroReady;
+            if (f >= from && f < from + std::max<uint32_t>(1, p.frames)) controls += std::string(controls.empty() ? "" : " ") + p.controls;
+        }
+        if (!pads[f].empty()) controls += std::string(controls.empty() ? "" : " ") + pads[f];
+        if (controls.empty() || f == end) controls = "none";
+        if (controls == last && f != end) continue;
+        if (last.empty() && controls == "none" && f != end) {
+            last = controls;
+            continue;
+        }
+        text += std::to_string(f) + " " + controls + "\n";
+        last = controls;
+    }
+    return text;
+}
+
+}  // namespace walkroutes
