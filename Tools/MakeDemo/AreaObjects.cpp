@@ -6,10 +6,6 @@
 
 namespace arena {
 
-namespace {
-constexpr float kZoneFloorDepth = 0.25f;
-}  // namespace
-
 tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float minX, float maxX, float minZ, float maxZ,
                              float baseY, float height) {
     if (!Inside(area, minX, maxX, minZ, maxZ)) {
@@ -21,9 +17,12 @@ tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float mi
     o.type = 262;
     // A zone on the ground reaches a little below it: a hero standing there, whose height trembles
     // by millimetres, stays inside.
-    const float floorY = baseY == 0.0f ? -kZoneFloorDepth : baseY;
-    o.zone.height = height + (baseY - floorY);
-    o.zone.points = {{minX, floorY, minZ}, {maxX, floorY, minZ}, {maxX, floorY, maxZ}, {minX, floorY, maxZ}};
+    if (baseY == 0.0f) {
+        o.position[1] = -kZoneFloorDepth;
+        height += kZoneFloorDepth;
+    }
+    o.zone.height = height;
+    o.zone.points = {{minX, baseY, minZ}, {maxX, baseY, minZ}, {maxX, baseY, maxZ}, {minX, baseY, maxZ}};
     return o;
 }
 

@@ -11,6 +11,9 @@
 
 namespace arena {
 
+// How far a zone on the ground reaches below it.
+constexpr float kZoneFloorDepth = 0.25f;
+
 // A zone over a rectangle of the ground from `baseY` up `height` metres; a rectangle reaching
 // out of its area writes one line to stderr and aborts.
 tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float minX, float maxX, float minZ, float maxZ,

@@ -617,8 +617,8 @@ tools::PakGameObj BoxZone(const std::string& name, float x0, float x1, float z0,
     tools::PakGameObj o;
     o.name = name;
     o.type = 262;
-    o.position[1] = -kZoneFloorDepth;  // as ZoneObject's
-    o.zone.height = height + kZoneFloorDepth;
+    o.position[1] = -arena::kZoneFloorDepth;  // as ZoneObject's
+    o.zone.height = height + arena::kZoneFloorDepth;
     o.zone.points = {{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}};
     return o;
 }
