@@ -82,6 +82,10 @@ const std::vector<Area>& Areas() {
         // wall throws it back, the autopilot walks it round a low wall, a step down at the end.
         {"HeroDriven", 134.0f, 164.0f, -5.0f, 55.0f, 149.0f, 0.0f, "hero-driven",
          "the hero driven: grabbed and carried, thrown back by an off-limit wall, walked round a wall by the autopilot, a run off a step", true},
+        // Between the swing river and the zip yard, a way north of its own: HotFloor hurts while the
+        // hero stands on it, HitPad hits hard, and the health grows back.
+        {"Vitals", 190.0f, 202.0f, -5.0f, 35.0f, 196.0f, 0.0f, "vitals",
+         "health: a hot floor that hurts every 0.5 s while stood on, a hard hit, the health growing back", true},
     };
     return areas;
 }

@@ -171,7 +171,10 @@ class BaseObject;
     X(AoeManager) \
     X(BulletManager) \
     X(DoTManager) \
-    X(DelayedHitManager)
+    X(DelayedHitManager) \
+    X(DamageSurfaceManager) \
+    X(HealthManager) \
+    X(ShieldManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -193,7 +196,7 @@ BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoHealthManager(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoDamageSurface(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoContextual(void* paramData, uint32_t* out1, uint32_t* out2);

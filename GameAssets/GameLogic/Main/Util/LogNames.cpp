@@ -21,7 +21,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ArenaSun",      "ArenaSunSwitch", "ArenaTorch",
                                   "ArenaTorchLight",  "ArenaLamp",     "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks",
                                   "DemoCrate1",
-                                  "PostA", "PostB", "PostC", "BlastCentre", "SwingNearNode", "SwingFarNode"};
+                                  "PostA", "PostB", "PostC", "BlastCentre", "SwingNearNode", "SwingFarNode",
+                                  "HotSpark", "HotFloor"};
 
 }  // namespace
 
