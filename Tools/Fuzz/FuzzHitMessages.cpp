@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary payloads of the damage managers' messages in the logic sandbox. Each
-// step of the input is a selector byte (bits 0-1 the manager: area, damage over time, delayed
-// hits, bullets; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
+// step of the input is a selector byte (bits 0-2 the manager, modulo 7: area, damage over time,
+// delayed hits, bullets, damage surfaces, health, shield; bits 3-5 the message of its table; bit 7
+// sent at once instead of posted), a
 // length byte, then that many payload bytes (fewer when the input ends). Posted payloads keep
 // their length, so a record shorter than its message's is refused by the manager; a payload sent
 // at once is zero-padded to 160 bytes (a sender at once hands over a whole record). Two frames run
@@ -16,9 +17,11 @@
 
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
+#include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -28,7 +31,7 @@ constexpr size_t kSendBytes = 160;
 
 struct ManagerWorld {
     sandbox::LogicSandbox sb;
-    sandbox::Obj managers[4];
+    sandbox::Obj managers[7];
 };
 
 ManagerWorld& World() {
@@ -38,6 +41,12 @@ ManagerWorld& World() {
         made->managers[1] = made->sb.Spawn("DoTManager", {}, {.package = 2, .name = "DoTManager"});
         made->managers[2] = made->sb.Spawn("DelayedHitManager", {}, {.package = 2, .name = "DelayedHitManager"});
         made->managers[3] = made->sb.Spawn("BulletManager", {}, {.package = 2, .name = "BulletManager"});
+        tools::DamageSurfacePreset preset;
+        preset.tick = 0.5f, preset.linger = 0.2f, preset.damage = 5;
+        made->managers[4] =
+            made->sb.Spawn("DamageSurfaceManager", tools::DamageSurfacePresetsBlock({preset}), {.package = 2, .name = "Surfaces"});
+        made->managers[5] = made->sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 150), {.package = 2, .name = "Health"});
+        made->managers[6] = made->sb.Spawn("ShieldManager", tools::ShieldBlock(100, 200, 10, 1.0f), {.package = 2, .name = "Shield"});
         made->sb.SpawnHelper("Target", 2);
         if (!made->sb.Start()) std::abort();
         for (const sandbox::Obj& o : made->managers) {
@@ -49,11 +58,15 @@ ManagerWorld& World() {
     return *w;
 }
 
-constexpr uint32_t kMessages[4][4] = {
-    {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
-    {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
-    {kMsg_DelayedHitRequest, kMsg_DelayedHitRequest, kMsg_HitData, kMsg_RespawnReset},
-    {kMsg_RegisterBulletType, kMsg_UnregisterBulletType, kMsg_BulletPoolUpdate, kMsg_RespawnReset},
+constexpr uint32_t kManagerCount = 7;
+constexpr uint32_t kMessages[kManagerCount][8] = {
+    {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_AoeRequest},
+    {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset, kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_ApplyDoT},
+    {kMsg_DelayedHitRequest, kMsg_DelayedHitRequest, kMsg_HitData, kMsg_RespawnReset, kMsg_DelayedHitRequest, kMsg_HitData, kMsg_RespawnReset, kMsg_HitData},
+    {kMsg_RegisterBulletType, kMsg_UnregisterBulletType, kMsg_BulletPoolUpdate, kMsg_RespawnReset, kMsg_RegisterBulletType, kMsg_UnregisterBulletType, kMsg_BulletPoolUpdate, kMsg_RespawnReset},
+    {kMsg_RegisterDamageSurface, kMsg_UnregisterDamageSurfaces, kMsg_HitResult, kMsg_RespawnReset, kMsg_RegisterDamageSurface, kMsg_UnregisterDamageSurfaces, kMsg_HitResult, kMsg_RegisterDamageSurface},
+    {kMsg_InflictDamage, kMsg_AddHealth, kMsg_SetCurrentHealth, kMsg_GetHealthBar, kMsg_SetMaxHealthScale, kMsg_SetHealthRegenParams, kMsg_RewardUnlocked, kMsg_FullHeal},
+    {kMsg_ShieldAbsorbDamage, kMsg_BreakShield, kMsg_SetShieldRegenScale, kMsg_PlayShieldCondition, kMsg_RewardUnlocked, kMsg_RespawnReset, kMsg_SavingActive, 35},
 };
 
 void Add(std::vector<uint8_t>& out, uint8_t selector, const void* payload, size_t size) {
@@ -76,19 +89,30 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     Add(aoe, 0x80, &single, sizeof single);
     SphereCastHit_MsgData hit;
     hit.uiUser = 2;
-    Add(aoe, 1 << 2, &hit, sizeof hit);
+    Add(aoe, 1 << 3, &hit, sizeof hit);
     DoTDataIn d;
     d.fTickInterval = 0.5f, d.fRemaining = 2.0f, d.hTarget = 0x10001, d.hOwner = 0x20001;
     Add(dot, 1, &d, sizeof d);
-    Add(dot, 1 | (2 << 2), &d.hOwner, 4);
+    Add(dot, 1 | (2 << 3), &d.hOwner, 4);
     ObjectToHitData pending;
     pending.fDue = 0.2f;
     Add(delayed, 2, &pending, sizeof pending);
     Add(delayed, 2 | 0x80, &pending, sizeof pending);
     const uint32_t request[2] = {0x12345678u, 10};
     Add(bullets, 3, request, sizeof request);
-    Add(bullets, 3 | (1 << 2), request, 4);
-    return {{"aoe", aoe}, {"dot", dot}, {"delayed", delayed}, {"bullets", bullets}, {"empty", {}}};
+    Add(bullets, 3 | (1 << 3), request, 4);
+    std::vector<uint8_t> surfaces, health, shield;
+    DamageSurfaceRegisterPrivMsgData reg;
+    reg.hOwner = 0x10001, reg.uiSurfaceId = 7, reg.hEnvironment = 0xA0000, reg.damage.fTickInterval = 0.5f;
+    Add(surfaces, 4, &reg, sizeof reg);
+    Add(surfaces, 4 | (1 << 3), &reg.hOwner, 4);
+    const uint32_t damage[2] = {30, 0};
+    Add(health, 5, damage, sizeof damage);
+    Add(health, 5 | (1 << 3), damage, 4);
+    Add(health, 5 | (3 << 3) | 0x80, damage, sizeof damage);
+    Add(shield, 6 | (6 << 3), nullptr, 0);
+    Add(shield, 6, damage, sizeof damage);
+    return {{"aoe", aoe}, {"dot", dot}, {"delayed", delayed}, {"bullets", bullets}, {"surfaces", surfaces}, {"health", health}, {"shield", shield}, {"empty", {}}};
 }
 
 }  // namespace
@@ -101,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t selector = data[at++];
         size_t length = data[at++];
         if (length > size - at) length = size - at;
-        const uint32_t manager = selector & 3;
-        const uint32_t message = kMessages[manager][(selector >> 2) & 3];
+        const uint32_t manager = (selector & 7u) % kManagerCount;
+        const uint32_t message = kMessages[manager][(selector >> 3) & 7u];
         std::vector<uint8_t> payload(data + at, data + at + length);
         at += length;
         if (message == kMsg_DoAction) continue;  // actions carry host pointers: not from input
