@@ -61,6 +61,8 @@ public:
     static uint32_t smuiChallengeCount;
     static ChallengeRewardDesc smChallengeRewardDesc[kChallengeRewardCount];
     static RewardDesc smRewardDesc[kRewardCount];
+    // A challenge reward record whose state word reads 2 (completed); false beyond the table.
+    static bool IsCompleted(uint32_t challengeReward);
     // One status per reward category (RewardTypes.h reads it).
     static RewardTypeStatus smRewardTypesStatus[rewards::kRewardTypeCount];
     static uint8_t smaucChallengeStates[kChallengeCount];

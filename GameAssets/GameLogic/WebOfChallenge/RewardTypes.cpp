@@ -5,6 +5,10 @@
 
 RewardTypeStatus ChallengeManager::smRewardTypesStatus[rewards::kRewardTypeCount] = {};
 
+bool ChallengeManager::IsCompleted(uint32_t challengeReward) {
+    return challengeReward < kChallengeRewardCount && smChallengeRewardDesc[challengeReward].auiWords[0] == 2u;
+}
+
 namespace rewards {
 
 RewardTypeStatus TypeStatus(uint32_t category) {
