@@ -88,6 +88,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"shield", "the shield manager: each absorption (damage, what is left, overflow), each change of the displayed condition"},
     {"bullets", "the bullet manager's pools: built, dropped and refused pooling"},
     {"dot", "damage over time: each tick (target, damage)"},
+    {"special", "the special ability's energy: settings read, abilities started, stopped and refused, exhaustion, perfect starts, full bars"},
+    {"flux", "the time paradox's flux: each change of the count, refused changes, attacks (flux, time), the drain and its end"},
     {"hits", "hittable stand-ins: each hit taken (type, damage)"},
     {"postfx", "post effects and lens settings: fog, bloom and halo requests, clears and blends per lens, field of view and clip overrides, shadow-map settings"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},

@@ -192,6 +192,13 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXEmitterLight", {0xF75B4665u, 0x7617DCFEu, 0xF61B054Cu, 0x20CE505Du, 0x2E9E5D23u}},
     {"FXMultipleEmitterOnObject", {0x705598E1u, 0xACD3BB77u, 0xF5A9CE6Cu}},
     {"WebZipNode", {0x9389EB6Au, 0xCA56E456u, 0xC58587D5u, 0xF793F5CCu, 0x7637CD4Eu, 0x705598E1u, 0x6AF41BF3u, 0xF5A9CE6Cu}},
+    {"SpecialAbilityManager", {kMsg_SavingActive, kMsg_StartSpecialAbility, kMsg_StopSpecialAbility, kMsg_TryPerfect,
+                               kMsg_AddSpecialEnergy, kMsg_PlayerDamaged, kMsg_GetMaxSpecialEnergy, kMsg_RewardUnlocked}},
+    {"TimeParadoxManager", {kMsg_SetFlux, kMsg_StartFluxAttack, kMsg_AddFlux, kMsg_CanStartFluxAttack, kMsg_InfiniteFlux,
+                            kMsg_RespawnReset}},
+    {"HUDSpecialAttack", {kMsg_CooldownStarted, kMsg_CooldownEnded, kMsg_CooldownCancelled, kMsg_LevelRespawned}},
+    {"HUDTimeParadoxFlux", {kMsg_FluxRatio, kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn, kMsg_UniverseChanged, kMsg_FluxHUDIgnored}},
+    {"HUDTimeParadoxHidden", {kMsg_Activate, kMsg_Deactivate, kMsg_HUDForceHide}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -205,6 +212,7 @@ constexpr ClassActions kClassActions[] = {
     {"EnvironmentMatAnim", {0xBC8A5257u, 0x4E3025BBu}},
     {"FXMatAnimWorld", {0x6F9D377Du, 0xEF13622Au}},
     {"FXMatSwapper", {0x0A6BCE9Fu, 0x2FBD4E26u}},
+    {"TimeParadoxManager", {kAction_AddFlux, kAction_FillFlux, kAction_EmptyFlux, kAction_UnlockFlux}},
 };
 
 // Sends one action record {0, action, 0, input..., zeros} to the object.

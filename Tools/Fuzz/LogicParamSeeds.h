@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
@@ -117,6 +118,15 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              b.F32(0x3C, 1.5f);
              return b.Bytes();
          }()},
+        // The special ability manager's settings for both universes, with perfect start and stop
+        // actions (the level's special ability HUD as their target).
+        {"ability-settings", [] {
+             tools::AbilitySettingsElement e;
+             e.startActions = {{0x6EF56C32u, 0x7BB9DE04u, {}}};
+             e.stopActions = {{0x6EF56C32u, 0xB3A85D83u, {}}};
+             return tools::AbilitySettingsBlock({e, tools::AbilitySettingsElement()});
+         }()},
+        {"flux", tools::FluxBlock()},
     };
 }
 

@@ -174,7 +174,12 @@ class BaseObject;
     X(DelayedHitManager) \
     X(DamageSurfaceManager) \
     X(HealthManager) \
-    X(ShieldManager)
+    X(ShieldManager) \
+    X(SpecialAbilityManager) \
+    X(TimeParadoxManager) \
+    X(HUDSpecialAttack) \
+    X(HUDTimeParadoxFlux) \
+    X(HUDTimeParadoxHidden)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -80,7 +80,7 @@ private:
     uint32_t muiRegenCategory = 4;
     float mfMaxScale = 1.0f;
     float mfRegenScale = 1.0f;
-    uint8_t mucSpare = 0;
+    [[maybe_unused]] uint8_t mucSpare = 0;
     uint8_t mucLowHealthReminder = 1;
     uint32_t muiBaseMaximum = 0;
     bool mbValid = false;

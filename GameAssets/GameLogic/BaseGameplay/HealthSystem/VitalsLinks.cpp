@@ -1,13 +1,14 @@
 // The managers the health and shield managers tell about damage.
 #include "GameAssets/GameLogic/BaseGameplay/HealthSystem/VitalsLinks.h"
 
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
+
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 
 GameObjHandle VitalsLinks::smhReminderManager = kInvalidGameObjHandle;
-GameObjHandle VitalsLinks::smhSpecialAbilityManager = kInvalidGameObjHandle;
 
 void VitalsLinks::ResetPlayerCombo() {
     PlayerData::PlayerSpecificData& first = PlayerData::smPlayerSpecificData[0];
@@ -19,8 +20,9 @@ void VitalsLinks::ResetPlayerCombo() {
 }
 
 void VitalsLinks::TellPlayerDamaged(uint32_t damage) {
-    if (smhSpecialAbilityManager == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    gpAPILogic->SendMessage(smhSpecialAbilityManager, nullptr, kMsg_PlayerDamaged, &damage);
+    const GameObjHandle special = SpecialAbilityManager::smhMe;
+    if (special == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    gpAPILogic->SendMessage(special, nullptr, kMsg_PlayerDamaged, &damage);
 }
 
 void VitalsLinks::PostReminder(uint8_t which) {

@@ -1,7 +1,7 @@
 // What the health and shield managers tell other managers when the player is damaged: the
 // player's combo ends (the combo meter is told), the special ability manager hears the damage,
-// and a reminder count goes to the reminder manager. The two managers set their handles here
-// while they exist (-1 none). Main thread.
+// and a reminder count goes to the reminder manager, which sets its handle here while it exists
+// (-1 none). Main thread.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 
 struct VitalsLinks {
     static GameObjHandle smhReminderManager;
-    static GameObjHandle smhSpecialAbilityManager;
 
     // Combo count of the first player record and the previous hit's time to 0; the combo meter
     // is told when the record asks for it.

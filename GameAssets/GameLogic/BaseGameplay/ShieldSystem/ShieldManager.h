@@ -99,5 +99,5 @@ private:
 
     uint8_t mucCondition = 0;
     float mfRegenClockScale = 1.0f;
-    uint32_t muiSpare = 0;
+    [[maybe_unused]] uint32_t muiSpare = 0;
 };
