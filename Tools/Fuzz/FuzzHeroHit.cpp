@@ -23,6 +23,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
+#include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct HitWorld {
 HitWorld& World() {
     static HitWorld* w = [] {
         HitWorld* made = new HitWorld;
-        made->sb.Spawn("DemoHealthManager", {}, {.package = 2, .name = "Health"});
+        made->sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 100), {.package = 2, .name = "Health"});
         made->hero = made->sb.Spawn("DemoHeroVK", {}, {.package = 10});
         if (!made->sb.Start() || !made->hero.Valid()) std::abort();
         made->sb.Step();

@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary payloads of the damage and energy managers' messages in the logic
 // sandbox. Each step of the input is a selector byte (bits 0-1 the manager: area, damage over
 // time, delayed hits, bullets; with bit 6 set bit 0 picks the special ability or the time paradox
-// manager instead; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
+// manager instead; else with bit 5 set bits 0-1 pick, modulo 3, the damage surface, health or
+// shield manager; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
 // length byte, then that many payload bytes (fewer when the input ends). Posted payloads keep
 // their length, so a record shorter than its message's is refused by the manager; a payload sent
 // at once is zero-padded to 160 bytes (a sender at once hands over a whole record). Two frames run
@@ -17,10 +18,12 @@
 
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
+#include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -30,7 +33,7 @@ constexpr size_t kSendBytes = 160;
 
 struct ManagerWorld {
     sandbox::LogicSandbox sb;
-    sandbox::Obj managers[6];
+    sandbox::Obj managers[9];
 };
 
 ManagerWorld& World() {
@@ -43,6 +46,12 @@ ManagerWorld& World() {
         made->managers[4] = made->sb.Spawn("SpecialAbilityManager", tools::AbilitySettingsBlock({tools::AbilitySettingsElement()}), {.package = 2, .name = "SpecialAbilityManager"});
         made->managers[5] = made->sb.Spawn("TimeParadoxManager", tools::FluxBlock(), {.package = 2, .name = "TimeParadoxManager"});
         made->sb.SpawnHelper("0xEDC417B8", 2);
+        tools::DamageSurfacePreset preset;
+        preset.tick = 0.5f, preset.linger = 0.2f, preset.damage = 5;
+        made->managers[6] =
+            made->sb.Spawn("DamageSurfaceManager", tools::DamageSurfacePresetsBlock({preset}), {.package = 2, .name = "Surfaces"});
+        made->managers[7] = made->sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 150), {.package = 2, .name = "Health"});
+        made->managers[8] = made->sb.Spawn("ShieldManager", tools::ShieldBlock(100, 200, 10, 1.0f), {.package = 2, .name = "Shield"});
         made->sb.SpawnHelper("Target", 2);
         if (!made->sb.Start()) std::abort();
         for (const sandbox::Obj& o : made->managers) {
@@ -55,7 +64,7 @@ ManagerWorld& World() {
     return *w;
 }
 
-constexpr uint32_t kMessages[6][8] = {
+constexpr uint32_t kMessages[9][8] = {
     {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
     {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset, kMsg_ApplyDoT, kMsg_RemoveTargetDoT,
      kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
@@ -67,6 +76,12 @@ constexpr uint32_t kMessages[6][8] = {
      kMsg_GetMaxSpecialEnergy, kMsg_RewardUnlocked, kMsg_AddSpecialEnergyBonus},
     {kMsg_StartFluxAttack, kMsg_AddFlux, kMsg_CanStartFluxAttack, kMsg_SetFlux, kMsg_InfiniteFlux, kMsg_RespawnReset,
      kMsg_SetFlux, kMsg_CanStartFluxAttack},
+    {kMsg_RegisterDamageSurface, kMsg_UnregisterDamageSurfaces, kMsg_HitResult, kMsg_RespawnReset,
+     kMsg_RegisterDamageSurface, kMsg_UnregisterDamageSurfaces, kMsg_HitResult, kMsg_RegisterDamageSurface},
+    {kMsg_InflictDamage, kMsg_AddHealth, kMsg_SetCurrentHealth, kMsg_GetHealthBar, kMsg_SetMaxHealthScale,
+     kMsg_SetHealthRegenParams, kMsg_RewardUnlocked, kMsg_FullHeal},
+    {kMsg_ShieldAbsorbDamage, kMsg_BreakShield, kMsg_SetShieldRegenScale, kMsg_PlayShieldCondition, kMsg_RewardUnlocked,
+     kMsg_RespawnReset, kMsg_SavingActive, 35},
 };
 
 void Add(std::vector<uint8_t>& out, uint8_t selector, const void* payload, size_t size) {
@@ -112,7 +127,19 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     Add(flux, 0x41 | (3 << 2), &full, 4);
     Add(flux, 0x41 | (2 << 2) | 0x80, &main, 1);
     Add(flux, 0x41, &main, 0);
-    return {{"aoe", aoe}, {"dot", dot}, {"delayed", delayed}, {"bullets", bullets}, {"special", special}, {"flux", flux}, {"empty", {}}};
+    std::vector<uint8_t> surfaces, health, shield;
+    DamageSurfaceRegisterPrivMsgData reg;
+    reg.hOwner = 0x10001, reg.uiSurfaceId = 7, reg.hEnvironment = 0xA0000, reg.damage.fTickInterval = 0.5f;
+    Add(surfaces, 0x20, &reg, sizeof reg);
+    Add(surfaces, 0x20 | (1 << 2), &reg.hOwner, 4);
+    const uint32_t damage[2] = {30, 0};
+    Add(health, 0x21, damage, sizeof damage);
+    Add(health, 0x21 | (1 << 2), damage, 4);
+    Add(health, 0x21 | (3 << 2) | 0x80, damage, sizeof damage);
+    Add(shield, 0x22 | (6 << 2), nullptr, 0);
+    Add(shield, 0x22, damage, sizeof damage);
+    return {{"aoe", aoe},   {"dot", dot},           {"delayed", delayed}, {"bullets", bullets}, {"special", special},
+            {"flux", flux}, {"surfaces", surfaces}, {"health", health},   {"shield", shield},   {"empty", {}}};
 }
 
 }  // namespace
@@ -125,7 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t selector = data[at++];
         size_t length = data[at++];
         if (length > size - at) length = size - at;
-        const uint32_t manager = (selector & 0x40) != 0 ? 4 + (selector & 1) : selector & 3;
+        const uint32_t manager = (selector & 0x40) != 0   ? 4 + (selector & 1)
+                                 : (selector & 0x20) != 0 ? 6 + (selector & 3) % 3
+                                                          : selector & 3;
         const uint32_t message = kMessages[manager][(selector >> 2) & 7];
         std::vector<uint8_t> payload(data + at, data + at + length);
         at += length;

@@ -137,6 +137,9 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDInteractButton", {0x705598E1u, 0xF5A9CE6Cu, 0x4C465AB4u}},
     {"HUDCombatVelkar", {0x049B34B5u, 0x13E5F310u}},
     {"DemoContextual", {0x2FBC73E6u}},
+    {"DamageSurfaceManager", {0xF07C5F5Cu, 0x1A515036u, 0x305B06E5u}},
+    {"HealthManager", {0x040E0212u, 0x9FBD931Au, 0x7703A852u, 0x78348C62u, 0x18AAB0BDu, 0x1F34A494u, 0x2C671CBAu, 104}},
+    {"ShieldManager", {0x87120F25u, 0x955ABB6Au, 0x390FBE6Cu, 0x2C671CBAu, 35, 0x1115F217u, 0xF5349B92u, 0x2DE0D24Cu}},
     {"PostFXManager", {0x20CE505Du, 0x705598E1u, 0x1A2EC460u}},
     {"CamPropertiesManager", {18, 0x13E56674u, 0x3E478003u, 0x67408154u, 0x676DF513u, 0x987AAEAEu, 0xF51589ACu}},
     {"PostFXInitializer", {0x6207B796u, 0xF5EEB3E4u, 0x6D375619u, 18}},
@@ -334,14 +337,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!GLLogicClassAt(i, &info) || !info.bBuilt) continue;
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger, impact maker and grabber stand-ins (their blocks are level data), the effects utility's
-        // driver, the stand-in hero (activated first), the demo's no-swing zones and the contextual
-        // action's stand-in.
+        // driver, the stand-in hero (activated first), the demo's no-swing zones, the contextual
+        // action's and the damage surface's stand-ins.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
             std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoContextual") != 0 &&
             std::strcmp(info.szName, "DemoConfinedCrawl") != 0 && std::strcmp(info.szName, "DemoGrabber") != 0 &&
-            std::strcmp(info.szName, "DemoCombatRoute") != 0) {
+            std::strcmp(info.szName, "DemoCombatRoute") != 0 &&
+            std::strcmp(info.szName, "DemoDamageSurface") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);

@@ -91,6 +91,10 @@ const std::vector<Area>& Areas() {
         // 8 m ahead and the target GrabDummy 14 m beyond it.
         {"HeroGrab", 346.0f, 366.0f, -5.0f, 65.0f, 356.0f, 0.0f, "hero-grab",
          "the hero climbs its web, grabs the crate with two lines, kicks it and throws it at the dummy", true},
+        // Between the swing river and the zip yard, a way north of its own: HotFloor hurts while the
+        // hero stands on it, HitPad hits hard, and the health grows back.
+        {"Vitals", 190.0f, 202.0f, -5.0f, 35.0f, 196.0f, 0.0f, "vitals",
+         "health: a hot floor that hurts every 0.5 s while stood on, a hard hit, the health growing back", true},
     };
     return areas;
 }

@@ -151,6 +151,12 @@ void WriteParticleTypes(tools::PakWriter& w) {
                          tools::ParticleTypeResource("FxDrop", drop)});
 }
 
+tools::PakGameObj SparkEmitter(const std::string& name) {
+    tools::PakGameObj spark = tools::EmitterObject(name, {Emission("FxSpark", 200.0f, 64, 0.8f, 1.8f, 1.2f, {0.1f, 0.1f, 0.1f})}, {});
+    spark.flags = 0;
+    return WithLogic(spark, "FXEmitter", EmitterBlock(0.3f, 0.5f, false, 0.0f, 0));
+}
+
 std::vector<std::string> ArenaEffectTriggers() { return {"ArenaFxStart", "ArenaFxLoops", "ArenaFxPane", "ArenaFxEnd"}; }
 
 void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
@@ -160,9 +166,7 @@ void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     const uint32_t manager = BUCRCGenerate("ArenaFX");
 
     // The templates the spark field copies: a burst of 0.3 s, then 0.5 s for the sparks to die.
-    tools::PakGameObj spark = tools::EmitterObject("SparkBurst", {Emission("FxSpark", 200.0f, 64, 0.8f, 1.8f, 1.2f, {0.1f, 0.1f, 0.1f})}, {});
-    spark.flags = 0;
-    objects.push_back(WithLogic(spark, "FXEmitter", EmitterBlock(0.3f, 0.5f, false, 0.0f, 0)));
+    objects.push_back(SparkEmitter("SparkBurst"));
     tools::PakGameObj dust = tools::EmitterObject("DustPuff", {Emission("FxDust", 60.0f, 24, 0.3f, 0.8f, 1.0f, {0.2f, 0.1f, 0.2f})}, {});
     dust.flags = 0;
     objects.push_back(WithLogic(dust, "FXEmitter", EmitterBlock(0.3f, 0.5f, false, 0.0f, 0)));

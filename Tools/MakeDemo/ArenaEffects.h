@@ -22,6 +22,9 @@ void WriteParticleTypes(tools::PakWriter& w);
 void AddArenaEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 // The names of the effects' time triggers, which the timeline arms.
 std::vector<std::string> ArenaEffectTriggers();
+// An emitter template of orange sparks like "SparkBurst" under another name (a burst of 0.3 s,
+// then 0.5 s for the sparks to die); its classes come with AddArenaEffects.
+tools::PakGameObj SparkEmitter(const std::string& name);
 
 // The marks window of the timeline (36 s to 48 s): the decal manager and the opacity manager
 // (found by their name CRCs), the impact maker "ArenaImpactMaker" scorching the walls of the

@@ -63,6 +63,7 @@
 #include "Tools/MakeDemo/AimArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
+#include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -293,9 +294,10 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
 
 void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(HeroParamsBlock().Entry(tools::PakCrc("HeroParams")));
+    // The health manager's regen block: 2.0 s after damage, a constant 10 per second.
     BlockContent health;
-    health.U32(12, 100);  // the most health
-    entries.push_back(health.Entry(tools::PakCrc("HeroHealth")));
+    health.b = vitals::RegenBlock();
+    entries.push_back(health.Entry(tools::PakCrc(vitals::kRegenBlockName)));
     BlockContent tuning;
     tuning.F32(0x54, 0.5f);  // the share of the most health a respawn gives at least
     // The hurt block: strong and giant hurt times and gravities, the difficulty factors, no
@@ -541,6 +543,7 @@ tools::ColMapData ArenaCollision() {
     herograb::AddHeroGrabYard(map);
     heroledge::AddHeroLedgeYard(map);
     herodriven::AddHeroDrivenGround(map);
+    vitals::AddVitalsGround(map);
     return map;
 }
 
@@ -933,6 +936,18 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
 // The colonnade camera's keys (a binary resource): at 2, 8 and 14 m along the colonnade's spline,
 // offsets from the spline point (0, 3, -5), (3, 2, -4) and (0, 6, -2) (+X the walk's right), each
 // looking at the point of interest 1 m above the spline point; no strafe keys.
+// The health regeneration's curve: 10 per second at every health.
+constexpr uint32_t kCurveLibraryChunk = 57;
+tools::PakStreamedEntry HealthRegenCurve() {
+    tools::PakCurve flat;
+    flat.samples = {{0.0f, vitals::kRegenPerSecond}, {1000.0f, vitals::kRegenPerSecond}};
+    flat.values = {0, 1};
+    tools::PakStreamedEntry e;
+    e.name = vitals::kRegenCurveName;
+    e.body = tools::CurveBody(flat);
+    return e;
+}
+
 tools::PakStreamedEntry ColonnadeKeys() {
     struct Key {
         float distance, offset[3];
@@ -1620,6 +1635,7 @@ bool SaveArena(const std::string& root) {
     herograb::AddHeroGrabObjects(objects, classes);
     heroledge::AddHeroLedgeObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
+    vitals::AddVitalsArea(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, objects);
@@ -1630,6 +1646,8 @@ bool SaveArena(const std::string& root) {
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
+    const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
+    const std::vector<size_t> curvePatches = tools::WriteStreamedLibrary(w, kCurveLibraryChunk, curves);
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
     // button.
     huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
@@ -1649,6 +1667,7 @@ bool SaveArena(const std::string& root) {
     soundbank::WriteSoundStreamed(w, sound);
     tools::WriteHeroModelStreamed(w, heroModel);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
+    tools::WriteStreamedData(w, curves, curvePatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);
     return Save(w, root, "Data/Arena.pak");
 }

@@ -7,6 +7,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 
 namespace herohurt {
 
@@ -31,11 +32,9 @@ tools::PakGameObj Hitter(const char* name, const char* zone, float z, uint32_t t
 }  // namespace
 
 void AddHeroHurtArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    classes.push_back(tools::LogicResource("DemoHealthManager"));
-    // The health manager of universe 0's hero: the most health 100.
-    tools::ParamBlockBuilder health(16);
-    health.U32(12, 100);
-    objects.push_back(arena::AreaLogic("HeroHealth", HurtArea(), "DemoHealthManager", health.Bytes(), 0.0f));
+    classes.push_back(tools::LogicResource("HealthManager"));
+    // The health manager of universe 0's hero: one bar of 100 (100 with every upgrade too).
+    objects.push_back(arena::AreaLogic("HeroHealth", HurtArea(), "HealthManager", tools::HealthBarsBlock(100, 100), 0.0f));
     // HitPad: two hitters 0.1 s apart, light hits of 10 from two attackers.
     objects.push_back(arena::CrossZone("HitPad", HurtArea(), kHitPadZ0, kHitPadZ1));
     objects.push_back(Hitter("HitterA", "HitPad", kHitPadZ1, 0, 1, 10, 0.0f));

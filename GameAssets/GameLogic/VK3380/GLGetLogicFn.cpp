@@ -81,7 +81,7 @@ RegistryEntry sClasses[] = {
     {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
     {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
-    {"DemoHealthManager", &GLInstanciateDemoHealthManager, {kNoCRC}, {false}},
+    {"DemoDamageSurface", &GLInstanciateDemoDamageSurface, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
     {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
     {"DemoContextual", &GLInstanciateDemoContextual, {kNoCRC}, {false}},

@@ -173,6 +173,9 @@ class BaseObject;
     X(BulletManager) \
     X(DoTManager) \
     X(DelayedHitManager) \
+    X(DamageSurfaceManager) \
+    X(HealthManager) \
+    X(ShieldManager) \
     X(SpecialAbilityManager) \
     X(TimeParadoxManager) \
     X(HUDSpecialAttack) \
@@ -198,7 +201,7 @@ BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoHealthManager(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoDamageSurface(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoContextual(void* paramData, uint32_t* out1, uint32_t* out2);

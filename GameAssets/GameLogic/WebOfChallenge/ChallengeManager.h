@@ -7,6 +7,7 @@
 
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
+#include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 
 class ChallengeManager {
 public:
@@ -60,6 +61,10 @@ public:
     static uint32_t smuiChallengeCount;
     static ChallengeRewardDesc smChallengeRewardDesc[kChallengeRewardCount];
     static RewardDesc smRewardDesc[kRewardCount];
+    // A challenge reward record whose state word reads 2 (completed); false beyond the table.
+    static bool IsCompleted(uint32_t challengeReward);
+    // One status per reward category (RewardTypes.h reads it).
+    static RewardTypeStatus smRewardTypesStatus[rewards::kRewardTypeCount];
     static uint8_t smaucChallengeStates[kChallengeCount];
     static uint32_t smauiChallengeValues[kChallengeCount];
     static uint8_t smaucRewardStates[kRewardStateCount];

@@ -27,6 +27,7 @@
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
@@ -90,7 +91,7 @@ struct HurtRun {
     sandbox::Obj hero, health, attackerA, attackerB, holder;
     HurtRun() {
         EXPECT_TRUE(GLAddLogicClass("HurtHeroForTest", &GLInstanciateHurtHeroForTest));
-        health = sb.Spawn("DemoHealthManager", {}, {.package = 2, .name = "Health"});
+        health = sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 100), {.package = 2, .name = "Health"});
         attackerA = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "AttackerA"});
         attackerB = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "AttackerB"});
         holder = sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "Holder"});
@@ -591,7 +592,7 @@ TEST(HeroHurt, HittersPostTheirHitAfterTheirDelayOnEachEntry) {
         testsupport::TestTempDir dir("hitter");
         sandbox::LogicSandbox sb(dir.Path());
         ASSERT_TRUE(GLAddLogicClass("HurtHeroForTest", &GLInstanciateHurtHeroForTest));
-        sb.Spawn("DemoHealthManager", {}, {.package = 2, .name = "Health"});
+        sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 100), {.package = 2, .name = "Health"});
         sb.SpawnHelper("PadZone", 3);
         bool inside = false;
         sb.Answer("APIZone.IsPointInZone", [&inside](const sandbox::Call&) -> std::optional<sandbox::Value> {

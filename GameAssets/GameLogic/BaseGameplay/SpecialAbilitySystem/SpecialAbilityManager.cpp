@@ -451,7 +451,7 @@ int32_t SpecialAbilityManager::HandleMessage(uint32_t message, void* data) {
         case kMsg_SavingActive:  // the manager's start
             SetNextState(kState_Active);
             return 1;
-        case kMsg_ManagerSuspend: {  // the manager's stop
+        case kMsg_Stop: {  // the manager's stop
             if (gpAPILogic != nullptr) {
                 uint32_t main = 0;
                 gpAPILogic->SendMessage(kGameObjHandle_Self, nullptr, kMsg_StopSpecialAbility, &main);

@@ -756,7 +756,7 @@ void BaseHeroVK::ActivateHealth() {
     gpAPILogic->PostMessage(health, nullptr, GameMessages::kMsg_SavingActive, nullptr, 0, kPostQueue_Auto);
     const uint32_t block = ParamU32(0x230, 0xFFFFFFFFu);
     const uint32_t resource = block != 0xFFFFFFFFu ? HeroFindBlock(block) : 0xFFFFFFFFu;
-    gpAPILogic->PostMessage(health, nullptr, kMsg_SetParamBlock, &resource, sizeof resource, kPostQueue_Auto);
+    gpAPILogic->PostMessage(health, nullptr, kMsg_SetHealthRegenParams, &resource, sizeof resource, kPostQueue_Auto);
     const PlayerData::PlayerSpecificData* record = PlayerData::Hero(muiUniverse);
     const int32_t stored = record != nullptr ? record->iCheckpointHealth : -1;
     int32_t value = -1;

@@ -15,7 +15,7 @@
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
-#include "GameAssets/GameLogic/BaseGameplay/HealthManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"

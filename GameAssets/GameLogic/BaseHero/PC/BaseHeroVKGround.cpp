@@ -765,7 +765,7 @@ void BaseHeroVK::EnterInactive(uint32_t) {
     mfFreezeTime = 0.0f;
     const GameObjHandle health = PlayerData::GetHealthManager(muiUniverse);
     if (gpAPILogic != nullptr && health != kInvalidGameObjHandle) {
-        gpAPILogic->PostMessage(health, nullptr, kMsg_ManagerSuspend, nullptr, 0, kPostQueue_Auto);
+        gpAPILogic->PostMessage(health, nullptr, kMsg_Stop, nullptr, 0, kPostQueue_Auto);
     }
     // (The engine object stays active: its reactivation would restart the state machine, and
     // activation leaves Inactive through a state request.)

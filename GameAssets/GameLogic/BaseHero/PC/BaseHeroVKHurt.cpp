@@ -19,7 +19,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
-#include "GameAssets/GameLogic/BaseGameplay/HealthManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/GlowManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"

@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr uint32_t kPhysNoState = 0xFFFF;
 constexpr uint32_t kMaterialEnvironment = 0x2000001;
 constexpr uint32_t kMaterialOffLimit = 0x8000000;
+constexpr uint32_t kMaterialDamaging = 0x4000000;
+// A contact normal steeper than this (either side: the point's normal may face away) is a floor.
+constexpr float kDamageFloorNormalY = 0.6f;
 constexpr uint32_t kGroupEnemy = 14;
 constexpr uint32_t kGroupDestructible = 18;
 constexpr uint32_t kGroupAnimated = 28;
@@ -214,6 +218,15 @@ void BaseHeroVK::HandlePhysicPrimColEnv(void* data) {
     const uint32_t flags = point->auiMaterial[1];
     // 2. The ground material (footsteps read it).
     muiGroundMaterial = (flags & kMaterialEnvironment) != 0 ? (point->auiMaterial[0] >> 16) & 0xFFFFu : 0;
+    // 4. A damaging surface: the surface manager takes the contact (its environment and surface
+    // type); a swing's floor contact is no damage.
+    if ((flags & kMaterialDamaging) != 0) {
+        const uint32_t state = GetCurrentState(0);
+        const bool floor = std::fabs(point->vNormal.y) > kDamageFloorNormalY;
+        if ((state == kHeroState_WebSwingIn || state == kHeroState_WebSwing) && floor) return;
+        BXVector3 at(point->vWorldPointA);
+        DamageSurfaceManager::ApplySurfaceDamage(mhSelf, point->uiMapId, (point->auiMaterial[0] >> 16) & 0xFFFFu, at);
+    }
 }
 
 void BaseHeroVK::HandlePhysicPrimCol(void*) {

@@ -749,7 +749,7 @@ int32_t CameraManager::HandleMessage(uint32_t message, void* data) {
             if (mhCurrentCamera != kInvalidGameObjHandle && !MgrAlive(mhCurrentCamera)) mhCurrentCamera = kInvalidGameObjHandle;
             SetNextState(kStateActive);
             return 1;
-        case kMsg_ManagerSuspend:
+        case kMsg_Stop:
             SetNextState(kMgrNoState);
             return 1;
         case kMsg_IsActiveQuery:

@@ -23,7 +23,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoCrate1",
                                   "PostA", "PostB", "PostC", "BlastCentre", "SwingNearNode", "SwingFarNode",
                                   "GrabCrate", "GrabDummy",
-                                  "BeamLedge", "BeamZipNode"};
+                                  "BeamLedge", "BeamZipNode",
+                                  "HotSpark", "HotFloor"};
 
 }  // namespace
 

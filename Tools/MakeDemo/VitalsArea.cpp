@@ -1,0 +1,129 @@
+// The health demo.
+#include "Tools/MakeDemo/VitalsArea.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "GameAssets/GameLogic/BaseGameplay/Misc/DemoDamageSurface.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/ArenaEffects.h"
+
+namespace vitals {
+
+namespace {
+
+// The material flags of an environment floor (its surface type remembered) that damages.
+constexpr uint32_t kVitalsEnvFlags = 0x2000001u;
+constexpr uint32_t kVitalsDamagingFlag = 0x4000000u;
+// Every query bit but the crawlable ones.
+constexpr uint32_t kVitalsQueryMask = 0xFFD7FFFFu;
+// Curve entries of the regen block: one per unlocked count.
+constexpr uint32_t kVitalsCurveEntries = 4;
+
+const arena::Area& VitalsAreaRect() {
+    const arena::Area* a = arena::FindArea("Vitals");
+    if (a == nullptr) {
+        std::fprintf(stderr, "MakeDemo: no arena area Vitals\n");
+        std::abort();
+    }
+    return *a;
+}
+
+
+tools::PakGameObj VitalsZone(const std::string& name, float z0, float z1) {
+    const arena::Area& a = VitalsAreaRect();
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 262;
+    o.zone.height = 3.5f;
+    const float lo = a.startZ + z0, hi = a.startZ + z1;
+    o.zone.points = {{a.minX, -1.0f, lo}, {a.maxX, -1.0f, lo}, {a.maxX, -1.0f, hi}, {a.minX, -1.0f, hi}};
+    return o;
+}
+
+tools::PakGameObj VitalsLogic(const std::string& name, const std::string& className, const std::vector<uint8_t>& block,
+                              float z) {
+    const arena::Area& a = VitalsAreaRect();
+    tools::PakGameObj o;
+    o.name = name;
+    o.position[0] = a.startX;
+    o.position[2] = a.startZ + z;
+    o.hasLogic = true;
+    o.logic.className = className;
+    if (!block.empty()) {
+        o.logic.hasParamBlock = true;
+        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
+    }
+    return o;
+}
+
+}  // namespace
+
+void AddVitalsGround(tools::ColMapData& map) {
+    const arena::Area& a = VitalsAreaRect();
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("VitalsGround"), uint16_t(map.materials.size() + 1), 0,
+                                                  kVitalsQueryMask, 0.6f, 0.0f, 0.0f});
+    const uint32_t ground = uint32_t(map.materials.size() - 1);
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HotFloor"), kHotFloorSurface,
+                                                  kVitalsEnvFlags | kVitalsDamagingFlag, kVitalsQueryMask, 0.6f, 0.0f, 0.0f});
+    const uint32_t hot = uint32_t(map.materials.size() - 1);
+    auto box = [&map](uint32_t material, float z0, float z1) {
+        const arena::Area& r = VitalsAreaRect();
+        const float lo[3] = {r.minX, -0.5f, z0}, hi[3] = {r.maxX, 0.0f, z1};
+        tools::AddColMapBox(map, lo, hi, material);
+    };
+    // The way in three pieces, so that HotFloor's strip is the only floor there.
+    box(ground, a.minZ, a.startZ + kHotFloorZ0);
+    box(hot, a.startZ + kHotFloorZ0, a.startZ + kHotFloorZ1);
+    box(ground, a.startZ + kHotFloorZ1, a.maxZ);
+}
+
+std::vector<uint8_t> RegenBlock() {
+    tools::ParamBlockBuilder b(20 + 4 * kVitalsCurveEntries);
+    b.F32(12, kRegenDelay);
+    b.U16(16, 4);  // the table right after the header, at 20
+    b.U16(18, kVitalsCurveEntries);
+    for (uint32_t i = 0; i < kVitalsCurveEntries; ++i) b.U32(20 + 4 * i, tools::PakCrc(kRegenCurveName));
+    return b.Bytes();
+}
+
+void AddVitalsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"DamageSurfaceManager", "DoTManager", "DemoDamageSurface"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    objects.push_back(VitalsLogic("DamageSurfaceManager", "DamageSurfaceManager", {}, 0.0f));
+    objects.push_back(VitalsLogic("DoTManager", "DoTManager", {}, 0.0f));
+    objects.push_back(arenafx::SparkEmitter("HotSpark"));
+    // The stand-in registering HotFloor's surface type with its damage.
+    tools::ParamBlockBuilder hot(DemoDamageSurface::kBlockSize);
+    hot.U32(DemoDamageSurface::kOffEnvironment, tools::PakCrc("Courtyard"));
+    hot.U32(DemoDamageSurface::kOffSurface, kHotFloorSurface);
+    const size_t d = DemoDamageSurface::kOffDamage;
+    hot.F32(d + 0, kHotTick);
+    hot.F32(d + 4, kHotLinger);
+    hot.U32(d + 8, tools::PakCrc("HotSpark"));
+    hot.U32(d + 12, 2);  // type
+    hot.U32(d + 16, 1);  // subtype
+    hot.U32(d + 20, 0);  // subtype parameter
+    hot.F32(d + 24, 1.0f);
+    hot.U32(d + 28, kHotDamage);
+    objects.push_back(VitalsLogic("HotFloor", "DemoDamageSurface", hot.Bytes(), (kHotFloorZ0 + kHotFloorZ1) * 0.5f));
+    // HitPad: one hit of type 0, damage 60.
+    objects.push_back(VitalsZone("VitalsHitPad", kHitPadZ0, kHitPadZ1));
+    tools::TriggerBlock t;
+    t.name = "VitalsHitter";
+    t.mode = DemoTrigger::kMode_Hitter;
+    t.param = tools::PakCrc("VitalsHitPad");
+    t.hitType = 0;
+    t.hitEffect = 1;
+    t.hitDamage = kHitPadDamage;
+    t.hitDelay = 0.0f;
+    objects.push_back(VitalsLogic("VitalsHitter", "DemoTrigger", t.Bytes(), kHitPadZ1));
+}
+
+}  // namespace vitals
