@@ -88,7 +88,7 @@ const std::vector<Area>& Areas() {
         {"HeroDriven", 134.0f, 164.0f, -5.0f, 55.0f, 149.0f, 0.0f, "hero-driven",
          "the hero driven: grabbed and carried, thrown back by an off-limit wall, walked round a wall by the autopilot, a run off a step", true},
         // Far east, a yard of its own: a swing point 12 m up for the web climb, the crate GrabCrate
-        // 8 m ahead and the target GrabDummy 14 m beyond it.
+        // 8 m ahead and the target GrabDummy 10 m beyond it.
         {"HeroGrab", 346.0f, 366.0f, -5.0f, 65.0f, 356.0f, 0.0f, "hero-grab",
          "the hero climbs its web, grabs the crate with two lines, kicks it and throws it at the dummy", true},
         // Between the swing river and the zip yard, a way north of its own: HotFloor hurts while the

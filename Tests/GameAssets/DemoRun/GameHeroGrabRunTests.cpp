@@ -88,10 +88,37 @@ TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
     ASSERT_EQ(std::sscanf(lines[size_t(thrown)].text.c_str() + at, "throw GrabCrate speed %f v %f %f %f target %63s", &speed,
                           &v[0], &v[1], &v[2], target),
               5);
-    EXPECT_GT(speed, 0.0f);
+    EXPECT_GE(speed, 12.0f);
+    EXPECT_LE(speed, 20.0f);
+    EXPECT_STREQ(target, "GrabDummy");
     EXPECT_GT(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 1.0f);
-    // For 1 s after the throw the crate's flight is logged.
+    // The hero's position at the grab; the dummy's position at the throw.
+    float grabPos[3] = {};
+    for (size_t i = size_t(grab); i < lines.size(); ++i) {
+        int state = 0;
+        if (GrabHeroFrame(lines[i].text, state, grabPos)) break;
+    }
+    const int dummyLine = GrabFind(lines, "dummy at", size_t(thrown));
+    ASSERT_GT(dummyLine, thrown);
+    float dummy[3] = {};
+    const size_t dat = lines[size_t(dummyLine)].text.find("dummy at");
+    ASSERT_EQ(std::sscanf(lines[size_t(dummyLine)].text.c_str() + dat, "dummy at %f %f %f", &dummy[0], &dummy[1], &dummy[2]), 3);
+    float toward[2] = {dummy[0] - grabPos[0], dummy[2] - grabPos[2]};
+    const float len = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1]);
+    ASSERT_GT(len, 1.0f);
+    toward[0] /= len, toward[1] /= len;
+    // For 1 s after the throw the crate's flight is logged, and it gets 6 m and more from the grab
+    // point toward the dummy.
     int positions = 0;
-    for (size_t i = size_t(thrown); i < lines.size(); ++i) positions += lines[i].text.find("thrown GrabCrate at") != std::string::npos;
+    float farthest = -1e9f;
+    for (size_t i = size_t(thrown); i < lines.size(); ++i) {
+        const size_t p = lines[i].text.find("thrown GrabCrate at");
+        if (p == std::string::npos) continue;
+        float c[3] = {};
+        if (std::sscanf(lines[i].text.c_str() + p, "thrown GrabCrate at %f %f %f", &c[0], &c[1], &c[2]) != 3) continue;
+        ++positions;
+        farthest = std::fmax(farthest, (c[0] - grabPos[0]) * toward[0] + (c[2] - grabPos[2]) * toward[1]);
+    }
     EXPECT_GE(positions, 25);
+    EXPECT_GE(farthest, 6.0f);
 }

@@ -562,7 +562,10 @@ TargetInfo* TargetManager::FindTargetToMatchInput(uint32_t type, const BXVector3
             }
         }
         if (!accept) continue;
-        if (CheckRayStatusForTarget(origin, point, object, object, type) != kRay_Clear) continue;
+        // The origin lies inside the controlled hero's own body: the ray leaves that body out (a hit
+        // on the entry itself counts as clear anyway).
+        const GameObjHandle rayIgnore = hero != kInvalidGameObjHandle ? hero : object;
+        if (CheckRayStatusForTarget(origin, point, rayIgnore, object, type) != kRay_Clear) continue;
         // 5. InsertTargetByDir.
         e.fScore = u;
         int32_t passed = -1;

@@ -602,6 +602,13 @@ void BaseHeroVK::EnterWebThrowKickObject(uint32_t) {
     PlayMainAnim(kSlotKick, 0x18, 1, 0.1f);
     mvKickPoint = HeldObjectPos();
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &mvKickStart);
+    if (gpAPIPhysic != nullptr && maPhysicModules[3] != 0) {
+        // The kick's positioning module holds the hero where it stands until the kick animation
+        // plays: an unset target would pull the body to the world's origin.
+        PSFollowPositionParams follow;
+        follow.vTarget = BUVector3(mvKickStart.x, mvKickStart.y, mvKickStart.z);
+        gpAPIPhysic->ModuleSetParams(maPhysicModules[3], &follow);
+    }
     mfKickDuration = maAnimTrees[0].GetDuration(kNode_Body);
     if (!(mfKickDuration > 0.0f) || !std::isfinite(mfKickDuration)) mfKickDuration = 0.5f;
     mfKickTime = 0.0f;
