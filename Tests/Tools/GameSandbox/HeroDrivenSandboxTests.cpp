@@ -306,11 +306,12 @@ TEST(HeroDriven, ControllerUpdateFlagsActInExternalControl) {
 TEST(HeroDriven, AnEarlyControllerUpdateIsAppliedOnceOnEntryAndShortOnesAreRefused) {
     test::RunInChildProcess([] {
         DrivenRun r;
-        // Before the state: stored, nothing played.
+        // Before the state: stored, nothing played (the set-up's own plays are left out).
+        r.sb.ClearRecord();
         r.sb.BeginFrame();
         r.sb.Send(r.hero, kMsg_ControllerUpdate, Update(0x1 | 0x800));
         r.sb.Step();
-        EXPECT_EQ(CallsWith(r.sb, "APIAnimation.AnimCuePlay"), 0u);
+        EXPECT_EQ(CallsWith(r.sb, "APIAnimation.AnimCuePlay"), 0u) << r.sb.TraceText();
         EXPECT_FALSE(r.H().IsControllerEscapeAllowed());
         r.sb.ClearRecord();
         r.SendControl(true, 3, 0, 0x01 | 0x02);
