@@ -127,15 +127,22 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             HandleAnimTransitionEnd(data);
             return 1;
         case kHeroMsg_AnimProcUser: {
-            // The ground legs' IK runs on the animation's procedural hook.
+            // The legs' IK runs on the animation's procedural hook: on a ledge its own driver, on
+            // the ground the run's.
             const uint32_t state = GetCurrentState(0);
-            if (mbIKOn && (state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land)) {
+            const bool ledge = state == kHeroState_LedgeIdle || state == kHeroState_LedgeRun;
+            if (mbIKOn && (ledge || state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land)) {
                 // The callback record (tag 0xD4E50014) carries the step in its fourth word.
                 float step = 0.0f;
                 uint32_t tag = 0;
                 if (data != nullptr) std::memcpy(&tag, data, sizeof tag);
                 if (tag == 0xD4E50014u) std::memcpy(&step, static_cast<const uint8_t*>(data) + 12, sizeof step);
-                UpdateRunIK(std::isfinite(step) && step > 0.0f ? step : 0.0f);
+                step = std::isfinite(step) && step > 0.0f ? step : 0.0f;
+                if (ledge) {
+                    UpdateLedgeRunIK(step);
+                } else {
+                    UpdateRunIK(step);
+                }
             }
             return 1;
         }
