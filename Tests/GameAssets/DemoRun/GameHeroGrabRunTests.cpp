@@ -107,10 +107,11 @@ TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
     const float len = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1]);
     ASSERT_GT(len, 1.0f);
     toward[0] /= len, toward[1] /= len;
-    // For 1 s after the throw the crate's flight is logged, and it gets 6 m and more from the grab
-    // point toward the dummy.
+    // For 1 s after the throw the crate's flight is logged: it gets 6 m and more from the grab
+    // point toward the dummy, rises above the hero's head, never sinks into the floor and ends
+    // within 2 m of the dummy.
     int positions = 0;
-    float farthest = -1e9f;
+    float farthest = -1e9f, lowest = 1e9f, highest = -1e9f, last[3] = {};
     for (size_t i = size_t(thrown); i < lines.size(); ++i) {
         const size_t p = lines[i].text.find("thrown GrabCrate at");
         if (p == std::string::npos) continue;
@@ -118,7 +119,13 @@ TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
         if (std::sscanf(lines[i].text.c_str() + p, "thrown GrabCrate at %f %f %f", &c[0], &c[1], &c[2]) != 3) continue;
         ++positions;
         farthest = std::fmax(farthest, (c[0] - grabPos[0]) * toward[0] + (c[2] - grabPos[2]) * toward[1]);
+        lowest = std::fmin(lowest, c[1]);
+        highest = std::fmax(highest, c[1]);
+        for (int k = 0; k < 3; ++k) last[k] = c[k];
     }
     EXPECT_GE(positions, 25);
     EXPECT_GE(farthest, 6.0f);
+    EXPECT_GE(lowest, -0.05f) << demorun::FileText(err);
+    EXPECT_GE(highest, 1.5f);
+    EXPECT_LE(std::hypot(last[0] - dummy[0], last[2] - dummy[2]), 2.0f);
 }

@@ -32,6 +32,18 @@ void DemoThrowable::SetGravityOn(bool on) {
     gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, params);
 }
 
+void DemoThrowable::SetHeroContactsOff(bool off) {
+    if (gpAPIPhysic == nullptr || mbContactsOff == off) return;
+    // The held crate sits in the hero's body: other objects meet it without a response (the
+    // ground still holds it, rays still find it).
+    if (off) {
+        gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, 0, 0xFFFFFFFFu);
+    } else {
+        gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, 0, 0xFFFFFFFFu);
+    }
+    mbContactsOff = off;
+}
+
 int32_t DemoThrowable::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
     switch (message) {
@@ -43,12 +55,21 @@ int32_t DemoThrowable::HandleMessage(uint32_t message, void* data) {
             uint8_t on = 0;
             std::memcpy(&on, data, 1);
             SetGravityOn(on == 0);
+            if (on != 0) SetHeroContactsOff(true);
             if (on != 0 && gpAPIPhysic != nullptr) {
                 gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
                 gpAPIPhysic->SetAngularVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
             }
             return 1;
         }
+        case kMsg_KickObjectIn:
+        case kMsg_AddNoCollisionFlags:
+            SetHeroContactsOff(true);
+            return 1;
+        case kMsg_RemoveNoCollisionFlags:
+        case kMsg_WebGrabDrop:
+            SetHeroContactsOff(false);
+            return 1;
         case kMsg_SetHeldObjectPos: {
             if (data == nullptr || size < 12 || gpAPIGameObj == nullptr) return 0;
             float p[3];

@@ -1,7 +1,9 @@
 // A stand-in for the grabbable physics objects until the game's throwable props exist: a crate
 // that follows the hero's web grab. kMsg_WebGrabbed (1) turns its gravity off and stops it, (0)
 // turns it back on; kMsg_SetHeldObjectPos places it; kMsg_PushHeldObject sets its velocity;
-// kMsg_ThrowObject (the 116-byte throw record, read field by field) launches it with the
+// from the grab (kMsg_WebGrabbed 1, kMsg_KickObjectIn,
+// kMsg_AddNoCollisionFlags) until kMsg_RemoveNoCollisionFlags or kMsg_WebGrabDrop other objects
+// meet it without a response; kMsg_ThrowObject (the 116-byte throw record, read field by field) launches it with the
 // record's velocity. It answers kMsg_IsDead with 0. Its mass is the block's f32 at byte 12 (20 kg by default). A short record
 // is refused with one line on "hero".
 #pragma once
@@ -19,6 +21,8 @@ public:
 
 private:
     void SetGravityOn(bool on);
+    void SetHeroContactsOff(bool off);
+    bool mbContactsOff = false;
     uint32_t muiThrows = 0;
     float mfMass = 20.0f;
 };
