@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDSpecialAttack.h"
-#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/AbilityRewards.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -39,8 +40,8 @@ std::vector<uint8_t> SatWord(uint32_t v) {
 struct SatSamRig {
     SatSamRig(const std::string& dir, const std::vector<SatSamElement>& elements, uint32_t level = 1) : sb(dir) {
         SatSam::ResetStatics();
-        for (AbilityRewardTypeStatus& s : abilityrewards::gaRewardTypesStatus) s = AbilityRewardTypeStatus();
-        abilityrewards::gaRewardTypesStatus[6] = {level, 3};
+        for (uint32_t c = 0; c < rewards::kRewardTypeCount; ++c) rewards::SetTypeStatus(c, 0, 0);
+        rewards::SetTypeStatus(6, level, 3);
         UniverseManager::smuiControlledUniverse = 0;
         mgr = sb.Spawn("SpecialAbilityManager", tools::AbilitySettingsBlock(elements));
         started = sb.Start() && sb.Step();
@@ -246,10 +247,10 @@ TEST(TimeParadoxManager, FluxRulesAndRespawn) {
         SatTpm::smbInfiniteFluxCheatOn = 0;
         GameManager::smiChallengeMode = 0;
         GameManager::smuiCurrentChallenge = 0;
-        ChallengeManager::smRewardDesc[abilityrewards::kFluxReward].uiState = 0;
+        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].uiState = 0;
         sb.Send(mgr, kMsg_AddFlux, SatWord(10));
         EXPECT_EQ(SatTpm::smTimeParadoxFluxBar.GetCurrent(), 0u) << "reward 65 locked";
-        ChallengeManager::smRewardDesc[abilityrewards::kFluxReward].uiState = 1;
+        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].uiState = 1;
         sb.Send(mgr, kMsg_AddFlux, SatWord(10));
         EXPECT_EQ(SatTpm::smTimeParadoxFluxBar.GetCurrent(), 10u);
         EXPECT_EQ(PlayerData::smuiTimeParadoxFluxCount, 10u) << "saved outside challenge mode 1";
@@ -307,7 +308,7 @@ TEST(TimeParadoxManager, ActionsLockFillAndEmpty) {
         sb.Step();
         SatTpm::smbLocked = 0;
         SatTpm::smbInfiniteFluxCheatOn = 0;
-        ChallengeManager::smRewardDesc[abilityrewards::kFluxReward].uiState = 1;
+        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].uiState = 1;
         struct Case {
             const char* name;
             uint32_t action, amount, expected;

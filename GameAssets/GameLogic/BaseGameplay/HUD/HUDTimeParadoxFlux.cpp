@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/AbilityRewards.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
@@ -44,7 +45,7 @@ void HUDTimeParadoxFlux::Init() {
 }
 
 void HUDTimeParadoxFlux::Appear() {
-    if (!abilityrewards::IsFluxUnlocked()) return;
+    if (!ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux)) return;
     BaseHUDElement::Appear();
 }
 

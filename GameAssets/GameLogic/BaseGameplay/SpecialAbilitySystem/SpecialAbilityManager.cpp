@@ -8,7 +8,8 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/AbilityRewards.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -152,7 +153,7 @@ void SpecialAbilityManager::InitUniverseSettings() {
     }
     smhVelkarManObj = PlayerData::GetObjControlled();
     smuiSpecialEnergyRewardType = kSamUniverseCategory[universe];
-    const uint32_t level = abilityrewards::UnlockedCount(smuiSpecialEnergyRewardType);
+    const uint32_t level = rewards::TypeStatus(smuiSpecialEnergyRewardType).uiUnlocked;
     SpecialEnergyBar& main = smMainAbilityEnergyHelper[kMainBar];
     SpecialEnergyBar& overflow = smMainAbilityEnergyHelper[kOverflowBar];
     if (level <= kSamMaxLevel) {

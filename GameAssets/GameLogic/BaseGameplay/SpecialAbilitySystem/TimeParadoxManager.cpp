@@ -7,7 +7,8 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/AbilityRewards.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
@@ -96,7 +97,7 @@ void TimeParadoxManager::FluxChanged(bool immediate) {
 }
 
 bool TimeParadoxManager::AddFlux(uint32_t amount) {
-    const char* refusal = !abilityrewards::IsFluxUnlocked() ? "reward locked"
+    const char* refusal = !ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux) ? "reward locked"
                           : smTimeParadoxFluxBar.IsFull()   ? "full"
                           : smbLocked != 0                  ? "locked"
                           : smbInfiniteFluxCheatOn != 0     ? "infinite"
@@ -184,7 +185,7 @@ void TimeParadoxManager::ExitDepletion(uint32_t) {
 
 void TimeParadoxManager::Respawn() {
     smbLocked = 0;
-    if (abilityrewards::IsFluxUnlocked()) {
+    if (ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux)) {
         const bool challenge = TpmChallengeMode1() && GameManager::smuiCurrentChallenge != 0;
         SetFlux(challenge ? 0u : PlayerData::smuiTimeParadoxFluxCount, true);
     }
@@ -238,7 +239,7 @@ int32_t TimeParadoxManager::HandleAction(DoActionData* data) {
         case kAction_AddFlux: {
             uint32_t amount = 0;
             std::memcpy(&amount, record + kTpmAmountOffset, 4);
-            if (abilityrewards::IsFluxUnlocked()) AddFlux(amount);
+            if (ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux)) AddFlux(amount);
             return 1;
         }
         case kAction_FillFlux:
