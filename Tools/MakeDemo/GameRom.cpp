@@ -112,6 +112,9 @@ tools::PakGameObj LogicObject(const std::string& name, const std::string& classN
 
 // The collision filter word of the level's surfaces only the cameras meet.
 constexpr uint32_t kCameraOnlySurface = 4u;
+// The filter word of the bricks that take the scorch marks: met by the environment rays (the
+// decal manager's surface ray among them, 0x2000001), not by the cameras nor the hero's capsule.
+constexpr uint32_t kMarkableBrickSurface = 0x2000000u;
 
 // The fountain: a zone of the start area that the walk script crosses.
 tools::PakGameObj FountainZone() { return arena::ZoneObject("Fountain", arena::RequireArea("Start"), -1.5f, 1.5f, -1.0f, 1.0f); }
@@ -508,6 +511,16 @@ tools::ColMapData ArenaCollision() {
                                                   0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
     tools::AddColMapBox(map, b.min, b.max, uint32_t(map.materials.size() - 1));
+    // The bricks the impact maker scorches (the north wall's east end and the east wall's north
+    // part, 1.05 m to 2 m up, above the crate against it): thin plates on the walls' inner faces
+    // with the walls' surface kind, since decals are made only on surfaces the environment rays meet.
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CourtyardBrickMarks"), uint16_t(map.materials.size() + 1), 0,
+                                                  kMarkableBrickSurface, 0.5f, 0.0f, 0.0f});
+    map.materials.back().surfaceId = map.materials[1].surfaceId;
+    const float northLo[3] = {3.8f, 1.05f, 4.98f}, northHi[3] = {5.0f, 2.0f, 5.0f};
+    const float eastLo[3] = {4.98f, 1.05f, 2.2f}, eastHi[3] = {5.0f, 2.0f, 5.0f};
+    tools::AddColMapBox(map, northLo, northHi, uint32_t(map.materials.size() - 1));
+    tools::AddColMapBox(map, eastLo, eastHi, uint32_t(map.materials.size() - 1));
     // The collect demo's ground (outside the courtyard), for its thrown crate.
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CollectGround"), uint16_t(map.materials.size() + 1), 0,
                                                   0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
@@ -1405,7 +1418,7 @@ tools::PakGameObj Hero() {
     capsule.local[13] = 0.9f;
     capsule.crc = true;
     capsule.crcValue = tools::PakCrc("HeroCapsule");
-    capsule.envFlags = ~kCameraOnlySurface;  // through the cameras' own surfaces (walls, beam)
+    capsule.envFlags = ~(kCameraOnlySurface | kMarkableBrickSurface);  // through the cameras' own surfaces (walls, beam) and the marked bricks
     tools::AppendColVolume(o.physic.volumeData, capsule);
     o.hasLogic = true;
     o.logic.className = "DemoHeroVK";

@@ -40,6 +40,12 @@ void DecalSetRow(BXMatrix4& m, uint32_t row, const BXVector3& v) {
 
 bool DecalFinite(const BXVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Logs why a decal request makes no decal; false.
+bool DecalRefused(const char* why) {
+    VK_LOG("fx", "F%u decal refused: %s", fxlogic::Frame(), why);
+    return false;
+}
+
 // `axis` rotated about the unit vector `d` by `angle` radians.
 BXVector3 DecalRotate(const BXVector3& axis, const BXVector3& d, float angle) {
     const float c = std::cos(angle);
@@ -151,7 +157,7 @@ bool FXDecalManager::DecalCalculation(const void* argsBlock, BXMatrix4* matrix) 
     }
     // 1. The surface.
     const uint32_t surface = GetSurfaceEnv(matrix);
-    if (surface == kNoSurface) return false;
+    if (surface == kNoSurface) return DecalRefused("no surface that takes decals");
     // 2. The texture set of that surface, else the last default set.
     uint32_t sets = 0;
     args.ArrayElement(Args::kOffTextureSets, 0, Args::kSetBytes, &sets);
@@ -165,22 +171,22 @@ bool FXDecalManager::DecalCalculation(const void* argsBlock, BXMatrix4* matrix) 
         if (kind == 0) lastDefault = at;
     }
     if (chosen == 0) chosen = lastDefault;
-    if (chosen == 0) return false;
+    if (chosen == 0) return DecalRefused("no texture set for the surface");
     uint32_t textures = 0;
     args.ArrayElement(chosen + 16, 0, Args::kTextureBytes, &textures);
-    if (textures == 0) return false;
+    if (textures == 0) return DecalRefused("texture set empty");
     const uint32_t draw = gpAPIUtil != nullptr ? gpAPIUtil->Rand() : 0u;
     const uint32_t tex = args.ArrayElement(chosen + 16, draw % textures, Args::kTextureBytes, nullptr);
     const uint32_t textureCRC = tex != 0 ? args.U32(tex + 12, kDecalNone) : kDecalNone;
-    if (textureCRC == kDecalNone) return false;
+    if (textureCRC == kDecalNone) return DecalRefused("no texture");
     // 3. The projection axis.
     const float depth = args.F32(Args::kOffDepth, 0.0f);
-    if (depth == 0.0f) return false;
+    if (depth == 0.0f) return DecalRefused("no depth");
     const BXVector3 far = position + front * depth;
     position = position - front * 0.5f;
     DecalSetRow(*matrix, 3, position);
     BXVector3 d = position - far;
-    if (d.SquaredLength() <= 0.25f) return false;
+    if (d.SquaredLength() <= 0.25f) return DecalRefused("projection too short");
     const float len = d.Length();
     d = len < 0.000001f ? BXVector3(0.0f, 0.0f, 1.0f) : d * (1.0f / len);
     // 4. The up vector with its random roll.
@@ -197,14 +203,14 @@ bool FXDecalManager::DecalCalculation(const void* argsBlock, BXMatrix4* matrix) 
     // 5. The texture's group.
     const int32_t g = GetGroupIndex(textureCRC, args.F32(Args::kOffGroupFirst, 0.0f), args.F32(Args::kOffGroupSecond, 0.0f),
                                     args.U32(Args::kOffGroupFlag, 0) != 0);
-    if (g < 0) return false;
+    if (g < 0) return DecalRefused("no group for the texture");
     FXDecalGroup& group = mGroups[g];
     // 6. The instance.
     const float size = MathUtil::RandNbrf(args.F32(Args::kOffSizeMin, 0.0f), args.F32(Args::kOffSizeMax, 0.0f));
     const uint32_t instance = gpAPIGraphics->DecalInstanceCreateWithUp(group.uiGroup, far, position, up, size);
     if (instance == kDecalNone) {
         if (group.uiLiveCount == 0) FreeGroup(uint32_t(g));
-        return false;
+        return DecalRefused("no instance left");
     }
     const float opacity = MathUtil::RandNbrf(args.F32(Args::kOffOpacityMin, 1.0f), args.F32(Args::kOffOpacityMax, 1.0f));
     gpAPIGraphics->DecalInstanceSetOpacity(group.uiGroup, instance, opacity);

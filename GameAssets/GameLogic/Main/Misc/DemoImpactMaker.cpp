@@ -75,14 +75,14 @@ void DemoImpactMaker::Fire() {
     }
     BUVector3 side, up, at, from;
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, &up, &at, &from);
-    // The shot: against the environment only (what stands before a wall does not stop it), the
-    // surfaces only the cameras meet (filter word 4: the arena's walls the hero walks through)
-    // included, as they are seen.
+    // The shot: against the environment only (what stands before a wall does not stop it), with
+    // the decal manager's own filter: a surface only the cameras meet takes no mark, so the shot
+    // goes through it.
     PSRayIntersectionIn in;
     in.vOrigin = from;
     in.vDelta = BUVector3((aim[0] - from.x) * kReach, (aim[1] - from.y) * kReach, (aim[2] - from.z) * kReach);
     in.uiObjMask = 0;
-    in.uiEnvMask = 0x2000005u;
+    in.uiEnvMask = 0x2000001u;
     in.hIgnored = kInvalidGameObjHandle;
     in.hRequester = kGameObjHandle_Self;
     PSRayIntersectionOut out;
