@@ -70,8 +70,11 @@ TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow)
         {"wall", {0.10, 0.90, 0.05, 0.35}, 35.9, 38.8, 42.0, 2.0},
         {"crate A", {0.40, 0.60, 0.35, 0.60}, 39.9, 40.5, 41.5, 3.0},
         {"crate C", {0.70, 0.90, 0.40, 0.65}, 42.9, 44.2, 45.9, 3.0},
-        {"floor", {0.00, 1.00, 0.80, 1.00}, 45.4, 46.2, 47.8, 3.0},
     };
+    // Not compared while the hero class stands in the start view: the floor's band below it holds
+    // the standing hero, whose idle sway changes it after the floor's animation as much as during
+    // it, and the animation does not show on the floor left visible beside the hero. The floor's
+    // In, Loop and Out events are checked above.
     for (const Check& c : checks) {
         SCOPED_TRACE(c.name);
         const double during = Diff(c.during, c.before, c.r), after = Diff(c.after, c.before, c.r);

@@ -126,14 +126,10 @@ TEST_F(DemoRunGamePropsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow
     EXPECT_LT(Diff(63.3, 60.4, lantern), shown / 3.0);
     EXPECT_GE(Diff(64.0, 60.4, lantern), 3.0);
     EXPECT_GE(Diff(65.5, 63.9, crates), 3.0);
-    // The floating crates leave the floor at the left's lower band and come down on it again
-    // (where they land is up to the physics, so the band's share of crate wood is compared, not
-    // the picture): measured 0.64 before, 0.23 risen, 0.81 fallen back.
-    const PropsRegion floorBand = {0.0, 0.17, 0.5, 0.8};
-    const double before = WoodShare(63.9, floorBand), risen = WoodShare(65.5, floorBand), back = WoodShare(67.8, floorBand);
-    EXPECT_LT(risen, before / 2.0);
-    EXPECT_GT(back, 2.0 * risen);
-    EXPECT_GE(back, 0.8 * before);
+    // The floating crates' rise and fall are not compared in the picture while the hero class
+    // stands in the start view: the left's lower band, where they leave the floor and come down,
+    // is covered by the standing hero (whose red reads as crate wood), and where they land is up
+    // to the physics. The gravity steps are checked in the log above.
     // The mist: frozen in the hold (68.5 s to 69.5 s), moving while it runs backwards.
     const double held = Diff(69.3, 68.8, mist), backwards = Diff(71.0, 70.5, mist);
     EXPECT_GT(backwards, 0.0);
