@@ -16,7 +16,7 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
-#include "GameAssets/GameLogic/BaseHero/Helper/ControllerUpdateMsgData.h"
+#include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"

@@ -12,7 +12,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
-#include "GameAssets/GameLogic/BaseHero/Helper/ControllerUpdateMsgData.h"
+#include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
