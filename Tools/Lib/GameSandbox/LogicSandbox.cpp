@@ -13,6 +13,7 @@
 #include "API/BaseObject.h"
 #include "BaseUtils/BUCrc.h"
 #include "Engine/EngineStates.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -532,6 +533,10 @@ void LogicSandbox::OnMessage(void* instance, uint32_t message, void* data, int32
     if (Watched(static_cast<GLLogicInstance*>(instance)) == nullptr) return;
     uint32_t size = MessagePayloadSize(message);
     if (mImpl->sendData != nullptr && data == mImpl->sendData && message == mImpl->sendMessage) size = mImpl->sendSize;
+    // A posted payload may be shorter than the table's record (the handler refuses it): the trace
+    // shows only the bytes posted.
+    const uint32_t posted = GLPostedMessage::DeliveringSize();
+    if (posted != 0xFFFFFFFFu && posted < size) size = posted;
     Note(Prefix() + "recv " + MessageName(message) + " " + TracePayload(message, data, size) + " = " + std::to_string(result));
 }
 
