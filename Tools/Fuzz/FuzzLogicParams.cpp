@@ -3,6 +3,7 @@
 // sandbox with the input as its parameter block (an empty input: no block). With libFuzzer (the
 // sanitizer build) it is a libFuzzer target; otherwise a driver that runs seeded mutations of the
 // seeds (--runs N) or each INPUT file once.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -304,8 +305,8 @@ void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<
     sb.World().SetInput(56, 0.0f);
 }
 
-// The hero's grunt and footstep blocks (data of the hero's tuning) read from the input as a
-// block: every grunt record's draw and every footstep record.
+// The hero's grunt, footstep and effects blocks (data of the hero's tuning) read from the input
+// as a block: every grunt record's draw, every footstep record and the effects block.
 void RunHeroVoiceBlocks(const std::vector<uint8_t>& params) {
     std::vector<uint8_t> block(params.size() + 4);
     const uint32_t size = uint32_t(block.size());
@@ -321,6 +322,14 @@ void RunHeroVoiceBlocks(const std::vector<uint8_t>& params) {
     }
     uint32_t surface = 0, crcs[3] = {};
     for (uint32_t i = 0; i < 0x10000 && BaseHeroVK::ReadFootstepRecord(block.data(), i, &surface, crcs); ++i) {
+    }
+    // The effects block: cue overrides within their cap, group offsets finite.
+    BaseHeroVK::HeroEffectsData effects;
+    if (BaseHeroVK::ReadHeroEffects(block.data(), &effects)) {
+        if (effects.uiCueOverrideCount > BaseHeroVK::kMaxCueOverrides) __builtin_trap();
+        for (const BaseHeroVK::EffectGroupData& g : effects.aGroups) {
+            if (!std::isfinite(g.vOffset.x) || !std::isfinite(g.vOffset.y) || !std::isfinite(g.vOffset.z)) __builtin_trap();
+        }
     }
 }
 

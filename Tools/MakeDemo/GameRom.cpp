@@ -266,7 +266,8 @@ BlockContent HeroParamsBlock() {
 // each the two demo voice lines (DemoLineHello as line A, DemoChime as line B) with DemoBeep as
 // the body sound and weights 1, 1, 0; the voice from the head. "HeroFootsteps": DemoStep on
 // stone (surface 0) and sand (1), walking or not, no footstep effect. "HeroEffects": no ground
-// impacts or cue overrides; SparkBurst as the hurt effect, with DemoBeep.
+// impacts or cue overrides; SparkBurst as the hurt effect, with DemoBeep, and as every effect of
+// the groups and effect events.
 void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     constexpr uint32_t kGruntTypes = 51, kGruntStride = 36;
@@ -292,6 +293,19 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
     effects.U32(36, 0);  // no cue overrides
     effects.U32(40, tools::PakCrc("SparkBurst"));
     effects.U32(44, tools::PakCrc("DemoBeep"));
+    // Effect groups A (with its second effect at the chest, 0.2 m ahead), B and C; the two bone
+    // effects, the three impact kinds and the web-attach ground effect: all SparkBurst.
+    const uint32_t spark = tools::PakCrc("SparkBurst");
+    for (uint32_t g = 0; g < 3; ++g) {
+        const size_t at = 48 + size_t(g) * 32;
+        effects.U32(at, spark);
+        effects.U32(at + 4, tools::PakCrc("HeroHead"));
+        effects.F32(at + 8, 0.0f), effects.F32(at + 12, 0.0f), effects.F32(at + 16, g == 0 ? 0.2f : 0.0f);
+        effects.U32(at + 20, g == 0 ? tools::PakCrc("DemoBeep") : kNone);
+        effects.U32(at + 24, g == 0 ? spark : kNone);
+        effects.U32(at + 28, g == 0 ? tools::kHeroChestCRC : kNone);
+    }
+    for (uint32_t at = 144; at <= 164; at += 4) effects.U32(at, spark);
     entries.push_back(effects.Entry(tools::PakCrc("HeroEffects")));
 }
 

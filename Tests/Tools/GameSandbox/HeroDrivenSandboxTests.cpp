@@ -1,18 +1,23 @@
 // The hero driven from outside, in the logic sandbox: external control's entry and exit (exit
 // states, gravity of a web pull point, a killed controller, a cut-scene next), the forced
 // walk's stick threshold; the autopilot's protocols and stick against scripted rays and poses;
-// grunt draws, footstep tables and the effects pass' refusals.
+// grunt draws, footstep tables, the effects pass' refusals, its effect groups and events, motion
+// trails and the visual-target markers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
@@ -55,6 +60,22 @@ public:
     }
     void SetImpactFX() { mauiImpactFX[0] = mauiImpactFX[1] = mauiImpactFX[2] = 0x9000; }
     void SetHurtFXObject() { mauiHurtFX[0] = 0x9001; }
+    // Effects 0x9100 + n: groups A (n 0, second 1), B (2), C (3); bone effects 4, 5; impact kinds
+    // 6 to 8; the web-attach ground effect 9.
+    void SetEffectGroups() {
+        for (uint32_t g = 0; g < 3; ++g) maEffectGroups[g].uiFX = 0x9100 + (g == 0 ? 0 : g + 1);
+        maEffectGroups[0].uiSecondFX = 0x9101;
+        mahBoneFX[0] = 0x9104, mahBoneFX[1] = 0x9105;
+        for (uint32_t i = 0; i < 3; ++i) mahImpactKindFX[i] = 0x9106 + i;
+        mhWebAttachFX = 0x9109;
+    }
+    void SetCombatTarget(GameObjHandle h) { mhCombatTarget = h; }
+    void HandlePhysicPrimCol(void* data) override {
+        ++primCols;
+        std::memcpy(&lastCol, data, sizeof lastCol);
+    }
+    uint32_t primCols = 0;
+    PhysicPrimCollision_MsgData lastCol;
 };
 DrivenHeroForTest* DrivenHeroForTest::spHero = nullptr;
 
@@ -838,6 +859,237 @@ TEST(HeroFx, TheComboMoveEndEventCountsAndTellsTheHero) {
         r.sb.Step();
         EXPECT_EQ(r.Lines("kMsg_CombatCleanupRequest"), 0u);
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effect groups, event words, motion trails and the visual target
+
+// An animation event's parameter block as the animation hands it out: its size, the message's
+// word, then the further words.
+void HeroFxAnswerEventBlock(sandbox::LogicSandbox& sb, std::vector<uint32_t> words) {
+    std::vector<uint8_t> block(4 * (words.size() + 1));
+    const uint32_t size = uint32_t(block.size());
+    std::memcpy(block.data(), &size, 4);
+    std::memcpy(block.data() + 4, words.data(), 4 * words.size());
+    sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+        std::memcpy(const_cast<void*>(c.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(c.values[4].i)));
+        return sandbox::Value::Int(int64_t(block.size()));
+    });
+}
+
+uint32_t HeroFxFloatWord(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+TEST(HeroFx, TheEffectsBlockIsReadWithBounds) {
+    std::vector<uint8_t> b(168, 0);
+    auto put = [&b](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    put(0, 168);
+    put(40, 0x40);                       // the hurt effect
+    put(48, 0xA0), put(52, 0xA1);        // group A's effect and bone
+    put(56, HeroFxFloatWord(0.5f));            // its offset x
+    put(60, HeroFxFloatWord(std::nanf("")));   // a y that is not a number: no offset
+    put(72, 0xA2), put(76, 0xA3);        // its second effect and bone
+    put(112, 0xC0);                      // group C
+    put(148, 0xB1), put(160, 0xD2), put(164, 0xE0);
+    BaseHeroVK::HeroEffectsData d;
+    ASSERT_TRUE(BaseHeroVK::ReadHeroEffects(b.data(), &d));
+    EXPECT_EQ(d.uiHurtFX, 0x40u);
+    EXPECT_EQ(d.aGroups[0].uiFX, 0xA0u);
+    EXPECT_EQ(d.aGroups[0].uiBone, 0xA1u);
+    EXPECT_EQ(d.aGroups[0].uiSecondFX, 0xA2u);
+    EXPECT_EQ(d.aGroups[0].uiSecondBone, 0xA3u);
+    EXPECT_FLOAT_EQ(d.aGroups[0].vOffset.x, 0.0f);
+    EXPECT_EQ(d.aGroups[2].uiFX, 0xC0u);
+    EXPECT_EQ(d.auiBoneFX[1], 0xB1u);
+    EXPECT_EQ(d.auiImpactKindFX[2], 0xD2u);
+    EXPECT_EQ(d.uiWebAttachFX, 0xE0u);
+    // A block that ends after the hurt effect's sound keeps the later fields unset.
+    put(0, 48);
+    ASSERT_TRUE(BaseHeroVK::ReadHeroEffects(b.data(), &d));
+    EXPECT_EQ(d.uiHurtFX, 0x40u);
+    EXPECT_EQ(d.aGroups[0].uiFX, 0xFFFFFFFFu);
+    EXPECT_EQ(d.uiWebAttachFX, 0xFFFFFFFFu);
+    // A cue-override array that claims more elements than the block holds stops at the end.
+    put(0, 168);
+    const uint16_t rel = 100, count = 900;
+    std::memcpy(b.data() + 36, &rel, 2);
+    std::memcpy(b.data() + 38, &count, 2);
+    put(136, 28);
+    ASSERT_TRUE(BaseHeroVK::ReadHeroEffects(b.data(), &d));
+    EXPECT_LE(d.uiCueOverrideCount, 1u);
+    EXPECT_FALSE(BaseHeroVK::ReadHeroEffects(nullptr, &d));
+}
+
+// Each group and bone event starts its effect parented at a bone; the impact at a bone is
+// parented or placed by the event's flag, and a kind beyond 2 starts nothing.
+TEST(HeroFx, GroupBoneAndImpactEventsStartTheirEffects) {
+    struct Case {
+        const char* name;
+        uint32_t event, data;
+        std::vector<uint32_t> words;  // the event's further words
+        uint32_t effect, how;         // effect 0: none started
+    };
+    const Case cases[] = {
+        {"group A", 0x2EB4C90F, 0, {}, 0x9100, 1},
+        {"group A's second", 0x6D7B5EE1, 0, {}, 0x9101, 1},
+        {"group B", 0x373026BE, 0, {}, 0x9102, 1},
+        {"group C", 0x68A79D15, 0, {}, 0x9103, 1},
+        {"bone effect", 0x48942D84, 0, {}, 0x9104, 1},
+        {"second bone effect", 0xD5019774, 0, {}, 0x9105, 1},
+        {"impact kind 1 parented", 0xA5DDD892, 1, {0x1234, 1}, 0x9107, 1},
+        {"impact kind 2 placed", 0xA5DDD892, 2, {0x1234, 0}, 0x9108, 2},
+        {"impact kind 3: none", 0xA5DDD892, 3, {0x1234, 1}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            DrivenHeroForTest& h = r.H();
+            h.SetEffectGroups();
+            HeroFxAnswerEventBlock(r.sb, [&c] {
+                std::vector<uint32_t> w{c.data};
+                w.insert(w.end(), c.words.begin(), c.words.end());
+                return w;
+            }());
+            AnimEvent_MsgData e{};
+            e.uiEventId = c.event;
+            e.uiData = c.data;
+            const uint32_t before = h.GetEffectsStarted();
+            EXPECT_EQ(h.HandleFXAnimEvent(&e), 1);
+            EXPECT_EQ(h.GetEffectsStarted(), before + (c.effect != 0 ? 1 : 0));
+            if (c.effect != 0) {
+                EXPECT_EQ(h.GetLastEffect(), c.effect);
+                EXPECT_EQ(h.GetLastEffectHow(), c.how);
+            }
+        });
+    }
+}
+
+// The forward ray: a wall 1 m ahead is a contact of the hero's main primitive at the hit point
+// with an upward normal; nothing ahead, no contact. The web-attach ground effect needs a combat
+// target.
+TEST(HeroFx, TheForwardRayMakesAContactOnlyOnAHit) {
+    for (const bool wall : {true, false}) {
+        SCOPED_TRACE(wall ? "wall ahead" : "nothing ahead");
+        test::RunInChildProcess([wall] {
+            DrivenRun r;
+            DrivenHeroForTest& h = r.H();
+            if (wall) {
+                const float lo[3] = {-1.0f, 0.0f, 1.0f}, hi[3] = {1.0f, 2.0f, 1.2f};
+                r.sb.World().AddWall(lo, hi);
+            }
+            AnimEvent_MsgData e{};
+            e.uiEventId = 0xC9AE9302;
+            EXPECT_EQ(h.HandleFXAnimEvent(&e), 1);
+            EXPECT_EQ(h.primCols, wall ? 1u : 0u);
+            if (wall) {
+                EXPECT_FLOAT_EQ(h.lastCol.vNormal.y, 1.0f);
+                EXPECT_NEAR(h.lastCol.vPoint.z, 1.0f, 1e-3f);
+            }
+            h.SetEffectGroups();
+            const uint32_t before = h.GetEffectsStarted();
+            e.uiEventId = 0x0362A17F;
+            EXPECT_EQ(h.HandleFXAnimEvent(&e), 1);
+            EXPECT_EQ(h.GetEffectsStarted(), before);
+        });
+    }
+}
+
+// The trail event needs the player's option; its first value 0 switches the listed trails on
+// and unpaused and sets both masks; timer 4 pauses the second mask's trails, timer 3 switches
+// the first mask's off and clears both.
+TEST(HeroFx, MotionTrailsFollowTheEventTheOptionAndTheTimers) {
+    struct Case {
+        const char* name;
+        uint8_t option;
+        uint32_t first;
+        int32_t handled;
+        uint32_t mask;
+    };
+    const Case cases[] = {{"option off", 0, 0, 0, 0}, {"first value 1", 1, 1, 1, 0}, {"trails 1 and 3", 1, 0, 1, 0x5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            DrivenHeroForTest& h = r.H();
+            PlayerData::smPlayerSpecificData[0].aucHero[2] = c.option;
+            // Pause after 0.5 s, stop after 1.5 s; trails 1, 3 and 40 (beyond the masks).
+            HeroFxAnswerEventBlock(r.sb, {c.first, HeroFxFloatWord(0.5f), HeroFxFloatWord(1.5f), 3, 1, 3, 40});
+            AnimEvent_MsgData e{};
+            e.uiEventId = 0x53AB8571;
+            e.uiData = c.first;
+            const size_t enables = CallsWith(r.sb, "API3dObj.MotionTrailSetEnable");
+            EXPECT_EQ(h.HandleFXPostAnimEvent(&e), c.handled);
+            EXPECT_EQ(h.GetTrailMask(0), c.mask);
+            EXPECT_EQ(h.GetTrailMask(1), c.mask);
+            EXPECT_EQ(CallsWith(r.sb, "API3dObj.MotionTrailSetEnable") - enables, c.mask != 0 ? 2u : 0u) << r.sb.TraceText();
+            if (c.mask == 0) return;
+            // The pause timer ends after 0.5 s, the stop timer after 1.5 s.
+            const size_t pauses = CallsWith(r.sb, "API3dObj.MotionTrailSetPause", ",null,1,");
+            for (int f = 0; f < 24; ++f) r.sb.Step();
+            EXPECT_EQ(h.GetTrailMask(1), 0u);
+            EXPECT_EQ(h.GetTrailMask(0), c.mask);
+            EXPECT_EQ(CallsWith(r.sb, "API3dObj.MotionTrailSetPause", ",null,1,") - pauses, 2u) << r.sb.TraceText();
+            for (int f = 0; f < 30; ++f) r.sb.Step();
+            EXPECT_EQ(h.GetTrailMask(0), 0u);
+            EXPECT_EQ(CallsWith(r.sb, "API3dObj.MotionTrailSetEnable", ",null,0,") - enables, 2u);
+        });
+    }
+}
+
+// Mode 0 switches both markers off; modes 1 and 2 place both on the target, marker 2 in mode 1
+// and shown, marker 1 told its mode; without the flag nothing is sent.
+TEST(HeroFx, TheVisualTargetDrivesBothMarkers) {
+    struct Case {
+        const char* name;
+        bool on;
+        uint8_t mode;
+        std::vector<std::string> lines;  // each expected once
+        uint32_t activations;
+    };
+    const Case cases[] = {
+        {"flag clear", false, 1, {}, 0},
+        {"mode 0", true, 0, {}, 2},
+        {"mode 1", true, 1,
+         {"send kMsg_VisualTargetMode -> Holder 01", "send kMsg_VisualTargetPlace -> Grabber", "send kMsg_VisualTargetPlace -> Holder",
+          "send kMsg_VisualTargetShow -> Holder", "send kMsg_VisualTargetMode1 -> Grabber"},
+         2},
+        {"mode 2", true, 2, {"send kMsg_VisualTargetMode2 -> Grabber", "send kMsg_VisualTargetShow -> Holder"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            DrivenHeroForTest& h = r.H();
+            h.SetVisualTarget(c.on, c.mode, r.sb.Handle(r.hero), r.sb.Handle(r.controller), r.sb.Handle(r.holder));
+            auto activations = [&r] { return r.Lines("send kMsg_Activate -> Grabber") + r.Lines("send kMsg_Activate -> Holder"); };
+            const uint32_t before = activations();
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_TargetUpdate, {});
+            r.sb.Step();
+            for (const std::string& line : c.lines) EXPECT_EQ(r.Lines(line), 1u) << line << "\n" << r.sb.TraceText();
+            EXPECT_EQ(activations() - before, c.activations);
+            EXPECT_EQ(r.Lines("send kMsg_VisualTarget"), c.on && c.mode != 0 ? 5u : 0u);
+            if (c.mode == 1 && c.on) {
+                // The place record: the target point, -1, -1 and kind 0 for marker 1, 3 for marker 2.
+                auto placed = [&r](const std::string& marker, const std::string& tail) {
+                    uint32_t n = 0;
+                    std::string line;
+                    for (std::istringstream in(r.sb.TraceText()); std::getline(in, line);) {
+                        const size_t at = line.find("send kMsg_VisualTargetPlace -> " + marker);
+                        n += at != std::string::npos && line.size() >= tail.size() &&
+                             line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+                    }
+                    return n;
+                };
+                EXPECT_EQ(placed("Grabber", "ffffffffffffffff00000000"), 1u) << r.sb.TraceText();
+                EXPECT_EQ(placed("Holder", "ffffffffffffffff03000000"), 1u);
+            }
+        });
+    }
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // The hero's effects: the animation events of the effects pass, hurt effects with their
 // cool-down, ground impacts and the slam, landing and crawl footstep sounds, sound-cue
-// overrides, the facial voice layer, just-in-time camera settings, the visual-target markers
-// and the release of the acting camera.
+// overrides, the facial voice layer, just-in-time camera settings and the release of the acting
+// camera. The effect groups, motion trails and visual-target markers: BaseHeroVKFxEvents.cpp.
 //
-// Data. The block "HeroEffects" (type 21): at +12 the small, medium and large ground-impact
-// effects' names, at +24 the three matching sounds, at +36 a list of cue overrides (each from
-// +12: key, cue or -1 to mute, second resource, bone name or -1), at +40 the hurt effect's name
-// and at +44 its sound.
+// Data. The block "HeroEffects" (type 21) is read by ReadHeroEffects (BaseHeroVKFxEvents.cpp,
+// whose header gives its layout).
 #include <cmath>
 #include <cstring>
 
@@ -32,7 +30,6 @@ namespace {
 
 constexpr uint32_t kEfNone = 0xFFFFFFFFu;
 constexpr uint32_t kEffectsBlockType = 21;
-constexpr uint32_t kCueOverrideBytes = 28;
 // Event CRCs of the effects pass.
 constexpr uint32_t kEvent_HitFX = 0x808C6DFA;
 constexpr uint32_t kEvent_TargetHitFX = 0x841312D8;
@@ -72,23 +69,18 @@ void BaseHeroVK::InitCombatFX() {
     const uint32_t resource =
         gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kEffectsBlockType, BUCRCGenerate("HeroEffects")) : kEfNone;
     GLParamBlock* block = resource != kEfNone && gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(resource) : nullptr;
-    const camparams::Reader r(block != nullptr ? block->GetData() : nullptr);
+    HeroEffectsData d;
     muiCueOverrideCount = 0;
-    if (!r.Valid()) return;
+    if (!ReadHeroEffects(block != nullptr ? block->GetData() : nullptr, &d)) return;
     for (uint32_t i = 0; i < 3; ++i) {
-        mauiImpactFX[i] = FxObject(r.U32(12 + 4 * i, kEfNone));
-        mauiImpactSounds[i] = FxResource(12, r.U32(24 + 4 * i, kEfNone));
+        mauiImpactFX[i] = FxObject(d.auiImpactFX[i]);
+        mauiImpactSounds[i] = FxResource(12, d.auiImpactSounds[i]);
     }
-    uint32_t count = 0;
-    r.ArrayElement(36, 0, kCueOverrideBytes, &count);
-    for (uint32_t i = 0; i < count && muiCueOverrideCount < kMaxCueOverrides; ++i) {
-        const uint32_t at = r.ArrayElement(36, i, kCueOverrideBytes, nullptr);
-        if (at == 0) break;
-        maCueOverrides[muiCueOverrideCount++] = {r.U32(at + 12, kEfNone), r.U32(at + 16, kEfNone), r.U32(at + 20, kEfNone),
-                                                 r.U32(at + 24, kEfNone)};
-    }
-    mauiHurtFX[0] = FxObject(r.U32(40, kEfNone));
-    muiHurtFXSound = FxResource(12, r.U32(44, kEfNone));
+    muiCueOverrideCount = d.uiCueOverrideCount;
+    for (uint32_t i = 0; i < muiCueOverrideCount; ++i) maCueOverrides[i] = d.aCueOverrides[i];
+    mauiHurtFX[0] = FxObject(d.uiHurtFX);
+    muiHurtFXSound = FxResource(12, d.uiHurtSound);
+    InitHeroEffectGroups(d);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -127,12 +119,9 @@ int32_t BaseHeroVK::HandleFXAnimEvent(void* data) {
             PlayGroundSlam();
             return 1;
         default:
-            return 0;
+            return HandleFXGroupEvent(data);
     }
 }
-
-// Motion trails follow the player's option, which the game does not offer: nothing is taken.
-int32_t BaseHeroVK::HandleFXPostAnimEvent(void*) { return 0; }
 
 int32_t BaseHeroVK::HandlePostAnimEvent(void* data) {
     if (data == nullptr || HandleFXPostAnimEvent(data) != 0) return 1;
@@ -354,14 +343,6 @@ void BaseHeroVK::ProcessJITCamSettings(const void* data, uint32_t message) {
     }
     if (camera == kInvalidGameObjHandle) return;
     gpAPILogic->SendMessage(camera, nullptr, message, const_cast<void*>(data));
-}
-
-void BaseHeroVK::PostCameraUpdateVisualTarget() {
-    if (!mbVisualTarget || gpAPILogic == nullptr) return;
-    uint8_t on = mucVisualTargetMode != 0 ? 1 : 0;
-    for (GameObjHandle marker : mahVisualTargetMarkers) {
-        if (marker != kInvalidGameObjHandle) gpAPILogic->SendMessage(marker, nullptr, kMsg_Activate, &on);
-    }
 }
 
 void BaseHeroVK::UnregisterCameraToUnregisterWhenActing() {

@@ -89,6 +89,9 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
         case kHeroMsg_PhysicPrimCollision:
             HandlePhysicPrimCol(data);
             return 1;
+        case kMsg_TargetUpdate:  // the camera's post-update
+            PostCameraUpdateVisualTarget();
+            return 1;
         case kHeroMsg_CueEnd:
         case kMsg_VOCueEnd:
         case kMsg_VOStopped:
@@ -584,6 +587,10 @@ int32_t BaseHeroVK::HandleTimerEnd(const Timer_MsgData* timer) {
             break;
         case 2:
             mbVulnerable = true;
+            break;
+        case 3:
+        case 4:
+            HandleMotionTrailTimerEnd(timer->uiId);
             break;
         case 7:
             HandleStunnedModeTimerEnd();
