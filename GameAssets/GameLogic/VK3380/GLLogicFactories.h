@@ -180,7 +180,8 @@ class BaseObject;
     X(TimeParadoxManager) \
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
-    X(HUDTimeParadoxHidden)
+    X(HUDTimeParadoxHidden) \
+    X(VKForceWalkTrigger)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -23,6 +23,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
+#include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlTrigger.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -32,6 +33,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -1088,6 +1090,93 @@ TEST(HeroFx, TheVisualTargetDrivesBothMarkers) {
                 EXPECT_EQ(placed("Grabber", "ffffffffffffffff00000000"), 1u) << r.sb.TraceText();
                 EXPECT_EQ(placed("Holder", "ffffffffffffffff03000000"), 1u);
             }
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The forced-walk trigger and its module
+
+std::vector<uint8_t> ForceWalkBlock(bool stopAnim, bool needLanding) {
+    tools::ParamBlockBuilder b(64);
+    for (uint32_t at = 12; at <= 28; at += 4) b.U32(at, 0xFFFFFFFFu);
+    b.F32(32, 2.0f);
+    b.F32(36, 90.0f);
+    b.U32(52, stopAnim ? 1 : 0);
+    b.U32(56, 0xFFFFFFFFu);
+    b.U32(60, needLanding ? 1 : 0);
+    return b.Bytes();
+}
+
+// A kMsg_DoAction payload pointing at `record` (size word, then the action).
+std::vector<uint8_t> TriggerAction(uint32_t (&record)[2], uint32_t id) {
+    record[0] = 8, record[1] = id;
+    DoActionData d{kInvalidGameObjHandle, record};
+    return Bytes(&d, sizeof d);
+}
+
+TEST(HeroForceWalkModule, TheBlockIsReadIntoTheModule) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        const sandbox::Obj t = r.sb.Spawn("VKForceWalkTrigger", ForceWalkBlock(true, true), {.package = 3, .name = "WalkTrigger"});
+        r.sb.Step();
+        VKForceWalkTrigger* trigger = sandboxtest::LogicOf<VKForceWalkTrigger>(r.sb, t);
+        ASSERT_NE(trigger, nullptr);
+        const VKForceWalkModule& m = trigger->GetForceWalk();
+        EXPECT_FLOAT_EQ(m.GetWalkSpeed(), 2.0f);
+        EXPECT_NEAR(m.GetAngle(0), 1.5707963f, 1e-6f);
+        EXPECT_EQ(m.GetModuleFlagBits(), VKForceWalkModule::kFlag_NeedLanding | VKForceWalkModule::kFlag_StopAnimOnDeactivate);
+        EXPECT_EQ(m.GetHeldObject(), kInvalidGameObjHandle);
+        EXPECT_EQ(trigger->GetModule(), &trigger->GetForceWalk());
+    });
+}
+
+// The trigger's start action hands the walk to the hero; in it a stick of exactly 0.1 keeps
+// Idle in Idle and Walk in Walk; the stop action gives the hero its Idle back.
+TEST(HeroForceWalkModule, TheTriggerStartsTheWalkAndTheStickThresholdHolds) {
+    struct Case {
+        const char* name;
+        bool walkFirst;
+        float stick;  // negative: a full stick capped at that magnitude
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"idle at 0.1", false, -0.1f, VKForceWalkModule::kState_Idle},
+        {"walk at 0.1", true, -0.1f, VKForceWalkModule::kState_Walk},
+        {"idle pushed", false, 0.8f, VKForceWalkModule::kState_Walk},
+        {"walk released", true, 0.0f, VKForceWalkModule::kState_Idle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            DrivenRun r;
+            const sandbox::Obj t = r.sb.Spawn("VKForceWalkTrigger", ForceWalkBlock(false, false), {.package = 3, .name = "WalkTrigger"});
+            r.sb.Step();
+            VKForceWalkTrigger* trigger = sandboxtest::LogicOf<VKForceWalkTrigger>(r.sb, t);
+            ASSERT_NE(trigger, nullptr);
+            VKForceWalkModule& m = trigger->GetForceWalk();
+            uint32_t action[2] = {};
+            r.sb.BeginFrame();
+            EXPECT_EQ(r.sb.Send(t, kMsg_DoAction, TriggerAction(action, kAction_StartExternalControl)), 1);
+            for (int i = 0; i < 3; ++i) r.sb.Step();
+            ASSERT_EQ(r.H().GetExternalControlModule(), &m) << r.sb.TraceText();
+            ASSERT_TRUE(m.IsActive());
+            EXPECT_EQ(m.GetCurrentState(0), uint32_t(VKForceWalkModule::kState_Idle));
+            if (c.walkFirst) {
+                r.sb.World().SetInput(36, -1.0f);
+                for (int i = 0; i < 3; ++i) r.sb.Step();
+                ASSERT_EQ(m.GetCurrentState(0), uint32_t(VKForceWalkModule::kState_Walk));
+            }
+            if (c.stick < 0.0f) r.H().CapStick(-c.stick);
+            r.sb.World().SetInput(35, 0.0f);
+            r.sb.World().SetInput(36, c.stick < 0.0f ? -1.0f : -c.stick);
+            for (int i = 0; i < 4; ++i) r.sb.Step();
+            EXPECT_EQ(m.GetCurrentState(0), c.expected);
+            r.sb.BeginFrame();
+            EXPECT_EQ(r.sb.Send(t, kMsg_DoAction, TriggerAction(action, kAction_StopExternalControl)), 1);
+            for (int i = 0; i < 3; ++i) r.sb.Step();
+            EXPECT_FALSE(m.IsActive());
+            EXPECT_EQ(r.State(), uint32_t(kHeroState_Idle));
         });
     }
 }

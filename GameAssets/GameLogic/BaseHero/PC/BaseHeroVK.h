@@ -1861,6 +1861,15 @@ public:
     uint32_t GetLastEffectHow() const { return muiLastEffectHow; }
     GameObjHandle GetLastEffect() const { return mhLastEffect; }
 
+    // What an external-control module asks of the hero it holds (Module/ExternalControl):
+    // taken over (the state-flag word of Run, off the ledge, no spin, physics context 0); the
+    // module's animation on the state node; the stick's magnitude; logic input `input` down.
+    void TakeOverByModule();
+    uint32_t PlayModuleStateAnim(uint32_t anim, uint32_t cueFlags, uint8_t transition, float time);
+    void StopModuleStateAnim();
+    float GetModuleStick();
+    bool IsModuleInputDown(uint32_t input);
+
 protected:
     // Resolves the groups' and events' effects of a read block (effects by name, bones later).
     void InitHeroEffectGroups(const HeroEffectsData& d);

@@ -1,5 +1,6 @@
 // The hero's effect groups and the animation events that start them, the motion trails its
-// animations switch on, and the two visual-target markers.
+// animations switch on, the two visual-target markers, and what an external-control module asks
+// of the hero it holds.
 //
 // The effects block "HeroEffects" (parameter block type 21; offsets from the block's start,
 // names are CRCs, -1 none; a field beyond the block's size keeps its default):
@@ -36,6 +37,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -378,4 +380,34 @@ void BaseHeroVK::PostCameraUpdateVisualTarget() {
     }
     send(markers[1], kMsg_VisualTargetShow, nullptr);
     send(markers[0], mucVisualTargetMode == 1 ? kMsg_VisualTargetMode1 : kMsg_VisualTargetMode2, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What an external-control module asks of the hero
+
+void BaseHeroVK::TakeOverByModule() {
+    muiStateFlags = GetPlayerStateFlags(kHeroState_Run);
+    mbOnLedge = false;
+    if (gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetAngularVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+        gpAPIPhysic->SetContext(mhSelf, nullptr, 0);
+    }
+}
+
+uint32_t BaseHeroVK::PlayModuleStateAnim(uint32_t anim, uint32_t cueFlags, uint8_t transition, float time) {
+    if (anim == kFxeNone) return kFxeNone;
+    return maAnimTrees[0].Play(kNode_Body, anim, cueFlags, transition, time, 0.0f, 1.0f, 1.0f, 3);
+}
+
+void BaseHeroVK::StopModuleStateAnim() {
+    if (gpAPIAnimation == nullptr) return;
+    AnimCueGetParams sel = maAnimTrees[0].GetCueQuery();
+    sel.uiId = kNode_Body;
+    gpAPIAnimation->AnimCueStop(maAnimTrees[0].GetObject(), nullptr, sel);
+}
+
+float BaseHeroVK::GetModuleStick() { return GetAnalogInput(nullptr, nullptr, kInputMoveX, kInputMoveY); }
+
+bool BaseHeroVK::IsModuleInputDown(uint32_t input) {
+    return gpAPIInput != nullptr && gpAPIInput->IsInputDown(input, muiInputChannel);
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -14,6 +15,13 @@ VKExternalControlModule::~VKExternalControlModule() {
     VKExternalControlModule* self = this;
     gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_StopExternalControl, &self);
     gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_ReleaseExternalControlModule, &self);
+}
+
+// Only heroes take modules over (BaseHeroVK::HandleExternalControlModuleMessage registers itself).
+BaseHeroVK* VKExternalControlModule::Hero() const { return static_cast<BaseHeroVK*>(mpOwner); }
+
+void VKExternalControlModule::Activate() {
+    if (BaseHeroVK* hero = Hero()) hero->TakeOverByModule();
 }
 
 void VKExternalControlModule::Deactivate() {

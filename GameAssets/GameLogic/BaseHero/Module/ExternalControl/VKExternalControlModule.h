@@ -9,6 +9,8 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Common/Base/BaseModule.h"
 
+class BaseHeroVK;
+
 class VKExternalControlModule : public BaseModule {
 public:
     // Flag word bit 0: the module takes the hero's physics redirector callbacks.
@@ -18,6 +20,9 @@ public:
     // Still active: the controlled object is told of the stop and of the deactivation.
     ~VKExternalControlModule() override;
 
+    // The hero holding the module is taken over: the state-flag word of Run, off any ledge, no
+    // spin, physics context 0. Subclasses call it first.
+    void Activate() override;
     // Posts kMsg_ReleaseExternalControlModule (this module) to the controlled object, which
     // unregisters as the owner.
     void Deactivate() override;
@@ -38,6 +43,8 @@ public:
     bool IsActive() const { return (GetFlags() & kBaseObjectFlag_Active) != 0; }
 
 protected:
+    // The hero holding the module (its owner); null before it is handed over.
+    BaseHeroVK* Hero() const;
     GameObjHandle mhControlled = kInvalidGameObjHandle;
     uint32_t muiModuleFlags = 0;
 };
