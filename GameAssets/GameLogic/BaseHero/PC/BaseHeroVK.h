@@ -27,10 +27,27 @@
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
+
+namespace Enums {
+// The hero's grunt types (record t of the grunt block serves type t) and the combat enemies'.
+using BaseHeroGruntType_e = uint32_t;
+using BaseEnemyGruntType_e = uint32_t;
+}  // namespace Enums
+
+namespace ParamDescBlocks {
+// One grunt of the hero's grunt block (fields from byte 12 of the record).
+struct Grunt_ItemArgs {
+    uint32_t uiLineA = 0xFFFFFFFFu;
+    uint32_t uiBody = 0xFFFFFFFFu;
+    uint32_t uiLineB = 0xFFFFFFFFu;
+    int32_t aiWeights[3] = {0, 0, 0};  // line A, line B, silence
+};
+}  // namespace ParamDescBlocks
 
 struct Timer_MsgData;
 struct AnimCueEnd_MsgData;
@@ -250,7 +267,7 @@ public:
     void HandleForceCrawl();
 
     // --- operations the later parts of the hero fill (neutral until then) ---
-    void TryPlayGrunt(uint32_t type, uint32_t priority);
+    void TryPlayGrunt(Enums::BaseHeroGruntType_e type, Enums::VOPriorityType_e priority);
     void ResetComboNodesData(bool withInputs);
     // True when a rope of the hero was killed.
     bool KillWebRopes();
@@ -1667,13 +1684,8 @@ public:
     // change) or a web swing, which close the window. True when it acted.
     bool AllowMovementAndCombat(float dt);
 
-    // Grunts: one record of the grunt block (fields from byte 12 of the record).
-    struct GruntItem {
-        uint32_t uiLineA = 0xFFFFFFFFu;
-        uint32_t uiBody = 0xFFFFFFFFu;
-        uint32_t uiLineB = 0xFFFFFFFFu;
-        int32_t aiWeights[3] = {0, 0, 0};  // line A, line B, silence
-    };
+    // Grunts: one record of the grunt block.
+    using GruntItem = ParamDescBlocks::Grunt_ItemArgs;
     enum GruntDraw : uint8_t { kGrunt_Nothing = 0, kGrunt_BodyOnly = 1, kGrunt_LineA = 2, kGrunt_LineB = 3 };
     // The draw for a random word: nothing for weights summing to 0, negative or too large; line
     // B's band gives the body sound alone while crawling on a wall.
@@ -1682,9 +1694,9 @@ public:
     static uint32_t GruntVOType(GruntDraw draw, uint32_t priority);
     // Record `type` of a grunt block blob (false when the block or the record is missing).
     static bool ReadGruntItem(const void* block, uint32_t type, GruntItem* out);
-    void PlayGruntVO(const GruntItem& item, uint32_t bone, uint32_t priority);
-    bool TryPlayEventSpecificGrunt(uint32_t type, uint32_t priority);
-    void TryPlayEnemyGrunt(uint32_t type);
+    void PlayGruntVO(const GruntItem& item, uint32_t bone, Enums::VOPriorityType_e priority);
+    bool TryPlayEventSpecificGrunt(Enums::BaseHeroGruntType_e type, Enums::VOPriorityType_e priority);
+    void TryPlayEnemyGrunt(Enums::BaseEnemyGruntType_e type);
     void SetGruntOverrides(const void* block) { mpGruntOverrides = block; }
     uint32_t GetLastGruntDraw() const { return mucLastGruntDraw; }
     uint32_t GetGruntBodyCount() const { return muiGruntBodies; }
@@ -1865,8 +1877,10 @@ public:
     // taken over (the state-flag word of Run, off the ledge, no spin, physics context 0); the
     // module's animation on the state node; the stick's magnitude; logic input `input` down.
     void TakeOverByModule();
-    uint32_t PlayModuleStateAnim(uint32_t anim, uint32_t cueFlags, uint8_t transition, float time);
+    uint32_t PlayModuleStateAnim(uint32_t anim, uint32_t cueFlags, uint8_t transition, float time, float start,
+                                 float factor, float speed, uint32_t blendMode);
     void StopModuleStateAnim();
+    float GetModuleStateAnimDuration();
     float GetModuleStick();
     bool IsModuleInputDown(uint32_t input);
 

@@ -394,10 +394,13 @@ void BaseHeroVK::TakeOverByModule() {
     }
 }
 
-uint32_t BaseHeroVK::PlayModuleStateAnim(uint32_t anim, uint32_t cueFlags, uint8_t transition, float time) {
+uint32_t BaseHeroVK::PlayModuleStateAnim(uint32_t anim, uint32_t cueFlags, uint8_t transition, float time, float start,
+                                         float factor, float speed, uint32_t blendMode) {
     if (anim == kFxeNone) return kFxeNone;
-    return maAnimTrees[0].Play(kNode_Body, anim, cueFlags, transition, time, 0.0f, 1.0f, 1.0f, 3);
+    return maAnimTrees[0].Play(kNode_Body, anim, cueFlags, transition, time, start, factor, speed, blendMode);
 }
+
+float BaseHeroVK::GetModuleStateAnimDuration() { return maAnimTrees[0].GetDuration(kNode_Body); }
 
 void BaseHeroVK::StopModuleStateAnim() {
     if (gpAPIAnimation == nullptr) return;

@@ -54,3 +54,15 @@ void VKExternalControlModule::HandlePSRedirectorPreUpdate(void*) {}
 void VKExternalControlModule::HandlePSRedirectorUpdate(void*) {}
 void VKExternalControlModule::HandlePSRedirectorPostUpdate(void*) {}
 bool VKExternalControlModule::NeedToLandBeforeStart() { return false; }
+
+uint32_t VKExternalControlModule::PlayStateAnim(uint32_t anim, uint32_t cueFlags, uint8_t transition, float time, float start,
+                                               float factor, float speed, uint32_t blendMode) {
+    BaseHeroVK* hero = Hero();
+    return hero != nullptr ? hero->PlayModuleStateAnim(anim, cueFlags, transition, time, start, factor, speed, blendMode)
+                           : 0xFFFFFFFFu;
+}
+
+float VKExternalControlModule::GetCurrentStateAnimDuration() {
+    BaseHeroVK* hero = Hero();
+    return hero != nullptr ? hero->GetModuleStateAnimDuration() : 0.0f;
+}

@@ -43,6 +43,13 @@ public:
     bool IsActive() const { return (GetFlags() & kBaseObjectFlag_Active) != 0; }
 
 protected:
+    // Plays `anim` on the held hero's state node 0xE754006A (the usual call: cue flags 1,
+    // transition 1 over 0.1 s, from the start, factor and speed 1, blend mode 3); the played
+    // cue's tree handle, -1 without a hero or animation.
+    uint32_t PlayStateAnim(uint32_t anim, uint32_t cueFlags = 1, uint8_t transition = 1, float time = 0.1f, float start = 0.0f,
+                           float factor = 1.0f, float speed = 1.0f, uint32_t blendMode = 3);
+    // The duration of the animation playing on that node; 0 when none or not an animation.
+    float GetCurrentStateAnimDuration();
     // The hero holding the module (its owner); null before it is handed over.
     BaseHeroVK* Hero() const;
     GameObjHandle mhControlled = kInvalidGameObjHandle;

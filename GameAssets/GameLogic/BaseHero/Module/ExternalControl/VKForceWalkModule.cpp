@@ -42,26 +42,42 @@ VKForceWalkModule::VKForceWalkModule() : VKExternalControlModule(kStateCount), m
                StateFn(&VKForceWalkModule::ExitWalk));
 }
 
+bool ParamDescBlocks::VKForceWalkArgs::Read(const void* block, VKForceWalkArgs& out) {
+    out = VKForceWalkArgs();
+    const ParamFields f(block);
+    if (!f.Present()) return false;
+    out.uiHeldObject = f.U32(12, kFwNone);
+    out.uiHeldIdleAnim = f.U32(16, kFwNone);
+    out.uiHeldWalkAnim = f.U32(20, kFwNone);
+    out.uiHeroIdleAnim = f.U32(24, kFwNone);
+    out.uiHeroWalkAnim = f.U32(28, kFwNone);
+    out.fWalkSpeed = f.F32(32, 0.0f);
+    for (uint32_t i = 0; i < 4; ++i) out.afAnglesDeg[i] = f.F32(36 + 4 * i, 0.0f);
+    out.bStopAnimOnDeactivate = f.U32(52, 0);
+    out.uiHeldAdditiveAnim = f.U32(56, kFwNone);
+    out.bNeedLanding = f.U32(60, 0);
+    return true;
+}
+
 void VKForceWalkModule::InitData(const void* paramData) {
-    const ParamFields block(paramData);
-    if (!block.Present()) return;
-    const uint32_t held = block.U32(12, kFwNone);
+    ParamDescBlocks::VKForceWalkArgs args;
+    if (!ParamDescBlocks::VKForceWalkArgs::Read(paramData, args)) return;
+    const uint32_t held = args.uiHeldObject;
     mhHeld = held != kFwNone && held != 0 && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kFw3dObjType, held)
                                                                      : kInvalidGameObjHandle;
     if (mhHeld != kInvalidGameObjHandle) {
-        muiHeldIdle = FwResource(kFwAnimType, block.U32(16, kFwNone));
-        muiHeldWalk = FwResource(kFwAnimType, block.U32(20, kFwNone));
-        muiHeldAdditive = FwResource(kFwAnimType, block.U32(56, kFwNone));
+        muiHeldIdle = FwResource(kFwAnimType, args.uiHeldIdleAnim);
+        muiHeldWalk = FwResource(kFwAnimType, args.uiHeldWalkAnim);
+        muiHeldAdditive = FwResource(kFwAnimType, args.uiHeldAdditiveAnim);
     }
-    muiHeroIdle = FwResource(kFwAnimType, block.U32(24, kFwNone));
-    muiHeroWalk = FwResource(kFwAnimType, block.U32(28, kFwNone));
-    const float speed = block.F32(32, 0.0f);
-    mfWalkSpeed = std::isfinite(speed) ? speed : 0.0f;
+    muiHeroIdle = FwResource(kFwAnimType, args.uiHeroIdleAnim);
+    muiHeroWalk = FwResource(kFwAnimType, args.uiHeroWalkAnim);
+    mfWalkSpeed = std::isfinite(args.fWalkSpeed) ? args.fWalkSpeed : 0.0f;
     for (uint32_t i = 0; i < 4; ++i) {
-        const float a = block.F32(36 + 4 * i, 0.0f) * kFwDegToRad;
+        const float a = args.afAnglesDeg[i] * kFwDegToRad;
         mafAngles[i] = std::isfinite(a) ? a : 0.0f;
     }
-    muiFlags = (block.U32(52, 0) != 0 ? kFlag_StopAnimOnDeactivate : 0u) | (block.U32(60, 0) != 0 ? kFlag_NeedLanding : 0u);
+    muiFlags = (args.bStopAnimOnDeactivate != 0 ? kFlag_StopAnimOnDeactivate : 0u) | (args.bNeedLanding != 0 ? kFlag_NeedLanding : 0u);
 }
 
 void VKForceWalkModule::PostInitData(GameObjHandle trigger) {
@@ -134,7 +150,7 @@ void VKForceWalkModule::TryContextualAction() {
 void VKForceWalkModule::EnterIdle(uint32_t) {
     BaseHeroVK* hero = Hero();
     if (hero == nullptr) return;
-    hero->PlayModuleStateAnim(muiHeroIdle, 1, 1, 0.1f);
+    PlayStateAnim(muiHeroIdle);
     if (mhHeld != kInvalidGameObjHandle && muiHeldIdle != kFwNone) {
         mHeldTree.Play(muiHeldAdditive != kFwNone ? kFwNodeAdditive : kFwNodePlain, muiHeldIdle, 1, 1, 0.1f, 0.0f, 1.0f, 1.0f, 3);
     }
@@ -164,7 +180,7 @@ void VKForceWalkModule::EnterWalk(uint32_t) {
     BaseHeroVK* hero = Hero();
     if (hero == nullptr) return;
     hero->InitForceWalkTurnSpeeds();
-    hero->PlayModuleStateAnim(muiHeroWalk, 1, 1, 0.15f);
+    PlayStateAnim(muiHeroWalk, 1, 1, 0.15f);
     if (mhHeld != kInvalidGameObjHandle && muiHeldWalk != kFwNone) {
         mHeldTree.Play(muiHeldAdditive != kFwNone ? kFwNodeAdditive : kFwNodePlain, muiHeldWalk, 1, 1, 0.15f, 0.0f, 1.0f, 1.0f, 3);
     }

@@ -17,6 +17,24 @@
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 
+namespace ParamDescBlocks {
+// The forced walk's block as read (names -1 when missing; a short block keeps the defaults).
+struct VKForceWalkArgs {
+    uint32_t uiHeldObject = 0xFFFFFFFFu;
+    uint32_t uiHeldIdleAnim = 0xFFFFFFFFu;
+    uint32_t uiHeldWalkAnim = 0xFFFFFFFFu;
+    uint32_t uiHeroIdleAnim = 0xFFFFFFFFu;
+    uint32_t uiHeroWalkAnim = 0xFFFFFFFFu;
+    float fWalkSpeed = 0.0f;
+    float afAnglesDeg[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t bStopAnimOnDeactivate = 0;
+    uint32_t uiHeldAdditiveAnim = 0xFFFFFFFFu;
+    uint32_t bNeedLanding = 0;
+    // False without a block.
+    static bool Read(const void* block, VKForceWalkArgs& out);
+};
+}  // namespace ParamDescBlocks
+
 class VKForceWalkModule : public VKExternalControlModule {
 public:
     enum State : uint32_t { kState_Idle = 0, kState_Walk = 1, kStateCount = 2 };

@@ -13,6 +13,13 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Helper/PriorityHelper.h"
 
+namespace Enums {
+// Voice-over types: 0 and 1 plain lines; 2 a line whose end starts the global wildline pause;
+// 3 and 5 lines with a per-speaker cooldown after they start; 4 wildlines (dropped while a
+// cooldown runs); 6 in requests only: the type comes from the cue's parameter block.
+using VOPriorityType_e = uint32_t;
+}  // namespace Enums
+
 struct VOPriority {
     float fPriority = 3.0e37f;  // larger plays first
     float fMaxWait = 3.0e37f;   // seconds a waiting line may wait when it expires
