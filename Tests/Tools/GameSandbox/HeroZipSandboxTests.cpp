@@ -32,6 +32,9 @@ constexpr uint32_t kMsg_ZipTestRun = 0x21B7E5A1u;
 constexpr uint32_t kZipSoundCRC = 0xCA3B8A0Bu;
 constexpr uint32_t kInputZip = 59;
 constexpr uint32_t kInputJump = 56;
+// The zip motion's length resource the hero reads (type 5), answered as a 1 s animation.
+constexpr uint32_t kZipMotionLengthCRC = 0x5A17D070u;
+constexpr uint32_t kZipMotionHandle = 0x7777u;
 
 // The stand-in hero; a test message runs a function inside its own logic (where it resolves).
 // One hero sandbox per process: each runs in a child process.
@@ -78,6 +81,7 @@ struct ZipRun {
     sandbox::Obj manager;
     std::vector<sandbox::Obj> nodes;
     uint32_t muiCue = 0;
+    bool mbOneSecondZip = false;  // the zip motion lasts 1 s (else the data has none: at once)
 
     struct Node {
         std::string name;
@@ -87,7 +91,8 @@ struct ZipRun {
         float catchRadius = 1.0f;
     };
     explicit ZipRun(const std::vector<Node>& list, bool floorUnderNodes = true,
-                    std::function<void(sandbox::LogicSandbox&)> before = nullptr) {
+                    std::function<void(sandbox::LogicSandbox&)> before = nullptr, bool oneSecondZip = false)
+        : mbOneSecondZip(oneSecondZip) {
         static const bool sAdded = GLAddLogicClass("ZipHero", &GLInstanciateZipHero);
         EXPECT_TRUE(sAdded);
         const float floorMin[3] = {-10, -1, -10}, floorMax[3] = {10, 0, floorUnderNodes ? 30.0f : 5.0f};
@@ -98,6 +103,13 @@ struct ZipRun {
             if (c.values.size() >= 2 && c.values[0].i == 12 && uint32_t(c.values[1].i) == kZipSoundCRC) {
                 return sandbox::Value::Int(muiCue);
             }
+            if (mbOneSecondZip && c.values.size() >= 2 && c.values[0].i == 5 && uint32_t(c.values[1].i) == kZipMotionLengthCRC) {
+                return sandbox::Value::Int(kZipMotionHandle);
+            }
+            return std::nullopt;
+        });
+        sb.Answer("APIAnimation.AnimationGetDuration", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (!c.values.empty() && uint32_t(c.values[0].i) == kZipMotionHandle) return sandbox::Value::Float(1.0);
             return std::nullopt;
         });
         if (before) before(sb);
@@ -296,6 +308,33 @@ TEST(HeroZipSandbox, LeapGatesOnAPerchArrivalAndNearAZipEnd) {
             EXPECT_EQ(leap, s.leap);
         });
     }
+}
+
+TEST(HeroZipSandbox, ADoubleJumpWaitsForAQuarterSecondOfZip) {
+    // Jump pressed early in the zip: the press is kept, and the double jump (state 11)
+    // comes on the first frame whose zip time exceeds 0.25 s (reward 29).
+    test::RunInChildProcess([] {
+        RewardOn reward(ChallengeManager::kReward_DoubleJump, true);
+        ZipRun r({{"ZipNode", {0, 0.5f, 12}, 0}}, true, nullptr, true);
+        r.PressZip();
+        ASSERT_TRUE(r.Traced("state 4 -> 40"));
+        r.sb.BeginFrame();
+        r.sb.World().SetInput(kInputJump, 1.0f);
+        r.sb.Step();
+        // The zip time stops growing on the frame the double jump is asked for (the state
+        // follows on the next): the first check that saw more than 0.25 s.
+        for (int i = 0; i < 30 && r.Hero()->GetCurrentState(0) == kHeroState_WebZip; ++i) {
+            r.sb.BeginFrame();
+            r.sb.World().SetInput(kInputJump, 0.0f);
+            r.sb.Step();
+        }
+        EXPECT_EQ(r.Hero()->GetCurrentState(0), kHeroState_DoubleJump);
+        EXPECT_TRUE(r.Traced("state 40 -> 11"));
+        const float t = r.Hero()->GetZipTime();
+        EXPECT_GT(t, 0.25f);
+        EXPECT_LE(t, 0.25f + 1.0f / 30.0f + 1e-4f) << "asked on the first frame past the quarter second";
+        EXPECT_FALSE(r.Traced("zip arrived")) << "the 1 s zip was cut short";
+    });
 }
 
 TEST(HeroZipSandbox, PerchPointProbesTheGroundOnlyWithAHeight) {
