@@ -1,7 +1,7 @@
 // The hero's web zip and perch in the logic sandbox, on real web-zip nodes and real splines: the
 // camera turned toward the zip and reset at its start, the zip's sound, a killed target, the
-// wall target's arrival (crawl or drop), the leap gates, the perch point's probe and the
-// perch auto-lock's choice among nodes.
+// wall target's arrival (crawl or drop), the leap gates, the double jump's and the swing's waits,
+// the perch point's probe and the perch auto-lock's choice among nodes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +53,12 @@ public:
         return DemoHeroVK::HandleMessageImp(message, data);
     }
     void SetPerchTarget(GameObjHandle h) { miPerchTarget = int32_t(h); }
+    // Set by every swing test (CheckWebSwing) that runs.
+    bool TakeSwingTested() {
+        const bool was = mbAnchorRefreshed;
+        mbAnchorRefreshed = false;
+        return was;
+    }
     std::function<void(ZipHero&)> mRun;
 };
 ZipHero* ZipHero::spHero = nullptr;
@@ -334,6 +340,28 @@ TEST(HeroZipSandbox, ADoubleJumpWaitsForAQuarterSecondOfZip) {
         EXPECT_GT(t, 0.25f);
         EXPECT_LE(t, 0.25f + 1.0f / 30.0f + 1e-4f) << "asked on the first frame past the quarter second";
         EXPECT_FALSE(r.Traced("zip arrived")) << "the 1 s zip was cut short";
+    });
+}
+
+TEST(HeroZipSandbox, TheSwingIsTestedFromHalfASecondOfZipOn) {
+    test::RunInChildProcess([] {
+        ZipRun r({{"ZipNode", {0, 0.5f, 12}, 0}}, true, nullptr, true);
+        r.PressZip();
+        ASSERT_TRUE(r.Traced("state 4 -> 40"));
+        uint32_t before = 0, after = 0;
+        r.Hero()->TakeSwingTested();
+        for (int i = 0; i < 40 && r.Hero()->GetCurrentState(0) == kHeroState_WebZip; ++i) {
+            r.sb.Step();
+            const float t = r.Hero()->GetZipTime();
+            // While zipping (the 1 s zip's arrival takes its own way out).
+            if (r.Hero()->GetCurrentState(0) != kHeroState_WebZip || t > 0.9f) break;
+            const bool tested = r.Hero()->TakeSwingTested();
+            SCOPED_TRACE(t);
+            EXPECT_EQ(tested, t >= 0.5f);
+            (t >= 0.5f ? after : before) += 1;
+        }
+        EXPECT_GE(before, 10u);
+        EXPECT_GE(after, 5u);
     });
 }
 
