@@ -1,9 +1,6 @@
 // The game ROM's grab yard and the hero's web-action tuning.
 #include "Tools/MakeDemo/HeroGrabArea.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/SceneDemo.h"
@@ -12,14 +9,7 @@ namespace herograb {
 
 namespace {
 
-const arena::Area& GrabArea() {
-    const arena::Area* a = arena::FindArea("HeroGrab");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area HeroGrab\n");
-        std::abort();
-    }
-    return *a;
-}
+const arena::Area& GrabArea() { return arena::RequireArea("HeroGrab"); }
 
 tools::PakGameObj GrabLogic(tools::PakGameObj o, const char* className, const std::vector<uint8_t>& block,
                             uint32_t id) {

@@ -1,9 +1,6 @@
 // The game ROM's ledge yard.
 #include "Tools/MakeDemo/HeroLedgeArea.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -12,14 +9,7 @@ namespace heroledge {
 
 namespace {
 
-const arena::Area& LedgeArea() {
-    const arena::Area* a = arena::FindArea("HeroLedge");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area HeroLedge\n");
-        std::abort();
-    }
-    return *a;
-}
+const arena::Area& LedgeArea() { return arena::RequireArea("HeroLedge"); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -204,32 +205,18 @@ int main(int argc, char** argv) {
         demoObjects.push_back(probe);
         demoClasses.push_back(LogicResource("DemoFacadeProbe"));
     }
-    {
-        // The object that plays the demo movie on the lower screen at frame 60.
-        tools::PakGameObj player;
-        player.name = "MoviePlayer";
-        player.hasLogic = true;
-        player.logic.className = "DemoMovieLogic";
-        demoObjects.push_back(player);
-        demoClasses.push_back(LogicResource("DemoMovieLogic"));
-    }
-    {
-        // The object that makes the level's sound: music, ambiance, the lanterns' cues.
-        tools::PakGameObj sound;
-        sound.name = "SoundDirector";
-        sound.hasLogic = true;
-        sound.logic.className = "DemoSoundLogic";
-        demoObjects.push_back(sound);
-        demoClasses.push_back(LogicResource("DemoSoundLogic"));
-    }
-    {
-        // The object that plays the level's cutscene DemoIntro at frame 30 (START skips it).
+    // Logic objects without a parameter block: the one that plays the demo movie on the lower
+    // screen at frame 60, the one that makes the level's sound (music, ambiance, the lanterns'
+    // cues) and the one that plays the level's cutscene DemoIntro at frame 30 (START skips it).
+    const std::pair<const char*, const char*> directors[] = {
+        {"MoviePlayer", "DemoMovieLogic"}, {"SoundDirector", "DemoSoundLogic"}, {"CutsceneDirector", "DemoCutsceneLogic"}};
+    for (const auto& [name, className] : directors) {
         tools::PakGameObj director;
-        director.name = "CutsceneDirector";
+        director.name = name;
         director.hasLogic = true;
-        director.logic.className = "DemoCutsceneLogic";
+        director.logic.className = className;
         demoObjects.push_back(director);
-        demoClasses.push_back(LogicResource("DemoCutsceneLogic"));
+        demoClasses.push_back(LogicResource(className));
     }
     tools::WriteLibrary(demo, kLogicLibrary, demoClasses);
     // The cutscene: its chunk table, end pose and first chunk load with the package, the later

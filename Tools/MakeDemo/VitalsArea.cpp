@@ -1,8 +1,6 @@
 // The health demo.
 #include "Tools/MakeDemo/VitalsArea.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "GameAssets/GameLogic/BaseGameplay/Misc/DemoDamageSurface.h"
@@ -10,6 +8,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
 
@@ -25,41 +24,16 @@ constexpr uint32_t kVitalsQueryMask = 0xFFD7FFFFu;
 // Curve entries of the regen block: one per unlocked count.
 constexpr uint32_t kVitalsCurveEntries = 4;
 
-const arena::Area& VitalsAreaRect() {
-    const arena::Area* a = arena::FindArea("Vitals");
-    if (a == nullptr) {
-        std::fprintf(stderr, "MakeDemo: no arena area Vitals\n");
-        std::abort();
-    }
-    return *a;
-}
+const arena::Area& VitalsAreaRect() { return arena::RequireArea("Vitals"); }
 
-
+// A zone across the area from 1 m below the ground, 3.5 m high.
 tools::PakGameObj VitalsZone(const std::string& name, float z0, float z1) {
-    const arena::Area& a = VitalsAreaRect();
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 262;
-    o.zone.height = 3.5f;
-    const float lo = a.startZ + z0, hi = a.startZ + z1;
-    o.zone.points = {{a.minX, -1.0f, lo}, {a.maxX, -1.0f, lo}, {a.maxX, -1.0f, hi}, {a.minX, -1.0f, hi}};
-    return o;
+    return arena::CrossZone(name, VitalsAreaRect(), z0, z1, -1.0f, 3.5f);
 }
 
 tools::PakGameObj VitalsLogic(const std::string& name, const std::string& className, const std::vector<uint8_t>& block,
                               float z) {
-    const arena::Area& a = VitalsAreaRect();
-    tools::PakGameObj o;
-    o.name = name;
-    o.position[0] = a.startX;
-    o.position[2] = a.startZ + z;
-    o.hasLogic = true;
-    o.logic.className = className;
-    if (!block.empty()) {
-        o.logic.hasParamBlock = true;
-        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
-    }
-    return o;
+    return arena::AreaLogic(name, VitalsAreaRect(), className, block, z);
 }
 
 }  // namespace

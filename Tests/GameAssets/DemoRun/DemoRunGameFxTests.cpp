@@ -38,7 +38,7 @@ protected:
         return n;
     }
     double Tone(double hz, double from, double to) const {
-        const double t0 = mKey * demorun::kEffectsSamplesPerFrame / 48000.0;
+        const double t0 = demorun::GameFrameSeconds(mKey);
         const size_t a = size_t(std::max(0.0, t0 + from) * mRate), b = std::min(size_t((t0 + to) * mRate), mPcm.size());
         return b > a ? soundbank::ToneAmplitude(mPcm.data() + a, b - a, 1, hz, mRate) / 32768.0 : 0.0;
     }
@@ -58,7 +58,7 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     // Times count from the key frame, at the frame clock's rate (a little under 30 frames a second).
 
     // 12 s: slow motion to 0.5 and back; the spark field's first spawn and twelve counted ones.
-    EXPECT_NEAR(demorun::FrameOf(log, "trigger ArenaFxStart time"), At(12.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "trigger ArenaFxStart time"), At(12.0), 2);
     const size_t slow = log.find("[timescale] 0.500");
     EXPECT_NE(slow, std::string::npos);
     EXPECT_NE(log.find("[timescale] 1.000 (req 1 out)", slow), std::string::npos);
@@ -71,7 +71,7 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     const int e0 = demorun::FrameOf(log, "emitter ArenaFountain emit"), e1 = demorun::FrameOf(log, "emitter ArenaFountain emit", 1);
     const int e2 = demorun::FrameOf(log, "emitter ArenaFountain emit", 2), die = demorun::FrameOf(log, "emitter ArenaFountain die");
     const int off = demorun::FrameOf(log, "emitter ArenaFountain off");
-    EXPECT_NEAR(e0, At(13.0), 3);
+    EXPECT_NEAR(e0, At(13.0), 2);
     EXPECT_NEAR(e1 - e0, 45, 2);
     EXPECT_NEAR(e2 - e1, 45, 2);
     EXPECT_NEAR(die - e2, 30, 2);
@@ -80,12 +80,12 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     // 18 s: the pane fades in, shows 2 s, fades out over 1 s.
     const int in = demorun::FrameOf(log, "fx3d GlassPaneFX FadeIn"), full = demorun::FrameOf(log, "fx3d GlassPaneFX FullVisibility");
     const int out = demorun::FrameOf(log, "fx3d GlassPaneFX FadeOut"), dead = demorun::FrameOf(log, "fx3d GlassPaneFX Dead");
-    EXPECT_NEAR(in, At(18.0), 3);
+    EXPECT_NEAR(in, At(18.0), 2);
     EXPECT_NEAR(full - in, 30, 2);
     EXPECT_NEAR(out - full, 60, 2);
     EXPECT_NEAR(dead - out, 30, 2);
     // 23 s: the reset stops the ten cues.
-    EXPECT_NEAR(demorun::FrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), At(23.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), At(23.0), 2);
 
     // The loop: heard from 13.5 s to 22.8 s, at least 20 dB lower from 23.5 s on.
     uint32_t rate = 0;
@@ -148,7 +148,7 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
 
     // The comet: 12 m at 6 m/s (60 frames) each way, 0.5 s stops between, off on the third expiry.
     const int start = demorun::FrameOf(log, "spline ArenaComet start");
-    EXPECT_NEAR(start, At(48.0), 3);
+    EXPECT_NEAR(start, At(48.0), 2);
     const int end0 = demorun::FrameOf(log, "spline ArenaComet end"), end1 = demorun::FrameOf(log, "spline ArenaComet end", 1);
     const int end2 = demorun::FrameOf(log, "spline ArenaComet end", 2);
     const int loop1 = demorun::FrameOf(log, "spline ArenaComet loop 1"), loop2 = demorun::FrameOf(log, "spline ArenaComet loop 2");
@@ -157,7 +157,7 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
     EXPECT_NEAR(end1 - loop1, 60, 2);
     EXPECT_NEAR(loop2 - end1, 15, 2);
     EXPECT_NEAR(end2 - loop2, 60, 2);
-    EXPECT_NEAR(demorun::FrameOf(log, "spline ArenaComet off"), At(55.5), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "spline ArenaComet off"), At(55.5), 2);
     EXPECT_EQ(demorun::CountOf(log, "spline ArenaComet end"), 3u);
     EXPECT_EQ(demorun::CountOf(log, "spline ArenaComet loop "), 2u);
     EXPECT_EQ(demorun::CountOf(log, "spline ArenaComet off"), 1u);
@@ -165,7 +165,7 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
     // The arc: run 1 over the bones in the list's order, a pause of 0.3 s, run 2 back, off.
     const int run1 = demorun::FrameOf(log, "bones ArenaArc run 1 start"), run2 = demorun::FrameOf(log, "bones ArenaArc run 2 start");
     const int pause = demorun::FrameOf(log, "bones ArenaArc pause"), arcOff = demorun::FrameOf(log, "bones ArenaArc off");
-    EXPECT_NEAR(run1, At(49.0), 3);
+    EXPECT_NEAR(run1, At(49.0), 2);
     EXPECT_EQ(demorun::CountOf(log, "bones ArenaArc pause"), 1u);
     EXPECT_TRUE(run1 < pause && pause < run2 && run2 < arcOff) << log;
     EXPECT_NEAR(run2 - pause, 9, 2);
@@ -180,7 +180,7 @@ TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
 
     // The splash: at 56 s, then every second until it is stopped at 59 s.
     EXPECT_EQ(demorun::CountOf(log, "splash ArenaSplash "), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(demorun::FrameOf(log, "splash ArenaSplash ", i), At(56.0 + i), 3) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(demorun::FrameOf(log, "splash ArenaSplash ", i), At(56.0 + i), 2) << i;
     // Nothing of the decals' and opacity window after 47.5 s.
     const size_t late = log.find("[fx] F" + std::to_string(At(47.5)));
     if (late != std::string::npos) {

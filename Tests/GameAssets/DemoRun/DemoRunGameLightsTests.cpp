@@ -48,7 +48,7 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     // at most 85 % of its brightness at 23.5 s. (The rest of the start view is mostly sky and
     // the hero standing at the left, which the sun barely changes.)
     const int off = demorun::FrameOf(log, "light ArenaSun fade out 1.000 -> 0.000 (0.00 s)");
-    EXPECT_NEAR(off, At(24.0), 3);
+    EXPECT_NEAR(off, At(24.0), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "light ArenaSun off"), off, 2);
     const demorun::EffectsRegion sunlit = {0.79, 0.96, 0.40, 0.58};
     const double sunny = Mean(23.5, sunlit), dark = Mean(24.5, sunlit);
@@ -72,7 +72,7 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     const std::vector<int> segments = demorun::FramesOf(log, "light ArenaLamp segment ");
     const std::vector<std::string> kinds = WordsAfter(log, "light ArenaLamp segment ");
     ASSERT_GE(segments.size(), 10u);
-    EXPECT_NEAR(segments.front(), At(28.0), 3);
+    EXPECT_NEAR(segments.front(), At(28.0), 2);
     for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], i % 2 == 0 ? "low" : "high") << i;
     // The lamp lights the walker in its region: the region's brightness spans far more over
     // 28-34 s than over 22-24 s (when it holds still).
@@ -92,7 +92,7 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     // least 10) at 30.5 s than at 29.5 s; most of that is the beacon's light (off at 29.5 s,
     // full at 30.5 s) on the pane and the floor there, as crate A stands behind the pane.
     const int glow = demorun::FrameOf(log, "glow DemoCrate1 start");
-    EXPECT_NEAR(glow, At(30.0), 3);
+    EXPECT_NEAR(glow, At(30.0), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "glow DemoCrate1 stop") - glow, 60, 1);
     const auto redOverBlue = [this](double seconds) {
         const std::vector<uint8_t> rgb = Picture(seconds);
@@ -109,10 +109,10 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     EXPECT_GE(redOverBlue(30.5), redOverBlue(29.5) + 10.0);
     // 31 s: the glow animation plays exactly three times; the torch fades in.
     EXPECT_EQ(demorun::CountOf(log, "animation ArenaCrateGlow play "), 3u);
-    EXPECT_NEAR(demorun::FrameOf(log, "light ArenaTorchLight fade in"), At(31.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "light ArenaTorchLight fade in"), At(31.0), 2);
     // 32 s to 35 s: sparks on one crate copy, removed again.
-    EXPECT_NEAR(demorun::FrameOf(log, "emitters ArenaCrateSparks on (1 hosts)"), At(32.0), 3);
-    EXPECT_NEAR(demorun::FrameOf(log, "emitters ArenaCrateSparks off (1 hosts)"), At(35.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "emitters ArenaCrateSparks on (1 hosts)"), At(32.0), 2);
+    EXPECT_NEAR(demorun::FrameOf(log, "emitters ArenaCrateSparks off (1 hosts)"), At(35.0), 2);
     // 34 s: the lamp, the beacon and the torch off; the torch fades out from a lit value.
     const int torchOut = demorun::FrameOf(log, "light ArenaTorchLight fade out ");
     EXPECT_GE(torchOut, At(34.0) - 2);

@@ -27,25 +27,25 @@ TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow)
     // freed once the last has waited 1 s and faded 2 s (about 41.7 s).
     EXPECT_EQ(demorun::CountOf(log, " group 0 surface 2"), 10u);
     const int first = demorun::FrameOf(log, " group 0 surface 2"), last = demorun::FrameOf(log, " group 0 surface 2", 9);
-    EXPECT_NEAR(first, At(36.0), 3);
-    EXPECT_NEAR(last, At(38.7), 3);
+    EXPECT_NEAR(first, At(36.0), 2);
+    EXPECT_NEAR(last, At(38.7), 2);
     EXPECT_EQ(demorun::FrameOf(log, " group 0 surface 2", 10), -1);
-    EXPECT_NEAR(demorun::FrameOf(log, "decal group 0 freed"), At(41.7), 4);
+    EXPECT_NEAR(demorun::FrameOf(log, "decal group 0 freed"), At(41.7), 2);
     // 40 s and 41 s: the crate's material swapped and back.
-    EXPECT_NEAR(demorun::FrameOf(log, "matswap ArenaCrateSwap apply"), At(40.0), 3);
-    EXPECT_NEAR(demorun::FrameOf(log, "matswap ArenaCrateSwap undo"), At(41.0), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "matswap ArenaCrateSwap apply"), At(40.0), 2);
+    EXPECT_NEAR(demorun::FrameOf(log, "matswap ArenaCrateSwap undo"), At(41.0), 2);
     // 43 s: the east crate fades out over 1 s (30 frames); 44.5 s back in.
     const int fade = demorun::FrameOf(log, "opacity DemoCrate4 -> 0.000 (1.00 s)");
-    EXPECT_NEAR(fade, At(43.0), 3);
+    EXPECT_NEAR(fade, At(43.0), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "opacity DemoCrate4 done") - fade, 30, 1);
     const int back = demorun::FrameOf(log, "opacity DemoCrate4 -> 1.000 (1.00 s)");
-    EXPECT_NEAR(back, At(44.5), 3);
+    EXPECT_NEAR(back, At(44.5), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "opacity DemoCrate4 done", 1) - back, 30, 1);
     // 45.5 s: the floor's In, Loop, Out, idle; Out only after the loop cycle running at 46.5 s
     // (the loop begins at 46.0 s and lasts 1 s), idle by 47.5 s.
     const int in = demorun::FrameOf(log, "matanim ArenaFloorPulse In"), loop = demorun::FrameOf(log, "matanim ArenaFloorPulse Loop");
     const int out = demorun::FrameOf(log, "matanim ArenaFloorPulse Out"), idle = demorun::FrameOf(log, "matanim ArenaFloorPulse idle");
-    EXPECT_NEAR(in, At(45.5), 3);
+    EXPECT_NEAR(in, At(45.5), 2);
     EXPECT_NEAR(loop - in, 15, 2);
     EXPECT_GE(out, At(46.5));
     EXPECT_NEAR(out - loop, 30, 2);

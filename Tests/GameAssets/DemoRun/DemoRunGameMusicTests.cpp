@@ -17,9 +17,6 @@
 
 namespace {
 
-// Output samples per game frame on the frame clock (48,000 Hz over the display period).
-constexpr double kSamplesPerFrame = 1602.54;
-
 bool RunGame(const std::vector<std::string>& args, const std::string& errPath) {
     return demorun::RunGame(VK_TEST_GAME_DIR, args, errPath);
 }
@@ -57,7 +54,7 @@ protected:
         }
         return n ? sum / n : 0.0;
     }
-    static double Seconds(int frame) { return frame * kSamplesPerFrame / 48000.0; }
+    static double Seconds(int frame) { return demorun::GameFrameSeconds(frame); }
 
     std::string mDir;
     std::vector<int16_t> mPcm;

@@ -85,12 +85,12 @@ TEST_F(DemoRunGamePropsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow
         EXPECT_NEAR(deaths[i] - fades[i], 30, 2);
     }
     // 60.5 s the lantern's copy made; 63.5 s the same copy shown again.
-    EXPECT_NEAR(demorun::FrameOf(log, "zoneactivator ArenaLanternKeeper copy made"), At(60.5), 3);
-    EXPECT_NEAR(demorun::FrameOf(log, "zoneactivator ArenaLanternKeeper copy reused"), At(63.5), 3);
+    EXPECT_NEAR(demorun::FrameOf(log, "zoneactivator ArenaLanternKeeper copy made"), At(60.5), 2);
+    EXPECT_NEAR(demorun::FrameOf(log, "zoneactivator ArenaLanternKeeper copy reused"), At(63.5), 2);
     EXPECT_EQ(demorun::CountOf(log, "zoneactivator ArenaLanternKeeper copy made"), 1u);
     // 64 s: the gravity steps 30 frames apart.
     const int step0 = demorun::FrameOf(log, "gravity ArenaAntiGravity step 0");
-    EXPECT_NEAR(step0, At(64.0), 3);
+    EXPECT_NEAR(step0, At(64.0), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "gravity ArenaAntiGravity step 1") - step0, 30, 1);
     EXPECT_NEAR(demorun::FrameOf(log, "gravity ArenaAntiGravity step 2") - step0, 60, 1);
     EXPECT_EQ(demorun::CountOf(log, "gravity ArenaAntiGravity step "), 3u);
@@ -100,15 +100,15 @@ TEST_F(DemoRunGamePropsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow
     const auto accel = PropsValues(log, "rewind ArenaRewind accel ");
     ASSERT_FALSE(slow.empty());
     ASSERT_FALSE(accel.empty());
-    EXPECT_NEAR(FrameAt(slow, 0.25), At(68.0), 5);
+    EXPECT_NEAR(FrameAt(slow, 0.25), At(68.0), 2);
     EXPECT_NEAR(FrameAt(slow, 0.25) - slow.front().first, 15, 1);
     EXPECT_EQ(slow.back().second, 0.0);
-    EXPECT_NEAR(slow.back().first, At(68.5), 5);
-    EXPECT_NEAR(FrameAt(accel, -0.25), At(70.5), 5);
+    EXPECT_NEAR(slow.back().first, At(68.5), 2);
+    EXPECT_NEAR(FrameAt(accel, -0.25), At(70.5), 2);
     EXPECT_NEAR(FrameAt(accel, -0.25) - accel.front().first, 30, 1);
     EXPECT_EQ(accel.back().second, -1.0);
-    EXPECT_NEAR(accel.back().first, At(71.5), 5);
-    EXPECT_NEAR(demorun::FrameOf(log, "rewind ArenaRewind end"), At(71.5), 5);
+    EXPECT_NEAR(accel.back().first, At(71.5), 2);
+    EXPECT_NEAR(demorun::FrameOf(log, "rewind ArenaRewind end"), At(71.5), 2);
     // Nothing of the travelling effects' window after 59.5 s.
     for (const char* what : {" spline ", " splash "}) {
         const std::vector<int> frames = demorun::FramesOf(log, what);

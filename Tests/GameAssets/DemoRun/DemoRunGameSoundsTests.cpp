@@ -15,18 +15,6 @@
 
 namespace {
 
-// Output samples per game frame on the frame clock (48,000 Hz over the display period).
-constexpr double kSoundsSamplesPerFrame = 1602.54;
-
-// The frame of the first line holding `what`, from its "F<frame>" word; -1 when absent.
-int SoundsFrameOf(const std::string& log, const std::string& what) {
-    const size_t at = log.find(what);
-    if (at == std::string::npos) return -1;
-    const size_t line = log.rfind('\n', at) + 1;
-    const size_t f = log.find(" F", line);
-    return f != std::string::npos && f < at ? std::atoi(log.c_str() + f + 2) : -1;
-}
-
 size_t Count(const std::string& log, const std::string& what) {
     size_t n = 0;
     for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
@@ -49,7 +37,7 @@ protected:
         const size_t a = size_t(std::max(0.0, from) * mRate), b = std::min(size_t(to * mRate), pcm.size());
         return b > a ? soundbank::ToneAmplitude(pcm.data() + a, b - a, 1, hz, mRate) : 0.0;
     }
-    static double Seconds(int frame) { return frame * kSoundsSamplesPerFrame / 48000.0; }
+    static double Seconds(int frame) { return demorun::GameFrameSeconds(frame); }
 
     std::string mDir;
     std::vector<int16_t> mLeft, mRight;
@@ -67,7 +55,7 @@ TEST_F(DemoRunGameSoundsTest, TheChimeSwellsFromTheRightAndTheTroughHumsInsideIt
     const std::string log = demorun::FileText(err);
     EXPECT_EQ(Count(log, "sound DemoChime play (DemoLanternPost)"), 1u) << log;
     EXPECT_EQ(log.find("trigger FxTimeline"), std::string::npos);
-    const int chime = SoundsFrameOf(log, "sound DemoChime play (DemoLanternPost)");
+    const int chime = demorun::FrameOf(log, "sound DemoChime play (DemoLanternPost)");
     ASSERT_GE(chime, 0);
 
     uint32_t rate = 0;

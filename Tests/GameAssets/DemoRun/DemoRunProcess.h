@@ -1,5 +1,5 @@
 // Runs of the game program for the demo-run suites: vk3380 on a ROM with arguments, its stderr
-// kept in a file, and file reading.
+// kept in a file, file reading, and the frame clock's audio samples per game frame.
 #pragma once
 
 #include <fcntl.h>
@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Gpu/GpuVSync.h"
+
 namespace demorun {
+
+// Output samples per game frame on the frame clock: a game frame is two display periods, and the
+// mixer writes 48,000 samples a second (2 × 48,000 / 59.83 = 1,604.55).
+constexpr double kSamplesPerGameFrame = 2.0 * 48000.0 / platform::kGpuVSyncHz;
+// The start of a game frame in the mix, in seconds.
+constexpr double GameFrameSeconds(int frame) { return frame * kSamplesPerGameFrame / 48000.0; }
 
 // Runs vk3380 on rom with the given arguments; stderr goes to errPath. True on exit status 0.
 inline bool RunGame(const std::string& rom, const std::vector<std::string>& args, const std::string& errPath) {

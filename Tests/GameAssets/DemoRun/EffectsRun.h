@@ -19,8 +19,6 @@
 
 namespace demorun {
 
-// Audio samples per frame at the frame clock's rate (a little under 30 frames a second).
-constexpr double kEffectsSamplesPerFrame = 1602.54;
 constexpr int kEffectsPngEvery = 5;
 
 // The lines of a log holding `what`.
@@ -72,7 +70,7 @@ protected:
         return ok;
     }
     // The frame `seconds` after the key frame, at the frame clock's rate.
-    int At(double seconds) const { return mKey + int(std::lround(seconds * 48000.0 / kEffectsSamplesPerFrame)); }
+    int At(double seconds) const { return mKey + int(std::lround(seconds * 48000.0 / kSamplesPerGameFrame)); }
     // The upper screen's left picture nearest to `seconds` after the key frame.
     std::vector<uint8_t> Picture(double seconds) { return PictureNear(At(seconds)); }
     // The upper screen's left picture nearest to a frame.

@@ -18,13 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gpu/GpuVSync.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace demorun {
-
-// Output samples per game frame on the frame clock: two display periods at 48,000 Hz.
-constexpr double kFootSamplesPerFrame = 2.0 * 48000.0 / platform::kGpuVSyncHz;
 
 // The frames of the touch-down lines (with foot `foot` only when 0 or 1), from `from` on.
 inline std::set<int> FootstepFrames(const std::string& log, int from = 0, int foot = -1) {
@@ -53,7 +50,7 @@ inline size_t CheckFootstepOnsets(const std::string& wav, const std::set<int>& s
     EXPECT_EQ(rate, 48000u);
     if (pcm.empty() || rate != 48000u || steps.empty()) return 0;
     // The hum's period: the shift that best repeats a stretch before the first step.
-    const size_t quiet = size_t(double(quietFrame) * kFootSamplesPerFrame);
+    const size_t quiet = size_t(double(quietFrame) * kSamplesPerGameFrame);
     if (quiet <= 4800u || quiet + 4800 >= pcm.size()) {
         ADD_FAILURE() << "no quiet stretch before the steps";
         return 0;
@@ -80,21 +77,21 @@ inline size_t CheckFootstepOnsets(const std::string& wav, const std::set<int>& s
         const bool afterAnother = f - previous < 4;
         previous = f;
         if (afterAnother) continue;
-        const double expected = double(f) * kFootSamplesPerFrame;
+        const double expected = double(f) * kSamplesPerGameFrame;
         size_t onset = 0;
-        for (size_t at = size_t(expected - 2.0 * kFootSamplesPerFrame); at + window < pcm.size(); at += window) {
+        for (size_t at = size_t(expected - 2.0 * kSamplesPerGameFrame); at + window < pcm.size(); at += window) {
             if (level(at) > 1000.0 && (level(at - window) < 250.0 || level(at - 2 * window) < 250.0)) {
                 onset = at;
                 break;
             }
-            if (double(at) > expected + 3.0 * kFootSamplesPerFrame) break;
+            if (double(at) > expected + 3.0 * kSamplesPerGameFrame) break;
         }
         SCOPED_TRACE("step F" + std::to_string(f));
         if (onset == 0) {
             ++*missed;
             continue;
         }
-        const double frames = (double(onset) - expected) / kFootSamplesPerFrame;
+        const double frames = (double(onset) - expected) / kSamplesPerGameFrame;
         EXPECT_GE(frames, -0.1);
         EXPECT_LT(frames, 1.0);
         ++checked;

@@ -20,8 +20,6 @@
 
 namespace {
 
-// Output samples per game frame on the frame clock (48,000 Hz over the display period).
-constexpr double kGateSamplesPerFrame = 1602.54;
 constexpr int kGateFramesAfterPrefix = 1200;
 
 std::string GateScript(const char* name) { return std::string(VK_TEST_GAME_DIR) + "/Input/" + name; }
@@ -83,7 +81,7 @@ protected:
         for (double hz = 1200.0; hz <= 2400.0; hz += 10.0) best = std::max(best, Tone(hz, from, to));
         return best;
     }
-    static double Seconds(int frame) { return frame * kGateSamplesPerFrame / 48000.0; }
+    static double Seconds(int frame) { return demorun::GameFrameSeconds(frame); }
 
     std::vector<int16_t> mPcm;
     double mRate = 48000.0;
@@ -160,7 +158,7 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
         if (heard && on < 0.0) on = t;
         if (heard) off = t + 0.05;
     }
-    EXPECT_NEAR(on - Seconds(play), 1.0, 0.15);
+    EXPECT_NEAR(on - Seconds(play), 1.0, 0.05);
     EXPECT_NEAR(off - on, 1.5, 0.15);
     EXPECT_GT(Tone(440, Seconds(end) + 1.0, Seconds(end) + 1.5), 0.5 * music) << "the music is back";
 

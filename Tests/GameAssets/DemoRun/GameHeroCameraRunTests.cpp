@@ -12,13 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Support/TestTempDir.h"
-#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
-#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/HeroRun.h"
 
 namespace {
 
@@ -45,25 +43,17 @@ float BoxDistance(const float p[3], const float lo[3], const float hi[3]) {
 
 TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePictureBelow) {
     testsupport::TestTempDir dir("game-hero-camera-walk");
-    const std::string err = dir.Path() + "/log.txt";
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt", "--frames",
-                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt") + 280), "--log",
-                                  "cameraview"},
-                                 err));
-    std::istringstream in(demorun::FileText(err));
-    std::string line;
-    int views = 0, nearTheWall = 0, overTheWall = 0;
+    demorun::HeroRunSpec spec{"walk.txt", 280, "cameraview"};
+    spec.unitAxes = false;
+    const demorun::HeroRun run = demorun::RunHeroScript(spec, dir.Path());
+    ASSERT_TRUE(run.ok);
+    ASSERT_EQ(run.views.size(), run.viewLines) << "every view line reads";
+    int nearTheWall = 0, overTheWall = 0;
     constexpr float kSouthWall = -5.0f, kWallTop = 2.0f;
     const float steepest = std::sin(60.5f * 3.14159265f / 180.0f);
-    while (std::getline(in, line)) {
-        if (line.rfind("[cameraview]", 0) != 0) continue;
-        ViewLine v;
-        ASSERT_TRUE(demorun::ParseCameraViewLine(line, v, false)) << line;
-        ++views;
+    for (const ViewLine& v : run.views) {
         if (std::fabs(v.hero[0]) > 5.0f || std::fabs(v.hero[2]) > 5.0f) continue;
-        SCOPED_TRACE(line);
+        SCOPED_TRACE("F" + std::to_string(v.frame));
         // The near plane's centre (0.1 m along the view) in front of the south wall, or above
         // its top: the collision keeps the lens's sphere clear of the wall, not of the air over
         // it. Behind the wall's plane, the middle of the picture's lower edge (the view turned
@@ -80,34 +70,26 @@ TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePi
         EXPECT_GE(v.at[1], -steepest);       // looks down at most 60 degrees
         if (v.hero[2] < 0.0f) ++nearTheWall;  // closer than the camera's 4.5 m to the wall
     }
-    EXPECT_GT(views, 250);
+    EXPECT_GT(run.views.size(), 250u);
     EXPECT_GT(nearTheWall, 0);
     EXPECT_LE(overTheWall, 15) << "over the wall for moments only";
 }
 
 TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
     testsupport::TestTempDir dir("game-hero-camera");
-    const std::string err = dir.Path() + "/log.txt";
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt", "--frames",
-                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/camera-walk.txt") + 360), "--log",
-                                  "camera,cameraview"},
-                                 err));
-    std::istringstream in(demorun::FileText(err));
-    std::string line;
-    std::vector<ViewLine> views;
+    demorun::HeroRunSpec spec{"camera-walk.txt", 360, "camera,cameraview"};
+    spec.unitAxes = false;
+    const demorun::HeroRun run = demorun::RunHeroScript(spec, dir.Path());
+    ASSERT_TRUE(run.ok);
+    ASSERT_EQ(run.views.size(), run.viewLines) << "every view line reads";
+    const std::vector<ViewLine>& views = run.views;
     std::vector<unsigned> cuts;  // frames of logged cuts: a switch without a blend, a collision push
-    while (std::getline(in, line)) {
+    for (const demorun::HeroLogLine& l : run.lines) {
         unsigned f = 0;
-        if (std::sscanf(line.c_str(), "[camera] F%u", &f) == 1 &&
-            (line.find(" pushed ") != std::string::npos || line.find(" cut") != std::string::npos)) {
+        if (std::sscanf(l.text.c_str(), "[camera] F%u", &f) == 1 &&
+            (l.text.find(" pushed ") != std::string::npos || l.text.find(" cut") != std::string::npos)) {
             cuts.push_back(f);
         }
-        if (line.rfind("[cameraview]", 0) != 0) continue;
-        ViewLine v;
-        ASSERT_TRUE(demorun::ParseCameraViewLine(line, v, false)) << line;
-        views.push_back(v);
     }
     ASSERT_GT(views.size(), 300u);
     // Area Cameras2 starts at (-11, 0, 12); the beam lies 12.0 to 12.4 m on, 2.6 to 3.4 m up.

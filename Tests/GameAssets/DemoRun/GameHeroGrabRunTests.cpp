@@ -5,83 +5,41 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Support/TestTempDir.h"
-#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
-
-namespace {
-
-struct GrabLine {
-    int frame = -1;
-    std::string text;
-};
-
-int GrabFrameOf(const std::string& line) {
-    const size_t at = line.find("] F");
-    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 3);
-}
-
-int GrabFind(const std::vector<GrabLine>& lines, const std::string& part, size_t from = 0) {
-    for (size_t i = from; i < lines.size(); ++i) {
-        if (lines[i].text.find(part) != std::string::npos) return int(i);
-    }
-    return -1;
-}
-
-bool GrabHeroFrame(const std::string& line, int& state, float pos[3]) {
-    if (line.find("[heroframe]") == std::string::npos) return false;
-    const size_t name = line.find("DemoHeroVK ");
-    if (name == std::string::npos) return false;
-    return std::sscanf(line.c_str() + name, "DemoHeroVK %d pos %f %f %f", &state, &pos[0], &pos[1], &pos[2]) == 4;
-}
-
-}  // namespace
+#include "Tests/GameAssets/DemoRun/HeroRun.h"
 
 TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
     testsupport::TestTempDir dir("game-hero-grab");
-    const std::string err = dir.Path() + "/log.txt";
-    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-grab.txt";
-    const int offset = demorun::ScriptOffset(script);
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(offset + 480), "--log", "hero,heroframe"},
-                                 err));
-    std::vector<GrabLine> lines;
-    {
-        std::istringstream in(demorun::FileText(err));
-        std::string line;
-        while (std::getline(in, line)) lines.push_back({GrabFrameOf(line), line});
-    }
+    const demorun::HeroRun run = demorun::RunHeroScript({"hero-grab.txt", 480, "hero,heroframe"}, dir.Path());
+    ASSERT_TRUE(run.ok);
+    const std::vector<demorun::HeroLogLine>& lines = run.lines;
     // The climb: WebClimb, then Fall, with a rise of 3.0 ± 0.2 m while climbing.
-    const int climb = GrabFind(lines, "-> 44");
-    ASSERT_GE(climb, 0) << demorun::FileText(err);
-    const int fall = GrabFind(lines, "-> 13", size_t(climb));
+    const int climb = run.Find("-> 44");
+    ASSERT_GE(climb, 0) << run.log;
+    const int fall = run.Find("-> 13", size_t(climb));
     ASSERT_GT(fall, climb);
     float climbLow = 1e9f, climbHigh = -1e9f;
-    for (const GrabLine& l : lines) {
-        int state = 0;
-        float p[3] = {};
-        if (!GrabHeroFrame(l.text, state, p) || state != 44) continue;
-        climbLow = std::fmin(climbLow, p[1]);
-        climbHigh = std::fmax(climbHigh, p[1]);
+    for (const demorun::HeroFrameLine& h : run.frames) {
+        if (h.state != 44) continue;
+        climbLow = std::fmin(climbLow, h.pos[1]);
+        climbHigh = std::fmax(climbHigh, h.pos[1]);
     }
     EXPECT_NEAR(climbHigh - climbLow, 3.0f, 0.2f);
     // The grab, the throw state, the kick in and the kick, in that order, then the throw line.
-    const int grab = GrabFind(lines, "-> 62", size_t(fall));
-    ASSERT_GT(grab, fall) << demorun::FileText(err);
-    const int thr = GrabFind(lines, "-> 63", size_t(grab));
-    const int kickIn = GrabFind(lines, "-> 65", size_t(thr < 0 ? grab : thr));
-    const int kick = GrabFind(lines, "-> 66", size_t(kickIn < 0 ? grab : kickIn));
+    const int grab = run.Find("-> 62", size_t(fall));
+    ASSERT_GT(grab, fall) << run.log;
+    const int thr = run.Find("-> 63", size_t(grab));
+    const int kickIn = run.Find("-> 65", size_t(thr < 0 ? grab : thr));
+    const int kick = run.Find("-> 66", size_t(kickIn < 0 ? grab : kickIn));
     ASSERT_GT(thr, grab);
     ASSERT_GT(kickIn, thr);
     ASSERT_GT(kick, kickIn);
-    EXPECT_GE(GrabFind(lines, "grab GrabCrate ratio"), 0);
-    const int thrown = GrabFind(lines, "throw GrabCrate speed", size_t(kick));
-    ASSERT_GT(thrown, kick) << demorun::FileText(err);
+    EXPECT_GE(run.Find("grab GrabCrate ratio"), 0);
+    const int thrown = run.Find("throw GrabCrate speed", size_t(kick));
+    ASSERT_GT(thrown, kick) << run.log;
     float speed = 0.0f, v[3] = {};
     char target[64] = {};
     const size_t at = lines[size_t(thrown)].text.find("throw GrabCrate");
@@ -95,10 +53,12 @@ TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
     // The hero's position at the grab; the dummy's position at the throw.
     float grabPos[3] = {};
     for (size_t i = size_t(grab); i < lines.size(); ++i) {
-        int state = 0;
-        if (GrabHeroFrame(lines[i].text, state, grabPos)) break;
+        demorun::HeroFrameLine h;
+        if (!demorun::ParseHeroFrameLine(lines[i].text, h)) continue;
+        for (int k = 0; k < 3; ++k) grabPos[k] = h.pos[k];
+        break;
     }
-    const int dummyLine = GrabFind(lines, "dummy at", size_t(thrown));
+    const int dummyLine = run.Find("dummy at", size_t(thrown));
     ASSERT_GT(dummyLine, thrown);
     float dummy[3] = {};
     const size_t dat = lines[size_t(dummyLine)].text.find("dummy at");
@@ -125,7 +85,7 @@ TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
     }
     EXPECT_GE(positions, 25);
     EXPECT_GE(farthest, 6.0f);
-    EXPECT_GE(lowest, -0.05f) << demorun::FileText(err);
+    EXPECT_GE(lowest, -0.05f) << run.log;
     EXPECT_GE(highest, 1.5f);
     EXPECT_LE(std::hypot(last[0] - dummy[0], last[2] - dummy[2]), 2.0f);
 }

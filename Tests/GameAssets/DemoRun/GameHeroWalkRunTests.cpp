@@ -10,40 +10,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
-#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
-#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/FootstepOnsets.h"
+#include "Tests/GameAssets/DemoRun/HeroRun.h"
 
 namespace {
-
-// "[heroframe] F<n> <name> <state> pos x y z vel x y z flags 0x.. ground d ... fwd x z"
-struct HeroFrameLine {
-    int frame = -1;
-    unsigned state = 0;
-    float pos[3] = {}, vel[3] = {};
-    float fwd[2] = {0.0f, 0.0f};
-    bool hasFwd = false;
-    float Speed() const { return std::hypot(vel[0], vel[2]); }
-};
-
-bool ParseHeroFrame(const std::string& line, HeroFrameLine& h) {
-    char name[64] = {};
-    if (std::sscanf(line.c_str(), "[heroframe] F%d %63s %u pos %f %f %f vel %f %f %f", &h.frame, name, &h.state, &h.pos[0],
-                    &h.pos[1], &h.pos[2], &h.vel[0], &h.vel[1], &h.vel[2]) != 9) {
-        return false;
-    }
-    const size_t at = line.find(" fwd ");
-    h.hasFwd = at != std::string::npos && std::sscanf(line.c_str() + at, " fwd %f %f", &h.fwd[0], &h.fwd[1]) == 2;
-    return true;
-}
 
 float HeroWalkAngleDeg(float ax, float az, float bx, float bz) {
     const float la = std::hypot(ax, az), lb = std::hypot(bx, bz);
@@ -65,11 +41,8 @@ int HeroWalkPngDifference(const std::string& dir, int a, int b) {
     return n;
 }
 
-struct HeroWalkRun {
-    std::string log, pngDir, wav;
-    int offset = 0;
-    std::map<int, HeroFrameLine> hero;
-    std::map<int, demorun::CameraViewLine> views;
+struct HeroWalkRun : demorun::HeroRun {
+    std::string pngDir, wav;
 };
 
 // The walk as a user runs it: --frames P + 560, the hero, heroframe, camera and cameraview
@@ -80,25 +53,12 @@ const HeroWalkRun& RunHeroWalk() {
     if (done) return run;
     done = true;
     static testsupport::TestTempDir dir("game-hero-walk");
-    const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/hero-walk.txt";
-    run.offset = demorun::ScriptOffset(input);
     run.pngDir = dir.Path() + "/walk";
     run.wav = dir.Path() + "/walk.wav";
-    const std::string err = dir.Path() + "/log.txt";
-    EXPECT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/s", "--input", input, "--frames",
-                                  std::to_string(run.offset + 560), "--log", "hero,heroframe,camera,cameraview,fx",
-                                  "--png", run.pngDir, "--png-every", "5", "--wav", run.wav},
-                                 err));
-    run.log = demorun::FileText(err);
-    std::istringstream in(run.log);
-    std::string line;
-    while (std::getline(in, line)) {
-        HeroFrameLine h;
-        if (ParseHeroFrame(line, h)) run.hero[h.frame] = h;
-        demorun::CameraViewLine v;
-        if (demorun::ParseCameraViewLine(line, v, true)) run.views[int(v.frame)] = v;
-    }
+    static_cast<demorun::HeroRun&>(run) = demorun::RunHeroScript(
+        {"hero-walk.txt", 560, "hero,heroframe,camera,cameraview,fx", {"--png", run.pngDir, "--png-every", "5", "--wav", run.wav}},
+        dir.Path());
+    EXPECT_TRUE(run.ok);
     return run;
 }
 
@@ -109,9 +69,9 @@ float MeanSpeed(const HeroWalkRun& r, int from, int to) {
     float sum = 0.0f;
     int n = 0;
     for (int f = from; f <= to; ++f) {
-        auto it = r.hero.find(f);
-        if (it == r.hero.end()) continue;
-        sum += it->second.Speed();
+        const demorun::HeroFrameLine* h = r.Hero(f);
+        if (h == nullptr) continue;
+        sum += h->Speed();
         ++n;
     }
     return n > 0 ? sum / float(n) : -1.0f;
@@ -131,14 +91,14 @@ TEST(GameHeroWalkRun, RunsToStartsFromStandingAndReachesItsSpeeds) {
     GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
 #endif
     const HeroWalkRun& r = RunHeroWalk();
-    ASSERT_GT(r.hero.size(), 500u) << r.log.substr(0, 2000);
+    ASSERT_GT(r.frames.size(), 500u) << r.log.substr(0, 2000);
     // Idle to Run within 3 frames of the speed passing the minimum (1.5).
     const int run = demorun::FrameOf(r.log, "state 4 -> 5");
     ASSERT_GE(run, StepFrame(r, 60)) << "the hero runs once the stick moves";
     int passed = -1;
-    for (const auto& [f, h] : r.hero) {
-        if (f >= StepFrame(r, 60) && h.Speed() >= 1.5f) {
-            passed = f;
+    for (const demorun::HeroFrameLine& h : r.frames) {
+        if (h.frame >= StepFrame(r, 60) && h.Speed() >= 1.5f) {
+            passed = h.frame;
             break;
         }
     }
@@ -161,19 +121,19 @@ TEST(GameHeroWalkRun, TurnsToTheCameraRightStopsAndFollowsTheTurnedView) {
     GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
 #endif
     const HeroWalkRun& r = RunHeroWalk();
-    ASSERT_GT(r.hero.size(), 500u);
+    ASSERT_GT(r.frames.size(), 500u);
     // The right turn: the camera's right when the stick goes right; the facing reaches it
     // within a second.
     const int right = StepFrame(r, 270);
-    ASSERT_TRUE(r.views.count(right));
-    const demorun::CameraViewLine& v = r.views.at(right);
+    ASSERT_NE(r.View(right), nullptr);
+    const demorun::CameraViewLine& v = *r.View(right);
     const float rx = v.at[2], rz = -v.at[0];  // the view's right on the ground
     int reached = -1;
     for (int f = right; f <= right + 30; ++f) {
-        auto it = r.hero.find(f);
-        ASSERT_NE(it, r.hero.end());
-        ASSERT_TRUE(it->second.hasFwd) << "heroframe carries the facing";
-        if (HeroWalkAngleDeg(it->second.fwd[0], it->second.fwd[1], rx, rz) < 5.0f) {
+        const demorun::HeroFrameLine* h = r.Hero(f);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(h->hasFwd) << "heroframe carries the facing";
+        if (HeroWalkAngleDeg(h->fwd[0], h->fwd[1], rx, rz) < 5.0f) {
             reached = f;
             break;
         }
@@ -191,14 +151,15 @@ TEST(GameHeroWalkRun, TurnsToTheCameraRightStopsAndFollowsTheTurnedView) {
     }
     EXPECT_GE(idle, release);
     EXPECT_LE(idle, release + 15);
-    ASSERT_TRUE(r.hero.count(release + 15));
-    EXPECT_LT(r.hero.at(release + 15).Speed(), 0.05f);
+    ASSERT_NE(r.Hero(release + 15), nullptr);
+    EXPECT_LT(r.Hero(release + 15)->Speed(), 0.05f);
     // The camera stick turned the view; pad up then moves the hero along the new view.
     const int up = StepFrame(r, 420);
-    ASSERT_TRUE(r.views.count(up));
-    const demorun::CameraViewLine& turned = r.views.at(up);
+    ASSERT_NE(r.View(up), nullptr);
+    const demorun::CameraViewLine& turned = *r.View(up);
     EXPECT_GT(HeroWalkAngleDeg(turned.at[0], turned.at[2], v.at[0], v.at[2]), 45.0f) << "the camera stick turned the view";
-    const HeroFrameLine& moving = r.hero.at(up + 45);
+    ASSERT_NE(r.Hero(up + 45), nullptr);
+    const demorun::HeroFrameLine& moving = *r.Hero(up + 45);
     EXPECT_GT(moving.Speed(), 6.0f);
     EXPECT_LT(HeroWalkAngleDeg(moving.vel[0], moving.vel[2], turned.at[0], turned.at[2]), 15.0f);
 }
@@ -208,13 +169,14 @@ TEST(GameHeroWalkRun, TheIdleAndRunCyclesPlayOnTheHero) {
     GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
 #endif
     const HeroWalkRun& r = RunHeroWalk();
-    ASSERT_GT(r.hero.size(), 500u);
+    ASSERT_GT(r.frames.size(), 500u);
     // Two Idle pictures half a second apart with the camera still.
     int idlePairs = 0;
     for (int f = (StepFrame(r, 0) / 5) * 5 - 60; f + 15 <= StepFrame(r, 60); f += 5) {
-        if (!r.hero.count(f) || !r.hero.count(f + 15) || r.hero.at(f).state != 4 || r.hero.at(f + 15).state != 4) continue;
-        if (!r.views.count(f) || !r.views.count(f + 15)) continue;
-        const demorun::CameraViewLine &a = r.views.at(f), &b = r.views.at(f + 15);
+        const demorun::HeroFrameLine *h = r.Hero(f), *h15 = r.Hero(f + 15);
+        if (h == nullptr || h15 == nullptr || h->state != 4 || h15->state != 4) continue;
+        if (r.View(f) == nullptr || r.View(f + 15) == nullptr) continue;
+        const demorun::CameraViewLine &a = *r.View(f), &b = *r.View(f + 15);
         bool still = true;
         for (int i = 0; i < 3; ++i) still = still && a.pos[i] == b.pos[i] && a.at[i] == b.at[i];
         if (!still) continue;
@@ -225,7 +187,7 @@ TEST(GameHeroWalkRun, TheIdleAndRunCyclesPlayOnTheHero) {
     EXPECT_GT(idlePairs, 0) << "the camera holds still while the hero stands";
     // Two Run pictures half a second apart at full speed.
     const int f = (StepFrame(r, 240) / 5) * 5;
-    ASSERT_TRUE(r.hero.count(f) && r.hero.at(f).state == 5);
+    ASSERT_TRUE(r.Hero(f) != nullptr && r.Hero(f)->state == 5);
     EXPECT_GE(HeroWalkPngDifference(r.pngDir, f, f + 15), 200);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,24 @@ TEST(EnergyHelper, RegenCarriesTheRemainderAndWaitsForTheDelay) {
     EXPECT_TRUE(used.ApplyConsume(1.0f));
     EXPECT_EQ(used.GetCurrent(), 0u);
     EXPECT_TRUE(used.ApplyConsume(1.0f));
+}
+
+TEST(EnergyHelper, ANewMaximumClampsAndAStepThatIsNotANumberDoesNothing) {
+    EnergyHelper e = Bar(80, 100);
+    e.SetMaximum(50);
+    EXPECT_EQ(e.GetCurrent(), 50u);
+    EXPECT_TRUE(e.IsFull());
+    e.SetMaximum(200);
+    EXPECT_EQ(e.GetCurrent(), 50u);
+    e.SetRegenRate(30);
+    e.SetConsumeRate(30);
+    for (const float dt : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(dt);
+        EXPECT_FALSE(e.ApplyRegen(dt));
+        EXPECT_FALSE(e.ApplyConsume(dt));
+        EXPECT_EQ(e.GetCurrent(), 50u);
+        EXPECT_EQ(e.GetRegenDelayTimer(), 0.0f);
+    }
 }
 
 TEST(ShieldManager, ConditionsByPercentAndAnEmptyCapacity) {

@@ -38,6 +38,11 @@ uint32_t EnergyHelper::Increase(uint32_t n) {
     return n - room;
 }
 
+void EnergyHelper::SetMaximum(uint32_t maximum) {
+    muiMaximum = maximum;
+    if (muiCurrent > muiMaximum) muiCurrent = muiMaximum;
+}
+
 uint32_t EnergyHelper::SetCurrentEnergy(uint32_t v) {
     if (v <= muiMaximum) {
         muiCurrent = v;
@@ -49,6 +54,7 @@ uint32_t EnergyHelper::SetCurrentEnergy(uint32_t v) {
 
 bool EnergyHelper::ApplyRegen(float dt) {
     if (muiCurrent >= muiMaximum || GameStateManager::IsPaused()) return false;
+    if (!std::isfinite(dt)) return false;
     mfRegenDelayTimer += dt;
     if (mfRegenDelayTimer < mfRegenDelay) return false;
     float rate = float(muiRegenRate);
@@ -66,7 +72,7 @@ bool EnergyHelper::ApplyRegen(float dt) {
 
 bool EnergyHelper::ApplyConsume(float dt) {
     if (muiCurrent == 0) return true;
-    if (GameStateManager::IsPaused()) return false;
+    if (GameStateManager::IsPaused() || !std::isfinite(dt)) return false;
     const uint32_t c = WholeEnergy(float(muiConsumeRate) * dt);
     if (muiCurrent <= c) {
         muiCurrent = 0;

@@ -20,7 +20,7 @@
 
 GL_LOGIC_FACTORY(SpecialAbilityManager)
 
-SpecialEnergyBar SpecialAbilityManager::smMainAbilityEnergyHelper[kBarCount];
+EnergyHelper SpecialAbilityManager::smMainAbilityEnergyHelper[kBarCount];
 uint8_t SpecialAbilityManager::smuiCurrentMainAbilityEnergyHelper = 1;
 uint8_t SpecialAbilityManager::smuiMainAbilityEnergyHelperCount = 2;
 uint8_t SpecialAbilityManager::smbEnableInfiniteMainAbility = 0;
@@ -78,7 +78,7 @@ SpecialAbilityManager::~SpecialAbilityManager() {
 }
 
 void SpecialAbilityManager::ResetStatics() {
-    for (SpecialEnergyBar& bar : smMainAbilityEnergyHelper) bar = SpecialEnergyBar();
+    for (EnergyHelper& bar : smMainAbilityEnergyHelper) bar = EnergyHelper();
     smuiCurrentMainAbilityEnergyHelper = 1;
     smuiMainAbilityEnergyHelperCount = 2;
     smbEnableInfiniteMainAbility = 0;
@@ -154,8 +154,8 @@ void SpecialAbilityManager::InitUniverseSettings() {
     smhVelkarManObj = PlayerData::GetObjControlled();
     smuiSpecialEnergyRewardType = kSamUniverseCategory[universe];
     const uint32_t level = rewards::TypeStatus(smuiSpecialEnergyRewardType).uiUnlocked;
-    SpecialEnergyBar& main = smMainAbilityEnergyHelper[kMainBar];
-    SpecialEnergyBar& overflow = smMainAbilityEnergyHelper[kOverflowBar];
+    EnergyHelper& main = smMainAbilityEnergyHelper[kMainBar];
+    EnergyHelper& overflow = smMainAbilityEnergyHelper[kOverflowBar];
     if (level <= kSamMaxLevel) {
         main.SetMaximum(mSettings.auiMainMaximum[level]);
         overflow.SetMaximum(mSettings.auiOverflowMaximum[level]);
@@ -208,11 +208,11 @@ void SpecialAbilityManager::SendActions(const GLArgBlockArray<GLActionArgs>* act
 uint32_t SpecialAbilityManager::ActiveTypeCount() const { return uint32_t(std::popcount(uint32_t(smCurrentUsedAbility))); }
 
 void SpecialAbilityManager::SetConsumeRates(uint32_t perSecond) {
-    for (SpecialEnergyBar& bar : smMainAbilityEnergyHelper) bar.SetConsumeRate(perSecond);
+    for (EnergyHelper& bar : smMainAbilityEnergyHelper) bar.SetConsumeRate(perSecond);
 }
 
 void SpecialAbilityManager::IncreaseEnergy(uint32_t amount) {
-    SpecialEnergyBar& overflow = smMainAbilityEnergyHelper[kOverflowBar];
+    EnergyHelper& overflow = smMainAbilityEnergyHelper[kOverflowBar];
     if (smuiCurrentMainAbilityEnergyHelper == kOverflowBar) {
         overflow.Increase(amount);
         return;
@@ -369,7 +369,7 @@ void SpecialAbilityManager::UpdateActive(float frameDt) {
             }
         }
     } else if (smiCurrentStatus == kStatus_Exhausted || smiCurrentStatus == kStatus_Regenerating) {
-        SpecialEnergyBar& bar = smMainAbilityEnergyHelper[cur];
+        EnergyHelper& bar = smMainAbilityEnergyHelper[cur];
         bar.ApplyRegen(dt);
         if (bar.IsFull()) {
             if (cur + 1u < smuiMainAbilityEnergyHelperCount && cur + 1u < kBarCount) {
@@ -388,7 +388,7 @@ void SpecialAbilityManager::UpdateActive(float frameDt) {
     if (smiCurrentStatus != kStatus_InUse) {
         smfInactivityTime += dt;
         if (cur == kOverflowBar && mbHasSettings && smfInactivityTime > mSettings.fInactivityTime) {
-            SpecialEnergyBar& overflow = smMainAbilityEnergyHelper[kOverflowBar];
+            EnergyHelper& overflow = smMainAbilityEnergyHelper[kOverflowBar];
             const uint32_t rate = overflow.GetConsumeRate();
             overflow.SetConsumeRate(mSettings.uiOverflowDrainRate);
             overflow.ApplyConsume(dt);

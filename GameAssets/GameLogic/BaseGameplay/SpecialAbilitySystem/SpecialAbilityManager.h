@@ -9,7 +9,7 @@
 
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
-#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialEnergyBar.h"
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 
@@ -68,7 +68,7 @@ public:
     // Returns every static to its initial value (tests and a new session).
     static void ResetStatics();
 
-    static SpecialEnergyBar smMainAbilityEnergyHelper[kBarCount];
+    static EnergyHelper smMainAbilityEnergyHelper[kBarCount];
     static uint8_t smuiCurrentMainAbilityEnergyHelper;
     static uint8_t smuiMainAbilityEnergyHelperCount;
     static uint8_t smbEnableInfiniteMainAbility;

@@ -18,7 +18,7 @@
 
 GL_LOGIC_FACTORY(TimeParadoxManager)
 
-SpecialEnergyBar TimeParadoxManager::smTimeParadoxFluxBar;
+EnergyHelper TimeParadoxManager::smTimeParadoxFluxBar;
 uint8_t TimeParadoxManager::smbLocked = 0;
 uint8_t TimeParadoxManager::smbInfiniteFluxCheatOn = 0;
 GameObjHandle TimeParadoxManager::smhMyHandle = kInvalidGameObjHandle;
@@ -68,7 +68,7 @@ void TimeParadoxManager::Init() {
         gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kGroupBits);
         gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
     }
-    smTimeParadoxFluxBar = SpecialEnergyBar();
+    smTimeParadoxFluxBar = EnergyHelper();
     smTimeParadoxFluxBar.SetMaximum(block.U32(kTpmMaximumOffset));
     smTimeParadoxFluxBar.SetCurrentEnergy(0);
     SetNextState(0xFFFF);
@@ -87,7 +87,7 @@ float TimeParadoxManager::AttackTime(uint32_t flux, uint32_t maximum, float long
 }
 
 void TimeParadoxManager::FluxChanged(bool immediate) {
-    const SpecialEnergyBar& bar = smTimeParadoxFluxBar;
+    const EnergyHelper& bar = smTimeParadoxFluxBar;
     HUDTimeParadoxFluxData d;
     d.fRatio = bar.IsEmpty() ? 0.0f : bar.IsFull() ? 1.0f : float(bar.GetCurrent()) / float(bar.GetMaximum());
     d.uiImmediate = immediate ? 1u : 0u;
@@ -122,7 +122,7 @@ bool TimeParadoxManager::SetFlux(uint32_t amount, bool immediate) {
 }
 
 bool TimeParadoxManager::CanStartFluxAttack() const {
-    const SpecialEnergyBar& bar = smTimeParadoxFluxBar;
+    const EnergyHelper& bar = smTimeParadoxFluxBar;
     if (bar.GetMaximum() == 0 || smhCurrentSphere != kInvalidGameObjHandle) return false;
     if (GetCurrentState() == kState_FluxDepletion || GetNextState() == kState_FluxDepletion) return false;
     return float(bar.GetCurrent()) / float(bar.GetMaximum()) > mfShare;
@@ -135,7 +135,7 @@ void TimeParadoxManager::StartFluxAttack() {
         VK_LOG("flux", "F%u attack refused: no sphere template", TpmFrame());
         return;
     }
-    const SpecialEnergyBar& bar = smTimeParadoxFluxBar;
+    const EnergyHelper& bar = smTimeParadoxFluxBar;
     float time = AttackTime(bar.GetCurrent(), bar.GetMaximum(), mfLongest, mfShortest, mfShare);
     if (!std::isfinite(time)) time = 0.0f;
     smhCurrentSphere = gpAPIGameObj->Copy(tmpl, nullptr, nullptr, 0);

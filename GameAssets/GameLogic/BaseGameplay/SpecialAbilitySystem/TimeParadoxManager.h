@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
-#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialEnergyBar.h"
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
 // kMsg_FluxRatio to HUD element 6 (8 bytes).
@@ -46,7 +46,7 @@ public:
     void Respawn();
     uint32_t GetDrainRate() const { return muiDrainRate; }
 
-    static SpecialEnergyBar smTimeParadoxFluxBar;
+    static EnergyHelper smTimeParadoxFluxBar;
     static uint8_t smbLocked;
     static uint8_t smbInfiniteFluxCheatOn;
     static GameObjHandle smhMyHandle;

@@ -1986,6 +1986,9 @@ protected:
     void PostToHeld(uint32_t message, const void* data = nullptr, uint32_t size = 0);
     void PostWebGrabbed(uint8_t on);
     void KillGrabRopes();
+    // Starts a grab's pull: the grab ratio, the body slot under the near/far blend (fade flags),
+    // both pull nodes timed to one pull (mfPullDuration). False when neither pull node plays.
+    bool StartGrabPull(uint32_t bodySlot, uint32_t fadeFlags, uint32_t nearSlot, uint32_t farSlot);
     void StopFreezeFrame();
     void ClearHeldObject();
     BXVector3 HeldObjectPos() const;

@@ -36,6 +36,14 @@ float StunRandom(float lo, float hi) {
     return lo + (hi - lo) * float(r & 0xFFFFu) / 65535.0f;
 }
 
+// Runs the stun's timer (0: none) from 0 for `interval` seconds: the next phase starts when it ends.
+void StunTimerRestart(uint32_t timer, float interval) {
+    if (gpAPIGameObj == nullptr || timer == 0) return;
+    gpAPIGameObj->TimerSetInterval(timer, interval);
+    gpAPIGameObj->TimerReset(timer);
+    gpAPIGameObj->TimerStart(timer);
+}
+
 }  // namespace
 
 BaseHeroVK::StunnedModeArgs BaseHeroVK::StunnedModeArgs::Read(const void* block, size_t size,
@@ -138,11 +146,7 @@ void BaseHeroVK::StartStunnedMode(const void* args) {
         HandleStunnedModeTimerEnd();
         return;
     }
-    if (gpAPIGameObj != nullptr && mauiTimers[7] != 0) {
-        gpAPIGameObj->TimerSetInterval(mauiTimers[7], stunTime);
-        gpAPIGameObj->TimerReset(mauiTimers[7]);
-        gpAPIGameObj->TimerStart(mauiTimers[7]);
-    }
+    StunTimerRestart(mauiTimers[7], stunTime);
 }
 
 void BaseHeroVK::StopStunnedMode() {
@@ -161,11 +165,7 @@ void BaseHeroVK::StopStunnedMode() {
         StunnedModeEnd();
         return;
     }
-    if (gpAPIGameObj != nullptr && mauiTimers[7] != 0) {
-        gpAPIGameObj->TimerSetInterval(mauiTimers[7], stunTime);
-        gpAPIGameObj->TimerReset(mauiTimers[7]);
-        gpAPIGameObj->TimerStart(mauiTimers[7]);
-    }
+    StunTimerRestart(mauiTimers[7], stunTime);
 }
 
 void BaseHeroVK::StunnedModeEnd() {
@@ -195,11 +195,7 @@ void BaseHeroVK::HandleStunnedModeTimerEnd() {
                 StopStunnedMode();
                 return;
             }
-            if (gpAPIGameObj != nullptr && mauiTimers[7] != 0) {
-                gpAPIGameObj->TimerSetInterval(mauiTimers[7], mfStunInterval);
-                gpAPIGameObj->TimerReset(mauiTimers[7]);
-                gpAPIGameObj->TimerStart(mauiTimers[7]);
-            }
+            StunTimerRestart(mauiTimers[7], mfStunInterval);
             break;
         case 2:
             StopStunnedMode();

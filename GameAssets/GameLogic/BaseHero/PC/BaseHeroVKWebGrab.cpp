@@ -361,6 +361,25 @@ int32_t BaseHeroVK::HandleCombatMessages(uint32_t message, void* data) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The pull that starts both grabs
+
+bool BaseHeroVK::StartGrabPull(uint32_t bodySlot, uint32_t fadeFlags, uint32_t nearSlot, uint32_t farSlot) {
+    PostWebGrabbed(1);
+    const WebActionTuning tuning = GetWebActionTuning();
+    mfGrabRatio = webactions::GrabRatio(GetDistanceToOptimalTarget(GetHeldObject()), tuning.fGrabNear, tuning.fGrabFar);
+    PlayMainAnim(bodySlot, 0, 2, 0.2f);
+    maAnimTrees[0].BlenderSetFade(kBlender_GrabDistance, mfGrabRatio, 0.0f, fadeFlags);
+    const bool nearPlays = PlayOnGrabNode(maAnimTrees[0], kNode_GrabNear, GetAnim(nearSlot), 0x18, 0, 0.0f);
+    const bool farPlays = PlayOnGrabNode(maAnimTrees[0], kNode_GrabFar, GetAnim(farSlot), 8, 0, 0.0f);
+    const float dNear = nearPlays ? maAnimTrees[0].GetDuration(kNode_GrabNear) : 0.0f;
+    const float dFar = farPlays ? maAnimTrees[0].GetDuration(kNode_GrabFar) : 0.0f;
+    mfPullDuration = dNear + (dFar - dNear) * mfGrabRatio;
+    if (nearPlays) maAnimTrees[0].SetSpeed(kNode_GrabNear, webactions::PullNodeSpeed(dNear, mfPullDuration));
+    if (farPlays) maAnimTrees[0].SetSpeed(kNode_GrabFar, webactions::PullNodeSpeed(dFar, mfPullDuration));
+    return nearPlays || farPlays;
+}
+
+// ---------------------------------------------------------------------------------------------
 // WebGrab (62), WebThrow (63), WebThrowOut (64)
 
 void BaseHeroVK::EnterWebGrab(uint32_t) {
@@ -376,19 +395,7 @@ void BaseHeroVK::EnterWebGrab(uint32_t) {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &m.row[1], &m.row[2], nullptr);
     mLookHelper.SetLookOri(m);
     SetSafeLinearVelocity(BXVector3());
-    PostWebGrabbed(1);
-    const WebActionTuning tuning = GetWebActionTuning();
-    mfGrabRatio = webactions::GrabRatio(GetDistanceToOptimalTarget(GetHeldObject()), tuning.fGrabNear, tuning.fGrabFar);
-    PlayMainAnim(kSlotGrabBody, 0, 2, 0.2f);
-    maAnimTrees[0].BlenderSetFade(kBlender_GrabDistance, mfGrabRatio, 0.0f, 0x400000);
-    const bool nearPlays = PlayOnGrabNode(maAnimTrees[0], kNode_GrabNear, GetAnim(kSlotPullNear), 0x18, 0, 0.0f);
-    const bool farPlays = PlayOnGrabNode(maAnimTrees[0], kNode_GrabFar, GetAnim(kSlotPullFar), 8, 0, 0.0f);
-    const float dNear = nearPlays ? maAnimTrees[0].GetDuration(kNode_GrabNear) : 0.0f;
-    const float dFar = farPlays ? maAnimTrees[0].GetDuration(kNode_GrabFar) : 0.0f;
-    mfPullDuration = dNear + (dFar - dNear) * mfGrabRatio;
-    if (nearPlays) maAnimTrees[0].SetSpeed(kNode_GrabNear, webactions::PullNodeSpeed(dNear, mfPullDuration));
-    if (farPlays) maAnimTrees[0].SetSpeed(kNode_GrabFar, webactions::PullNodeSpeed(dFar, mfPullDuration));
-    if (!nearPlays && !farPlays) {
+    if (!StartGrabPull(kSlotGrabBody, 0x400000, kSlotPullNear, kSlotPullFar)) {
         // No grab tree in the data: the grab body alone is the pull (its end ends the pull).
         PlayMainAnim(kSlotGrabBody, 0x18, 2, 0.2f);
         mfPullDuration = maAnimTrees[0].GetDuration(kNode_Body);
@@ -481,19 +488,9 @@ void BaseHeroVK::EnterAerialWebGrab(uint32_t) {
     const BXVector3 object = HeldObjectPos();
     LookAlong(object - pos, 0.0f);
     SetSafeLinearVelocity(BXVector3());
-    PostWebGrabbed(1);
-    const WebActionTuning tuning = GetWebActionTuning();
-    mfGrabRatio = webactions::GrabRatio(GetDistanceToOptimalTarget(GetHeldObject()), tuning.fGrabNear, tuning.fGrabFar);
-    PlayMainAnim(kSlotGrabSource, 0, 2, 0.2f);
-    maAnimTrees[0].BlenderSetFade(kBlender_GrabDistance, mfGrabRatio, 0.0f, 0);
-    const bool nearPlays = PlayOnGrabNode(maAnimTrees[0], kNode_GrabNear, GetAnim(kSlotAerialGrabNear), 0x18, 0, 0.0f);
-    const bool farPlays = PlayOnGrabNode(maAnimTrees[0], kNode_GrabFar, GetAnim(kSlotAerialGrabFar), 8, 0, 0.0f);
-    const float d1 = nearPlays ? maAnimTrees[0].GetDuration(kNode_GrabNear) : 0.0f;
-    const float d2 = farPlays ? maAnimTrees[0].GetDuration(kNode_GrabFar) : 0.0f;
-    mfPullDuration = d1 + (d2 - d1) * mfGrabRatio;
-    if (nearPlays) maAnimTrees[0].SetSpeed(kNode_GrabNear, webactions::PullNodeSpeed(d1, mfPullDuration));
-    if (farPlays) maAnimTrees[0].SetSpeed(kNode_GrabFar, webactions::PullNodeSpeed(d2, mfPullDuration));
-    if (!nearPlays && !farPlays) PlayMainAnim(kSlotAerialGrabNear, 0x18, 2, 0.2f);
+    if (!StartGrabPull(kSlotGrabSource, 0, kSlotAerialGrabNear, kSlotAerialGrabFar)) {
+        PlayMainAnim(kSlotAerialGrabNear, 0x18, 2, 0.2f);
+    }
     PostToHeld(kMsg_WebGrabBegin);
     PostToHeld(kMsg_WebGrabHold);
     mbGrabRopesMade = false;
