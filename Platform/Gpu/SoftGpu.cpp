@@ -54,6 +54,15 @@ float AsFloat(uint32_t u) {
     return f;
 }
 
+// The share of a fragment's colour kept by the fog table at depth z: entry i covers depths
+// i/128 to (i+1)/128, moving from its value by its slope; the last one runs to depth 1, where
+// its slope reaches the table's end value.
+float FogFactor(const float* value, const float* slope, float z) {
+    const float fi = std::clamp(z * 128.0f, 0.0f, 128.0f);
+    const unsigned i = std::min(unsigned(fi), 127u);
+    return std::clamp(value[i] + slope[i] * (fi - float(i)), 0.0f, 1.0f);
+}
+
 bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
     switch (func) {
     case 0: return false;
@@ -906,9 +915,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             uint8_t rgba[4];
             combiners.Run(in, rgba);
             if (fog) {  // the fog table by depth, blending the colour towards the fog colour
-                const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
-                const unsigned i = unsigned(fi);
-                const float f = std::clamp(S.fogValue[i] + S.fogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
+                const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
                 for (unsigned ch = 0; ch < 3; ++ch) {
                     rgba[ch] = uint8_t(float(rgba[ch]) * f + float(fogColor[ch]) * (1.0f - f) + 0.5f);
                 }
@@ -1893,9 +1900,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 combiners.Run(in, rgba);
             }
             if (fog) {  // the fog table by depth, blending the colour towards the fog colour
-                const float fi = std::clamp((fogFlip ? 1.0f - z : z) * 128.0f, 0.0f, 127.0f);
-                const unsigned i = unsigned(fi);
-                const float f = std::clamp(S.fogValue[i] + S.fogSlope[i] * (fi - float(i)), 0.0f, 1.0f);
+                const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
                 for (unsigned ch = 0; ch < 3; ++ch) {
                     rgba[ch] = uint8_t(float(rgba[ch]) * f + float(S.fogColor[ch]) * (1.0f - f) + 0.5f);
                 }

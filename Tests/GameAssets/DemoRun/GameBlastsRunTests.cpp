@@ -146,13 +146,12 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
         }
     }
     for (const char* n : {"PostA", "PostB", "PostC", "Hero"}) EXPECT_EQ(seen[n], 1) << n;
-    // Seen: PostB and PostC glow red in the pictures after their hits. PostA's hit comes while the
-    // hero is still on his way and PostA stands about 12 m from the camera, where the hero lens's
-    // fog covers everything, so its glow cannot be seen.
+    // Seen: each post glows red in the pictures after its hit (PostA's comes while the hero is
+    // still on his way, with PostA about 12 m from the camera, through the lens's thin fog there).
     const int firstHit = ringHits.front().frame;
     const int baseline = MostRed(dir.Path() + "/blasts", firstHit - 30, firstHit - 1);
     ASSERT_GE(baseline, 0);
-    for (const char* post : {"PostB", "PostC"}) {
+    for (const char* post : {"PostA", "PostB", "PostC"}) {
         SCOPED_TRACE(post);
         ASSERT_EQ(hitsLines.count(post), 1u);
         const int frame = hitsLines[post].first;

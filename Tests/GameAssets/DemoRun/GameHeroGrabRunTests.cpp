@@ -1,6 +1,8 @@
 // The game ROM's grab demo (area HeroGrab, input hero-grab.txt): the jump held under the swing
 // point turns into the web climb, which rises 3 m and falls; back on the yard the web grab takes
 // GrabCrate, the hero pulls it in, kicks it and throws it, and the crate's flight is logged.
+// Seen: before the climb the crates on the yard 12 to 25 m ahead stand out from the floor round
+// them (the lens's fog thickens with distance and leaves them their own colour).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,14 +10,48 @@
 #include <string>
 #include <vector>
 
+#include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/HeroRun.h"
 
+namespace {
+
+constexpr int kGrabPngEvery = 10;
+
+// Pixels of the upper screen's picture of a frame between the yard's far edge and the hero's
+// head (rows 75 to 100, x 150 to 250, where the crates ahead stand) that stand out from the
+// floor at the left of the same row (the sum of the channel differences above 30); -1 when the
+// picture is missing.
+int GrabYardContrast(const std::string& dir, int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h) || w < 251 || h < 101) return -1;
+    int n = 0;
+    for (uint32_t y = 75; y <= 100; ++y) {
+        const uint8_t* floor = &rgb[(y * w + 60) * 3];
+        for (uint32_t x = 150; x <= 250; ++x) {
+            const uint8_t* p = &rgb[(y * w + x) * 3];
+            n += std::abs(p[0] - floor[0]) + std::abs(p[1] - floor[1]) + std::abs(p[2] - floor[2]) > 30;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
     testsupport::TestTempDir dir("game-hero-grab");
-    const demorun::HeroRun run = demorun::RunHeroScript({"hero-grab.txt", 480, "hero,heroframe"}, dir.Path());
+    const demorun::HeroRun run = demorun::RunHeroScript(
+        {"hero-grab.txt", 480, "hero,heroframe",
+         {"--png", dir.Path() + "/grab", "--png-every", std::to_string(kGrabPngEvery)}},
+        dir.Path());
     ASSERT_TRUE(run.ok);
     const std::vector<demorun::HeroLogLine>& lines = run.lines;
+    // Before the climb, standing still on the yard: the crates ahead show (a few hundred pixels;
+    // none when distance fog swallows them and the floor alike).
+    EXPECT_GE(GrabYardContrast(dir.Path() + "/grab", (run.offset + 130) / kGrabPngEvery * kGrabPngEvery), 150);
     // The climb: WebClimb, then Fall, with a rise of 3.0 ± 0.2 m while climbing.
     const int climb = run.Find("-> 44");
     ASSERT_GE(climb, 0) << run.log;

@@ -26,12 +26,16 @@ TEST(DemoLensFog, TheLensTableShowsTheScenesFogAtItsLastSample) {
     struct Case {
         const char* name;
         float start, end, amount, exponent, lensNear, lensFar;
+        float below;  // how close the samples below the last one come
     };
     const Case cases[] = {
-        {"arena lens, the showcase's fog", 6.0f, 40.0f, 1.0f, 1.0f, 0.1f, 60.0f},
-        {"lens far 40", 6.0f, 40.0f, 1.0f, 1.0f, 0.1f, 40.0f},
-        {"half amount, exponent 2", 4.0f, 30.0f, 0.5f, 2.0f, 0.1f, 60.0f},
-        {"the scene's own clip range", 6.0f, 40.0f, 1.0f, 1.0f, 0.5f, 40.0f},
+        {"arena lens as the level gives it, the showcase's fog", 6.0f, 40.0f, 1.0f, 1.0f, 0.1f, 60.0f, 1e-2f},
+        // The camera properties' range: the last two samples at 6.3 m and 12.8 m, the fitted
+        // curve a little steeper at its start.
+        {"the hero lens's range", 6.0f, 40.0f, 1.0f, 1.0f, 0.1f, 300.0f, 5e-2f},
+        {"lens far 40", 6.0f, 40.0f, 1.0f, 1.0f, 0.1f, 40.0f, 1e-2f},
+        {"half amount, exponent 2", 4.0f, 30.0f, 0.5f, 2.0f, 0.1f, 60.0f, 1e-2f},
+        {"the scene's own clip range", 6.0f, 40.0f, 1.0f, 1.0f, 0.5f, 40.0f, 1e-2f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,7 +52,7 @@ TEST(DemoLensFog, TheLensTableShowsTheScenesFogAtItsLastSample) {
             const float z = B / (float(k) / 128.0f - A);
             SCOPED_TRACE(k);
             // Exact at the last sample, where the exponent is fitted; close below it.
-            EXPECT_NEAR(entries[k], 1.0f - SceneShare(scene, z), k == 127 ? 2e-3f : 1e-2f);
+            EXPECT_NEAR(entries[k], 1.0f - SceneShare(scene, z), k == 127 ? 2e-3f : c.below);
         }
         // Copied as it stood, a fog ending before the far plane would make the last sample the
         // strongest fog.

@@ -719,17 +719,23 @@ TEST_F(SoftGpuTest, FlushCheckerCatchesAMissingFlush) {
 }
 
 TEST_F(SoftGpuTest, FogTableBlendsTowardsTheFogColour) {
+    enum Table { kHalf, kStep, kLastRamp };
     struct Case {
         const char* name;
-        uint32_t mode;     // fog register: mode 5 is fog, bit 16 flips the depth
-        bool step;         // table 1 below depth 0.5 and 0 above, else 0.5 everywhere
+        uint32_t mode;  // fog register: mode 5 is fog, bit 16 flips the depth
+        Table table;    // 0.5 everywhere; 1 below depth 0.5 and 0 above; 1 with the last entry
+                        // sloping down to 0 at depth 1
+        float depth;
         uint32_t expected;
     };
     const Case cases[] = {
-        {"off", 0, false, 0xFF0000FFu},
-        {"half fog", 5, false, 0x800080FFu},
-        {"near: no fog", 5, true, 0xFF0000FFu},
-        {"flipped depth: full fog", 5 | 1u << 16, true, 0x0000FFFFu},
+        {"off", 0, kHalf, 0.25f, 0xFF0000FFu},
+        {"half fog", 5, kHalf, 0.25f, 0x800080FFu},
+        {"near: no fog", 5, kStep, 0.25f, 0xFF0000FFu},
+        {"flipped depth: full fog", 5 | 1u << 16, kStep, 0.25f, 0x0000FFFFu},
+        // The last entry runs on to depth 1: three quarters of the way through it.
+        {"last entry, beyond its start", 5, kLastRamp, 127.75f / 128.0f, 0x4000BFFFu},
+        {"last entry, before its start", 5, kLastRamp, 126.5f / 128.0f, 0xFF0000FFu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -737,10 +743,12 @@ TEST_F(SoftGpuTest, FogTableBlendsTowardsTheFogColour) {
         Reg(0x107, 0xF << 8);
         Reg(0x0E0, c.mode), Reg(0x0E1, 0xFF0000), Reg(0x0E6, 0);
         for (uint32_t i = 0; i < 128; ++i) {
-            const uint32_t value = c.step ? (i < 64 ? 2047u : 0u) : 1024u;
-            Reg(0x0E8, value << 13);
+            uint32_t entry = 1024u << 13;
+            if (c.table == kStep) entry = (i < 64 ? 2047u : 0u) << 13;
+            if (c.table == kLastRamp) entry = 2047u << 13 | (i == 127 ? 0x1800u : 0u);  // slope -1
+            Reg(0x0E8, entry);
         }
-        SetMatrix(-0.25f);  // depth 0.25
+        SetMatrix(-c.depth);
         Draw({{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, 2);
         const uint32_t p = Pixel(32, 32);
         for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(double((p >> (8 * k)) & 0xFF), double((c.expected >> (8 * k)) & 0xFF), 1.0);
@@ -778,6 +786,43 @@ TEST_F(SoftGpuTest, TargetFormatsBlendAndColourMask) {
         uint8_t got[4];
         GpuDecodePixel(c.format, Vram(kColorOffset) + bytes * GpuTiledPixelIndex(9, 9, kWidth), got);
         for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.expected[k], 1) << "component " << k;
+    }
+}
+
+TEST_F(SoftGpuTest, ABoxStandingOnAFloorCutByTheNearPlaneIsDrawnInFront) {
+    // A camera 1.5 m above a 20 m by 70 m floor that reaches 5 m behind it (near 0.1, far 300,
+    // a narrow view: 4 units of ndc per unit of x / distance), and a 1 m box standing on the
+    // floor 7.5 m ahead: the floor is cut by the near plane, and the box's face must win over
+    // the floor behind it whichever is drawn first.
+    constexpr float kNear = 0.1f, kFar = 300.0f;
+    const float A = kFar / (kFar - kNear), B = -A * kNear;
+    auto at = [&](float x, float y, float dist, float r, float g) {
+        return GpuSoftVertex{{4.0f * x, 4.0f * y, -(A * dist + B), dist}, {r, g, 0, 1}, {}};
+    };
+    const GpuSoftVertex floor[4] = {at(-10, -1.5f, -5, 0, 1), at(10, -1.5f, -5, 0, 1), at(10, -1.5f, 65, 0, 1),
+                                    at(-10, -1.5f, 65, 0, 1)};
+    const GpuSoftVertex box[4] = {at(-0.5f, -1.5f, 7.5f, 1, 0), at(0.5f, -1.5f, 7.5f, 1, 0),
+                                  at(0.5f, -0.5f, 7.5f, 1, 0), at(-0.5f, -0.5f, 7.5f, 1, 0)};
+    auto quad = [&](const GpuSoftVertex(&q)[4]) {
+        gpu.DrawTriangle(q[0], q[1], q[2]);
+        gpu.DrawTriangle(q[0], q[2], q[3]);
+    };
+    for (const bool floorFirst : {true, false}) {
+        SCOPED_TRACE(floorFirst ? "floor first" : "box first");
+        GpuClearVram();
+        ClearDepth();
+        Reg(0x06D, 1);                                 // depth z / w
+        Reg(0x107, 1 | 5 << 4 | 0xF << 8 | 1 << 12);  // less-equal, as the renderer draws
+        quad(floorFirst ? floor : box);
+        quad(floorFirst ? box : floor);
+        // The box covers ndc x -0.27 to 0.27 and y -0.8 to -0.27: pixels 24 to 39, 7 to 23 up.
+        for (uint32_t y = 8; y <= 22; y += 2) {
+            for (uint32_t x = 25; x <= 38; x += 3) {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                EXPECT_EQ(Pixel(x, y), 0xFF0000FFu);
+            }
+        }
+        EXPECT_EQ(Pixel(10, 10), 0x00FF00FFu);  // the floor beside the box
     }
 }
 

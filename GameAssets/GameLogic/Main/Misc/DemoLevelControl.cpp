@@ -146,10 +146,12 @@ void DemoLevelControl::BeginLevel() {
 
 // The fog unit reads its share from a 128-entry table indexed by the fragment's depth
 // A + B / z, so its samples crowd towards the near plane: under a lens with near 0.1 and far
-// 60 the last two samples stand at 5.8 m and 10.6 m, and a fog ending before the far plane
-// makes the last one (everything beyond 10.6 m) the strongest fog. The scene's fog is carried
-// over with its end moved just past the lens's far plane, so the last sample follows the
-// curve, and its exponent chosen so that the lens's last sample shows the scene's share there.
+// 300 the last two samples stand at 6.3 m and 12.8 m, and the last entry covers everything from
+// there to the far plane, moving towards the strongest fog. A fog ending before the far plane
+// would make the last entry (everything beyond 12.8 m) the strongest fog. The scene's fog is
+// carried over with its end moved just past the lens's far plane, so the last sample follows
+// the curve, and its exponent chosen so that the lens's last sample shows the scene's share
+// there; beyond it the fog thickens towards the far plane.
 PostFx_Fog DemoLevelControl::LensFog(const PostFx_Fog& scene, float lensNear, float lensFar) {
     PostFx_Fog fog = scene;
     const float s = scene.afValues[0], e = scene.afValues[1], a = scene.afValues[5];
@@ -175,17 +177,45 @@ void DemoLevelControl::TakeCameras() {
     if (cameras == kInvalidGameObjHandle || lens == kInvalidGameObjHandle) return;
     if (scene != kInvalidGameObjHandle && gpAPICamera->GetRenderCam(0) != scene) return;
     mbCamerasTaken = true;
-    PostFx_Fog fog{};
-    if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, fog)) {
-        fog = LensFog(fog, gpAPICamera->GetNearClipping(lens, nullptr), gpAPICamera->GetFarClipping(lens, nullptr));
-        gpAPICamera->PostFxSetFog(lens, nullptr, &fog);
+    if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, mSceneFog)) {
+        mbLensFog = true;
+        FitLensFog(lens);
     }
     gpAPILogic->SendMessage(cameras, nullptr, kMsg_CameraTakeoverRender, nullptr);
+}
+
+namespace {
+
+bool SameFog(const PostFx_Fog& a, const PostFx_Fog& b) {
+    for (int k = 0; k < 6; ++k) {
+        if (a.afValues[k] != b.afValues[k]) return false;
+    }
+    return a.bEnabled == b.bEnabled && a.fGamma == b.fGamma;
+}
+
+}  // namespace
+
+void DemoLevelControl::FitLensFog(GameObjHandle lens) {
+    if (!mbLensFog || gpAPICamera == nullptr || lens == kInvalidGameObjHandle) return;
+    const float lensNear = gpAPICamera->GetNearClipping(lens, nullptr);
+    const float lensFar = gpAPICamera->GetFarClipping(lens, nullptr);
+    if (lensNear == mfFogNear && lensFar == mfFogFar) return;
+    if (mfFogFar > 0.0f) {  // fitted before: only while the lens still shows that fit
+        PostFx_Fog current{};
+        if (!gpAPICamera->PostFxGetFog(lens, nullptr, current) || !SameFog(current, mLensFog)) {
+            mbLensFog = false;
+            return;
+        }
+    }
+    mfFogNear = lensNear, mfFogFar = lensFar;
+    mLensFog = LensFog(mSceneFog, lensNear, lensFar);
+    gpAPICamera->PostFxSetFog(lens, nullptr, &mLensFog);
 }
 
 // The hero of the level may start after the level's activation: it is placed once it exists.
 void DemoLevelControl::Update(float) {
     if (mbBegun && !mbCamerasTaken) TakeCameras();
+    if (mbLensFog) FitLensFog(PlayerData::GetCameraLenseID(0));
     if (!mbBegun || mbPlaced) return;
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);

@@ -46,6 +46,10 @@ public:
 private:
     void Update(float dt);
     void TakeCameras();
+    // Fits the scene's fog to the lens's clip range when that changed since the last fit
+    // (the lens's own range is replaced by the camera properties' once they take the lens),
+    // unless something else gave the lens another fog meanwhile.
+    void FitLensFog(GameObjHandle lens);
     void RegisterCheckpoint(uint32_t index, GameObjHandle checkpoint);
     // Places the hero at the start area and starts the zone watchers; false until the hero
     // exists.
@@ -66,4 +70,10 @@ private:
     bool mbBegun;
     bool mbPlaced;
     bool mbCamerasTaken;
+    // The scene camera's fog carried over to the lens, the clip range it was last fitted to
+    // and the record the lens was given (mbLensFog: there is one).
+    bool mbLensFog = false;
+    PostFx_Fog mSceneFog{};
+    PostFx_Fog mLensFog{};
+    float mfFogNear = 0.0f, mfFogFar = 0.0f;
 };
