@@ -108,7 +108,8 @@ void BaseHeroVK::StopConfinedCrawl(bool keepState) {
     const uint32_t exitKind = mConfined.uiExitKind;
     const GameObjHandle camera = mConfined.hCamera;
     mConfined.hSpline = kInvalidGameObjHandle;
-    if (camera != kInvalidGameObjHandle && IsAlive(camera)) {
+    // A camera answers no "is dead" question: alive is not killed.
+    if (camera != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(camera, nullptr)) {
         // The camera learns the crawl is over (no spline), then is withdrawn.
         ConfinedToCamera(camera, kMsg_SetSpline, &mConfined, sizeof mConfined);
         RegisterCamData cam;
