@@ -6,7 +6,8 @@
 // inject; lenses that keep their field of view, clips and aspect ratio; object velocities and
 // boxes that sphere casts hit; cue resources of a length, whose plays tell their notify object
 // 124 (started) on the next frame and 12 (ended) at their end, reason 0, or on the frame after a
-// stop, reason 1. Main thread.
+// stop, reason 1; splines made at run time (APIBSpline.Create) are the engine's own spline
+// objects, read and edited through the real spline entries. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -151,6 +152,7 @@ private:
         float world[4][3];
     };
     std::vector<PosedBone> mBones;
+    bool AnswerSpline(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerBinaryResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerAudio(const std::string& entry, const CallIn& call, sandbox::Answer* out);
@@ -211,6 +213,7 @@ private:
         float min[3], max[3];
     };
     std::vector<Wall> mWalls;
+    std::vector<uint32_t> mSplines;  // handles of the splines Create made
     Movie mMoviePlayers[8];
     SaveFault meSaveFault = SaveFault::None;
     std::map<std::string, std::vector<uint8_t>> mFiles;

@@ -11,9 +11,10 @@ namespace {
 
 // Bones of the hero's skeleton (HeroModel's order) that the poses move.
 enum : uint32_t {
-    kHC_Pelvis = 1, kHC_Spine = 2, kHC_Chest = 3, kHC_Head = 4, kHC_UpperArmR = 5, kHC_ForearmR = 6, kHC_HandR = 7,
-    kHC_UpperArmL = 9, kHC_ForearmL = 10, kHC_HandL = 11, kHC_ThighR = 13, kHC_ShinR = 14, kHC_FootR = 15,
-    kHC_ThighL = 16, kHC_ShinL = 17, kHC_FootL = 18
+    kHC_Pelvis = kHeroBone_Pelvis, kHC_Spine = kHeroBone_Spine, kHC_Chest = kHeroBone_Chest, kHC_Head = kHeroBone_Head,
+    kHC_UpperArmR = kHeroBone_UpperArmR, kHC_ForearmR = kHeroBone_ForearmR, kHC_UpperArmL = kHeroBone_UpperArmL,
+    kHC_ForearmL = kHeroBone_ForearmL, kHC_ThighR = kHeroBone_ThighR, kHC_ShinR = kHeroBone_ShinR,
+    kHC_FootR = kHeroBone_FootR, kHC_ThighL = kHeroBone_ThighL, kHC_ShinL = kHeroBone_ShinL, kHC_FootL = kHeroBone_FootL
 };
 constexpr float kHCPi = 3.14159265f;
 constexpr float kHCRestPelvis = 0.95f;
@@ -108,9 +109,12 @@ AnimClip PoseClip(const std::string& name, float duration, const std::function<H
 
 float Ease(float t) { return t * t * (3.0f - 2.0f * t); }
 
-// From one pose to another, eased.
+// From one pose to another, eased (the hero clips' shared blend).
 AnimClip BlendClip(const std::string& name, float duration, const HeroCrawlPose& from, const HeroCrawlPose& to) {
-    return PoseClip(name, duration, [from, to](float t) { return Mix(from, to, Ease(t)); });
+    return HeroBlendClip(name, duration, {from, to},
+                         [](AnimClip& c, size_t k, const HeroCrawlPose& a, const HeroCrawlPose& b, float s) {
+                             SetPose(c, k, Mix(a, b, s));
+                         });
 }
 
 // The crawl pose turning by `yaw` and back within the clip, the limbs stepping round.
