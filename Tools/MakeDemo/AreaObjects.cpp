@@ -1,6 +1,8 @@
 // The area demos' zones and logic objects.
 #include "Tools/MakeDemo/AreaObjects.h"
 
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,10 +33,11 @@ tools::PakGameObj CrossZone(const std::string& name, const Area& area, float z0,
 }
 
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,
-                            const std::vector<uint8_t>& block, float ahead, float east) {
+                            const std::vector<uint8_t>& block, float ahead, float east, float up) {
     tools::PakGameObj o;
     o.name = name;
     o.position[0] = area.startX + east;
+    o.position[1] = up;
     o.position[2] = area.startZ + ahead;
     o.hasLogic = true;
     o.logic.className = className;
@@ -43,6 +46,35 @@ tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std
         o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
     }
     return o;
+}
+
+uint32_t YardMaterial(tools::ColMapData& map, const std::string& name, uint32_t mask) {
+    map.materials.push_back(
+        tools::ColMapMaterial{tools::PakCrc(name), uint16_t(map.materials.size() + 1), 0, mask, 0.6f, 0.0f, 0.0f});
+    return uint32_t(map.materials.size() - 1);
+}
+
+void YardBox(tools::ColMapData& map, uint32_t material, float xa, float ya, float za, float xb, float yb, float zb) {
+    const float lo[3] = {xa, ya, za}, hi[3] = {xb, yb, zb};
+    tools::AddColMapBox(map, lo, hi, material);
+}
+
+tools::PakGameObj LineSpline(const std::string& name, float x, float y, float z0, float z1, uint32_t nodes) {
+    nodes = nodes < 2 ? 2 : nodes;
+    tools::PakGameObj spline;
+    spline.name = name;
+    spline.type = 263;
+    tools::PakSpline sp;
+    sp.subdivisions = 8;
+    sp.nodeCount = nodes;
+    sp.sphereCentre = {x, y, 0.5f * (z0 + z1)};
+    sp.sphereRadius = 0.5f * (z1 - z0);
+    spline.recordTail = tools::SplineRecordTail(sp);
+    for (uint32_t i = 0; i < nodes; ++i) {
+        const float z = z0 + (z1 - z0) * float(i) / float(nodes - 1);
+        spline.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, y, z - 1.0f}, {x, y, z}, {x, y, z + 1.0f}));
+    }
+    return spline;
 }
 
 }  // namespace arena

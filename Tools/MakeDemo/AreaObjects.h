@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 
 namespace arena {
@@ -23,9 +24,18 @@ tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float mi
 tools::PakGameObj CrossZone(const std::string& name, const Area& area, float z0, float z1, float baseY = 0.0f,
                             float height = 2.5f);
 
-// A logic object of a class at `east` and `ahead` metres from the area's start, with its
+// A logic object of a class at `east`, `ahead` and `up` metres from the area's start, with its
 // parameter block when one is given.
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,
-                            const std::vector<uint8_t>& block, float ahead, float east = 0.0f);
+                            const std::vector<uint8_t>& block, float ahead, float east = 0.0f, float up = 0.0f);
+
+// The yards' shapes. A material of the collision map answering the query bits `mask` (friction
+// 0.6); its index.
+uint32_t YardMaterial(tools::ColMapData& map, const std::string& name, uint32_t mask);
+// A box of a material between two corners.
+void YardBox(tools::ColMapData& map, uint32_t material, float xa, float ya, float za, float xb, float yb, float zb);
+// A spline object of `nodes` (at least 2) nodes evenly spaced on the line from (x, y, z0) to
+// (x, y, z1), each node's controls on the line 1 m before and after it.
+tools::PakGameObj LineSpline(const std::string& name, float x, float y, float z0, float z1, uint32_t nodes);
 
 }  // namespace arena

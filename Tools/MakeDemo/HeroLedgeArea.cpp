@@ -3,25 +3,16 @@
 
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/AreaObjects.h"
 
 namespace heroledge {
 
-namespace {
-
-const arena::Area& LedgeArea() { return arena::RequireArea("HeroLedge"); }
-
-}  // namespace
-
 void AddHeroLedgeYard(tools::ColMapData& map) {
-    const arena::Area& a = LedgeArea();
+    const arena::Area& a = arena::RequireArea("HeroLedge");
     // Every query bit but the web's blocking one (0x8000000) and the crawlable ones (0x280000).
-    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HeroLedgeGround"), uint16_t(map.materials.size() + 1),
-                                                  0, 0xF7D7FFFFu, 0.6f, 0.0f, 0.0f});
-    const uint32_t material = uint32_t(map.materials.size() - 1);
+    const uint32_t material = arena::YardMaterial(map, "HeroLedgeGround", 0xF7D7FFFFu);
     auto box = [&map, material](float xa, float ya, float za, float xb, float yb, float zb) {
-        const float lo[3] = {xa, ya, za}, hi[3] = {xb, yb, zb};
-        tools::AddColMapBox(map, lo, hi, material);
+        arena::YardBox(map, material, xa, ya, za, xb, yb, zb);
     };
     box(a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
     const float x0 = a.startX - kBeamHalfWidth, x1 = a.startX + kBeamHalfWidth;
@@ -32,21 +23,10 @@ void AddHeroLedgeYard(tools::ColMapData& map) {
 }
 
 void AddHeroLedgeObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    const arena::Area& a = LedgeArea();
+    const arena::Area& a = arena::RequireArea("HeroLedge");
     const float x = a.startX, z0 = a.startZ + kBeamStart, z1 = z0 + kBeamLength;
     // BeamLedgeSpline: the beam's top line, two nodes, its controls on the line.
-    tools::PakGameObj spline;
-    spline.name = "BeamLedgeSpline";
-    spline.type = 263;
-    tools::PakSpline sp;
-    sp.subdivisions = 8;
-    sp.nodeCount = 2;
-    sp.sphereCentre = {x, kBeamTop, 0.5f * (z0 + z1)};
-    sp.sphereRadius = 0.5f * kBeamLength;
-    spline.recordTail = tools::SplineRecordTail(sp);
-    spline.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, kBeamTop, z0 - 1.0f}, {x, kBeamTop, z0}, {x, kBeamTop, z0 + 1.0f}));
-    spline.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, kBeamTop, z1 - 1.0f}, {x, kBeamTop, z1}, {x, kBeamTop, z1 + 1.0f}));
-    objects.push_back(spline);
+    objects.push_back(arena::LineSpline("BeamLedgeSpline", x, kBeamTop, z0, z1, 2));
     // BeamLedge: the ledge on it, active, leaving at both ends and dropping off allowed; only its
     // moving node registers.
     tools::ParamBlockBuilder ledge(0x64);
@@ -65,16 +45,7 @@ void AddHeroLedgeObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     ledge.U32(0x58, 1);
     ledge.U32(0x5C, 0);
     ledge.U32(0x60, 1);
-    tools::PakGameObj beam;
-    beam.name = "BeamLedge";
-    beam.position[0] = x;
-    beam.position[1] = kBeamTop;
-    beam.position[2] = z0;
-    beam.hasLogic = true;
-    beam.logic.className = "LedgeRunSpline";
-    beam.logic.hasParamBlock = true;
-    beam.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(ledge.Bytes())};
-    objects.push_back(beam);
+    objects.push_back(arena::AreaLogic("BeamLedge", a, "LedgeRunSpline", ledge.Bytes(), kBeamStart, 0.0f, kBeamTop));
     classes.push_back(tools::LogicResource("LedgeRunSpline"));
     // BeamZipNode: a perchable (kind 1) node on the beam's top near its start, never locking the
     // perch.
@@ -89,16 +60,7 @@ void AddHeroLedgeObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     node.U32(0x2C, 1);
     node.F32(0x3C, kZipCatchRadius);
     node.U32(0x44, 1);
-    tools::PakGameObj zip;
-    zip.name = "BeamZipNode";
-    zip.position[0] = x;
-    zip.position[1] = kBeamTop;
-    zip.position[2] = z0 + kZipNodeIn;
-    zip.hasLogic = true;
-    zip.logic.className = "WebZipNode";
-    zip.logic.hasParamBlock = true;
-    zip.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(node.Bytes())};
-    objects.push_back(zip);
+    objects.push_back(arena::AreaLogic("BeamZipNode", a, "WebZipNode", node.Bytes(), kBeamStart + kZipNodeIn, 0.0f, kBeamTop));
 }
 
 }  // namespace heroledge

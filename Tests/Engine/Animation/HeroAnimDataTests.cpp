@@ -15,6 +15,7 @@
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroCrawlAnims.h"
 #include "Tools/Lib/animwriter/HeroHurtAnims.h"
 #include "Tools/Lib/animwriter/HeroJumpAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
@@ -144,7 +145,14 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    {153, 0xC95CAC33u}, {154, 0x8034330Eu},
                                                    // the ledge
                                                    {5, 0xA8F0620Fu}, {155, 0x7C8598D7u}, {158, 0x2E683E9Cu},
-                                                   {159, 0x70171F66u}};
+                                                   {159, 0x70171F66u},
+                                                   // the crawl (182 shares 179's name)
+                                                   {4, 0x0333E654u}, {164, 0x8CA715CBu}, {165, 0xFF479655u},
+                                                   {166, 0xF0D166FCu}, {167, 0xD98BB2ECu}, {168, 0x0B42C493u},
+                                                   {169, 0x5CE68A30u}, {170, 0x158E150Du}, {171, 0x920A33EEu},
+                                                   {172, 0x939DF406u}, {173, 0x117C1415u}, {174, 0x23DB9665u},
+                                                   {175, 0xCF4E56ADu}, {176, 0xB0A0C581u}, {177, 0x66ABDFF8u},
+                                                   {179, 0x16BD1821u}, {180, 0xCD8F4CD5u}, {183, 0xB2763A8Bu}};
     const std::vector<tools::PakResource> cues = tools::HeroAnimCues();
     const std::vector<tools::AnimClip> clips = tools::HeroAnimClips();
     std::set<uint32_t> clipCrcs, treeCrcs;
@@ -179,8 +187,9 @@ TEST(HeroAnimData, TheTreesHoldTheNodesTheHeroPlaysOn) {
     const Case cases[] = {
         {tools::kHeroTree,
          {0xE754006Au, 0x3701DC3Cu, 0x6510FD96u, 0xF0CBD9AAu, 0x7EADA0FEu, 0x610B1944u, 0xD387697Eu, 0xC74464C3u,
-          0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu, tools::kHeroProcUserNode},
-         {0xE7F41AD7u, 0xCD8702BDu, 0xAE8E0374u, 0xD1EE8437u, 0x0D225704u},
+          0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu, tools::kHeroCrawlSpeedNode, tools::kHeroCrawlTurnNode,
+          tools::kHeroProcUserNode},
+         {0xE7F41AD7u, 0xCD8702BDu, 0xAE8E0374u, 0xD1EE8437u, 0x0D225704u, tools::PakCrc("HeroLayers")},
          tools::PakCrc("HeroTreeRoot")},
         {tools::kHeroRunTree, {0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu}, {0xAE8E0374u, 0xD1EE8437u, 0x0D225704u},
          0xAE8E0374u},
@@ -366,6 +375,72 @@ TEST(HeroAnimData, HurtAndDeathClipsEndInTheirPoses) {
     EXPECT_LT(head.y, 0.35f) << "on the ground";
     const tools::AnimVec3 front = HurtTurn(r, {0.0f, 0.0f, 1.0f});
     EXPECT_LT(front.y, -0.7f) << "face down";
+}
+
+}  // namespace
+
+namespace {
+
+// The crawl looks like a crawl: in the loop, the idle and at the end of each transit onto a
+// surface the body lies flat 0.3-0.4 m over the surface (the hero's origin), the hands reach to
+// it ahead of the shoulders and the feet rest on it behind the hips; the gait layer moves both
+// arms and both legs; the climb onto a roof carries the pelvis 1 m up and 0.6 m in, as its root
+// motion says.
+TEST(HeroAnimData, CrawlClipsHoldTheBodyFlatOverTheSurfaceOnHandsAndFeet) {
+    const std::vector<tools::AnimClip> clips = tools::HeroCrawlClips();
+    ASSERT_EQ(clips.size(), tools::HeroCrawlCues().size());
+    constexpr uint32_t kPelvis = 1, kChest = 3, kUpperArmR = 5, kHandR = 7, kHandL = 11, kThighR = 13, kFootR = 15,
+                       kFootL = 18;
+    for (const char* name : {"HeroCrawlMove", "HeroCrawlIdle", "HeroCrawlTransitWall", "HeroCrawlTransitFloor",
+                             "HeroCrawlTransitAir"}) {
+        SCOPED_TRACE(name);
+        const tools::AnimClip* c = FindClip(clips, name);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->bones.size(), 19u);
+        const size_t last = c->bones[0].times.size() - 1;
+        for (const size_t k : {size_t(0), last / 2, last}) {
+            if (std::string(name).find("Transit") != std::string::npos && k != last) continue;
+            tools::AnimVec3 pelvis, chest, shoulder, hip, p;
+            tools::AnimQuat r;
+            HurtPlace(*c, kPelvis, k, pelvis, r);
+            HurtPlace(*c, kChest, k, chest, r);
+            HurtPlace(*c, kUpperArmR, k, shoulder, r);
+            HurtPlace(*c, kThighR, k, hip, r);
+            EXPECT_NEAR(pelvis.y, 0.35f, 0.06f);
+            EXPECT_NEAR(chest.y, pelvis.y, 0.08f) << "flat";
+            EXPECT_GT(chest.z, pelvis.z + 0.25f) << "the chest ahead";
+            for (const uint32_t hand : {kHandR, kHandL}) {
+                HurtPlace(*c, hand, k, p, r);
+                EXPECT_NEAR(p.y, 0.07f, 0.06f) << "hand " << hand;
+                EXPECT_GT(p.z, shoulder.z) << "hand " << hand;
+            }
+            for (const uint32_t foot : {kFootR, kFootL}) {
+                HurtPlace(*c, foot, k, p, r);
+                EXPECT_NEAR(p.y, 0.08f, 0.06f) << "foot " << foot;
+                EXPECT_LT(p.z, hip.z) << "foot " << foot;
+            }
+        }
+    }
+    const tools::AnimClip* gait = FindClip(clips, "HeroCrawlGait");
+    ASSERT_NE(gait, nullptr);
+    EXPECT_EQ(gait->flags, 0x1u) << "the speed layer adds to the crawl loop";
+    for (const uint32_t bone : {0xB7CE16E8u, 0x4DC12B8Bu, 0x213C1D59u, 0xDB33203Au}) {
+        const tools::AnimClipBone* b = FindBone(*gait, bone);
+        ASSERT_NE(b, nullptr) << std::hex << bone;
+        float lo = 10.0f, hi = -10.0f;
+        for (const tools::AnimQuat& q : b->rot) lo = std::min(lo, q.x), hi = std::max(hi, q.x);
+        EXPECT_GT(hi - lo, 0.2f) << std::hex << bone;
+    }
+    const tools::AnimClip* roof = FindClip(clips, "HeroCrawlToRoof");
+    ASSERT_NE(roof, nullptr);
+    EXPECT_EQ(roof->flags, 0x2u);
+    EXPECT_EQ(roof->moveBone, kPelvis);
+    EXPECT_FLOAT_EQ(roof->finalPos.y, 1.0f);
+    EXPECT_FLOAT_EQ(roof->finalPos.z, 0.6f);
+    const tools::AnimVec3& a = roof->bones[kPelvis].pos.front();
+    const tools::AnimVec3& b = roof->bones[kPelvis].pos.back();
+    EXPECT_NEAR(b.y - a.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(b.z - a.z, 0.6f + 0.15f, 1e-4f) << "from 0.15 m off the wall";
 }
 
 }  // namespace

@@ -197,6 +197,9 @@ TEST(HeroCrawlRules, ConfinedCrawlBlockIsReadWithinItsSize) {
     EXPECT_EQ(a.uiBothDirections, 1u);
     EXPECT_EQ(a.uiExitKind, 3u);
     EXPECT_FLOAT_EQ(a.fSpeed, 1.0f) << "a speed not above 0 reads as 1.0";
+    EXPECT_EQ(a.uiCameraCRC, 0xFFFFFFFFu) << "no camera word: no camera";
+    a = DemoConfinedCrawl::Read(ConfinedBlock({0x1234u, 0, 1, bits, 0x5678u}).data());
+    EXPECT_EQ(a.uiCameraCRC, 0x5678u);
     a = DemoConfinedCrawl::Read(ConfinedBlock({0x1234u}).data());
     EXPECT_EQ(a.uiExitKind, 1u) << "a short block keeps the defaults";
     EXPECT_FLOAT_EQ(a.fSpeed, 1.0f);

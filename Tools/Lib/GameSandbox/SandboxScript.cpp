@@ -22,6 +22,7 @@
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
@@ -30,6 +31,10 @@
 
 namespace sandbox {
 namespace {
+
+// The bends the skeleton command gives the hero model's knees and elbows (radians about the
+// bones' x axes): the side the hero's limb solve bends them to.
+constexpr float kSandboxKneeBend = 0.3f, kSandboxElbowBend = 0.3f;
 
 std::vector<std::string> Words(const std::string& line) {
     std::string text = line.substr(0, line.find('#'));
@@ -214,6 +219,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.kind = ScriptLine::Surface;
             l.add = w.size() == 3 && w[2] != "miss";
             if (w.size() != 3 || (l.add && !Unsigned(w[2], &l.count))) return Fail(error, lineNo, "expected: surface <kind>|miss", raw);
+        } else if (a == "skeleton") {
+            // The game ROM's hero model's skeleton for every object's bones, knees and elbows a
+            // little bent.
+            l.kind = ScriptLine::Skeleton;
+            if (w.size() != 3 || w[2] != "hero") return Fail(error, lineNo, "expected: skeleton hero", raw);
         } else if (a == "decal") {
             l.kind = ScriptLine::Decal;
             if (w.size() < 3 || !Hex(w, 2, &l.payload) || l.payload.size() % 4 != 0) {
@@ -463,6 +473,23 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::Wall: world.AddWall(&l.pose[0], &l.pose[3]); break;
+        case ScriptLine::Skeleton: {
+            const tools::ModelHierarchy h = tools::HeroSkeleton();
+            const std::vector<uint32_t> crcs = tools::HeroBoneCRCs();
+            std::vector<FakeWorld::SkeletonBone> bones;
+            for (size_t i = 0; i < h.bones.size() && i < crcs.size(); ++i) {
+                FakeWorld::SkeletonBone b;
+                b.crc = crcs[i];
+                b.parent = h.bones[i].parent;
+                for (int k = 0; k < 3; ++k) b.offset[k] = h.bones[i].local.m[12 + k];
+                bones.push_back(b);
+            }
+            world.SetSkeleton(bones);
+            // The knees (shins) and the elbows (forearms) of the model's order bent by 0.3 rad.
+            for (const uint32_t bone : {14u, 17u}) world.BendBone(bone, kSandboxKneeBend);
+            for (const uint32_t bone : {6u, 10u}) world.BendBone(bone, kSandboxElbowBend);
+            break;
+        }
         case ScriptLine::Fog:
         case ScriptLine::ClearFog: {
             // The post-effect manager's fog requests, as level objects make them on a lens.

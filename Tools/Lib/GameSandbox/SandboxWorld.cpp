@@ -122,6 +122,7 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APICamera" && AnswerCamera(entry, call, out)) return true;
     if (table == "APICamera" && AnswerLens(entry, call, out)) return true;
     if (table == "APIPhysic" && AnswerPhysic(entry, call, out)) return true;
+    if (table == "API3dObj" && AnswerBones(entry, call, out)) return true;
     if (table == "APIBSpline") return AnswerSpline(entry, call, out);
     if (table == "APILight" && AnswerLight(entry, call, out)) return true;
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);

@@ -105,6 +105,18 @@ public:
     void SetNewLight(const LightInfo& info, const ShadowMapCast& cast) { mNewLight = {info, cast}; }
     // When off, the world answers nothing (every recorded entry gives its `none`).
     void SetEnabled(bool on) { mbEnabled = on; }
+    // A skeleton the 3D object entries answer from for every object (the bones found by name
+    // CRC, read and written in world space; a bone written carries its children along). Bones
+    // parents first, each placed by its parent's frame: the model stands at the world's origin
+    // facing +Z. (SandboxSkeleton.cpp)
+    struct SkeletonBone {
+        uint32_t crc = 0;
+        int32_t parent = -1;
+        float offset[3] = {0.0f, 0.0f, 0.0f};
+    };
+    void SetSkeleton(const std::vector<SkeletonBone>& bones);
+    // Turns bone `bone` by `angle` radians about its own x axis (a knee's or an elbow's bend).
+    void BendBone(uint32_t bone, float angle);
 
 private:
     struct Movie {
@@ -132,6 +144,14 @@ private:
     bool AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerLight(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerBones(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    void PlaceBones();
+    struct PosedBone {
+        SkeletonBone def;
+        float local[4][3];  // rows: side, up, at, offset (in the parent's frame)
+        float world[4][3];
+    };
+    std::vector<PosedBone> mBones;
     bool AnswerSpline(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerBinaryResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);

@@ -10,6 +10,7 @@
 #include "Tools/Lib/animwriter/HeroSwingAnims.h"
 #include "Tools/Lib/animwriter/HeroZipAnims.h"
 #include "Tools/Lib/animwriter/HeroLedgeAnims.h"
+#include "Tools/Lib/animwriter/HeroCrawlAnims.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 
 namespace tools {
@@ -213,7 +214,7 @@ std::vector<AnimClip> HeroAnimClips() {
     std::vector<AnimClip> clips;
     for (const std::vector<AnimClip>& group :
          {HeroIdleClips(), HeroMoveClips(), HeroLeanClips(), HeroJumpClips(), HeroHurtClips(), HeroSwingClips(), HeroZipClips(),
-          HeroGrabClips(), HeroLedgeClips()}) {
+          HeroGrabClips(), HeroLedgeClips(), HeroCrawlClips()}) {
         clips.insert(clips.end(), group.begin(), group.end());
     }
     return clips;
@@ -245,6 +246,8 @@ std::vector<PakResource> HeroAnimCues() {
     cues.insert(cues.end(), grab.begin(), grab.end());
     const std::vector<PakResource> ledge = HeroLedgeCues();
     cues.insert(cues.end(), ledge.begin(), ledge.end());
+    const std::vector<PakResource> crawl = HeroCrawlCues();
+    cues.insert(cues.end(), crawl.begin(), crawl.end());
     return cues;
 }
 
@@ -256,19 +259,24 @@ std::vector<PakResource> HeroAnimTrees() {
     // 0x0D225704 added over it, under 0xAE8E0374) and the strafe row 0xCD8702BD; over it the body
     // node, whose full-body ground idle hides the locomotion while the hero stands and whose run
     // cue (the nested run tree, where nothing plays unless its own nodes are addressed) lets it
-    // show; then the idle layers, the look-around, the hurt additive, the face and, last, the
-    // node the hero's own bone driver (the leg IK) plays on.
+    // show; then the idle layers with the crawl's speed and turn layers beside them, the
+    // look-around, the hurt additive, the face and, last, the node the hero's own bone driver
+    // (the leg IK) plays on.
     AnimTreeDef body;
     body.blenders = {{0xD1EE8437u, 2, 0, 2, 0.0f},  {0x0D225704u, 2, 2, 2, 0.0f}, {0xAE8E0374u, 2, 4, 1, 1.0f},
                      {0xCD8702BDu, 2, 6, 2, 0.0f},  {0xE7F41AD7u, 2, 8, 2, 0.0f},
-                     {PakCrc("HeroTreeRoot"), 8, 10, 1, 1.0f}};
+                     {PakCrc("HeroLayers"), 3, 10, 1, 1.0f}, {PakCrc("HeroTreeRoot"), 8, 13, 1, 1.0f}};
     body.leaves = {{0xBE9FB61Au, 0, 0, "", 0}, {0x5DA70E8Du, 0, 1, "", 0}, {0x9A9D0130u, 1, 0, "", 0},
                    {0x3A2661CCu, 1, 1, "", 0}, {0xD387697Eu, 3, 0, "", 0}, {0xC74464C3u, 3, 1, "", 0},
-                   {0xE754006Au, 5, 1, "", 0}, {0xF0CBD9AAu, 5, 2, "", 0}, {0x7EADA0FEu, 5, 3, "", 0},
-                   {0x610B1944u, 5, 4, "", 0}, {0x3701DC3Cu, 5, 5, "", 0}, {0x6510FD96u, 5, 6, "", 0},
-                   {kHeroProcUserNode, 5, 7, "", 0}};
+                   {0xE754006Au, 6, 1, "", 0}, {0xF0CBD9AAu, 6, 2, "", 0}, {0x7EADA0FEu, 5, 0, "", 0},
+                   {0x610B1944u, 6, 4, "", 0}, {0x3701DC3Cu, 6, 5, "", 0}, {0x6510FD96u, 6, 6, "", 0},
+                   {kHeroProcUserNode, 6, 7, "", 0}, {kHeroCrawlSpeedNode, 5, 1, "", 0},
+                   {kHeroCrawlTurnNode, 5, 2, "", 0}};
+    // A blender holds at most eight children: the idle layers and the crawl's speed and turn
+    // layers (all adding to the pose beneath) share the root's fourth place in "HeroLayers".
     body.links = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {0, 2}, {1, 2}, {4, 1}, {5, 1}, {2, 2}, {3, 2},
-                  {4, 2}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 1}, {12, 1}};
+                  {8, 1}, {13, 1}, {14, 1},
+                  {4, 2}, {6, 1}, {7, 1}, {5, 2}, {9, 1}, {10, 1}, {11, 1}, {12, 1}};
     AnimTreeDef run;
     run.blenders = {{0xD1EE8437u, 2, 2, 2, 0.0f}, {0x0D225704u, 2, 4, 2, 0.0f}, {0xAE8E0374u, 2, 0, 1, 1.0f}};
     run.leaves = {{0xBE9FB61Au, 0, 0, "", 0}, {0x5DA70E8Du, 0, 1, "", 0}, {0x9A9D0130u, 1, 0, "", 0},

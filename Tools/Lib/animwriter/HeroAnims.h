@@ -8,8 +8,9 @@
 // the strafe row 0xCD8702BD at 1) at the bottom, the locomotion layering the walk/run row
 // 0xD1EE8437 (walk cue 0xBE9FB61A at 0, run cue 0x5DA70E8D at 1) under the lean row 0x0D225704
 // (walk lean 0x9A9D0130, run lean 0x3A2661CC); over it the body node 0xE754006A, then the look
-// base 0xF0CBD9AA, the idle layers 0x7EADA0FE, the look-around 0x610B1944, the hurt additive
-// 0x3701DC3C, the face 0x6510FD96 and the procedural node 0xF1C720B4 (no cue: the hero plays its
+// base 0xF0CBD9AA, the idle layers 0x7EADA0FE with the crawl's speed 0x601283E9 and turn 0xDCEA5FBD
+// layers (under "HeroLayers"), the look-around 0x610B1944, the hurt additive 0x3701DC3C, the face
+// 0x6510FD96 and the procedural node 0xF1C720B4 (no cue: the hero plays its
 // bone driver there, which calls its logic after physics to place the legs). The ground idle on the body node hides the locomotion;
 // the run cue (slot 0) nests "HeroRunTree" (the same locomotion nodes under 0xAE8E0374) on the
 // body node, which shows nothing until its own nodes are played, so that the locomotion shows
@@ -30,6 +31,8 @@ namespace tools {
 
 // The top node of HeroTree that the hero's procedural bone driver plays on.
 constexpr uint32_t kHeroProcUserNode = 0xF1C720B4u;
+// The crawl's speed layer (the gait) and turn layer, just under it.
+constexpr uint32_t kHeroCrawlSpeedNode = 0x601283E9u, kHeroCrawlTurnNode = 0xDCEA5FBDu;
 
 // Cycle lengths: one walk cycle (two steps) covers 1.2 m, one run cycle 2.8 m; at the hero's
 // walk and run reference speeds (1.5 and 7.0 m/s) the cycles last 0.8 and 0.4 s.

@@ -24,7 +24,8 @@ struct HeroBoneDef {
 };
 
 // Right side first (x < 0), then the left. The entries of the hero's bone table: pelvis 35 (the
-// leg IK places it), chest 38 (the crawl tilts it), hand tips 3/4,
+// leg IK places it; with no crawl pelvis of entry 36 in this model the crawl tilts it too),
+// chest 38 (the crawl tilts it), hand tips 3/4,
 // arms 21/25/29 (right) and 22/26/30 (left), legs 23/27/31 (right) and 24/28/32 (left).
 const HeroBoneDef kHeroBones[] = {
     {"HeroRoot", 0, -1, {0, 0, 0}, {0, 0, 0, 0}},

@@ -22,6 +22,12 @@ constexpr uint32_t kConfinedNoNode = 0xFF;
 constexpr float kConfinedLookAhead = 1.5f;
 constexpr uint32_t kSplineObjType = 263;
 
+// Messages to the confined crawl's camera: sent at once, or posted when logic is not in a
+// single-threaded phase.
+void ConfinedToCamera(GameObjHandle camera, uint32_t message, const void* data, uint32_t size) {
+    if (camera != kInvalidGameObjHandle) CameraManager::SendOrPost(camera, message, data, size);
+}
+
 bool ConfinedIsSpline(GameObjHandle h) {
     return h != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(h, nullptr) &&
            gpAPIGameObj->GetType(h, nullptr) == kSplineObjType;
@@ -46,8 +52,13 @@ void BaseHeroVK::StartConfinedCrawl(const void* record) {
         StopConfinedCrawl(false);
         return;
     }
-    // 2. The confined crawl's own camera, offered to the camera manager.
+    // 2. The confined crawl's own camera: told the record (its first word the spline) and its
+    // follow speed (the hero's crawl speed times the record's), and offered to the camera
+    // manager (kMsg_CameraCanRegister, then kMsg_RegisterCamera).
     if (data.hCamera != kInvalidGameObjHandle) {
+        ConfinedToCamera(data.hCamera, kMsg_SetSpline, &data, sizeof data);
+        const float speed = ParamF32(kParam_MaxGroundSpeed, 2.0f) * 0.25f * mfConfinedSpeed;
+        ConfinedToCamera(data.hCamera, kMsg_CrawlCameraSetSpeed, &speed, sizeof speed);
         RegisterCamData cam;
         cam.uiPriority = 17;
         cam.uiLayer = 2;
@@ -81,7 +92,8 @@ void BaseHeroVK::StartConfinedCrawl(const void* record) {
         }
         StartTransitToCrawl(hit.vPoint, hit.vNormal, GetCrawlType(hit.uiMask, hit.vNormal));
     }
-    // 5. (The spline objects of the demo data take no start notice.)
+    // 5.
+    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(data.hSpline, nullptr, kMsg_ConfinedCrawlStarted, nullptr);
     UpdateNormalCrawlCamera(false, false);
 }
 
@@ -89,11 +101,17 @@ void BaseHeroVK::StopConfinedCrawl(bool keepState) {
     if ((mucCrawlFlags & kCrawlFlag_Confined) == 0 && mConfined.hSpline == kInvalidGameObjHandle) return;
     VK_LOG("hero", "F%u %s confined stop 0x%08X exit %u", camlog::Frame(), LogName(), mConfined.hSpline,
            mConfined.uiExitKind);
+    if (gpAPILogic != nullptr && ConfinedIsSpline(mConfined.hSpline)) {
+        gpAPILogic->SendMessage(mConfined.hSpline, nullptr, kMsg_ConfinedCrawlStopped, nullptr);
+    }
     mucCrawlFlags = uint8_t(mucCrawlFlags & ~kCrawlFlag_Confined);
     const uint32_t exitKind = mConfined.uiExitKind;
     const GameObjHandle camera = mConfined.hCamera;
     mConfined.hSpline = kInvalidGameObjHandle;
-    if (camera != kInvalidGameObjHandle && IsAlive(camera)) {
+    // A camera answers no "is dead" question: alive is not killed.
+    if (camera != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(camera, nullptr)) {
+        // The camera learns the crawl is over (no spline), then is withdrawn.
+        ConfinedToCamera(camera, kMsg_SetSpline, &mConfined, sizeof mConfined);
         RegisterCamData cam;
         cam.uiPriority = 24;
         cam.uiLayer = 3;
@@ -196,9 +214,15 @@ void BaseHeroVK::UpdateConfinedCrawlSpline(bool forward) {
             StopConfinedCrawl(false);
             return;
         }
-        // The node's crawl data (kind 28), read through the bounds-checked reader.
+        // The node's crawl data (kind 28), read through the bounds-checked reader. The camera
+        // follows from this node to the next one in the crawl direction.
         const camparams::Reader node(gpAPIBSpline->GetNodeData(s, nullptr, found));
         if (node.Valid() && node.U32(8, 0) == kConfinedNodeKind) {
+            const uint32_t next = increasing ? (found + 1 < count ? found + 1 : found) : (found > 0 ? found - 1 : 0);
+            if (gpAPILogic != nullptr && mhCrawlCamera != kInvalidGameObjHandle) {
+                gpAPILogic->PostMessage(mhCrawlCamera, nullptr, kMsg_CrawlCameraStartNode, &found, sizeof found, kPostQueue_Auto);
+                gpAPILogic->PostMessage(mhCrawlCamera, nullptr, kMsg_CrawlCameraTargetNode, &next, sizeof next, kPostQueue_Auto);
+            }
             const float speed = node.F32(12, 1.0f);
             mfConfinedSpeed = speed > 0.0f && std::isfinite(speed) ? speed : 1.0f;
             mConfined.uiBothDirections = node.U32(16, mConfined.uiBothDirections);

@@ -174,10 +174,16 @@ void BaseHeroVK::EnterCrawlToRoof(uint32_t) {
 void BaseHeroVK::UpdateCrawlToRoof(float dt) {
     mfCrawlTransitTimer += dt;
     const float t = mfCrawlTransitDuration > 0.0f ? std::fmin(1.0f, mfCrawlTransitTimer / mfCrawlTransitDuration) : 1.0f;
-    // Up the last of the wall first, then in over the edge.
     const BXVector3 from = mvCrawlTransitStart, to = mvCrawlTransitTarget;
-    const float rise = std::fmin(1.0f, t * 2.0f), in = std::fmax(0.0f, t * 2.0f - 1.0f);
-    const BXVector3 pos(from.x + (to.x - from.x) * in, from.y + (to.y - from.y) * rise, from.z + (to.z - from.z) * in);
+    BXVector3 pos = from;
+    if (t >= 1.0f) {
+        pos = to;
+    } else if (GetAnim(183) == kNoAnim) {
+        // Up the last of the wall first, then in over the edge. (The climb's animation carries the
+        // body itself, by its root motion, while the object waits at the wall's top.)
+        const float rise = std::fmin(1.0f, t * 2.0f), in = std::fmax(0.0f, t * 2.0f - 1.0f);
+        pos = BXVector3(from.x + (to.x - from.x) * in, from.y + (to.y - from.y) * rise, from.z + (to.z - from.z) * in);
+    }
     const BXVector3 up = mCrawlTransitMatrix.row[1], at = mCrawlTransitMatrix.row[2];
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &at, &pos);
     SetSafeLinearVelocity(BXVector3());

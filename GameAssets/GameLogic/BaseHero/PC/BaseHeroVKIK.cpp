@@ -224,7 +224,10 @@ void BaseHeroVK::UpdateCrawlIK(float dt) {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &U, nullptr, nullptr);
     auto tilt = [this, &U](uint32_t entry, const BXVector3& normal, float share) {
         const float angle = MathUtil::Get3DVectorAngle(normal, U);
-        const uint32_t bone = GetBone(entry);
+        // A model without a crawl pelvis of its own (entry 36) tilts the pelvis the leg IK
+        // places (entry 35): one bone carries one name.
+        uint32_t bone = GetBone(entry);
+        if (bone == kNoBone && entry == 36) bone = GetBone(35), entry = 35;
         if (!(angle > kOneDegree) || bone == kNoBone || gpAPI3dObj == nullptr) return;
         BXMatrix3 m = IKBoneOri(*this, entry);
         const BXVector3 axis = IKUnit(U.Cross(normal), MathUtil::GetPerpendicularAxis(U));

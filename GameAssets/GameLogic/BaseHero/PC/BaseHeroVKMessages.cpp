@@ -130,11 +130,14 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             HandleAnimTransitionEnd(data);
             return 1;
         case kHeroMsg_AnimProcUser: {
-            // The legs' IK runs on the animation's procedural hook: on a ledge its own driver, on
-            // the ground the run's.
+            // The legs' IK runs on the animation's procedural hook: on a ledge its own driver, in
+            // every other state the run's, except on a crawl surface and on the ways onto and off
+            // it (78-84), whose limbs the crawl driver places from the crawl states' updates.
             const uint32_t state = GetCurrentState(0);
             const bool ledge = state == kHeroState_LedgeIdle || state == kHeroState_LedgeRun;
-            if (mbIKOn && (ledge || state == kHeroState_Idle || state == kHeroState_Run || state == kHeroState_Land)) {
+            const bool crawl = (state >= kHeroState_CrawlIdle && state <= kHeroState_TransitToCrawl) ||
+                               (GetPlayerStateFlags(state) & kPlayerStateFlag_Crawling) != 0;
+            if (mbIKOn && !crawl) {
                 // The callback record (tag 0xD4E50014) carries the step in its fourth word.
                 float step = 0.0f;
                 uint32_t tag = 0;

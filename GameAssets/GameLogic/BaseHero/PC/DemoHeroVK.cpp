@@ -173,6 +173,8 @@ int32_t DemoHeroVK::HandleMessageImp(uint32_t message, void* data) {
             GetWebshotTarget(found, self, words[1], GameObjHandle(words[0]));
             return found ? 1 : 2;
         }
+        case kMsg_DemoIKLimb:
+            return CheckIKLimb(data);
         case kMsg_DemoHeroVKSetState: {
             if (data == nullptr) return 0;
             uint8_t record[12] = {};

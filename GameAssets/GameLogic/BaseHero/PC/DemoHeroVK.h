@@ -7,6 +7,11 @@
 // again), then the state is requested (0xFFFFFFFF: none).
 // kMsg_DemoWebshotAim {u32 projectile, u32 bone} asks where a web shot from that bone would fly
 // (the aim's "webshot target" line; answers 1 when it locked on an object, else 2).
+// kMsg_DemoIKLimb {u32 limb, f32 x, y, z} solves that limb (0, 1 the right and left leg, 2, 3
+// the arms) toward the point with the hero's limb solve and its default pole, and logs
+// "ik limb <i> error <m> ref <m>": the end's distance to the point and to where the engine's
+// two-bone slot (AnimCueProcIK) takes the same chain from the same pose; a point out of reach
+// logs "ik limb <i> stretched bend <degrees> short <m>" (answers 1 when solved, else 0).
 //
 // In the arena (level 10) it is the player, object `Hero`: set up at its Init, it registers as
 // player 0 when no player is registered yet and joins the group the level's "in play" message
@@ -50,6 +55,7 @@ private:
     int32_t HandleCamSlot(const void* data);
     void UnregisterSlotCamera(uint32_t slot);
     bool AnswerDemoQuestion(uint32_t message, void* data);
+    int32_t CheckIKLimb(const void* data);  // DemoHeroVKIK.cpp
     uint32_t muiSwingOutTimer = 0;     // the swing camera's way out (single shot), 0 when none
     bool mbTransitionAsked = false;    // the fountain's transition runs until the screen covers
 };

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint32_t kSplineType = 263;
+constexpr uint32_t kConfinedAnyObjType = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -22,6 +23,7 @@ DemoConfinedCrawl::Args DemoConfinedCrawl::Read(const void* block) {
     a.uiBothDirections = r.U32(16, a.uiBothDirections);
     a.uiExitKind = r.U32(20, a.uiExitKind);
     a.fSpeed = r.F32(24, a.fSpeed);
+    a.uiCameraCRC = r.U32(28, a.uiCameraCRC);
     if (!(a.fSpeed > 0.0f) || !std::isfinite(a.fSpeed)) a.fSpeed = 1.0f;
     return a;
 }
@@ -36,7 +38,9 @@ int32_t DemoConfinedCrawl::HandleMessage(uint32_t message, void* data) {
     q.hSpline = mArgs.uiSplineCRC != 0xFFFFFFFFu && gpAPIGameObj != nullptr
                     ? gpAPIGameObj->FindGameObjFromCRC(kSplineType, mArgs.uiSplineCRC)
                     : kInvalidGameObjHandle;
-    q.hCamera = kInvalidGameObjHandle;
+    q.hCamera = mArgs.uiCameraCRC != 0xFFFFFFFFu && gpAPIGameObj != nullptr
+                    ? gpAPIGameObj->FindGameObjFromCRC(kConfinedAnyObjType, mArgs.uiCameraCRC)
+                    : kInvalidGameObjHandle;
     q.uiBothDirections = mArgs.uiBothDirections;
     q.uiExitKind = mArgs.uiExitKind;
     q.fSpeed = mArgs.fSpeed;

@@ -1,10 +1,11 @@
 // The confined crawl object standing in for the game's own until it exists: it holds a duct's
 // spline (by name CRC), whether the hero may crawl back along it, the exit kind (1 Idle,
 // 2 WebZipLeap, 3 Fall) and the speed, and answers kMsg_ConfinedCrawlQuery by filling the
-// hero's 20-byte record {spline handle, camera handle (-1), both directions, exit kind, speed}.
+// hero's 20-byte record {spline handle, camera handle, both directions, exit kind, speed}.
 // Its parameter block (from byte 12): u32 spline name CRC, u32 both directions, u32 exit kind,
-// f32 speed; a short block leaves the defaults (no spline, one way, exit 1, speed 1.0), and a
-// speed that is not positive and finite reads as 1.0. Main thread.
+// f32 speed, u32 camera name CRC (-1: no camera of its own); a short block leaves the defaults
+// (no spline, one way, exit 1, speed 1.0, no camera), and a speed that is not positive and
+// finite reads as 1.0. Main thread.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@ public:
         uint32_t uiBothDirections = 0;
         uint32_t uiExitKind = 1;
         float fSpeed = 1.0f;
+        uint32_t uiCameraCRC = 0xFFFFFFFFu;
     };
     // The record the hero sends and this object fills.
     struct QueryData {
