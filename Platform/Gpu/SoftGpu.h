@@ -65,6 +65,13 @@ public:
     // GPU memory) when the unit cannot be sampled.
     void Setup(const uint32_t* regs, unsigned unit);
     bool Ready() const { return mFace[0] != nullptr; }
+    // Whether a face's texels start within [from, to).
+    bool StartsWithin(const uint8_t* from, const uint8_t* to) const {
+        for (const uint8_t* f : mFace) {
+            if (f && f >= from && f < to) return true;
+        }
+        return false;
+    }
     bool Cube() const { return mCube; }
     bool Projected() const { return mProjected; }
     // Whether the level of detail matters (several levels or different filters for
@@ -280,6 +287,12 @@ public:
     GpuSoftExecutor();
     ~GpuSoftExecutor() override;
     void OnRegWrite(const GpuRegWrite& w) override;
+    // While a list runs, draws on several threads go into a stream the drawing threads work
+    // through band by band while the next draws are set up; a sync or the run's end waits
+    // for it. Outside a run every draw is finished when its write returns.
+    void OnRunStart() override;
+    void OnRunEnd() override;
+    void OnSync() override;
 
     uint32_t Reg(uint16_t reg) const { return reg < kRegCount ? mRegs[reg] : 0; }
     const float* FloatConstant(unsigned index) const { return mConst[index % 96]; }
@@ -323,6 +336,11 @@ private:
                         const GpuRasterState& state);
     // A draw on the drawing threads: its triangles set up in shares, then drawn in bands.
     bool DrawShared(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads);
+    // A draw of a run on the drawing threads: set up here, drawn by the stream (false: the
+    // caller draws it with DrawShared).
+    bool DrawStreamed(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads, bool& ok);
+    void FinishStream();
+    bool mInRun = false, mStreamOpen = false;
     void PlanFetch();
     GpuFetchRead mFetch[kGpuFetchReads];
     unsigned mFetchCount = 0;
