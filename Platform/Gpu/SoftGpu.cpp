@@ -799,7 +799,6 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
 }
 
 
-
 // Draws rows [yFrom, yTo] of a set-up triangle.
 void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
     yFrom = std::max(yFrom, T.y0), yTo = std::min(yTo, T.y1);
