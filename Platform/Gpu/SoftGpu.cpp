@@ -671,11 +671,7 @@ bool GpuSoftExecutor::Draw(bool indexed) {
     // rows, each band by one thread taking the triangles in draw order: every pixel sees the
     // same fragments in the same order whatever the thread count.
     const unsigned threads = mThreadCount ? mThreadCount : GpuSoftGpuThreads();
-    if (threads > 1 && state.valid) {
-        bool ok = true;
-        if (mInRun && DrawStreamed(in, state, threads, ok)) return ok;
-        return DrawShared(in, state, threads);
-    }
+    if (threads > 1 && state.valid) return mInRun ? DrawStreamed(in, state, threads) : DrawShared(in, state, threads);
     if (mStreamOpen) FinishStream();
     GpuDrawFailure failure;
     const bool ok = ShadeTriangles(in, mFetch, 0, DrawTriangleCount(count, mode), failure,
@@ -2405,7 +2401,7 @@ void StreamSignal(GpuDrawStream& st) {
 
 }  // namespace
 
-bool GpuSoftExecutor::DrawStreamed(const GpuDrawInput& in, const GpuRasterState& S, unsigned threads, bool& ok) {
+bool GpuSoftExecutor::DrawStreamed(const GpuDrawInput& in, const GpuRasterState& S, unsigned threads) {
     if (!mThreads) mThreads = std::make_unique<GpuDrawThreads>();
     GpuDrawStream& st = mThreads->stream;
     const uint32_t triangles = DrawTriangleCount(in.count, in.mode);
@@ -2435,18 +2431,17 @@ bool GpuSoftExecutor::DrawStreamed(const GpuDrawInput& in, const GpuRasterState&
     const GpuDrawJobs jobs{&in, &S, list, 1, triangles, nullptr};
     SetupShare(const_cast<GpuDrawJobs*>(&jobs), 0);
     mTriangles += share.triangles;
-    if (share.failure.kind != GpuDrawFailure::kNone) {
-        share.failure.Log(in.entry);
-        ok = false;
-    }
-    if (share.tris.empty()) return true;  // nothing to draw wakes no one
+    // A draw stopped by a failure draws the triangles before it, as drawn in one piece.
+    const bool ok = share.failure.kind == GpuDrawFailure::kNone;
+    if (!ok) share.failure.Log(in.entry);
+    if (share.tris.empty()) return ok;  // nothing to draw wakes no one
     if (!mStreamOpen) {
         // A small draw with no stream open is drawn here.
         uint64_t pixels = 0;
         for (const GpuTriangleSetup& T : share.tris) pixels += uint64_t(T.y1 - T.y0 + 1) * uint64_t(T.x1 - T.x0 + 1);
         if (pixels < mParallelMinimum) {
             for (const GpuTriangleSetup& T : share.tris) DrawRows(T, S, T.y0, T.y1);
-            return true;
+            return ok;
         }
         std::unique_ptr<GpuSoftThreadPool>& pool = mThreads->pool;
         if (!pool || pool->Threads() != threads) pool = std::make_unique<GpuSoftThreadPool>(threads);
@@ -2477,7 +2472,7 @@ bool GpuSoftExecutor::DrawStreamed(const GpuDrawInput& in, const GpuRasterState&
         if (!share.bins[b].empty()) st.bands[b].last.store(index + 1, std::memory_order_release);
     }
     StreamSignal(st);
-    return true;
+    return ok;
 }
 
 void GpuSoftExecutor::FinishStream() {

@@ -308,8 +308,9 @@ public:
     // Draws whose triangles' bounds cover fewer pixels than this are drawn on the calling
     // thread (waking the workers would cost more); 0 sends every draw to the threads (tests).
     void SetParallelMinimum(uint32_t pixels) { mParallelMinimum = pixels; }
-    // Draws of fewer triangles than this have them set up on the calling thread; larger ones
-    // share them among the threads (1 splits every draw of two or more triangles: tests).
+    // Draws outside a run of fewer triangles than this have them set up on the calling thread;
+    // larger ones share them among the threads (1 splits every draw of two or more triangles:
+    // tests). In a run the calling thread sets every draw up while the threads draw.
     void SetParallelSetupMinimum(uint32_t triangles) { mParallelSetupMinimum = std::max(triangles, 1u); }
     // Steps of draws handed to the drawing threads, and how many of them found a worker
     // asleep and had to wake it (tests).
@@ -336,9 +337,9 @@ private:
                         const GpuRasterState& state);
     // A draw on the drawing threads: its triangles set up in shares, then drawn in bands.
     bool DrawShared(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads);
-    // A draw of a run on the drawing threads: set up here, drawn by the stream (false: the
-    // caller draws it with DrawShared).
-    bool DrawStreamed(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads, bool& ok);
+    // A draw of a run on the drawing threads: set up on the calling thread, drawn by the
+    // stream (a small one with no stream open drawn here).
+    bool DrawStreamed(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads);
     void FinishStream();
     bool mInRun = false, mStreamOpen = false;
     void PlanFetch();
