@@ -9,6 +9,7 @@
 #include "Engine/Animation/ANCutScene.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/PSQueryRecords.h"
@@ -121,6 +122,7 @@ bool FakeWorld::Answer(const CallIn& call, sandbox::Answer* out) {
     if (table == "APICamera" && AnswerCamera(entry, call, out)) return true;
     if (table == "APICamera" && AnswerLens(entry, call, out)) return true;
     if (table == "APIPhysic" && AnswerPhysic(entry, call, out)) return true;
+    if (table == "APIBSpline") return AnswerSpline(entry, call, out);
     if (table == "APILight" && AnswerLight(entry, call, out)) return true;
     if (table == "APIAudio" || table == "APICamera" || table == "APIPhysic") return AnswerHandle(table, entry, out);
     if (table == "API3DS" && entry == "AllowHomeMenu") {
@@ -576,6 +578,22 @@ bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandb
     }
     hit.iResult = 1;
     *out = Int(1);
+    return true;
+}
+
+// A spline made at run time is a real spline object of the engine (so paths can be measured,
+// edited and swept); calls on it go to the real entries. Other splines stay unanswered.
+bool FakeWorld::AnswerSpline(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "Create") {
+        if (call.values.empty() || call.values[0].p == nullptr) return false;
+        const GameObjHandle h = GLAPIBSpline::Create(*static_cast<const BSplineDefinition*>(call.values[0].p));
+        if (h == kInvalidGameObjHandle) return false;
+        mSplines.push_back(h);
+        *out = Int(h);
+        return true;
+    }
+    if (call.values.empty() || std::find(mSplines.begin(), mSplines.end(), U(call, 0)) == mSplines.end()) return false;
+    *out = Pass();
     return true;
 }
 

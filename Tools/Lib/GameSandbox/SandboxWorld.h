@@ -6,7 +6,8 @@
 // inject; lenses that keep their field of view, clips and aspect ratio; object velocities and
 // boxes that sphere casts hit; cue resources of a length, whose plays tell their notify object
 // 124 (started) on the next frame and 12 (ended) at their end, reason 0, or on the frame after a
-// stop, reason 1. Main thread.
+// stop, reason 1; splines made at run time (APIBSpline.Create) are the engine's own spline
+// objects, read and edited through the real spline entries. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +132,7 @@ private:
     bool AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerLight(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    bool AnswerSpline(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerCueResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerBinaryResource(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerAudio(const std::string& entry, const CallIn& call, sandbox::Answer* out);
@@ -191,6 +193,7 @@ private:
         float min[3], max[3];
     };
     std::vector<Wall> mWalls;
+    std::vector<uint32_t> mSplines;  // handles of the splines Create made
     Movie mMoviePlayers[8];
     SaveFault meSaveFault = SaveFault::None;
     std::map<std::string, std::vector<uint8_t>> mFiles;

@@ -18,12 +18,6 @@ namespace {
 
 constexpr float kHeroAnimPi = 3.14159265f;
 constexpr float kHeroAnimFrame = 1.0f / 30.0f;
-// Bones of the hero's skeleton (HeroModel's order).
-enum : uint32_t {
-    kHA_Pelvis = 1, kHA_Spine = 2, kHA_Chest = 3, kHA_Head = 4,
-    kHA_UpperArmR = 5, kHA_ForearmR = 6, kHA_UpperArmL = 9, kHA_ForearmL = 10,
-    kHA_ThighR = 13, kHA_ShinR = 14, kHA_FootR = 15, kHA_ThighL = 16, kHA_ShinL = 17, kHA_FootL = 18
-};
 // Hip to ankle at rest: the length that turns the thigh's swing into the foot's speed.
 constexpr float kHeroLegLength = 0.84f;
 
@@ -49,6 +43,14 @@ std::vector<float> HeroAnimTimes(float duration, uint32_t step) {
     for (uint32_t f = 0; f <= frames; f += step) t.push_back(float(f) * kHeroAnimFrame);
     if (t.back() < duration - 1e-4f) t.push_back(duration);
     return t;
+}
+
+AnimClip HeroClipWithEvent(AnimClip clip, const char* name, float time) {
+    AnimClipEvent e;
+    e.time = time;
+    e.name = name;
+    clip.events.push_back(e);
+    return clip;
 }
 
 AnimClip HeroRestClip(const std::string& name, float duration, const std::vector<float>& times) {
@@ -109,21 +111,21 @@ AnimClip HeroCycleClip(const std::string& name, float speed, float duration, flo
         const float thigh[2] = {swing * std::sin(p), -swing * std::sin(p)};  // right, left: + forward
         // The swing phase (thigh moving forward) bends the knee; a little bend while planted.
         const float bend[2] = {-(0.08f + knee * std::max(0.0f, std::cos(p))), -(0.08f + knee * std::max(0.0f, -std::cos(p)))};
-        const uint32_t thighs[2] = {kHA_ThighR, kHA_ThighL}, shins[2] = {kHA_ShinR, kHA_ShinL},
-                       feet[2] = {kHA_FootR, kHA_FootL};
+        const uint32_t thighs[2] = {kHeroBone_ThighR, kHeroBone_ThighL}, shins[2] = {kHeroBone_ShinR, kHeroBone_ShinL},
+                       feet[2] = {kHeroBone_FootR, kHeroBone_FootL};
         for (int s = 0; s < 2; ++s) {
             c.bones[thighs[s]].rot[k] = HeroAnimAxisAngle(1, 0, 0, thigh[s]);
             c.bones[shins[s]].rot[k] = HeroAnimAxisAngle(1, 0, 0, bend[s]);
             c.bones[feet[s]].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.6f * (thigh[s] + bend[s]));
         }
-        c.bones[kHA_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -armSwing * std::sin(p));
-        c.bones[kHA_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, armSwing * std::sin(p));
-        c.bones[kHA_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, elbow);
-        c.bones[kHA_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, elbow);
-        c.bones[kHA_Pelvis].pos[k].y -= bob * (1.0f - std::fabs(std::cos(p)));
+        c.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -armSwing * std::sin(p));
+        c.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, armSwing * std::sin(p));
+        c.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, elbow);
+        c.bones[kHeroBone_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, elbow);
+        c.bones[kHeroBone_Pelvis].pos[k].y -= bob * (1.0f - std::fabs(std::cos(p)));
         // The shoulders turn against the hips; the chest leans into the movement.
-        c.bones[kHA_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, 0.5f * armSwing * std::sin(p));
-        c.bones[kHA_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -chestLean);
+        c.bones[kHeroBone_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, 0.5f * armSwing * std::sin(p));
+        c.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -chestLean);
     }
     // No footstep events: the hero hears its feet touch down (its footsteps follow the feet).
     c.sphere = true;
@@ -150,13 +152,13 @@ std::vector<AnimClip> HeroIdleClips() {
         for (size_t k = 0; k < times.size(); ++k) {
             const float p = 2.0f * kHeroAnimPi * times[k] / kHeroIdleCycle;
             const float s = std::sin(p), co = std::cos(p);
-            c.bones[kHA_Chest].rot[k] = HeroAnimMul(HeroAnimAxisAngle(1, 0, 0, -0.08f * s), HeroAnimAxisAngle(0, 1, 0, 0.1f * co));
-            c.bones[kHA_Head].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.08f * s);
-            c.bones[kHA_UpperArmR].rot[k] = HeroAnimMul(HeroAnimAxisAngle(1, 0, 0, 0.3f * s), HeroAnimAxisAngle(0, 0, 1, -0.15f - 0.12f * co));
-            c.bones[kHA_UpperArmL].rot[k] = HeroAnimMul(HeroAnimAxisAngle(1, 0, 0, -0.3f * s), HeroAnimAxisAngle(0, 0, 1, 0.15f + 0.12f * co));
-            c.bones[kHA_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.25f + 0.15f * s);
-            c.bones[kHA_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.25f - 0.15f * s);
-            c.bones[kHA_Pelvis].pos[k].y -= 0.02f * (1.0f - co);
+            c.bones[kHeroBone_Chest].rot[k] = HeroAnimMul(HeroAnimAxisAngle(1, 0, 0, -0.08f * s), HeroAnimAxisAngle(0, 1, 0, 0.1f * co));
+            c.bones[kHeroBone_Head].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.08f * s);
+            c.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimMul(HeroAnimAxisAngle(1, 0, 0, 0.3f * s), HeroAnimAxisAngle(0, 0, 1, -0.15f - 0.12f * co));
+            c.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimMul(HeroAnimAxisAngle(1, 0, 0, -0.3f * s), HeroAnimAxisAngle(0, 0, 1, 0.15f + 0.12f * co));
+            c.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.25f + 0.15f * s);
+            c.bones[kHeroBone_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.25f - 0.15f * s);
+            c.bones[kHeroBone_Pelvis].pos[k].y -= 0.02f * (1.0f - co);
         }
         clips.push_back(c);
     }
@@ -169,15 +171,15 @@ std::vector<AnimClip> HeroIdleClips() {
         const std::vector<float> times = HeroAnimTimes(kHeroIdleCycle, 6);
         const ModelHierarchy h = HeroSkeleton();
         const std::vector<uint32_t> crcs = HeroBoneCRCs();
-        for (const uint32_t bone : {kHA_Chest, kHA_UpperArmR, kHA_UpperArmL}) {
+        for (const uint32_t bone : {kHeroBone_Chest, kHeroBone_UpperArmR, kHeroBone_UpperArmL}) {
             AnimClipBone b;
             b.name = h.bones[bone].name;
             b.nameCRC = crcs[bone];
             b.times = times;
             for (const float t : times) {
                 const float s = std::sin(2.0f * kHeroAnimPi * t / kHeroIdleCycle);
-                const float side = bone == kHA_UpperArmR ? -1.0f : 1.0f;
-                b.rot.push_back(bone == kHA_Chest ? HeroAnimAxisAngle(1, 0, 0, -0.05f * s) : HeroAnimAxisAngle(0, 0, 1, side * 0.08f * s));
+                const float side = bone == kHeroBone_UpperArmR ? -1.0f : 1.0f;
+                b.rot.push_back(bone == kHeroBone_Chest ? HeroAnimAxisAngle(1, 0, 0, -0.05f * s) : HeroAnimAxisAngle(0, 0, 1, side * 0.08f * s));
             }
             c.bones.push_back(b);
         }
@@ -200,9 +202,9 @@ std::vector<AnimClip> HeroLeanClips() {
     } leans[4] = {{"HeroWalkLeanLeft", 0.12f}, {"HeroWalkLeanRight", -0.12f}, {"HeroRunLeanLeft", 0.25f},
                   {"HeroRunLeanRight", -0.25f}};
     for (const auto& l : leans) {
-        clips.push_back(HeroPoseClip(l.name, {{kHA_Pelvis, HeroAnimAxisAngle(0, 0, 1, 0.5f * l.angle)},
-                                              {kHA_Spine, HeroAnimAxisAngle(0, 0, 1, 0.5f * l.angle)},
-                                              {kHA_Chest, HeroAnimAxisAngle(0, 0, 1, 0.5f * l.angle)}}));
+        clips.push_back(HeroPoseClip(l.name, {{kHeroBone_Pelvis, HeroAnimAxisAngle(0, 0, 1, 0.5f * l.angle)},
+                                              {kHeroBone_Spine, HeroAnimAxisAngle(0, 0, 1, 0.5f * l.angle)},
+                                              {kHeroBone_Chest, HeroAnimAxisAngle(0, 0, 1, 0.5f * l.angle)}}));
     }
     return clips;
 }

@@ -16,6 +16,9 @@
 // whether the hero addresses the nested tree or its own.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +77,39 @@ AnimQuat HeroAnimAxisAngle(float ax, float ay, float az, float angle);
 std::vector<float> HeroAnimTimes(float duration, uint32_t step);
 AnimClip HeroRestClip(const std::string& name, float duration, const std::vector<float>& times);
 PakResource HeroCue(const HeroAnimSlot& slot, const std::string& name, const std::string& anim, uint32_t kind = 1);
+
+// The bones of the hero's skeleton (HeroModel's order) that the clips move.
+enum HeroAnimBone : uint32_t {
+    kHeroBone_Pelvis = 1, kHeroBone_Spine = 2, kHeroBone_Chest = 3, kHeroBone_Head = 4,
+    kHeroBone_UpperArmR = 5, kHeroBone_ForearmR = 6, kHeroBone_UpperArmL = 9, kHeroBone_ForearmL = 10,
+    kHeroBone_ThighR = 13, kHeroBone_ShinR = 14, kHeroBone_FootR = 15,
+    kHeroBone_ThighL = 16, kHeroBone_ShinL = 17, kHeroBone_FootL = 18
+};
+
+// A full-body clip keyed every frame through `poses` spread evenly over its length (two: from
+// the first to the second; three: the second at mid-length), smoothstep between neighbours:
+// `apply(clip, k, from, to, s)` writes key k as the mix s (0 to 1) of two neighbouring poses.
+// The clip carries a bounding-sphere key.
+template <class Pose, class Apply>
+AnimClip HeroBlendClip(const std::string& name, float duration, std::initializer_list<Pose> poses, Apply apply) {
+    const std::vector<Pose> list(poses);
+    const std::vector<float> times = HeroAnimTimes(duration, 1);
+    AnimClip clip = HeroRestClip(name, duration, times);
+    const size_t spans = list.size() > 1 ? list.size() - 1 : 1;
+    for (size_t k = 0; k < times.size() && !list.empty(); ++k) {
+        const float u = times[k] / duration;
+        size_t i = 0;
+        while (i + 1 < spans && u >= float(i + 1) / float(spans)) ++i;
+        const float h = u * float(spans) - float(i);
+        const float s = h * h * (3.0f - 2.0f * h);
+        apply(clip, k, list[i], list[std::min(i + 1, list.size() - 1)], s);
+    }
+    clip.sphere = true;
+    return clip;
+}
+
+// The clip with an animation event `name` at `time` seconds added.
+AnimClip HeroClipWithEvent(AnimClip clip, const char* name, float time);
 
 // The groups (the jumps' are in HeroJumpAnims.h, the hurts' and the death's in HeroHurtAnims.h).
 std::vector<AnimClip> HeroIdleClips();

@@ -8,13 +8,6 @@ namespace tools {
 
 namespace {
 
-// Bones of the hero's skeleton (HeroModel's order) that the poses move.
-enum : uint32_t {
-    kHH_Pelvis = 1, kHH_Spine = 2, kHH_Chest = 3, kHH_Head = 4, kHH_UpperArmR = 5, kHH_ForearmR = 6,
-    kHH_UpperArmL = 9, kHH_ForearmL = 10, kHH_ThighR = 13, kHH_ShinR = 14, kHH_FootR = 15, kHH_ThighL = 16,
-    kHH_ShinL = 17, kHH_FootL = 18
-};
-
 // A pose of the walker, in radians (rest 0): the torso's pitch (negative leans forward) and
 // roll (positive toward the side axis, +x), the head's nod (negative down), the arms' swing
 // (positive forward) and spread (positive out), the elbows (positive bends), the legs' swing
@@ -77,20 +70,20 @@ AnimClip HeroHurtClip(const std::string& name, float duration, const std::vector
         // The engine turns a bone's offset by its key as q v q*: a positive turn about x tips a
         // bone that points up (+y) toward the front (+z) and one that points down toward the
         // back; about z it tips an upward bone toward -x (the right side).
-        clip.bones[kHH_Pelvis].pos[k].y -= p.drop;
-        clip.bones[kHH_Pelvis].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.pelvisPitch);
-        for (const uint32_t torso : {kHH_Spine, kHH_Chest}) {
+        clip.bones[kHeroBone_Pelvis].pos[k].y -= p.drop;
+        clip.bones[kHeroBone_Pelvis].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.pelvisPitch);
+        for (const uint32_t torso : {kHeroBone_Spine, kHeroBone_Chest}) {
             clip.bones[torso].rot[k] =
                 Mul(HeroAnimAxisAngle(1, 0, 0, -0.5f * p.torsoPitch), HeroAnimAxisAngle(0, 0, 1, -0.5f * p.torsoRoll));
         }
-        clip.bones[kHH_Head].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.head);
-        clip.bones[kHH_UpperArmR].rot[k] = Mul(HeroAnimAxisAngle(1, 0, 0, -p.arms), HeroAnimAxisAngle(0, 0, 1, -p.spread));
-        clip.bones[kHH_UpperArmL].rot[k] = Mul(HeroAnimAxisAngle(1, 0, 0, -p.arms), HeroAnimAxisAngle(0, 0, 1, p.spread));
-        for (const uint32_t forearm : {kHH_ForearmR, kHH_ForearmL}) clip.bones[forearm].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.elbows);
-        for (const uint32_t thigh : {kHH_ThighR, kHH_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.legs);
-        for (const uint32_t shin : {kHH_ShinR, kHH_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.knees);
+        clip.bones[kHeroBone_Head].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.head);
+        clip.bones[kHeroBone_UpperArmR].rot[k] = Mul(HeroAnimAxisAngle(1, 0, 0, -p.arms), HeroAnimAxisAngle(0, 0, 1, -p.spread));
+        clip.bones[kHeroBone_UpperArmL].rot[k] = Mul(HeroAnimAxisAngle(1, 0, 0, -p.arms), HeroAnimAxisAngle(0, 0, 1, p.spread));
+        for (const uint32_t forearm : {kHeroBone_ForearmR, kHeroBone_ForearmL}) clip.bones[forearm].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.elbows);
+        for (const uint32_t thigh : {kHeroBone_ThighR, kHeroBone_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.legs);
+        for (const uint32_t shin : {kHeroBone_ShinR, kHeroBone_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, -p.knees);
         // The feet stay near level with the ground.
-        for (const uint32_t foot : {kHH_FootR, kHH_FootL}) {
+        for (const uint32_t foot : {kHeroBone_FootR, kHeroBone_FootL}) {
             clip.bones[foot].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.6f * (p.legs + p.knees));
         }
     }

@@ -8,12 +8,6 @@ namespace tools {
 
 namespace {
 
-// Bones of the hero's skeleton (HeroModel's order) that the airborne poses move.
-enum : uint32_t {
-    kHJ_Pelvis = 1, kHJ_Chest = 3, kHJ_UpperArmR = 5, kHJ_ForearmR = 6, kHJ_UpperArmL = 9, kHJ_ForearmL = 10,
-    kHJ_ThighR = 13, kHJ_ShinR = 14, kHJ_FootR = 15, kHJ_ThighL = 16, kHJ_ShinL = 17, kHJ_FootL = 18
-};
-
 // A pose of the walker: how far the legs are tucked (0 standing, 1 knees up), the arms raised
 // (radians forward), the pelvis lowered (a crouch, metres).
 struct HeroJumpPose {
@@ -22,36 +16,26 @@ struct HeroJumpPose {
     float crouch = 0.0f;
 };
 
-// A full-body clip moving from pose `a` through `b` (at mid-length) to `c`; keys every frame.
+// A full-body clip moving from pose `a` through `b` (at mid-length) to `c`.
 AnimClip HeroJumpClip(const std::string& name, float duration, HeroJumpPose a, HeroJumpPose b, HeroJumpPose c) {
-    const std::vector<float> times = HeroAnimTimes(duration, 1);
-    AnimClip clip = HeroRestClip(name, duration, times);
-    for (size_t k = 0; k < times.size(); ++k) {
-        const float u = times[k] / duration;
-        // Smooth halves: a to b, then b to c.
-        const float h = u < 0.5f ? u * 2.0f : (u - 0.5f) * 2.0f;
-        const float s = h * h * (3.0f - 2.0f * h);
-        const HeroJumpPose& from = u < 0.5f ? a : b;
-        const HeroJumpPose& to = u < 0.5f ? b : c;
+    return HeroBlendClip(name, duration, {a, b, c}, [](AnimClip& clip, size_t k, const HeroJumpPose& from, const HeroJumpPose& to, float s) {
         const float tuck = from.tuck + (to.tuck - from.tuck) * s;
         const float arms = from.arms + (to.arms - from.arms) * s;
         const float crouch = from.crouch + (to.crouch - from.crouch) * s;
         // (A bone's key turns its offset as q v q*: a positive turn about x tips a bone that
         // points down toward the back, one that points up toward the front.) The thighs come up
         // in front, the shins fold back under them, the feet stay level.
-        for (const uint32_t thigh : {kHJ_ThighR, kHJ_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.1f * tuck);
-        for (const uint32_t shin : {kHJ_ShinR, kHJ_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, 1.6f * tuck);
-        for (const uint32_t foot : {kHJ_FootR, kHJ_FootL}) clip.bones[foot].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.5f * tuck);
-        clip.bones[kHJ_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -arms);
-        clip.bones[kHJ_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -arms);
-        for (const uint32_t forearm : {kHJ_ForearmR, kHJ_ForearmL}) {
+        for (const uint32_t thigh : {kHeroBone_ThighR, kHeroBone_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.1f * tuck);
+        for (const uint32_t shin : {kHeroBone_ShinR, kHeroBone_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, 1.6f * tuck);
+        for (const uint32_t foot : {kHeroBone_FootR, kHeroBone_FootL}) clip.bones[foot].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.5f * tuck);
+        clip.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -arms);
+        clip.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -arms);
+        for (const uint32_t forearm : {kHeroBone_ForearmR, kHeroBone_ForearmL}) {
             clip.bones[forearm].rot[k] = HeroAnimAxisAngle(1, 0, 0, -(0.3f + 0.5f * tuck));
         }
-        clip.bones[kHJ_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f * tuck);
-        clip.bones[kHJ_Pelvis].pos[k].y -= crouch;
-    }
-    clip.sphere = true;
-    return clip;
+        clip.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f * tuck);
+        clip.bones[kHeroBone_Pelvis].pos[k].y -= crouch;
+    });
 }
 
 constexpr HeroJumpPose kHJStand{0.0f, 0.0f, 0.0f};

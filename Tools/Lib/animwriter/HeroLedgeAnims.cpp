@@ -9,23 +9,18 @@ namespace tools {
 
 namespace {
 
-// Bones of the hero's skeleton (HeroModel's order) that the poses move.
-enum : uint32_t {
-    kHL_Pelvis = 1, kHL_Chest = 3, kHL_UpperArmR = 5, kHL_ForearmR = 6, kHL_UpperArmL = 9, kHL_ForearmL = 10,
-    kHL_ThighR = 13, kHL_ShinR = 14, kHL_ThighL = 16, kHL_ShinL = 17
-};
 constexpr float kHLPi = 3.14159265f;
 
 // The arms held out to the sides (radians from hanging), the knees bent, the pelvis lowered.
 void HeroLedgeBalance(AnimClip& c, size_t k, float arms, float knees, float crouch) {
-    c.bones[kHL_UpperArmR].rot[k] = HeroAnimAxisAngle(0, 0, 1, -arms);
-    c.bones[kHL_UpperArmL].rot[k] = HeroAnimAxisAngle(0, 0, 1, arms);
-    c.bones[kHL_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f);
-    c.bones[kHL_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f);
-    for (const uint32_t thigh : {kHL_ThighR, kHL_ThighL}) c.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, knees);
-    for (const uint32_t shin : {kHL_ShinR, kHL_ShinL}) c.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.5f * knees);
-    c.bones[kHL_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f * knees);
-    c.bones[kHL_Pelvis].pos[k].y -= crouch;
+    c.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(0, 0, 1, -arms);
+    c.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(0, 0, 1, arms);
+    c.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f);
+    c.bones[kHeroBone_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f);
+    for (const uint32_t thigh : {kHeroBone_ThighR, kHeroBone_ThighL}) c.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, knees);
+    for (const uint32_t shin : {kHeroBone_ShinR, kHeroBone_ShinL}) c.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.5f * knees);
+    c.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f * knees);
+    c.bones[kHeroBone_Pelvis].pos[k].y -= crouch;
 }
 
 // The run along the beam: short quick steps on one line, the arms out, the body low.
@@ -37,11 +32,11 @@ AnimClip HeroLedgeRunClip() {
         HeroLedgeBalance(c, k, 1.2f + 0.1f * std::sin(2.0f * p), 0.0f, 0.08f);
         const float thigh[2] = {0.5f * std::sin(p), -0.5f * std::sin(p)};
         const float bend[2] = {-(0.15f + 0.6f * std::max(0.0f, std::cos(p))), -(0.15f + 0.6f * std::max(0.0f, -std::cos(p)))};
-        c.bones[kHL_ThighR].rot[k] = HeroAnimAxisAngle(1, 0, 0, thigh[0]);
-        c.bones[kHL_ThighL].rot[k] = HeroAnimAxisAngle(1, 0, 0, thigh[1]);
-        c.bones[kHL_ShinR].rot[k] = HeroAnimAxisAngle(1, 0, 0, bend[0]);
-        c.bones[kHL_ShinL].rot[k] = HeroAnimAxisAngle(1, 0, 0, bend[1]);
-        c.bones[kHL_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.15f);
+        c.bones[kHeroBone_ThighR].rot[k] = HeroAnimAxisAngle(1, 0, 0, thigh[0]);
+        c.bones[kHeroBone_ThighL].rot[k] = HeroAnimAxisAngle(1, 0, 0, thigh[1]);
+        c.bones[kHeroBone_ShinR].rot[k] = HeroAnimAxisAngle(1, 0, 0, bend[0]);
+        c.bones[kHeroBone_ShinL].rot[k] = HeroAnimAxisAngle(1, 0, 0, bend[1]);
+        c.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.15f);
     }
     c.sphere = true;
     return c;

@@ -3,16 +3,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace tools {
 
 namespace {
-
-// Bones of the hero's skeleton (HeroModel's order) that the swing poses move.
-enum : uint32_t {
-    kHS_Pelvis = 1, kHS_Chest = 3, kHS_UpperArmR = 5, kHS_ForearmR = 6, kHS_UpperArmL = 9, kHS_ForearmL = 10,
-    kHS_ThighR = 13, kHS_ShinR = 14, kHS_ThighL = 16, kHS_ShinL = 17
-};
 
 // A swing pose: each arm's raise (radians forward and up; about 2.9 is straight overhead), the
 // legs' swing (radians, positive forward) and the knees' bend.
@@ -23,32 +18,23 @@ struct HeroSwingPose {
     float knees = 0.0f;
 };
 
-// A full-body clip from pose `a` through `b` (at mid-length) to `c`; keys every frame.
+// A full-body clip from pose `a` through `b` (at mid-length) to `c`.
 AnimClip HeroSwingClip(const std::string& name, float duration, HeroSwingPose a, HeroSwingPose b, HeroSwingPose c) {
-    const std::vector<float> times = HeroAnimTimes(duration, 1);
-    AnimClip clip = HeroRestClip(name, duration, times);
-    for (size_t k = 0; k < times.size(); ++k) {
-        const float u = times[k] / duration;
-        const float h = u < 0.5f ? u * 2.0f : (u - 0.5f) * 2.0f;
-        const float s = h * h * (3.0f - 2.0f * h);
-        const HeroSwingPose& from = u < 0.5f ? a : b;
-        const HeroSwingPose& to = u < 0.5f ? b : c;
+    return HeroBlendClip(name, duration, {a, b, c}, [](AnimClip& clip, size_t k, const HeroSwingPose& from, const HeroSwingPose& to, float s) {
         auto mix = [s](float x, float y) { return x + (y - x) * s; };
         const float armR = mix(from.armR, to.armR), armL = mix(from.armL, to.armL);
         const float legs = mix(from.legs, to.legs), knees = mix(from.knees, to.knees);
-        clip.bones[kHS_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -armR);
-        clip.bones[kHS_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -armL);
-        clip.bones[kHS_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.15f);
-        clip.bones[kHS_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.15f);
-        clip.bones[kHS_ThighR].rot[k] = HeroAnimAxisAngle(1, 0, 0, legs + 0.15f);
-        clip.bones[kHS_ThighL].rot[k] = HeroAnimAxisAngle(1, 0, 0, legs - 0.15f);
-        clip.bones[kHS_ShinR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -knees);
-        clip.bones[kHS_ShinL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -knees);
-        clip.bones[kHS_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.15f * legs);
-        clip.bones[kHS_Pelvis].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f * legs);
-    }
-    clip.sphere = true;
-    return clip;
+        clip.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -armR);
+        clip.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -armL);
+        clip.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.15f);
+        clip.bones[kHeroBone_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.15f);
+        clip.bones[kHeroBone_ThighR].rot[k] = HeroAnimAxisAngle(1, 0, 0, legs + 0.15f);
+        clip.bones[kHeroBone_ThighL].rot[k] = HeroAnimAxisAngle(1, 0, 0, legs - 0.15f);
+        clip.bones[kHeroBone_ShinR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -knees);
+        clip.bones[kHeroBone_ShinL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -knees);
+        clip.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, -0.15f * legs);
+        clip.bones[kHeroBone_Pelvis].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f * legs);
+    });
 }
 
 constexpr float kUp = 2.9f, kDown = 0.3f;
@@ -57,13 +43,7 @@ constexpr HeroSwingPose kHangR{kUp, kDown, 0.0f, 0.2f}, kForwardR{kUp, kDown, 0.
 constexpr HeroSwingPose kHangL{kDown, kUp, 0.0f, 0.2f}, kForwardL{kDown, kUp, 0.7f, 0.3f}, kBackL{kDown, kUp, -0.5f, 0.5f};
 constexpr HeroSwingPose kTuckR{kUp, kDown, 0.9f, 1.2f}, kBoth{kUp, kUp, 0.0f, 0.1f}, kCrouch{1.2f, 1.2f, 0.6f, 1.0f};
 
-AnimClip WithRopeEvent(AnimClip clip) {
-    AnimClipEvent e;
-    e.time = kHeroSwingRopeEventTime;
-    e.name = kHeroSwingRopeEvent;
-    clip.events.push_back(e);
-    return clip;
-}
+AnimClip WithRopeEvent(AnimClip clip) { return HeroClipWithEvent(std::move(clip), kHeroSwingRopeEvent, kHeroSwingRopeEventTime); }
 
 }  // namespace
 

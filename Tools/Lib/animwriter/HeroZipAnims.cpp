@@ -7,12 +7,6 @@ namespace tools {
 
 namespace {
 
-// Bones of the hero's skeleton (HeroModel's order) that the poses move.
-enum : uint32_t {
-    kHZ_Pelvis = 1, kHZ_Chest = 3, kHZ_UpperArmR = 5, kHZ_ForearmR = 6, kHZ_UpperArmL = 9, kHZ_ForearmL = 10,
-    kHZ_ThighR = 13, kHZ_ShinR = 14, kHZ_ThighL = 16, kHZ_ShinL = 17
-};
-
 // A pose: the right arm raised (radians forward, toward the zip point), the left arm, the
 // knees bent, the pelvis lowered.
 struct HeroZipPose {
@@ -22,28 +16,22 @@ struct HeroZipPose {
     float crouch = 0.0f;
 };
 
-// A full-body clip from pose a to b over its length (smoothstep); keys every frame.
+// A full-body clip from pose a to b over its length.
 AnimClip HeroZipClip(const std::string& name, float duration, HeroZipPose a, HeroZipPose b) {
-    const std::vector<float> times = HeroAnimTimes(duration, 1);
-    AnimClip clip = HeroRestClip(name, duration, times);
-    for (size_t k = 0; k < times.size(); ++k) {
-        const float u = times[k] / duration;
-        const float s = u * u * (3.0f - 2.0f * u);
-        const float right = a.rightArm + (b.rightArm - a.rightArm) * s;
-        const float left = a.leftArm + (b.leftArm - a.leftArm) * s;
-        const float knees = a.knees + (b.knees - a.knees) * s;
-        const float crouch = a.crouch + (b.crouch - a.crouch) * s;
-        clip.bones[kHZ_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -right);
-        clip.bones[kHZ_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -left);
-        clip.bones[kHZ_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f);
-        clip.bones[kHZ_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.4f);
-        for (const uint32_t thigh : {kHZ_ThighR, kHZ_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, knees);
-        for (const uint32_t shin : {kHZ_ShinR, kHZ_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.5f * knees);
-        clip.bones[kHZ_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f * knees);
-        clip.bones[kHZ_Pelvis].pos[k].y -= crouch;
-    }
-    clip.sphere = true;
-    return clip;
+    return HeroBlendClip(name, duration, {a, b}, [](AnimClip& clip, size_t k, const HeroZipPose& from, const HeroZipPose& to, float s) {
+        const float right = from.rightArm + (to.rightArm - from.rightArm) * s;
+        const float left = from.leftArm + (to.leftArm - from.leftArm) * s;
+        const float knees = from.knees + (to.knees - from.knees) * s;
+        const float crouch = from.crouch + (to.crouch - from.crouch) * s;
+        clip.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -right);
+        clip.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -left);
+        clip.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f);
+        clip.bones[kHeroBone_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.4f);
+        for (const uint32_t thigh : {kHeroBone_ThighR, kHeroBone_ThighL}) clip.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, knees);
+        for (const uint32_t shin : {kHeroBone_ShinR, kHeroBone_ShinL}) clip.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, -1.5f * knees);
+        clip.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.3f * knees);
+        clip.bones[kHeroBone_Pelvis].pos[k].y -= crouch;
+    });
 }
 
 constexpr HeroZipPose kHZStand{0.0f, 0.0f, 0.0f, 0.0f};

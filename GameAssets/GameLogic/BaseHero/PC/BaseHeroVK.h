@@ -941,6 +941,12 @@ protected:
     zipperch::ZipTuning ReadZipTuning() const;
     void KillZipPath();
     void KillZipRope();
+    // The zip's sound (sound record 2: zip, leap and perch) started on the hero, replacing one
+    // still playing; nothing when the data has no such sound. StopZipSound stops it.
+    void StartZipSound();
+    void StopZipSound();
+    // EnterWebZip's camera: the reported camera turned toward the lead and reset.
+    void TurnZipCamera();
     void TakeAnchor(const GetAnchorData& anchor);
     void SendFreezeFrame(float fourth);
     void StoreRelativePerchOri();
@@ -954,6 +960,7 @@ protected:
     uint32_t muiZipFlags = 0;
     bool mbZipInterruptible = false;
     bool mbZipLand = false;
+    bool mbZipRopePull = false;      // the rope's pull on a light parent is still to come
     bool mbZipWebReady = true;
     BXVector3 mvZipStartOffset;
     BXVector3 mvZipCameraLead;

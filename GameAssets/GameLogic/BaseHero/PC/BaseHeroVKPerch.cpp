@@ -241,6 +241,7 @@ void BaseHeroVK::UpdateWebZipPerchPath(GameObjHandle target) {
 }
 
 void BaseHeroVK::EnterWebZipPerch(uint32_t previous) {
+    StartZipSound();
     AnchorParams params;
     if (ReadNodeParams(mhZipNode, params)) mbPerchLock = params.bFlag1 == 0;
     uint32_t word = 0;
@@ -320,6 +321,7 @@ void BaseHeroVK::ExitWebZipPerch(uint32_t next) {
         }
         if (!CheckSpecificPerchStates(next) && next != kHeroState_WebZipLeap) mhZipNode = kInvalidGameObjHandle;
     }
+    StopZipSound();
     KillZipPath();
     muiZipFlags &= ~uint32_t(kZip_Perched | kZip_Arrived | kZip_LandingStarted | kZip_ArrivalAnimDone);
     mbPerched = false;

@@ -19,11 +19,15 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Platform/Os/Log.h"
@@ -40,6 +44,11 @@ constexpr uint32_t kZipBlenders[3] = {0x0D970DAF, 0x20331837, 0xF99788AD};
 constexpr uint32_t kZipAnimDataType = 5;
 constexpr uint32_t kZipMotionLengthCRC = 0x5A17D070u;
 constexpr float kLeapLaunchTime = 0.22f, kLeapForward = 20.0f, kLeapUp = 11.0f, kLeapPerchHelp = 1.3f;
+constexpr uint32_t kZipSoundRecord = 2;
+constexpr float kZipRopeTension = 70.0f;
+constexpr uint32_t kZipCamContext = 3;
+constexpr uint32_t kZipBlurPriority = 1;
+constexpr float kZipBlurFade = 0.2f;
 
 // The stand-in anchor search: the nearest registered node ahead of the hero within this range.
 constexpr float kStandInZipRange = 25.0f;
@@ -190,8 +199,48 @@ void BaseHeroVK::KillZipPath() {
 }
 
 void BaseHeroVK::KillZipRope() {
-    if (mhZipRope != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->Kill(mhZipRope, nullptr);
+    if (mhZipRope != kInvalidGameObjHandle) WebRope::KillRope(mhZipRope);
     mhZipRope = kInvalidGameObjHandle;
+}
+
+void BaseHeroVK::StartZipSound() {
+    const AudioVariable& sound = maAudioVariables[kZipSoundRecord];
+    if (sound.uiSoundEvent == 0xFFFFFFFFu) return;
+    StopZipSound();
+    muiZipSound = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, sound.uiSoundEvent, 2, sound.uiCompanion, false,
+                                          kNoBone, false, BUVector3(0.0f, 0.0f, 0.0f));
+}
+
+void BaseHeroVK::StopZipSound() {
+    if (muiZipSound != 0xFFFFFFFFu) FXUtil::StopSoundEvent(&muiZipSound, 3);
+    muiZipSound = 0xFFFFFFFFu;
+}
+
+void BaseHeroVK::TurnZipCamera() {
+    const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
+    GameObjHandle camera = kInvalidGameObjHandle;
+    if (manager != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(manager, nullptr, kMsg_CameraGetCurrent, &camera);
+    }
+    if (camera == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    // Two thirds of the flat angle from the camera's forward axis to the lead (at most pi), as
+    // the turn's amount toward the lead.
+    BXVector3 at;
+    ObjPos(camera, nullptr, &at);
+    BXVector3 forward(at.x, 0.0f, at.z), lead(mvZipCameraLead.x, 0.0f, mvZipCameraLead.z);
+    if (forward.SquaredLength() > 1e-6f && lead.SquaredLength() > 1e-6f) {
+        forward.Normalize();
+        lead.Normalize();
+        const float angle = std::min(std::fabs(MathUtil::Get2DVectorAngle(forward, lead, BXVector3(0.0f, 1.0f, 0.0f))),
+                                     float(M_PI));
+        const float turn = angle * (2.0f / 3.0f);
+        if (turn > 0.0f) {
+            const BUVector3 yaw = lead;
+            ReOrientHeroCam(nullptr, &yaw, turn, kZipCamContext);
+            VK_LOG("hero", "F%u %s zip camera turn %.2f", ZipFrame(), LogName(), double(turn));
+        }
+    }
+    gpAPILogic->SendMessage(camera, nullptr, kMsg_Reset, nullptr);
 }
 
 void BaseHeroVK::SendFreezeFrame(float fourth) {
@@ -484,11 +533,23 @@ void BaseHeroVK::UpdateWebZipRope(float) {
     const GameObjHandle point = Alive(mhZipSecondTarget) ? mhZipSecondTarget : mhZipNode;
     if (p > tuning.fRopeHide) {
         mvZipStartOffset = ObjPos(point) - ObjPos(kGameObjHandle_Self);
+        if (mhZipRope != kInvalidGameObjHandle) VK_LOG("hero", "F%u %s zip rope off", ZipFrame(), LogName());
         KillZipRope();
         return;
     }
-    if (p > tuning.fRopeShow && mhZipRope == kInvalidGameObjHandle && gpAPIPhysic != nullptr && gpAPIGameObj != nullptr) {
-        // The rope itself is the web line's (WebRope); here only its pull on a light parent.
+    if (p > tuning.fRopeShow && mhZipRope == kInvalidGameObjHandle) {
+        // The web line from the hand to the point.
+        WebRopeData rope;
+        const uint32_t bone = GetBone(uiBoneIndex[0]);
+        rope.Start.SetObjHandle(mhSelf, bone == kNoBone ? PositionHelper::kNoBone : bone);
+        rope.End.SetObjHandle(point, PositionHelper::kNoBone);
+        rope.fBezierTension = kZipRopeTension;
+        mhZipRope = WebRope::CreateRope(&rope, false);
+        if (mhZipRope != kInvalidGameObjHandle) VK_LOG("hero", "F%u %s zip rope on", ZipFrame(), LogName());
+    }
+    if (p > tuning.fRopeShow && mbZipRopePull && gpAPIPhysic != nullptr && gpAPIGameObj != nullptr) {
+        // Once per zip: a light parent of the point is pulled toward the hero.
+        mbZipRopePull = false;
         GameObjHandle top = point, parent = gpAPIGameObj->GetParent(point, nullptr);
         // At most 16 steps up (a parent chain that loops ends there).
         for (int depth = 0; depth < 16 && parent != kInvalidGameObjHandle && parent != top; ++depth) {
@@ -515,6 +576,7 @@ void BaseHeroVK::UpdateWebZipKick() {
 }
 
 void BaseHeroVK::StartWebZipLand() {
+    StopZipSound();
     switch (muiZipKind) {
     case 0:
         StoreRelativePerchOri();
@@ -558,6 +620,7 @@ bool BaseHeroVK::CheckWebzipLeap(bool switchState) {
 
 void BaseHeroVK::EnterWebZip(uint32_t previous) {
     // 1.
+    StartZipSound();
     mbZipJump = false;
     muiZipFlags &= ~uint32_t(kZip_CrouchLook);
     uint32_t word = 0;
@@ -588,6 +651,7 @@ void BaseHeroVK::EnterWebZip(uint32_t previous) {
     }
     // 5.
     KillZipRope();
+    mbZipRopePull = true;
     // 6.
     mfZipMotionTime = 0.0f;
     mfZipMotionDuration = 0.0f;
@@ -646,6 +710,7 @@ void BaseHeroVK::EnterWebZip(uint32_t previous) {
         }
         const BXVector3 pos = ObjPos(kGameObjHandle_Self);
         mvZipCameraLead = ObjPos(mhZipNode) + BXVector3(0.0f, mfZipHeight, 0.0f) - pos;
+        TurnZipCamera();
     }
     // 9.
     mfStateTime = 0.0f;
@@ -734,6 +799,7 @@ void BaseHeroVK::ExitWebZip(uint32_t next) {
             mhZipNode = kInvalidGameObjHandle;
         }
     }
+    StopZipSound();
     KillZipRope();
     KillZipPath();
     mbZipLand = false;
@@ -746,6 +812,7 @@ void BaseHeroVK::ExitWebZip(uint32_t next) {
 // WebZipLeap (41)
 
 void BaseHeroVK::EnterWebZipLeap(uint32_t previous) {
+    StartZipSound();
     uint32_t word = 0;
     if (gpAPILogic != nullptr && mhZipNode != kInvalidGameObjHandle) {
         gpAPILogic->SendMessage(mhZipNode, nullptr, kMsg_SwingAnchorTaken, &word);
@@ -825,5 +892,7 @@ void BaseHeroVK::ExitWebZipLeap(uint32_t next) {
         InitMove();
     }
     mPerchHelpStates.ClearBit(kHeroState_WebZipLeap);
-    // (The lens's radial blur is cleared by the post effects when they exist.)
+    StopZipSound();
+    const GameObjHandle lens = PlayerData::GetCameraLenseID(PlayerData::kControlledHero);
+    if (lens != kInvalidGameObjHandle) PostFXManager::ClearRadialBlur(lens, kZipBlurPriority, false, kZipBlurFade);
 }
