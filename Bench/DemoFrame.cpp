@@ -68,6 +68,9 @@ public:
         mGpu.OnRequest(list, index, info, depth);
     }
     void OnCallEnd(unsigned depth) override { mGpu.OnCallEnd(depth); }
+    void OnRunStart() override { mGpu.OnRunStart(); }
+    void OnRunEnd() override { mGpu.OnRunEnd(); }
+    void OnSync() override { mGpu.OnSync(); }
     void OnError(const char* what, uint32_t wordOffset) override { mGpu.OnError(what, wordOffset); }
 
     platform::GpuSoftExecutor& Gpu() { return mGpu; }
@@ -162,17 +165,22 @@ void DemoFrameStop() {
 // Draws the captured frame again on the executor that drew it (its registers, constants and
 // tables as the frame left them, which is how the next frame finds them).
 void DemoFrameReplay(platform::GpuSoftExecutor& gpu, const std::vector<DemoFrameEvent>& frame) {
+    // One run, as the frame's list: the draws between two memory operations may be drawn on
+    // the drawing threads while the next ones are set up.
+    gpu.OnRunStart();
     for (const DemoFrameEvent& ev : frame) {
         if (ev.write) {
             gpu.OnRegWrite(ev.w);
             continue;
         }
+        gpu.OnSync();
         switch (ev.op.kind) {
             case platform::GpuMemoryOperation::kFill: platform::GpuRunFill(ev.op.fill); break;
             case platform::GpuMemoryOperation::kB2LTransfer: platform::GpuRunB2LTransfer(ev.op.transfer); break;
             case platform::GpuMemoryOperation::kBlockCopy: platform::GpuRunBlockCopy(ev.op.copy); break;
         }
     }
+    gpu.OnRunEnd();
 }
 
 // CPU time of the calling thread in seconds: on a shared machine the drawing thread's own

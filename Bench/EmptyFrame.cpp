@@ -1,6 +1,7 @@
 // CPU cost of one frame of the main loop with every manager still empty and the sleeps
-// injected away (a manual clock), as a baseline for the growth of the passes. The main package
-// the loop loads before its first frame is a minimal one: a file header only.
+// injected away (a manual clock whose sleeps move its time without napping on the host, so the
+// wall time is the frame's own work), as a baseline for the growth of the passes. The main
+// package the loop loads before its first frame is a minimal one: a file header only.
 #include <benchmark/benchmark.h>
 
 #include <new>
@@ -12,6 +13,15 @@
 
 namespace {
 
+// A manual clock whose sleeps only move it: ManualClock also gives the host processor up for
+// up to 200 microseconds per sleep, four of which a frame's pauses would add to its wall time.
+class EmptyFrameClock : public platform::ManualClock {
+public:
+    void SleepMicroseconds(int64_t us) override {
+        if (us > 0) AdvanceTicks(us * platform::kTicksPerSecond / 1000000);
+    }
+};
+
 void BM_EmptyFrame(benchmark::State& state) {
     BenchRomDir rom(false);
     // A file header and an empty package list (chunk 56): the least main package that starts.
@@ -19,7 +29,7 @@ void BM_EmptyFrame(benchmark::State& state) {
     main[12] = 56;
     rom.WriteFile("Main.pak", main);
     rom.Mount();
-    platform::ManualClock clock;
+    EmptyFrameClock clock;
     platform::SetClock(&clock);
     platform::AppletReset();
     KNEngineMgr* engine = new (guiEngineMgrBuf) KNEngineMgr();

@@ -32,6 +32,13 @@ public:
         (void)list, (void)index, (void)depth;
     }
     virtual void OnCallEnd(unsigned depth) { (void)depth; }
+    // A list starts running (GpuRunCmdlist) and has run: between the two the sink may finish
+    // its drawing later than the writes that asked for it, up to the next OnSync or the end.
+    virtual void OnRunStart() {}
+    virtual void OnRunEnd() {}
+    // Memory the drawing reads or writes is about to be touched outside the sink (a fill,
+    // transfer or copy of the running list): drawing asked for so far is finished first.
+    virtual void OnSync() {}
     // A malformed command or request: what is wrong and the word offset inside its span.
     virtual void OnError(const char* what, uint32_t wordOffset) { (void)what, (void)wordOffset; }
 };

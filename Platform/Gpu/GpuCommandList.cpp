@@ -92,14 +92,17 @@ void Run(const List& l, const Request& r, unsigned depth) {
             break;
         }
         case kGpuRequest_MemoryFill:
+            if (sExecutor) sExecutor->OnSync();
             for (uint32_t i = 0; i < r.fillCount; ++i) ok = GpuRunFill(r.fills[i]) && ok;
             ++sStats.fills;
             break;
         case kGpuRequest_B2LTransfer:
+            if (sExecutor) sExecutor->OnSync();
             ok = GpuRunB2LTransfer(r.transfer);
             ++sStats.transfers;
             break;
         case kGpuRequest_BlockCopy:
+            if (sExecutor) sExecutor->OnSync();
             ok = GpuRunBlockCopy(r.copy);
             ++sStats.copies;
             break;
@@ -324,7 +327,9 @@ void GpuRunCmdlist() {
     if (!l) return;
     ++l->runs;
     ++sStats.runs;
+    if (sExecutor) sExecutor->OnRunStart();
     for (; l->executed < l->requests.size(); ++l->executed) Run(*l, l->requests[l->executed], 0);
+    if (sExecutor) sExecutor->OnRunEnd();
 }
 
 void GpuSetCommandExecutor(GpuCmdSink* executor) { sExecutor = executor; }

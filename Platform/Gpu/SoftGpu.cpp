@@ -2,6 +2,8 @@
 #include "Platform/Gpu/SoftGpu.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -146,6 +148,11 @@ void GpuSoftExecutor::OnRegWrite(const GpuRegWrite& w) {
     if (w.reg >= kRegFloatData0 && w.reg <= kRegFloatData7) {
         UploadFloat(value);
         return;
+    }
+    // Streamed draws read the fog and lighting tables when they are drawn.
+    if (mStreamOpen &&
+        ((w.reg >= kRegFogLutData0 && w.reg <= kRegFogLutData7) || (w.reg >= kRegLutData0 && w.reg <= kRegLutData7))) {
+        FinishStream();
     }
     if (w.reg >= kRegFogLutData0 && w.reg <= kRegFogLutData7) {
         // Entry: 11-bit value (1/2048) in bits 13..23, 13-bit signed slope (1/2048) below.
@@ -673,7 +680,8 @@ bool GpuSoftExecutor::Draw(bool indexed) {
     // rows, each band by one thread taking the triangles in draw order: every pixel sees the
     // same fragments in the same order whatever the thread count.
     const unsigned threads = mThreadCount ? mThreadCount : GpuSoftGpuThreads();
-    if (threads > 1 && state.valid) return DrawShared(in, state, threads);
+    if (threads > 1 && state.valid) return mInRun ? DrawStreamed(in, state, threads) : DrawShared(in, state, threads);
+    if (mStreamOpen) FinishStream();
     GpuDrawFailure failure;
     const bool ok = ShadeTriangles(in, mFetch, 0, DrawTriangleCount(count, mode), failure,
                                    [&](const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
@@ -687,6 +695,7 @@ bool GpuSoftExecutor::Draw(bool indexed) {
 }
 
 void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
+    FinishStream();
     GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
     if (!mSpanRoutines) state.span = nullptr;
     ClipTriangle(a, b, c, [&](const GpuSoftVertex& x, const GpuSoftVertex& y, const GpuSoftVertex& z) {
@@ -694,7 +703,7 @@ void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& 
     });
 }
 
-GpuSoftExecutor::~GpuSoftExecutor() = default;
+GpuSoftExecutor::~GpuSoftExecutor() { FinishStream(); }
 
 void GpuSoftExecutor::SetThreads(unsigned n) {
     mThreadCount = std::min(n, 64u);
@@ -1574,6 +1583,78 @@ template <bool Gouraud>
     }
 }
 
+// Pixels [from, to] of a row of a constant colour that every pixel takes (no depth test, or
+// one passing everything): the colour word stored (unless color is null: no colour write;
+// the bits set in keep, channels outside the colour mask, keep the target's value),
+// and the depth when it is written, worked out once for the row when it does not change along
+// it (the same expressions as SpanChunk).
+[[gnu::always_inline]] inline void SpanFillPixels(const GpuRasterState& S, int64_t from, int64_t to, int32_t x0,
+                                                  float rowB, float BX, float rowZ, float ZX, bool affine,
+                                                  float affineWn, uint32_t rowBase, uint32_t rowMorton, uint8_t* color,
+                                                  uint32_t word, uint32_t keep) {
+    uint8_t* const depth = S.depthWrite ? S.depth : nullptr;
+    const uint32_t depthBytes = S.depthBytes;
+    const double depthMax = double(S.depthMax);
+    const bool wBuffer = S.wBuffer;
+    auto depthAt = [&](int64_t k) {
+        const float dx = float(k);
+        const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
+        const float zz = rowZ + dx * ZX;
+        const float z = wBuffer ? zz * wn : zz;
+        const float c = std::min(std::max(z, 0.0f), 1.0f);
+        return uint32_t(int32_t(double(c) * depthMax + 0.5));
+    };
+    const bool flat = ZX == 0.0f && (affine || !wBuffer);
+    const uint32_t zFlat = depth && flat ? depthAt(from) : 0;
+    // Whole tile rows of 8 pixels of a flat depth in 4-byte entries (or none): pairs of
+    // neighbouring pixels stored together (the stencil byte and masked channels kept).
+    const bool pairs = !depth || (flat && depthBytes == 4);
+    const uint64_t colorPair = uint64_t(word) | uint64_t(word) << 32;
+    const uint64_t keepPair = uint64_t(keep) | uint64_t(keep) << 32;
+    const uint64_t depthPair = uint64_t(zFlat & 0xFFFFFFu) | uint64_t(zFlat & 0xFFFFFFu) << 32;
+    constexpr uint64_t kStencilPair = 0xFF000000FF000000ull;
+    for (int64_t k = from; k <= to; ++k) {
+        const uint32_t x = uint32_t(x0 + int32_t(k));
+        if (pairs && (x & 7) == 0 && k + 7 <= to) {
+            const uint32_t tile = rowBase + (x >> 3) * 64 + rowMorton;
+            for (uint32_t o : {0u, 4u, 16u, 20u}) {
+                if (depth) {
+                    uint64_t d;
+                    std::memcpy(&d, depth + (tile + o) * 4, 8);
+                    d = (d & kStencilPair) | depthPair;
+                    std::memcpy(depth + (tile + o) * 4, &d, 8);
+                }
+                if (!color) continue;
+                uint64_t c = colorPair;
+                if (keep) {
+                    std::memcpy(&c, color + (tile + o) * 4, 8);
+                    c = (c & keepPair) | (colorPair & ~keepPair);
+                }
+                std::memcpy(color + (tile + o) * 4, &c, 8);
+            }
+            k += 7;
+            continue;
+        }
+        const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
+        if (depth) {
+            const uint32_t zi = flat ? zFlat : depthAt(k);
+            uint8_t* dp = depth + at * depthBytes;
+            const uint16_t low = uint16_t(zi);
+            std::memcpy(dp, &low, 2);
+            if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
+        }
+        if (!color) continue;
+        if (keep) {
+            uint32_t stored;
+            std::memcpy(&stored, color + at * 4, 4);
+            const uint32_t out = (stored & keep) | (word & ~keep);
+            std::memcpy(color + at * 4, &out, 4);
+        } else {
+            std::memcpy(color + at * 4, &word, 4);
+        }
+    }
+}
+
 template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
 [[gnu::always_inline]] inline void SpanRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                                             int32_t yTo) {
@@ -1609,6 +1690,14 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
     constexpr bool kFlat = Blend == kSpanBlendNone && Tex == kSpanTexNone && (Shape == 1 || Shape == 2);
     uint8_t konst[4];
     std::memcpy(konst, combiners.ConstantColor(), 4);
+    // A constant colour every pixel takes (or none: a depth function passing nothing).
+    [[maybe_unused]] const bool fillNever = depthTest && depthFunc == 0;
+    [[maybe_unused]] const bool fillCompare = !fillNever && depth && depthTest && depthPassBits != 7;
+    [[maybe_unused]] const uint32_t fillWord =
+        uint32_t(konst[3]) | uint32_t(konst[2]) << 8 | uint32_t(konst[1]) << 16 | uint32_t(konst[0]) << 24;
+    // The stored word holds alpha, blue, green, red from its low byte; mask bits 8, 4, 2, 1.
+    [[maybe_unused]] const uint32_t fillKeep = (colorMask & 8 ? 0 : 0xFFu) | (colorMask & 4 ? 0 : 0xFF00u) |
+                                               (colorMask & 2 ? 0 : 0xFF0000u) | (colorMask & 1 ? 0 : 0xFF000000u);
     int64_t rowE[3];
     for (unsigned i = 0; i < 3; ++i) rowE[i] = T.rowE[i] + int64_t(yFrom - y0) * stepY[i];
     const int64_t lastStep = x1 - x0;
@@ -1621,6 +1710,15 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         // The row's first tile in the tiled targets and its rows' bits of the Morton order.
         const uint32_t rowBase = (storedRow >> 3) * (uint32_t(width) >> 3) * 64;
         const uint32_t rowMorton = ((storedRow & 1) << 1) | ((storedRow & 2) << 2) | ((storedRow & 4) << 3);
+        if constexpr (kFlat && Shape == 1) {
+            if ((!fog || !colorWrite) && !fillCompare) {
+                if (!fillNever) {
+                    SpanFillPixels(S, from, to, x0, rowB, BX, rowZ, ZX, affine, affineWn, rowBase, rowMorton,
+                                   colorWrite ? S.color : nullptr, fillWord, fillKeep);
+                }
+                continue;
+            }
+        }
         if constexpr (kFlat) {
             // Short spans of a constant or Gouraud colour: pixel by pixel, the colour's four
             // channels in one vector (the chunk of a group would be mostly unused lanes).
@@ -2070,13 +2168,49 @@ struct GpuDrawShare {
     GpuFetchRead reads[kGpuFetchReads];
 };
 
+// The draws of a run as the drawing threads draw them while later ones are set up: each
+// draw's state and set-up triangles (a segment), in draw order, and per band of rows how far
+// the threads have drawn. A band is drawn by one thread at a time, segment after segment, so
+// every pixel sees the same fragments in the same order as on one thread.
+struct GpuDrawStream {
+    struct Segment {
+        const GpuRasterState* state;
+        const GpuDrawShare* share;
+    };
+    // The segments touching the band end before `last` (stored by the caller as it adds them);
+    // those before `next` are drawn; `busy` is held by the thread drawing the band.
+    struct alignas(64) Band {
+        std::atomic<uint32_t> last{0}, next{0};
+        std::atomic<bool> busy{false};
+    };
+    static constexpr uint32_t kSegments = 8192;
+    std::vector<std::unique_ptr<GpuRasterState>> states;
+    std::vector<std::unique_ptr<GpuDrawShare>> shares;
+    unsigned used = 0;  // states and shares of the open stream
+    std::unique_ptr<Segment[]> segments = std::make_unique<Segment[]>(kSegments);
+    uint32_t segmentCount = 0;
+    std::unique_ptr<Band[]> bands;
+    unsigned bandCount = 0, bandCapacity = 0, threads = 0;
+    // The target every draw of the stream writes.
+    const uint8_t* color = nullptr;
+    const uint8_t* depth = nullptr;
+    size_t colorSize = 0, depthSize = 0;
+    int32_t width = 0, height = 0;
+    // Bumped at every added segment and at the close; threads finding nothing to draw wait
+    // for it to move (spinning, then asleep as sleepers).
+    std::atomic<uint32_t> signal{0};
+    std::atomic<unsigned> sleepers{0};
+    std::atomic<bool> closing{false};
+};
+
 // The drawing threads' part of an executor: the shares of the current draw, the cost of each
-// band and the order the bands are taken in, and the pool.
+// band and the order the bands are taken in, the stream and the pool.
 struct GpuDrawThreads {
     std::vector<std::unique_ptr<GpuDrawShare>> shares;
     std::vector<GpuDrawShare*> list;
     std::vector<uint64_t> cost;
     std::vector<unsigned> order;
+    GpuDrawStream stream;
     std::unique_ptr<GpuSoftThreadPool> pool;
 };
 
@@ -2202,6 +2336,169 @@ bool GpuSoftExecutor::DrawShared(const GpuDrawInput& in, const GpuRasterState& S
     pool->Run(unsigned(order.size()), DrawBand, &jobs);
     return ok;
 }
+
+namespace {
+
+// How long a drawing thread with nothing to draw in the stream looks for more before it
+// sleeps: the gap between two draws of a run is shorter.
+constexpr auto kStreamSpin = std::chrono::microseconds(100);
+
+inline void StreamPause() {
+#if defined(__x86_64__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Draws what the stream holds, band by band (starting at band `first`), until it is closed
+// and nothing is left that another thread is not drawing already.
+void StreamDraw(GpuDrawStream& st, unsigned first) {
+    const unsigned bands = st.bandCount;
+    for (;;) {
+        const uint32_t seen = st.signal.load(std::memory_order_acquire);
+        const bool closing = st.closing.load(std::memory_order_acquire);
+        bool drew = false;
+        for (unsigned i = 0, b = first; i < bands; ++i, b = b + 1 == bands ? 0 : b + 1) {
+            GpuDrawStream::Band& band = st.bands[b];
+            if (band.next.load(std::memory_order_relaxed) >= band.last.load(std::memory_order_relaxed) ||
+                band.busy.load(std::memory_order_relaxed) || band.busy.exchange(true, std::memory_order_acquire)) {
+                continue;
+            }
+            const uint32_t end = band.last.load(std::memory_order_acquire);
+            uint32_t next = band.next.load(std::memory_order_relaxed);
+            const int32_t yFrom = int32_t(b) * kBandRows, yTo = yFrom + kBandRows - 1;
+            for (; next < end; ++next) {
+                const GpuDrawStream::Segment& seg = st.segments[next];
+                for (uint32_t t : seg.share->bins[b]) DrawRows(seg.share->tris[t], *seg.state, yFrom, yTo);
+            }
+            band.next.store(next, std::memory_order_relaxed);
+            band.busy.store(false, std::memory_order_release);
+            drew = true;
+        }
+        if (drew) continue;
+        if (closing) return;
+        bool moved = false;
+        const auto until = std::chrono::steady_clock::now() + kStreamSpin;
+        for (unsigned i = 1; !moved; ++i) {
+            StreamPause();
+            moved = st.signal.load(std::memory_order_acquire) != seen;
+            if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
+        if (moved) continue;
+        // Counted among the sleepers before the last look at the signal: the caller moving it
+        // either is seen here or sees a sleeper and wakes it.
+        st.sleepers.fetch_add(1, std::memory_order_seq_cst);
+        st.signal.wait(seen, std::memory_order_seq_cst);
+        st.sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void StreamJob(void* ctx, unsigned job) {
+    GpuDrawStream& st = *static_cast<GpuDrawStream*>(ctx);
+    StreamDraw(st, (job * st.bandCount) / st.threads);
+}
+
+void StreamSignal(GpuDrawStream& st) {
+    st.signal.fetch_add(1, std::memory_order_seq_cst);
+    if (st.sleepers.load(std::memory_order_seq_cst) != 0) st.signal.notify_all();
+}
+
+}  // namespace
+
+bool GpuSoftExecutor::DrawStreamed(const GpuDrawInput& in, const GpuRasterState& S, unsigned threads) {
+    if (!mThreads) mThreads = std::make_unique<GpuDrawThreads>();
+    GpuDrawStream& st = mThreads->stream;
+    const uint32_t triangles = DrawTriangleCount(in.count, in.mode);
+    const unsigned bands = unsigned((S.height + kBandRows - 1) / kBandRows);
+    if (mStreamOpen) {
+        // The stream ends before a draw into another target, one sampling texels that earlier
+        // draws may still be writing, or when it is full.
+        bool samplesTarget = false;
+        for (unsigned u = 0; u < 3; ++u) {
+            if (!S.unitOn[u]) continue;
+            samplesTarget = samplesTarget || (st.color && S.units[u].StartsWithin(st.color, st.color + st.colorSize)) ||
+                            (st.depth && S.units[u].StartsWithin(st.depth, st.depth + st.depthSize));
+        }
+        if (S.color != st.color || S.depth != st.depth || S.width != st.width || S.height != st.height ||
+            threads != st.threads || samplesTarget || st.segmentCount == GpuDrawStream::kSegments) {
+            FinishStream();
+        }
+    }
+    if (st.used == st.shares.size()) st.shares.push_back(std::make_unique<GpuDrawShare>());
+    GpuDrawShare& share = *st.shares[st.used];
+    share.tris.clear();
+    if (share.bins.size() < bands) share.bins.resize(bands);
+    for (unsigned b = 0; b < bands; ++b) share.bins[b].clear();
+    share.triangles = 0;
+    share.failure = GpuDrawFailure();
+    GpuDrawShare* const list[1] = {&share};
+    const GpuDrawJobs jobs{&in, &S, list, 1, triangles, nullptr};
+    SetupShare(const_cast<GpuDrawJobs*>(&jobs), 0);
+    mTriangles += share.triangles;
+    // A draw stopped by a failure draws the triangles before it, as drawn in one piece.
+    const bool ok = share.failure.kind == GpuDrawFailure::kNone;
+    if (!ok) share.failure.Log(in.entry);
+    if (share.tris.empty()) return ok;  // nothing to draw wakes no one
+    if (!mStreamOpen) {
+        // A small draw with no stream open is drawn here.
+        uint64_t pixels = 0;
+        for (const GpuTriangleSetup& T : share.tris) pixels += uint64_t(T.y1 - T.y0 + 1) * uint64_t(T.x1 - T.x0 + 1);
+        if (pixels < mParallelMinimum) {
+            for (const GpuTriangleSetup& T : share.tris) DrawRows(T, S, T.y0, T.y1);
+            return ok;
+        }
+        std::unique_ptr<GpuSoftThreadPool>& pool = mThreads->pool;
+        if (!pool || pool->Threads() != threads) pool = std::make_unique<GpuSoftThreadPool>(threads);
+        if (st.bandCapacity < bands) st.bands = std::make_unique<GpuDrawStream::Band[]>(bands), st.bandCapacity = bands;
+        for (unsigned b = 0; b < bands; ++b) {
+            st.bands[b].last.store(0, std::memory_order_relaxed);
+            st.bands[b].next.store(0, std::memory_order_relaxed);
+            st.bands[b].busy.store(false, std::memory_order_relaxed);
+        }
+        st.bandCount = bands, st.threads = threads;
+        st.color = S.color, st.depth = S.depth, st.width = S.width, st.height = S.height;
+        st.colorSize = size_t(S.width) * size_t(S.height) * S.colorBytes;
+        st.depthSize = size_t(S.width) * size_t(S.height) * S.depthBytes;
+        st.segmentCount = 0;
+        st.closing.store(false, std::memory_order_relaxed);
+        pool->Start(threads - 1, StreamJob, &st);
+        mStreamOpen = true;
+    }
+    if (st.used == st.states.size()) {
+        st.states.push_back(std::make_unique<GpuRasterState>(S));
+    } else {
+        *st.states[st.used] = S;
+    }
+    const uint32_t index = st.segmentCount++;
+    st.segments[index] = {st.states[st.used].get(), &share};
+    ++st.used;
+    for (unsigned b = 0; b < bands; ++b) {
+        if (!share.bins[b].empty()) st.bands[b].last.store(index + 1, std::memory_order_release);
+    }
+    StreamSignal(st);
+    return ok;
+}
+
+void GpuSoftExecutor::FinishStream() {
+    if (!mStreamOpen) return;
+    GpuDrawStream& st = mThreads->stream;
+    st.closing.store(true, std::memory_order_release);
+    StreamSignal(st);
+    StreamDraw(st, 0);
+    mThreads->pool->Wait();
+    st.used = 0, st.segmentCount = 0;
+    mStreamOpen = false;
+}
+
+void GpuSoftExecutor::OnRunStart() { mInRun = true; }
+
+void GpuSoftExecutor::OnRunEnd() {
+    FinishStream();
+    mInRun = false;
+}
+
+void GpuSoftExecutor::OnSync() { FinishStream(); }
 
 uint64_t GpuSoftExecutor::SharedSteps() const {
     return mThreads && mThreads->pool ? mThreads->pool->SharedSteps() : 0;

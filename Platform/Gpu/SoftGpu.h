@@ -65,6 +65,13 @@ public:
     // GPU memory) when the unit cannot be sampled.
     void Setup(const uint32_t* regs, unsigned unit);
     bool Ready() const { return mFace[0] != nullptr; }
+    // Whether a face's texels start within [from, to).
+    bool StartsWithin(const uint8_t* from, const uint8_t* to) const {
+        for (const uint8_t* f : mFace) {
+            if (f && f >= from && f < to) return true;
+        }
+        return false;
+    }
     bool Cube() const { return mCube; }
     bool Projected() const { return mProjected; }
     // Whether the level of detail matters (several levels or different filters for
@@ -280,6 +287,12 @@ public:
     GpuSoftExecutor();
     ~GpuSoftExecutor() override;
     void OnRegWrite(const GpuRegWrite& w) override;
+    // While a list runs, draws on several threads go into a stream the drawing threads work
+    // through band by band while the next draws are set up; a sync or the run's end waits
+    // for it. Outside a run every draw is finished when its write returns.
+    void OnRunStart() override;
+    void OnRunEnd() override;
+    void OnSync() override;
 
     uint32_t Reg(uint16_t reg) const { return reg < kRegCount ? mRegs[reg] : 0; }
     const float* FloatConstant(unsigned index) const { return mConst[index % 96]; }
@@ -295,8 +308,9 @@ public:
     // Draws whose triangles' bounds cover fewer pixels than this are drawn on the calling
     // thread (waking the workers would cost more); 0 sends every draw to the threads (tests).
     void SetParallelMinimum(uint32_t pixels) { mParallelMinimum = pixels; }
-    // Draws of fewer triangles than this have them set up on the calling thread; larger ones
-    // share them among the threads (1 splits every draw of two or more triangles: tests).
+    // Draws outside a run of fewer triangles than this have them set up on the calling thread;
+    // larger ones share them among the threads (1 splits every draw of two or more triangles:
+    // tests). In a run the calling thread sets every draw up while the threads draw.
     void SetParallelSetupMinimum(uint32_t triangles) { mParallelSetupMinimum = std::max(triangles, 1u); }
     // Steps of draws handed to the drawing threads, and how many of them found a worker
     // asleep and had to wake it (tests).
@@ -323,6 +337,11 @@ private:
                         const GpuRasterState& state);
     // A draw on the drawing threads: its triangles set up in shares, then drawn in bands.
     bool DrawShared(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads);
+    // A draw of a run on the drawing threads: set up on the calling thread, drawn by the
+    // stream (a small one with no stream open drawn here).
+    bool DrawStreamed(const GpuDrawInput& in, const GpuRasterState& state, unsigned threads);
+    void FinishStream();
+    bool mInRun = false, mStreamOpen = false;
     void PlanFetch();
     GpuFetchRead mFetch[kGpuFetchReads];
     unsigned mFetchCount = 0;

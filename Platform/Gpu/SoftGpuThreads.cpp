@@ -69,10 +69,18 @@ void GpuSoftThreadPool::Run(unsigned jobs, JobFn fn, void* ctx) {
         for (unsigned j = 0; j < jobs; ++j) fn(ctx, j);
         return;
     }
+    Publish(jobs, fn, ctx);
+    Wait();
+}
+
+void GpuSoftThreadPool::Start(unsigned jobs, JobFn fn, void* ctx) { Publish(jobs, fn, ctx); }
+
+void GpuSoftThreadPool::Publish(unsigned jobs, JobFn fn, void* ctx) {
     // Workers read the step's function, context and job count only after they claimed one of
     // its jobs (release here, acquire in the claim), and claim only jobs of the current step.
     const uint32_t step = mStep.load(std::memory_order_relaxed) + 1;
     mFn = fn, mCtx = ctx;
+    mActiveStep = step, mActiveJobs = jobs;
     mCompleted.store(0, std::memory_order_relaxed);
     mNext.store(uint64_t(step) << 32 | uint64_t(jobs) << 16, std::memory_order_release);
     mStep.store(step, std::memory_order_seq_cst);
@@ -86,7 +94,11 @@ void GpuSoftThreadPool::Run(unsigned jobs, JobFn fn, void* ctx) {
         }
         mWake.notify_all();
     }
-    RunJobs(step);
+}
+
+void GpuSoftThreadPool::Wait() {
+    const unsigned jobs = mActiveJobs;
+    RunJobs(mActiveStep);
     // The last jobs run on other threads: wait for them, spinning a short while, then asleep
     // (a worker preempted on a busy machine gets the processor rather than a spinning caller).
     if (mCompleted.load(std::memory_order_acquire) == jobs) return;

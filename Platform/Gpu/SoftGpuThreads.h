@@ -38,11 +38,18 @@ public:
     // returns when every call has returned. One caller at a time. More than 65,535 jobs run
     // on the caller alone.
     void Run(unsigned jobs, JobFn fn, void* ctx);
+    // Run in two halves: Start hands the jobs to the workers and returns at once (the caller
+    // takes none of them); Wait runs the jobs no worker took yet and returns when all are done.
+    // Start needs workers and 1 to 65,535 jobs; every Start is followed by one Wait before the
+    // next Start or Run.
+    void Start(unsigned jobs, JobFn fn, void* ctx);
+    void Wait();
     // Steps handed to the workers, and how many of them had to wake a sleeping worker (tests).
     uint64_t SharedSteps() const { return mSharedSteps.load(std::memory_order_relaxed); }
     uint64_t Wakes() const { return mWakes.load(std::memory_order_relaxed); }
 
 private:
+    void Publish(unsigned jobs, JobFn fn, void* ctx);
     void WorkerMain();
     // Takes and runs jobs of step `step` until none is left or a newer one started.
     void RunJobs(uint32_t step);
@@ -55,6 +62,8 @@ private:
     void* mCtx = nullptr;
     std::atomic<uint64_t> mNext{0};  // step << 32 | jobs << 16 | next job
     std::atomic<unsigned> mCompleted{0};
+    uint32_t mActiveStep = 0;  // the step Wait finishes (caller only)
+    unsigned mActiveJobs = 0;
     std::atomic<bool> mStop{false};
     // Sleeping workers wait here; Run only takes the lock when one may be asleep.
     std::atomic<unsigned> mSleepers{0};

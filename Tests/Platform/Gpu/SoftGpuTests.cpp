@@ -288,9 +288,17 @@ TEST_F(SoftGpuTest, PicturesAreTheSameForEveryThreadCount) {
         {"a vertex outside memory", DrawVertexOutsideMemory, 1},
     };
     // Triangles set up on the calling thread (the default for small draws), or shared among
-    // the threads from two triangles on.
-    for (uint32_t setupMinimum : {256u, 2u}) {
-        SCOPED_TRACE(setupMinimum == 2 ? "set-up shared" : "set-up on the caller");
+    // the threads from two triangles on; or the scene drawn as one run of a list (the draws
+    // streamed to the threads while the next ones are set up).
+    struct Mode {
+        const char* name;
+        uint32_t setupMinimum;
+        bool run;
+    };
+    const Mode modes[] = {{"set-up on the caller", 256, false}, {"set-up shared", 2, false}, {"streamed", 256, true}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const uint32_t setupMinimum = mode.setupMinimum;
         for (const Scene& scene : scenes) {
             SCOPED_TRACE(scene.name);
             std::vector<uint8_t> first;
@@ -302,7 +310,9 @@ TEST_F(SoftGpuTest, PicturesAreTheSameForEveryThreadCount) {
                 gpu.SetThreads(threads);
                 gpu.SetParallelMinimum(0);
                 gpu.SetParallelSetupMinimum(setupMinimum);
+                if (mode.run) gpu.OnRunStart();
                 scene.draw(*this);
+                if (mode.run) gpu.OnRunEnd();
                 EXPECT_EQ(gpu.FailedDraws(), scene.failed);
                 // The colour target, the depth and stencil target and the second target, as stored.
                 std::vector<uint8_t> bytes(Vram(kColorOffset), Vram(kColorOffset) + 0x50000);
@@ -323,7 +333,7 @@ TEST_F(SoftGpuTest, PicturesAreTheSameForEveryThreadCount) {
 }
 
 // Draws too small to share, and draws whose triangles all fall outside the target, wake no
-// drawing thread; a large draw does.
+// drawing thread, alone or in a run; a large draw does.
 TEST_F(SoftGpuTest, SmallAndOffScreenDrawsWakeNoThread) {
     gpu.SetThreads(4);
     gpu.SetParallelSetupMinimum(256);
@@ -345,12 +355,17 @@ TEST_F(SoftGpuTest, SmallAndOffScreenDrawsWakeNoThread) {
         {"a quad over the target", {{-1, -1, 1, 0, 0, 1}, {1, -1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, -1, 1, 0, 0, 1},
                                     {1, 1, 1, 0, 0, 1}, {-1, 1, 1, 0, 0, 1}}, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const uint64_t before = gpu.SharedSteps();
-        Draw(c.vertices, 0);
-        EXPECT_EQ(gpu.SharedSteps() != before, c.shared);
-        EXPECT_EQ(gpu.FailedDraws(), 0u);
+    for (bool run : {false, true}) {
+        SCOPED_TRACE(run ? "in a run" : "alone");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const uint64_t before = gpu.SharedSteps();
+            if (run) gpu.OnRunStart();
+            Draw(c.vertices, 0);
+            if (run) gpu.OnRunEnd();
+            EXPECT_EQ(gpu.SharedSteps() != before, c.shared);
+            EXPECT_EQ(gpu.FailedDraws(), 0u);
+        }
     }
 }
 

@@ -25,13 +25,16 @@ TEST(GpuSoftThreadPoolTest, EveryJobRunsOnceInEveryStep) {
         const char* name;
         unsigned threads;
         bool sleepBetween;  // long enough between steps for the workers to fall asleep
+        bool split;         // Start, then Wait, instead of Run
     };
     const Case cases[] = {
-        {"one thread", 1, false},
-        {"two threads, back to back", 2, false},
-        {"four threads, back to back", 4, false},
-        {"four threads, asleep between steps", 4, true},
-        {"eight threads, asleep between steps", 8, true},
+        {"one thread", 1, false, false},
+        {"two threads, back to back", 2, false, false},
+        {"four threads, back to back", 4, false, false},
+        {"four threads, asleep between steps", 4, true, false},
+        {"eight threads, asleep between steps", 8, true, false},
+        {"two threads, started then waited for", 2, false, true},
+        {"four threads, started then waited for after a sleep", 4, true, true},
     };
     const unsigned sizes[] = {1, 2, 3, 4, 7, 30, 64, 1000};
     for (const Case& c : cases) {
@@ -42,7 +45,12 @@ TEST(GpuSoftThreadPoolTest, EveryJobRunsOnceInEveryStep) {
             for (unsigned jobs : sizes) {
                 SCOPED_TRACE(jobs);
                 CountingJobs counts(jobs);
-                pool.Run(jobs, CountJob, &counts);
+                if (c.split) {
+                    pool.Start(jobs, CountJob, &counts);
+                    pool.Wait();
+                } else {
+                    pool.Run(jobs, CountJob, &counts);
+                }
                 unsigned wrong = 0;
                 for (const std::atomic<unsigned>& r : counts.runs) wrong += r.load() != 1;
                 EXPECT_EQ(wrong, 0u) << "jobs not run exactly once";
