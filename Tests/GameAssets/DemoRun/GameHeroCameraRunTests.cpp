@@ -43,9 +43,9 @@ float BoxDistance(const float p[3], const float lo[3], const float hi[3]) {
 
 TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePictureBelow) {
     testsupport::TestTempDir dir("game-hero-camera-walk");
-    demorun::HeroRunSpec spec{"walk.txt", 280, "cameraview"};
-    spec.unitAxes = false;
-    const demorun::HeroRun run = demorun::RunHeroScript(spec, dir.Path());
+    demorun::HeroRunPlan plan{"walk.txt", 280, "cameraview"};
+    plan.unitAxes = false;
+    const demorun::HeroRun run = demorun::RunHeroScript(plan, dir.Path());
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.views.size(), run.viewLines) << "every view line reads";
     int nearTheWall = 0, overTheWall = 0;
@@ -77,9 +77,9 @@ TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePi
 
 TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {
     testsupport::TestTempDir dir("game-hero-camera");
-    demorun::HeroRunSpec spec{"camera-walk.txt", 360, "camera,cameraview"};
-    spec.unitAxes = false;
-    const demorun::HeroRun run = demorun::RunHeroScript(spec, dir.Path());
+    demorun::HeroRunPlan plan{"camera-walk.txt", 360, "camera,cameraview"};
+    plan.unitAxes = false;
+    const demorun::HeroRun run = demorun::RunHeroScript(plan, dir.Path());
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.views.size(), run.viewLines) << "every view line reads";
     const std::vector<ViewLine>& views = run.views;

@@ -90,8 +90,8 @@ inline bool HeroInView(const CameraViewLine& v, float nearest = 2.0f, float fart
 
 // What a run is: the script (under the game ROM's Input/), the frames after its start-up, the
 // log channels and any further arguments (--png DIR, --wav FILE, ...).
-struct HeroRunSpec {
-    HeroRunSpec(std::string s, int n, std::string logs, std::vector<std::string> more = {})
+struct HeroRunPlan {
+    HeroRunPlan(std::string s, int n, std::string logs, std::vector<std::string> more = {})
         : script(std::move(s)), frames(n), channels(std::move(logs)), extra(std::move(more)) {}
     std::string script;
     int frames = 0;
@@ -165,18 +165,18 @@ private:
     std::map<int, size_t> mHeroAt, mViewAt;
 };
 
-// Runs the game ROM on the spec's script on the frame clock, saving into `dir`/save and logging
+// Runs the game ROM on the plan's script on the frame clock, saving into `dir`/save and logging
 // to `dir`/log.txt, and reads the log. run.ok is false when the game fails.
-inline HeroRun RunHeroScript(const HeroRunSpec& spec, const std::string& dir) {
+inline HeroRun RunHeroScript(const HeroRunPlan& plan, const std::string& dir) {
     HeroRun run;
-    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/" + spec.script;
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/" + plan.script;
     const std::string err = dir + "/log.txt";
     run.offset = ScriptOffset(script);
     std::vector<std::string> args = {"--frame-clock", "--save", dir + "/save", "--input", script,
-                                     "--frames", std::to_string(run.offset + spec.frames), "--log", spec.channels};
-    args.insert(args.end(), spec.extra.begin(), spec.extra.end());
+                                     "--frames", std::to_string(run.offset + plan.frames), "--log", plan.channels};
+    args.insert(args.end(), plan.extra.begin(), plan.extra.end());
     run.ok = RunGame(VK_TEST_GAME_DIR, args, err);
-    run.Read(FileText(err), spec.unitAxes);
+    run.Read(FileText(err), plan.unitAxes);
     return run;
 }
 
