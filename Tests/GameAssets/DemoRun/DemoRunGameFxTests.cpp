@@ -21,7 +21,7 @@ using FxRegion = demorun::EffectsRegion;
 using demorun::DemoRunGameEffectsTest;
 
 // Pixels changed by more than 60 (summed over the channels) outside the given regions.
-size_t ChangedOutside(DemoRunGameEffectsTest& run, double a, double b, const std::vector<FxRegion>& skip) {
+size_t FxChangedOutside(DemoRunGameEffectsTest& run, double a, double b, const std::vector<FxRegion>& skip) {
     const std::vector<uint8_t> p = run.Picture(a);
     const std::vector<uint8_t> q = run.Picture(b);
     if (p.size() != q.size() || p.empty()) return 0;
@@ -40,7 +40,7 @@ size_t ChangedOutside(DemoRunGameEffectsTest& run, double a, double b, const std
 }
 
 // The amplitude (0-1) of a tone in the run's mix from `from` to `to` seconds after the key frame.
-double Tone(const DemoRunGameEffectsTest& run, double hz, double from, double to) {
+double FxTone(const DemoRunGameEffectsTest& run, double hz, double from, double to) {
     const double t0 = demorun::GameFrameSeconds(run.mKey);
     const size_t a = size_t(std::max(0.0, t0 + from) * run.mRate), b = std::min(size_t((t0 + to) * run.mRate), run.mPcm.size());
     return b > a ? soundbank::ToneAmplitude(run.mPcm.data() + a, b - a, 1, hz, run.mRate) / 32768.0 : 0.0;
@@ -88,11 +88,11 @@ TEST_F(DemoRunGameEffectsTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHea
     // The loop: heard from 13.5 s to 22.8 s, at least 20 dB lower from 23.5 s on.
     std::string why;
     ASSERT_TRUE(ReadMix(&why)) << why;
-    const double loud = Tone(*this, 3200, 13.5, 22.8);
+    const double loud = FxTone(*this, 3200, 13.5, 22.8);
     EXPECT_GT(loud, 0.01);
-    for (double t = 13.5; t + 0.5 <= 22.8; t += 0.5) EXPECT_GT(Tone(*this, 3200, t, t + 0.5), 0.5 * loud) << "at " << t << " s";
-    EXPECT_LT(Tone(*this, 3200, 23.5, 25.5), 0.1 * loud);
-    EXPECT_LT(Tone(*this, 3200, 11.0, 12.9), 0.1 * loud);
+    for (double t = 13.5; t + 0.5 <= 22.8; t += 0.5) EXPECT_GT(FxTone(*this, 3200, t, t + 0.5), 0.5 * loud) << "at " << t << " s";
+    EXPECT_LT(FxTone(*this, 3200, 23.5, 25.5), 0.1 * loud);
+    EXPECT_LT(FxTone(*this, 3200, 11.0, 12.9), 0.1 * loud);
 
     // The pictures (the hero's camera held by the south wall just behind the hero, the hero
     // itself standing large in the picture's left part, breathing in its idle): the fountain's
@@ -125,9 +125,9 @@ TEST_F(DemoRunGameEffectsTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHea
     const FxRegion hero = {0.0, 0.46, 0.0, 1.0};
     const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.08, 0.15, 0.65}, hero};
     size_t most = 0;
-    for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, ChangedOutside(*this, t, 11.9, skip));
+    for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, FxChangedOutside(*this, t, 11.9, skip));
     EXPECT_GE(most, 40u);
-    EXPECT_LT(ChangedOutside(*this, 17.0, 11.9, skip), 10u);
+    EXPECT_LT(FxChangedOutside(*this, 17.0, 11.9, skip), 10u);
 }
 
 // The effects that travel, 48 s to 60 s after SELECT: the comet runs the 12 m spline at 6 m/s,

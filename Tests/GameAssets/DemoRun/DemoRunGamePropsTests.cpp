@@ -33,7 +33,7 @@ std::vector<std::pair<int, double>> PropsValues(const std::string& log, const st
 using demorun::DemoRunGameEffectsTest;
 
 // The frame of the value logged nearest to `value` (logged to three decimals).
-int FrameAt(const std::vector<std::pair<int, double>>& values, double value) {
+int PropsFrameAt(const std::vector<std::pair<int, double>>& values, double value) {
     int best = -1;
     double gap = 1e9;
     for (const auto& [f, v] : values) {
@@ -84,12 +84,12 @@ TEST_F(DemoRunGameEffectsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndSh
     const auto accel = PropsValues(log, "rewind ArenaRewind accel ");
     ASSERT_FALSE(slow.empty());
     ASSERT_FALSE(accel.empty());
-    EXPECT_NEAR(FrameAt(slow, 0.25), At(68.0), 2);
-    EXPECT_NEAR(FrameAt(slow, 0.25) - slow.front().first, 15, 1);
+    EXPECT_NEAR(PropsFrameAt(slow, 0.25), At(68.0), 2);
+    EXPECT_NEAR(PropsFrameAt(slow, 0.25) - slow.front().first, 15, 1);
     EXPECT_EQ(slow.back().second, 0.0);
     EXPECT_NEAR(slow.back().first, At(68.5), 2);
-    EXPECT_NEAR(FrameAt(accel, -0.25), At(70.5), 2);
-    EXPECT_NEAR(FrameAt(accel, -0.25) - accel.front().first, 30, 1);
+    EXPECT_NEAR(PropsFrameAt(accel, -0.25), At(70.5), 2);
+    EXPECT_NEAR(PropsFrameAt(accel, -0.25) - accel.front().first, 30, 1);
     EXPECT_EQ(accel.back().second, -1.0);
     EXPECT_NEAR(accel.back().first, At(71.5), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "rewind ArenaRewind end"), At(71.5), 2);
