@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -162,8 +163,11 @@ LogicSandbox::~LogicSandbox() {
     }
     mImpl->sink.Remove();
     if (!mImpl->dir.empty()) {
-        const std::string cleanup = "rm -rf '" + mImpl->dir + "'";
-        if (std::system(cleanup.c_str()) != 0) {
+        // Removed in-process: a shell per sandbox cost a fork of the whole process (tens of
+        // milliseconds, far more under AddressSanitizer) for every test that starts one.
+        std::error_code ec;
+        std::filesystem::remove_all(mImpl->dir, ec);
+        if (ec) {
             std::fprintf(stderr, "logic sandbox: could not remove %s\n", mImpl->dir.c_str());
         }
     }
