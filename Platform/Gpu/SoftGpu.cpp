@@ -1126,6 +1126,7 @@ template <uint32_t Format>
     for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
 }
 
+// SpanSampleMapOf as a function a draw's state points to.
 template <uint32_t Format>
 void MapSamplerOf(const GpuTextureUnit::DirectMap& m, float s, float t, const float* d, uint8_t* rgba) {
     SpanSampleMapOf<Format>(m, s, t, d, rgba);
