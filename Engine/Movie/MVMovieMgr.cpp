@@ -24,13 +24,21 @@ constexpr uint32_t kRunningMask = MVMovie::kFlag_Starting | MVMovie::kFlag_Playi
 constexpr uint32_t kSettlePassLimit = 1000000;
 constexpr uint32_t kSettleWaitLimit = 1200000;
 
-void Nap(unsigned ms) {
+// Host time between two looks at the quit request during a nap: a manager being destroyed
+// waits at most this long for its idle thread.
+constexpr unsigned kNapSliceMs = 5;
+
+void Nap(unsigned ms, const BUThread& thread) {
     if (void (*fn)(unsigned) = sNapFn.load()) {
         fn(ms);
         return;
     }
     // The thread's own pace is host time whatever clock the frames follow.
-    platform::HostSleepMicroseconds(int64_t(ms) * 1000);
+    for (unsigned left = ms; left > 0 && !thread.IsQuitRequested();) {
+        const unsigned slice = left < kNapSliceMs ? left : kNapSliceMs;
+        platform::HostSleepMicroseconds(int64_t(slice) * 1000);
+        left -= slice;
+    }
 }
 }  // namespace
 
@@ -100,9 +108,9 @@ void MVMovieMgr::ExecuteDecoding() {
     }
     suiPasses.fetch_add(1);
     if (!active)
-        Nap(50);
+        Nap(50, mThread);
     else if (!work)
-        Nap(5);
+        Nap(5, mThread);
 }
 
 void MVMovieMgr::SettlePasses() {

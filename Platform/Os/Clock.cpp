@@ -22,8 +22,10 @@ public:
 
 HostClock sHostClock;
 
-// Longest host sleep a manual clock's sleep takes.
-constexpr int64_t kManualSleepHostUs = 200;
+// Longest host sleep a manual clock's sleep takes: enough to give the processor up, short
+// because the engine's main thread sleeps between its passes three times a frame (at 200 us,
+// with the kernel's slack, a sandbox's frames spent most of their host time asleep).
+constexpr int64_t kManualSleepHostUs = 50;
 std::atomic<Clock*> sClock{&sHostClock};
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "Platform/Fs/SaveData.h"
@@ -21,8 +22,9 @@ TempSaveDir::~TempSaveDir() {
     if (platform::SaveDataIsMounted()) platform::SaveDataUnmount();
     platform::SaveDataSetHostDirectory("");
     if (!mRoot.empty()) {
-        std::string cmd = "rm -rf '" + mRoot + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", mRoot.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(mRoot, ec);
+        if (ec) std::fprintf(stderr, "cannot remove %s\n", mRoot.c_str());
     }
 }
 

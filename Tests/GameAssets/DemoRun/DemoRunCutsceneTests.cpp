@@ -49,8 +49,35 @@ int FrameOfLine(const std::string& text, const std::string& head) {
     return std::atoi(text.c_str() + f + 9);
 }
 
+// The demo ROM's run of kCutsceneFrames frames with the mix and the cutscene's and subtitles'
+// lines (the WAV puts it on the frame clock), made once per process for the tests that read it.
+constexpr uint32_t kCutsceneFrames = 240;
+struct CutsceneSharedRun {
+    std::string dir, wav, log;
+    bool ok = false;
+};
+
 class DemoRunCutsceneTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        CutsceneSharedRun& run = Shared();
+        char dir[] = "/tmp/vkdemocutrun.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        run.dir = dir;
+        run.wav = run.dir + "/run.wav";
+        const std::string err = run.dir + "/stderr.txt";
+        run.ok = RunCutsceneGame(VK_TEST_DEMO_DIR,
+                                 {"--frames", std::to_string(kCutsceneFrames), "--wav", run.wav, "--log", "cutscene,subtitle"}, err);
+        run.log = CutsceneFileText(err);
+    }
+    static void TearDownTestSuite() {
+        CutsceneSharedRun& run = Shared();
+        std::error_code ec;
+        if (!run.dir.empty()) std::filesystem::remove_all(run.dir, ec);
+        run = CutsceneSharedRun();
+    }
+    static const CutsceneSharedRun& Run() { return Shared(); }
+
     void SetUp() override {
         char dir[] = "/tmp/vkdemocut.XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
@@ -61,6 +88,12 @@ protected:
         std::filesystem::remove_all(mDir, ec);
     }
     std::string mDir;
+
+private:
+    static CutsceneSharedRun& Shared() {
+        static CutsceneSharedRun run;
+        return run;
+    }
 };
 
 // The line starts in the WAV where the cutscene clock reaches its time (the clock starts at the
@@ -69,11 +102,9 @@ protected:
 // none of its first frequency. Its subtitle (two timed sub-strings) is announced to the
 // cutscene's owner, and the walker is handed back before the end and release messages.
 TEST_F(DemoRunCutsceneTest, SpokenLineSoundsWhereTheClockSaysAndItsSubtitleIsAnnounced) {
-    constexpr uint32_t kFrames = 240;
-    const std::string wav = mDir + "/run.wav", err = mDir + "/stderr.txt";
-    ASSERT_TRUE(RunCutsceneGame(VK_TEST_DEMO_DIR,
-                                {"--frames", std::to_string(kFrames), "--wav", wav, "--log", "cutscene,subtitle"}, err));
-    const std::string log = CutsceneFileText(err);
+    const std::string& wav = Run().wav;
+    ASSERT_TRUE(Run().ok);
+    const std::string& log = Run().log;
     const int taken = FrameOfLine(log, "DemoCutsceneLogic: message 116 for object");
     ASSERT_GT(taken, 0) << log;
     std::vector<int16_t> pcm;
@@ -83,7 +114,7 @@ TEST_F(DemoRunCutsceneTest, SpokenLineSoundsWhereTheClockSaysAndItsSubtitleIsAnn
     EXPECT_EQ(soundbank::FullScaleSamples(pcm), 0u) << "the mix clips";
     const size_t frames = pcm.size();
     ASSERT_GT(frames, 0u);
-    const double perFrame = double(frames) / double(kFrames + kQuitFrames);
+    const double perFrame = double(frames) / double(kCutsceneFrames + kQuitFrames);
     const double lineFrame = double(taken - 1) + tools::kDemoIntroLineTime * kCutFps;
     const double expected = lineFrame * perFrame;
     // The first 5 ms window where the chirp's first frequency is loud.
@@ -220,9 +251,8 @@ bool TripleAfter(const std::string& line, const std::string& key, float out[3]) 
 // The walker's object follows its root bone while the cutscene plays it (each second's line
 // gives both) and is handed back where the root bone ended; each pair within 1 mm.
 TEST_F(DemoRunCutsceneTest, WalkerObjectFollowsItsRootBoneAndIsHandedBackThere) {
-    const std::string err = mDir + "/err.txt";
-    ASSERT_TRUE(RunCutsceneGame(VK_TEST_DEMO_DIR, {"--frames", "240", "--frame-clock", "--log", "cutscene"}, err));
-    const std::string text = CutsceneFileText(err);
+    ASSERT_TRUE(Run().ok);
+    const std::string& text = Run().log;
     size_t during = 0, ended = 0;
     for (size_t at = 0, eol; at < text.size(); at = eol + 1) {
         eol = text.find('\n', at);

@@ -18,41 +18,39 @@ namespace {
 
 using FxRegion = demorun::EffectsRegion;
 
-class DemoRunGameFxTest : public demorun::EffectsRunTest {
-protected:
-    // Pixels changed by more than 60 (summed over the channels) outside the given regions.
-    size_t ChangedOutside(double a, double b, const std::vector<FxRegion>& skip) {
-        const std::vector<uint8_t> p = Picture(a);
-        const std::vector<uint8_t> q = Picture(b);
-        if (p.size() != q.size() || p.empty()) return 0;
-        size_t n = 0;
-        for (uint32_t y = 0; y < mH; ++y) {
-            for (uint32_t x = 0; x < mW; ++x) {
-                bool skipped = false;
-                for (const FxRegion& r : skip) skipped = skipped || (x >= r.x0 * mW && x < r.x1 * mW && y >= r.y0 * mH && y < r.y1 * mH);
-                if (skipped) continue;
-                const size_t i = 3 * (size_t(y) * mW + x);
-                n += std::abs(int(p[i]) - int(q[i])) + std::abs(int(p[i + 1]) - int(q[i + 1])) + std::abs(int(p[i + 2]) - int(q[i + 2])) > 60;
-            }
+using demorun::DemoRunGameEffectsTest;
+
+// Pixels changed by more than 60 (summed over the channels) outside the given regions.
+size_t FxChangedOutside(DemoRunGameEffectsTest& run, double a, double b, const std::vector<FxRegion>& skip) {
+    const std::vector<uint8_t> p = run.Picture(a);
+    const std::vector<uint8_t> q = run.Picture(b);
+    if (p.size() != q.size() || p.empty()) return 0;
+    const uint32_t w = run.mW, h = run.mH;
+    size_t n = 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            bool skipped = false;
+            for (const FxRegion& r : skip) skipped = skipped || (x >= r.x0 * w && x < r.x1 * w && y >= r.y0 * h && y < r.y1 * h);
+            if (skipped) continue;
+            const size_t i = 3 * (size_t(y) * w + x);
+            n += std::abs(int(p[i]) - int(q[i])) + std::abs(int(p[i + 1]) - int(q[i + 1])) + std::abs(int(p[i + 2]) - int(q[i + 2])) > 60;
         }
-        return n;
     }
-    double Tone(double hz, double from, double to) const {
-        const double t0 = demorun::GameFrameSeconds(mKey);
-        const size_t a = size_t(std::max(0.0, t0 + from) * mRate), b = std::min(size_t((t0 + to) * mRate), mPcm.size());
-        return b > a ? soundbank::ToneAmplitude(mPcm.data() + a, b - a, 1, hz, mRate) / 32768.0 : 0.0;
-    }
+    return n;
+}
 
-    std::vector<int16_t> mPcm;
-    double mRate = 48000.0;
-};
+// The amplitude (0-1) of a tone in the run's mix from `from` to `to` seconds after the key frame.
+double FxTone(const DemoRunGameEffectsTest& run, double hz, double from, double to) {
+    const double t0 = demorun::GameFrameSeconds(run.mKey);
+    const size_t a = size_t(std::max(0.0, t0 + from) * run.mRate), b = std::min(size_t((t0 + to) * run.mRate), run.mPcm.size());
+    return b > a ? soundbank::ToneAmplitude(run.mPcm.data() + a, b - a, 1, hz, run.mRate) / 32768.0 : 0.0;
+}
 
-TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
+TEST_F(DemoRunGameEffectsTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    const std::string wav = mDir + "/fx.wav";
-    ASSERT_TRUE(RunTimeline(780, "fx,timescale", {"--wav", wav}));
+    ASSERT_TRUE(RunTimeline(780));
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
     // Times count from the key frame, at the frame clock's rate (a little under 30 frames a second).
@@ -88,15 +86,13 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     EXPECT_NEAR(demorun::FrameOf(log, "fxmanager kMsg_GameReset -> stopped 10"), At(23.0), 2);
 
     // The loop: heard from 13.5 s to 22.8 s, at least 20 dB lower from 23.5 s on.
-    uint32_t rate = 0;
     std::string why;
-    ASSERT_TRUE(soundbank::ReadWav(wav, mPcm, rate, &why)) << why;
-    mRate = rate;
-    const double loud = Tone(3200, 13.5, 22.8);
+    ASSERT_TRUE(ReadMix(&why)) << why;
+    const double loud = FxTone(*this, 3200, 13.5, 22.8);
     EXPECT_GT(loud, 0.01);
-    for (double t = 13.5; t + 0.5 <= 22.8; t += 0.5) EXPECT_GT(Tone(3200, t, t + 0.5), 0.5 * loud) << "at " << t << " s";
-    EXPECT_LT(Tone(3200, 23.5, 25.5), 0.1 * loud);
-    EXPECT_LT(Tone(3200, 11.0, 12.9), 0.1 * loud);
+    for (double t = 13.5; t + 0.5 <= 22.8; t += 0.5) EXPECT_GT(FxTone(*this, 3200, t, t + 0.5), 0.5 * loud) << "at " << t << " s";
+    EXPECT_LT(FxTone(*this, 3200, 23.5, 25.5), 0.1 * loud);
+    EXPECT_LT(FxTone(*this, 3200, 11.0, 12.9), 0.1 * loud);
 
     // The pictures (the hero's camera held by the south wall just behind the hero, the hero
     // itself standing large in the picture's left part, breathing in its idle): the fountain's
@@ -129,20 +125,20 @@ TEST_F(DemoRunGameFxTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHeard) {
     const FxRegion hero = {0.0, 0.46, 0.0, 1.0};
     const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.08, 0.15, 0.65}, hero};
     size_t most = 0;
-    for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, ChangedOutside(t, 11.9, skip));
+    for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, FxChangedOutside(*this, t, 11.9, skip));
     EXPECT_GE(most, 40u);
-    EXPECT_LT(ChangedOutside(17.0, 11.9, skip), 10u);
+    EXPECT_LT(FxChangedOutside(*this, 17.0, 11.9, skip), 10u);
 }
 
 // The effects that travel, 48 s to 60 s after SELECT: the comet runs the 12 m spline at 6 m/s,
 // stops, comes back after 0.5 s and is gone on the third loop timer; the arc crawls over the
 // walker's arms and back; the dust splashes on the lens at 56, 57 and 58 s. Each region changes
 // while its effect shows and is back after.
-TEST_F(DemoRunGameFxTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
+TEST_F(DemoRunGameEffectsTest, TheTravellingEffectsRunTheirCoursesAndAreSeen) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    ASSERT_TRUE(RunTimeline(1840, "fx"));
+    ASSERT_TRUE(RunTimeline(1840));
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 

@@ -23,24 +23,23 @@ std::vector<std::string> WordsAfter(const std::string& log, const std::string& w
     return out;
 }
 
-class DemoRunGameLightsTest : public demorun::EffectsRunTest {
-protected:
-    // The span (highest minus lowest) of the lamp region's brightness over a time window.
-    double LampSpan(double from, double to) {
-        double lo = 1e9, hi = -1e9;
-        for (double t = from; t <= to + 1e-9; t += 1.0 / 6.0) {
-            const double m = Mean(t, {0.05, 0.30, 0.10, 0.45});
-            lo = std::min(lo, m), hi = std::max(hi, m);
-        }
-        return hi - lo;
-    }
-};
+using demorun::DemoRunGameEffectsTest;
 
-TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
+// The span (highest minus lowest) of the lamp region's brightness over a time window.
+double LampSpan(DemoRunGameEffectsTest& run, double from, double to) {
+    double lo = 1e9, hi = -1e9;
+    for (double t = from; t <= to + 1e-9; t += 1.0 / 6.0) {
+        const double m = run.Mean(t, {0.05, 0.30, 0.10, 0.45});
+        lo = std::min(lo, m), hi = std::max(hi, m);
+    }
+    return hi - lo;
+}
+
+TEST_F(DemoRunGameEffectsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    ASSERT_TRUE(RunTimeline(1130, "fx"));
+    ASSERT_TRUE(RunTimeline(1130));
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 
@@ -76,7 +75,7 @@ TEST_F(DemoRunGameLightsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], i % 2 == 0 ? "low" : "high") << i;
     // The lamp lights the walker in its region: the region's brightness spans far more over
     // 28-34 s than over 22-24 s (when it holds still).
-    const double before = LampSpan(22.0, 24.0), during = LampSpan(28.0, 34.0);
+    const double before = LampSpan(*this, 22.0, 24.0), during = LampSpan(*this, 28.0, 34.0);
     EXPECT_GE(during, 5.0);
     EXPECT_GE(during, 3.0 * before);
     // The beacon: Wait, then LightIn, LightPendingOn, LightOut, LightPendingOff every 15 frames.

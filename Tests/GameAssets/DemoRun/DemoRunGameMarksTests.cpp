@@ -13,13 +13,13 @@ namespace {
 
 using MarksRegion = demorun::EffectsRegion;
 
-class DemoRunGameMarksTest : public demorun::EffectsRunTest {};
+using demorun::DemoRunGameEffectsTest;
 
-TEST_F(DemoRunGameMarksTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow) {
+TEST_F(DemoRunGameEffectsTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndShow) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    ASSERT_TRUE(RunTimeline(1480, "fx"));
+    ASSERT_TRUE(RunTimeline(1480));
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 

@@ -30,39 +30,23 @@ std::vector<std::pair<int, double>> PropsValues(const std::string& log, const st
     return out;
 }
 
-class DemoRunGamePropsTest : public demorun::EffectsRunTest {
-protected:
-    // The frame of the value logged nearest to `value` (logged to three decimals).
-    static int FrameAt(const std::vector<std::pair<int, double>>& values, double value) {
-        int best = -1;
-        double gap = 1e9;
-        for (const auto& [f, v] : values) {
-            if (std::fabs(v - value) < gap) gap = std::fabs(v - value), best = f;
-        }
-        return gap < 0.01 ? best : -1;
-    }
-    // The share (0-1) of a region's pixels that show the crates' lit wood (red above blue by
-    // more than 40): the floor and the walls are grey, the bricks lie outside the regions used.
-    double WoodShare(double seconds, const PropsRegion& r) {
-        const std::vector<uint8_t> p = Picture(seconds);
-        const uint32_t x0 = uint32_t(r.x0 * mW), x1 = uint32_t(r.x1 * mW), y0 = uint32_t(r.y0 * mH), y1 = uint32_t(r.y1 * mH);
-        if (p.empty() || x1 <= x0 || y1 <= y0) return -1.0;
-        uint32_t wood = 0;
-        for (uint32_t y = y0; y < y1; ++y) {
-            for (uint32_t x = x0; x < x1; ++x) {
-                const uint8_t* px = &p[3 * (size_t(y) * mW + x)];
-                wood += int(px[0]) > int(px[2]) + 40 ? 1 : 0;
-            }
-        }
-        return double(wood) / (double(x1 - x0) * (y1 - y0));
-    }
-};
+using demorun::DemoRunGameEffectsTest;
 
-TEST_F(DemoRunGamePropsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow) {
+// The frame of the value logged nearest to `value` (logged to three decimals).
+int PropsFrameAt(const std::vector<std::pair<int, double>>& values, double value) {
+    int best = -1;
+    double gap = 1e9;
+    for (const auto& [f, v] : values) {
+        if (std::fabs(v - value) < gap) gap = std::fabs(v - value), best = f;
+    }
+    return gap < 0.01 ? best : -1;
+}
+
+TEST_F(DemoRunGameEffectsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the effects timeline's long runs are measured in the normal build";
 #endif
-    ASSERT_TRUE(RunTimeline(2205, "fx"));
+    ASSERT_TRUE(RunTimeline(2205));
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 
@@ -100,12 +84,12 @@ TEST_F(DemoRunGamePropsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndShow
     const auto accel = PropsValues(log, "rewind ArenaRewind accel ");
     ASSERT_FALSE(slow.empty());
     ASSERT_FALSE(accel.empty());
-    EXPECT_NEAR(FrameAt(slow, 0.25), At(68.0), 2);
-    EXPECT_NEAR(FrameAt(slow, 0.25) - slow.front().first, 15, 1);
+    EXPECT_NEAR(PropsFrameAt(slow, 0.25), At(68.0), 2);
+    EXPECT_NEAR(PropsFrameAt(slow, 0.25) - slow.front().first, 15, 1);
     EXPECT_EQ(slow.back().second, 0.0);
     EXPECT_NEAR(slow.back().first, At(68.5), 2);
-    EXPECT_NEAR(FrameAt(accel, -0.25), At(70.5), 2);
-    EXPECT_NEAR(FrameAt(accel, -0.25) - accel.front().first, 30, 1);
+    EXPECT_NEAR(PropsFrameAt(accel, -0.25), At(70.5), 2);
+    EXPECT_NEAR(PropsFrameAt(accel, -0.25) - accel.front().first, 30, 1);
     EXPECT_EQ(accel.back().second, -1.0);
     EXPECT_NEAR(accel.back().first, At(71.5), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "rewind ArenaRewind end"), At(71.5), 2);

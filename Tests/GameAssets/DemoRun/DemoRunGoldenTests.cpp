@@ -40,8 +40,33 @@ std::vector<char> DemoRunFileBytes(const std::string& path) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The run on the demo ROM itself with the slider up, made once per process for the tests that
+// read it (none under the sanitizers, whose builds skip them).
+struct DemoSharedRun {
+    std::string dir;
+    bool ok = false;
+};
+
 class DemoRunTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+#if !defined(VK_ASAN) && !defined(VK_TSAN)
+        char dir[] = "/tmp/vkdemorun.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        Shared().dir = dir;
+        Shared().ok = DemoRunPngs(Shared().dir);
+#endif
+    }
+    static void TearDownTestSuite() {
+        if (!Shared().dir.empty() && std::system(("rm -rf '" + Shared().dir + "'").c_str()) != 0) {
+            std::fprintf(stderr, "cleanup failed\n");
+        }
+        Shared() = DemoSharedRun();
+    }
+    // The shared run: whether it exited with status 0, and its picture directory.
+    static bool SharedRunOk() { return Shared().ok; }
+    static const std::string& SharedDir() { return Shared().dir; }
+
     void SetUp() override {
         char a[] = "/tmp/vkdemorun.XXXXXX", b[] = "/tmp/vkdemorun.XXXXXX";
         ASSERT_NE(mkdtemp(a), nullptr);
@@ -52,6 +77,12 @@ protected:
         if (std::system(("rm -rf '" + mFirst + "' '" + mSecond + "'").c_str()) != 0) std::fprintf(stderr, "cleanup failed\n");
     }
     std::string mFirst, mSecond;
+
+private:
+    static DemoSharedRun& Shared() {
+        static DemoSharedRun run;
+        return run;
+    }
 };
 
 // Frame 30: the 3D scene alone (the lower screen in the facade probe's clear colour), the walker
@@ -70,7 +101,7 @@ TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
     const std::string rom = mFirst + "/rom";
     ASSERT_EQ(std::system(("cp -r '" + std::string(VK_TEST_DEMO_DIR) + "' '" + rom + "'").c_str()), 0);
     ASSERT_TRUE(DemoRunPngs(mFirst, "1", rom));
-    ASSERT_TRUE(DemoRunPngs(mSecond));
+    ASSERT_TRUE(SharedRunOk());
     const char* frames[] = {"frame000030", "frame000060", "frame000100", "frame000120"};
     const char* displays[] = {"upper-left", "upper-right", "lower"};
     for (const char* f : frames) {
@@ -87,7 +118,7 @@ TEST_F(DemoRunTest, PicturesMatchTheGoldenImagesAndRepeat) {
                 testsupport::GoldenPath(__FILE__, "Tests/GameAssets/DemoRun/DemoRunGoldenTests.cpp", name.c_str()), rgb,
                 w, h, 8);
             EXPECT_LE(off, w * h * 3 / 200) << off << " components differ from the golden";
-            EXPECT_EQ(DemoRunFileBytes(mFirst + "/" + name), DemoRunFileBytes(mSecond + "/" + name))
+            EXPECT_EQ(DemoRunFileBytes(mFirst + "/" + name), DemoRunFileBytes(SharedDir() + "/" + name))
                 << "two runs wrote different pictures";
         }
     }
@@ -165,10 +196,10 @@ TEST_F(DemoRunTest, StereoEyesPartByAParallaxThatGrowsWithDepth) {
 #if defined(VK_ASAN) || defined(VK_TSAN)
     GTEST_SKIP() << "the pictures are measured in the normal build";
 #endif
-    ASSERT_TRUE(DemoRunPngs(mFirst));
+    ASSERT_TRUE(SharedRunOk());
     std::vector<uint8_t> left, right;
     uint32_t w = 0;
-    ASSERT_TRUE(DemoRunEyes(mFirst, left, right, w));
+    ASSERT_TRUE(DemoRunEyes(SharedDir(), left, right, w));
     ASSERT_NE(left, right) << "both eyes are the same picture";
     // Near: the floor in the bottom rows; far: the rows just above and below the horizon.
     const std::vector<float> near = DemoRunBlockShifts(left, right, w, 186, 240);

@@ -22,6 +22,29 @@ constexpr double kSamplesPerGameFrame = 2.0 * 48000.0 / platform::kGpuVSyncHz;
 // The start of a game frame in the mix, in seconds.
 constexpr double GameFrameSeconds(int frame) { return frame * kSamplesPerGameFrame / 48000.0; }
 
+// Whether the game runs draw their pictures (--png) and the tests check them. The sanitizer
+// builds check the game's scenarios, their logs and sound under the sanitizer; without --png the
+// game runs the same frame for frame but executes no GPU command list. The pictures are drawn and
+// checked in the normal build: drawing took four fifths of the sanitizer builds' game runs.
+#if defined(VK_ASAN) || defined(VK_TSAN)
+constexpr bool kChecksPictures = false;
+#else
+constexpr bool kChecksPictures = true;
+#endif
+
+// args followed by the picture arguments of a game run: --png dir, and --png-every every when
+// above 1; args alone when the build does not check pictures.
+inline std::vector<std::string> WithPictures(std::vector<std::string> args, const std::string& dir, int every = 1) {
+    if (!kChecksPictures) return args;
+    args.push_back("--png");
+    args.push_back(dir);
+    if (every > 1) {
+        args.push_back("--png-every");
+        args.push_back(std::to_string(every));
+    }
+    return args;
+}
+
 // Runs vk3380 on rom with the given arguments; stderr goes to errPath. True on exit status 0.
 inline bool RunGame(const std::string& rom, const std::vector<std::string>& args, const std::string& errPath) {
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";

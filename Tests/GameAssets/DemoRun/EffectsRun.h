@@ -1,6 +1,9 @@
-// The effects timeline's run suites: a frame-clock run of the arena's idle input (SELECT in the
-// idle start view starts the timeline), its key frame, and the upper screen's left pictures
-// compared by region.
+// The effects timeline's run suite: one frame-clock run of the arena's idle input (SELECT in the
+// idle start view starts the timeline) per process, as long as its longest test needs, with every
+// channel its tests read, a picture every 5 frames and the mix. Each test reads the part of it a
+// run of its own length would have made (the frame clock makes the first frames of a longer run
+// those of a shorter one): the log up to its last frame, its pictures and its share of the mix;
+// its key frame; and the upper screen's left pictures compared by region.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,10 +19,15 @@
 
 #include "Support/GoldenImage.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace demorun {
 
 constexpr int kEffectsPngEvery = 5;
+// The shared run's frames past the start-up: the props' window, the timeline's last, ends by then.
+constexpr int kEffectsRunFrames = 2205;
+// The channels the suite's tests read.
+constexpr const char* kEffectsChannels = "fx,timescale";
 
 // The lines of a log holding `what`.
 inline size_t CountOf(const std::string& log, const std::string& what) {
@@ -38,48 +46,98 @@ inline std::vector<int> FramesOf(const std::string& log, const std::string& what
     }
 }
 
+// The log up to (without) its first line of a frame after `last` ("[channel] F<n> ..."). Lines
+// without a frame stay where they are: they belong to the frames logged around them.
+inline std::string LogUpTo(const std::string& log, int last) {
+    for (size_t line = 0; line < log.size();) {
+        const size_t eol = log.find('\n', line);
+        const size_t end = eol == std::string::npos ? log.size() : eol;
+        const size_t tag = log.find("] F", line);
+        if (log[line] == '[' && tag != std::string::npos && tag < end && std::atoi(log.c_str() + tag + 3) > last) {
+            return log.substr(0, line);
+        }
+        line = end + 1;
+    }
+    return log;
+}
+
+// The last frame a run of `frames` frames (the --frames value, start-up included) draws and
+// logs: frame numbers start at 0 and the countdown's own frames are not drawn.
+constexpr int LastFrameOfRun(int frames) { return frames - 2; }
+
 // A region of a picture as fractions of its width (x) and height (y).
 struct EffectsRegion {
     double x0, x1, y0, y1;
 };
 
-class EffectsRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The suite's game run, made once per process (none under the sanitizers, whose builds skip the
+// suite's tests).
+struct EffectsSharedRun {
+    std::string dir;
+    std::string log;
+    int offset = 0;  // the input's start-up frames
+    bool ok = false;
+};
+
+class DemoRunGameEffectsTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+#if !defined(VK_ASAN) && !defined(VK_TSAN)
+        EffectsSharedRun& run = Shared();
         char dir[] = "/tmp/vkeffects.XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
-        mDir = dir;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(mDir, ec);
-    }
-    // Runs the arena's idle input `frames` frames past its start-up with a picture every 5 frames,
-    // logging `channels`; `extra` arguments are added. Keeps the log and the key frame (0 when the
-    // timeline's key line is missing). False when the game fails.
-    bool RunTimeline(int frames, const std::string& channels, const std::vector<std::string>& extra = {}) {
+        run.dir = dir;
         const std::string input = std::string(VK_TEST_GAME_DIR) + "/Input/arena-idle.txt";
-        const std::string err = mDir + "/stderr.txt";
-        std::vector<std::string> args = {"--frame-clock", "--save", mDir + "/s", "--input", input,
-                                         "--frames", std::to_string(ScriptOffset(input) + frames), "--png", mDir + "/p",
-                                         "--png-every", std::to_string(kEffectsPngEvery), "--log", channels};
-        args.insert(args.end(), extra.begin(), extra.end());
-        const bool ok = RunGame(VK_TEST_GAME_DIR, args, err);
-        mLog = FileText(err);
+        const std::string err = run.dir + "/stderr.txt";
+        run.offset = ScriptOffset(input);
+        const std::vector<std::string> args = {"--frame-clock", "--save", run.dir + "/s", "--input", input, "--frames",
+                                               std::to_string(run.offset + kEffectsRunFrames), "--png", run.dir + "/p",
+                                               "--png-every", std::to_string(kEffectsPngEvery), "--log", kEffectsChannels,
+                                               "--wav", run.dir + "/fx.wav"};
+        run.ok = RunGame(VK_TEST_GAME_DIR, args, err);
+        run.log = FileText(err);
+#endif
+    }
+    static void TearDownTestSuite() {
+        EffectsSharedRun& run = Shared();
+        std::error_code ec;
+        if (!run.dir.empty()) std::filesystem::remove_all(run.dir, ec);
+        run = EffectsSharedRun();
+    }
+
+    // Makes the shared run this test's run of the arena's idle input `frames` frames past its
+    // start-up: keeps that much of the log and the key frame (0 when the timeline's key line is
+    // missing), and pictures after its last frame count as missing. False when the game failed.
+    bool RunTimeline(int frames) {
+        const EffectsSharedRun& run = Shared();
+        EXPECT_LE(frames, kEffectsRunFrames) << "the shared run is shorter";
+        mFrames = run.offset + std::min(frames, kEffectsRunFrames);
+        mLog = LogUpTo(run.log, LastFrameOfRun(mFrames));
         mKey = std::max(0, FrameOf(mLog, "trigger FxTimeline key"));
-        return ok;
+        return run.ok;
+    }
+    // The mix of this test's run: the shared run's WAV without the frames after its end (to
+    // within a few samples). False when it cannot be read.
+    bool ReadMix(std::string* why) {
+        uint32_t rate = 0;
+        if (!soundbank::ReadWav(Shared().dir + "/fx.wav", mPcm, rate, why)) return false;
+        mRate = rate;
+        const double later = double(Shared().offset + kEffectsRunFrames - mFrames) * kSamplesPerGameFrame;
+        mPcm.resize(size_t(std::max(0.0, double(mPcm.size()) - std::round(later))));
+        return true;
     }
     // The frame `seconds` after the key frame, at the frame clock's rate.
     int At(double seconds) const { return mKey + int(std::lround(seconds * 48000.0 / kSamplesPerGameFrame)); }
     // The upper screen's left picture nearest to `seconds` after the key frame.
     std::vector<uint8_t> Picture(double seconds) { return PictureNear(At(seconds)); }
-    // The upper screen's left picture nearest to a frame.
+    // The upper screen's left picture nearest to a frame; empty (and a failure) when this test's
+    // run did not draw it.
     std::vector<uint8_t> PictureNear(double frame) {
         const int saved = int(std::lround(frame / kEffectsPngEvery)) * kEffectsPngEvery;
         char name[64];
         std::snprintf(name, sizeof name, "/p/frame%06d-upper-left.png", saved);
         std::vector<uint8_t> rgb;
-        EXPECT_TRUE(testsupport::ReadPngRgb(mDir + name, rgb, mW, mH)) << name;
+        EXPECT_TRUE(saved <= LastFrameOfRun(mFrames) && testsupport::ReadPngRgb(Shared().dir + name, rgb, mW, mH)) << name;
         return rgb;
     }
     // The mean absolute difference (0-255) of a region between two moments (seconds or frames);
@@ -107,10 +165,18 @@ protected:
         return x1 > x0 && y1 > y0 ? sum / (double(x1 - x0) * (y1 - y0) * 3) : 0.0;
     }
 
-    std::string mDir;
     std::string mLog;
+    int mFrames = 0;  // this test's run's --frames
     int mKey = 0;
     uint32_t mW = 0, mH = 0;
+    std::vector<int16_t> mPcm;  // this test's mix (one channel), after ReadMix
+    double mRate = 48000.0;
+
+private:
+    static EffectsSharedRun& Shared() {
+        static EffectsSharedRun run;
+        return run;
+    }
 };
 
 }  // namespace demorun

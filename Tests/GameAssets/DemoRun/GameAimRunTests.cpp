@@ -88,9 +88,10 @@ TEST(GameAimRun, PromptsTheKeyUsedAndTheBanner) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/aim.txt";
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(offset + 600), "--log", "ctx,gamehud,hero,heroframe", "--png",
-                                  dir.Path() + "/aim", "--png-every", std::to_string(kAimPngEvery)},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                                        script, "--frames", std::to_string(offset + 600), "--log",
+                                                        "ctx,gamehud,hero,heroframe"},
+                                                       dir.Path() + "/aim", kAimPngEvery),
                                  err));
     std::vector<AimLine> lines;
     {
@@ -138,9 +139,11 @@ TEST(GameAimRun, PromptsTheKeyUsedAndTheBanner) {
     const int promptFrame = lines[size_t(doing)].frame - 12, playFrame = lines[size_t(doing)].frame + 12;
     ASSERT_TRUE(AimHeroAt(lines, promptFrame, z, state));
     EXPECT_EQ(state, 4);
-    EXPECT_GT(AimCount(AimPng(dir.Path(), promptFrame), 230, 220, 220), 10) << AimPng(dir.Path(), promptFrame);
-    EXPECT_EQ(AimCount(AimPng(dir.Path(), playFrame), 230, 220, 220), 0) << AimPng(dir.Path(), playFrame);
-    EXPECT_GT(AimCount(AimPng(dir.Path(), lines[size_t(again)].frame + 6), 230, 220, 220), 10);
+    if (demorun::kChecksPictures) {
+        EXPECT_GT(AimCount(AimPng(dir.Path(), promptFrame), 230, 220, 220), 10) << AimPng(dir.Path(), promptFrame);
+        EXPECT_EQ(AimCount(AimPng(dir.Path(), playFrame), 230, 220, 220), 0) << AimPng(dir.Path(), playFrame);
+        EXPECT_GT(AimCount(AimPng(dir.Path(), lines[size_t(again)].frame + 6), 230, 220, 220), 10);
+    }
     // Seen: the banner 1.3 s after it shows against the settled picture 1 s after it went (the
     // hero idle at both).
     const int growing = fs + 39, settled = fh + 30;
@@ -150,5 +153,7 @@ TEST(GameAimRun, PromptsTheKeyUsedAndTheBanner) {
     EXPECT_LE(z, 26.0f);
     ASSERT_TRUE(AimHeroAt(lines, settled, z, state));
     EXPECT_EQ(state, 4);
-    EXPECT_GT(AimDiffering(AimPng(dir.Path(), growing), AimPng(dir.Path(), settled)), 2000);
+    if (demorun::kChecksPictures) {
+        EXPECT_GT(AimDiffering(AimPng(dir.Path(), growing), AimPng(dir.Path(), settled)), 2000);
+    }
 }

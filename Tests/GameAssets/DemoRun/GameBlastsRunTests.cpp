@@ -72,9 +72,11 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/blasts.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(demorun::ScriptOffset(script) + 600), "--log", "aoe,hits,hero", "--png",
-                                  dir.Path() + "/blasts", "--png-every", std::to_string(kBlastsPngEvery)},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                                        script, "--frames",
+                                                        std::to_string(demorun::ScriptOffset(script) + 600), "--log",
+                                                        "aoe,hits,hero"},
+                                                       dir.Path() + "/blasts", kBlastsPngEvery),
                                  err));
     std::vector<BlastLine> lines;
     {
@@ -149,14 +151,17 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
     // Seen: each post glows red in the pictures after its hit (PostA's comes while the hero is
     // still on his way, with PostA about 12 m from the camera, through the lens's thin fog there).
     const int firstHit = ringHits.front().frame;
-    const int baseline = MostRed(dir.Path() + "/blasts", firstHit - 30, firstHit - 1);
+    const int baseline =
+        demorun::kChecksPictures ? MostRed(dir.Path() + "/blasts", firstHit - 30, firstHit - 1) : 0;
     ASSERT_GE(baseline, 0);
     for (const char* post : {"PostA", "PostB", "PostC"}) {
         SCOPED_TRACE(post);
         ASSERT_EQ(hitsLines.count(post), 1u);
         const int frame = hitsLines[post].first;
-        EXPECT_GE(MostRed(dir.Path() + "/blasts", frame + 1, frame + kGlowFrames), baseline + kGlowRedPixels)
-            << "baseline " << baseline;
+        if (demorun::kChecksPictures) {
+            EXPECT_GE(MostRed(dir.Path() + "/blasts", frame + 1, frame + kGlowFrames), baseline + kGlowRedPixels)
+                << "baseline " << baseline;
+        }
     }
     // The hero's health drops by his damage.
     int heroDamage = 0;

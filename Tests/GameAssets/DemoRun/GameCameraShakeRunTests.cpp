@@ -51,10 +51,14 @@ TEST(GameCameraShakeRun, TheShakeMovesThePictureSidewaysAndStopsWithIt) {
     testsupport::TestTempDir dir("game-camera-shake");
     const std::string err = dir.Path() + "/log.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input",
-                                  std::string(VK_TEST_GAME_DIR) + "/Input/camera-blend.txt", "--frames",
-                                  std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/camera-blend.txt") + 300),
-                                  "--png", dir.Path() + "/png", "--log", "camera,cameraview"},
+                                 demorun::WithPictures(
+                                     {"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                      std::string(VK_TEST_GAME_DIR) + "/Input/camera-blend.txt", "--frames",
+                                      std::to_string(demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) +
+                                                                           "/Input/camera-blend.txt") +
+                                                     300),
+                                      "--log", "camera,cameraview"},
+                                     dir.Path() + "/png"),
                                  err));
     std::istringstream in(demorun::FileText(err));
     std::string line;
@@ -79,6 +83,7 @@ TEST(GameCameraShakeRun, TheShakeMovesThePictureSidewaysAndStopsWithIt) {
     // The lens reaches about 0.15 m to the side and is back at rest once the shake stopped.
     EXPECT_NEAR(peak, 0.15f, 0.03f);
     EXPECT_EQ(after, 0.0f);
+    if (!demorun::kChecksPictures) return;
     // In the pictures: sideways one way and then the other while it runs; after it, still.
     ShakeGrey a, b;
     int most = 0, least = 0;

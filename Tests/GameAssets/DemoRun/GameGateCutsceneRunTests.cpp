@@ -93,10 +93,11 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     ASSERT_GT(offset, 0);
     const std::string err = dir.Path() + "/log.txt", wav = dir.Path() + "/gate.wav";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/s", "--input", GateScript("gate.txt"), "--frames",
-                                  std::to_string(offset + kGateFramesAfterPrefix), "--wav", wav, "--png",
-                                  dir.Path() + "/p", "--png-every", "5", "--log",
-                                  "gamecutscene,gameaudio,gameinput,gamehud,fx,camera"},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/s", "--input",
+                                                        GateScript("gate.txt"), "--frames",
+                                                        std::to_string(offset + kGateFramesAfterPrefix), "--wav", wav,
+                                                        "--log", "gamecutscene,gameaudio,gameinput,gamehud,fx,camera"},
+                                                       dir.Path() + "/p", 5),
                                  err));
     const std::string log = demorun::FileText(err);
     EXPECT_EQ(log.find("trigger FxTimeline"), std::string::npos) << "no effect timeline in this run";
@@ -162,6 +163,7 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     EXPECT_NEAR(off - on, 1.5, 0.15);
     EXPECT_GT(Tone(440, Seconds(end) + 1.0, Seconds(end) + 1.5), 0.5 * music) << "the music is back";
 
+    if (!demorun::kChecksPictures) return;
     // The pictures (upper screen).
     GatePicture gameplay, black, scene, lastScene, after, settled, withLine, lineOff;
     ASSERT_TRUE(GateLoad(dir.Path(), in - 6, gameplay));

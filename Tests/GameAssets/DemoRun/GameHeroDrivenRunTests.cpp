@@ -30,7 +30,8 @@ struct DrivenRun {
     std::map<int, int> footOf;  // touch-down frame -> foot
 };
 
-// --frames P + 1200, the hero, heroframe and fx channels, a PNG every 30 frames, a WAV.
+// --frames P + 1200, the hero, heroframe and fx channels, a WAV and, where pictures are checked,
+// a PNG every 30 frames.
 const DrivenRun& RunDriven() {
     static DrivenRun run;
     static bool done = false;
@@ -42,9 +43,10 @@ const DrivenRun& RunDriven() {
     run.wav = dir.Path() + "/drv.wav";
     const std::string err = dir.Path() + "/log.txt";
     EXPECT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/s", "--input", input, "--frames",
-                                  std::to_string(run.offset + 1200), "--log", "hero,heroframe,fx", "--png",
-                                  dir.Path() + "/drv", "--png-every", "30", "--wav", run.wav},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/s", "--input", input,
+                                                        "--frames", std::to_string(run.offset + 1200), "--log",
+                                                        "hero,heroframe,fx", "--wav", run.wav},
+                                                       dir.Path() + "/drv", 30),
                                  err));
     run.log = demorun::FileText(err);
     std::istringstream in(run.log);

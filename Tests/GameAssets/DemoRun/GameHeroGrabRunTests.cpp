@@ -44,14 +44,15 @@ int GrabYardContrast(const std::string& dir, int frame) {
 TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
     testsupport::TestTempDir dir("game-hero-grab");
     const demorun::HeroRun run = demorun::RunHeroScript(
-        {"hero-grab.txt", 480, "hero,heroframe",
-         {"--png", dir.Path() + "/grab", "--png-every", std::to_string(kGrabPngEvery)}},
+        {"hero-grab.txt", 480, "hero,heroframe", demorun::WithPictures({}, dir.Path() + "/grab", kGrabPngEvery)},
         dir.Path());
     ASSERT_TRUE(run.ok);
     const std::vector<demorun::HeroLogLine>& lines = run.lines;
     // Before the climb, standing still on the yard: the crates ahead show (a few hundred pixels;
     // none when distance fog swallows them and the floor alike).
-    EXPECT_GE(GrabYardContrast(dir.Path() + "/grab", (run.offset + 130) / kGrabPngEvery * kGrabPngEvery), 150);
+    if (demorun::kChecksPictures) {
+        EXPECT_GE(GrabYardContrast(dir.Path() + "/grab", (run.offset + 130) / kGrabPngEvery * kGrabPngEvery), 150);
+    }
     // The climb: WebClimb, then Fall, with a rise of 3.0 ± 0.2 m while climbing.
     const int climb = run.Find("-> 44");
     ASSERT_GE(climb, 0) << run.log;

@@ -64,9 +64,11 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
     const int offset = LevelCamOffset(script);
     ASSERT_GT(offset, 0);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(offset + 420), "--png", dir.Path() + "/png", "--png-every", "5", "--log",
-                                  "camera,cameraview,trigger,zone,checkpoint,timescale,gamecutscene,fx"},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                                        script, "--frames", std::to_string(offset + 420), "--log",
+                                                        "camera,cameraview,trigger,zone,checkpoint,timescale,"
+                                                        "gamecutscene,fx"},
+                                                       dir.Path() + "/png", 5),
                                  err));
     const std::string log = demorun::FileText(err);
     std::istringstream in(log);
@@ -197,6 +199,7 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
     EXPECT_GT(fixYawMax - fixYawMin, 5.0f);
     EXPECT_GT(focus, 60);
     EXPECT_GT(close, 30);
+    if (!demorun::kChecksPictures) return;
     // The picture before each switch and after its transition's end differ.
     for (size_t i = 0; i < switches.size(); ++i) {
         const unsigned before = (switches[i].first - 1) / 5 * 5, after = (switchEnds[i].first + 4) / 5 * 5;

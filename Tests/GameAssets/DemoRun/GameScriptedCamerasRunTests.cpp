@@ -50,9 +50,11 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
     ASSERT_NE(at, std::string::npos);
     const int offset = std::atoi(text.c_str() + at + 9);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(offset + 480), "--png", dir.Path() + "/png", "--png-every", "5", "--log",
-                                  "camera,cameraview,trigger,zone,checkpoint,timescale,gamecutscene,fx"},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                                        script, "--frames", std::to_string(offset + 480), "--log",
+                                                        "camera,cameraview,trigger,zone,checkpoint,timescale,"
+                                                        "gamecutscene,fx"},
+                                                       dir.Path() + "/png", 5),
                                  err));
     const std::string log = demorun::FileText(err);
     EXPECT_NE(log.find("ColonnadeCam keys 3 0"), std::string::npos);
@@ -138,7 +140,7 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
     EXPECT_EQ(demorun::FrameOf(log, "u0 register BellView", 1), -1) << "the second entry registers nothing";
     // The bell picture differs from the one before the moment.
     const unsigned before = unsigned(reg - 1) / 5 * 5, after = unsigned(inEnd + 4) / 5 * 5;
-    EXPECT_GE(ScriptedPictureDifference(dir.Path(), before, after), 3.0);
+    if (demorun::kChecksPictures) EXPECT_GE(ScriptedPictureDifference(dir.Path(), before, after), 3.0);
     // Every frame level and smooth (no step above 1 m or 20 degrees but on a cut).
     const ScriptedView* previous = nullptr;
     for (const auto& [frame, v] : views) {

@@ -64,10 +64,11 @@ TEST(GameVitalsRun, HotFloorHitPadAndRegeneration) {
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/vitals.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(demorun::ScriptOffset(script) + 750), "--log",
-                                  "dot,dmgsurf,health,hero,heroframe", "--png", dir.Path() + "/vitals", "--png-every",
-                                  std::to_string(kVitalsPngEvery)},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input",
+                                                        script, "--frames",
+                                                        std::to_string(demorun::ScriptOffset(script) + 750), "--log",
+                                                        "dot,dmgsurf,health,hero,heroframe"},
+                                                       dir.Path() + "/vitals", kVitalsPngEvery),
                                  err));
     std::vector<VitalsLine> lines;
     {
@@ -138,6 +139,7 @@ TEST(GameVitalsRun, HotFloorHitPadAndRegeneration) {
     const double seconds = double(after.back().frame - after.front().frame) / 30.0;
     EXPECT_NEAR(double(100 - from) / seconds, 10.0, 1.0);
     EXPECT_EQ(VitalsWith(lines, "above25").size(), 1u);
+    if (!demorun::kChecksPictures) return;
     // Seen: orange sparks near the hero within 0.3 s of each tick, none before the first.
     for (const int t : tickFrames) {
         SCOPED_TRACE(t);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,6 +38,12 @@
 
 namespace sandbox {
 namespace {
+
+// Package loads and unloads are pumped in host time (the manual clock makes no one wait): a
+// short pause between two pumps, at most 20 s in all. Each load takes a few pumps, so the
+// pause is most of its time.
+constexpr auto kPumpPause = std::chrono::microseconds(100);
+constexpr int kPumpLimit = 200000;
 
 // The CRC an object is named by: a name written 0x followed by eight hex digits is that CRC
 // itself (objects whose level name only the CRC gives), any other name its CRC-32.
@@ -162,8 +169,11 @@ LogicSandbox::~LogicSandbox() {
     }
     mImpl->sink.Remove();
     if (!mImpl->dir.empty()) {
-        const std::string cleanup = "rm -rf '" + mImpl->dir + "'";
-        if (std::system(cleanup.c_str()) != 0) {
+        // Removed in-process: a shell per sandbox cost a fork of the whole process (tens of
+        // milliseconds, far more under AddressSanitizer) for every test that starts one.
+        std::error_code ec;
+        std::filesystem::remove_all(mImpl->dir, ec);
+        if (ec) {
             std::fprintf(stderr, "logic sandbox: could not remove %s\n", mImpl->dir.c_str());
         }
     }
@@ -351,12 +361,12 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
     // The manual clock makes no one wait: pump in real time until the package has loaded and
     // run its post-initialisation (at most 20 s).
     bool done = false;
-    for (int i = 0; i < 20000 && !done; ++i) {
+    for (int i = 0; i < kPumpLimit && !done; ++i) {
         PKPackage* p = gpPackageMgrPtr->GetPackage(index);
         done = p != nullptr && (p->GetStateFlags() & kPackageState_PostInitDone) != 0;
         if (!done) {
             gpPackageMgrPtr->Update(0.0f, true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(kPumpPause);
         }
     }
     if (!done) {
@@ -381,11 +391,11 @@ bool LogicSandbox::Unload(Obj o) {
     const uint32_t index = mObjects[o.id].options.package;
     gpPackageMgrPtr->ForceUnloadPackage(index);
     bool gone = false;
-    for (int i = 0; i < 20000 && !gone; ++i) {
+    for (int i = 0; i < kPumpLimit && !gone; ++i) {
         gone = gpPackageMgrPtr->GetPackage(index) == nullptr;
         if (!gone) {
             gpPackageMgrPtr->Update(0.0f, true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(kPumpPause);
         }
     }
     for (Spawned& s : mObjects) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "Engine/KNEngineMgr.h"
@@ -83,8 +84,9 @@ void StopHeadlessEngine(const char* name, const std::string& dir) {
     platform::SetClock(nullptr);
     platform::RomUnmount();
     if (dir.empty()) return;
-    const std::string cleanup = "rm -rf '" + dir + "'";
-    if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "%s: could not remove %s\n", name, dir.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (ec) std::fprintf(stderr, "%s: could not remove %s\n", name, dir.c_str());
 }
 
 int ParseDemoCommandLine(const char* name, const std::string& usage, int argc, char** argv, uint32_t minFrames,
