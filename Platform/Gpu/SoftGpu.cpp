@@ -392,6 +392,11 @@ namespace {
 // A routine drawing rows [yFrom, yTo] of a set-up triangle, compiled for one kind of draw.
 using GpuSpanRoutine = void (*)(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo);
 GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S);
+// GpuTextureUnit::Sample of a 2D map through its directly read levels (m), compiled for the
+// map's format; d as Sample takes it (read only when the level of detail matters).
+using GpuMapSampler = void (*)(const GpuTextureUnit::DirectMap& m, float s, float t, const float* d, uint8_t* rgba);
+// The sampler for a unit whose levels are read directly (filling m), or null.
+GpuMapSampler ChooseMapSampler(const GpuTextureUnit& unit, GpuTextureUnit::DirectMap& m);
 }  // namespace
 
 // Everything the registers say about drawing, resolved once per draw: target, viewport,
@@ -469,8 +474,13 @@ struct GpuRasterState {
         if (lit) {
             for (unsigned k = kVarQuat; k < kVaryings; ++k) active[count++] = k;
         }
+        // Directly readable maps are sampled without Sample's per-call choices.
+        for (unsigned u = 0; u < 3; ++u) sampler[u] = unitOn[u] ? ChooseMapSampler(units[u], maps[u]) : nullptr;
         span = ChooseSpanRoutine(*this);
     }
+
+    // Every pixel through the general routine, every texel through GpuTextureUnit::Sample.
+    void GeneralOnly() { span = nullptr, sampler[0] = sampler[1] = sampler[2] = nullptr; }
 
     GpuLightingSetup lighting;
     GpuCombinerSetup combiners;
@@ -499,6 +509,7 @@ struct GpuRasterState {
     GpuTextureUnit::Direct channelTex[2]{};  // the alpha product's two levels
     uint32_t channelByte[2] = {0, 0};        // and the byte of a texel holding each one's channel
     GpuSpanRoutine span = nullptr;  // the draw's compiled routine, or null for the general one
+    GpuMapSampler sampler[3] = {};  // the samplers of units read directly (maps[u] their levels)
 };
 
 // One triangle ready for drawing: its pixel bounds, the edge functions at the first pixel
@@ -672,7 +683,7 @@ bool GpuSoftExecutor::Draw(bool indexed) {
     // Registers do not change during a draw: the drawing state is resolved once for all its
     // triangles.
     GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
-    if (!mSpanRoutines) state.span = nullptr;
+    if (!mSpanRoutines) state.GeneralOnly();
     PlanFetch();
     const GpuDrawInput in{indexed, index16,    indices,      count, mRegs[kRegVertexOffset], mode,
                           mRegs[kRegBools] & 0xFFFF, entry, mConst, mInputTemplate, mFetch, mFetchCount};
@@ -697,7 +708,7 @@ bool GpuSoftExecutor::Draw(bool indexed) {
 void GpuSoftExecutor::DrawTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoftVertex& c) {
     FinishStream();
     GpuRasterState state(mRegs, mLightTables, mFogValue, mFogSlope);
-    if (!mSpanRoutines) state.span = nullptr;
+    if (!mSpanRoutines) state.GeneralOnly();
     ClipTriangle(a, b, c, [&](const GpuSoftVertex& x, const GpuSoftVertex& y, const GpuSoftVertex& z) {
         RasterTriangle(x, y, z, state);
     });
@@ -904,6 +915,16 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                     continue;
                 }
                 const unsigned si = kVarTex + 2 * u;
+                if (const GpuMapSampler sample = S.sampler[u]) {  // a 2D map: no r, no division
+                    const float s = V[si], t = V[si + 1];
+                    float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                    if (unitLod[u]) {
+                        d[0] = (PX[si] - s * BX) * wn, d[1] = (PX[si + 1] - t * BX) * wn;
+                        d[3] = (PY[si] - s * BY) * wn, d[4] = (PY[si + 1] - t * BY) * wn;
+                    }
+                    sample(S.maps[u], s, t, d, in.tex[u]);
+                    continue;
+                }
                 float s = V[si], t = V[si + 1], r = u == 0 ? V[kVarTex0R] : 0.0f;
                 if (u == 0 && units[0].Projected() && r != 0.0f) s /= r, t /= r;
                 if (!unitLod[u]) {
@@ -1056,42 +1077,6 @@ template <uint32_t Format, bool Linear>
     }
 }
 
-// A level read directly, the filter chosen per call.
-inline void SpanSampleAt(const GpuTextureUnit::Direct& tx, float s, float t, bool linear, uint8_t* rgba) {
-    switch (tx.format) {
-    case 0: linear ? SpanSample<0, true>(tx, s, t, rgba) : SpanSample<0, false>(tx, s, t, rgba); break;
-    case 1: linear ? SpanSample<1, true>(tx, s, t, rgba) : SpanSample<1, false>(tx, s, t, rgba); break;
-    case 5: linear ? SpanSample<5, true>(tx, s, t, rgba) : SpanSample<5, false>(tx, s, t, rgba); break;
-    case 7: linear ? SpanSample<7, true>(tx, s, t, rgba) : SpanSample<7, false>(tx, s, t, rgba); break;
-    default: linear ? SpanSample<8, true>(tx, s, t, rgba) : SpanSample<8, false>(tx, s, t, rgba); break;
-    }
-}
-
-// GpuTextureUnit::Sample of a 2D map whose levels are read directly.
-inline void SpanSampleMap(const GpuTextureUnit& unit, const GpuTextureUnit::DirectMap& m, float s, float t,
-                          const float* d, uint8_t* rgba) {
-    if (!m.lod) {
-        SpanSampleAt(m.level[m.minLevel], s, t, m.minLinear, rgba);
-        return;
-    }
-    const float lod = unit.Lod(d, 1.0f);
-    if (lod <= 0.0f) {
-        SpanSampleAt(m.level[m.minLevel], s, t, m.magLinear, rgba);
-        return;
-    }
-    const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
-    if (!m.mipLinear || m.maxLevel == m.minLevel) {
-        SpanSampleAt(m.level[std::min(unsigned(level + 0.5f), m.maxLevel)], s, t, m.minLinear, rgba);
-        return;
-    }
-    const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
-    const int32_t f = int32_t((level - float(l0)) * 256.0f);
-    uint8_t a[4], b[4];
-    SpanSampleAt(m.level[l0], s, t, m.minLinear, a);
-    SpanSampleAt(m.level[l1], s, t, m.minLinear, b);
-    for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
-}
-
 // The levels SpanSampleMapOf reads for derivatives d: level l0 with filter linear, blended
 // with level l1 by f / 256 when blend.
 struct SpanMapPick {
@@ -1117,12 +1102,12 @@ struct SpanMapPick {
     return {l0, l1, int32_t((level - float(l0)) * 256.0f), m.minLinear, true};
 }
 
-// SpanSampleMap for a map of one format, its sampling and level of detail (GpuTextureUnit::Lod
-// of a 2D map) compiled in.
+// GpuTextureUnit::Sample of a 2D map whose levels are read directly, for a map of one format:
+// its sampling and level of detail (GpuTextureUnit::Lod of a 2D map) compiled in.
 template <uint32_t Format>
 [[gnu::always_inline]] inline void SpanSampleMapOf(const GpuTextureUnit::DirectMap& m, float s, float t,
                                                    const float* d, uint8_t* rgba) {
-    auto at = [&](unsigned level, bool linear, uint8_t* out) {
+    auto at = [&](unsigned level, bool linear, uint8_t* out) __attribute__((always_inline)) {
         if (linear) {
             SpanSample<Format, true>(m.level[level], s, t, out);
         } else {
@@ -1139,6 +1124,23 @@ template <uint32_t Format>
     at(pick.l0, pick.linear, a);
     at(pick.l1, pick.linear, b);
     for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
+}
+
+// SpanSampleMapOf as a function a draw's state points to.
+template <uint32_t Format>
+void MapSamplerOf(const GpuTextureUnit::DirectMap& m, float s, float t, const float* d, uint8_t* rgba) {
+    SpanSampleMapOf<Format>(m, s, t, d, rgba);
+}
+
+GpuMapSampler ChooseMapSampler(const GpuTextureUnit& unit, GpuTextureUnit::DirectMap& m) {
+    if (!unit.DirectLevels(m)) return nullptr;
+    switch (m.level[0].format) {
+    case 0: return MapSamplerOf<0>;
+    case 1: return MapSamplerOf<1>;
+    case 5: return MapSamplerOf<5>;
+    case 7: return MapSamplerOf<7>;
+    default: return MapSamplerOf<8>;
+    }
 }
 
 inline int SpanDiv255(int x) {
@@ -1969,7 +1971,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                         d[0] = (PX[si] - s * BX) * wn, d[1] = (PX[si + 1] - t * BX) * wn;
                         d[3] = (PY[si] - s * BY) * wn, d[4] = (PY[si + 1] - t * BY) * wn;
                     }
-                    SpanSampleMap(S.units[u], S.maps[u], s, t, d, texel[u]);
+                    S.sampler[u](S.maps[u], s, t, d, texel[u]);
                 }
             }
             if constexpr (Shape == kSpanShapeAlphaProduct) {
@@ -2140,7 +2142,7 @@ GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S) {
         return S.tex0.linear ? SpanByShape<kSpanTexLinear, 1>(shape, blend) : SpanByShape<kSpanTexNearest, 1>(shape, blend);
     }
     for (unsigned u = 0; u < 3; ++u) {
-        if (S.unitOn[u] && !S.units[u].DirectLevels(S.maps[u])) return nullptr;
+        if (S.unitOn[u] && !S.sampler[u]) return nullptr;
     }
     if (!S.unitOn[1] && !S.unitOn[2] && S.maps[0].level[0].format <= 1) {
         return S.maps[0].level[0].format == 0 ? SpanByShape<kSpanTexMap, 0>(shape, blend)

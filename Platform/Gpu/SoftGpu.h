@@ -160,6 +160,9 @@ public:
     bool ModulateShape(Modulate& out) const;
 
 private:
+    struct Stage;
+    // One stage's colour from the colour slots (as Run lays them out).
+    using StageFn = void (*)(const Stage& st, const uint8_t* const* slots, uint8_t* result);
     struct Stage {
         uint8_t slot[6];                // colour slot of rgb a, b, c then alpha a, b, c
         uint8_t rgbIndex[3][3];         // per rgb operand: the component read for r, g, b
@@ -167,6 +170,7 @@ private:
         uint8_t rgbMode, alphaMode, rgbShift, alphaShift;
         uint8_t konst[4];
         bool updateRgb, updateAlpha;
+        StageFn run;  // compiled for the stage's modes when its operands are plain colours
     };
     Stage mStages[6];
     unsigned mCount = 0;
@@ -317,8 +321,9 @@ public:
     uint64_t SharedSteps() const;
     uint64_t WorkerWakes() const;
 
-    // Draws through the span routines compiled per kind of draw (on at start); off, every draw
-    // goes through the general routine (the pictures are the same: tests compare the two).
+    // Draws through the span routines compiled per kind of draw, and the general routine's
+    // samplers compiled per texture format (on at start); off, every draw goes through the
+    // general routine and GpuTextureUnit::Sample (the pictures are the same: tests compare the two).
     void SetSpanRoutines(bool on) { mSpanRoutines = on; }
 
     // Checks every draw's vertex and index reads against the CPU's flushes (off at start).

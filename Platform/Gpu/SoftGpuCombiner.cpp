@@ -1,6 +1,8 @@
 // The six combiner stages and the blend unit, on 8-bit components.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Gpu/SoftGpu.h"
 
@@ -60,6 +62,66 @@ inline int Div255Round(int x) {
 
 inline int Operand(const uint8_t* s, uint8_t index, uint8_t invert) { return invert ? 255 - s[index] : s[index]; }
 
+// A stage of any shape: its operands picked channel by channel, its modes chosen per fragment.
+template <class Stage>
+void GeneralStage(const Stage& st, const uint8_t* const* slots, uint8_t* result) {
+    const uint8_t *a = slots[st.slot[0]], *b = slots[st.slot[1]], *c = slots[st.slot[2]];
+    if (st.rgbMode == 6 || st.rgbMode == 7) {  // dot products of (2x - 1) vectors
+        int dot = 0;
+        for (unsigned ch = 0; ch < 3; ++ch) {
+            dot += (2 * Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]) - 255) *
+                   (2 * Operand(b, st.rgbIndex[1][ch], st.rgbInvert[1]) - 255);
+        }
+        const int v = std::clamp((dot / 255 / 4) << st.rgbShift, 0, 255);
+        result[0] = result[1] = result[2] = uint8_t(v);
+        if (st.rgbMode == 7) result[3] = uint8_t(v);
+    } else if (st.rgbMode == 0) {  // replace: only the first operand
+        for (unsigned ch = 0; ch < 3; ++ch) {
+            result[ch] = uint8_t(std::min(Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]) << st.rgbShift, 255));
+        }
+    } else {
+        for (unsigned ch = 0; ch < 3; ++ch) {
+            const int v = Combine(st.rgbMode, Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]),
+                                  Operand(b, st.rgbIndex[1][ch], st.rgbInvert[1]),
+                                  Operand(c, st.rgbIndex[2][ch], st.rgbInvert[2]));
+            result[ch] = uint8_t(std::min(v << st.rgbShift, 255));
+        }
+    }
+    if (st.rgbMode != 7) {
+        const int av = Operand(slots[st.slot[3]], st.alphaIndex[0], st.alphaInvert[0]);
+        const int v = st.alphaMode == 0 ? av
+                                        : Combine(st.alphaMode, av,
+                                                  Operand(slots[st.slot[4]], st.alphaIndex[1], st.alphaInvert[1]),
+                                                  Operand(slots[st.slot[5]], st.alphaIndex[2], st.alphaInvert[2]));
+        result[3] = uint8_t(std::min(v << st.alphaShift, 255));
+    }
+}
+
+// A stage whose operands are plain colours (rgb as rgb, alpha as alpha, nothing inverted), its
+// modes compiled in: GeneralStage's values without its per-channel choices.
+template <uint32_t RgbMode, uint32_t AlphaMode, class Stage>
+void PlainStage(const Stage& st, const uint8_t* const* slots, uint8_t* result) {
+    const uint8_t *a = slots[st.slot[0]], *b = slots[st.slot[1]], *c = slots[st.slot[2]];
+    for (unsigned ch = 0; ch < 3; ++ch) result[ch] = uint8_t(std::min(Combine(RgbMode, a[ch], b[ch], c[ch]) << st.rgbShift, 255));
+    const int v = Combine(AlphaMode, slots[st.slot[3]][3], slots[st.slot[4]][3], slots[st.slot[5]][3]);
+    result[3] = uint8_t(std::min(v << st.alphaShift, 255));
+}
+
+// The modes PlainStage is compiled for (Combine's), or -1.
+constexpr int kPlainModeIndex[16] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, -1, -1, -1, -1, -1, -1};
+constexpr uint32_t kPlainModes[8] = {0, 1, 2, 3, 4, 5, 8, 9};
+
+template <class Stage, uint32_t RgbMode, size_t... A>
+constexpr auto PlainRow(std::index_sequence<A...>) {
+    using Fn = void (*)(const Stage&, const uint8_t* const*, uint8_t*);
+    return std::array<Fn, 8>{&PlainStage<RgbMode, kPlainModes[A], Stage>...};
+}
+
+template <class Stage, size_t... R>
+constexpr auto PlainTable(std::index_sequence<R...>) {
+    return std::array{PlainRow<Stage, kPlainModes[R]>(std::make_index_sequence<8>())...};
+}
+
 }  // namespace
 
 GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
@@ -115,6 +177,20 @@ GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
             if (slot == kSlotPrimary || (slot == kSlotLit0 && !lighting)) mReads |= 1;
             if (slot >= kSlotTex0 && slot <= kSlotTex2) mReads |= 2u << (slot - kSlotTex0);
         }
+    }
+    // Stages reading plain colours in the common modes run compiled for their modes.
+    static constexpr auto kPlain = PlainTable<Stage>(std::make_index_sequence<8>());
+    for (unsigned s = 0; s < mCount; ++s) {
+        Stage& st = mStages[s];
+        st.run = GeneralStage<Stage>;
+        const int rgb = kPlainModeIndex[st.rgbMode], alpha = kPlainModeIndex[st.alphaMode];
+        if (rgb < 0 || alpha < 0) continue;
+        bool plain = true;
+        for (unsigned k = 0; k < operands(st.rgbMode); ++k) {
+            plain = plain && !st.rgbInvert[k] && st.rgbIndex[k][0] == 0 && st.rgbIndex[k][1] == 1 && st.rgbIndex[k][2] == 2;
+        }
+        for (unsigned k = 0; k < operands(st.alphaMode); ++k) plain = plain && !st.alphaInvert[k] && st.alphaIndex[k] == 3;
+        if (plain) st.run = kPlain[size_t(rgb)][size_t(alpha)];
     }
     // The common single stage that replaces the colour with one source as it is.
     const Stage& f = mStages[0];
@@ -218,37 +294,8 @@ void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
     for (unsigned s = 0; s < mCount; ++s) {
         const Stage& st = mStages[s];
         slots[kSlotConst] = st.konst;
-        const uint8_t *a = slots[st.slot[0]], *b = slots[st.slot[1]], *c = slots[st.slot[2]];
         uint8_t result[4];
-        if (st.rgbMode == 6 || st.rgbMode == 7) {  // dot products of (2x - 1) vectors
-            int dot = 0;
-            for (unsigned ch = 0; ch < 3; ++ch) {
-                dot += (2 * Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]) - 255) *
-                       (2 * Operand(b, st.rgbIndex[1][ch], st.rgbInvert[1]) - 255);
-            }
-            const int v = std::clamp((dot / 255 / 4) << st.rgbShift, 0, 255);
-            result[0] = result[1] = result[2] = uint8_t(v);
-            if (st.rgbMode == 7) result[3] = uint8_t(v);
-        } else if (st.rgbMode == 0) {  // replace: only the first operand
-            for (unsigned ch = 0; ch < 3; ++ch) {
-                result[ch] = uint8_t(std::min(Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]) << st.rgbShift, 255));
-            }
-        } else {
-            for (unsigned ch = 0; ch < 3; ++ch) {
-                const int v = Combine(st.rgbMode, Operand(a, st.rgbIndex[0][ch], st.rgbInvert[0]),
-                                      Operand(b, st.rgbIndex[1][ch], st.rgbInvert[1]),
-                                      Operand(c, st.rgbIndex[2][ch], st.rgbInvert[2]));
-                result[ch] = uint8_t(std::min(v << st.rgbShift, 255));
-            }
-        }
-        if (st.rgbMode != 7) {
-            const int av = Operand(slots[st.slot[3]], st.alphaIndex[0], st.alphaInvert[0]);
-            const int v = st.alphaMode == 0 ? av
-                                            : Combine(st.alphaMode, av,
-                                                      Operand(slots[st.slot[4]], st.alphaIndex[1], st.alphaInvert[1]),
-                                                      Operand(slots[st.slot[5]], st.alphaIndex[2], st.alphaInvert[2]));
-            result[3] = uint8_t(std::min(v << st.alphaShift, 255));
-        }
+        st.run(st, slots, result);
         // The buffer a stage reads holds what the stages before the previous one left.
         std::memcpy(bufferRead, nextBuffer, 4);
         if (st.updateRgb) std::memcpy(nextBuffer, result, 3);

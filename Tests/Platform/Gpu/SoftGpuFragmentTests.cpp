@@ -112,6 +112,30 @@ TEST(SoftGpuCombiner, StageTable) {
     }
 }
 
+TEST(SoftGpuCombiner, PlainOperandsGiveTheValuesOfPickedChannels) {
+    // Grey inputs (every channel alike): an operand reading the colour as it is (worked out
+    // for the stage's modes at once) and one reading the red channel for each (picked channel
+    // by channel) must agree in every mode and scale.
+    GpuCombinerInputs in = {{200, 200, 200, 200}, {{77, 77, 77, 77}, {150, 150, 150, 150}, {}}};
+    const uint32_t source = 0xE30 | 0x0E4u << 16;  // rgb primary, texture 0, constant; alpha texture 1, constant, primary
+    for (uint32_t rgbMode = 0; rgbMode < 10; ++rgbMode) {
+        for (uint32_t alphaMode : {rgbMode, (rgbMode + 3) % 10}) {
+            for (uint32_t shift = 0; shift < 3; ++shift) {
+                SCOPED_TRACE(testing::Message() << "modes " << rgbMode << "/" << alphaMode << " shift " << shift);
+                uint8_t out[2][4];
+                const uint32_t operands[2] = {0, 0x444 | (2 | 2 << 4 | 2 << 8) << 12};
+                for (unsigned k = 0; k < 2; ++k) {
+                    Regs regs;
+                    regs.r[0x0C0] = source, regs.r[0x0C1] = operands[k], regs.r[0x0C2] = rgbMode | alphaMode << 16;
+                    regs.r[0x0C3] = 0x21212121, regs.r[0x0C4] = shift | shift << 16;
+                    GpuRunCombiners(regs.r, in, out[k]);
+                }
+                for (unsigned ch = 0; ch < 4; ++ch) EXPECT_EQ(out[0][ch], out[1][ch]) << "component " << ch;
+            }
+        }
+    }
+}
+
 TEST(SoftGpuCombiner, BufferTakesAStageOutputOneStageLater) {
     // Stage 0 writes the texture colour to the buffer. The next stage still reads the initial
     // buffer colour; the stage after it reads stage 0's output.

@@ -389,6 +389,8 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
              t.Reg(0x0E0, 5), t.Reg(0x0E1, 0x00406080), t.Reg(0x0E6, 0);
              for (uint32_t i = 0; i < 128; ++i) t.Reg(0x0E8, (2047 - 16 * i) << 13 | 0x1FF0);
          }},
+        // The alpha test keeps the draw in the general routine, with its own texture samplers.
+        {"alpha test always passing", [](SoftGpuTest& t) { t.Reg(0x104, 1 | 1 << 4); }},
     };
     struct Texture {
         const char* name;
@@ -431,7 +433,7 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
         compare([&](SoftGpuTest& t) { v.state(t), DrawOverlappingBlendedTriangles(t); });
         compare([&](SoftGpuTest& t) { v.state(t), DrawSmallTriangles(t); });
         // Textures under the plain state, the colour mask and fog.
-        if (&v != &variants[0] && &v != &variants[1] && &v != &variants[7]) continue;
+        if (&v != &variants[0] && &v != &variants[1] && &v != &variants[7] && &v != &variants[8]) continue;
         for (const Texture& tex : textures) {
             SCOPED_TRACE(tex.name);
             compare([&](SoftGpuTest& t) {
