@@ -42,6 +42,7 @@ GLLogicMgrBC::GLLogicMgrBC()
       muiPostLogicCount(0),
       muiPostLogicCapacity(0),
       muiCurrentQueue(0),
+      muiQueueBoundLogged(0),
       muiFrameCounter(0) {
     GLBaseAPI* const order[kAPICount] = {
         &mAPIGameObj,

@@ -52,6 +52,8 @@ public:
     static constexpr uint32_t kAPICount = 37;
     // Number of posted queues; queue -1 asks for the automatic choice.
     static constexpr uint32_t kQueueCount = 3;
+    // Messages a pass delivers beyond those queued when it began (posted by its own handlers).
+    static constexpr uint32_t kMaxFollowUpsPerPass = 4096;
     // Removal candidates collected by one logic pass.
     static constexpr uint32_t kMaxIdleCandidates = 2048;
 
@@ -168,6 +170,7 @@ protected:
     uint32_t muiPostLogicCount;
     uint32_t muiPostLogicCapacity;
     uint32_t muiCurrentQueue;
+    uint32_t muiQueueBoundLogged;  // a bit per queue whose pass bound was reported
     uint32_t muiFrameCounter;
     void* mapAPIStruct[kAPICount];
     GLBaseAPI* mapAPI[kAPICount];

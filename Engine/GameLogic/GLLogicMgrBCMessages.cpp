@@ -84,8 +84,21 @@ void GLLogicMgrBC::DeliverQueue(uint32_t queue) {
     mMessageLock.Enter();
     GLMessageList& list = mQueues[queue];
     GLMessageList& stalled = mQueues[kQueueCount];
-    // Messages that handlers post to this queue meanwhile are delivered by this loop too.
-    while (GLPostedMessage* message = list.PopFront()) {
+    // Messages that handlers post to this queue meanwhile are delivered by this loop too, up to
+    // a bound: a message that reposts itself for ever leaves the rest for the next pass, so
+    // that the frame ends.
+    uint32_t budget = list.uiCount + kMaxFollowUpsPerPass;
+    while (list.pHead != nullptr) {
+        if (budget == 0) {
+            if ((muiQueueBoundLogged & (1u << queue)) == 0) {
+                muiQueueBoundLogged |= 1u << queue;
+                VK_LOG("logic", "queue %u: handlers keep posting to the queue being delivered (message %08X), "
+                       "the rest waits for the next pass", queue, list.pHead->GetMessage());
+            }
+            break;
+        }
+        --budget;
+        GLPostedMessage* message = list.PopFront();
         if (message->ShouldStall()) {
             stalled.Append(message);
             continue;

@@ -17,14 +17,18 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Support/LogRecorder.h"
 #include "Support/LogicTestEnv.h"
 
 namespace {
 
 std::vector<std::string> gMail;
+bool gAgain = true;         // kMsg_Again reposts itself while set
+uint32_t gAgainQueue = 0;  // to this queue
 
 constexpr uint32_t kMsg_Note = 40;     // payload: int; logged
 constexpr uint32_t kMsg_Repost = 41;   // reposts kMsg_Note (payload 99) to itself on queue -1
+constexpr uint32_t kMsg_Again = 42;    // reposts itself on gAgainQueue while gAgain is set
 
 class Mailbox : public BaseObject {
 public:
@@ -32,6 +36,10 @@ public:
     int32_t HandleMessage(uint32_t message, void* data) override {
         const int value = data != nullptr ? *static_cast<int*>(data) : -1;
         gMail.push_back("got " + std::to_string(message) + " " + std::to_string(value));
+        if (message == kMsg_Again) {
+            if (gAgain) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_Again, nullptr, 0, EngineStates_e(gAgainQueue));
+            return 1;
+        }
         if (message == kMsg_Repost) {
             int payload = 99;
             gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_Note, &payload, sizeof(payload),
@@ -122,6 +130,30 @@ TEST_F(PostedMessageTest, APostDuringADeliveryJoinsThatDelivery) {
     mEnv.Logic().ProcessPostedMessages(0);
     EXPECT_EQ(Take(), std::vector<std::string>({"got 41 5", "got 40 99"}));
     EXPECT_EQ(static_cast<Mailbox*>(mTarget->GetLogicInstance()->GetLogicObj())->mSender, mTarget->GetHandle());
+}
+
+TEST_F(PostedMessageTest, AMessageRepostingItselfCannotHoldThePass) {
+    test::LogRecorder log({"logic"});
+    for (uint32_t queue = 0; queue < GLLogicMgrBC::kQueueCount; ++queue) {
+        SCOPED_TRACE(queue);
+        gAgainQueue = queue;
+        GLLogicMgrBC::PushLogicInstance(mSender->GetLogicInstance());
+        mEnv.Logic().PostMessage(mSender->GetLogicInstance(), mTarget->GetHandle(), nullptr, kMsg_Again, nullptr, 0,
+                                 int32_t(queue));
+        GLLogicMgrBC::PopLogicInstance();
+        for (int pass = 0; pass < 2; ++pass) {
+            mEnv.Logic().ProcessPostedMessages(queue);
+            EXPECT_EQ(Take().size(), size_t(1 + GLLogicMgrBC::kMaxFollowUpsPerPass));
+            EXPECT_EQ(mEnv.Logic().GetQueueCount(queue), 1u);  // waits for the queue's next pass
+        }
+        EXPECT_EQ(log.Count("queue " + std::to_string(queue) + ": handlers keep posting"), 1);
+        gAgain = false;
+        mEnv.Logic().ProcessPostedMessages(queue);
+        gAgain = true;
+        EXPECT_EQ(mEnv.Logic().GetQueueCount(queue), 0u);
+        Take();
+    }
+    EXPECT_TRUE(mEnv.Logic().Validate());
 }
 
 TEST_F(PostedMessageTest, PayloadIsCopiedUnlessItsSizeIsZero) {

@@ -349,7 +349,8 @@ GL_LOGIC_FACTORY(SimpleAmbianceManager)
 // ---------------------------------------------------------------------------------------------
 
 AmbianceZonesManager::AmbianceZonesManager(void* paramData)
-    : BaseLogic(1, paramData), maZones{}, muiCurrent(kMusicNone), mfTimer(0.0f), mhListener(kInvalidGameObjHandle) {
+    : BaseLogic(1, paramData), maZones{}, muiCurrent(kMusicNone), mfTimer(0.0f), mhListener(kInvalidGameObjHandle),
+      mbRetryPending(false), mbNoHolderLogged(false) {
     SetStateFn(0, UpdateFn(&AmbianceZonesManager::UpdateActive), nullptr, nullptr);
     for (AmbianceZoneData& z : maZones) z = {kInvalidGameObjHandle, kInvalidGameObjHandle, 1};
     if (smhAmbianceZonesManager == kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
@@ -391,6 +392,7 @@ int32_t AmbianceZonesManager::HandleMessage(uint32_t message, void* data) {
         return 1;
     }
     case kMsg_AmbianceListenerRetry:
+        mbRetryPending = false;
         UpdateListener(2);
         return 1;
     case kMsg_UniverseChanged: {
@@ -412,11 +414,21 @@ void AmbianceZonesManager::UpdateListener(uint32_t universe) {
     if (universe == 2) universe = ControlledUniverse();
     const GameObjHandle holder = universe < 2 ? PlayerData::GetCameraHolderID(universe) : kInvalidGameObjHandle;
     if (holder == kInvalidGameObjHandle) {
-        if (gpAPILogic != nullptr) {
-            gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_AmbianceListenerRetry, nullptr, 0, EngineStates_e(0));
+        // The holder may come later (not yet registered, or the universe changes): try again next
+        // frame, never within this one, and once at a time.
+        if (!mbNoHolderLogged) {
+            VK_LOG("gameaudio", "ambiance listener: no camera holder for universe %u, retrying each frame", universe);
+            mbNoHolderLogged = true;
+        }
+        if (gpAPILogic != nullptr && !mbRetryPending) {
+            mbRetryPending = true;
+            gpAPILogic->PostDelayedMessage(kGameObjHandle_Self, nullptr, kMsg_AmbianceListenerRetry, nullptr, 0, 1,
+                                           kMsgTimeDelay_None, 0.0f, 0);
         }
         return;
     }
+    if (mbNoHolderLogged) VK_LOG("gameaudio", "ambiance listener: camera holder found for universe %u", universe);
+    mbNoHolderLogged = false;
     if (gpAPIGameObj == nullptr) return;
     mhListener = gpAPIGameObj->FindGameObjFromCRC(kAnyType, kListenerCRC);
     if (mhListener == kInvalidGameObjHandle) return;

@@ -122,4 +122,6 @@ private:
     uint32_t muiCurrent;
     float mfTimer;
     GameObjHandle mhListener;
+    bool mbRetryPending;    // a kMsg_AmbianceListenerRetry waits for the next frame
+    bool mbNoHolderLogged;  // the missing holder was reported
 };
