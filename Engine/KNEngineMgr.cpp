@@ -105,6 +105,16 @@ bool KNEngineMgr::Run() {
 
 const char* KNEngineMgr::GetStartUpError() { return sStartUpError; }
 
+void KNEngineMgr::FailRun(const char* reason) {
+    static char sRunError[256];
+    if (sStartUpError[0] == 0) {
+        std::snprintf(sRunError, sizeof(sRunError), "%s", reason != nullptr ? reason : "the run failed");
+        sStartUpError = sRunError;
+    }
+    VK_LOG("engine", "run failed: %s: quitting", reason != nullptr ? reason : "");
+    if (gpEngineMgrPtr != nullptr) gpEngineMgrPtr->Quit();
+}
+
 KNEngineMgr::KNEngineMgr() {
     muiHomeFlags = 1;
     muiQuitCountdown = kNoQuitCountdown;

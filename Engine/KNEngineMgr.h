@@ -16,6 +16,9 @@ public:
     static bool Run();
     // Why the last Run returned false ("" after a successful one).
     static const char* GetStartUpError();
+    // Ends the run for good: the quit flag is set and Run returns false with this reason (the
+    // first reason given wins). A running engine is needed; without one only the reason is kept.
+    static void FailRun(const char* reason);
 
     // Reads the console language and builds the 21 managers in their fixed order, each in its
     // static storage and published through its pointer right after its construction.

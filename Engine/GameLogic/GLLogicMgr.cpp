@@ -44,14 +44,15 @@ int GLLogicMgr::StartThread(void (*fn)(volatile bool* stop, void* user), void* u
     return 1;
 }
 
-void GLLogicMgr::SendMessageToObject(uint32_t object, uint32_t msg, const void* payload) {
+bool GLLogicMgr::SendMessageToObject(uint32_t object, uint32_t msg, const void* payload) {
     GOGameObj* target = GOGameObjMgrBC::GetObj(object, nullptr, nullptr, kGOType_Any);
     GLLogicInstance* logic = target != nullptr ? target->GetLogicInstance() : nullptr;
     if (logic == nullptr) {
         VK_LOG("logic", "message %u to object %08X: no logic to take it", msg, object);
-        return;
+        return false;
     }
     logic->SendMessage(msg, const_cast<void*>(payload));
+    return true;
 }
 
 uint32_t GLLogicMgr::GetFileIOErrorHandler() { return suiFileIOErrorHandler; }

@@ -26,7 +26,8 @@ public:
     // Engine services report to the game through this: sends a message at once to the logic
     // of an object (nothing for -1, an object that no longer exists or has no logic). Main
     // thread.
-    static void SendMessageToObject(uint32_t object, uint32_t msg, const void* payload);
+    // False when the object does not exist or has no logic to take the message.
+    static bool SendMessageToObject(uint32_t object, uint32_t msg, const void* payload);
     // The object registered to receive file error messages (-1 none), as the engine facade
     // keeps it. Main thread.
     static uint32_t GetFileIOErrorHandler();

@@ -30,7 +30,8 @@ bool PKDebugScript::Parse(const char* text, uint32_t length) {
                                   {"language", kOp_Language, 1, 1},
                                   {"environment", kOp_Environment, 3, 3},
                                   {"strings", kOp_Strings, 1, 1},
-                                  {"delay", kOp_Delay, 2, 2}};
+                                  {"delay", kOp_Delay, 2, 2},
+                                  {"optional", kOp_Optional, 1, 1}};
     platform::ScriptLines lines(text, length);
     std::vector<std::string_view> words;
     uint32_t line = 0;
@@ -75,6 +76,11 @@ bool PKDebugScript::Parse(const char* text, uint32_t length) {
             VK_LOG("package", "package script line %u: bad arguments for \"%s\"", line, op->text);
             continue;
         }
+        if (op->op == kOp_Optional) {
+            if (uiOptionalCount < kMaxOptional) mauiOptional[uiOptionalCount++] = uint32_t(index);
+            else VK_LOG("package", "package script line %u: more than %u optional packages, ignored", line, kMaxOptional);
+            continue;
+        }
         if (uiCount == kMaxCommands) {
             VK_LOG("package", "package script: more than %u commands, the rest ignored", kMaxCommands);
             break;
@@ -82,6 +88,13 @@ bool PKDebugScript::Parse(const char* text, uint32_t length) {
         mCommands[uiCount++] = c;
     }
     return uiCount != 0;
+}
+
+bool PKDebugScript::IsOptional(uint32_t index) const {
+    for (uint32_t i = 0; i < uiOptionalCount; ++i) {
+        if (mauiOptional[i] == index) return true;
+    }
+    return false;
 }
 
 bool PKDebugScript::Load(const char* path) {

@@ -9,7 +9,8 @@ class PKPackageMgrBC;
 // One command per line: "<frame> load|unload|forceunload|activate|deactivate <index>" (a load
 // may add hexadecimal load flags, e.g. "30 load 6 4"), "<frame> delay <index> <frames>" (from
 // then on every load of the package, whoever asks, starts no earlier than that many frames
-// after it was asked);
+// after it was asked); "<frame> optional <index>" (a failed load of the package, reported as
+// always, does not end the run; the frame is not used);
 // '#' starts a comment. A command runs at the first package update whose engine frame is at
 // least its frame; an activation that the package cannot take yet is retried each frame.
 class PKDebugScript {
@@ -20,8 +21,10 @@ public:
         kOp_Language,     // <frame> language <language id>: a language change request
         kOp_Environment,  // <frame> environment <package> <environment> <parts mask>
         kOp_Strings,      // <frame> strings <package>: every row's text, resolved through its name
-        kOp_Delay         // <frame> delay <package> <frames>: later loads of it start that late
+        kOp_Delay,        // <frame> delay <package> <frames>: later loads of it start that late
+        kOp_Optional      // <frame> optional <package>: its failed load does not end the run
     };
+    static constexpr uint32_t kMaxOptional = 8;
 
     struct Command {
         uint32_t uiFrame;
@@ -41,6 +44,8 @@ public:
     // Command i (i below GetCount()).
     const Command& GetCommand(uint32_t i) const { return mCommands[i < kMaxCommands ? i : 0]; }
     bool IsDone() const { return uiNext >= uiCount; }
+    // Whether an "optional" line names the package.
+    bool IsOptional(uint32_t index) const;
 
 private:
     void LogStrings(uint32_t frame, PKPackageMgrBC& mgr, uint32_t index);
@@ -48,4 +53,6 @@ private:
     Command mCommands[kMaxCommands] = {};
     uint32_t uiCount = 0;
     uint32_t uiNext = 0;
+    uint32_t mauiOptional[kMaxOptional] = {};
+    uint32_t uiOptionalCount = 0;
 };

@@ -1,6 +1,8 @@
 // Package main-thread step: finishing a load, reporting failures, and destruction.
 #include "Engine/Package/PKPackage.h"
 
+#include <cstdio>
+
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -44,7 +46,14 @@ void PKPackage::ReportFileError() {
     const uint32_t handler = GLLogicMgr::GetFileIOErrorHandler();
     VK_LOG("package", "package %u: file error: message %u (payload %u) to the file-error handler %08X", uiIndex,
            kMsg_FileIOError, payload, handler);
-    GLLogicMgr::SendMessageToObject(handler, kMsg_FileIOError, &payload);
+    if (GLLogicMgr::SendMessageToObject(handler, kMsg_FileIOError, &payload)) return;
+    if (gpPackageMgrPtr != nullptr && gpPackageMgrPtr->IsFailureTolerated(uiIndex)) return;
+    // Nobody handles file errors: a package the game asked for and cannot have ends the run
+    // rather than leaving it to go on silently without it.
+    char reason[320];
+    std::snprintf(reason, sizeof(reason), "package \"%s\" cannot be read (missing, empty or damaged; --log package shows why)",
+                  szFileName[0] != 0 ? szFileName : "?");
+    KNEngineMgr::FailRun(reason);
 }
 
 void PKPackage::Update() {

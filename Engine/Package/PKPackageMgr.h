@@ -16,6 +16,8 @@ public:
     // The manager's per-frame update, then the scripted commands due at the engine's frame.
     // Main thread.
     void Update(float frameTime, bool force);
+    // Whether the run goes on when the package fails to load (the package script says so).
+    bool IsFailureTolerated(uint32_t index) const { return mScript.IsOptional(index); }
 
 private:
     PKDebugScript mScript;

@@ -273,6 +273,7 @@ int main(int argc, char** argv) {
         "1 load 5      # DemoLevel: objects with logic\n"
         "2 load 2      # Level: its dependency Common (3) loads first\n"
         "3 load 12     # Anim: animations whose key data loads with them\n"
+        "1 optional 4  # Missing: the run goes on without it\n"
         "4 load 4      # Missing: no file, fails with message 13\n"
         "5 activate 5  # DemoLevel (asked again until its load has finished)\n"
         "6 load 3      # Common again: reference count 2\n"

@@ -1,6 +1,6 @@
 // The game on a copy of the demo ROM with a FIFO in place of one of its files: the run never
-// waits on the FIFO; it ends within a bound with a clear error (the main package) or with the
-// package failed and its error line (a level package, the package script).
+// waits on the FIFO; it ends within a bound with a clear error (the main package, a level package)
+// or with its error line (the package script).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,29 +29,28 @@ struct GameRun {
     std::string stderrText;
 };
 
-// Runs vk3380 on rom for 10 frames with the given logging channels and, unless null, the PNG
-// directory or the WAV file; stderr goes to a file of dir. A run still going after the bound is
-// killed and reported as not finished.
+// Runs vk3380 on rom for 10 frames (unless `extra` gives --frames) with the given logging
+// channels, the extra arguments and, unless null, the PNG directory or the WAV file; stderr goes
+// to a file of dir. A run still going after the bound is killed and reported as not finished.
 GameRun RunGameBounded(const std::string& rom, const std::string& dir, const char* log, const char* png = nullptr,
-                       const char* wav = nullptr) {
+                       const char* wav = nullptr, std::vector<std::string> extra = {}) {
     GameRun run;
     const std::string game = std::string(VK_TEST_BIN_DIR) + "/vk3380";
     const std::string errPath = dir + "/stderr.txt";
+    std::vector<std::string> args = {"vk3380", "--rom", rom, "--log", log};
+    if (png) args.insert(args.end(), {"--png", png});
+    if (wav) args.insert(args.end(), {"--wav", wav});
+    if (std::find(extra.begin(), extra.end(), "--frames") == extra.end()) extra.insert(extra.end(), {"--frames", "10"});
+    args.insert(args.end(), extra.begin(), extra.end());
     const pid_t child = fork();
     if (child == 0) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int null = ::open("/dev/null", O_WRONLY);
         if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0) _exit(126);
-        if (png) {
-            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log, "--png", png,
-                  static_cast<char*>(nullptr));
-        } else if (wav) {
-            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log, "--wav", wav,
-                  static_cast<char*>(nullptr));
-        } else {
-            execl(game.c_str(), "vk3380", "--rom", rom.c_str(), "--frames", "10", "--log", log,
-                  static_cast<char*>(nullptr));
-        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(game.c_str(), argv.data());
         _exit(127);
     }
     if (child < 0) return run;
@@ -108,7 +109,7 @@ TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
     const Case cases[] = {
         {"main package", "Data/Main.pak", "engine", 1,
          "vk3380: the main package L:/Main.pak failed to load"},
-        {"level package", "Data/DemoLevel.pak", "package", 0, "package 5: cannot open \"L:/DemoLevel.pak\""},
+        {"level package", "Data/DemoLevel.pak", "package", 1, "package 5: cannot open \"L:/DemoLevel.pak\""},
         {"package script", "Debug/PackageScript.txt", "fs", 0,
          "ROM: 'ROM:/Debug/PackageScript.txt' is not a regular file"},
         // Files the game writes: refused at once, never waited on.
@@ -127,6 +128,37 @@ TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
         ASSERT_TRUE(run.finished) << "the game still ran at the bound: it waits on the FIFO";
         EXPECT_EQ(run.status, c.status) << run.stderrText;
         EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;
+    }
+}
+
+// A package the game's flow loads that is missing or empty ends the run with its name on stderr
+// and exit status 1, never a silent run without it.
+TEST_F(DemoRunDamagedRomTest, MissingOrEmptyGamePackageEndsTheRun) {
+    struct Case {
+        const char* file;
+        bool empty;  // false: removed
+    };
+    const Case cases[] = {{"Arena.pak", false}, {"Arena.pak", true}, {"GameHUD.pak", false}, {"Startup.pak", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.empty ? " empty" : " missing"));
+        const std::string rom = mDir + "/rom";
+        std::error_code ec;
+        std::filesystem::remove_all(rom, ec);
+        std::filesystem::copy(VK_TEST_GAME_DIR, rom, std::filesystem::copy_options::recursive, ec);
+        ASSERT_FALSE(ec);
+        const std::string path = rom + "/Data/" + c.file;
+        if (c.empty) {
+            std::ofstream(path, std::ios::trunc).close();
+        } else {
+            ASSERT_TRUE(std::filesystem::remove(path, ec));
+        }
+        const GameRun run = RunGameBounded(rom, mDir, "engine", nullptr, nullptr,
+                                           {"--frame-clock", "--input", rom + "/Input/arena-idle.txt", "--frames", "300"});
+        ASSERT_TRUE(run.finished) << "the game still ran at the bound";
+        EXPECT_EQ(run.status, 1) << run.stderrText;
+        EXPECT_NE(run.stderrText.find(std::string("vk3380: package \"L:/") + c.file + "\" cannot be read"),
+                  std::string::npos)
+            << run.stderrText;
     }
 }
 
