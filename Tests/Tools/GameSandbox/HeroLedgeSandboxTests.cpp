@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
@@ -53,6 +54,8 @@ public:
     bool Direction() const { return mbLedgeDirection; }
     void SetTurnAnim(uint32_t anim) { mauiAnims[159] = anim; }
     void RunUpdate(float dt) { UpdateLedgeRun(dt); }
+    void Enter() { EnterLedgeRun(kHeroState_WebZipPerch); }
+    void SetFollowModule(uint32_t module) { maPhysicModules[3] = module; }
     std::function<void(LedgeHero&)> mRun;
 };
 std::vector<LedgeHero*> LedgeHero::sHeroes;
@@ -284,5 +287,34 @@ TEST(HeroLedgeSandbox, TheHookProbesFourthRayStartsBelowTheFirstSegmentsEnd) {
         });
         EXPECT_EQ(segment, 0u);
         EXPECT_EQ(rays.size(), 1u);
+    });
+}
+
+// The physics follows the ledge point from the frame the hero takes the ledge: a jump on that
+// frame, before any move along the ledge, must not find the follow target an earlier ledge (or
+// none) left, which pulled the hero to the world's origin.
+TEST(HeroLedgeSandbox, TakingTheLedgePointsThePhysicsAtItsPointAtOnce) {
+    test::RunInChildProcess([] {
+        LedgeRun r;
+        ASSERT_NE(r.h, nullptr);
+        constexpr uint32_t kFollowModule = 7;
+        r.sb.AnswerValue("APIBSpline.GetNearestPoint", Value::Float(0.3));
+        std::vector<BXVector3> targets;
+        r.sb.Answer("APIPhysic.ModuleSetParams", [&targets](const Call& c) -> std::optional<Value> {
+            if (c.values[0].i == kFollowModule && c.values[1].p != nullptr) {
+                targets.push_back(BXVector3(static_cast<const PSFollowPositionParams*>(c.values[1].p)->vTarget));
+            }
+            return std::nullopt;
+        });
+        r.Run([&](LedgeHero& hero) {
+            hero.SetFollowModule(kFollowModule);
+            hero.PutOnLedge(0.0f, true);
+            hero.Enter();
+        });
+        ASSERT_EQ(targets.size(), 1u);
+        const BXVector3 expected = BXVector3(0.0f, 4.0f, 0.0f) + LedgeHero::sAlong * (0.3f * kLedgePathLength);
+        EXPECT_NEAR(targets[0].x, expected.x, 1e-3f);
+        EXPECT_NEAR(targets[0].y, expected.y, 1e-3f);
+        EXPECT_NEAR(targets[0].z, expected.z, 1e-3f);
     });
 }

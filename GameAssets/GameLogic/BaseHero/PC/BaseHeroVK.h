@@ -2056,6 +2056,9 @@ public:
     void UpdateLedgeRunPelvisPosAndOri();
     // Moves the hero along the ledge; true when its facing along the ledge flipped.
     bool UpdateLedgeMove(float dt);
+    // Points the physics' follow-position at the ledge point of the current distance (`fallback`
+    // without a path).
+    void SetLedgeFollowTarget(const BXVector3& fallback);
     GameObjHandle GetLedgePath() const { return mhLedgePath; }
     float GetLedgeDistance() const { return mfLedgeDistance; }
     bool IsLedgeTurning() const { return mbLedgeFlag; }

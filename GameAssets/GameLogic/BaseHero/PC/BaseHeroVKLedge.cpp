@@ -447,6 +447,10 @@ void BaseHeroVK::EnterLedgeRun(uint32_t) {
         mfLedgeDistance = t * LedgeLength(mhLedgePath);
         mbLedgeDirection = F * BXVector3(tangent) > 0.0f;
     }
+    // The physics follows the ledge point from this frame on: a change of state before the first
+    // move along the ledge (a jump on the first frame) must find it here, not where an earlier
+    // ledge (or none) left it.
+    SetLedgeFollowTarget(H);
     mbLedgeFlag = false;
     mfLedgeDropTimer = 0.0f;
     mfLedgeBlend = 0.0f;
@@ -508,6 +512,14 @@ void BaseHeroVK::EnterLedgeIdle(uint32_t) {
         t = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
         mfLedgeDistance = t * LedgeLength(mhLedgePath);
     }
+    SetLedgeFollowTarget(LedgeObjPos(kGameObjHandle_Self));
+}
+
+void BaseHeroVK::SetLedgeFollowTarget(const BXVector3& fallback) {
+    BXVector3 P = fallback, T;
+    if (mhLedgePath != kInvalidGameObjHandle) LedgePosAt(mfLedgeDistance, P, T);
+    if (!std::isfinite(P.x) || !std::isfinite(P.y) || !std::isfinite(P.z)) P = fallback;
+    if (maPhysicModules[3] != 0) PhysicUtil::SetFollowPositionParams(maPhysicModules[3], P, nullptr);
 }
 
 void BaseHeroVK::UpdateLedgeIdle(float dt) {
