@@ -44,6 +44,7 @@ public:
     void SetSwingPlane(const BXVector3& n) { mvSwingPlaneNormal = n; }
     void SetExternalRope(uint32_t i, GameObjHandle h) { mahExternalRopes[i] = h; }
     void SetAnchorWorld(AnchorWorld* world) { mAnchorHelper.SetWorld(world); }
+    void SetAnim(uint32_t slot, uint32_t anim) { mauiAnims[slot] = anim; }
     std::function<void(SwingHero&)> mRun;
 };
 std::vector<SwingHero*> SwingHero::sHeroes;
@@ -275,5 +276,34 @@ TEST(HeroSwingSandbox, RopeEventsRefuseShortBlocksAndAFourthExternalRope) {
         EXPECT_FALSE(shortTaken) << "a block shorter than StartWebRopeArgs is refused";
         EXPECT_FALSE(fourth) << "all three external-control ropes in use";
         for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(r.h->GetExternalRope(i), GameObjHandle(0x00010000u + i));
+    });
+}
+
+// The jump onto the rope ends on its animation's end; when that never comes (the animation
+// replaced, its end lost), the state ends on its own once the clip and half a second have passed,
+// and the swing goes on.
+TEST(HeroSwingSandbox, JumpToWebSwingWithoutItsAnimationsEndTimesOutIntoTheSwing) {
+    test::RunInChildProcess([] {
+        SwingRun r;
+        ASSERT_NE(r.h, nullptr);
+        constexpr uint32_t kJumpToSwingSlot = 40;
+        constexpr float kClip = 0.4f;
+        r.sb.World().SetInput(BaseHeroVK::kInput_Swing, 1.0f);
+        r.sb.AnswerValue("APIAnimation.AnimationGetDuration", sandbox::Value::Float(kClip));
+        r.Enter(kHeroState_Fall);
+        r.Run([](SwingHero& hero) { hero.SetAnim(kJumpToSwingSlot, 0x00AB0040u); });
+        r.Enter(kHeroState_JumpToWebSwing);
+        ASSERT_EQ(r.h->GetCurrentState(0), uint32_t(kHeroState_JumpToWebSwing));
+        const float dt = 1.0f / 30.0f;
+        int frames = 0;
+        while (r.h->GetCurrentState(0) == kHeroState_JumpToWebSwing && frames < 90) {
+            r.sb.Step(dt);
+            ++frames;
+        }
+        const float lasted = float(frames) * dt;
+        EXPECT_GT(lasted, kClip + BaseHeroVK::kStateTimeoutMargin - 2.0f * dt) << "not before the clip and the margin";
+        EXPECT_LT(lasted, kClip + BaseHeroVK::kStateTimeoutMargin + 3.0f * dt) << "soon after them";
+        r.sb.Step(dt);
+        EXPECT_EQ(r.h->GetCurrentState(0), uint32_t(kHeroState_WebSwing));
     });
 }

@@ -2081,4 +2081,30 @@ protected:
     bool mbOnLedge = false;
     bool mbLedgeBlockLogged = false;
     // ===== end of ledges =====
+
+    // ===== ways out =====
+public:
+    // A move the physics made of more than this in one frame is refused.
+    static constexpr float kMaxFrameJump = 5.0f;
+    // Beyond its clip, how long a state that ends on its animation's end waits before it ends
+    // without it.
+    static constexpr float kStateTimeoutMargin = 0.5f;
+
+protected:
+    // The current state, entered playing `anim`, ends by asking for `next` once it has lasted
+    // the clip's length and the margin (logged "state <n> timed out").
+    void ArmStateTimeout(uint32_t next, uint32_t anim);
+    // Counts the armed state's time; true when it timed out (its next state is asked for).
+    bool CheckStateTimeout(float dt);
+    // Refuses a move of more than kMaxFrameJump that the velocity made (or a position that is
+    // not finite): the hero goes back and stops. A placement (set directly, not through the
+    // velocity) passes and is logged. Updates `pos` and `vel` to what stays.
+    void GuardFrameJump(float dt, BXVector3& pos, BUVector3& vel);
+    uint32_t muiTimedState = kHeroState_None;
+    uint32_t muiTimeoutNext = kHeroState_None;
+    float mfStateTimer = 0.0f;
+    float mfStateTimeout = 0.0f;
+    BXVector3 mvGuardPos;
+    bool mbGuardPosValid = false;
+    // ===== end of ways out =====
 };

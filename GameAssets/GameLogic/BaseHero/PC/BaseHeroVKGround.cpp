@@ -137,10 +137,40 @@ void BaseHeroVK::PostStateUpdate(float dt) {
             }
         }
     }
+    GuardFrameJump(dt, pos, vel);
+    CheckStateTimeout(dt);
     VK_LOG("heroframe", "F%u %s %u pos %.2f %.2f %.2f vel %.2f %.2f %.2f flags 0x%X ground %.2f fwd %.3f %.3f up %.3f %.3f %.3f",
            GroundFrame(), LogName(), state, double(pos.x), double(pos.y), double(pos.z), double(vel.x),
            double(vel.y), double(vel.z), muiStateFlags, double(mfGroundDistance), double(at.x), double(at.z), double(up.x),
            double(up.y), double(up.z));
+}
+
+void BaseHeroVK::GuardFrameJump(float dt, BXVector3& pos, BUVector3& vel) {
+    const bool finite = std::isfinite(pos.x) && std::isfinite(pos.y) && std::isfinite(pos.z);
+    if (mbGuardPosValid) {
+        const float d = (pos - mvGuardPos).Length();
+        const float speed = BXVector3(vel).Length();
+        // The velocity carried him: a move of the physics, not a placement.
+        const bool carried = std::isfinite(dt) && dt > 0.0f && (!std::isfinite(speed) || speed * dt >= 0.5f * d);
+        if (!finite || (d > kMaxFrameJump && carried)) {
+            VK_LOG("hero", "F%u %s refused jump of %.2f m to %.2f %.2f %.2f (vel %.2f %.2f %.2f)", GroundFrame(),
+                   LogName(), double(d), double(pos.x), double(pos.y), double(pos.z), double(vel.x), double(vel.y),
+                   double(vel.z));
+            const BUVector3 back = mvGuardPos;
+            if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &back);
+            SetSafeLinearVelocity(BXVector3());
+            pos = mvGuardPos;
+            vel = BUVector3(0.0f, 0.0f, 0.0f);
+            return;
+        }
+        if (d > kMaxFrameJump) {
+            VK_LOG("hero", "F%u %s placed %.2f m away at %.2f %.2f %.2f", GroundFrame(), LogName(), double(d),
+                   double(pos.x), double(pos.y), double(pos.z));
+        }
+    }
+    if (!finite) return;
+    mvGuardPos = pos;
+    mbGuardPosValid = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -727,7 +727,11 @@ void BaseHeroVK::EnterJumpToWebSwing(uint32_t) {
         gpAPIPhysic->ModuleSetParams(maPhysicModules[0], &params);
     }
     // Without its animation the jump has no end to wait for.
-    if (!PlaySwingAnim(kSwSlotJumpToSwing, 0, 24, 0.0f)) RequestState(kHeroState_WebSwingIn);
+    if (!PlaySwingAnim(kSwSlotJumpToSwing, 0, 24, 0.0f)) {
+        RequestState(kHeroState_WebSwingIn);
+        return;
+    }
+    ArmStateTimeout(kHeroState_WebSwingIn, GetAnim(kSwSlotJumpToSwing));
 }
 
 void BaseHeroVK::UpdateJumpToWebSwing(float dt) {
@@ -793,7 +797,38 @@ void BaseHeroVK::EnterWebSwingIn(uint32_t previous) {
         WebRopeData data;
         CreateWebSwingInRope(data);
         RequestState(kHeroState_WebSwing);
+        return;
     }
+    ArmStateTimeout(kHeroState_WebSwing, GetAnim(entry));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time-outs of the states that end on their animation's end
+
+void BaseHeroVK::ArmStateTimeout(uint32_t next, uint32_t anim) {
+    float clip = anim != kNoAnim && gpAPIAnimation != nullptr ? gpAPIAnimation->AnimationGetDuration(anim) : 0.0f;
+    if (!(clip > 0.0f)) clip = maAnimTrees[0].GetDuration(kNode_Body);
+    muiTimedState = GetCurrentState(0);
+    muiTimeoutNext = next;
+    mfStateTimer = 0.0f;
+    mfStateTimeout = (std::isfinite(clip) && clip > 0.0f ? clip : 0.0f) + kStateTimeoutMargin;
+}
+
+bool BaseHeroVK::CheckStateTimeout(float dt) {
+    if (muiTimedState == kHeroState_None) return false;
+    const uint32_t state = GetCurrentState(0);
+    if (state != muiTimedState) {
+        muiTimedState = kHeroState_None;
+        return false;
+    }
+    if (std::isfinite(dt) && dt > 0.0f) mfStateTimer += dt;
+    if (mfStateTimer <= mfStateTimeout || GetPendingState() != kHeroState_None) return false;
+    VK_LOG("hero", "F%u %s state %u timed out after %.2f s (its animation, %.2f s, did not end): -> %u",
+           camlog::Frame(), LogName(), state, double(mfStateTimer), double(mfStateTimeout - kStateTimeoutMargin),
+           muiTimeoutNext);
+    muiTimedState = kHeroState_None;
+    RequestState(muiTimeoutNext);
+    return true;
 }
 
 void BaseHeroVK::UpdateWebSwingIn(float dt) {

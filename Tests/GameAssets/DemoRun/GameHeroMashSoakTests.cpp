@@ -1,0 +1,55 @@
+// The hero's button-mashing soak, short: seeded mashing in two hero areas of the game ROM, the
+// run's hero log checked (no position that is not finite, no state held over 10 s while the input
+// changes, no unlogged jump above 5 m in a frame; the kill height when the log gives it).
+// Longer soaks are herosoak's to run by hand.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "DemoRunProcess.h"
+#include "Tools/Lib/ToolSupport/HeroSoak.h"
+
+namespace {
+
+TEST(GameHeroMashSoak, MashingNeverStrandsFreezesOrTeleportsTheHero) {
+    struct Case {
+        const char* area;
+        const char* base;  // the game input script whose start-up the mashing follows
+        uint32_t seed;
+    };
+    const Case cases[] = {{"HeroHurt", "hero-hurt.txt", 7}, {"HeroLedge", "hero-ledge.txt", 11}};
+    const std::string dir = ::testing::TempDir() + "/heromashsoak";
+    std::filesystem::remove_all(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        const std::string here = dir + "/" + c.area;
+        ASSERT_TRUE(std::filesystem::create_directories(here + "/save"));
+        tools::MashOptions options;
+        options.area = c.area;
+        options.seed = c.seed;
+        options.frames = 1000;
+        std::string error;
+        const std::string script = tools::WriteMashScript(
+            demorun::FileText(std::string(VK_TEST_GAME_DIR) + "/Input/" + c.base), options, &error);
+        ASSERT_FALSE(script.empty()) << error;
+        const std::string input = here + "/mash.txt";
+        std::ofstream(input) << script;
+        const int frames = demorun::ScriptOffset(input) + 20 + int(options.frames);
+        const std::string log = here + "/log.txt";
+        ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                     {"--frame-clock", "--save", here + "/save", "--input", input, "--frames",
+                                      std::to_string(frames), "--log", "hero,heroframe"},
+                                     log))
+            << demorun::FileText(log).substr(0, 2000);
+        const tools::SoakReport report = tools::CheckHeroLog(demorun::FileText(log), tools::SoakLimits());
+        EXPECT_GT(report.heroFrames, options.frames / 2) << "the hero ran through the mashing (not in the pause menu)";
+        EXPECT_GT(report.states, 20u) << "the mashing moved the hero through his states";
+        for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
