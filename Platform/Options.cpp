@@ -1,5 +1,7 @@
 #include "Platform/Options.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -346,6 +348,13 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
             return false;
         }
         std::fclose(f);
+    }
+    // The save directory may not exist yet (the first save makes it), but a file or anything else
+    // of that name cannot take saves.
+    struct stat saveInfo;
+    if (!options.saveDir.empty() && ::stat(options.saveDir.c_str(), &saveInfo) == 0 && !S_ISDIR(saveInfo.st_mode)) {
+        *error = "--save '" + options.saveDir + "' is not a directory";
+        return false;
     }
     sOptions = options;
     if (!options.logChannels.empty()) LogEnableList(options.logChannels.c_str());

@@ -162,6 +162,17 @@ TEST_F(DemoRunDamagedRomTest, MissingOrEmptyGamePackageEndsTheRun) {
     }
 }
 
+// A save directory that is a plain file is refused before the run (exit 2).
+TEST_F(DemoRunDamagedRomTest, SaveThatIsNoDirectoryIsRefused) {
+    const std::string file = mDir + "/save.bin";
+    std::ofstream(file) << "not a directory";
+    const GameRun run = RunGameBounded(VK_TEST_DEMO_DIR, mDir, "engine", nullptr, nullptr, {"--save", file});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 2) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("vk3380: --save '" + file + "' is not a directory"), std::string::npos)
+        << run.stderrText;
+}
+
 // Pictures that cannot be written: a PNG directory where no file can be made or an empty name
 // is refused before the run (exit 2); a FIFO under a picture's name fails the run (exit 1) with
 // the picture named on stderr, and never blocks it.
