@@ -2,6 +2,7 @@
 // refusals of wrong versions, sizes and short buffers, slot independence, damaged slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -135,6 +136,14 @@ TEST(SaveGameData, OutOfRangeFieldRefusesItsSlotOnly) {
     const size_t g = 24, p = 24 + 1820, c = 24 + 1284;
     const Case cases[] = {
         {"empty flag 2", 0, 2, 1},
+        {"month 13", 4, 13, 1},
+        {"month 0 beside a set date", 4, 0, 1},
+        {"day 32", 5, 32, 1},
+        {"hour 24", 7, 24, 1},
+        {"second 60", 9, 60, 1},
+        {"subtitles flag 255", g + 16, 255, 1},
+        {"camera Y inversion flag 255", g + 18, 255, 1},
+        {"camera X inversion flag 2", g + 19, 2, 1},
         {"play-time minutes 60", 16, 60, 4},
         {"play-time seconds 60", 20, 0x42700000u, 4},
         {"music volume NaN", g + 0, 0x7FC00000u, 4},
@@ -167,6 +176,25 @@ TEST(SaveGameData, OutOfRangeFieldRefusesItsSlotOnly) {
         EXPECT_TRUE(out.aSlots[1] == SaveGameSlot()) << "a damaged slot reads back fresh";
         EXPECT_TRUE(out.aSlots[2] == known.aSlots[2]);
     }
+}
+
+// A slot whose every byte is zero was never written: it reads back empty and is not damaged, while
+// a slot in use with an unset (all-zero) date is kept.
+TEST(SaveGameData, AnAllZeroSlotIsEmpty) {
+    std::vector<uint8_t> bytes = savegolden::HandBuiltFile();
+    const size_t slot1 = 4 + 12 + 3116, slot2 = slot1 + 3116;
+    std::fill(bytes.begin() + slot1, bytes.begin() + slot1 + 3116, 0);
+    bytes[slot2] = 0;  // in use
+    std::fill(bytes.begin() + slot2 + 2, bytes.begin() + slot2 + 10, 0);
+    SaveGameData out;
+    SaveParseReport report;
+    ASSERT_EQ(ParseSaveFile(bytes.data(), bytes.size(), out, &report), kSaveParse_Ok);
+    EXPECT_FALSE(report.abSlotDamaged[1]);
+    EXPECT_TRUE(out.aSlots[1] == SaveGameSlot());
+    EXPECT_EQ(out.aSlots[1].uiEmpty, 1);
+    EXPECT_FALSE(report.abSlotDamaged[2]);
+    EXPECT_EQ(out.aSlots[2].uiEmpty, 0);
+    EXPECT_TRUE(out.aSlots[2].mDate == SaveDate());
 }
 
 TEST(SaveGameData, LoadingAndClearingTheImage) {

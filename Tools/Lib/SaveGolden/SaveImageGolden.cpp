@@ -22,7 +22,7 @@ void FillSlot(SaveGameSlot& s, uint32_t n) {
     g.uiSubtitlesShown = 0;
     g.uiUnused17 = uint8_t(0x40 + n);
     g.bCameraYAxisInverted = 1;
-    g.bCameraXAxisInverted = uint8_t(n);
+    g.bCameraXAxisInverted = uint8_t(n & 1);
     g.uiControlPreset = uint8_t(2 + n);
     for (uint32_t i = 0; i < 8; ++i) {
         g.aFigurinesViewed[i] = uint8_t(0x10 + i + n);

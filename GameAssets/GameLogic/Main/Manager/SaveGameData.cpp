@@ -1,5 +1,6 @@
 #include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -152,6 +153,7 @@ public:
         s.mDate.uiHour = mR.U8(b + kSlotHour);
         s.mDate.uiMinute = mR.U8(b + kSlotMinute);
         s.mDate.uiSecond = mR.U8(b + kSlotSecond);
+        CheckDate(s);
         s.mPlayTime.uiHours = mR.U32(b + kSlotPlayHours);
         s.mPlayTime.uiMinutes = mR.U32(b + kSlotPlayMinutes);
         s.mPlayTime.fSeconds = mR.F32(b + kSlotPlaySeconds);
@@ -169,6 +171,18 @@ private:
         mbOk = false;
         VK_LOG("gamesave", "slot %u refused: %s %u out of range (%s)", muiSlot, field, value, range);
     }
+    // A slot in use carries the date of its last save; an unset date (all zero) is allowed.
+    void CheckDate(const SaveGameSlot& s) {
+        const SaveDate& d = s.mDate;
+        if (s.uiEmpty != 0 || d == SaveDate()) return;
+        Check(d.uiMonth >= 1 && d.uiMonth <= 12, "month", d.uiMonth, "1 to 12");
+        Check(d.uiDay >= 1 && d.uiDay <= 31, "day", d.uiDay, "1 to 31");
+        Check(d.uiWeekDay <= 6, "weekday", d.uiWeekDay, "0 to 6");
+        Check(d.uiHour <= 23, "hour", d.uiHour, "0 to 23");
+        Check(d.uiMinute <= 59, "minute", d.uiMinute, "0 to 59");
+        Check(d.uiSecond <= 59, "second", d.uiSecond, "0 to 59");
+    }
+    void CheckFlag(uint8_t v, const char* field) { Check(v <= 1, field, v, "0 or 1"); }
     void CheckSeconds(float f, const char* field) {
         if (!mbOk || (std::isfinite(f) && f >= 0.0f && f < 60.0f)) return;
         mbOk = false;
@@ -198,6 +212,9 @@ private:
         g.bCameraYAxisInverted = mR.U8(b + kGCameraYInverted);
         g.bCameraXAxisInverted = mR.U8(b + kGCameraXInverted);
         g.uiControlPreset = mR.U8(b + kGControlPreset);
+        CheckFlag(g.uiSubtitlesShown, "subtitles flag");
+        CheckFlag(g.bCameraYAxisInverted, "camera Y inversion flag");
+        CheckFlag(g.bCameraXAxisInverted, "camera X inversion flag");
         mR.Bytes(b + kGFigurines, g.aFigurinesViewed, 8);
         mR.Bytes(b + kGCharBios, g.aCharBiosViewed, 8);
         mR.Bytes(b + kGMovies, g.aMoviesViewed, 8);
@@ -438,7 +455,12 @@ SaveParseResult_e ParseSaveGameData(const uint8_t* data, size_t size, SaveGameDa
     for (unsigned n = 0; n < kSlotCount; ++n) {
         SaveGameSlot slot;
         SlotParser parser(r, n);
-        if (parser.Read(kOffSlots + kSlotSize * n, slot)) {
+        const uint8_t* raw = data + kOffSlots + kSlotSize * n;
+        if (std::all_of(raw, raw + kSlotSize, [](uint8_t b) { return b == 0; })) {
+            // Nothing was ever written there: an empty slot, not one in use with zero in every field.
+            VK_LOG("gamesave", "slot %u is all zero: empty", n);
+            out.aSlots[n] = SaveGameSlot();
+        } else if (parser.Read(kOffSlots + kSlotSize * n, slot)) {
             out.aSlots[n] = slot;
         } else {
             out.aSlots[n] = SaveGameSlot();
