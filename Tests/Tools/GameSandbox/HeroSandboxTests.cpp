@@ -37,6 +37,7 @@ public:
         if (spHero == this) spHero = nullptr;
     }
     void SetGround(float d) { HoldGroundDistance(d); }
+    bool ParamDefaults() const { return mbParamDefaults; }
     void SetStunned(bool on) { mbStunned = on; }
     void SetPerched(bool on) { mbPerched = on; }
     void SetKind(uint8_t kind) { mucControlKind = kind; }
@@ -654,3 +655,27 @@ TEST(HeroSandbox, ExternalControlAndAnchorRows) {
 }
 
 }  // namespace
+
+// A hero block out of its checks (zeroed: the ground probe's distances at zero) has every
+// tuning take the class's default (and says so once in the logic channel); a block whose values
+// are unset (not numbers) is kept, each value falling back on its own.
+TEST(HeroSandbox, ABlockOutOfItsChecksFallsBackToTheDefaults) {
+    struct Case {
+        const char* name;
+        uint8_t fill;
+        bool defaults;
+    };
+    const Case cases[] = {{"zeroed", 0x00, true}, {"unset (not numbers)", 0xFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            HeroRun r(false);
+            r.sb.Unload(r.hero);
+            r.hero = r.sb.Spawn("HeroForTest", std::vector<uint8_t>(0x2C0, c.fill), {.package = 10});
+            r.sb.Step();
+            ASSERT_NE(HeroForTest::spHero, nullptr);
+            EXPECT_EQ(HeroForTest::spHero->ParamDefaults(), c.defaults);
+            EXPECT_EQ(HeroForTest::spHero->GetGravityTuning(), BaseHeroVK::kDefaultGravity);
+        });
+    }
+}

@@ -250,13 +250,41 @@ bool BaseHeroVK::ParamFits(uint32_t offset) const {
 }
 
 float BaseHeroVK::ParamF32(uint32_t offset, float fallback) const {
-    if (!ParamFits(offset)) return fallback;
+    if (mbParamDefaults || !ParamFits(offset)) return fallback;
     const float v = camparams::Reader(GetParamData()).F32(offset, fallback);
     return std::isfinite(v) ? v : fallback;
 }
 
 uint32_t BaseHeroVK::ParamU32(uint32_t offset, uint32_t fallback) const {
     return ParamFits(offset) ? camparams::Reader(GetParamData()).U32(offset, fallback) : fallback;
+}
+
+void BaseHeroVK::CheckParamBlock() {
+    // The ground probe's two distances: with either at zero or below (a zeroed block, a stray
+    // byte) the hero never lands and stays in Fall on flat ground. A value out of its range makes
+    // the block's tunings untrusted: every one takes the class's default (names and handles in the
+    // block are still read). Values that are not numbers already fall back one by one.
+    struct Range {
+        uint32_t uiOffset;
+        const char* szField;
+        float fLow;   // above
+        float fHigh;  // at most
+    };
+    static const Range kRanges[] = {
+        {kParam_GroundedDistance, "grounded distance", 0.0f, 10.0f},
+        {kParam_AirborneDistance, "airborne distance", 0.0f, 20.0f},
+    };
+    mbParamDefaults = false;
+    const camparams::Reader reader(GetParamData());
+    for (const Range& r : kRanges) {
+        if (uint64_t(r.uiOffset) + 4 > reader.Size()) continue;
+        const float v = reader.F32(r.uiOffset, 0.0f);
+        if (!std::isfinite(v) || (v > r.fLow && v <= r.fHigh)) continue;
+        VK_LOG("logic", "class %s: parameter block field %s (0x%X) is %g, out of range: the class's defaults are used",
+               LogName(), r.szField, r.uiOffset, double(v));
+        mbParamDefaults = true;
+        return;
+    }
 }
 
 float BaseHeroVK::GetGravityTuning() const { return ParamF32(kParam_Gravity, kDefaultGravity); }
@@ -462,6 +490,7 @@ void BaseHeroVK::Init() {
     mauiBlocks[0] = HeroFindBlock(kGeneralTuningBlock);
     mauiBlocks[1] = HeroFindBlock(kIdleCameraBlendBlock);
     mauiBlocks[2] = HeroFindBlock(kStunnedModeBlock);
+    CheckParamBlock();
     // 7. The object named at 0x2B4 goes into the player record of the universe.
     const uint32_t linked = ParamU32(0x2B4, 0xFFFFFFFFu);
     if (linked != 0xFFFFFFFFu && gpAPIGameObj != nullptr) {

@@ -2106,5 +2106,9 @@ protected:
     float mfStateTimeout = 0.0f;
     BXVector3 mvGuardPos;
     bool mbGuardPosValid = false;
+    // Checks the parameter block's essential tunings; one out of range sets mbParamDefaults
+    // (logged once in the logic channel).
+    void CheckParamBlock();
+    bool mbParamDefaults = false;  // the block failed its checks: every float tuning takes its default
     // ===== end of ways out =====
 };
