@@ -21,6 +21,8 @@ TEST(PKDebugScript, LoadFlagsAndArguments) {
         "46 delay 10 90\n"
         "47 delay 10\n"
         "48 delay 10 x\n"
+        "1 optional 4    # its failed load does not end the run\n"
+        "1 optional 8 2\n"
         "bad line\n"
         "46 explode 2\n";
     PKDebugScript s;
@@ -36,7 +38,11 @@ TEST(PKDebugScript, LoadFlagsAndArguments) {
                           {44, 7, PKDebugScript::kOp_Environment, 0, 1, 63},
                           {45, 1, PKDebugScript::kOp_Language, 0, 0, 0},
                           {46, 10, PKDebugScript::kOp_Delay, 0, 90, 0}};
-    ASSERT_EQ(s.GetCount(), 6u) << "an activation takes no further number; a delay needs its frames, decimal";
+    ASSERT_EQ(s.GetCount(), 6u) << "an activation takes no further number; a delay needs its frames, decimal; "
+                                   "an optional line is no command";
+    EXPECT_TRUE(s.IsOptional(4));
+    EXPECT_FALSE(s.IsOptional(8)) << "optional takes the index alone";
+    EXPECT_FALSE(s.IsOptional(5));
     for (uint32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(s.GetCommand(i).uiFrame, cases[i].frame);
