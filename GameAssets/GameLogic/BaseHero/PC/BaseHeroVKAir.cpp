@@ -173,6 +173,37 @@ float BaseHeroVK::UpdateGroundDetection() {
     return mfGroundDistance;
 }
 
+void BaseHeroVK::StopDropAtFloor(float dt) {
+    if (!(dt > 0.0f) || gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return;
+    if ((muiStateFlags & kPlayerStateFlag_Crawling) != 0) return;
+    if ((muiStateFlags & kPlayerStateFlag_InAir) == 0 && GetCurrentState(0) != kHeroState_Land) return;
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    if (!(v.y < 0.0f) || !std::isfinite(v.x) || !std::isfinite(v.z)) return;
+    PSPhysicParams params;
+    gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+    const float g = std::isfinite(params.vGravity.y) ? std::min(params.vGravity.y, 0.0f) : 0.0f;
+    // The body's lower sphere swept from a little above its place over this step's drop (with
+    // the gravity the step adds).
+    BXVector3 pos;
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) return;
+    const float radius = std::max(mfProbeRadius, 0.05f) - 0.04f;
+    const float lift = 0.1f + 0.04f;  // the sphere's lowest point starts this far above the feet
+    const float drop = -(v.y + g * dt) * dt;
+    const BXVector3 start = pos + BXVector3(0.0f, lift + radius, 0.0f);
+    const BXVector3 delta(0.0f, -(lift + drop), 0.0f);
+    PSRayIntersectionIn in = AirRay(start, delta, radius, 0x200, 0x200, 0x2400101, 2, mhSelf);
+    PSRayIntersectionOut out;
+    if (gpAPIPhysic->RayIntersect(in, out) == kRayResult_None || !AirIsFloor(out.vNormal)) return;
+    // Already touching at the start: the contacts keep it out.
+    if (!(out.fFraction > 0.0f) || !std::isfinite(out.fFraction)) return;
+    const float allowed = std::max(out.fFraction * -delta.y - lift, 0.0f);
+    if (allowed >= drop) return;
+    v.y = std::min(-allowed / dt - g * dt, 0.0f);
+    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tests
 
