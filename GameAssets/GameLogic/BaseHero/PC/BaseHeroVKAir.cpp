@@ -33,6 +33,7 @@
 namespace {
 
 constexpr float kAirDegToRad = 0.017453292f;
+constexpr float kAirPi = 3.14159265f;
 constexpr uint32_t kAirNoState = 0xFFFF;
 // Class defaults of the tuning words this part reads (a short block takes them).
 constexpr float kAirDefaultProbeLength = 3.0f;
@@ -374,8 +375,8 @@ void BaseHeroVK::UpdateAirControlFromInput(float dt) {
     } else {
         return;
     }
-    // The stunned mode's speed setting and factor (none until the stunned mode is built).
-    const float stunSpeed = 1.0f, stun = 0.0f;
+    // The stunned mode's speed setting and factor (as on the ground).
+    const float stunSpeed = mbStunned ? mfStunnedSpeedSetting : 1.0f, stun = mbStunned ? mfStunnedFactor : 0.0f;
     const float k = (m - 0.1f) * 1.1111112f;
     mvAirControlForce = AirFiniteVector(d * (low + (high - low) * k * (1.0f - (1.0f - stunSpeed) * stun)));
 }
@@ -684,9 +685,12 @@ void BaseHeroVK::EnterLand(uint32_t previous) {
     if (holder != kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
         gpAPIGameObj->GetPos(holder, nullptr, nullptr, nullptr, &holderAt, nullptr);
     }
-    // A camera looking steeply down is reoriented by the look-at part (not built yet); any other
-    // snaps its axes.
-    if (!(holderAt.y < -0.7f) && gpAPILogic != nullptr) {
+    // A camera looking steeply down is turned back to level (its pitch toward the Z axis, its yaw
+    // kept, at a quarter turn a second); any other snaps its axes.
+    if (holderAt.y < -0.7f) {
+        const BUVector3 level(0.0f, 0.0f, 1.0f);
+        ReOrientHeroCam(&level, nullptr, kAirPi * 0.5f, 3);
+    } else if (gpAPILogic != nullptr) {
         const uint8_t flags[3] = {0, 1, 1};
         gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_CameraStopBlend, flags, sizeof flags, kPostQueue_Auto);
     }
