@@ -70,6 +70,18 @@ size_t AddAreaFences(tools::ColMapData& map) {
     return added;
 }
 
+void AddFallOutGround(tools::ColMapData& map) {
+    const arena::Area& a = arena::RequireArea("FallOut");
+    map.materials.push_back(
+        tools::ColMapMaterial{tools::PakCrc("FallOutGround"), uint16_t(map.materials.size() + 1), 0, 0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
+    const uint32_t ground = uint32_t(map.materials.size() - 1);
+    const float pit0 = a.startZ + kFallPitAhead, pit1 = pit0 + kFallPitLength;
+    const float nearLo[3] = {a.minX, -0.5f, a.minZ}, nearHi[3] = {a.maxX, 0.0f, pit0};
+    const float farLo[3] = {a.minX, -0.5f, pit1}, farHi[3] = {a.maxX, 0.0f, a.maxZ};
+    tools::AddColMapBox(map, nearLo, nearHi, ground);
+    tools::AddColMapBox(map, farLo, farHi, ground);
+}
+
 float KillHeight(const tools::ColMapData& map) {
     float lowest = 0.0f;
     bool any = false;

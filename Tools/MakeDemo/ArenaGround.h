@@ -28,6 +28,11 @@ size_t AddArenaGround(const tools::ColMapData& map, std::vector<tools::PakGameOb
 // the next) share one fence round that ground. Returns the number of walls added.
 size_t AddAreaFences(tools::ColMapData& map);
 
+// The fall-out yard's ground: floor at 0 over area FallOut but for FallPit, a shaft kFallPitLength
+// long across the yard, kFallPitAhead ahead of the start, with no bottom.
+constexpr float kFallPitAhead = 8.0f, kFallPitLength = 6.0f;
+void AddFallOutGround(tools::ColMapData& map);
+
 // The level's kill height: its lowest floor (the lowest top of a box the hero meets) less
 // kKillDepth.
 float KillHeight(const tools::ColMapData& map);

@@ -571,6 +571,7 @@ tools::ColMapData ArenaCollision() {
     heroledge::AddHeroLedgeYard(map);
     herodriven::AddHeroDrivenGround(map);
     vitals::AddVitalsGround(map);
+    arenaground::AddFallOutGround(map);
     arenaground::AddAreaFences(map);
     return map;
 }

@@ -256,13 +256,13 @@ void DemoLevelControl::CheckFallOut(GameObjHandle hero) {
     const float* m = PlayerData::smPlayerSpecificData[0].afRespawnTransform;
     const BUVector3 up(m[3], m[4], m[5]), front(m[6], m[7], m[8]), to(m[9], m[10], m[11]);
     if (!(to.y >= mfKillHeight) || (up.x == 0.0f && up.y == 0.0f && up.z == 0.0f)) {
-        VK_LOG("hero", "fell out at %.2f %.2f %.2f: the respawn point lies below the kill height %.2f", double(pos.x),
-               double(pos.y), double(pos.z), double(mfKillHeight));
+        VK_LOG("hero", "F%u fell out at %.2f %.2f %.2f: the respawn point lies below the kill height %.2f", camlog::Frame(),
+               double(pos.x), double(pos.y), double(pos.z), double(mfKillHeight));
         mbKillBroken = true;
         return;
     }
-    VK_LOG("hero", "fell out at %.2f %.2f %.2f, respawn at %.2f %.2f %.2f", double(pos.x), double(pos.y), double(pos.z),
-           double(to.x), double(to.y), double(to.z));
+    VK_LOG("hero", "F%u fell out at %.2f %.2f %.2f, respawn at %.2f %.2f %.2f", camlog::Frame(), double(pos.x), double(pos.y),
+           double(pos.z), double(to.x), double(to.y), double(to.z));
     // Put back at once (the respawn path places him there again a few frames later).
     gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &to);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(hero, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
