@@ -746,7 +746,7 @@ void BaseHeroVK::Activate(RespawnInfo*) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
         GameObjHandle self = mhSelf;
-        gpAPILogic->SendMessage(manager, nullptr, kMsg_TargetAdded, &self);
+        gpAPILogic->SendMessage(manager, nullptr, kMsg_TargetAdded, &self);  // kMsg_CameraHeroActivated
     }
     muiPendingHitEffect = 1;
     mbStunned = false;
