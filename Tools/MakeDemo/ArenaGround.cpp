@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace arenaground {
@@ -15,8 +16,15 @@ constexpr float kFloorTop = 0.001f;
 
 bool Drawn(const tools::ColMapData& map, const tools::ColMapBox& b) {
     if (b.material >= map.materials.size()) return false;
-    return (map.materials[b.material].mask & ~kCameraOnlyMask) != 0;
+    return (map.materials[b.material].mask & ~(kCameraOnlyMask | kFenceMask)) != 0;
 }
+
+// The ground round the courtyard (the earlier demos' areas and the ways between them).
+constexpr float kCommonGround[4] = {-40.0f, 60.0f, -30.0f, 80.0f};
+// A fence's thickness (outside the rim), and its reach below and above the floor.
+constexpr float kFenceThickness = 0.5f;
+constexpr float kFenceBelow = 5.0f;
+constexpr float kFenceTop = 60.0f;
 
 }  // namespace
 
@@ -35,6 +43,54 @@ size_t AddArenaGround(const tools::ColMapData& map, std::vector<tools::PakGameOb
         ++added;
     }
     return added;
+}
+
+size_t AddAreaFences(tools::ColMapData& map) {
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("AreaFence"), uint16_t(map.materials.size() + 1), 0,
+                                                  kFenceMask, 0.0f, 0.0f, 0.0f});
+    const uint32_t material = uint32_t(map.materials.size() - 1);
+    size_t added = 0;
+    auto fence = [&](float minX, float maxX, float minZ, float maxZ) {
+        const float t = kFenceThickness, lo = -kFenceBelow, hi = kFenceTop;
+        const float walls[4][6] = {{minX - t, lo, minZ - t, maxX + t, hi, minZ},
+                                   {minX - t, lo, maxZ, maxX + t, hi, maxZ + t},
+                                   {minX - t, lo, minZ, minX, hi, maxZ},
+                                   {maxX, lo, minZ, maxX + t, hi, maxZ}};
+        for (const float* w : walls) {
+            tools::AddColMapBox(map, w, w + 3, material);
+            ++added;
+        }
+    };
+    const float* g = kCommonGround;
+    fence(g[0], g[1], g[2], g[3]);
+    for (const arena::Area& a : arena::Areas()) {
+        if (a.minX >= g[0] && a.maxX <= g[1] && a.minZ >= g[2] && a.maxZ <= g[3]) continue;
+        fence(a.minX, a.maxX, a.minZ, a.maxZ);
+    }
+    return added;
+}
+
+void AddFallOutGround(tools::ColMapData& map) {
+    const arena::Area& a = arena::RequireArea("FallOut");
+    map.materials.push_back(
+        tools::ColMapMaterial{tools::PakCrc("FallOutGround"), uint16_t(map.materials.size() + 1), 0, 0xFFFFFFFFu, 0.6f, 0.0f, 0.0f});
+    const uint32_t ground = uint32_t(map.materials.size() - 1);
+    const float pit0 = a.startZ + kFallPitAhead, pit1 = pit0 + kFallPitLength;
+    const float nearLo[3] = {a.minX, -0.5f, a.minZ}, nearHi[3] = {a.maxX, 0.0f, pit0};
+    const float farLo[3] = {a.minX, -0.5f, pit1}, farHi[3] = {a.maxX, 0.0f, a.maxZ};
+    tools::AddColMapBox(map, nearLo, nearHi, ground);
+    tools::AddColMapBox(map, farLo, farHi, ground);
+}
+
+float KillHeight(const tools::ColMapData& map) {
+    float lowest = 0.0f;
+    bool any = false;
+    for (const tools::ColMapBox& b : map.boxes) {
+        if (!Drawn(map, b)) continue;
+        lowest = any ? std::min(lowest, b.hi[1]) : b.hi[1];
+        any = true;
+    }
+    return lowest - kKillDepth;
 }
 
 }  // namespace arenaground

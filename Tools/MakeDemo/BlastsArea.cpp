@@ -9,6 +9,7 @@
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/MakeDemo/SceneDemo.h"
@@ -26,10 +27,18 @@ constexpr uint32_t kPostLightGroup = 0x4;
 
 // A 1 m post (the crate's unit box, standing on the ground) that takes hits. It takes light
 // like the level's crates: its red glow tints the lit colour, and an unlit post stays black.
-tools::PakGameObj Post(const std::string& name, float east) {
+// A post of `width` (less than 1 m) has its shape narrowed along x and z (its model stays the
+// 1 m box: a scaled model would scale the shape's body too).
+tools::PakGameObj Post(const std::string& name, float east, float width = 1.0f) {
     const arena::Area& a = BlastsArea();
     tools::PakGameObj o = scenedemo::PhysicCrateModel(name, a.startX + east, 0.5f, a.startZ + kCentreZ);
     o.physic.bodyFlags = 0;  // stands still
+    if (width < 1.0f) {
+        o.physic.volumeData.clear();
+        tools::ColVolume box;  // the crate's volume, narrowed
+        box.a = box.c = 0.5f * width;
+        tools::AppendColVolume(o.physic.volumeData, box);
+    }
     o.recordWords.push_back({88, arenalights::kArenaSurfaceLightMask | kPostLightGroup});
     o.hasLogic = true;
     o.logic.className = "DemoHitPost";
@@ -80,6 +89,7 @@ void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(Post("PostA", kPostEast[0]));
     objects.push_back(Post("PostB", kPostEast[1]));
     objects.push_back(Post("PostC", kPostEast[2]));
+    objects.push_back(Post("PostD", -kPostDWest, kPostDWidth));
     // A white light on the posts alone (their own light group), from behind the start: the area
     // lies away from the sun's zone, and the sky's fill alone leaves the posts too dark for their
     // glow to show.

@@ -571,6 +571,8 @@ tools::ColMapData ArenaCollision() {
     heroledge::AddHeroLedgeYard(map);
     herodriven::AddHeroDrivenGround(map);
     vitals::AddVitalsGround(map);
+    arenaground::AddFallOutGround(map);
+    arenaground::AddAreaFences(map);
     return map;
 }
 
@@ -1619,7 +1621,12 @@ bool SaveArena(const std::string& root) {
                                                     walk.startX + side, 0.0f, walk.startZ + 4.0f + 8.0f * float(i)));
         }
     }
-    objects.push_back(LogicObject("LevelControl", "DemoLevelControl"));
+    {
+        // The level's kill height (byte 12): below it the hero has fallen out of the level.
+        BlockContent control;
+        control.F32(12, arenaground::KillHeight(ArenaCollision()));
+        objects.push_back(LogicObjectWithBlock("LevelControl", "DemoLevelControl", control.b));
+    }
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
     objects.push_back(LogicObject("PlayTime", "TimeStamp"));

@@ -133,21 +133,30 @@ TEST(GameBlastsRun, RingHitsEachOnceWithFalloffAndThePulseHitsPostC) {
     EXPECT_FLOAT_EQ(casts.back().second, 8.0f);
     EXPECT_EQ(done, casts.back().first);
     // Each post and the hero once, nearer first, with the falloff of d and r.
-    ASSERT_EQ(ringHits.size(), 4u);
+    ASSERT_EQ(ringHits.size(), 5u);
     std::map<std::string, int> seen;
     for (size_t i = 0; i < ringHits.size(); ++i) {
         const Hit& h = ringHits[i];
         SCOPED_TRACE(h.name);
         ++seen[h.name];
         if (i > 0) EXPECT_GE(h.d, ringHits[i - 1].d);
-        EXPECT_EQ(h.dmg, Falloff(h.d, h.r, 8.0f, 10, 30));
+        // (The logged d is rounded to 3 places: PostD's lies at a step of the rounding up.)
+        EXPECT_TRUE(h.dmg == Falloff(h.d - 5e-4f, h.r, 8.0f, 10, 30) || h.dmg == Falloff(h.d + 5e-4f, h.r, 8.0f, 10, 30))
+            << h.dmg << " at d " << h.d;
         if (h.name != "Hero") {
             ASSERT_EQ(hitsLines.count(h.name), 1u);
             EXPECT_LE(hitsLines[h.name].first - h.frame, 2);
             EXPECT_EQ(hitsLines[h.name].second, h.dmg);
         }
     }
-    for (const char* n : {"PostA", "PostB", "PostC", "Hero"}) EXPECT_EQ(seen[n], 1) << n;
+    for (const char* n : {"PostA", "PostB", "PostC", "PostD", "Hero"}) EXPECT_EQ(seen[n], 1) << n;
+    // PostD, in the ring's last band, by the full-radius cast that ends the ring.
+    const Hit& last = ringHits.back();
+    EXPECT_EQ(last.name, "PostD");
+    EXPECT_EQ(last.frame, done);
+    EXPECT_FLOAT_EQ(last.r, 8.0f);
+    EXPECT_NEAR(last.d, 7.6f, 0.0005f);
+    EXPECT_EQ(last.dmg, 11);
     // Seen: each post glows red in the pictures after its hit (PostA's comes while the hero is
     // still on his way, with PostA about 12 m from the camera, through the lens's thin fog there).
     const int firstHit = ringHits.front().frame;

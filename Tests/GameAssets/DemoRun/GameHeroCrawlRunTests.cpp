@@ -16,6 +16,7 @@
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/HeroRun.h"
 
 namespace {
 
@@ -86,6 +87,22 @@ int FirstLine(const CrawlRun& r, const std::string& text, int from = 0) {
 
 TEST(GameHeroCrawlRun, OntoTheWallUpItAndOverOntoTheRoof) {
     const CrawlRun& r = RunCrawl();
+    // Every landing keeps the feet on the floor (y 0), none sinks into it (the drop off the roof
+    // among them).
+    const std::vector<int> sunk = demorun::FramesSunkIntoFloor(r.log);
+    EXPECT_TRUE(sunk.empty()) << sunk.size() << " frames below the floor, the first F" << (sunk.empty() ? -1 : sunk.front());
+    // Over the top (CrawlToRoof 80) the body goes up and in a little each frame, never a jump.
+    const CrawlFrame* before = nullptr;
+    int overFrames = 0;
+    for (const auto& [f, h] : r.hero) {
+        if (h.state == 80 && before != nullptr && before->state == 80) {
+            const float step = std::hypot(h.pos[0] - before->pos[0], h.pos[1] - before->pos[1], h.pos[2] - before->pos[2]);
+            EXPECT_LE(step, 0.2f) << "F" << f;
+            ++overFrames;
+        }
+        before = &h;
+    }
+    EXPECT_GE(overFrames, 10);
     const int transit = FirstLine(r, "state 4 -> 84");
     ASSERT_GE(transit, 0) << "the push into the wall starts the transit";
     EXPECT_GE(FirstLine(r, "crawl type 0 normal 0.00 0.00 -1.00"), 0) << "the wall's face is a wall";

@@ -47,6 +47,9 @@ TEST(GameHeroGrabRun, WebClimbThenGrabKickAndThrowAtTheDummy) {
         {"hero-grab.txt", 480, "hero,heroframe", demorun::WithPictures({}, dir.Path() + "/grab", kGrabPngEvery)},
         dir.Path());
     ASSERT_TRUE(run.ok);
+    // Every landing keeps the feet on the floor (y 0), none sinks into it.
+    const std::vector<int> sunk = demorun::FramesSunkIntoFloor(run.log);
+    EXPECT_TRUE(sunk.empty()) << sunk.size() << " frames below the floor, the first F" << (sunk.empty() ? -1 : sunk.front());
     const std::vector<demorun::HeroLogLine>& lines = run.lines;
     // Before the climb, standing still on the yard: the crates ahead show (a few hundred pixels;
     // none when distance fog swallows them and the floor alike).

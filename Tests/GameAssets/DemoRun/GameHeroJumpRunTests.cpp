@@ -161,4 +161,43 @@ TEST(GameHeroJumpRun, GapDoubleJumpAndDropOnTheHeroClass) {
     EXPECT_GE(checked, 6);
 }
 
+// The fall-out yard (area FallOut, input fall-out.txt): the run into FallPit's shaft, the fall
+// below the level's kill height (told at the level's start), one "fell out" line and the hero put
+// back at the area's start in that frame, standing there on the floor to the end.
+TEST(GameHeroJumpRun, FallingOutOfTheLevelPutsTheHeroBackAtTheStart) {
+    testsupport::TestTempDir dir("game-fall-out");
+    const demorun::HeroRun run = demorun::RunHeroScript({"fall-out.txt", 400, "hero,heroframe,level"}, dir.Path());
+    ASSERT_TRUE(run.ok);
+    float kill = 0.0f;
+    const int killLine = run.Find("[level] kill height ");
+    ASSERT_GE(killLine, 0) << run.log;
+    ASSERT_EQ(std::sscanf(run.lines[size_t(killLine)].text.c_str(), "[level] kill height %f", &kill), 1);
+    EXPECT_FLOAT_EQ(kill, -12.0f) << "the river bed (-2) less 10 m";
+    const int fell = run.Find("fell out at ");
+    ASSERT_GE(fell, 0) << run.log;
+    EXPECT_LT(run.Find("fell out at ", size_t(fell) + 1), 0) << "once";
+    int frame = 0;
+    float at[3] = {}, to[3] = {};
+    ASSERT_EQ(std::sscanf(run.lines[size_t(fell)].text.c_str(), "[hero] F%d fell out at %f %f %f, respawn at %f %f %f", &frame,
+                          &at[0], &at[1], &at[2], &to[0], &to[1], &to[2]),
+              7)
+        << run.lines[size_t(fell)].text;
+    EXPECT_LT(at[1], kill);
+    EXPECT_FLOAT_EQ(to[0], 376.0f);
+    EXPECT_FLOAT_EQ(to[1], 0.0f);
+    EXPECT_FLOAT_EQ(to[2], 0.0f);
+    // Never logged below the kill height; from the frame after the fall out on the floor at the
+    // start, and the respawn path runs.
+    int after = 0;
+    for (const demorun::HeroFrameLine& h : run.frames) {
+        EXPECT_GE(h.pos[1], kill) << "F" << h.frame;
+        if (h.frame <= frame) continue;
+        ++after;
+        EXPECT_NEAR(h.pos[1], 0.0f, 0.05f) << "F" << h.frame;
+        EXPECT_NEAR(h.pos[2], 0.0f, 0.5f) << "F" << h.frame;
+    }
+    EXPECT_GE(after, 100);
+    EXPECT_GT(run.Find("DemoHeroVK respawn at 376.00 0.00 0.00", size_t(fell)), fell);
+}
+
 }  // namespace

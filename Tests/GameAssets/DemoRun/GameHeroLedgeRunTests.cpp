@@ -21,6 +21,9 @@ TEST(GameHeroLedgeRun, ZipOntoTheBeamRunItsLengthAndOff) {
     testsupport::TestTempDir dir("game-hero-ledge");
     const demorun::HeroRun run = demorun::RunHeroScript({"hero-ledge.txt", 300, "hero,heroframe,cameraview"}, dir.Path());
     ASSERT_TRUE(run.ok);
+    // Every landing keeps the feet on the floor (y 0), none sinks into it.
+    const std::vector<int> sunk = demorun::FramesSunkIntoFloor(run.log);
+    EXPECT_TRUE(sunk.empty()) << sunk.size() << " frames below the floor, the first F" << (sunk.empty() ? -1 : sunk.front());
     // The zip, then LedgeRun with its ledge line, then Run or Fall at the far end.
     const int zip = run.Find("-> 40");
     ASSERT_GE(zip, 0) << run.log;

@@ -15,6 +15,7 @@
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/HeroRun.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ TEST(GameHeroZipRun, ZipPerchGetOffLeapAndAutoLock) {
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
                                   std::to_string(offset + 600), "--log", "hero,heroframe,cameraview"},
                                  err));
+    // Every landing keeps the feet on the floor (y 0), none sinks into it.
+    const std::vector<int> sunk = demorun::FramesSunkIntoFloor(demorun::FileText(err));
+    EXPECT_TRUE(sunk.empty()) << sunk.size() << " frames below the floor, the first F" << (sunk.empty() ? -1 : sunk.front());
     std::vector<ZipLine> lines;
     std::vector<demorun::CameraViewLine> views;
     {

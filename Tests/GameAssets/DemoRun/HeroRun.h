@@ -61,6 +61,19 @@ inline bool ParseHeroFrameLine(const std::string& line, HeroFrameLine& h) {
     return true;
 }
 
+// The frames whose hero line stands lower than a floor at `floor` by more than `tolerance`: a
+// landing that sank into the floor.
+inline std::vector<int> FramesSunkIntoFloor(const std::string& log, float floor = 0.0f, float tolerance = 0.05f) {
+    std::vector<int> sunk;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        HeroFrameLine h;
+        if (ParseHeroFrameLine(line, h) && h.pos[1] < floor - tolerance) sunk.push_back(h.frame);
+    }
+    return sunk;
+}
+
 // False for any line that is not a state change of the hero channel.
 inline bool ParseHeroStateChange(const std::string& line, HeroStateChange& s) {
     char name[64] = {};

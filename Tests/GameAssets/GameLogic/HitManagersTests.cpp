@@ -269,6 +269,9 @@ TEST(AoeManagerSandbox, RingGrowsOneCastPerStepAndHitsEachObjectOnce) {
         LogicSandbox& sb = f.sb;
         f.world.Place("A", 0.5f, 0, 0);
         f.world.Place("B", 5, 0, 0);
+        // C lies in the last band: beyond every growing cast, inside the full radius.
+        constexpr float kLastBand = 5.95f;
+        f.world.Place("C", kLastBand, 0, 0);
         std::vector<float> radii;
         sb.Answer("APIPhysic.SphereCast", [&](const sandbox::Call& c) -> std::optional<Value> {
             radii.push_back(static_cast<const PSSphereCastIn*>(c.values[0].p)->fRadius);
@@ -282,9 +285,12 @@ TEST(AoeManagerSandbox, RingGrowsOneCastPerStepAndHitsEachObjectOnce) {
         EXPECT_GT(radii.front(), 1.0f);
         for (size_t i = 1; i < radii.size(); ++i) EXPECT_GT(radii[i], radii[i - 1]);
         EXPECT_FLOAT_EQ(radii.back(), 6.0f);
+        EXPECT_LT(radii[radii.size() - 2], kLastBand);
         EXPECT_EQ(Count(sb, "[aoe]", "done slot 0"), 1u);
         EXPECT_EQ(Count(sb, "kMsg_HitData -> A"), 1u) << sb.TraceText();
         EXPECT_EQ(Count(sb, "kMsg_HitData -> B"), 1u);
+        EXPECT_EQ(Count(sb, "kMsg_HitData -> C"), 1u);
+        EXPECT_EQ(Count(sb, "[aoe]", "r 6.000 dmg 11"), 1u);
         // A's hit (d 0.5 against the first cast) is posted before B's.
         const auto first = std::find_if(sb.Trace().begin(), sb.Trace().end(),
                                         [](const std::string& l) { return l.find("kMsg_HitData ->") != std::string::npos; });

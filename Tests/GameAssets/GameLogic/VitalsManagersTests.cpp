@@ -311,6 +311,33 @@ TEST(ShieldManagerSandbox, AbsorbsWithOverflowAndShowsConditions) {
     });
 }
 
+// Regeneration keeps its rate at 30 frames a second: the fraction of a point each frame grows is
+// carried to the next (truncated alone, rates below 30/s grew nothing).
+TEST(ShieldManagerSandbox, RegrowsAtItsRateOverTwoSeconds) {
+    struct Case {
+        uint32_t rate, grown;
+    };
+    for (const Case c : {Case{5, 10}, Case{29, 58}, Case{30, 60}, Case{60, 120}}) {
+        SCOPED_TRACE(c.rate);
+        test::RunInChildProcess([c] {
+            testsupport::TestTempDir dir("shield-regen");
+            LogicSandbox sb(dir.Path());
+            const sandbox::Obj shield = sb.Spawn("ShieldManager", tools::ShieldBlock(200, 200, c.rate, 0.0f), {.package = 2});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            sb.Send(shield, kMsg_SavingActive);
+            sb.Step();
+            uint32_t damage[2] = {199, 0};
+            std::vector<uint8_t> p(8, 0);
+            std::memcpy(p.data(), damage, 8);
+            sb.SendQuery(shield, kMsg_ShieldAbsorbDamage, &p);
+            ASSERT_EQ(ShieldManager::smShieldData.uiCurrent, 1u);
+            for (int i = 0; i < 60; ++i) sb.Step();
+            EXPECT_NEAR(double(ShieldManager::smShieldData.uiCurrent - 1), double(c.grown), 1.0) << sb.TraceText();
+        });
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The damage surface manager on the sandbox
 

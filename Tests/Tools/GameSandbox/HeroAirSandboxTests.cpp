@@ -81,10 +81,10 @@ struct AirRun {
     sandbox::Obj hero;
     AirHero* h = nullptr;
     // watchPlays: the animation resources answer before the hero looks them up (WatchPlays).
-    explicit AirRun(uint32_t count = 1, bool watchPlays = false) {
+    explicit AirRun(uint32_t count = 1, bool watchPlays = false, const std::vector<uint8_t>& params = AirParams()) {
         EXPECT_TRUE(GLAddLogicClass("AirHero", &GLInstanciateAirHero));
         if (watchPlays) WatchPlays();
-        for (uint32_t i = 0; i < count; ++i) hero = sb.Spawn("AirHero", AirParams(), {.package = 10 + i});
+        for (uint32_t i = 0; i < count; ++i) hero = sb.Spawn("AirHero", params, {.package = 10 + i});
         sb.Step();
         sb.BeginFrame();
         sb.Send(hero, kMsg_Activate, {1});
@@ -217,6 +217,24 @@ TEST(HeroAirSandbox, AirSteeringBrakesAcceleratesAndCaps) {
             EXPECT_NEAR(v.x, 0.0f, 1e-6f);
             EXPECT_FLOAT_EQ(v.y, -3.0f);
         }
+    });
+}
+
+// Infinite air speeds and forces in the tuning are taken as the class defaults, told in one line.
+TEST(HeroAirSandbox, InfiniteTuningIsReplacedAndToldOnce) {
+    test::RunInChildProcess([] {
+        std::vector<uint8_t> params = AirParams();
+        const float inf = INFINITY, minusInf = -INFINITY;
+        std::memcpy(params.data() + 0x64 - 4, &inf, 4);        // early air-control force, high
+        std::memcpy(params.data() + 0x60 - 4, &minusInf, 4);   // and low
+        AirRun r(1, false, params);
+        r.Enter(kHeroState_Fall, 5.0f);
+        r.Stick(0.0f, -1.0f);
+        r.h->SetAirTime(0.0f);
+        r.h->UpdateAirControlFromInput(0.0f);
+        EXPECT_NEAR(r.h->AirForce().z, 0.0f, 1e-6f);  // the class defaults: no force
+        r.sb.Step();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "tuning at 0x"), 1u) << r.sb.TraceText();
     });
 }
 

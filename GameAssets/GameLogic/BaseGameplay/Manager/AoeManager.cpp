@@ -215,22 +215,18 @@ void AoeManager::ProcessAoe(uint32_t slotIndex) {
         if (muiBusy == 0) SetNextState(0xFFFF);
         return;
     }
-    bool finished = false;
-    float radius;
-    if (SingleCast(slot.fDuration)) {
-        radius = slot.fMaxRadius;
-        slot.bDone = true;
-    } else if (slot.fElapsed >= slot.fDuration) {
-        radius = slot.fMaxRadius;
-        slot.bDone = true;
-        const uint32_t next = FirstFreeFrom(muiNextFree);
-        muiNextFree = next != kNoSlot ? next : muiNextFree;
-        finished = true;
-    } else {
-        radius = slot.fStartRadius + (slot.fMaxRadius - slot.fStartRadius) * slot.fElapsed / slot.fDuration;
-    }
+    const bool single = SingleCast(slot.fDuration);
+    const bool finished = !single && slot.fElapsed >= slot.fDuration;
+    const float radius = single || finished
+                             ? slot.fMaxRadius
+                             : slot.fStartRadius + (slot.fMaxRadius - slot.fStartRadius) * slot.fElapsed / slot.fDuration;
+    // The last cast's hits (answered while it is made) still count for the slot: it is freed
+    // after them.
     Cast(slot, slotIndex % kRingSlots, radius);
+    if (single || finished) slot.bDone = true;
     if (!finished) return;
+    const uint32_t next = FirstFreeFrom(muiNextFree);
+    muiNextFree = next != kNoSlot ? next : muiNextFree;
     VK_LOG("aoe", "F%u done slot %u", camlog::Frame(), slotIndex % kRingSlots);
     if (muiBusy > 0) --muiBusy;
     if (muiBusy == 0) {

@@ -172,8 +172,17 @@ uint32_t ShieldManager::Absorb(uint32_t damage) {
 void ShieldManager::Regenerate() {
     const float dt = gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_Unscaled) : 0.0f;
     smShieldData.fRegenDelayTimer += dt * mfRegenClockScale;
-    if (smShieldData.fRegenDelayTimer < smShieldData.fRegenDelay || smShieldData.uiCurrent >= smShieldData.uiCapacity) return;
-    const uint64_t grown = uint64_t(smShieldData.uiCurrent) + ShieldWhole(double(float(smShieldData.uiRegenRate) * dt));
+    if (smShieldData.fRegenDelayTimer < smShieldData.fRegenDelay || smShieldData.uiCurrent >= smShieldData.uiCapacity) {
+        mfRegenRemainder = 0.0f;
+        return;
+    }
+    // The fraction of a point each frame grows is carried to the next, so the shield regrows at
+    // its rate at any frame rate (truncating every frame's share alone grows nothing below 30/s).
+    const float share = float(smShieldData.uiRegenRate) * dt;
+    if (std::isfinite(share) && share > 0.0f) mfRegenRemainder += share;
+    const uint32_t whole = ShieldWhole(double(mfRegenRemainder));
+    mfRegenRemainder -= float(whole);
+    const uint64_t grown = uint64_t(smShieldData.uiCurrent) + whole;
     smShieldData.uiCurrent = grown > smShieldData.uiCapacity ? smShieldData.uiCapacity : uint32_t(grown);
     if ((smFlags & kFlag_RegenFxRunning) == 0) {
         smhRegenFx = StartFx(kHandle_RegenFx);

@@ -99,5 +99,7 @@ private:
 
     uint8_t mucCondition = 0;
     float mfRegenClockScale = 1.0f;
+    // The share of a point the regeneration's frames have grown beyond their whole points.
+    float mfRegenRemainder = 0.0f;
     [[maybe_unused]] uint32_t muiSpare = 0;
 };

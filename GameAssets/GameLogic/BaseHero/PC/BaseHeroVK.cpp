@@ -252,7 +252,14 @@ bool BaseHeroVK::ParamFits(uint32_t offset) const {
 float BaseHeroVK::ParamF32(uint32_t offset, float fallback) const {
     if (mbParamDefaults || !ParamFits(offset)) return fallback;
     const float v = camparams::Reader(GetParamData()).F32(offset, fallback);
-    return std::isfinite(v) ? v : fallback;
+    if (std::isfinite(v)) return v;
+    // A NaN word asks for the class default; an infinite speed, force or gravity would carry the
+    // body away: it is told once.
+    if (std::isinf(v) && !mbBadTuningLogged) {
+        mbBadTuningLogged = true;
+        VK_LOG("hero", "F%u %s tuning at 0x%X is %g: %g used", HeroFrame(), LogName(), offset, double(v), double(fallback));
+    }
+    return fallback;
 }
 
 uint32_t BaseHeroVK::ParamU32(uint32_t offset, uint32_t fallback) const {
@@ -768,7 +775,7 @@ void BaseHeroVK::Activate(RespawnInfo*) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     if (gpAPILogic != nullptr && manager != kInvalidGameObjHandle) {
         GameObjHandle self = mhSelf;
-        gpAPILogic->SendMessage(manager, nullptr, kMsg_TargetAdded, &self);
+        gpAPILogic->SendMessage(manager, nullptr, kMsg_TargetAdded, &self);  // kMsg_CameraHeroActivated
     }
     muiPendingHitEffect = 1;
     mbStunned = false;

@@ -593,6 +593,9 @@ public:
     BXVector3 GetApproximatedMoveByAnimGravity();
     // Steers the horizontal velocity in the air; into *velocity when given, else on the body.
     void AdjustInAirVelocity(float dt, BXVector3* velocity = nullptr);
+    // The physics pre-update's landing guard: an airborne or landing body moving down is slowed
+    // so that this step ends with its feet on the floor it would otherwise pass into.
+    void StopDropAtFloor(float dt);
     void UpdateAirControlFromInput(float dt);
     // The physics pre-update's jump steering (Jump, JumpOut and a scripted DoubleJump): the
     // turning, the jump curve and the jump time, for a step of dt scaled by the time scale.
@@ -1485,6 +1488,8 @@ protected:
     bool mbControllerPending = false;
     uint32_t muiGroundMaterial = 0;
     mutable bool mbBadSpeedLogged = false;
+    // An infinite tuning word was replaced by its default (told once).
+    mutable bool mbBadTuningLogged = false;
     bool mbTurning = false;
     bool mbAnimAllowsChange = false;
     bool mbSmoothPaused = false;

@@ -33,6 +33,7 @@
 namespace {
 
 constexpr float kAirDegToRad = 0.017453292f;
+constexpr float kAirPi = 3.14159265f;
 constexpr uint32_t kAirNoState = 0xFFFF;
 // Class defaults of the tuning words this part reads (a short block takes them).
 constexpr float kAirDefaultProbeLength = 3.0f;
@@ -171,6 +172,37 @@ float BaseHeroVK::UpdateGroundDetection() {
     mvGroundNormal = mbOnFloor ? AirFiniteVector(out.vNormal) : BXVector3(0.0f, 1.0f, 0.0f);
     if (out.iMaterial >= 0 && uint32_t(out.iMaterial) < kLandMaterialCount) muiGroundMaterial = uint32_t(out.iMaterial);
     return mfGroundDistance;
+}
+
+void BaseHeroVK::StopDropAtFloor(float dt) {
+    if (!(dt > 0.0f) || gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return;
+    if ((muiStateFlags & kPlayerStateFlag_Crawling) != 0) return;
+    if ((muiStateFlags & kPlayerStateFlag_InAir) == 0 && GetCurrentState(0) != kHeroState_Land) return;
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    if (!(v.y < 0.0f) || !std::isfinite(v.x) || !std::isfinite(v.z)) return;
+    PSPhysicParams params;
+    gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+    const float g = std::isfinite(params.vGravity.y) ? std::min(params.vGravity.y, 0.0f) : 0.0f;
+    // The body's lower sphere swept from a little above its place over this step's drop (with
+    // the gravity the step adds).
+    BXVector3 pos;
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) return;
+    const float radius = std::max(mfProbeRadius, 0.05f) - 0.04f;
+    const float lift = 0.1f + 0.04f;  // the sphere's lowest point starts this far above the feet
+    const float drop = -(v.y + g * dt) * dt;
+    const BXVector3 start = pos + BXVector3(0.0f, lift + radius, 0.0f);
+    const BXVector3 delta(0.0f, -(lift + drop), 0.0f);
+    PSRayIntersectionIn in = AirRay(start, delta, radius, 0x200, 0x200, 0x2400101, 2, mhSelf);
+    PSRayIntersectionOut out;
+    if (gpAPIPhysic->RayIntersect(in, out) == kRayResult_None || !AirIsFloor(out.vNormal)) return;
+    // Already touching at the start: the contacts keep it out.
+    if (!(out.fFraction > 0.0f) || !std::isfinite(out.fFraction)) return;
+    const float allowed = std::max(out.fFraction * -delta.y - lift, 0.0f);
+    if (allowed >= drop) return;
+    v.y = std::min(-allowed / dt - g * dt, 0.0f);
+    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,8 +375,8 @@ void BaseHeroVK::UpdateAirControlFromInput(float dt) {
     } else {
         return;
     }
-    // The stunned mode's speed setting and factor (none until the stunned mode is built).
-    const float stunSpeed = 1.0f, stun = 0.0f;
+    // The stunned mode's speed setting and factor (as on the ground).
+    const float stunSpeed = mbStunned ? mfStunnedSpeedSetting : 1.0f, stun = mbStunned ? mfStunnedFactor : 0.0f;
     const float k = (m - 0.1f) * 1.1111112f;
     mvAirControlForce = AirFiniteVector(d * (low + (high - low) * k * (1.0f - (1.0f - stunSpeed) * stun)));
 }
@@ -653,9 +685,12 @@ void BaseHeroVK::EnterLand(uint32_t previous) {
     if (holder != kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
         gpAPIGameObj->GetPos(holder, nullptr, nullptr, nullptr, &holderAt, nullptr);
     }
-    // A camera looking steeply down is reoriented by the look-at part (not built yet); any other
-    // snaps its axes.
-    if (!(holderAt.y < -0.7f) && gpAPILogic != nullptr) {
+    // A camera looking steeply down is turned back to level (its pitch toward the Z axis, its yaw
+    // kept, at a quarter turn a second); any other snaps its axes.
+    if (holderAt.y < -0.7f) {
+        const BUVector3 level(0.0f, 0.0f, 1.0f);
+        ReOrientHeroCam(&level, nullptr, kAirPi * 0.5f, 3);
+    } else if (gpAPILogic != nullptr) {
         const uint8_t flags[3] = {0, 1, 1};
         gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_CameraStopBlend, flags, sizeof flags, kPostQueue_Auto);
     }

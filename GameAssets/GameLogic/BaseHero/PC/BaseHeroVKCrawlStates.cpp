@@ -3,8 +3,8 @@
 // animations and the hands on a wall while pushing into it.
 //
 // An animation the hero's data lacks still ends: the transitions run on their own timers
-// (kMissingTransitTime, kMissingRoofTime), and CrawlToRoof moves the hero from the wall's top
-// onto the roof itself when no root motion carries it.
+// (kMissingTransitTime, kMissingRoofTime). CrawlToRoof moves the hero from the wall's top up and
+// in onto the roof over the climb's length.
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -178,9 +178,10 @@ void BaseHeroVK::UpdateCrawlToRoof(float dt) {
     BXVector3 pos = from;
     if (t >= 1.0f) {
         pos = to;
-    } else if (GetAnim(183) == kNoAnim) {
-        // Up the last of the wall first, then in over the edge. (The climb's animation carries the
-        // body itself, by its root motion, while the object waits at the wall's top.)
+    } else {
+        // Up the last of the wall first, then in over the edge, over the climb's length: the body
+        // goes the way the clip shows (the object is placed every frame, so no root motion would
+        // carry it), and zones and hits see it pass rather than jump at the end.
         const float rise = std::fmin(1.0f, t * 2.0f), in = std::fmax(0.0f, t * 2.0f - 1.0f);
         pos = BXVector3(from.x + (to.x - from.x) * in, from.y + (to.y - from.y) * rise, from.z + (to.z - from.z) * in);
     }

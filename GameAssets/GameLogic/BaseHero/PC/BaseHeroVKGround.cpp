@@ -139,6 +139,8 @@ void BaseHeroVK::PostStateUpdate(float dt) {
     }
     GuardFrameJump(dt, pos, vel);
     CheckStateTimeout(dt);
+    // (Nothing moves while the game is paused: no frame line then.)
+    if (GameStateManager::IsPaused()) return;
     VK_LOG("heroframe", "F%u %s %u pos %.2f %.2f %.2f vel %.2f %.2f %.2f flags 0x%X ground %.2f fwd %.3f %.3f up %.3f %.3f %.3f",
            GroundFrame(), LogName(), state, double(pos.x), double(pos.y), double(pos.z), double(vel.x),
            double(vel.y), double(vel.z), muiStateFlags, double(mfGroundDistance), double(at.x), double(at.z), double(up.x),

@@ -100,6 +100,8 @@ void BaseHeroVK::HandlePSRedirectorPreUpdate(void* data) {
         const float sq = v.SquaredLength();
         if (sq > kMaxFallSpeed * kMaxFallSpeed && std::isfinite(sq)) PhysSetVelocity(v * (kMaxFallSpeed / std::sqrt(sq)));
     }
+    // A drop never carries the body into the floor.
+    StopDropAtFloor(dt);
     // The crawl sphere moves while a crawl state is next.
     PrePhysCrawl(dt);
     // 12.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "BaseUtils/BUCrc.h"
 #include "BaseUtils/Math/BUVector3.h"
@@ -14,6 +15,7 @@
 #include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
@@ -29,6 +31,8 @@
 #include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoArenaSections.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -79,7 +83,8 @@ DemoLevelControl::DemoLevelControl(void* paramData)
       muiWatcherCount(0),
       mbBegun(false),
       mbPlaced(false),
-      mbCamerasTaken(false) {
+      mbCamerasTaken(false),
+      mfKillHeight(camparams::Reader(paramData).F32(12, std::numeric_limits<float>::quiet_NaN())) {
     for (GameObjHandle& h : mahCheckpointZones) h = kInvalidGameObjHandle;
     for (GameObjHandle& h : mahWatchers) h = kInvalidGameObjHandle;
     SetStateFn(0, UpdateFn(&DemoLevelControl::Update), nullptr, nullptr);
@@ -216,9 +221,52 @@ void DemoLevelControl::FitLensFog(GameObjHandle lens) {
 void DemoLevelControl::Update(float) {
     if (mbBegun && !mbCamerasTaken) TakeCameras();
     if (mbLensFog) FitLensFog(PlayerData::GetCameraLenseID(0));
-    if (!mbBegun || mbPlaced) return;
+    if (!mbBegun) return;
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
-    if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
+    if (hero == kInvalidGameObjHandle) return;
+    if (mbPlaced) CheckFallOut(hero);
+    else mbPlaced = PlaceHero(hero);
+}
+
+void DemoLevelControl::SetKillHeight(const BUVector3& start) {
+    if (std::isfinite(mfKillHeight)) {
+        VK_LOG("level", "kill height %.2f (the level's)", double(mfKillHeight));
+        return;
+    }
+    // The floor under the start (the start's own height when there is none).
+    float floor = start.y;
+    PSRayIntersectionOut out;
+    const BXVector3 origin(start.x, start.y + 1.0f, start.z);
+    if (PhysicUtil::Raycast(origin, BXVector3(0.0f, -1000.0f, 0.0f), 0.0f, 1, 0x2000001, kInvalidGameObjHandle, out) != 0 &&
+        std::isfinite(out.vPoint.y)) {
+        floor = std::min(floor, out.vPoint.y);
+    }
+    mfKillHeight = std::isfinite(floor) ? floor - kKillDepth : -kKillDepth;
+    VK_LOG("level", "kill height %.2f (the floor under the start less %.0f m)", double(mfKillHeight), double(kKillDepth));
+}
+
+void DemoLevelControl::CheckFallOut(GameObjHandle hero) {
+    if (gpAPIGameObj == nullptr || mbKillBroken) return;
+    BUVector3 pos(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &pos);
+    // A position that is not finite has left the level too.
+    if (pos.y >= mfKillHeight && std::isfinite(pos.x) && std::isfinite(pos.z)) return;
+    // The last checkpoint's place when one was reached (it set the respawn point), else the start.
+    if (CheckpointUtil::GetCurrentCheckpoint() == nullptr) CheckpointUtil::SetRespawnTransformFrom(mhStart);
+    const float* m = PlayerData::smPlayerSpecificData[0].afRespawnTransform;
+    const BUVector3 up(m[3], m[4], m[5]), front(m[6], m[7], m[8]), to(m[9], m[10], m[11]);
+    if (!(to.y >= mfKillHeight) || (up.x == 0.0f && up.y == 0.0f && up.z == 0.0f)) {
+        VK_LOG("hero", "F%u fell out at %.2f %.2f %.2f: the respawn point lies below the kill height %.2f", camlog::Frame(),
+               double(pos.x), double(pos.y), double(pos.z), double(mfKillHeight));
+        mbKillBroken = true;
+        return;
+    }
+    VK_LOG("hero", "F%u fell out at %.2f %.2f %.2f, respawn at %.2f %.2f %.2f", camlog::Frame(), double(pos.x), double(pos.y),
+           double(pos.z), double(to.x), double(to.y), double(to.z));
+    // Put back at once (the respawn path places him there again a few frames later).
+    gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &to);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(hero, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    GameManager::Respawn(nullptr, true);
 }
 
 bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
@@ -232,12 +280,15 @@ bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
         }
     }
     if (start == kInvalidGameObjHandle) start = Find(kObjType, kDefaultArea);
+    mhStart = start;
+    BUVector3 pos(0.0f, 0.0f, 0.0f);
     if (start != kInvalidGameObjHandle) {
-        BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+        BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f);
         gpAPIGameObj->GetPos(start, nullptr, nullptr, &up, &front, &pos);
         gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &pos);
         VK_LOG("level", "hero starts at (%.2f, %.2f, %.2f)", pos.x, pos.y, pos.z);
     }
+    SetKillHeight(pos);
     // The hero is in play: what the game's respawn tells its listeners (group 0x8000), such as
     // the music objects registering their zones and the ambiance listener following the camera.
     if (gpAPILogic != nullptr) {

@@ -11,7 +11,10 @@
 // notification, the hazard, which kills the hero, and the slow zone, where the hero's entry
 // asks for slow motion (0.3 in 0.1 s, held 1 s, out in 0.5 s) and sparks at the top bone of the
 // scene's arm. The SAVE touch button comes with the level; its action asks for a save. It
-// shows the button help bar with the move and jump labels. Main thread.
+// shows the button help bar with the move and jump labels. A hero below the level's kill height
+// (its parameter at byte 12; when the level gives none, the floor under the start less 10 m) has
+// fallen out of the level: he is put back at the last checkpoint, or at his area's start, and
+// respawned there. Main thread.
 //
 // What the streamed level control adds later and this one leaves out: level sections and the
 // section streaming, the hero's own spawn, the HUD elements and cameras of the respawn.
@@ -40,6 +43,9 @@ public:
     void BeginLevel() override;
 
     uint32_t GetCheckpointCount() const { return muiCheckpointCount; }
+    // How far the floor under the start lies above the fallback kill height.
+    static constexpr float kKillDepth = 10.0f;
+    float GetKillHeight() const { return mfKillHeight; }
     // A scene camera's fog as a lens with other clip distances shows it alike.
     static PostFx_Fog LensFog(const PostFx_Fog& scene, float lensNear, float lensFar);
 
@@ -58,6 +64,10 @@ private:
     // Sends the button help bar the arena's labels on layer 1 (0 clears them).
     void ShowHelp(uint32_t mask);
     void ZoneEntered(GameObjHandle zone);
+    // The kill height the level gives, or the fallback under the start; logged once.
+    void SetKillHeight(const BUVector3& start);
+    // Puts a hero below the kill height back at the respawn point and respawns him there.
+    void CheckFallOut(GameObjHandle hero);
 
     CheckpointRef maCheckpoints[kMaxCheckpoints];
     GameObjHandle mahCheckpointZones[kMaxCheckpoints];
@@ -70,6 +80,11 @@ private:
     bool mbBegun;
     bool mbPlaced;
     bool mbCamerasTaken;
+    // The start point the hero was placed at, the level's kill height (NaN: none given) and
+    // whether the respawn point itself lies below it (then nobody is caught).
+    GameObjHandle mhStart = kInvalidGameObjHandle;
+    float mfKillHeight;
+    bool mbKillBroken = false;
     // The scene camera's fog carried over to the lens, the clip range it was last fitted to
     // and the record the lens was given (mbLensFog: there is one).
     bool mbLensFog = false;

@@ -21,7 +21,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ArenaSun",      "ArenaSunSwitch", "ArenaTorch",
                                   "ArenaTorchLight",  "ArenaLamp",     "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks",
                                   "DemoCrate1",
-                                  "PostA", "PostB", "PostC", "BlastCentre", "SwingNearNode", "SwingFarNode",
+                                  "PostA", "PostB", "PostC", "PostD", "BlastCentre", "SwingNearNode", "SwingFarNode",
                                   "GrabCrate", "GrabDummy",
                                   "BeamLedge", "BeamZipNode",
                                   "HotSpark", "HotFloor"};
