@@ -405,8 +405,8 @@ void DemoStartScreen::OnLoadDone() {
     }
     // "CONTINUE" first (selected), "NEW GAME" second.
     mChoice.Initialize(true);
-    mChoice.mhChoice1 = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("ContinueText")) : 0xFFFFFFFFu;
-    mChoice.mhChoice2 = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("NewGameText")) : 0xFFFFFFFFu;
+    mChoice.mhChoice1 = HUD::FindString(BUCRCGenerate("ContinueText"));
+    mChoice.mhChoice2 = HUD::FindString(BUCRCGenerate("NewGameText"));
     mChoice.mucBackChoice = kChoice_BackDisabled;
     mChoice.SetSelectedChoice(kChoice_First);
     muiChoiceWindow = HUDWindowManager::AddComponent(&mChoice);
