@@ -1861,8 +1861,8 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
         return t;
     };
     std::vector<TW> windows;
-    // The pause background: the lower screen dimmed behind the menu.
-    windows.push_back(text("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 700));
+    // The pause background: the lower screen dimmed behind the menu (under the menu bar's 700).
+    windows.push_back(text("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 650));
     // The menu bar's stand-in.
     constexpr uint32_t kBar = 0x5E1E2D10u;
     windows.push_back(text("MenuBarPanel", kBar, 0, 0.1f, 0.04f, 0.8f, 0.7f, 0x203060F0u, 0, 750));
@@ -2007,7 +2007,9 @@ void AddPopupData(huddemo::GameHudData& hud) {
              {0x1475F247u, u"OVERWRITE THE SAVE DATA?"},
              {0xD78A6ED4u, u"THIS SAVE DATA WAS MADE BY A NEWER VERSION OF THE GAME. IT IS KEPT. THE GAME GOES ON WITHOUT SAVING."},
              {0x1A690404u, u"DELETE THE SAVE DATA? IT CANNOT BE UNDONE."},
-             {tools::PakCrc("ContinueText"), u"CONTINUE"}, {tools::PakCrc("NewGameText"), u"NEW GAME"}}) {
+             {tools::PakCrc("ContinueText"), u"CONTINUE"}, {tools::PakCrc("NewGameText"), u"NEW GAME"},
+             // The button help's second label of the menus and questions (mask 0x20001).
+             {0xA2777FF7u, u"BACK"}}) {
         hud.SetLabel(crc, label);
     }
 }
