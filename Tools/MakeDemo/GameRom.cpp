@@ -83,8 +83,10 @@ constexpr uint32_t kMainPackage = 1;
 constexpr uint32_t kFrontScreenPackage = 3;
 constexpr uint32_t kStartupPackage = 4;
 constexpr uint32_t kArenaPackage = 10;
-constexpr uint32_t kArenaNorthPackage = 12;
-constexpr uint32_t kArenaSouthPackage = 13;
+// The arena's streamed sections: the south one (current from the start) and the north one
+// beyond the border zone north of the fountain.
+constexpr uint32_t kArenaSouthPackage = 12;
+constexpr uint32_t kArenaNorthPackage = 13;
 constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
@@ -1918,11 +1920,12 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     windows.push_back(text("ResultFlash", kFlash, kResult, 0.35f, 0.36f, 0.3f, 0.36f, 0, 0, 3, 0));
     child("ResultFlashBurst", 0xEB2E3F1Au, kFlash, 0.25f, 0.25f, 0.5f, 0.5f, 0xFFF0A080u, 0);
     child("ResultFlashMedal", 0x525DA990u, kFlash, 0.3f, 0.3f, 0.4f, 0.4f, 0xC0C0D0FFu, 0);
-    // The challenge medal panel (element 39) on the upper screen's top right: the name, the time,
+    // The challenge medal panel (element 39) on the upper screen's right, under the essence
+    // counter (which holds the top right corner down to 0.17): the name, the time,
     // the time of the medal held, the objectives, the medal with its glow and halo, and the
     // amounts won.
     constexpr uint32_t kMedalPanel = 0xC2D504D9u;
-    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.03f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
+    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.19f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
     auto medalChild = [&](const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
                           uint32_t textColour, uint32_t priority) {
         TW t = text(name, crc, kMedalPanel, x, y, w, h, colour, textColour, priority, 0);
@@ -1937,7 +1940,7 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     medalChild("MedalGlow", 0xC1BB52BCu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFE06060u, 0, 1);
     medalChild("MedalHalo", 0xD4F4B4C9u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFF0A0A0u, 0, 3);
     medalChild("MedalIcon", 0xB76BA918u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFD040FFu, 0, 4);
-    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.34f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
+    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.5f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
     hud.AddTextWindows(windows);
     // The yes/no answers' styles: the selected answer bright yellow, the other light grey (both
     // well above 4.5:1 on the answers' dark panels and the menu bar's band).
@@ -2008,8 +2011,10 @@ void AddPopupData(huddemo::GameHudData& hud) {
              {0xD78A6ED4u, u"THIS SAVE DATA WAS MADE BY A NEWER VERSION OF THE GAME. IT IS KEPT. THE GAME GOES ON WITHOUT SAVING."},
              {0x1A690404u, u"DELETE THE SAVE DATA? IT CANNOT BE UNDONE."},
              {tools::PakCrc("ContinueText"), u"CONTINUE"}, {tools::PakCrc("NewGameText"), u"NEW GAME"},
-             // The button help's second label of the menus and questions (mask 0x20001).
-             {0xA2777FF7u, u"BACK"}}) {
+             // The button help of the menus and questions (mask 0x20001: select, back), and the
+             // arena's move and jump on bits 8 and 9.
+             {0x60EA4847u, u"OK"}, {0xA2777FF7u, u"BACK"}, {0x1A2097DFu, u"\\HEROMOVEX\\ MOVE"},
+             {0x4A389D80u, u"\\JUMP\\ JUMP"}}) {
         hud.SetLabel(crc, label);
     }
 }
@@ -2263,8 +2268,8 @@ bool WriteGameRom(const std::string& root) {
     tools::WritePackageList(main, {{kFrontScreenPackage, "FrontScreen", {kFrontScreenDataPackage}},
                                    {kStartupPackage, "Startup", {}},
                                    {kArenaPackage, "Arena", {}},
-                                   {kArenaNorthPackage, "ArenaNorth", {kArenaPackage}},
                                    {kArenaSouthPackage, "ArenaSouth", {kArenaPackage}},
+                                   {kArenaNorthPackage, "ArenaNorth", {kArenaPackage}},
                                    {kGameAnimPackage, "Anim", {}},
                                    {kFrontScreenDataPackage, "FrontScreenData", {}},
                                    {kGameHudPackage, "GameHUD", {}}});
@@ -2355,8 +2360,8 @@ bool WriteGameRom(const std::string& root) {
     const std::vector<uint8_t> streamsDat = soundbank::DemoStreamsDat(true);
     streams.Bytes(streamsDat.data(), streamsDat.size());
     if (!Save(main, root, "Data/Main.pak") || !Save(streams, root, "Data/Streams.dat") || !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
-        !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 1.5f, 1.0f) ||
-        !SaveArenaSection(root, kArenaSouthPackage, "ArenaSouth", 2.0f, 3.5f) || !SaveFrontScreen(root) ||
+        !SaveArenaSection(root, kArenaSouthPackage, "ArenaSouth", 1.5f, 1.0f) ||
+        !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 2.0f, 3.5f) || !SaveFrontScreen(root) ||
         !SaveStartup(root) || !SaveFrontScreenData(root) || !SaveGameHud(root)) {
         return false;
     }
