@@ -1678,7 +1678,14 @@ bool SaveArena(const std::string& root) {
     const std::vector<size_t> curvePatches = tools::WriteStreamedLibrary(w, kCurveLibraryChunk, curves);
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
     // button.
-    huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
+    // Its label "SAVE" (the game HUD's string and style) is a child shown and hidden with it.
+    huddemo::PlainWindow saveLabel = PlainQuad("SaveButtonLabel", tools::PakCrc("SaveButtonLabel"), 1, 0.0f, 0.0f, 1.0f,
+                                               1.0f, 0xFFFFFFFFu, 0x201, 1);
+    saveLabel.parentCrc = tools::PakCrc("SaveButton");
+    saveLabel.text = true;
+    saveLabel.stringCrc = tools::PakCrc("SaveButtonText");
+    huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50),
+                                         saveLabel});
     tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     arenalights::LightCourtyard(courtyard);
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
@@ -2011,10 +2018,13 @@ void AddPopupData(huddemo::GameHudData& hud) {
              {0xD78A6ED4u, u"THIS SAVE DATA WAS MADE BY A NEWER VERSION OF THE GAME. IT IS KEPT. THE GAME GOES ON WITHOUT SAVING."},
              {0x1A690404u, u"DELETE THE SAVE DATA? IT CANNOT BE UNDONE."},
              {tools::PakCrc("ContinueText"), u"CONTINUE"}, {tools::PakCrc("NewGameText"), u"NEW GAME"},
-             // The button help of the menus and questions (mask 0x20001: select, back), and the
-             // arena's move and jump on bits 8 and 9.
-             {0x60EA4847u, u"OK"}, {0xA2777FF7u, u"BACK"}, {0x1A2097DFu, u"\\HEROMOVEX\\ MOVE"},
-             {0x4A389D80u, u"\\JUMP\\ JUMP"}}) {
+             // The button help of the menus and questions (mask 0x20001: select, back; a
+             // message's close, bit 5; the option pages' rows and values, bits 18 and 19; the
+             // messages of more pages, bits 12 and 13), and the arena's move and jump on bits 8
+             // and 9.
+             {0x60EA4847u, u"OK"}, {0xA2777FF7u, u"BACK"}, {0xCBBE0292u, u"OK"}, {0xBD9495BAu, u"CHOOSE"},
+             {0xB0E84C7Bu, u"CHANGE"}, {0xFFB24BCCu, u"NEXT"}, {0x8A36BCA0u, u"CLOSE"}, {0x1A2097DFu, u"\\HEROMOVEX\\ MOVE"},
+             {0x4A389D80u, u"\\JUMP\\ JUMP"}, {tools::PakCrc("SaveButtonText"), u"SAVE"}}) {
         hud.SetLabel(crc, label);
     }
 }
