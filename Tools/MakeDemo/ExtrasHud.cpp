@@ -37,6 +37,14 @@ huddemo::PlainWindow ExWindow(const std::string& name, uint32_t crc, uint32_t pa
 // Window flag: drawn only inside its parent (the scrolling texts).
 constexpr uint32_t kExClipToParent = 0x8;
 
+// The credits' heading: as tall as a line and the blank line before it, its text at the bottom,
+// so that the blank line parts the blocks and each heading sits on its names.
+huddemo::PlainWindow CreditsHeading(uint32_t scroll) {
+    huddemo::PlainWindow p = ExWindow("CreditsHeading", HUDCredits::kHeadingCRC, scroll, 0.0f, 0.0f, 1.0f, 0.1f, 0, 2, false, true);
+    p.alignY = 2;
+    return p;
+}
+
 // A picture of the showcase, shaded: 0 as it is, 1 warmer, 2 colder.
 tools::TexImage ExShade(tools::TexImage img, uint32_t shade) {
     for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
@@ -133,7 +141,8 @@ void AddExtrasHudData(huddemo::GameHudData& hud) {
         ExWindow("SelectorCursorLeft", 0, HUDGenericSelector::kCursorCRC, -0.03f, 0.0f, 0.03f, 1.0f, 0xFFE040FFu, 1, true),
         ExWindow("SelectorCursorRight", 0, HUDGenericSelector::kCursorCRC, 1.0f, 0.0f, 0.03f, 1.0f, 0xFFE040FFu, 1, true),
         // The text panel's templates (copied under the panel's own root).
-        ExWindow("ExtrasPanel", kPanel, 0, 0.04f, 0.22f, 0.92f, 0.34f, 0, 610, false),
+        // Its top clear of the menu bar's band (0 to 0.24), its bottom above the selector.
+        ExWindow("ExtrasPanel", kPanel, 0, 0.04f, 0.27f, 0.92f, 0.33f, 0, 610, false),
         ExWindow("ExtrasPanelFrame", kFrame, kPanel, 0.0f, 0.0f, 0.92f, 1.0f, 0x203060FFu, 1, false),
         ExWindow("ExtrasPanelText", TextScrollPanel::kTextCRC, kFrame, 0.03f, 0.0f, 0.94f, 1.0f, 0, 2, false, true, kExClipToParent),
         ExWindow("ExtrasPanelUp", TextScrollPanel::kUpArrowCRC, kPanel, 0.94f, 0.0f, 0.06f, 0.12f, 0xFFFFFFFFu, 3, false),
@@ -143,7 +152,7 @@ void AddExtrasHudData(huddemo::GameHudData& hud) {
         // The credits on the lower screen: the scrolling blocks under a black overlay.
         ExWindow("CreditsRoot", kCredits, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 3000, false),
         ExWindow("CreditsScroll", kScroll, kCredits, 0.05f, 1.0f, 0.9f, 1.0f, 0, 1, false),
-        ExWindow("CreditsHeading", HUDCredits::kHeadingCRC, kScroll, 0.0f, 0.0f, 1.0f, 0.1f, 0, 2, false, true),
+        CreditsHeading(kScroll),
         ExWindow("CreditsBody", HUDCredits::kBodyCRC, kScroll, 0.0f, 0.0f, 1.0f, 0.08f, 0, 2, false, true),
         ExWindow("CreditsOverlay", HUDCredits::kOverlayCRC, kCredits, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 10, false),
     });

@@ -83,8 +83,10 @@ constexpr uint32_t kMainPackage = 1;
 constexpr uint32_t kFrontScreenPackage = 3;
 constexpr uint32_t kStartupPackage = 4;
 constexpr uint32_t kArenaPackage = 10;
-constexpr uint32_t kArenaNorthPackage = 12;
-constexpr uint32_t kArenaSouthPackage = 13;
+// The arena's streamed sections: the south one (current from the start) and the north one
+// beyond the border zone north of the fountain.
+constexpr uint32_t kArenaSouthPackage = 12;
+constexpr uint32_t kArenaNorthPackage = 13;
 constexpr uint32_t kGameAnimPackage = 20;
 constexpr uint32_t kFrontScreenDataPackage = 101;
 constexpr uint32_t kGameHudPackage = 999;
@@ -1594,7 +1596,7 @@ std::vector<size_t> WriteGateCutsceneLibraries(tools::PakWriter& w, const std::v
 }
 
 // The playable level: the showcase's courtyard environment and scene, the hero, its camera, the
-// level control, the fountain's zone and watcher and the play-time clock.
+// level control, the fountain's zone and watcher.
 bool SaveArena(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();
@@ -1605,7 +1607,7 @@ bool SaveArena(const std::string& root) {
     arenafx::WriteParticleTypes(w);
     arenafx::WriteTravelParticleTypes(w);
     arenafx::WritePropParticleTypes(w);
-    for (const char* name : {"DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "TimeStamp", "Checkpoint",
+    for (const char* name : {"DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
@@ -1629,7 +1631,6 @@ bool SaveArena(const std::string& root) {
     }
     objects.push_back(LogicObject("FountainWatcher", "ZoneManager"));
     objects.push_back(LogicObject("SectionBorderWatcher", "ZoneManager"));
-    objects.push_back(LogicObject("PlayTime", "TimeStamp"));
     objects.push_back(SaveButton());
     objects.push_back(FountainZone());
     AddStartPoints(objects);
@@ -1684,7 +1685,14 @@ bool SaveArena(const std::string& root) {
     const std::vector<size_t> curvePatches = tools::WriteStreamedLibrary(w, kCurveLibraryChunk, curves);
     // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
     // button.
-    huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50)});
+    // Its label "SAVE" (the game HUD's string and style) is a child shown and hidden with it.
+    huddemo::PlainWindow saveLabel = PlainQuad("SaveButtonLabel", tools::PakCrc("SaveButtonLabel"), 1, 0.0f, 0.0f, 1.0f,
+                                               1.0f, 0xFFFFFFFFu, 0x201, 1);
+    saveLabel.parentCrc = tools::PakCrc("SaveButton");
+    saveLabel.text = true;
+    saveLabel.stringCrc = tools::PakCrc("SaveButtonText");
+    huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50),
+                                         saveLabel});
     tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     arenalights::LightCourtyard(courtyard);
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
@@ -1869,8 +1877,8 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
         return t;
     };
     std::vector<TW> windows;
-    // The pause background: the lower screen dimmed behind the menu.
-    windows.push_back(text("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 700));
+    // The pause background: the lower screen dimmed behind the menu (under the menu bar's 700).
+    windows.push_back(text("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 650));
     // The menu bar's stand-in.
     constexpr uint32_t kBar = 0x5E1E2D10u;
     windows.push_back(text("MenuBarPanel", kBar, 0, 0.1f, 0.04f, 0.8f, 0.7f, 0x203060F0u, 0, 750));
@@ -1888,8 +1896,8 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     constexpr uint32_t kYesNo = 0xF21E67F8u;
     windows.push_back(text("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
     for (TW t : {text("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
-                 text("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x40A040FFu, 0xFFFFFFFFu, 1),
-                 text("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0xA04040FFu, 0xFFFFFFFFu, 1)}) {
+                 text("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x183818FFu, 0xFFFFFFFFu, 1),
+                 text("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0x381818FFu, 0xFFFFFFFFu, 1)}) {
         t.visible = true;
         if (t.crc == 0xC94021DBu || t.crc == 0x85181865u) t.stringCrc = t.crc;  // "YES", "NO"
         windows.push_back(t);
@@ -1926,11 +1934,12 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     windows.push_back(text("ResultFlash", kFlash, kResult, 0.35f, 0.36f, 0.3f, 0.36f, 0, 0, 3, 0));
     child("ResultFlashBurst", 0xEB2E3F1Au, kFlash, 0.25f, 0.25f, 0.5f, 0.5f, 0xFFF0A080u, 0);
     child("ResultFlashMedal", 0x525DA990u, kFlash, 0.3f, 0.3f, 0.4f, 0.4f, 0xC0C0D0FFu, 0);
-    // The challenge medal panel (element 39) on the upper screen's top right: the name, the time,
+    // The challenge medal panel (element 39) on the upper screen's right, under the essence
+    // counter (which holds the top right corner down to 0.17): the name, the time,
     // the time of the medal held, the objectives, the medal with its glow and halo, and the
     // amounts won.
     constexpr uint32_t kMedalPanel = 0xC2D504D9u;
-    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.03f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
+    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.19f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
     auto medalChild = [&](const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
                           uint32_t textColour, uint32_t priority) {
         TW t = text(name, crc, kMedalPanel, x, y, w, h, colour, textColour, priority, 0);
@@ -1945,11 +1954,12 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     medalChild("MedalGlow", 0xC1BB52BCu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFE06060u, 0, 1);
     medalChild("MedalHalo", 0xD4F4B4C9u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFF0A0A0u, 0, 3);
     medalChild("MedalIcon", 0xB76BA918u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFD040FFu, 0, 4);
-    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.34f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
+    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.5f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
     hud.AddTextWindows(windows);
-    // The yes/no answers' styles: the selected answer bright yellow, the other grey.
+    // The yes/no answers' styles: the selected answer bright yellow, the other light grey (both
+    // well above 4.5:1 on the answers' dark panels and the menu bar's band).
     hud.AddTextStyle(0x2CA86B19u, 0xFFFFE040u);
-    hud.AddTextStyle(0x45A14053u, 0xFF909090u);
+    hud.AddTextStyle(0x45A14053u, 0xFFB8B8B8u);
     // The texts: the pause menu's entries and title, the questions, the challenge's.
     for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
              {0x7785046Fu, u"CHALLENGES"}, {0x1C0BF795u, u"MAP"}, {0x3D23D3D7u, u"RESUME"}, {0xF93FCFB3u, u"SKILLS"},
@@ -1960,6 +1970,68 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
              {0x3EA70363u, u"CHECKPOINTS \xE008 OF \xE008"}, {0x432D89C6u, u"CHALLENGE: A TO C"},
              {0xC0160F31u, u"\xE008:\xE00F\x0002"}, {0xEDBCCE34u, u"\xE008 OF \xE008"}, {0x571939C5u, u"BRONZE!"},
              {0xB6BE0174u, u"SILVER!"}, {0xEFD23C3Cu, u"GOLD!"}, {0x429E1BBDu, u"WON \xE008"}}) {
+        hud.SetLabel(crc, label);
+    }
+}
+
+// The text and two-way choice windows of the modal window (inside its frame, over the lower
+// screen), the error popups' questions, titles and answers and the start screen's choice (the
+// font has capitals, digits and a few signs).
+void AddPopupData(huddemo::GameHudData& hud) {
+    using TW = huddemo::GameHudData::TextWindow;
+    auto window = [](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
+                     uint32_t colour, uint32_t textColour, uint32_t priority, bool visible) {
+        TW t;
+        t.name = name;
+        t.crc = crc;
+        t.parentCrc = parent;
+        t.pos[0] = x, t.pos[1] = y, t.pos[2] = w, t.pos[3] = h;
+        t.colour = colour;
+        t.textColour = textColour;
+        t.priority = priority;
+        t.visible = visible;
+        return t;
+    };
+    constexpr uint32_t kChoice = 0xE4918F84u;
+    constexpr uint32_t kAnswerPanel = 0x182038FFu;  // dark: both answer styles read on it
+    hud.AddTextWindows({window("TextContent", 0x078A0EA3u, 0, 0.12f, 0.3f, 0.76f, 0.45f, 0, 0xFFFFFFFFu, 3120, false),
+                        window("ChoiceContent", kChoice, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120, false),
+                        window("ChoiceText", 0x3095EB80u, kChoice, 0.03f, 0.12f, 0.94f, 0.45f, 0, 0xFFFFFFFFu, 1, true),
+                        window("ChoiceFirst", 0xAF899C73u, kChoice, 0.05f, 0.66f, 0.42f, 0.2f, kAnswerPanel,
+                               0xFFFFFFFFu, 1, true),
+                        window("ChoiceSecond", 0xE829E6A3u, kChoice, 0.53f, 0.66f, 0.42f, 0.2f, kAnswerPanel,
+                               0xFFFFFFFFu, 1, true)});
+    for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
+             {0xFAD19689u, u"SAVE DATA"}, {0x1A4E1DE5u, u"SAVE DATA"}, {0xE51465B3u, u"SAVE DATA"},
+             {0x2D5F2995u, u"DELETE SAVE DATA"}, {0x11F2B7A4u, u"YES"}, {0xE9A474FAu, u"OK"},
+             {0x16FC9024u, u"NO SAVING"}, {0x0AAC64E0u, u"NO SAVING"}, {0x3C627B46u, u"KEEP IT"},
+             {0xE969A87Au, u"CLOSE"},
+             {0xD28217C8u, u"NO SAVE MEDIUM WAS CHOSEN. CHOOSE ONE?"},
+             {0x54891973u, u"THE SAVE MEDIUM CANNOT BE USED. TURN THE POWER OFF AND CHECK IT."},
+             {0x169C1FA6u, u"THE SAVE DATA COULD NOT BE READ. OK: TRY AGAIN."},
+             {0x89A99417u, u"THE SAVE MEDIUM DID NOT ANSWER. OK: TRY AGAIN."},
+             {0xEB1CBF5Du, u"NO SAVE MEDIUM WAS FOUND. THE GAME GOES ON WITHOUT SAVING."},
+             {0xA2DB9565u, u"THE SAVE MEDIUM WAS CHANGED. THE GAME GOES ON WITHOUT SAVING."},
+             {0x61D2B7C4u, u"THE SAVE DATA IS DAMAGED. OK: DELETE IT. KEEP IT: PLAY WITHOUT SAVING."},
+             {0xFEA92314u, u"THE GAME COULD NOT BE SAVED. THE LAST SAVE IS KEPT. THE GAME GOES ON WITHOUT SAVING."},
+             {0x7AD919CCu, u"THE SAVE DATA CANNOT BE USED. OK: DELETE IT. KEEP IT: PLAY WITHOUT SAVING."},
+             {0xBC1C79EAu, u"THE SAVE DATA CANNOT BE READ. OK: DELETE IT. KEEP IT: PLAY WITHOUT SAVING."},
+             {0x86FABC55u, u"THE SAVE MEDIUM IS FULL. THE GAME GOES ON WITHOUT SAVING."},
+             {0x48A5810Du, u"THE SAVE DATA COULD NOT BE WRITTEN. THE GAME GOES ON WITHOUT SAVING."},
+             {0x63B2074Au, u"THE SAVE MEDIUM IS WRITE-PROTECTED. THE GAME GOES ON WITHOUT SAVING."},
+             {0x6F3CC95Du, u"THE SAVE MEDIUM WAS REMOVED. THE GAME GOES ON WITHOUT SAVING."},
+             {0x7F0DC380u, u"THE SAVE MEDIUM IS BUSY. THE GAME GOES ON WITHOUT SAVING."},
+             {0x1475F247u, u"OVERWRITE THE SAVE DATA?"},
+             {0xD78A6ED4u, u"THIS SAVE DATA WAS MADE BY A NEWER VERSION OF THE GAME. IT IS KEPT. THE GAME GOES ON WITHOUT SAVING."},
+             {0x1A690404u, u"DELETE THE SAVE DATA? IT CANNOT BE UNDONE."},
+             {tools::PakCrc("ContinueText"), u"CONTINUE"}, {tools::PakCrc("NewGameText"), u"NEW GAME"},
+             // The button help of the menus and questions (mask 0x20001: select, back; a
+             // message's close, bit 5; the option pages' rows and values, bits 18 and 19; the
+             // messages of more pages, bits 12 and 13), and the arena's move and jump on bits 8
+             // and 9.
+             {0x60EA4847u, u"OK"}, {0xA2777FF7u, u"BACK"}, {0xCBBE0292u, u"OK"}, {0xBD9495BAu, u"CHOOSE"},
+             {0xB0E84C7Bu, u"CHANGE"}, {0xFFB24BCCu, u"NEXT"}, {0x8A36BCA0u, u"CLOSE"}, {0x1A2097DFu, u"\\HEROMOVEX\\ MOVE"},
+             {0x4A389D80u, u"\\JUMP\\ JUMP"}, {tools::PakCrc("SaveButtonText"), u"SAVE"}}) {
         hud.SetLabel(crc, label);
     }
 }
@@ -2030,6 +2102,7 @@ bool SaveGameHud(const std::string& root) {
                          PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
                          PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
     AddPauseWindows(hud);
+    AddPopupData(hud);
     optionshud::AddOptionsHudData(hud);
     extrashud::AddExtrasHudData(hud);
     aimarea::AddAimHudData(hud);
@@ -2212,8 +2285,8 @@ bool WriteGameRom(const std::string& root) {
     tools::WritePackageList(main, {{kFrontScreenPackage, "FrontScreen", {kFrontScreenDataPackage}},
                                    {kStartupPackage, "Startup", {}},
                                    {kArenaPackage, "Arena", {}},
-                                   {kArenaNorthPackage, "ArenaNorth", {kArenaPackage}},
                                    {kArenaSouthPackage, "ArenaSouth", {kArenaPackage}},
+                                   {kArenaNorthPackage, "ArenaNorth", {kArenaPackage}},
                                    {kGameAnimPackage, "Anim", {}},
                                    {kFrontScreenDataPackage, "FrontScreenData", {}},
                                    {kGameHudPackage, "GameHUD", {}}});
@@ -2234,7 +2307,8 @@ bool WriteGameRom(const std::string& root) {
              {"VolumeManager", "VolumeManager"},
              {"AmbianceZonesManager", "AmbianceZonesManager"},
              {"SaveGameManager", "SaveGameManager"},
-             {"TimeScaleManager", "TimeScaleManager"}}) {
+             {"TimeScaleManager", "TimeScaleManager"},
+             {"PlayTime", "TimeStamp"}}) {
         managers.push_back(tools::LogicResource(className));
         managerObjects.push_back(name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
                                                        : LogicObject(name, className));
@@ -2303,8 +2377,8 @@ bool WriteGameRom(const std::string& root) {
     const std::vector<uint8_t> streamsDat = soundbank::DemoStreamsDat(true);
     streams.Bytes(streamsDat.data(), streamsDat.size());
     if (!Save(main, root, "Data/Main.pak") || !Save(streams, root, "Data/Streams.dat") || !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
-        !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 1.5f, 1.0f) ||
-        !SaveArenaSection(root, kArenaSouthPackage, "ArenaSouth", 2.0f, 3.5f) || !SaveFrontScreen(root) ||
+        !SaveArenaSection(root, kArenaSouthPackage, "ArenaSouth", 1.5f, 1.0f) ||
+        !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 2.0f, 3.5f) || !SaveFrontScreen(root) ||
         !SaveStartup(root) || !SaveFrontScreenData(root) || !SaveGameHud(root)) {
         return false;
     }

@@ -124,8 +124,17 @@ int SGSaveGameMgrImp::RefreshGameList(bool) {
 uint8_t SGSaveGameMgrImp::HasEnoughRoomFor(unsigned size) {
     uint64_t freeBytes = 0;
     FsResult r = platform::SaveDataGetFreeBytes(&freeBytes);
-    uint8_t result = (platform::FsFailed(r) || freeBytes < size) ? kSaveGameResult_Failed : kSaveGameResult_Ok;
-    if (!IsBusy()) mResult.ucResult = result;  // a running operation's thread owns the result
+    // A medium short of room reports device state 6 (full), so the game can say so and go on;
+    // a medium that cannot be asked reports its own state.
+    uint8_t device = kDeviceState_Ok;
+    uint8_t result = GetSavegameResultFromNNResult(r, &device) == kSaveGameResult_Ok ? kSaveGameResult_Ok
+                                                                                     : kSaveGameResult_Failed;
+    if (result == kSaveGameResult_Ok && freeBytes < size) {
+        result = kSaveGameResult_Failed;
+        device = kDeviceState_Full;
+    }
+    if (result != kSaveGameResult_Ok) VK_LOG("savegame", "room for %u bytes: none (device state %u)", size, device);
+    if (!IsBusy()) SetResult(result, device);  // a running operation's thread owns the result
     return result;
 }
 

@@ -393,6 +393,8 @@ TEST_F(SGSaveGameMgrTest, LastingMediumFaultsFailTheSaveAndKeepTheOldFile) {
             mSave->SetLogicSaveGameMgr(mHandle);
         }
         EXPECT_EQ(mSave->HasEnoughRoomFor(9365) == kSaveGameResult_Ok, c.room);
+        // The room check itself says why there is none: the game shows the full medium's notice.
+        if (c.mode == platform::SaveDataFaultMode::kFull) EXPECT_EQ(mSave->GetDeviceState(), c.device) << "after the room check";
         ASSERT_EQ(Save("VK3380_Save.wsv", 0, std::string(9360, 'n')), SGSaveGameMgrBC::kRequestAccepted);
         Deliver();
         EXPECT_EQ(mSave->GetResult(), kSaveGameResult_Failed);

@@ -106,7 +106,10 @@ TEST(SaveGameManagerTest, DamagedAndRefusedFilesShowTheirPopups) {
         std::vector<uint8_t> file;
         const char* popup;
     };
+    std::vector<uint8_t> badSlot = SaveFileOf(10, savelayout::kFileSize);
+    badSlot[savelayout::kFileWordSize + savelayout::kOffSlots + savelayout::kSlotData + savelayout::kGContinueAct] = 250;
     const Case cases[] = {
+        {"slot 0's act 250", badSlot, "popup 6"},
         {"3000 bytes", SaveFileOf(10, 3000), "popup 8"},
         {"version 9", SaveFileOf(9, savelayout::kFileSize), "popup 8"},
         {"4 bytes", SaveFileOf(10, 4), "popup 6"},
@@ -137,6 +140,24 @@ TEST(SaveGameManagerTest, DamagedAndRefusedFilesShowTheirPopups) {
     }
 }
 
+TEST(SaveGameManagerTest, ANewerVersionIsSaidSoAndNeverOfferedForDeletion) {
+    test::RunInChildProcess([] {
+        SaveRig r;
+        r.File() = SaveFileOf(11, savelayout::kFileSize);
+        const std::vector<uint8_t> old = r.File();
+        SaveGameManagerLink::smbAutoSave = true;
+        r.Request(GameMessages::kMsg_SaveGameLoadRequest);
+        r.Run(5);
+        EXPECT_TRUE(r.Has("popup 16")) << r.Text();
+        r.Answer(0, 16);
+        r.Run(45);
+        EXPECT_FALSE(r.Has("popup 17")) << r.Text();
+        EXPECT_FALSE(r.Has("popup 8")) << r.Text();
+        EXPECT_FALSE(SaveGameManagerLink::smbAutoSave) << "nothing saves over it";
+        EXPECT_EQ(r.File(), old);
+    });
+}
+
 TEST(SaveGameManagerTest, AGoodFileIsLoadedIntoTheImage) {
     test::RunInChildProcess([] {
         SaveRig r;
@@ -160,8 +181,9 @@ TEST(SaveGameManagerTest, AFullMediumShowsPopupTenAndKeepsTheOldFile) {
         r.Run(5);
         EXPECT_TRUE(r.Has("save failed: result 2, device state 6")) << r.Text();
         EXPECT_TRUE(r.Has("popup 10")) << r.Text();
-        r.Answer(0, 10);
+        // A notice: the save ends without waiting for it to close.
         r.Run(45);
+        EXPECT_TRUE(r.Has("save: state 6 -> 4")) << r.Text();
         EXPECT_TRUE(r.Has("auto-save off")) << r.Text();
         EXPECT_FALSE(SaveGameManagerLink::smbAutoSave);
         EXPECT_EQ(r.File(), old);
@@ -169,21 +191,24 @@ TEST(SaveGameManagerTest, AFullMediumShowsPopupTenAndKeepsTheOldFile) {
     });
 }
 
-TEST(SaveGameManagerTest, AnUnusableMediumOnSaveLeavesTheModuleBehindTheBlockingPopup) {
+TEST(SaveGameManagerTest, AMediumThatFailsTheWriteSaysSoAndTheSaveEndsOnceClosed) {
     test::RunInChildProcess([] {
         SaveRig r;
         r.File() = SaveFileOf(10, savelayout::kFileSize);
+        const std::vector<uint8_t> old = r.File();
         r.Request(GameMessages::kMsg_SaveGameSaveRequest);
         // The list goes through; the medium goes bad before the write.
         for (int i = 0; i < 10 && !r.Has("save: state 1 -> 2"); ++i) r.sb.Step();
         r.sb.World().SetSaveFault(sandbox::SaveFault::Unusable);
         r.Run(90);
         EXPECT_TRUE(r.Has("save failed: result 2, device state 1")) << r.Text();
-        EXPECT_TRUE(r.Has("popup 1")) << r.Text();
-        EXPECT_FALSE(r.Has("save: state 3 -> 4")) << r.Text();
-        EXPECT_FALSE(r.Has("save: state 3 -> 6")) << r.Text();
-        r.Request(GameMessages::kMsg_SaveGameSaveRequest);
-        EXPECT_TRUE(r.Has("save request dropped: another request runs")) << r.Text();
+        EXPECT_TRUE(r.Has("popup 7")) << r.Text();
+        EXPECT_FALSE(r.Has("popup 1")) << r.Text();
+        EXPECT_FALSE(r.Has("save: state 3 -> 4")) << "waits for the popup to close";
+        r.Answer(0, 7);
+        r.Run(45);
+        EXPECT_TRUE(r.Has("save: state 3 -> 4") || r.Has("save: state 3 -> 6")) << r.Text();
+        EXPECT_EQ(r.File(), old);
     });
 }
 

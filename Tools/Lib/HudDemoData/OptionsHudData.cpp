@@ -107,7 +107,9 @@ void AddOptionsHudData(huddemo::GameHudData& hud) {
         Box("GlobalsBase", kBar, 0, 0.0f, 0.0f, 1.0f, 0.24f, 0x101830E0u, 700, false),
         Text("GlobalsTitle", 0xAA0D9DD4u, kBar, 0.0f, 0.02f, 1.0f, 0.3f, 0, 3),
         Box("GlobalsHighlight", 0xFFC59AA9u, kBar, 0.4f, 0.38f, 0.2f, 0.56f, 0x3050A0FFu, 1),
-        Box("GlobalsStrip", 0x121126A8u, kBar, 0.0f, 0.38f, 1.0f, 0.56f, 0, 2),
+        // The strip holds all nine entries side by side (it slides to centre the highlighted
+        // one): three bar widths, so that none is cut off at its end.
+        Box("GlobalsStrip", 0x121126A8u, kBar, 0.0f, 0.38f, 3.0f, 0.56f, 0, 2),
         Box("GlobalsArrows", 0x1293702Du, kBar, 0.02f, 0.48f, 0.96f, 0.36f, 0, 4),
         Box("GlobalsLeftArrow", 0xE790340Cu, kBar, 0.0f, 0.48f, 0.04f, 0.36f, 0xFFFFFFFFu, 5),
         Box("GlobalsRightArrow", 0x2500B415u, kBar, 0.96f, 0.48f, 0.04f, 0.36f, 0xFFFFFFFFu, 5),

@@ -30,7 +30,12 @@ void BaseLevelControl::Init() {
     if (gpAPIGraphics != nullptr) gpAPIGraphics->EnableLightPrePassLighting(true);
 }
 
-void BaseLevelControl::BeginLevel() { SetRichPresence(); }
+// The play time counts from the level's start (a new game or a continued one), not only from
+// the first respawn.
+void BaseLevelControl::BeginLevel() {
+    SetRichPresence();
+    TimeStamp::smbCalculateTime = true;
+}
 
 namespace {
 

@@ -224,6 +224,11 @@ void FXManager::ForgetRecords() {
     gFxmRememberedNext = 0;
 }
 
+void FXManager::ForgetLoopingSounds() {
+    for (AudioHandle& h : mhLoopingSounds) h = kFxmNone;
+    muiSoundsCount = 0;
+}
+
 void FXManager::PurgeLoopingSounds() {
     for (uint32_t i = muiSoundsCount; i-- > 0;) {
         if (gpAPIAudio == nullptr || gpAPIAudio->GetHandleState(mhLoopingSounds[i]) != 0) continue;

@@ -51,6 +51,9 @@ public:
     static uint32_t Remembered(const void* record, uint32_t kind);
     // Forgets every remembered value (a level's records go with it).
     static void ForgetRecords();
+    // Forgets the looping sounds (all handles -1, count 0) without stopping them: a level reload
+    // unloads them with their level.
+    static void ForgetLoopingSounds();
 
 private:
     static void PurgeLoopingSounds();

@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 namespace {
@@ -149,7 +150,7 @@ void HUDGlobals::Init() {
     mfEntryGap = HUD(kGlobalsGapTemplateCRC).GetWidth();
     const ResourceHandle labelStyle = GlobalsFind(25, kGlobalsLabelStyleCRC);
     const ResourceHandle tagStyle = GlobalsFind(25, kGlobalsNewTagStyleCRC);
-    const StringHandle tagText = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(kGlobalsNewTagTextCRC) : 0xFFFFFFFFu;
+    const StringHandle tagText = HUD::FindString(kGlobalsNewTagTextCRC);
     const GameObjHandle self =
         gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     for (MenuElement& e : maElements) {

@@ -7,12 +7,17 @@
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 
 constexpr uint32_t kNoString = 0xFFFFFFFFu;
+constexpr uint32_t kHideLowerScreenPriority = 3090;
+// Above every window's and menu's input mask.
+constexpr uint32_t kBlockingInputPriority = 100;
 
 // The error table: text, title, first and second choice string CRCs.
 struct ErrorRow {
@@ -30,9 +35,7 @@ constexpr ErrorRow kErrors[kErrorMessage_Count] = {
     {0xD78A6ED4u, 0xE51465B3u, kNoString, kNoString},             {0x1A690404u, 0x2D5F2995u, 0x11F2B7A4u, kNoString},
 };
 
-StringHandle FindString(uint32_t crc) {
-    return crc != kNoString && gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(crc) : kInvalidStringHandle;
-}
+StringHandle FindString(uint32_t crc) { return HUD::FindString(crc); }
 
 }  // namespace
 
@@ -100,6 +103,10 @@ void HUDPopupManager::Show(uint8_t type, GameObjHandle requester) {
             if (r.ucKind == kKind_Blocking) t.mfDelay = -1.0f;
             t.mhText = e.hText;
             t.mahTitles[0] = e.hTitle;
+            // The full medium's popup is a notice: the game is neither paused nor busy behind
+            // it (only the controls wait for the player to close it).
+            if (type == kErrorMessage_Full)
+                t.mucFlags &= uint8_t(~(BaseWindowComponent::kFlag_PauseWindow | BaseWindowComponent::kFlag_BusyWindow));
             component = &t;
             break;
         }
@@ -128,9 +135,15 @@ void HUDPopupManager::Show(uint8_t type, GameObjHandle requester) {
     }
     r.uiWindowId = HUDWindowManager::AddComponent(component);
     VK_LOG("gamehud", "popup %u (kind %u) window 0x%08X", type, r.ucKind, r.uiWindowId);
+    if (r.ucKind == kKind_Blocking && smuiBlockingInputMask == 0) {
+        // Nothing under the blocking message acts on input any more (the start screen's menu
+        // included): the game cannot go on.
+        smuiBlockingInputMask = GameStateManager::smInputMask.AddMask(0, kBlockingInputPriority);
+    }
     if (r.ucKind == kKind_Blocking && gpAPIHUD != nullptr && shHideLowerScreen == kInvalidHUDWndHandle) {
         // The game cannot go on: the lower screen is covered for good.
-        shHideLowerScreen = gpAPIHUD->CreateWnd(2, HUDWndHandle(-3), 9000);
+        // Under the modal window (frame 3100 and up), so that the blocking message stays readable.
+        shHideLowerScreen = gpAPIHUD->CreateWnd(2, HUDWndHandle(-3), kHideLowerScreenPriority);
         const HUD cover = HUD::FromHandle(shHideLowerScreen);
         cover.SetSizeAndPos(BURect(0.0f, 0.0f, 1.0f, 1.0f));
         cover.SetColor(BUVector4(0.0f, 0.0f, 0.0f, 1.0f), false);

@@ -11,6 +11,24 @@
 #include "GameAssets/GameLogic/Main/HUD/DialogWindowComponents.h"
 
 enum ErrorMessageType_e : uint8_t {
+    kErrorMessage_NoDevice = 0,        // no medium chosen: choose again?
+    kErrorMessage_Unusable = 1,        // the medium cannot be used (blocking)
+    kErrorMessage_ReadFailed = 2,      // the list or the file could not be read: try again?
+    kErrorMessage_DeviceBusy = 3,      // try again?
+    kErrorMessage_NoMedium = 4,
+    kErrorMessage_MediumChanged = 5,
+    kErrorMessage_Damaged = 6,         // damaged data: delete it?
+    kErrorMessage_NotSaved = 7,        // a save failed, the previous one is kept
+    kErrorMessage_WrongVersion = 8,    // data of another format: delete it?
+    kErrorMessage_Unreadable = 9,      // delete it?
+    kErrorMessage_Full = 10,           // the medium is full (a notice)
+    kErrorMessage_WriteFailed = 11,
+    kErrorMessage_WriteProtected = 12,
+    kErrorMessage_WriteRemoved = 13,
+    kErrorMessage_WriteBusy = 14,
+    kErrorMessage_Overwrite = 15,      // overwrite the save?
+    kErrorMessage_NewerVersion = 16,   // made by a newer version: kept as it is
+    kErrorMessage_Sure = 17,           // really delete?
     kErrorMessage_Count = 18,
 };
 
@@ -65,6 +83,8 @@ public:
     const HUDPopupManager_PopupInfo& Record(uint32_t i) const { return maRecords[i]; }
     // The window covering the lower screen after the blocking popup (-1 none).
     static inline HUDWndHandle shHideLowerScreen = kInvalidHUDWndHandle;
+    // The input mask taken by the blocking popup (0 none); never given back.
+    static inline uint32_t smuiBlockingInputMask = 0;
 
 private:
     void Show(uint8_t type, GameObjHandle requester);

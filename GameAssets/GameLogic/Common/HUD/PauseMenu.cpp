@@ -25,6 +25,7 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Platform/Os/Log.h"
@@ -88,7 +89,7 @@ GameObjHandle PmSelf() {
     return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
 }
 
-StringHandle PmString(uint32_t crc) { return gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(crc) : kPmNone; }
+StringHandle PmString(uint32_t crc) { return HUD::FindString(crc); }
 
 void PmCue(uint32_t crc) {
     if (gpAPIResource == nullptr) return;

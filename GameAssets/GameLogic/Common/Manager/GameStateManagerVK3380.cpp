@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Common/Manager/EndLevelManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -302,7 +303,7 @@ void GameStateManagerVK3380::ReloadLevel(uint32_t level, bool fullUnload) {
         gpAPILogic->PostMessage(kGameObjHandle_NextAfter, &query, kMsg_LevelReload, &one, 1, kGsmAutoQueue);
     }
     CheckpointUtil::ResetCheckpointData();
-    // (The effect manager's looping sounds are forgotten with the effect manager.)
+    FXManager::ForgetLoopingSounds();
     UniverseManager::HandleReloadLevel();
     GameManager::smuiSpawnStatus = 0;
     HUDManagerVK3380::ClearNotifications();

@@ -234,7 +234,7 @@ void SaveGameManagerLoadModule::OnSelectDeviceDone(uint8_t deviceState) {
     }
     AutoSaveOff();
     DoneOrWait();
-    if (deviceState == 3) Popup(4, false);
+    if (deviceState == 3) Popup(kErrorMessage_NoMedium, false);
 }
 
 void SaveGameManagerLoadModule::EnterCheck(uint32_t) {
@@ -259,16 +259,29 @@ void SaveGameManagerLoadModule::TakeLoaded() {
     mpGameData = gpAPISaveGame != nullptr ? static_cast<uint8_t*>(gpAPISaveGame->GetLoadedGameData(&size)) : nullptr;
     // The header fields and the byte count are all checked: a truncated file whose header is
     // intact is refused as a wrong size, never taken short.
-    const bool headerOk = mpGameData != nullptr && size >= 8 && LoadU32(mpGameData) == kSaveVersion &&
+    const uint32_t version = mpGameData != nullptr && size >= 4 ? LoadU32(mpGameData) : 0u;
+    const bool headerOk = mpGameData != nullptr && size >= 8 && version == kSaveVersion &&
                           LoadU32(mpGameData + 4) == kImageBytes;
-    if (!headerOk || !SaveGameManager::SetSaveData(mpGameData, size)) {
-        VK_LOG("gamesave", "load: refused %u bytes (version %u)", size,
-               mpGameData != nullptr && size >= 4 ? LoadU32(mpGameData) : 0u);
-        Popup(8, true);
+    uint32_t damagedSlots = 0;
+    if (headerOk && SaveGameManager::SetSaveData(mpGameData, size, &damagedSlots)) {
+        if (damagedSlots == 0) {
+            VK_LOG("gamesave", "loaded slot %u", SaveGameManager::smuiCurrentSaveSlot);
+            DoneOrWait();
+            return;
+        }
+        // A refused slot is announced before anything can save over it: deleting the file is
+        // offered, keeping it goes on without saving.
+        VK_LOG("gamesave", "load: %u damaged slot(s), the others taken", damagedSlots);
+        Popup(kErrorMessage_Damaged, true);
         return;
     }
-    VK_LOG("gamesave", "loaded slot %u", SaveGameManager::smuiCurrentSaveSlot);
-    DoneOrWait();
+    VK_LOG("gamesave", "load: refused %u bytes (version %u)", size, version);
+    if (version > kSaveVersion) {
+        // A newer game's file is kept as it is: said so, never offered for deletion.
+        Popup(kErrorMessage_NewerVersion, true);
+        return;
+    }
+    Popup(kErrorMessage_WrongVersion, true);
 }
 
 void SaveGameManagerLoadModule::EnterDone(uint32_t) { Finish(false); }
@@ -282,24 +295,25 @@ void SaveGameManagerLoadModule::HandleLoadError(uint8_t result, uint8_t deviceSt
     const uint16_t state = GetNextState() != kNoState ? GetNextState() : GetCurrentState();
     switch (result) {
         case 2:
-            if (state == kCheck || deviceState == 1) Popup(1, false);
-            else if (state == kLoad || state == kDelete) Popup(2, true);
+            if (state == kCheck || ((state == kLoad || state == kDelete) && deviceState == kDeviceState_Unusable))
+                Popup(kErrorMessage_Unusable, false);
+            else if (state == kLoad || state == kDelete) Popup(kErrorMessage_ReadFailed, true);
             AutoSaveOff();
             DoneOrWait();
             break;
         case 3:
-            Popup(6, true);
+            Popup(kErrorMessage_Damaged, true);
             break;
         case 4:
-            Popup(9, true);
+            Popup(kErrorMessage_Unreadable, true);
             break;
         case 5:
-            Popup(1, false);
+            Popup(kErrorMessage_Unusable, false);
             AutoSaveOff();
             DoneOrWait();
             break;
         case 6:
-            Popup(3, true);
+            Popup(kErrorMessage_DeviceBusy, true);
             break;
         case 7:
             if (SaveGameManager* owner = Owner()) owner->ClearSaveGame();
@@ -307,7 +321,7 @@ void SaveGameManagerLoadModule::HandleLoadError(uint8_t result, uint8_t deviceSt
             break;
         case 8:
             TakeLoaded();
-            Popup(5, false);
+            Popup(kErrorMessage_MediumChanged, false);
             AutoSaveOff();
             break;
         default:
@@ -319,31 +333,27 @@ void SaveGameManagerLoadModule::HandleLoadError(uint8_t result, uint8_t deviceSt
 
 void SaveGameManagerLoadModule::HandleTRCWindowResult(uint8_t answer, uint32_t type) {
     VK_LOG("gamesave", "answer %u to popup %u", answer, type);
-    const uint16_t state = GetCurrentState();
     switch (type) {
-        case 2:
-        case 3:
-            if (type == 2 && state != kWait && state != kDone) {
-                // The answer to popup 2 counts only while the module still waits.
-            }
+        case kErrorMessage_ReadFailed:
+        case kErrorMessage_DeviceBusy:
             if (answer == 0) Go(kSelect);
             else {
                 AutoSaveOff();
                 DoneOrWait();
             }
             break;
-        case 6:
-        case 8:
-        case 9:
+        case kErrorMessage_Damaged:
+        case kErrorMessage_WrongVersion:
+        case kErrorMessage_Unreadable:
             if (answer == 0) {
                 mucLastPopup = uint8_t(type);
-                Popup(17, true);
+                Popup(kErrorMessage_Sure, true);
             } else {
                 AutoSaveOff();
                 DoneOrWait();
             }
             break;
-        case 17:
+        case kErrorMessage_Sure:
             if (answer == 0) Go(kDelete);
             else Popup(mucLastPopup, true);
             break;
@@ -360,7 +370,7 @@ int32_t SaveGameManagerLoadModule::HandleMessageWhenActive(uint32_t message, voi
 
 void SaveGameManagerLoadModule::OnPopupAnswer(uint8_t answer, uint32_t type) {
     // An answer to popup 2 counts only while the module still waits for it.
-    if (type == 2 && GetCurrentState() != kWait) return;
+    if (type == kErrorMessage_ReadFailed && GetCurrentState() != kWait) return;
     HandleTRCWindowResult(answer, type);
 }
 
@@ -406,7 +416,7 @@ void SaveGameManagerSaveModule::OnSelectDeviceDone(uint8_t deviceState) {
         return;
     }
     ContinueWithoutSaving();
-    if (deviceState == 3) Popup(4, false);
+    if (deviceState == 3) Popup(kErrorMessage_NoMedium, false);
 }
 
 void SaveGameManagerSaveModule::EnterCheck(uint32_t) {
@@ -447,18 +457,24 @@ void SaveGameManagerSaveModule::HandleSaveError(uint8_t result, uint8_t deviceSt
     switch (result) {
         case 2:
             if (state == kCheck) {
-                Popup(1, false);
+                // A medium that cannot be listed is said so; play goes on without saving.
+                Popup(kErrorMessage_NotSaved, false);
                 ContinueWithoutSaving();
             } else if (state == kSave) {
                 switch (deviceState) {
-                    case 2: Popup(11, true); break;
-                    case 3: Popup(14, true); break;
-                    case 4: Popup(12, true); break;
-                    case 5: Popup(13, true); break;
-                    case 6: Popup(10, true); break;
+                    case 2: Popup(kErrorMessage_WriteFailed, true); break;
+                    case 3: Popup(kErrorMessage_WriteBusy, true); break;
+                    case 4: Popup(kErrorMessage_WriteProtected, true); break;
+                    case 5: Popup(kErrorMessage_WriteRemoved, true); break;
+                    case kDeviceState_Full:
+                        // A notice that does not stop play: the save ends without saving now.
+                        Popup(kErrorMessage_Full, false);
+                        ContinueWithoutSaving();
+                        break;
                     default:
-                        // The module stays here behind the blocking popup.
-                        Popup(1, false);
+                        // A failed write (the previous file is kept) is said so, and play goes
+                        // on without saving once the player closes the popup.
+                        Popup(kErrorMessage_NotSaved, true);
                         AutoSaveOff();
                         break;
                 }
@@ -467,14 +483,14 @@ void SaveGameManagerSaveModule::HandleSaveError(uint8_t result, uint8_t deviceSt
             }
             break;
         case 4:
-            Popup(9, true);
+            Popup(kErrorMessage_Unreadable, true);
             break;
         case 5:
-            Popup(1, false);
+            Popup(kErrorMessage_Unusable, false);
             ContinueWithoutSaving();
             break;
         case 6:
-            Popup(3, true);
+            Popup(kErrorMessage_DeviceBusy, true);
             break;
         default:
             ContinueWithoutSaving();
@@ -485,23 +501,24 @@ void SaveGameManagerSaveModule::HandleSaveError(uint8_t result, uint8_t deviceSt
 void SaveGameManagerSaveModule::HandleTRCWindowResult(uint8_t answer, uint32_t type) {
     VK_LOG("gamesave", "answer %u to popup %u", answer, type);
     switch (type) {
-        case 3:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
+        case kErrorMessage_DeviceBusy:
+        case kErrorMessage_NotSaved:
+        case kErrorMessage_Full:
+        case kErrorMessage_WriteFailed:
+        case kErrorMessage_WriteProtected:
+        case kErrorMessage_WriteRemoved:
+        case kErrorMessage_WriteBusy:
             ContinueWithoutSaving();
             break;
-        case 9:
+        case kErrorMessage_Unreadable:
             if (answer == 0) {
-                mucLastPopup = 9;
-                Popup(17, true);
+                mucLastPopup = kErrorMessage_Unreadable;
+                Popup(kErrorMessage_Sure, true);
             } else {
                 ContinueWithoutSaving();
             }
             break;
-        case 17:
+        case kErrorMessage_Sure:
             if (answer == 0) Go(kDelete);
             else Popup(mucLastPopup, true);
             break;
@@ -640,10 +657,16 @@ void SaveGameManager::ShowSavingMsg() { HUDSaving::SetActive(true); }
 void SaveGameManager::EndLoadingMsg() { HUDSaving::SetActive(false); }
 void SaveGameManager::EndSavingMsg() { HUDSaving::SetActive(false); }
 
-bool SaveGameManager::SetSaveData(const void* data, uint32_t size) {
+bool SaveGameManager::SetSaveData(const void* data, uint32_t size, uint32_t* damagedSlots) {
     SaveGameData loaded;
-    if (data == nullptr || ParseSaveGameData(static_cast<const uint8_t*>(data), size, loaded) != kSaveParse_Ok)
+    SaveParseReport report;
+    if (data == nullptr ||
+        ParseSaveGameData(static_cast<const uint8_t*>(data), size, loaded, &report) != kSaveParse_Ok)
         return false;
+    if (damagedSlots != nullptr) {
+        *damagedSlots = 0;
+        for (bool damaged : report.abSlotDamaged) *damagedSlots += damaged ? 1u : 0u;
+    }
     SaveImageSetSaveData(smSaveGameData, loaded);
     SaveGameManagerLink::smbSaveDisabledByCheat = false;
     return true;

@@ -183,8 +183,9 @@ public:
     static void EndLoadingMsg();
     static void EndSavingMsg();
     // Parses a loaded image of `size` bytes and takes it; false (image untouched) when the byte
-    // count, version or size is wrong.
-    static bool SetSaveData(const void* data, uint32_t size);
+    // count, version or size is wrong. A slot refused by the parse is taken empty and, when
+    // `damagedSlots` is given, counted there.
+    static bool SetSaveData(const void* data, uint32_t size, uint32_t* damagedSlots = nullptr);
     // Stamps the current slot (clock, play time, the permanent copy) before a save.
     static void UpdateSaveDataForCurrentSlot();
     // The current slot into the live game.

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -173,7 +174,7 @@ void HUDButtonHelper::ClearFrames() {
 void HUDButtonHelper::LayoutLayer(uint32_t layer) {
     ClearFrames();
     ++muiLayouts;
-    const StringHandle format = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(kLineFormatCRC) : kNoText;
+    const StringHandle format = HUD::FindString(kLineFormatCRC);
     char16_t line[kLineChars];
     line[0] = 0;
     uint32_t length = 0;
@@ -188,7 +189,7 @@ void HUDButtonHelper::LayoutLayer(uint32_t layer) {
     for (uint32_t bit = 0; bit < 32; ++bit) {
         if ((mask & (1u << bit)) == 0) continue;
         scratch[0] = 0;
-        const StringHandle label = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(kuiBtnHelpstringsCRCs[bit]) : kNoText;
+        const StringHandle label = HUD::FindString(kuiBtnHelpstringsCRCs[bit]);
         if (gpAPIString != nullptr) gpAPIString->FormatWString(scratch, kLineChars, label);
         scratch[kLineChars - 1] = 0;
         // n counts the terminator, which becomes the first of the two spaces after the label.

@@ -1,6 +1,6 @@
 // The arena's streamed sections, as the stand-in level control drives them: section 1 (the
-// south of the arena, package 12 "ArenaNorth") and section 2 (the north, package 13
-// "ArenaSouth"), one crate each; the hero crossing the border zone north of the fountain makes
+// south of the arena, package 12 "ArenaSouth") and section 2 (the north, package 13
+// "ArenaNorth"), one crate each; the hero crossing the border zone north of the fountain makes
 // section 2 current, crossing back section 1. Main thread.
 #pragma once
 

@@ -237,7 +237,7 @@ void DemoStartScreen::OpenMenu(uint32_t entry) {
     d.ucArrows = 1;
     const char* labels[kMenuCount] = {"PlayText", "OptionsText", "ExtrasText", "CreditsText"};
     for (uint32_t i = 0; i < kMenuCount; ++i) {
-        d.ahLabels[i] = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate(labels[i])) : 0xFFFFFFFFu;
+        d.ahLabels[i] = HUD::FindString(BUCRCGenerate(labels[i]));
     }
     d.hListener = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SendToBar(GameMessages::kMsg_HUDGlobalsOpen, &d);
@@ -316,7 +316,7 @@ void DemoStartScreen::OpenExtras() {
 
 void DemoStartScreen::ShowExtraText() {
     const std::string name = "ExtraText" + std::to_string(miExtra);
-    const StringHandle text = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate(name.c_str())) : 0xFFFFFFFFu;
+    const StringHandle text = HUD::FindString(BUCRCGenerate(name.c_str()));
     mExtrasText.SetText(text, 0xFFFFFFFFu);
     VK_LOG("gamehud", "extras: item %d, text %s", miExtra, mExtrasText.CanScroll() ? "scrolls" : "fits");
 }
@@ -405,8 +405,8 @@ void DemoStartScreen::OnLoadDone() {
     }
     // "CONTINUE" first (selected), "NEW GAME" second.
     mChoice.Initialize(true);
-    mChoice.mhChoice1 = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("ContinueText")) : 0xFFFFFFFFu;
-    mChoice.mhChoice2 = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(BUCRCGenerate("NewGameText")) : 0xFFFFFFFFu;
+    mChoice.mhChoice1 = HUD::FindString(BUCRCGenerate("ContinueText"));
+    mChoice.mhChoice2 = HUD::FindString(BUCRCGenerate("NewGameText"));
     mChoice.mucBackChoice = kChoice_BackDisabled;
     mChoice.SetSelectedChoice(kChoice_First);
     muiChoiceWindow = HUDWindowManager::AddComponent(&mChoice);

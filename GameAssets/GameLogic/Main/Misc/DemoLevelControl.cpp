@@ -61,8 +61,9 @@ constexpr uint32_t kSparkObjType = 264;
 constexpr uint32_t kBonusCheckpoint = 3;
 constexpr const char* kFountainZone = "Fountain";
 constexpr const char* kFountainWatcher = "FountainWatcher";
-// The button help's labels in the arena: move (bit 0) and jump (bit 1).
-constexpr uint32_t kHelpMask = 0x3;
+// The button help's labels in the arena: move (bit 8) and jump (bit 9); bits 0 and 17 are the
+// menus' and questions' own (select, back), so a pause over the arena shows its own actions.
+constexpr uint32_t kHelpMask = 0x300;
 
 GameObjHandle Self() {
     return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;

@@ -2,10 +2,13 @@
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIString.h"
 #include "GameAssets/GameLogic/Main/Util/GOUtil.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 
@@ -454,3 +457,14 @@ HUDWndHandle CopyWnd(HUDWndHandle source, HUDWndHandle parent) {
 }
 
 }  // namespace HUDUtil
+
+StringHandle HUD::FindString(uint32_t crc) {
+    if (crc == kInvalidStringHandle || gpAPIHUD == nullptr) return kInvalidStringHandle;
+    const StringHandle h = gpAPIHUD->FindStringFromCRC(crc);
+    if (h != kInvalidStringHandle) return h;
+    static std::mutex sLock;
+    static std::unordered_set<uint32_t> sReported;
+    std::lock_guard<std::mutex> lock(sLock);
+    if (sReported.insert(crc).second) VK_LOG("gamehud", "missing string crc:%08X", crc);
+    return kInvalidStringHandle;
+}

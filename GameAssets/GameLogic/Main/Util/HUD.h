@@ -126,6 +126,9 @@ public:
     static void TimeArgs(uint32_t language, uint32_t hours, uint32_t* shownHours, const char** suffix);
     // Which of the four number formats (0..3) and its up to four groups.
     static uint32_t NumberGroups(uint32_t n, uint32_t groups[4]);
+    // The string of that CRC in the loaded tables; -1 (and one `gamehud` line per CRC,
+    // "missing string crc:XXXXXXXX") when no table holds it. A CRC of -1 asks for nothing.
+    static StringHandle FindString(uint32_t crc);
 
 private:
     // Reads the rectangle, lets `fn` change it and writes it back.
