@@ -1666,7 +1666,7 @@ bool SaveArena(const std::string& root) {
     vitals::AddVitalsArea(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
-    arenaground::AddArenaGround(collision, objects);
+    arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
