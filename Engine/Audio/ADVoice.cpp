@@ -84,12 +84,19 @@ ADVoiceBC::~ADVoiceBC() {
 }
 
 void ADVoiceBC::CheckForSubtitle(const RZAudioSample* sample) {
-    if (!(muiFlags & kFlag_Subtitles) || !sample || sample->GetStreamingStringSlot() < 0) return;
+    if (!(muiFlags & kFlag_Subtitles) || !sample) return;
+    // A sample without a slot leaves the string invalid: the HUD reports the missing subtitle.
     ADSubtitleInfos infos;
-    infos.hString = StringHandle(sample->GetStreamingStringSlot());
+    if (sample->GetStreamingStringSlot() >= 0) infos.hString = StringHandle(sample->GetStreamingStringSlot());
     infos.uiFlags = sample->GetSubtitleId();
     infos.fDuration = sample->GetDuration();
     GetHUDTxtMgr().CheckForSubtitle(infos, mpCue, muiSubtitleCounter, muiTrackIndex);
+}
+
+void ADVoiceBC::CheckForSubtitle(ADSubtitleInfos& infos) {
+    if (!(muiFlags & kFlag_Subtitles)) return;
+    GetHUDTxtMgr().CheckForSubtitle(infos, mpCue, muiSubtitleCounter, muiTrackIndex);
+    ++muiSubtitleCounter;
 }
 
 void ADVoiceBC::AnnounceNextSample() {
@@ -337,6 +344,8 @@ void ADVoiceImp::Play() {
         }
     }
     StartSet(GetCurrentPlayingBuffer());
+    // A stream's audible set announces the subtitle its entry carries.
+    if (IsStreamed()) AnnounceSetSubtitles(GetCurrentPlayingBuffer(), true);
     VK_LOG("voice", "voice %p plays (set %u, %u channel(s))", static_cast<void*>(this), GetCurrentPlayingBuffer(),
            unsigned(muiChannels));
     if (meState != kVoiceState_LastSample) meState = kVoiceState_Playing;

@@ -281,6 +281,9 @@ public:
     // subtitle receiver with the owner cue, the subtitle counter (0 at the voice's first sample,
     // nonzero on its loops) and the track. The caller counts the announcement. Main thread.
     void CheckForSubtitle(const RZAudioSample* sample);
+    // The same for a ready record (a stream voice set's, copied from its stream entry); the
+    // announcement is counted here.
+    void CheckForSubtitle(ADSubtitleInfos& infos);
 
 protected:
     friend class ADVoiceMgrBC;
@@ -502,7 +505,11 @@ protected:
     bool mbHeaderReadPending = false;
     bool mbSwitchStartApplied = false;
     ADSubtitleInfos maSetSubtitles[2];
+    bool mabSetAnnounced[2] = {false, false};  // the set's record was announced
     void ReleaseSetSubtitles(uint32_t set);
+    // The set's subtitle record, when it names a string, is announced once as the set starts;
+    // at the voice's start (`first`) a set without one is reported.
+    void AnnounceSetSubtitles(uint32_t set, bool first);
 
 public:
     ADVoice* mpPrev = nullptr;

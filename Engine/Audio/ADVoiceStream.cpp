@@ -408,6 +408,15 @@ void ADVoiceImp::ReleaseSetSubtitles(uint32_t set) {
     if (r.hString != kInvalidStringHandle && gpAudioMgrPtr)
         gpAudioMgrPtr->SetStreamingStringInfo(uint32_t(r.hString), nullptr, 0, this);
     r = ADSubtitleInfos();
+    mabSetAnnounced[set & 1] = false;
+}
+
+void ADVoiceImp::AnnounceSetSubtitles(uint32_t set, bool first) {
+    ADSubtitleInfos& r = maSetSubtitles[set & 1];
+    // Only the voice's start reports a stream without subtitle text.
+    if ((r.hString == kInvalidStringHandle && !first) || mabSetAnnounced[set & 1]) return;
+    mabSetAnnounced[set & 1] = true;
+    CheckForSubtitle(r);
 }
 
 void ADVoiceImp::FreeExtraHeader() {
@@ -449,6 +458,7 @@ void ADVoiceImp::Update_Streaming(float dt) {
                 if (EntryOf(mCurrent)) meState = before;
             }
             muiCurrentSet ^= 1;
+            AnnounceSetSubtitles(muiCurrentSet, false);
             VK_LOG("audio", "stream voice %p: voice set %u plays the %s", static_cast<void*>(this), unsigned(muiCurrentSet),
                    first ? "stream after the sample" : "sample after the stream");
         }
@@ -653,7 +663,6 @@ void ADVoiceImp::Update_StreamReadBuffer() {
             r.uiFlags = e->auiWords[8];
             std::memcpy(&r.fDuration, &e->auiWords[9], 4);
             miStringSlot = -1;
-            ++muiSubtitleCounter;
             VK_LOG("audio", "stream %08X: subtitles (slot %d, id %u, %.2f s) with its first block", e->GetKey(),
                    int(r.hString), r.uiFlags, double(r.fDuration));
         }

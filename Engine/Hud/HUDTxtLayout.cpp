@@ -6,12 +6,30 @@
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZFont.h"
 #include "Engine/Resources/RZTextStyle.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 
 const RZFontChar* FindGlyph(const RZFont* font, char16_t c) {
     const RZFontChar* g = font->GetChar(c);
     return g && (g->uiFlags & RZFontChar::kFlag_Exists) ? g : nullptr;
+}
+
+// A character the font has no glyph for is reported once per font and character (the table
+// keeps the first 256 such pairs; later ones are still drawn as nothing, unreported).
+void ReportMissingGlyph(const RZFont* font, char16_t c) {
+    struct Reported {
+        uint32_t font;
+        char16_t c;
+    };
+    static Reported sReported[256];
+    static uint32_t suiReported = 0;
+    const uint32_t crc = font->GetCRC();
+    for (uint32_t i = 0; i < suiReported; ++i)
+        if (sReported[i].font == crc && sReported[i].c == c) return;
+    if (suiReported == sizeof sReported / sizeof sReported[0]) return;
+    sReported[suiReported++] = {crc, c};
+    VK_LOG("text", "missing glyph U+%04X in font %08X", unsigned(c), crc);
 }
 
 float FixedWidth(const TextInfo* info) { return info && info->pStyle ? info->pStyle->GetFixedWidth() : 0.0f; }
@@ -215,6 +233,7 @@ uint32_t HUDTxtMgrBC::OutputLine(const char16_t* text, uint32_t count, float spa
             st->fLineHeight = std::max(st->fLineHeight, (g->fHeight + g->fVerticalOffset) * vs);
             st->fLowest = std::max(st->fLowest, r.fY + g->fHeight * vs);
         } else {
+            ReportMissingGlyph(st->pFont, ch);
             r.uiGlyph = 0;
             r.uiPage = 0xFFFFFFFFu;
             st->fPenX += f > 0.0f ? st->fCharSpacing + f * k : st->fCharSpacing + last;

@@ -105,13 +105,18 @@ void HUDTxtMgrBC::SendSubtitle(GLLogicInstance* receiver, AudioSubTitle_MsgData&
 void HUDTxtMgrBC::CheckForSubtitle(ADSubtitleInfos& infos, ADCue* cue, uint32_t counter, uint32_t track,
                                    uint32_t cueCrc) {
     const bool toObject = mhSubtitleReceiver != kInvalidGameObjHandle;
-    if ((!toObject && !mpfnSubtitle) || infos.hString == kInvalidStringHandle) return;
+    if (!toObject && !mpfnSubtitle) return;
     char name[16];
     const RZAudioCue* res = cue ? cue->GetCueResource() : nullptr;
     if (res) std::snprintf(name, sizeof name, "%08X", res->GetCRC());
     else if (cue) std::snprintf(name, sizeof name, "%08X", cue->GetResourceHandle());
     else if (cueCrc) std::snprintf(name, sizeof name, "%08X", cueCrc);
     else std::snprintf(name, sizeof name, "none");
+    // Callers come here for sounds marked subtitled: one without a string is a data fault.
+    if (infos.hString == kInvalidStringHandle) {
+        VK_LOG("subtitle", "cue %s: no subtitle string", name);
+        return;
+    }
     GLLogicInstance* receiver = toObject ? SubtitleReceiverLogic(mhSubtitleReceiver) : nullptr;
     if (toObject && !receiver) {
         VK_LOG("subtitle", "receiver %08x is gone: cue %s string %08X not announced", mhSubtitleReceiver, name,

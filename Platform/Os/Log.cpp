@@ -113,6 +113,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"string", "string tables of packages and the language column picked"},
     {"voice", "voices: buffers created and queued, plays, pauses, sample switches, frees; bus admissions and steals"},
     {"sound", "platform mixer: output device opened, underruns, WAV files written, damaged ADPCM frames"},
+    {"text", "HUD text: characters a font has no glyph for, once per font and character"},
     {"subtitle", "subtitle announcements of voices, soundtracks and movies to the subtitle receiver"},
     {"texture", "texture headers and data loaded, device memory for textures"},
     {"navmesh", "navigation mesh maps loaded (meshes, triangles, blocks, groups, octree), refused, registered and unregistered"},

@@ -20,8 +20,10 @@ constexpr float kKillDepth = 10.0f;
 // Appends one model per box of map.boxes whose material the hero collides with (boxes for the
 // cameras alone are drawn by their own fixtures), stretched to it: floors (top at or below 0)
 // in the floor mesh, reaching down to the lowest drawn box so that a trench's walls are solid,
-// raised boxes in the lighter stone mesh. Returns the number of models added.
-size_t AddArenaGround(const tools::ColMapData& map, std::vector<tools::PakGameObj>& objects);
+// raised boxes in the lighter stone mesh. Floors at one height are drawn once where they overlap
+// (the smaller one whole, the larger cut around it), and none over the courtyard's own floor
+// (x and z within courtyardHalf of the origin). Returns the number of models added.
+size_t AddArenaGround(const tools::ColMapData& map, float courtyardHalf, std::vector<tools::PakGameObj>& objects);
 
 // Fences every area with invisible walls of kFenceMask on its rim, from below its lowest floor to
 // far above any swing; the areas on the ground round the courtyard (whose demos walk from one to

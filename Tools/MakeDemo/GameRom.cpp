@@ -265,7 +265,8 @@ BlockContent HeroParamsBlock() {
 }
 
 // The hero's voice, footsteps and effects. "HeroGrunts": one record per grunt type (0 to 50),
-// each the two demo voice lines (DemoLineHello as line A, DemoChime as line B) with DemoBeep as
+// each the two demo voice lines (DemoGruntHello, the spoken line's stream without its subtitle,
+// as line A, DemoChime as line B) with DemoBeep as
 // the body sound and weights 1, 1, 0; the voice from the head. "HeroFootsteps": DemoStep on
 // stone (surface 0) and sand (1), walking or not, no footstep effect. "HeroEffects": no ground
 // impacts or cue overrides; SparkBurst as the hurt effect, with DemoBeep, and as every effect of
@@ -280,7 +281,7 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
     grunts.U32(20, kGruntStride);
     for (uint32_t t = 0; t < kGruntTypes; ++t) {
         const size_t at = 20 + size_t(t) * kGruntStride;
-        grunts.U32(at + 12, tools::PakCrc("DemoLineHello"));
+        grunts.U32(at + 12, tools::PakCrc("DemoGruntHello"));
         grunts.U32(at + 16, tools::PakCrc("DemoBeep"));
         grunts.U32(at + 20, tools::PakCrc("DemoChime"));
         grunts.U32(at + 24, 1), grunts.U32(at + 28, 1), grunts.U32(at + 32, 0);
@@ -1673,7 +1674,7 @@ bool SaveArena(const std::string& root) {
     vitals::AddVitalsArea(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
-    arenaground::AddArenaGround(collision, objects);
+    arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built

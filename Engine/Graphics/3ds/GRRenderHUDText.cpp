@@ -113,7 +113,8 @@ void GRRenderHUDText::Render(HUDTextWindow* a, unsigned numHUD3D, unsigned* num3
         in.uiPage = p, in.uiCount = d->puiPageCounts[p];
         ColorRender(in);
     }
-    if (d->uiInvalidCount && d->pInvalidRecords) RenderInvalidChars(a, d->pInvalidRecords, d->uiInvalidCount);
+    // Characters without a glyph draw nothing (the layout reported them on the text channel);
+    // RenderInvalidChars can still box them for a debug view; the game leaves them out.
 }
 
 bool GRRenderHUDText::CreateVtxBuffers(HUDTextWindow* a, const char16_t* string) {

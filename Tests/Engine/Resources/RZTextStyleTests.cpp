@@ -89,7 +89,7 @@ TEST(RZTextStyle, FontReferenceAndMeasuredWidth) {
         {"own spacing", 1, 3.0f, 9.0f, 0.0f, u"AB 1", 5 + 3 + 5 + 4 + 3 + 5},
         {"own space width", 2, 3.0f, 9.0f, 0.0f, u"AB 1", 5 + 1 + 5 + 9 + 1 + 5},
         {"fixed width", 0, 0.0f, 0.0f, 8.0f, u"A 1", 8 + 8 + 1 + 8},
-        {"missing glyph advances like the previous", 0, 0.0f, 0.0f, 0.0f, u"A\u00e9", 5 + 1 + 5},
+        {"missing glyph advances like the previous", 0, 0.0f, 0.0f, 0.0f, u"A\u4e00", 5 + 1 + 5},
         {"empty", 0, 0.0f, 0.0f, 0.0f, u"", 0},
     };
     for (const Case& c : cases) {

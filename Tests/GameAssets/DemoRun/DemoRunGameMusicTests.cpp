@@ -66,7 +66,7 @@ TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) 
     const int offset = demorun::ScriptOffset(input);
     const std::string wav = mDir + "/music.wav", err = mDir + "/stderr.txt";
     ASSERT_TRUE(RunGame({"--frame-clock", "--save", mDir + "/s", "--input", input, "--frames",
-                         std::to_string(offset + 1200), "--wav", wav, "--log", "gameaudio,vo,trigger,fx"},
+                         std::to_string(offset + 1200), "--wav", wav, "--log", "gameaudio,vo,trigger,fx,subtitle,gamehud"},
                         err));
     const std::string log = FileText(err);
     const int startA = demorun::FrameOf(log, "music play DemoMusicA @1");
@@ -86,6 +86,26 @@ TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) 
                 applied >= enter && exit > voStart && removed >= exit)
         << log;
     EXPECT_EQ(demorun::FrameOf(log, "ambiance play DemoAmbiance @2", 1), -1) << "the ambiance starts once";
+    // The line's subtitle is announced as it starts (no frame-stamped line past two frames after
+    // the start comes before it), and its two sub-strings show at 0 and 1 s of the line.
+    const size_t startAt = log.find("F" + std::to_string(voStart) + " start DemoLineHello");
+    const size_t announced = log.find("[subtitle] cue ", startAt);
+    ASSERT_NE(announced, std::string::npos) << log;
+    EXPECT_NE(log.find("parts 2 continue 0", announced), std::string::npos);
+    for (size_t at = log.find(" F", startAt); at < announced; at = log.find(" F", at + 2)) {
+        const int frame = std::atoi(log.c_str() + at + 2);
+        if (frame > 0) EXPECT_LE(frame, voStart + 2) << log.substr(at, 60);
+    }
+    int shown[2] = {-1, -1};
+    for (int part = 0; part < 2; ++part) {
+        for (int n = 0, f = 0; f >= 0 && shown[part] < 0; ++n) {
+            f = demorun::FrameOf(log, "subtitle game " + std::to_string(part), n);
+            if (f >= voStart) shown[part] = f;
+        }
+    }
+    ASSERT_GE(shown[0], voStart) << log;
+    EXPECT_LE(Seconds(shown[0]) - Seconds(voStart), 0.25);
+    EXPECT_NEAR(Seconds(shown[1]) - Seconds(voStart), 1.0, 0.25);
     EXPECT_EQ(log.find("FxTimeline"), std::string::npos) << "no effects timeline without SELECT";
 
     uint32_t rate = 0;

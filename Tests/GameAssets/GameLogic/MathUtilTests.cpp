@@ -10,6 +10,7 @@
 #include "BaseUtils/Random/BURandom.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "Support/LogRecorder.h"
 
 namespace {
 
@@ -215,6 +216,28 @@ TEST(MathUtil, WorldToVirtualScreenCentre) {
     EXPECT_FLOAT_EQ(out.y, 0.5f);
     MathUtil::WorldToVirtualScreen(cam, BXVector3(0, 5, 5), out, nullptr);
     EXPECT_NEAR(out.y, 0.0f, 1e-6f) << "top edge";
+}
+
+// The axis is a unit vector perpendicular to its argument for every direction, straight up and
+// straight down included (no zero vector is normalised on the way).
+TEST(MathUtil, PerpendicularAxisOfEveryDirection) {
+    struct Case {
+        const char* name;
+        BXVector3 v;
+    };
+    const Case cases[] = {{"up", BXVector3(0, 1, 0)},
+                          {"down", BXVector3(0, -1, 0)},
+                          {"nearly down", BXVector3(0.01f, -0.99995f, 0)},
+                          {"forward", BXVector3(0, 0, 1)},
+                          {"side", BXVector3(-1, 0, 0)}};
+    test::LogRecorder log({"game"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BXVector3 axis = MathUtil::GetPerpendicularAxis(c.v);
+        EXPECT_NEAR(axis.Length(), 1.0f, 1e-5f);
+        EXPECT_NEAR(axis * c.v, 0.0f, 1e-5f);
+    }
+    EXPECT_EQ(log.Count("normalize a zero length"), 0);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ TEST(PostFxSandbox, AHigherRequestBlendsLinearlyFromTheCurrentFog) {
     for (size_t i = 0; i < sets.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i + 1));
         EXPECT_NEAR(FogValue(sets[i], 1), 90.0f + (12.0f - 90.0f) * float(i + 1) / 10.0f, 1e-3f);
+        EXPECT_NE(sets[i].find("bEnabled=1"), std::string::npos) << "the fog stays on: " << sets[i];
     }
     EXPECT_NEAR(FogValue(sets[4], 1), 51.0f, 1e-3f);
     EXPECT_NE(f.sb.TraceText().find("lens 0 fog blend done on"), std::string::npos);
@@ -116,8 +117,11 @@ TEST(PostFxSandbox, AFadingClearHidesLowerRequestsUntilClearedWithoutFade) {
     PostFXManager::ClearFog(f.hLens, 5, true, 0.5f);
     f.Steps(8);
     const auto sets = FogSets(f.sb, before);
-    ASSERT_GE(sets.size(), 2u);
-    EXPECT_NEAR(FogValue(sets[sets.size() - 2], 0), 2.0f + (5000.0f - 2.0f) * 0.8f, 0.5f);
+    ASSERT_GE(sets.size(), 3u);
+    // The fade reaches its end (start 5000) with the fog still on, then switches it off.
+    EXPECT_NEAR(FogValue(sets[sets.size() - 3], 0), 2.0f + (5000.0f - 2.0f) * 0.8f, 0.5f);
+    EXPECT_NEAR(FogValue(sets[sets.size() - 2], 0), 5000.0f, 1e-3f);
+    for (size_t i = 0; i + 1 < sets.size(); ++i) EXPECT_NE(sets[i].find("bEnabled=1"), std::string::npos) << sets[i];
     EXPECT_TRUE(IsOff(sets.back())) << sets.back();
     for (const auto& s : sets) EXPECT_EQ(s.find("afValues=[25,90"), std::string::npos) << s;
     // Cleared without fade, the priority-0 fog comes back.

@@ -778,7 +778,7 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
     tools::PakStringTable french;
     french.name = "GameHudSubtitlesFr";
     french.languageMask = 0x2;
-    french.rows.push_back({"DemoCinemaSub", {u"La cour au crepuscule.", u"B pour passer."}, {{0.0f, 2.0f}, {2.0f, 4.0f}}});
+    french.rows.push_back({"DemoCinemaSub", {u"La cour au cr\u00E9puscule.", u"B pour passer."}, {{0.0f, 2.0f}, {2.0f, 4.0f}}});
     tools::WriteStringTableLibrary(w, {table, english, french});
     // The controls' glyphs the input manager's font tags name: the A, B, X and Y buttons (a
     // round button with its letter cut out) and the Circle Pad (a ring around a dot).

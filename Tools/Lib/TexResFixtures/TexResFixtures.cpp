@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -296,15 +298,107 @@ const char* const kGlyphs[] = {
     "!..#....#....#....#....#.........#..", "...........................##...##..",
     "-...............#####...............", ":......##...##.........##...##......",
     "?.###.#...#....#...#...#.........#..",
+    // Lower case (the letters with descenders drawn in the same seven rows) and the rest of the
+    // printable ASCII signs.
+    "a...........###.....#.#####...#.####", "b#....#....#.##.##..##...##...#####.",
+    "c...........###.#....#....#...#.###.", "d....#....#.##.##..###...##...#.####",
+    "e...........###.#...#######.....###.", "f..##..#..#.#...###...#....#....#...",
+    "g......#####...##...#.####....#.###.", "h#....#....#.##.##..##...##...##...#",
+    "i..#........##....#....#....#...###.", "j...#........##....#....#.#..#..##..",
+    "k#....#....#..#.#.#..##...#.#..#..#.", "l.##....#....#....#....#....#...###.",
+    "m..........##.#.#.#.##.#.##...##...#", "n..........#.##.##..##...##...##...#",
+    "o...........###.#...##...##...#.###.", "p..........####.#...#####.#....#....",
+    "q...........##.##..##.####....#....#", "r..........#.##.##..##....#....#....",
+    "s...........###.#.....###.....#####.", "t.#....#...###...#....#....#..#..##.",
+    "u..........#...##...##...##..##.##.#", "v..........#...##...##...#.#.#...#..",
+    "w..........#...##...##.#.##.#.#.#.#.", "x..........#...#.#.#...#...#.#.#...#",
+    "y..........#...##...#.####....#.###.", "z..........#####...#...#...#...#####",
+    "\".#.#..#.#..#.#.....................", "#.#.#..#.#.#####.#.#.#####.#.#..#.#.",
+    "$..#...#####.#...###...#.#####...#..", "%##...##..#...#...#...#...#..##...##",
+    "&.##..#..#.#.#...#...#.#.##..#..##.#", "'..#....#...#.......................",
+    "(...#...#...#....#....#.....#.....#.", ").#.....#.....#....#....#...#...#...",
+    "*.......#..#.#.#.###.#.#.#..#.......", "+.......#....#..#####..#....#.......",
+    ",.....................##....#...#...", "/.........#...#...#...#...#.........",
+    ";......##...##........##....#...#...", "<...#...#...#...#.....#.....#.....#.",
+    "=..........#####.....#####..........", ">.#.....#.....#.....#...#...#...#...",
+    "@.###.#...#....#.##.##.#.##.#.#.###.", "[.###..#....#....#....#....#....###.",
+    "\\.....#.....#.....#.....#.....#.....", "].###....#....#....#....#....#..###.",
+    "^..#...#.#.#...#....................", "_..............................#####",
+    "`.#.....#.....#.....................", "{...#...#....#...#.....#....#.....#.",
+    "|..#....#....#....#....#....#....#..", "}.#.....#....#.....#...#....#...#...",
+    "~...........#...#.#.#...#...........",
+};
+
+// Accents over a letter: two rows above a lower-case letter (whose body takes rows 2 to 6), one
+// row above a capital (its seven rows drawn in six, the second dropped).
+struct Accent {
+    const char* small;  // 10 cells
+    const char* capital;  // 5 cells
+};
+constexpr Accent kGrave = {".#.....#..", ".#..."}, kAcute = {"...#...#..", "...#."},
+                 kCircumflex = {"..#...#.#.", "..#.."}, kDiaeresis = {".#.#......", ".#.#."},
+                 kTilde = {".#..##.##.", ".##.#"};
+// A letter of the Latin-1 range (or past it) made of a base letter of kGlyphs and an accent.
+struct Accented {
+    uint16_t code;
+    char base;
+    const Accent* accent;
+};
+constexpr Accented kAccented[] = {
+    {0xE0, 'a', &kGrave},     {0xE1, 'a', &kAcute}, {0xE2, 'a', &kCircumflex}, {0xE3, 'a', &kTilde},
+    {0xE4, 'a', &kDiaeresis}, {0xE8, 'e', &kGrave}, {0xE9, 'e', &kAcute},      {0xEA, 'e', &kCircumflex},
+    {0xEB, 'e', &kDiaeresis}, {0xEC, 'i', &kGrave}, {0xED, 'i', &kAcute},      {0xEE, 'i', &kCircumflex},
+    {0xEF, 'i', &kDiaeresis}, {0xF1, 'n', &kTilde}, {0xF2, 'o', &kGrave},      {0xF3, 'o', &kAcute},
+    {0xF4, 'o', &kCircumflex}, {0xF5, 'o', &kTilde}, {0xF6, 'o', &kDiaeresis}, {0xF9, 'u', &kGrave},
+    {0xFA, 'u', &kAcute},     {0xFB, 'u', &kCircumflex}, {0xFC, 'u', &kDiaeresis}, {0xFD, 'y', &kAcute},
+    {0xFF, 'y', &kDiaeresis}, {0xC0, 'A', &kGrave}, {0xC1, 'A', &kAcute},      {0xC2, 'A', &kCircumflex},
+    {0xC3, 'A', &kTilde},     {0xC4, 'A', &kDiaeresis}, {0xC8, 'E', &kGrave},  {0xC9, 'E', &kAcute},
+    {0xCA, 'E', &kCircumflex}, {0xCB, 'E', &kDiaeresis}, {0xCC, 'I', &kGrave}, {0xCD, 'I', &kAcute},
+    {0xCE, 'I', &kCircumflex}, {0xCF, 'I', &kDiaeresis}, {0xD1, 'N', &kTilde}, {0xD2, 'O', &kGrave},
+    {0xD3, 'O', &kAcute},     {0xD4, 'O', &kCircumflex}, {0xD5, 'O', &kTilde}, {0xD6, 'O', &kDiaeresis},
+    {0xD9, 'U', &kGrave},     {0xDA, 'U', &kAcute}, {0xDB, 'U', &kCircumflex}, {0xDC, 'U', &kDiaeresis},
+    {0xDD, 'Y', &kAcute},
+};
+// Letters and signs drawn whole: the cedillas, the ligatures, the French quotes, the typographic
+// apostrophe and quotes, the dashes and the ellipsis.
+const BitmapGlyph kMoreGlyphs[] = {
+    {0xE7, ".....|.###.|#....|#....|.###.|..#..|.##.."},  {0xC7, ".###.|#...#|#....|#...#|.###.|..#..|.##.."},
+    {0x153, ".....|.....|.#.#.|#.#.#|#.###|#.#..|.#.##"}, {0x152, ".####|#.#..|#.#..|#.###|#.#..|#.#..|.####"},
+    {0xE6, ".....|.....|##.#.|..#.#|.####|#.#..|.#.##"},  {0xC6, ".####|#.#..|#.#..|#####|#.#..|#.#..|#.###"},
+    {0xAB, ".....|.....|..#.#|.#.#.|#.#..|.#.#.|..#.#"},  {0xBB, ".....|.....|#.#..|.#.#.|..#.#|.#.#.|#.#.."},
+    {0x2018, "...#.|..#..|..##.|.....|.....|.....|....."}, {0x2019, "..##.|..#..|.#...|.....|.....|.....|....."},
+    {0x201C, ".#.#.|#.#..|##.##|.....|.....|.....|....."}, {0x201D, "##.##|.#.#.|#.#..|.....|.....|.....|....."},
+    {0x2013, ".....|.....|.....|#####|.....|.....|....."}, {0x2014, ".....|.....|.....|#####|.....|.....|....."},
+    {0x2026, ".....|.....|.....|.....|.....|.....|#.#.#"}, {0xA0, ".....|.....|.....|.....|.....|.....|....."},
 };
 }  // namespace
 
 void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font, const std::vector<BitmapGlyph>& extra) {
     if (scale == 0) scale = 1;
     const uint32_t cell = 8 * scale;
-    std::vector<BitmapGlyph> all;
+    // Every glyph's 35 cells, row by row.
+    std::vector<std::pair<uint16_t, std::string>> all;
     for (const char* def : kGlyphs) all.push_back({uint8_t(def[0]), def + 1});
-    all.insert(all.end(), extra.begin(), extra.end());
+    auto cellsOf = [&all](char c) -> const std::string& {
+        for (const auto& [code, cells] : all)
+            if (code == uint8_t(c)) return cells;
+        return all.front().second;
+    };
+    for (const Accented& a : kAccented) {
+        const std::string& base = cellsOf(a.base);
+        const bool capital = a.base >= 'A' && a.base <= 'Z';
+        // A capital keeps its first row and rows 2 to 6 under a one-row accent; a small letter
+        // keeps rows 2 to 6 under a two-row accent (a dotted i loses its dot).
+        all.push_back({a.code, capital ? std::string(a.accent->capital) + base.substr(0, 5) + base.substr(10)
+                                       : std::string(a.accent->small) + base.substr(10)});
+    }
+    for (const BitmapGlyph& g : kMoreGlyphs) {
+        std::string cells;
+        for (const char* c = g.cells; *c; ++c)
+            if (*c != '|') cells += *c;
+        all.push_back({g.code, cells});
+    }
+    for (const BitmapGlyph& g : extra) all.push_back({g.code, g.cells});
     const uint32_t count = uint32_t(all.size());
     const uint32_t perRow = 8;
     uint32_t size = 8;
@@ -318,9 +412,9 @@ void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font, const std::v
     font.lineHeight = float(8 * scale);
     font.shiftFactor = 0.25f;
     for (uint32_t g = 0; g < count; ++g) {
-        const char* cells = all[g].cells;
+        const std::string& cells = all[g].second;
         const uint32_t cx = (g % perRow) * cell, cy = (g / perRow) * cell;
-        const size_t n = std::strlen(cells);
+        const size_t n = cells.size();
         for (uint32_t r = 0; r < 7; ++r) {
             for (uint32_t c = 0; c < 5; ++c) {
                 const size_t k = r * 5 + c;
@@ -333,7 +427,7 @@ void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font, const std::v
             }
         }
         PakGlyph glyph;
-        glyph.code = all[g].code;
+        glyph.code = all[g].first;
         glyph.left = float(cx) / float(size);
         glyph.top = float(cy) / float(size);
         glyph.right = float(cx + 5 * scale) / float(size);

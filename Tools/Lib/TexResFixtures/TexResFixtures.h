@@ -95,7 +95,8 @@ struct BitmapGlyph {
     uint16_t code;
     const char* cells;
 };
-// A built-in 5x7 bitmap font (digits, capitals, a few signs, then `extra`) rendered into an
+// A built-in 5x7 bitmap font (the printable ASCII, the accented letters of the Latin-1 range,
+// the ligatures, French quotes and typographic quotes and dashes, then `extra`) rendered into an
 // A8-style RGBA atlas (white, coverage in alpha) with its glyph table. cell is the glyph box in
 // texels.
 void MakeBitmapFont(uint32_t scale, TexImage& atlas, PakFont& font, const std::vector<BitmapGlyph>& extra = {});

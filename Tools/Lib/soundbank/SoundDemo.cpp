@@ -1,6 +1,7 @@
 // The demo's audio data.
 #include "Tools/Lib/soundbank/SoundDemo.h"
 
+#include "Engine/Audio/RZAudioSound.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -43,7 +44,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -91,9 +92,14 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Entry("DemoMusicA", SoundBody(OneSample("Music", "MusicA", 0x80000000u | 1u << 2))),
         Entry("DemoMusicB", SoundBody(OneSample("Music", "MusicB", 0x80000000u | 1u << 2))),
         Entry("DemoAmbiance", SoundBody(OneSample("Ambiance", "AmbianceLoop", 0x80000000u | 1u << 2)))};
-    // The game's spoken line plays the stream HelloLine (once).
+    // The game's spoken line plays the stream HelloLine (once); its sound is marked subtitled, so
+    // the stream's subtitle is announced as it starts.
     if (gameLines) {
-        sounds.push_back(Entry("DemoLineHello", SoundBody(OneSample("Voice", "HelloLine", 0x80000000u))));
+        Sound hello = OneSample("Voice", "HelloLine", 0x80000000u);
+        hello.flags = RZAudioSound::kFlag_Subtitles;
+        sounds.push_back(Entry("DemoLineHello", SoundBody(hello)));
+        // The hero's grunts play the same stream unmarked: an effort sound shows no words.
+        sounds.push_back(Entry("DemoGruntHello", SoundBody(OneSample("Voice", "HelloLine", 0x80000000u))));
         // The level's placed sounds play streams: the chime once, the hum looped.
         sounds.push_back(Entry("DemoChime", SoundBody(OneSample("SFX", "Chime", 0x80000000u))));
         sounds.push_back(Entry("DemoHum", SoundBody(OneSample("SFX", "Hum", 0x80000000u | 1u << 2))));
@@ -120,6 +126,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue hello;
         hello.sounds = {"DemoLineHello"};
         cues.push_back(Entry("DemoLineHello", CueBody(hello), 6));
+        Cue grunt;
+        grunt.sounds = {"DemoGruntHello"};
+        cues.push_back(Entry("DemoGruntHello", CueBody(grunt), 6));
         // The chime is heard in 3D with the distance curve; the hum's level is set by its
         // volumetric object.
         Cue chime;

@@ -16,7 +16,8 @@ class PakWriter;
 namespace soundbank {
 
 constexpr uint32_t kSoundDemoIndex = 31;
-constexpr uint32_t kHelloSubtitleId = 1;
+// The spoken line's subtitle word: bit 0 clear (bit 0 marks movie subtitles).
+constexpr uint32_t kHelloSubtitleId = 2;
 
 // The sample entries of the written libraries, whose streamed data follows the package's
 // streamed-data start.

@@ -185,7 +185,9 @@ void FXEmitterAnimationTime::FXEmitterSpawnAnimation(const void* data) {
     AnimEvent_MsgData event;
     std::memcpy(&event, data, sizeof event);
     // The event's block, bounded by what the animation gives (its first word made the size the
-    // reader checks against).
+    // reader checks against). Its layout, the FXEmitterSpawnAnimationArgs record (an array at
+    // byte 12 of 16-byte elements, each naming an emitter by CRC at its byte 12), is read in
+    // place through the reader rather than copied into a struct of that name.
     uint8_t block[kCompanionEventBlock] = {};
     uint32_t size = gpAPIAnimation->AnimationGetEventParams(event.hAnim, event.uiEventId, event.fTime, block, sizeof block);
     if (size > sizeof block) size = sizeof block;

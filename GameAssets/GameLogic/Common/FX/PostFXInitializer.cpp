@@ -70,7 +70,7 @@ void PostFXInitializer::InitAllPostFx(GameObjHandle lens, const float* time) {
     if (!Enabled()) return;
     const ParamFields block(gpAPILogic->GetLogicInitArgs(kGameObjHandle_Self, nullptr));
     const float t = time != nullptr ? *time : block.F32(308);
-    InitFog(t);
+    InitFOG(t);
     InitBloom(t);
     InitHalo(t);
     InitFarClipDistance();
@@ -83,14 +83,14 @@ void PostFXInitializer::InitPostFx(uint32_t type, GameObjHandle lens, const floa
     if (!Enabled()) return;
     const ParamFields block(gpAPILogic->GetLogicInitArgs(kGameObjHandle_Self, nullptr));
     const float t = time != nullptr ? *time : block.F32(308);
-    if (type == PostFXManager::kFX_Fog) InitFog(t);
+    if (type == PostFXManager::kFX_Fog) InitFOG(t);
     if (type == PostFXManager::kFX_HDR) InitBloom(t);
     if (type == PostFXManager::kFX_Halo) InitHalo(t);
     InitFarClipDistance();
     InitLightShaft();
 }
 
-void PostFXInitializer::InitFog(float time) {
+void PostFXInitializer::InitFOG(float time) {
     const ParamFields block(gpAPILogic->GetLogicInitArgs(kGameObjHandle_Self, nullptr));
     if (block.U32(56) == 0) {
         PostFXManager::ClearFog(mhLens, 0, false, 0.0f);

@@ -41,7 +41,7 @@ public:
     GameObjHandle GetLens() const { return mhLens; }
 
 private:
-    void InitFog(float time);
+    void InitFOG(float time);
     void InitBloom(float time);
     void InitHalo(float time);
     void InitFarClipDistance();

@@ -54,9 +54,13 @@ struct Fx<PostFx_Fog> {
         o.afValues[1] = kPostFxHidden;
         return o;
     }
+    // A step between two fogs keeps the fog on (a record left switched off would drop the fog
+    // for the whole blend and make it pop in at the end).
     static PostFx_Fog Blend(const PostFx_Fog& a, const PostFx_Fog& b, float k) {
         PostFx_Fog o = Default();
         for (int i = 0; i < 6; ++i) o.afValues[i] = PostFxLerp(a.afValues[i], b.afValues[i], k);
+        o.bEnabled = true;
+        o.fGamma = PostFxLerp(a.fGamma, b.fGamma, k);
         return o;
     }
     // At blend time 0 a transparent fog is switched off instead.
@@ -180,6 +184,12 @@ void UpdateEffect(uint32_t index, float dt) {
     if (d.fBlendElapsed < d.fBlendTime) {
         const T now = Fx<T>::Blend(d.blendStart, target, d.fBlendElapsed / d.fBlendTime);
         Fx<T>::Set(lense.hLens, &now);
+        return;
+    }
+    // A fade out shows its end (the effect out of sight) for one step before it is switched off.
+    if (!active && d.fBlendTime > 0.0f && d.fBlendElapsed - dt < d.fBlendTime) {
+        const T end = Fx<T>::Blend(d.blendStart, target, 1.0f);
+        Fx<T>::Set(lense.hLens, &end);
         return;
     }
     update = false;

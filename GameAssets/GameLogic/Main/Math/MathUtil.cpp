@@ -109,7 +109,8 @@ BXVector3 MathUtil::DoProportionalInterpolationNormal(float rate, const BXVector
 
 BXVector3 MathUtil::GetPerpendicularAxis(const BXVector3& v) {
     // Nearly opposite vectors have no usable cross product: any axis perpendicular to v turns it.
-    BXVector3 axis = v * BXVector3::sUnitY > 0.99f ? BXVector3::sUnitX : BXVector3::sUnitY;
+    // Y serves unless v runs along it, up or down (a leg pointing straight down included).
+    BXVector3 axis = std::fabs(v * BXVector3::sUnitY) > 0.99f ? BXVector3::sUnitX : BXVector3::sUnitY;
     axis -= v * (axis * v);
     axis.Normalize();
     return axis;

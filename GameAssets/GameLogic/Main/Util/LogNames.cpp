@@ -9,7 +9,7 @@ namespace LogNames {
 
 namespace {
 
-constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbiance", "DemoLineHello", "DemoBeep",
+constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbiance", "DemoLineHello", "DemoGruntHello", "DemoBeep",
                                   "DemoHushAmbiance", "DemoHero",      "Hero",         "HeroVK",       "Music",         "Ambiance",
                                   "Voice",            "SFX",           "Master",       "DemoArchZone",  "DemoGardenZone",
                                   "DemoBellZone",     "VOManager",     "AudioManager", "DemoChime",     "DemoHum",

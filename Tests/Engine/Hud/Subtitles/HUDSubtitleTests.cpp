@@ -425,19 +425,22 @@ TEST_F(HUDSubtitleCueTest, LoopingCueAnnouncesItsStartAndEachLoop) {
     }
 }
 
-// Cues whose sound or sample carries no subtitle announce nothing.
+// Cues whose sound or sample carries no subtitle announce nothing; a sound marked subtitled
+// whose sample has no string says so on the subtitle channel.
 TEST_F(HUDSubtitleCueTest, CueWithoutASubtitleStringAnnouncesNothing) {
     Txt().SetSubtitleReceiver(mpReceiver->GetHandle(), nullptr);
     struct Case {
         const char* name;
         uint32_t soundFlags;
         int32_t slot;
+        bool reported;
     } const cases[] = {
-        {"a sound without the subtitle flag", 0, 0},
-        {"a sample without a subtitle", RZAudioSound::kFlag_Subtitles, -1},
+        {"a sound without the subtitle flag", 0, 0, false},
+        {"a sample without a subtitle", RZAudioSound::kFlag_Subtitles, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        test::LogRecorder log({"subtitle"});
         test::RecorderLogic::Log().clear();
         mpSample->SetSubtitle(c.slot < 0 ? -1 : mSlot, 0x77);
         if (mpEvent) mpEvent->auiData[10] = 0;
@@ -450,6 +453,7 @@ TEST_F(HUDSubtitleCueTest, CueWithoutASubtitleStringAnnouncesNothing) {
         ADCue* cue = Play();
         for (int f = 0; f < 30; ++f) Frame(cue);
         EXPECT_TRUE(Sent().empty());
+        EXPECT_EQ(log.Count(": no subtitle string"), c.reported ? 1 : 0);
         delete cue;
     }
 }
