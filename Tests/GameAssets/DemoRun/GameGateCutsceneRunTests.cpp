@@ -135,7 +135,7 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     EXPECT_LE(GateFrameAfter(log, "music play DemoMusicA @1", back), back + 1);
     // The views: the cutscene's camera, then the end-of-cutscene camera, the hero's within 1 s.
     EXPECT_GE(GateFrameAfter(log, "-> DemoSceneCamera type 2 time 0.50", play), play);
-    const int heroCam = GateFrameAfter(log, "-> crc:725D658B", back);  // the hero's Idle camera
+    const int heroCam = GateFrameAfter(log, "-> HeroSlotCam4", back);  // the hero's Idle camera
     ASSERT_GE(heroCam, back) << log;
     EXPECT_LE(heroCam - back, 30);
     EXPECT_EQ(GateFrameAfter(log, "EndCutsceneCam released", back), heroCam) << "the view handed back as it is let go";

@@ -128,7 +128,7 @@ TEST(GameHeroCrawlRun, TheCrawlCameraWatchesTheWall) {
     for (int f = (idle + 30 + 14) / 15 * 15; f < roof; f += 15) {
         const auto v = r.views.find(f);
         ASSERT_NE(v, r.views.end());
-        EXPECT_EQ(v->second.name, "crc:AACA375E") << "the crawl camera (slot 11) at F" << f;
+        EXPECT_EQ(v->second.name, "HeroSlotCam11") << "the crawl camera (slot 11) at F" << f;
         const float d[3] = {v->second.hero[0] - v->second.pos[0], v->second.hero[1] - v->second.pos[1],
                             v->second.hero[2] - v->second.pos[2]};
         const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
