@@ -139,6 +139,14 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     ASSERT_GE(heroCam, back) << log;
     EXPECT_LE(heroCam - back, 30);
     EXPECT_EQ(GateFrameAfter(log, "EndCutsceneCam released", back), heroCam) << "the view handed back as it is let go";
+    // The ambiance zones listen at the camera holder: the garden's ambiance, where the cutscene's
+    // camera stands, not before that camera has the view, and none again at the gate.
+    const int sceneView = GateFrameAfter(log, "-> DemoSceneCamera", play);
+    const int ambiance = GateFrameAfter(log, "ambiance play DemoAmbiance @2", in);
+    ASSERT_GE(sceneView, play) << log;
+    ASSERT_GE(ambiance, 0) << log;
+    EXPECT_GE(ambiance, sceneView);
+    EXPECT_GT(GateFrameAfter(log, "ambiance none", back), back);
 
     // The sound: the music at least 20 dB down from 0.7 s of play to the end, the line for
     // about 1.5 s from 1 s of cutscene time, the music back within 1 s after the end.
