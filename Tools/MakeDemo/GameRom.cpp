@@ -767,7 +767,15 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
             block = HeroCameraBlock(4.5f, 1.6f);
             block.F32(116, 0.0f);
         }
-        else if (c.slot == 11) block = HeroCameraBlock(5.0f, 1.5f);
+        else if (c.slot == 11) {
+            // The crawl camera, 0.5 m out from the hero along the wall's normal, faces the wall
+            // (its pitch held 75 to 85 degrees into it, looking a little up toward where the hero
+            // climbs): it sees him from his first frame on the wall, even at the wall's foot,
+            // where a view up along the wall would stand below the floor.
+            block = HeroCameraBlock(5.0f, 0.5f);
+            block.F32(96, 75.0f);
+            block.F32(100, 85.0f);
+        }
         else block = HeroCameraBlock(3.0f + 0.25f * float(c.slot), 1.2f + 0.05f * float(c.slot));
         tools::PakGameObj o = MoveCamObject("HeroSlotCam" + std::to_string(c.slot), c.className, block);
         o.crc = c.crc;

@@ -1,8 +1,9 @@
 // The game ROM's music run: the level's music follows the hero's zones, the bell zone's spoken
-// line ducks the music, and its hush snapshot takes the ambiance away and gives it back, as the
-// logged events and the mix say.
+// line ducks the music, its hush snapshot takes the ambiance away and gives it back, and the
+// lantern chimes stay under the music, as the logged events and the mix say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,22 @@ TEST_F(DemoRunGameMusicTest, MusicFollowsTheZonesAndTheBellZoneSpeaksAndHushes) 
     ASSERT_GT(ambiance, 0.0);
     EXPECT_LT(Noise(Seconds(applied) + 0.6, Seconds(applied) + 1.6), ambiance * 0.01);
     EXPECT_GE(Noise(Seconds(removed) + 1.2, Seconds(removed) + 2.2), ambiance * 0.25);
+
+    // The mix at the fountain: over 8 to 12 s the lantern's chime (1,000 Hz) stays at least
+    // 6 dB under the music in each channel, in its loudest tenth of a second too; the lantern
+    // post far off is out of earshot, says so once and never rings again.
+    for (uint32_t channel : {0u, 1u}) {
+        SCOPED_TRACE(channel);
+        ASSERT_TRUE(soundbank::ReadWav(wav, mPcm, rate, &why, channel)) << why;
+        const double music = Tone(440, 8.0, 12.0);
+        double chime = 0;
+        for (double t = 8.0; t + 0.1 <= 12.0 + 1e-9; t += 0.1) chime = std::max(chime, Tone(1000, t, t + 0.1));
+        EXPECT_GT(music, 0.01);
+        EXPECT_LE(chime, 0.5 * music) << soundbank::Dbfs(chime * 32768) << " dB against " << soundbank::Dbfs(music * 32768);
+    }
+    EXPECT_NE(log.find("sound DemoChime silent (DemoLanternPost)"), std::string::npos) << log;
+    EXPECT_EQ(demorun::FrameOf(log, "sound DemoChime silent (DemoLanternPost)", 1), -1) << "silent is said once";
+    EXPECT_EQ(log.find("sound DemoChime restart (DemoLanternPost)"), std::string::npos);
 }
 
 }  // namespace

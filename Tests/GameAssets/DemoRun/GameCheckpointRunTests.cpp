@@ -50,7 +50,7 @@ TEST(GameCheckpointRun, TheRespawnBringsTheHerosCameraBackBehindItAtCheckpointB)
     while (std::getline(log, line)) {
         ++n;
         if (line.find("respawn at DemoCheckpointB") != std::string::npos) respawnLine = n;
-        if (line.find("register crc:725D658B @3/0") != std::string::npos &&
+        if (line.find("register HeroSlotCam4 @3/0") != std::string::npos &&
             line.find("unregister") == std::string::npos) {
             ++registrations;
             if (respawnLine >= 0) ++registrationsAfterRespawn;

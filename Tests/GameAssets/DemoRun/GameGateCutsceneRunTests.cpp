@@ -135,10 +135,18 @@ TEST_F(GameGateCutsceneRun, PlaysBehindAFadeWithItsCameraLineAndSilenceAndHandsT
     EXPECT_LE(GateFrameAfter(log, "music play DemoMusicA @1", back), back + 1);
     // The views: the cutscene's camera, then the end-of-cutscene camera, the hero's within 1 s.
     EXPECT_GE(GateFrameAfter(log, "-> DemoSceneCamera type 2 time 0.50", play), play);
-    const int heroCam = GateFrameAfter(log, "-> crc:725D658B", back);  // the hero's Idle camera
+    const int heroCam = GateFrameAfter(log, "-> HeroSlotCam4", back);  // the hero's Idle camera
     ASSERT_GE(heroCam, back) << log;
     EXPECT_LE(heroCam - back, 30);
     EXPECT_EQ(GateFrameAfter(log, "EndCutsceneCam released", back), heroCam) << "the view handed back as it is let go";
+    // The ambiance zones listen at the camera holder: the garden's ambiance, where the cutscene's
+    // camera stands, not before that camera has the view, and none again at the gate.
+    const int sceneView = GateFrameAfter(log, "-> DemoSceneCamera", play);
+    const int ambiance = GateFrameAfter(log, "ambiance play DemoAmbiance @2", in);
+    ASSERT_GE(sceneView, play) << log;
+    ASSERT_GE(ambiance, 0) << log;
+    EXPECT_GE(ambiance, sceneView);
+    EXPECT_GT(GateFrameAfter(log, "ambiance none", back), back);
 
     // The sound: the music at least 20 dB down from 0.7 s of play to the end, the line for
     // about 1.5 s from 1 s of cutscene time, the music back within 1 s after the end.

@@ -139,23 +139,25 @@ TEST(GameHeroCrawlRun, TheCrawlCameraWatchesTheWall) {
     const int idle = FirstLine(r, "state 84 -> 78");
     const int roof = FirstLine(r, "state 79 -> 80");
     ASSERT_GT(roof, idle);
-    // Every 15th frame on the wall from 1 s after the hero got onto it (the first second the
-    // view still swings out from the wall's foot).
+    // Every frame on the wall, from the hero's first (CrawlIdle) on: the crawl camera (slot 11)
+    // holds him within 28 degrees of the view's centre; from 1 s on it also stands 2 to 10 m off.
     int checked = 0;
-    for (int f = (idle + 30 + 14) / 15 * 15; f < roof; f += 15) {
+    for (int f = idle; f < roof; ++f) {
         const auto v = r.views.find(f);
         ASSERT_NE(v, r.views.end());
-        EXPECT_EQ(v->second.name, "crc:AACA375E") << "the crawl camera (slot 11) at F" << f;
+        EXPECT_EQ(v->second.name, "HeroSlotCam11") << "the crawl camera (slot 11) at F" << f;
         const float d[3] = {v->second.hero[0] - v->second.pos[0], v->second.hero[1] - v->second.pos[1],
                             v->second.hero[2] - v->second.pos[2]};
         const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        EXPECT_GE(len, 2.0f) << "F" << f;
-        EXPECT_LE(len, 10.0f) << "F" << f;
+        if (f >= idle + 30) {
+            EXPECT_GE(len, 2.0f) << "F" << f;
+            EXPECT_LE(len, 10.0f) << "F" << f;
+        }
         const float cosine = (d[0] * v->second.at[0] + d[1] * v->second.at[1] + d[2] * v->second.at[2]) / len;
-        EXPECT_LT(std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))), 0.5f * v->second.fov) << "F" << f;
+        EXPECT_LT(std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))), 28.0f * 3.14159265f / 180.0f) << "F" << f;
         ++checked;
     }
-    EXPECT_GE(checked, 3);
+    EXPECT_GE(checked, 60);
 }
 
 TEST(GameHeroCrawlRun, ThroughTheDuctToItsEnd) {

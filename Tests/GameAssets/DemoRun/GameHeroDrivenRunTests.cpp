@@ -1,7 +1,7 @@
 // The hero driven from outside (area HeroDriven, hero-driven.txt), as a user runs it: the
 // grabber's carry (Run to ExternalControl, 3 m sideways, back to Idle, the grabber told), the
 // off-limit wall's push-back, the autopilot round the low wall to its goal, and the footsteps
-// of the run (alternating feet, two per cycle, one after the landing off the step), each heard
+// of the run (alternating feet from each run's first step, two per cycle, one at each landing), each heard
 // at its frame.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
@@ -28,6 +30,7 @@ struct DrivenRun {
     int offset = 0;
     std::map<int, DrivenFrame> hero;
     std::map<int, int> footOf;  // touch-down frame -> foot
+    std::vector<std::pair<int, int>> steps;  // every footstep line in order: frame, foot
 };
 
 // --frames P + 1200, the hero, heroframe and fx channels, a WAV and, where pictures are checked,
@@ -62,6 +65,7 @@ const DrivenRun& RunDriven() {
         const size_t at = line.find(" footstep foot ");
         if (line.rfind("[hero] F", 0) == 0 && at != std::string::npos) {
             run.footOf[std::atoi(line.c_str() + 8)] = std::atoi(line.c_str() + at + 15);
+            run.steps.emplace_back(std::atoi(line.c_str() + 8), std::atoi(line.c_str() + at + 15));
         }
     }
     return run;
@@ -175,12 +179,20 @@ TEST(GameHeroDrivenRun, RunningFeetAlternateTwicePerCycleAndEachStepIsHeard) {
         ++runningPairs;
     }
     EXPECT_GE(runningPairs, 20);
-    // One touch-down shortly after the landing off the step.
-    const int land = demorun::FrameOf(r.log, "state 13 -> 16", 1);
-    ASSERT_GT(land, demorun::FrameOf(r.log, "autopilot off"));
-    const auto after = r.footOf.lower_bound(land);
-    ASSERT_NE(after, r.footOf.end());
-    EXPECT_LE(after->first - land, 5);
+    // The feet take turns everywhere, from each run's first step on (a run from standing, a
+    // landing): never the same foot twice in a row.
+    for (size_t i = 1; i < r.steps.size(); ++i) {
+        SCOPED_TRACE("F" + std::to_string(r.steps[i].first));
+        EXPECT_NE(r.steps[i].second, r.steps[i - 1].second);
+    }
+    // The landings' touch-downs are heard as they happen: a step within 2 frames of each.
+    for (int n = 0; demorun::FrameOf(r.log, "state 13 -> 16", n) > 0; ++n) {
+        const int land = demorun::FrameOf(r.log, "state 13 -> 16", n);
+        SCOPED_TRACE("landing at F" + std::to_string(land));
+        const auto after = r.footOf.lower_bound(land);
+        ASSERT_NE(after, r.footOf.end());
+        EXPECT_LE(after->first - land, 2);
+    }
     // Heard: the steps from the autopilot's walk on (the grunts of the landings before it
     // still sound under the earlier ones).
     // The steps within 12 frames of a touch-down off the step are left out: the leg IK bends the

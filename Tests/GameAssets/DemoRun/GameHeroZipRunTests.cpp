@@ -132,7 +132,7 @@ TEST(GameHeroZipRun, ZipPerchGetOffLeapAndAutoLock) {
     for (const demorun::CameraViewLine& view : views) {
         const int f = int(view.frame);
         if (f < press || f >= lines[size_t(perch1)].frame || (f - press) % 15 != 0) continue;
-        EXPECT_EQ(view.name, "crc:AF5E43A6") << "the zip camera (slot 8) at F" << f;
+        EXPECT_EQ(view.name, "HeroSlotCam8") << "the zip camera (slot 8) at F" << f;
         const float d[3] = {view.hero[0] - view.pos[0], view.hero[1] - view.pos[1], view.hero[2] - view.pos[2]};
         const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         EXPECT_GE(len, 2.0f) << "F" << f;

@@ -110,7 +110,7 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
     // Five switches: into and out of each camera (the last stays), each linear over 0.5 s and
     // ended 15 frames later.
     // (The hero's camera between them is his Run camera, crc CEC557EC.)
-    const char* order[] = {"-> SideRail", "SideRail -> crc:CEC557EC", "-> CornerFix", "CornerFix -> crc:CEC557EC", "-> StatueFocus"};
+    const char* order[] = {"-> SideRail", "SideRail -> HeroSlotCam6", "-> CornerFix", "CornerFix -> HeroSlotCam6", "-> StatueFocus"};
     ASSERT_GE(switches.size(), 5u);
     std::vector<std::pair<unsigned, std::string>> switchEnds;  // each switch's transition end
     for (size_t i = 0; i < switches.size(); ++i) {

@@ -118,7 +118,7 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
     const int inEnd = demorun::FrameOf(log, "transition end BellView");
     const int unreg = demorun::FrameOf(log, "u0 unregister BellView");
     // The hero stands through the moment: the view goes back to his Idle camera (crc 725D658B).
-    const int back = demorun::FrameOf(log, "switch BellView -> crc:725D658B type 2 time 0.50");
+    const int back = demorun::FrameOf(log, "switch BellView -> HeroSlotCam4 type 2 time 0.50");
     // The level's start resets the manager once; the moment's reset is the first one after it.
     int reset = -1;
     for (int n = 0; reset < reg; ++n) {
@@ -132,7 +132,7 @@ TEST(GameScriptedCamerasRun, ColonnadeKeysAndTheBellMoment) {
     EXPECT_NEAR(unreg - reg, 90, 2);
     int backEnd = -1;
     for (int n = 0; backEnd <= back; ++n) {
-        backEnd = demorun::FrameOf(log, "transition end crc:725D658B", n);
+        backEnd = demorun::FrameOf(log, "transition end HeroSlotCam4", n);
         if (backEnd < 0) break;
     }
     EXPECT_NEAR(backEnd - back, 15, 2);

@@ -496,11 +496,11 @@ TEST(HeroSandbox, DestroyingTheHeroUnregistersItsSlotCameras) {
         sb.Step();
         sb.Step();
         ASSERT_EQ(sandboxtest::TraceLinesWith(sb, "camera slot 4 register"), 1u) << sb.TraceText();
-        ASSERT_EQ(sandboxtest::TraceLinesWith(sb, "u0 register crc:725D658B @3/0"), 1u) << sb.TraceText();
+        ASSERT_EQ(sandboxtest::TraceLinesWith(sb, "u0 register HeroSlotCam4 @3/0"), 1u) << sb.TraceText();
         sb.ClearRecord();
         ASSERT_TRUE(sb.Unload(hero));
         sb.Step();
-        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "u0 unregister crc:725D658B @3/0"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "u0 unregister HeroSlotCam4 @3/0"), 1u) << sb.TraceText();
     });
 }
 

@@ -295,6 +295,34 @@ TEST(SandboxSoundObjects, RepeatAfterNaturalEndOnly) {
     });
 }
 
+// A repeat that finds the listener beyond the cue's silent distance starts nothing and says
+// so once; back in earshot the next repeat plays again.
+TEST(SandboxSoundObjects, RepeatOutOfEarshotIsSilent) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("silent");
+        LogicSandbox sb(dir.Path());
+        sb.World().SetCue("DemoChime", 0.4f);
+        const sandbox::Obj listener = sb.Spawn("", {}, {.name = "Ear"});
+        const sandbox::Obj s = sb.Spawn("Simple3DSound", SoundParams(1, 1, 1.0f, 1.0f), {.name = "DemoLanternPost"});
+        ASSERT_TRUE(sb.Start());
+        sb.AnswerValue("APIAudio.GetSilentDistance", sandbox::Value::Float(20.0));
+        sb.AnswerValue("APIAudio.GetListener", sandbox::Value::Int(int64_t(sb.Handle(listener))));
+        Place(sb, listener, 0.0f, 0.0f, 30.0f);
+        const uint32_t h = sb.Handle(s);
+        for (int f = 0; f < 30 * 2; ++f) sb.Step(kDt);
+        const size_t far = Plays(sb, h);
+        EXPECT_EQ(far, 1u) << "the autoplay only";
+        for (int f = 0; f < 30 * 6; ++f) sb.Step(kDt);
+        EXPECT_EQ(Plays(sb, h), far);
+        size_t silent = 0;
+        for (const std::string& l : sb.Trace()) silent += l.find("sound DemoChime silent (DemoLanternPost)") != std::string::npos;
+        EXPECT_EQ(silent, 1u) << sb.TraceText();
+        Place(sb, listener, 0.0f, 0.0f, 10.0f);
+        for (int f = 0; f < 30 * 3; ++f) sb.Step(kDt);
+        EXPECT_GE(Plays(sb, h), far + 1);
+    });
+}
+
 TEST(SandboxSoundObjects, ZoneSoundWithoutKeepPlaysOnFirstEntryOnly) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("zone");

@@ -44,7 +44,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -56,6 +56,14 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
     distance.x = {0, 5, 20, 40};
     distance.y = {0, 0, -12, -40};
     std::vector<tools::PakStreamedEntry> rpc = {Entry("DemoDistance", RPCBody({distance}))};
+    if (gameLines) {
+        // The level's chime carries over a courtyard, no further: silent from 24 m on.
+        Curve chime = distance;
+        chime.cutOff = 24;
+        chime.x = {0, 4, 12, 24};
+        chime.y = {0, 0, -12, -40};
+        rpc.push_back(Entry("DemoChimeDistance", RPCBody({chime})));
+    }
     Category master;
     Category sfx, music, ambiance, voice;
     sfx.parent = music.parent = ambiance.parent = voice.parent = "Master";
@@ -134,7 +142,7 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue chime;
         chime.flags = 1u << 9;
         chime.sounds = {"DemoChime"};
-        chime.curve = "DemoDistance";
+        chime.curve = "DemoChimeDistance";
         Cue hum;
         hum.sounds = {"DemoHum"};
         cues.push_back(Entry("DemoChime", CueBody(chime), 6));
@@ -217,8 +225,9 @@ std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
         Stream hello = PlayableStream("HelloLine", {Sine(1500, 2.0f, kRate, 0.4f)}, kRate);
         AddStreamSubtitles(hello, SubtitleBlock({en, fr}), kHelloSubtitleId, 2.0f);
         for (std::vector<Stream>& language : f.perLanguage) language.push_back(hello);
-        // The level's placed sounds: a 0.4 s chime of 1,000 Hz and a 250 Hz hum.
-        const Stream chime = PlayableStream("Chime", {Sine(1000, 0.4f, kRate, 0.5f)}, kRate);
+        // The level's placed sounds: a 0.4 s chime of 1,000 Hz, quiet enough beside the lantern
+        // to leave the music on top, and a 250 Hz hum.
+        const Stream chime = PlayableStream("Chime", {Sine(1000, 0.4f, kRate, 0.04f)}, kRate);
         const Stream hum = PlayableStream("Hum", {Sine(250, 1.0f, kRate, 0.4f)}, kRate);
         for (std::vector<Stream>& language : f.perLanguage) {
             language.push_back(chime);

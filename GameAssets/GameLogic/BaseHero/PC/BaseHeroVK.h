@@ -1728,7 +1728,10 @@ public:
     // else below 0.12 (0.1 without a current state).
     static bool FootInContact(const BXVector3& offset, bool ledge, bool noState);
     void StartFootFX(const BXVector3& position);
+    void Footstep(uint32_t foot, const BXVector3& position, float speed);
     void UpdateFootSound(float dt);
+    // A landing touches down at once: its footstep (see BaseHeroVKVoice.cpp).
+    void FootstepsOnStateEntered(uint32_t state);
     void SetLedgeSurfaceIndex(uint32_t index) { muiLedgeSurface = index; }
     void SetLedgeSpline(GameObjHandle spline) { mhFootLedgeSpline = spline; }
     uint32_t GetFootstepCount() const { return muiFootsteps; }
@@ -1812,6 +1815,8 @@ protected:
     uint32_t muiLastFootSound = 0xFFFFFFFFu;
     uint32_t muiLastFootFX = 0xFFFFFFFFu;
     float mfLastFootVariable = 0.0f;
+    uint32_t muiFootUpdateFrame = 0xFFFFFFFFu;  // the frame of the last foot contact update
+    uint32_t muiLastStepFoot = 2;               // the foot of the last footstep (2: none yet)
     // Effects.
     bool mbHurtFXReady = true;
     float mfHurtFXCooldown = 0.0f;

@@ -501,6 +501,11 @@ void BaseHeroVK::StartTransitToCrawl(const BXVector3& position, const BXVector3&
     VK_LOG("hero", "F%u %s crawl type %u normal %.2f %.2f %.2f", camlog::Frame(), LogName(), type, double(n.x),
            double(n.y), double(n.z));
     muiCrawlType = type;
+    // The crawl's physics step runs once before the transit is entered: it starts from the new
+    // surface, not from the last crawl's (or the standing) frame.
+    mvCrawlSteerDir = mvCrawlWantedDir = mvCrawlForward;
+    mvCrawlArmsTarget = mvCrawlLegsTarget = mvCrawlArmsNormal = mvCrawlLegsNormal = n;
+    mCrawlVisual.FromUpAndWantedAt(n, mvCrawlForward);
     RequestState(kHeroState_TransitToCrawl);
 }
 

@@ -247,8 +247,37 @@ void BaseHeroVK::StartFootFX(const BXVector3& position) {
     }
 }
 
+void BaseHeroVK::Footstep(uint32_t foot, const BXVector3& position, float speed) {
+    VK_LOG("hero", "F%u %s footstep foot %u surface %u", camlog::Frame(), LogName(), foot, muiGroundMaterial);
+    ++muiFootsteps;
+    muiLastStepFoot = foot;
+    StartFootFX(position);
+    mfLastFootVariable = FootstepVariable(speed);
+    if (gpAPIAudio != nullptr && muiFootSoundHandle != kVoNone) {
+        gpAPIAudio->SetVariableAtHandle(muiFootSoundHandle, kFootVariable, mfLastFootVariable);
+    }
+}
+
+// The landing is the feet's touch-down: one footstep at once, on the foot whose turn it is.
+// The move after it takes the feet as they stand (below), so it does not step again at once.
+void BaseHeroVK::FootstepsOnStateEntered(uint32_t state) {
+    if (state != kHeroState_Land || gpAPI3dObj == nullptr) return;
+    const uint32_t foot = muiLastStepFoot == 0 ? 1 : 0;
+    const uint32_t bone = GetBone(smuiIKLegBones[3 * foot]);
+    if (bone == kNoBone) return;
+    BUVector3 world;
+    gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, bone, nullptr, nullptr, nullptr, &world);
+    Footstep(foot, BXVector3(world), mafFootSpeed[foot]);
+}
+
 void BaseHeroVK::UpdateFootSound(float dt) {
     if (gpAPI3dObj == nullptr || gpAPIGameObj == nullptr || !(dt > 0.0f)) return;
+    // The contacts are those of the last frame only while the update runs every frame: after a
+    // pause of it (standing, in the air) the feet are taken as they stand, without a footstep
+    // for a foot that was already down.
+    const uint32_t frame = camlog::Frame();
+    const bool resumed = frame != muiFootUpdateFrame + 1;
+    muiFootUpdateFrame = frame;
     BUVector3 heroPos;
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &heroPos);
     const uint32_t state = GetCurrentState(0);
@@ -272,17 +301,10 @@ void BaseHeroVK::UpdateFootSound(float dt) {
         const BXVector3 offset = footPos - reference;
         const bool contact = FootInContact(offset, ledge, state == 0xFFFFu);
         // 4.
-        mafFootSpeed[foot] = std::fabs(mavFootOffset[foot].y - offset.y) / dt;
-        // 5. One footstep per touch-down.
-        if (contact && !mabFootContact[foot]) {
-            VK_LOG("hero", "F%u %s footstep foot %u surface %u", camlog::Frame(), LogName(), foot, muiGroundMaterial);
-            ++muiFootsteps;
-            StartFootFX(footPos);
-            mfLastFootVariable = FootstepVariable(mafFootSpeed[foot]);
-            if (gpAPIAudio != nullptr && muiFootSoundHandle != kVoNone) {
-                gpAPIAudio->SetVariableAtHandle(muiFootSoundHandle, kFootVariable, mfLastFootVariable);
-            }
-        }
+        mafFootSpeed[foot] = resumed ? 0.0f : std::fabs(mavFootOffset[foot].y - offset.y) / dt;
+        // 5. One footstep per touch-down; the feet take turns (a foot that settles again after
+        // its own step is not a new one).
+        if (contact && !mabFootContact[foot] && !resumed && foot != muiLastStepFoot) Footstep(foot, footPos, mafFootSpeed[foot]);
         // 6.
         mabFootContact[foot] = contact;
         mavFootOffset[foot] = offset;

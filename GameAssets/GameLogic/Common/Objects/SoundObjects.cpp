@@ -123,6 +123,17 @@ void Simple3DSound::ArmRepeat() {
     gpAPIGameObj->TimerStart(muiTimer);
 }
 
+// The cue's silent distance from audio listener 0; an unknown distance (0 or less, or no
+// curve) or no listener is never beyond.
+bool Simple3DSound::BeyondSilentDistance() const {
+    if (gpAPIAudio == nullptr || gpAPIGameObj == nullptr) return false;
+    const float silent = gpAPIAudio->GetSilentDistance(mhCueRes);
+    if (!(silent > 0.0f) || silent >= 1.0e30f) return false;
+    const GameObjHandle listener = gpAPIAudio->GetListener(0);
+    if (listener == kInvalidGameObjHandle || gpAPIGameObj->IsKilled(listener, nullptr)) return false;
+    return (SoundPosOf(listener) - SoundPosOf(kGameObjHandle_Self)).Length() > silent;
+}
+
 void Simple3DSound::RegisterZone() {
     const uint32_t zone = camparams::Reader(GetParamData()).U32(kOffZone, kSoundNone);
     if (zone == kSoundNone || mhZone != kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
@@ -182,7 +193,16 @@ int32_t Simple3DSound::HandleMessage(uint32_t message, void* data) {
     case kSoundMsgTimerEnd: {
         uint32_t user = 1;
         if (data != nullptr) std::memcpy(&user, static_cast<const uint8_t*>(data) + 4, 4);
-        if (user == 0) Restart();
+        if (user != 0) return 2;
+        // Out of earshot a repeat would start a cue nobody hears: the timer runs on and the
+        // next repeat asks again.
+        if (BeyondSilentDistance()) {
+            if ((muiFlags & kFlagSilent) == 0) LogSoundLine("silent", mhCueRes, params.U32(kOffCue, kSoundNone));
+            muiFlags |= kFlagSilent;
+            return 1;
+        }
+        muiFlags &= ~kFlagSilent;
+        Restart();
         return 2;
     }
     case kSoundMsgCueEnd:

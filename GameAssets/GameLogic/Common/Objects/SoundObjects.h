@@ -32,6 +32,8 @@ public:
     static constexpr uint32_t kMaxLinks = 5;
     static constexpr uint32_t kFlagSelfStopped = 2;
     static constexpr uint32_t kFlagNoRepeat = 4;
+    // The repeat found the listener beyond the cue's silent distance (logged once).
+    static constexpr uint32_t kFlagSilent = 8;
     static constexpr uint32_t kNoTimer = 0xFFFFFFFFu;
 
     explicit Simple3DSound(void* paramData);
@@ -51,6 +53,7 @@ public:
 private:
     void Restart();
     void ArmRepeat();
+    bool BeyondSilentDistance() const;
     void RegisterZone();
     void StopAll(uint32_t flags);
     void SendToLinks(uint32_t message, void* data);

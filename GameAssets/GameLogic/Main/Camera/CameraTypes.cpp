@@ -73,7 +73,7 @@ struct KnownName {
     uint32_t uiCRC;
     char szName[40];
 };
-constexpr uint32_t kKnownCapacity = 64;
+constexpr uint32_t kKnownCapacity = 96;
 // The camera objects of the game's demo data, then the names tools and tests add.
 KnownName gaKnown[kKnownCapacity];
 uint32_t guiKnownCount = 0;
@@ -82,6 +82,17 @@ constexpr const char* kGameCameraNames[] = {"TowerView", "DemoHeroCam", "CamMana
                                             "StatueFocus", "StatueDelegate", "ColonnadeCam", "BellView", "BellMoment"};
 // The end-of-cutscene camera is found by a fixed CRC rather than by its name's.
 constexpr uint32_t kEndCutsceneCamCRC = 0xF445E0BBu;
+// The hero's slot cameras carry the CRCs of the hero's camera set; the demo data names them
+// HeroSlotCam<slot>.
+struct SlotCamName {
+    uint32_t uiSlot, uiCRC;
+};
+constexpr SlotCamName kHeroSlotCams[] = {
+    {1, 0x151F1D6Du},  {2, 0xA2BE8018u},  {3, 0xC9381F7Fu},  {4, 0x725D658Bu},  {5, 0x626A164Cu},  {6, 0xCEC557ECu},
+    {7, 0x11A9AB08u},  {8, 0xAF5E43A6u},  {9, 0xB79EC39Cu},  {10, 0xC5E3A506u}, {11, 0xAACA375Eu}, {13, 0x733051F3u},
+    {14, 0x95F8E6B0u}, {15, 0xC236432Eu}, {16, 0x6315EB19u}, {17, 0x137FE82Du}, {18, 0x129DED2Au}, {19, 0x5F58D003u},
+    {20, 0x32CCEB44u}, {21, 0x6A5A53BFu}, {22, 0x5B9E57FAu},
+};
 bool gbGameNamesAdded = false;
 
 void AddKnownNameWithCrc(const char* name, uint32_t crc) {
@@ -105,6 +116,11 @@ Name::Name(GameObjHandle h) {
         gbGameNamesAdded = true;
         for (const char* name : kGameCameraNames) AddKnownName(name);
         AddKnownNameWithCrc("EndCutsceneCam", kEndCutsceneCamCRC);
+        for (const SlotCamName& cam : kHeroSlotCams) {
+            char name[24];
+            std::snprintf(name, sizeof name, "HeroSlotCam%u", cam.uiSlot);
+            AddKnownNameWithCrc(name, cam.uiCRC);
+        }
     }
     if (h == kInvalidGameObjHandle || gpAPIGameObj == nullptr) {
         std::snprintf(szText, sizeof szText, "-");

@@ -144,7 +144,7 @@ struct Name {
     char szText[48];
     explicit Name(GameObjHandle h);
 };
-// Names the log uses for objects whose name CRC is `crc` (at most 64; tools and tests add their
+// Names the log uses for objects whose name CRC is `crc` (at most 96; tools and tests add their
 // objects' names, the game its own).
 void AddKnownName(const char* name);
 // The frame number for the log lines.
