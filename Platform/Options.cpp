@@ -71,7 +71,9 @@ const OptionText kOptionTexts[] = {
     {kOpt_Window, "  --window           show both screens in a desktop window (controls below)\n"},
     {kOpt_Scale, "  --scale N          the window's whole scale factor, 1 to 16 (default: the largest that fits)\n"},
     {kOpt_Eye, "  --eye EYE          what the window shows of the upper screen: left (the default), right,\n"
-               "                     or anaglyph (left eye red, right eye cyan, for red-cyan glasses)\n"},
+               "                     or anaglyph (left eye red, right eye cyan, for red-cyan glasses); and\n"
+               "                     which eyes --png writes: left, right, or both (the default, also for\n"
+               "                     anaglyph). An eye nothing shows is not drawn\n"},
     {kOpt_3DSlider, "  --3d-slider V      the 3D slider's position, 0 (both eyes the same) to 1 (the default)\n"},
     {kOpt_Date, "  --date D           the console's date and time at start, YYYY-MM-DDTHH:MM:SS (a repeatable\n"
                 "                     run starts at 2011-06-15T10:20:30; otherwise the host's clock)\n"},
@@ -142,7 +144,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--wav", kOpt_Wav},       {"--date", kOpt_Date},
                                    {"--save-fault", kOpt_SaveFault}};
     Options o;
-    bool eyeGiven = false;
+    bool eyeGiven = false, eyeBoth = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
@@ -248,12 +250,19 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
             case kOpt_Eye:
                 if (std::strcmp(v, "left") == 0) {
                     o.eye = VideoEye::kLeft;
+                    o.pngDisplays = kGpuPngAllDisplays & ~2u;
                 } else if (std::strcmp(v, "right") == 0) {
                     o.eye = VideoEye::kRight;
+                    o.pngDisplays = kGpuPngAllDisplays & ~1u;
                 } else if (std::strcmp(v, "anaglyph") == 0) {
                     o.eye = VideoEye::kAnaglyph;
+                    o.pngDisplays = kGpuPngAllDisplays;
+                } else if (std::strcmp(v, "both") == 0) {
+                    o.eye = VideoEye::kLeft;
+                    o.pngDisplays = kGpuPngAllDisplays;
+                    eyeBoth = true;
                 } else {
-                    *error = std::string("bad eye '") + v + "' (left, right or anaglyph)";
+                    *error = std::string("bad eye '") + v + "' (left, right, anaglyph or both)";
                     return false;
                 }
                 eyeGiven = true;
@@ -312,8 +321,16 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
         *error = "--scale needs --window";
         return false;
     }
-    if (eyeGiven && !o.window) {
-        *error = "--eye needs --window";
+    if (eyeGiven && !o.window && o.pngDir.empty()) {
+        *error = "--eye needs --window or --png";
+        return false;
+    }
+    if (o.eye == VideoEye::kAnaglyph && !o.window) {
+        *error = "--eye anaglyph needs --window";
+        return false;
+    }
+    if (eyeBoth && o.pngDir.empty()) {
+        *error = "--eye both needs --png";
         return false;
     }
     *out = o;
@@ -383,6 +400,9 @@ bool ApplyOptions(const Options& options, std::string* error, int* exitStatus) {
     GpuSet3DSliderValue(options.slider3d);
     GpuSetSoftGpuThreads(options.gpuThreads);
     VideoSetEye(options.eye);
+    // The right eye is drawn only for a window that shows it or PNG files of it.
+    GpuSetRightEyeWanted((options.window && options.eye != VideoEye::kLeft) ||
+                         (!options.pngDir.empty() && (options.pngDisplays & 2u)));
     if (options.window) {
         char msg[256];
         if (!VideoOpenWindow(options.scale, msg, sizeof(msg))) {

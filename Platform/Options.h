@@ -23,7 +23,8 @@ struct Options {
     uint32_t pngEvery = 1;    // --png-every N: every Nth frame
     bool window = false;      // --window: show the screens in a desktop window
     uint32_t scale = 0;       // --scale N: the window's whole scale factor (0: largest that fits)
-    VideoEye eye = VideoEye::kLeft;  // --eye left|right|anaglyph: what the window shows of the upper screen
+    VideoEye eye = VideoEye::kLeft;  // --eye left|right|anaglyph|both: what the window shows of the upper screen
+    uint32_t pngDisplays = 7;        // and what --png writes (display bits, 1 << index: both eyes unless one is named)
     float slider3d = 1.0f;    // --3d-slider V: the 3D slider's position, 0 to 1
     bool frameClock = false;  // --frame-clock: the clock moves one display period per vertical sync
     uint8_t soundMode = 1;    // --sound-mode mono|stereo|surround: the console's sound output setting

@@ -66,6 +66,7 @@ MVMovieMgr::~MVMovieMgr() {
     VK_LOG("engine", "destroy MVMovieMgr");
     if (mbThreadStarted) {
         mThread.RequestQuit();
+        Wake();
         mThread.JoinThread();
         mbThreadStarted = false;
     }
@@ -108,23 +109,40 @@ void MVMovieMgr::ExecuteDecoding() {
     }
     suiPasses.fetch_add(1);
     if (!active)
-        Nap(50, mThread);
+        WaitForWork();
     else if (!work)
         Nap(5, mThread);
 }
 
+bool MVMovieMgr::HasWork() {
+    if (mThread.IsQuitRequested()) return true;
+    if (platform::ClockFollowsFrames()) return muiSettleAsked.load() != muiSettleAnswered.load();
+    for (unsigned i = 0; i < kMaxMovies; ++i) {
+        mLocks[i].Enter();
+        const bool active = mpMovies[i] && (mpMovies[i]->GetStateFlags() & kActiveMask);
+        mLocks[i].Leave();
+        if (active) return true;
+    }
+    return false;
+}
+
+void MVMovieMgr::WaitForWork() {
+    if (void (*fn)(unsigned) = sNapFn.load()) {
+        fn(50);
+        return;
+    }
+    // Cleared before the look, so that a wake-up given after the look ends the wait.
+    mWake.Clear();
+    if (!HasWork()) mWake.Wait();
+}
+
+void MVMovieMgr::Wake() { mWake.Signal(); }
+
 void MVMovieMgr::SettlePasses() {
     const uint32_t asked = muiSettleAsked.load();
     if (asked == muiSettleAnswered.load()) {
-        // Nothing asked: the frames go on without this thread (a short nap while a movie runs,
-        // so that the frame's answer comes quickly).
-        bool active = false;
-        for (unsigned i = 0; i < kMaxMovies; ++i) {
-            mLocks[i].Enter();
-            if (mpMovies[i] && (mpMovies[i]->GetStateFlags() & kActiveMask)) active = true;
-            mLocks[i].Leave();
-        }
-        platform::HostSleepMicroseconds(active ? 100 : 2000);
+        // Nothing asked: the frames go on without this thread, which sleeps until a frame asks.
+        WaitForWork();
         return;
     }
     // Passes until no active movie has work left and no stream read is under way, so that the
@@ -159,6 +177,7 @@ void MVMovieMgr::SettleDecoding() {
     }
     if (!active) return;
     const uint32_t asked = muiSettleAsked.fetch_add(1) + 1;
+    Wake();
     for (uint32_t i = 0; i < kSettleWaitLimit && muiSettleAnswered.load() != asked; ++i) platform::HostSleepMicroseconds(50);
     if (muiSettleAnswered.load() != asked) platform::LogAlways("movie", "the decoding thread did not answer frame %u", asked);
 }
@@ -167,11 +186,13 @@ uint32_t MVMovieMgr::GetPassCount() const { return suiPasses.load(); }
 
 void MVMovieMgr::Update(float frameTime) {
     VK_LOG("passes", "MVMovieMgr::Update %.9g", frameTime);
+    bool active = false;
     for (unsigned i = 0; i < kMaxMovies; ++i) {
         MVMovie* m = mpMovies[i];
         if (!m) continue;
         m->Update(frameTime);
         const uint32_t f = m->GetStateFlags();
+        if (f & kActiveMask) active = true;
         if ((f & MVMovie::kFlag_Playing) || !(f & MVMovie::kFlag_Release)) continue;
         m->SetStateFlags(f & ~MVMovie::kFlag_Release);
         if (i == 0) continue;
@@ -186,6 +207,8 @@ void MVMovieMgr::Update(float frameTime) {
         mLocks[i].Leave();
         VK_LOG("movie", "slot %u released", i);
     }
+    // A movie started or playing: the decoding thread's sleep ends (it sleeps while none is).
+    if (active) Wake();
 }
 
 int MVMovieMgr::AddNewMovie() {

@@ -8,6 +8,7 @@
 
 #include "BaseUtils/BUCriticalSection.h"
 #include "BaseUtils/BUThread.h"
+#include "BaseUtils/BUWaitableEvent.h"
 
 class MVMovie;
 class MVMovieMgr;
@@ -46,10 +47,11 @@ public:
     bool Init();
     // Movie pass of a frame, with the frame time.
     void Update(float frameTime);
-    // One pass of the decoding thread over the slots; sleeps 50 ms when no movie is active and
-    // 5 ms when the active ones had nothing to do. On a clock that follows the frames the
-    // thread decodes only when SettleDecoding asks, until the movies have nothing left to do.
-    // Decoding thread (or a test's thread).
+    // One pass of the decoding thread over the slots; sleeps until a movie starts (the frame's
+    // Update wakes it) or the manager goes when no movie is active, and naps 5 ms when the
+    // active ones had nothing to do. On a clock that follows the frames the thread decodes only
+    // when SettleDecoding asks, until the movies have nothing left to do, and sleeps until the
+    // next ask. Decoding thread (or a test's thread, with a nap function set).
     void ExecuteDecoding();
     // Frame-clock runs, before the flip (MVMovie::MoviePreVSync): lets the decoding thread work until the
     // active movies are idle (their stream reads done) and waits for it, so that what the next
@@ -76,7 +78,8 @@ public:
     // Makes the next allocations, or the next Init calls, fail (tests). Main thread.
     static void SetAllocationFailsForTest(bool fails);
     static void SetInitFailsForTest(bool fails);
-    // Replaces the decoding thread's naps (tests; null: the clock's sleep).
+    // Replaces the decoding thread's naps and its sleep while no movie is active (tests; null:
+    // the clock's sleep and the wake-up).
     static void SetNapFn(void (*fn)(unsigned ms));
 
 private:
@@ -93,6 +96,14 @@ private:
     std::atomic<uint32_t> muiSettleAnswered{0};
     // Runs the passes of one asked frame (decoding thread).
     void SettlePasses();
+    // Whether the decoding thread has something to do: a quit request, an asked frame on the
+    // frame clock, an active movie otherwise. Any thread.
+    bool HasWork();
+    // The decoding thread's sleep until HasWork (the nap function instead when one is set).
+    void WaitForWork();
+    // Ends that sleep. Any thread.
+    void Wake();
+    BUWaitableEvent mWake;
 };
 
 // The movie manager, null when it does not exist.

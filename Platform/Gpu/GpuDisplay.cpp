@@ -32,6 +32,8 @@ std::atomic<bool> sStereoAllowed{true};
 std::atomic<float> s3DSlider{1.0f};
 std::string sPngDir;
 uint32_t sPngEvery = 1;
+uint32_t sPngDisplays = kGpuPngAllDisplays;
+bool sRightEyeWanted = true;
 bool sPngStarted = false;  // a swap showing something drawn has been written
 GpuSwapHook sSwapHook = nullptr;
 void* sSwapHookContext = nullptr;
@@ -138,6 +140,7 @@ void GpuSwapBuffers(uint32_t displays) {
     // buffers nothing was drawn into yet (the game still loading) would show nothing.
     if (!sPngDir.empty() && swap % sPngEvery == 0 && (sPngStarted || (sPngStarted = AnyShownBufferDrawn()))) {
         for (uint32_t d = 0; d < kGpuDisplayCount; ++d) {
+            if (!(sPngDisplays & (1u << d))) continue;
             char path[64];
             std::snprintf(path, sizeof(path), "/frame%06u-%s.png", swap, kPngNames[d]);
             if (!GpuWriteShownDisplayPng(d, sPngDir + path)) GpuReportPngOutputFailure(sPngDir + path);
@@ -191,11 +194,16 @@ void GpuSet3DSliderValue(float value) {
 
 float GpuGet3DSliderValue() { return s3DSlider.load(std::memory_order_acquire); }
 
-void GpuSetPngOutput(const std::string& dir, uint32_t every) {
+void GpuSetPngOutput(const std::string& dir, uint32_t every, uint32_t displays) {
     sPngDir = dir;
     sPngEvery = every ? every : 1;
+    sPngDisplays = displays & kGpuPngAllDisplays;
     sPngStarted = false;
 }
+
+void GpuSetRightEyeWanted(bool wanted) { sRightEyeWanted = wanted; }
+
+bool GpuIsRightEyeWanted() { return sRightEyeWanted; }
 
 bool GpuReadShownDisplayRgb(uint32_t displayIndex, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {
     const DisplayBuffer* b = FindDisplayBuffer(GpuGetShownDisplaybuffer(displayIndex));

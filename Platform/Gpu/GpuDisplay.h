@@ -74,11 +74,21 @@ bool GpuIsStereoVisionAllowed();
 void GpuSet3DSliderValue(float value);
 float GpuGet3DSliderValue();
 
-// PNG output: after every `every`-th swap (counting from the first), the three shown buffers
-// are written to dir as "frame<swap>-upper-left.png", "-upper-right" and "-lower", turned to
-// landscape, from the first such swap on that shows something drawn (before it the buffers
-// are all zero: nothing is written). An empty dir turns it off. Main thread.
-void GpuSetPngOutput(const std::string& dir, uint32_t every);
+// Display bits (1 << display index) of the PNG output's choice of displays.
+constexpr uint32_t kGpuPngAllDisplays = 7;
+
+// PNG output: after every `every`-th swap (counting from the first), the shown buffers of the
+// displays in `displays` (bits 1 << index) are written to dir as "frame<swap>-upper-left.png",
+// "-upper-right" and "-lower", turned to landscape, from the first such swap on that shows
+// something drawn (before it the buffers are all zero: nothing is written). An empty dir turns
+// it off. Main thread.
+void GpuSetPngOutput(const std::string& dir, uint32_t every, uint32_t displays = kGpuPngAllDisplays);
+
+// Whether anything looks at the right eye's own picture (a window showing it, PNG files of
+// it). True at start; the options set it. When nothing does, the engine gives the right eye's
+// display the left eye's picture instead of drawing it. Main thread.
+void GpuSetRightEyeWanted(bool wanted);
+bool GpuIsRightEyeWanted();
 // Writes the buffer a display shows as a landscape PNG; false (logged) when it shows none or
 // the file cannot be written. Main thread.
 bool GpuWriteShownDisplayPng(uint32_t displayIndex, const std::string& path);

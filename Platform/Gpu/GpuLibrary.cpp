@@ -24,7 +24,7 @@ bool GpuInitialize(GpuAllocateFn allocate, GpuDeallocateFn deallocate) {
     sAllocate = allocate;
     sDeallocate = deallocate;
     const Options& o = GetOptions();
-    GpuSetPngOutput(o.pngDir, o.pngEvery);
+    GpuSetPngOutput(o.pngDir, o.pngEvery, o.pngDisplays);
     if (!o.pngDir.empty()) VK_LOG("gpu", "PNG of the shown displays every %u frame(s) to %s", o.pngEvery, o.pngDir.c_str());
     if ((!o.pngDir.empty() || o.window) && !GpuGetCommandExecutor()) {
         spPictureExecutor = new GpuSoftExecutor();

@@ -60,10 +60,14 @@ TEST(PlatformOptions, ParsesAndRefuses) {
         {"eye left", {"--window", "--eye", "left"}, true},
         {"eye right", {"--window", "--eye", "right"}, true},
         {"eye anaglyph", {"--window", "--eye", "anaglyph"}, true},
-        {"eye unknown", {"--window", "--eye", "both"}, false},
+        {"eye both in a window only", {"--window", "--eye", "both"}, false},
+        {"eye both with PNG", {"--png", "p", "--eye", "both"}, true},
+        {"eye left with PNG", {"--png", "p", "--eye", "left"}, true},
+        {"eye anaglyph without a window", {"--png", "p", "--eye", "anaglyph"}, false},
+        {"eye unknown", {"--window", "--eye", "centre"}, false},
         {"eye capitalised", {"--window", "--eye", "Left"}, false},
         {"eye empty", {"--window", "--eye", ""}, false},
-        {"eye without a window", {"--eye", "right"}, false},
+        {"eye without a window or PNG", {"--eye", "right"}, false},
         {"eye missing value", {"--window", "--eye"}, false},
         {"slider down", {"--3d-slider", "0"}, true},
         {"slider up", {"--3d-slider", "1"}, true},
@@ -108,14 +112,17 @@ TEST(PlatformOptions, WindowEyeSliderAndClockValues) {
         platform::VideoEye eye;
         float slider;
         bool frameClock;
+        uint32_t pngDisplays = 7;
     };
     const Row rows[] = {
         {"defaults", {}, platform::VideoEye::kLeft, 1.0f, false},
-        {"right eye", {"--window", "--eye", "right"}, platform::VideoEye::kRight, 1.0f, false},
+        {"right eye", {"--window", "--eye", "right"}, platform::VideoEye::kRight, 1.0f, false, 6},
         {"anaglyph, frame clock", {"--window", "--eye", "anaglyph", "--frame-clock"}, platform::VideoEye::kAnaglyph, 1.0f,
          true},
         {"slider 0.25", {"--3d-slider", "0.25"}, platform::VideoEye::kLeft, 0.25f, false},
         {"slider down", {"--3d-slider", "0"}, platform::VideoEye::kLeft, 0.0f, false},
+        {"PNG of the left eye", {"--png", "p", "--eye", "left"}, platform::VideoEye::kLeft, 1.0f, false, 5},
+        {"PNG of both eyes", {"--png", "p", "--eye", "both"}, platform::VideoEye::kLeft, 1.0f, false, 7},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -127,6 +134,7 @@ TEST(PlatformOptions, WindowEyeSliderAndClockValues) {
         EXPECT_EQ(o.eye, r.eye);
         EXPECT_EQ(o.slider3d, r.slider);
         EXPECT_EQ(o.frameClock, r.frameClock);
+        EXPECT_EQ(o.pngDisplays, r.pngDisplays);
     }
 }
 

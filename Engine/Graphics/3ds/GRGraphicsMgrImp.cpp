@@ -21,6 +21,7 @@
 #include "Engine/Graphics/3ds/GRRenderWeb.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -105,7 +106,20 @@ void GRGraphicsMgrImp::RenderScreen(GRCamera** cameras, unsigned count) {
 void GRGraphicsMgrImp::ChainCmdLists(GRCamera** upper, unsigned upperCount, GRCamera** lower, unsigned lowerCount) {
     GRCmdBuffer* f = GRCmdBufferMgr::mspActiveCmdBuffer;
     if (!f) return;
+    // The eyes part only while stereo is allowed and shown and the slider's factor is above 0
+    // (the cameras' parallax and the HUD's shifts are zero otherwise). When they cannot part,
+    // or nothing looks at the right eye, its display gets the left eye's picture, copied from
+    // the render target the left eye's pass left, instead of a second drawing.
+    const uint8_t on = GRDeviceMgr::kStereo_Allowed | GRDeviceMgr::kStereo_ModeSet;
+    const bool eyesApart = (mDevice.GetStereoFlags() & on) == on && mDevice.GetStereoFactor() > 0.0f;
+    const bool drawRight = eyesApart && platform::GpuIsRightEyeWanted();
     for (unsigned p = 0; p < 3; ++p) {
+        if (p == 1 && !drawRight) {
+            VK_LOG("render", "chain pass 1: the left eye's picture, copy to display 1 buffer %u",
+                   unsigned(mDevice.GetDisplayBufferIndex()));
+            mDevice.CopyRBToDB(1);
+            continue;
+        }
         const uint8_t screen = p == 2 ? kScreen_Lower : kScreen_Upper;
         GRCamera** list = p == 2 ? lower : upper;
         const unsigned count = p == 2 ? lowerCount : upperCount;

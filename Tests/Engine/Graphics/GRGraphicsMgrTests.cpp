@@ -40,11 +40,18 @@ TEST_F(GraphicsTest, FrameOrderIsRecordedScreenByScreenThenChainedPerDisplay) {
     struct Case {
         const char* name;
         bool stereoHud;
+        bool stereo = true;       // the game asks for stereo
+        bool rightWanted = true;  // something looks at the right eye
     };
-    const Case cases[] = {{"upper HUD recorded once", false}, {"upper HUD drawn per eye", true}};
+    const Case cases[] = {{"upper HUD recorded once", false},
+                          {"upper HUD drawn per eye", true},
+                          {"mono: the right eye is the left one", true, false},
+                          {"nothing looks at the right eye", false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GRRenderHUD::msbUpperHUDStereo = c.stereoHud;
+        Device().SetStereoRequested(c.stereo);
+        platform::GpuSetRightEyeWanted(c.rightWanted);
         TraceCamera upper("U", GRGraphicsMgrImp::kPass_Main), lower("L", 0x6);
         upper.SetGameCameraView(GRCamera::kPostFx_HDR, 0.5f, 50.0f);
         gpCameraMgrPtr->ClearDrawLists();
@@ -76,7 +83,9 @@ TEST_F(GraphicsTest, FrameOrderIsRecordedScreenByScreenThenChainedPerDisplay) {
             {"screen 1 camera 0: record", "L ViewBegin", "L Render", "RenderCam mask 000006", "pass objects, domes",
              "pass emitters", "transparency B", "transparency A", "post effects", "L ViewEnd"},
             chainUpper(0),
-            chainUpper(1),
+            c.stereo && c.rightWanted
+                ? chainUpper(1)
+                : Strings{"chain pass 1: the left eye's picture, copy to display 1 buffer " + buf},
             {"chain pass 2: screen 1, clear 405060", "chain pass 2: camera 0 set up and appended", "L SetupCam 2",
              "chain pass 2: movies", "HUD screen 1 leftEye 0", "chain pass 2: copy to display 2 buffer " + buf},
             {"delayed deletion, foliage deletion check"},
@@ -87,6 +96,8 @@ TEST_F(GraphicsTest, FrameOrderIsRecordedScreenByScreenThenChainedPerDisplay) {
         gpCmdBufferMgrPtr->DestroyCmdBuffer(lower.GetCmdBuffer());
         gpCameraMgrPtr->ClearDrawLists();
     }
+    Device().SetStereoRequested(false);
+    platform::GpuSetRightEyeWanted(true);
 }
 
 // Renders three frames and checks that each display shows its screen's clear colour (bytes B,

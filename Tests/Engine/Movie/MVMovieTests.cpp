@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -388,6 +389,31 @@ TEST_F(MovieTest, HomeMenuBlocksTheDecodingThreadAndTheMovieResumes) {
     }
     ASSERT_NE(m->GetDecoder(), nullptr);
     EXPECT_GT(m->GetDecoder()->GetConvertedCount(), converted);
+}
+
+TEST_F(MovieTest, IdleDecodingThreadSleepsUntilAMovieStarts) {
+    MVMovieMgr mgr;
+    const uint32_t before = mgr.GetPassCount();
+    ASSERT_TRUE(mgr.Init());
+    auto waitFor = [&](auto done) {
+        for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    // One pass finds no active movie; then the thread sleeps, however long nothing starts.
+    ASSERT_TRUE(waitFor([&] { return mgr.GetPassCount() > before; }));
+    const uint32_t idle = mgr.GetPassCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(mgr.GetPassCount(), idle);
+    // A started movie wakes it at the frame's update, and it decodes until the movie plays.
+    MVMovie* m = mgr.GetMovie(0);
+    m->Play(Params("Fake"));
+    for (int i = 0; i < 2000 && !(m->GetStateFlags() & MVMovie::kFlag_Playing); ++i) {
+        ++gFrame;
+        mgr.Update(1.0f / 30.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(m->GetStateFlags() & MVMovie::kFlag_Playing);
+    EXPECT_GT(mgr.GetPassCount(), idle);
 }
 
 // --- table ---

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <string>
 #include <vector>
@@ -234,6 +235,17 @@ TEST_F(GpuLibraryTest, SwapsLatchTheBoundBuffersAndPngsTurnThemToLandscape) {
     FILE* none = std::fopen((std::string(dir) + "/frame000001-lower.png").c_str(), "rb");
     EXPECT_EQ(none, nullptr);
     if (none) std::fclose(none);
+
+    // Only the chosen displays: the left eye and the lower screen.
+    GpuSetPngOutput(dir, 1, 1u | 4u);
+    GpuSwapBuffers(kGpuDisplay_Both);  // swap 3
+    GpuSetPngOutput("", 1);
+    for (const char* name : {"upper-left", "upper-right", "lower"}) {
+        SCOPED_TRACE(name);
+        FILE* f = std::fopen((std::string(dir) + "/frame000003-" + name + ".png").c_str(), "rb");
+        EXPECT_EQ(f != nullptr, std::strcmp(name, "upper-right") != 0);
+        if (f) std::fclose(f);
+    }
     EXPECT_EQ(std::system((std::string("rm -rf ") + dir).c_str()), 0);
 }
 

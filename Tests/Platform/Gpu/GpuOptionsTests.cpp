@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Applet/Applet.h"
+#include "Platform/Gpu/GpuDisplay.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Options.h"
 #include "Platform/Os/Clock.h"
@@ -192,6 +193,31 @@ TEST_F(PngDirTest, ApplyingOptionsPreparesThePngDirectory) {
     // A PNG run switches to the vertical-sync clock: leave the host clock for the next tests.
     o.pngDir.clear();
     EXPECT_TRUE(platform::ApplyOptions(o, &error)) << error;
+    EXPECT_TRUE(platform::UsingHostClock());
+}
+
+// The right eye is drawn for PNG files of it (a window showing it needs a desktop here).
+TEST_F(PngDirTest, ApplyingOptionsSaysWhetherTheRightEyeIsWanted) {
+    struct Case {
+        const char* name;
+        bool png;
+        uint32_t displays;
+        bool wanted;
+    };
+    const Case cases[] = {{"PNG of both eyes", true, 7, true},
+                          {"PNG of the left eye", true, 5, false},
+                          {"PNG of the right eye", true, 6, true},
+                          {"no pictures", false, 7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Options o;
+        o.pngDir = c.png ? mRoot + "/eyes" : "";
+        o.pngDisplays = c.displays;
+        std::string error;
+        ASSERT_TRUE(platform::ApplyOptions(o, &error)) << error;
+        EXPECT_EQ(platform::GpuIsRightEyeWanted(), c.wanted);
+    }
+    platform::GpuSetRightEyeWanted(true);
     EXPECT_TRUE(platform::UsingHostClock());
 }
 

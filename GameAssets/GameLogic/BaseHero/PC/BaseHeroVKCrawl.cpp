@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"

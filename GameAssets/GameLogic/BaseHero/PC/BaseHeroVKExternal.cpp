@@ -236,7 +236,7 @@ int32_t BaseHeroVK::HandleExternalControlModuleMessage(uint32_t message, void* d
             return 1;
         }
         // The layer comes back through Idle (the module holding it refuses ordinary requests).
-        if (module == mpExternalControlModule && GetPendingState() == kHeroNoState) {
+        if (module == mpExternalControlModule && GetPendingState() == kHeroState_None) {
             mpExternalControlModule = nullptr;
             RequestState(kHeroState_Idle);
         }
@@ -245,7 +245,7 @@ int32_t BaseHeroVK::HandleExternalControlModuleMessage(uint32_t message, void* d
     // kMsg_StartExternalControl
     if (module != mpExternalControlModule && module != mpPendingExternalControlModule) module->RegisterOwner(this);
     const uint32_t state = GetCurrentState(0);
-    if (state == kHeroNoState) {
+    if (state == kHeroState_None) {
         mpExternalControlModule = module;
         return 1;
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"

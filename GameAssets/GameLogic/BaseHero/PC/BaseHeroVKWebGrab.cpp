@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -22,6 +23,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"

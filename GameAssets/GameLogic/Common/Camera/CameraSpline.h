@@ -8,6 +8,7 @@
 
 #include "Engine/Resources/RZResource.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
+#include "GameAssets/GameLogic/Main/Math/BXVector2.h"
 
 // One camera key: the distance along the spline, the offset from the spline point, the rows.
 struct CameraSplineKey {

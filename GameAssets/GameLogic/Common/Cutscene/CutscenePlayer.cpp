@@ -8,6 +8,7 @@
 
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPICutscene.h"
 #include "Engine/GameLogic/GLAPIEngine.h"

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"

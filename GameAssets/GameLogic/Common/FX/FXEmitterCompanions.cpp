@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPILight.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "GameAssets/GameLogic/Common/FX/FXEmitter.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"

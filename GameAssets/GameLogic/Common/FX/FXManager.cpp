@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/CMChunkBytes.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraHolder.h"

@@ -10,6 +10,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 namespace {

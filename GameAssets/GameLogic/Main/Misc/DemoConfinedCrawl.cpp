@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicFactories.h"
 
 namespace {
