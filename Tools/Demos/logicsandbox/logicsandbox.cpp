@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
         options.package = package;
         // The game HUD's classes find their windows in their package.
         if (std::strncmp(className, "HUD", 3) == 0) sandbox::AddGameHudResources(options);
+        sandbox::AddSandboxClassResources(className, options);
         // The movie player without a block of its own plays the game's movies.
         if (params.empty() && std::strcmp(className, "MoviePlayer") == 0) params = tools::MoviePlayerBlock(tools::GameMovies());
         // The cutscene player without a block of its own plays the cutscene DemoIntro.
