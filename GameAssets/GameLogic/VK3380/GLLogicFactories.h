@@ -178,6 +178,7 @@ class BaseObject;
     X(ShieldManager) \
     X(SpecialAbilityManager) \
     X(TimeParadoxManager) \
+    X(ComboScoreManager) \
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \

@@ -50,6 +50,26 @@ std::vector<uint8_t> WithSizeWord(const std::vector<uint8_t>& block) {
     return out;
 }
 
+std::vector<uint8_t> ComboScoreBlock(const std::vector<ComboPatternDesc>& patterns, const std::vector<uint32_t>& ranks) {
+    constexpr uint32_t kPatternBytes = 28;
+    ParamBlockBuilder b(20);
+    const std::vector<size_t> records = b.List(12, uint32_t(patterns.size()), kPatternBytes);
+    for (size_t i = 0; i < records.size(); ++i) {
+        b.U32(records[i], kPatternBytes);
+        b.F32(records[i] + 20, patterns[i].fBasePoints);
+        b.F32(records[i] + 24, patterns[i].fMultiplier);
+        const std::vector<size_t> nodes = b.List(records[i] + 12, uint32_t(patterns[i].nodes.size()), 4);
+        for (size_t k = 0; k < nodes.size(); ++k) b.U32(nodes[k], patterns[i].nodes[k]);
+    }
+    const std::vector<size_t> limits = b.List(16, uint32_t(ranks.size()), 4);
+    for (size_t k = 0; k < limits.size(); ++k) b.U32(limits[k], ranks[k]);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> DemoComboScoreBlock() {
+    return ComboScoreBlock({{{1, 2, 3}, 100.0f, 2.0f}, {{4}, 50.0f, 1.5f}}, {100, 200, 400, 800, 1600});
+}
+
 std::vector<ComboMoveDesc> TraceMoves() {
     std::vector<ComboMoveDesc> moves(6);
     moves[0].next = {1, 4, 5};

@@ -35,4 +35,15 @@ std::vector<ComboMoveDesc> TraceMoves();
 // "HeroMoves": 0 -> 1 -> 2 -> 3 on presses of input 1 (3 a finisher).
 std::vector<ComboMoveDesc> HeroMoves();
 
+// A combo score block: patterns {nodes, base points, multiplier} and the five rank limits.
+struct ComboPatternDesc {
+    std::vector<uint32_t> nodes;
+    float fBasePoints = 0.0f;
+    float fMultiplier = 1.0f;
+};
+std::vector<uint8_t> ComboScoreBlock(const std::vector<ComboPatternDesc>& patterns, const std::vector<uint32_t>& ranks);
+// The demo's patterns: 1-2-3 worth 100 (x2 on each repeat), 4 worth 50 (x1.5); ranks 100, 200,
+// 400, 800, 1600.
+std::vector<uint8_t> DemoComboScoreBlock();
+
 }  // namespace tools

@@ -2,6 +2,7 @@
 // Until those exist each answers its neutral value: false, no object (-1), -1 for an index,
 // 0 for "handled nothing", and nothing done.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/Manager/ComboScoreManager.h"
 
 namespace {
 // The hero block's moveset CRCs: the default one and the two alternatives (0xFFFFFFFF none).
@@ -52,7 +53,14 @@ void BaseHeroVK::DoGenericComboStartStuff() {}
 void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
 void BaseHeroVK::DoGenericComboEndStuff() {}
 
-void BaseHeroVK::ResetComboNodesData(bool) {}
+// The combo score's part of the reset: a full reset scores the finished combo and empties the
+// record; the rest of the combo flow's reset stays with the combat flow.
+void BaseHeroVK::ResetComboNodesData(bool full) {
+    if (!full) return;
+    mComboHelper.ClearMnemonics(false, false);
+    ComboScoreManager::ParseComboList();
+    ComboScoreManager::ResetCurrentCombo();
+}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t layer, uint32_t crc) {
     switch (layer) {
