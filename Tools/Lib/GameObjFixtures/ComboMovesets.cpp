@@ -30,7 +30,11 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
         for (size_t k = 0; k < next.size(); ++k) {
             b.U32(next[k], kNextBytes);
             b.U32(next[k] + 12, m.next[k]);
-            if (m.uiGroupSlot != 0) b.SelfOffset(next[k] + 16, b.Record({20, 0, 0, m.uiGroupSlot, m.uiGroupCRC}));
+            if (k < m.groups.size()) {
+                b.SelfOffset(next[k] + 16, b.Record({20, 0, 0, m.groups[k].first, m.groups[k].second}));
+            } else if (m.uiGroupSlot != 0) {
+                b.SelfOffset(next[k] + 16, b.Record({20, 0, 0, m.uiGroupSlot, m.uiGroupCRC}));
+            }
         }
     }
     return b.Bytes();

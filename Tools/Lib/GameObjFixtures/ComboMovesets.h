@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -20,6 +21,7 @@ struct ComboMoveDesc {
     std::vector<uint32_t> next;    // next nodes, in priority order
     uint32_t uiGroupSlot = 0;      // with uiGroupCRC: every next entry names this group
     uint32_t uiGroupCRC = 0xFFFFFFFFu;
+    std::vector<std::pair<uint32_t, uint32_t>> groups;  // per next entry {slot, CRC} (over the above)
 };
 
 // The block without its size word (as NamedParamBlock and the logic sandbox take it).

@@ -254,13 +254,18 @@ void ComboHelper::UpdateAllComboInputState() {
     for (uint32_t i = 1; i < kInputCount; ++i) {
         const uint32_t logic = ToLogicInput(i);
         muiCurrentInput &= ~(7u << (3 * i));
+        // The input's raw state, read once a frame (the timers use it too).
+        const bool facade = gpAPIInput != nullptr;
+        mabDown[i] = facade && gpAPIInput->IsInputDown(logic, muiPlayerMask);
+        mabUp[i] = !mabDown[i] && facade && gpAPIInput->IsInputUp(logic, muiPlayerMask);
+        mabHeld[i] = !mabDown[i] && !mabUp[i] && IsHeld(i);
         uint32_t code = 0;
-        if (gpAPIInput != nullptr && gpAPIInput->IsInputDown(logic, muiPlayerMask)) {
+        if (mabDown[i]) {
             code = kCode_Pressed;
-        } else if (gpAPIInput != nullptr && gpAPIInput->IsInputUp(logic, muiPlayerMask)) {
+        } else if (mabUp[i]) {
             code = mafReleaseTimers[i] > 0.0f ? kCode_Released : 0;
         } else {
-            code = IsHeld(i) && mafReleaseTimers[i] > 0.0f ? kCode_Held : 0;
+            code = mabHeld[i] && mafReleaseTimers[i] > 0.0f ? kCode_Held : 0;
         }
         muiCurrentInput |= code << (3 * i);
         if (code != 0) {
@@ -274,14 +279,13 @@ void ComboHelper::UpdateAllComboChargeupTimers() {
     const float dt = gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f;
     mfMoveTimer += dt;
     for (uint32_t i = 1; i < kInputCount; ++i) {
-        const uint32_t logic = ToLogicInput(i);
-        const bool pressed = gpAPIInput != nullptr && gpAPIInput->IsInputDown(logic, muiPlayerMask);
-        const bool released = !pressed && gpAPIInput != nullptr && gpAPIInput->IsInputUp(logic, muiPlayerMask);
+        const bool pressed = mabDown[i];
+        const bool released = mabUp[i];
         bool zeroHold = false, zeroRelease = false;
         maucReleasedNotice[i] = 0;
         if (pressed) {
             zeroHold = true;
-        } else if (IsHeld(i)) {
+        } else if (mabHeld[i]) {
             mafHoldTimers[i] += dt;
         } else if (released) {
             Notify(kMsg_ComboInputReleased, i);

@@ -119,6 +119,10 @@ private:
     float mafReleaseTimers[kInputCount] = {};
     uint8_t maucChargeNotice[kInputCount] = {};
     uint8_t maucHoldNotice[kInputCount] = {};
+    // Per input: this frame's raw press, release and hold (beyond the dead zone).
+    bool mabDown[kInputCount] = {};
+    bool mabUp[kInputCount] = {};
+    bool mabHeld[kInputCount] = {};
     // Per input: a notice flag was set when the input was released this frame.
     uint8_t maucReleasedNotice[kInputCount] = {};
     float mfMoveTimer = 0.0f;
