@@ -179,6 +179,8 @@ class BaseObject;
     X(SpecialAbilityManager) \
     X(TimeParadoxManager) \
     X(ComboScoreManager) \
+    X(HUDHealth) \
+    X(HUDCombo) \
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \

@@ -1,0 +1,124 @@
+// The hero HUD elements: their arithmetic as tables (fills, sections by rewards, the gauge's
+// halves, the combo sign), and the health bar and combo counter on the logic sandbox.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
+#include "GameAssets/GameLogic/BaseHero/HUD/HeroHudMath.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "Support/ChildProcess.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+TEST(HeroHudMath, FillsSectionsHalvesAndSign) {
+    // Fills read through a real energy bar.
+    struct FillCase {
+        const char* name;
+        uint32_t current, maximum;
+        float fill;
+    };
+    const FillCase fills[] = {
+        {"1 of 1000 still shows", 1, 1000, 0.01f}, {"none left", 0, 1000, 0.0f}, {"half", 50, 100, 0.5f},
+        {"full", 100, 100, 1.0f},                  {"maximum 0", 5, 0, 0.0f},
+    };
+    for (const FillCase& c : fills) {
+        SCOPED_TRACE(c.name);
+        EnergyHelper bar;
+        bar.muiMaximum = c.maximum;
+        bar.muiCurrent = c.current;
+        EXPECT_FLOAT_EQ(herohud::BarFill(bar.GetCurrent(), bar.GetMaximum()), c.fill);
+    }
+    EXPECT_EQ(herohud::Ratio(10.0, 0.0), 0.0f) << "an energy total of 0";
+    // Sections by rewards (normal variant).
+    for (ChallengeManager::RewardDesc& r : ChallengeManager::smRewardDesc) r.uiState = 0;
+    herohud::HealthSections base = herohud::SectionsFor(false);
+    EXPECT_EQ(base.fHealth, 0.5f);
+    EXPECT_EQ(base.fBonus, 0.15f);
+    ChallengeManager::smRewardDesc[46].uiState = 1;
+    ChallengeManager::smRewardDesc[45].uiState = 1;
+    ChallengeManager::smRewardDesc[57].uiState = 1;
+    const herohud::HealthSections up = herohud::SectionsFor(false);
+    EXPECT_EQ(up.fHealth, 1.0f);
+    EXPECT_EQ(up.fBonus, 0.25f);
+    EXPECT_EQ(herohud::SectionsFor(true).fBonus, 0.0f);
+    for (ChallengeManager::RewardDesc& r : ChallengeManager::smRewardDesc) r.uiState = 0;
+    // The gauge's halves: half the energy fills the first half; available from three quarters.
+    struct GaugeCase {
+        float ratio, first, second;
+    };
+    for (const GaugeCase& g : {GaugeCase{0.5f, 1.0f, 0.0f}, GaugeCase{0.25f, 0.5f, 0.0f}, GaugeCase{0.75f, 1.0f, 0.5f},
+                               GaugeCase{1.0f, 1.0f, 1.0f}, GaugeCase{0.0f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(g.ratio);
+        const herohud::GaugeHalves h = herohud::GaugeTargets(g.ratio);
+        EXPECT_FLOAT_EQ(h.fFirst, g.first);
+        EXPECT_FLOAT_EQ(h.fSecond, g.second);
+    }
+    EXPECT_FLOAT_EQ(herohud::StepToward(0.0f, 1.0f, 0.25f, false), 0.25f);
+    EXPECT_FLOAT_EQ(herohud::StepToward(0.0f, 1.0f, 0.25f, true), 1.0f);
+    EXPECT_FLOAT_EQ(herohud::StepToward(1.0f, 0.9f, 0.25f, false), 0.9f);
+    // The combo sign.
+    EXPECT_FLOAT_EQ(herohud::ComboSignX(9), 0.3f);
+    EXPECT_FLOAT_EQ(herohud::ComboSignX(10), 0.2f);
+    EXPECT_FLOAT_EQ(herohud::ComboSignX(100), 0.1f);
+}
+
+size_t HudLines(const sandbox::LogicSandbox& sb, const std::string& text) {
+    return size_t(std::count_if(sb.Trace().begin(), sb.Trace().end(),
+                                [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+std::vector<uint8_t> HudHealthBlock() {
+    tools::ParamBlockBuilder b(0x1C);
+    b.F32(0x0C, 0.5f), b.F32(0x10, 0.25f), b.F32(0x14, 1.0f), b.F32(0x18, 1.0f);
+    return b.Bytes();
+}
+
+TEST(HUDHealth, TrailWaitsAfterDamageThenFollows) {
+    test::RunInChildProcess([] {
+        sandbox::LogicSandbox sb;
+        const sandbox::Obj hud = sb.Spawn("HUDHealth", HudHealthBlock(), {.package = 999});
+        const sandbox::Obj health = sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 100), {.package = 2, .name = "Health"});
+        ASSERT_TRUE(sb.Start());
+        UniverseManager::smuiControlledUniverse = 0;
+        sb.Send(hud, kMsg_HUDAppear, {1});
+        for (int i = 0; i < 5; ++i) sb.Step(0.1f);
+        EXPECT_EQ(HudLines(sb, "health 100/100 trail 1.000"), 1u) << sb.TraceText();
+        std::vector<uint8_t> damage(8, 0);
+        damage[0] = 10;
+        sb.SendQuery(health, kMsg_InflictDamage, &damage);
+        for (int i = 0; i < 4; ++i) sb.Step(0.1f);
+        EXPECT_GE(HudLines(sb, "health 90/100 trail 1.000"), 1u) << "the trail waits 0.5 s";
+        for (int i = 0; i < 8; ++i) sb.Step(0.1f);
+        EXPECT_GE(HudLines(sb, "health 90/100 trail 0.900"), 1u) << "then follows at 0.25/s";
+    });
+}
+
+TEST(HUDCombo, CountsShowAndTimeOut) {
+    test::RunInChildProcess([] {
+        sandbox::LogicSandbox sb;
+        sb.Spawn("HUDCombo", {}, {.package = 999});
+        ASSERT_TRUE(sb.Start());
+        PlayerData::smfMaxTimeToHit = 2.0f;
+        sb.Step();
+        for (int i = 0; i < 5; ++i) {
+            PlayerData::NewHit(1, 0);
+            sb.Step(0.1f);
+        }
+        EXPECT_EQ(HudLines(sb, "combo 5"), 1u) << sb.TraceText();
+        EXPECT_EQ(HudLines(sb, "combo timeout"), 0u);
+        for (int i = 0; i < 25; ++i) sb.Step(0.1f);
+        EXPECT_EQ(HudLines(sb, "combo timeout"), 1u) << sb.TraceText();
+    });
+}
+
+}  // namespace
