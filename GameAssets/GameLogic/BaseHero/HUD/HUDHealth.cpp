@@ -233,14 +233,9 @@ int32_t HUDHealth::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_MaxHealthChanged:
             return 1;
-        case kMsg_HUDForcedFadeOut: {
-            float time = 1.0f;
-            return BaseHUDElement::HandleMessage(kMsg_HUDForceFadeOut, &time);
-        }
-        case kMsg_HUDForcedFadeIn: {
-            float time = 0.0f;
-            return BaseHUDElement::HandleMessage(kMsg_HUDForceFadeIn, &time);
-        }
+        case kMsg_HUDForcedFadeOut:
+        case kMsg_HUDForcedFadeIn:
+            return HandleForcedFadeRequest(message);
         case kMsg_HealthSet:
             mfTrailDelay = 0.0f;
             muiFlags |= kFlag_Snap;
