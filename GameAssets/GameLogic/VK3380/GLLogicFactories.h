@@ -181,6 +181,7 @@ class BaseObject;
     X(ComboScoreManager) \
     X(HUDHealth) \
     X(HUDCombo) \
+    X(HUDBossHealthBar) \
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \

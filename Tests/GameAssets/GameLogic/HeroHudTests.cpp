@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
+#include "GameAssets/GameLogic/BaseHero/HUD/HUDBossHealthBar.h"
 #include "GameAssets/GameLogic/BaseHero/HUD/HeroHudMath.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -118,6 +122,49 @@ TEST(HUDCombo, CountsShowAndTimeOut) {
         EXPECT_EQ(HudLines(sb, "combo timeout"), 0u);
         for (int i = 0; i < 25; ++i) sb.Step(0.1f);
         EXPECT_EQ(HudLines(sb, "combo timeout"), 1u) << sb.TraceText();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> BossRecord(uint32_t current, uint32_t maximum, float delay) {
+    std::vector<uint8_t> b(20, 0);
+    const uint32_t none = 0xFFFFFFFFu;
+    std::memcpy(b.data(), &current, 4);
+    std::memcpy(b.data() + 4, &maximum, 4);
+    std::memcpy(b.data() + 8, &none, 4);
+    std::memcpy(b.data() + 12, &delay, 4);
+    return b;
+}
+
+TEST(HUDBossHealthBar, RiseSnapsFallWaitsMaximumZeroIsEmpty) {
+    test::RunInChildProcess([] {
+        sandbox::LogicSandbox sb;
+        const sandbox::Obj bar = sb.Spawn("HUDBossHealthBar", {}, {.package = 999});
+        ASSERT_TRUE(sb.Start());
+        sb.Send(bar, kMsg_HUDAppear, {1});
+        for (int i = 0; i < 12; ++i) sb.Step(0.1f);  // past its fade-in
+        sb.Send(bar, kMsg_HUDValueUpdate, BossRecord(100, 100, 0.0f));
+        sb.Step(0.1f);
+        GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(bar), nullptr, nullptr, kGOType_Any);
+        ASSERT_TRUE(obj != nullptr && obj->GetLogicInstance() != nullptr);
+        const auto* element = static_cast<const HUDBossHealthBar*>(obj->GetLogicInstance()->GetLogicObj());
+        sb.Send(bar, kMsg_HUDValueUpdate, BossRecord(50, 100, 0.5f));
+        sb.Step(0.1f);
+        EXPECT_EQ(HudLines(sb, "bossbar 50/100 shown"), 1u) << sb.TraceText();
+        EXPECT_FLOAT_EQ(element->GetFill(), 0.5f);
+        EXPECT_FLOAT_EQ(element->GetTrail(), 1.0f) << "a fall waits for the record's delay";
+        for (int i = 0; i < 5; ++i) sb.Step(0.1f);
+        EXPECT_FLOAT_EQ(element->GetTrail(), 0.5f);
+        sb.Send(bar, kMsg_HUDValueUpdate, BossRecord(80, 100, 0.5f));
+        sb.Step(0.1f);
+        EXPECT_FLOAT_EQ(element->GetTrail(), 0.8f) << "a rise snaps";
+        sb.Send(bar, kMsg_HUDValueUpdate, BossRecord(0, 0, 0.0f));
+        sb.Send(bar, kMsg_HUDValueUpdate, {1, 2, 3});
+        for (int i = 0; i < 3; ++i) sb.Step(0.1f);
+        EXPECT_EQ(HudLines(sb, "bossbar 0/0 shown"), 1u) << "a maximum of 0 is an empty bar, a short record dropped";
     });
 }
 
