@@ -203,6 +203,10 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
                            kMsg_ComboResetCurrent, kMsg_Reset}},
     {"ComboTrace", {kMsg_ComboInputReleased, kMsg_ComboChargeStarted, kMsg_ComboHoldStarted, kMsg_ComboHoldCompleted}},
+    {"HUDHealth", {kMsg_HUDUniverseChanged, kMsg_MaxHealthChanged, kMsg_HealthSet, kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn}},
+    {"HUDCombo", {kMsg_ComboMeterChanged, 5u, kMsg_HUDAppear}},
+    {"HUDBossHealthBar", {kMsg_HUDValueUpdate, kMsg_HUDUniverseChanged, kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn}},
+    {"HUDSpecialAbility", {kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn, kMsg_SpecialSettingsChanged}},
     {"LedgeRunSpline", {0x9389EB6Au, 0xDF8563EAu, 0x542A93BEu, 0x0470E5BAu, 0x7B6E56CDu, 0x140BB4ECu, 0xCA56E456u, 0x6AF41BF3u}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };

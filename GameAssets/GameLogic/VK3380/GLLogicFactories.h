@@ -182,6 +182,7 @@ class BaseObject;
     X(HUDHealth) \
     X(HUDCombo) \
     X(HUDBossHealthBar) \
+    X(HUDSpecialAbility) \
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \

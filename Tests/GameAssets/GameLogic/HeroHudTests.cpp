@@ -11,7 +11,9 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseHero/HUD/HUDBossHealthBar.h"
+#include "GameAssets/GameLogic/BaseHero/HUD/HUDSpecialAbility.h"
 #include "GameAssets/GameLogic/BaseHero/HUD/HeroHudMath.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -165,6 +167,39 @@ TEST(HUDBossHealthBar, RiseSnapsFallWaitsMaximumZeroIsEmpty) {
         sb.Send(bar, kMsg_HUDValueUpdate, {1, 2, 3});
         for (int i = 0; i < 3; ++i) sb.Step(0.1f);
         EXPECT_EQ(HudLines(sb, "bossbar 0/0 shown"), 1u) << "a maximum of 0 is an empty bar, a short record dropped";
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HUDSpecialAbility, HalvesFollowTheEnergyAtHalfAWidthASecond) {
+    test::RunInChildProcess([] {
+        sandbox::LogicSandbox sb;
+        const sandbox::Obj gauge = sb.Spawn("HUDSpecialAbility", {}, {.package = 999});
+        ASSERT_TRUE(sb.Start());
+        UniverseManager::smuiControlledUniverse = 0;
+        EnergyHelper* bars = SpecialAbilityManager::smMainAbilityEnergyHelper;
+        bars[0].muiMaximum = 1000, bars[0].muiCurrent = 0;
+        bars[1].muiMaximum = 1000, bars[1].muiCurrent = 0;
+        sb.Send(gauge, kMsg_HUDAppear, {1});
+        for (int i = 0; i < 12; ++i) sb.Step(0.1f);
+        GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(gauge), nullptr, nullptr, kGOType_Any);
+        ASSERT_TRUE(obj != nullptr && obj->GetLogicInstance() != nullptr);
+        const auto* element = static_cast<const HUDSpecialAbility*>(obj->GetLogicInstance()->GetLogicObj());
+        bars[0].muiCurrent = 1000;  // half the energy: the first half fills, at 0.5 a second
+        for (int i = 0; i < 10; ++i) sb.Step(0.1f);
+        EXPECT_NEAR(element->GetFirstHalf(), 0.5f, 0.051f);
+        for (int i = 0; i < 12; ++i) sb.Step(0.1f);
+        EXPECT_FLOAT_EQ(element->GetFirstHalf(), 1.0f);
+        EXPECT_FALSE(element->IsAttackAvailable());
+        bars[1].muiCurrent = 500;  // three quarters: available
+        sb.Step(0.1f);
+        EXPECT_TRUE(element->IsAttackAvailable());
+        bars[0].muiMaximum = 0, bars[1].muiMaximum = 0;  // no capacity: nothing moves
+        sb.Step(0.1f);
+        EXPECT_TRUE(element->IsAttackAvailable());
     });
 }
 

@@ -95,7 +95,7 @@ void ComboHelper::Register(GameObjHandle owner) {
 void ComboHelper::SetComboDataBlockCRC(uint32_t crc, uint32_t layer) {
     if (layer >= kComboLayerCount) return;
     const void* block = FindBlock(crc);
-    if (block == nullptr) VK_LOG("combat", "F%u moveset 0x%08X of layer %u not found", EngineFrame(), crc, layer);
+    if (block == nullptr && crc != kNoCRC) VK_LOG("combat", "F%u moveset 0x%08X of layer %u not found", EngineFrame(), crc, layer);
     SetComboDataBlock(block, layer);
 }
 
