@@ -207,6 +207,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDCombo", {kMsg_ComboMeterChanged, 5u, kMsg_HUDAppear}},
     {"HUDBossHealthBar", {kMsg_HUDValueUpdate, kMsg_HUDUniverseChanged, kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn}},
     {"HUDSpecialAbility", {kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn, kMsg_SpecialSettingsChanged}},
+    {"HUDVelkarSenseButton", {kMsg_HUDForceHide, kMsg_Activate, kMsg_ShowVelkarSenseButton, kMsg_Deactivate}},
     {"LedgeRunSpline", {0x9389EB6Au, 0xDF8563EAu, 0x542A93BEu, 0x0470E5BAu, 0x7B6E56CDu, 0x140BB4ECu, 0xCA56E456u, 0x6AF41BF3u}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };

@@ -183,6 +183,7 @@ class BaseObject;
     X(HUDCombo) \
     X(HUDBossHealthBar) \
     X(HUDSpecialAbility) \
+    X(HUDVelkarSenseButton) \
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \
