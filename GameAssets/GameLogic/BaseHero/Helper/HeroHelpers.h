@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
@@ -37,7 +38,6 @@ private:
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
 };
-class StateAnimTreeHelper {};
 // Paired animations: the bone the pair is placed at.
 class PairedAnimatedObjectHelper {
 public:
