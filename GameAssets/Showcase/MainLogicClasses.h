@@ -13,6 +13,7 @@ BaseObject* GLInstanciateTracePinger(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateTracePonger(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateTraceModuleOwner(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateTraceSleeper(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateComboTrace(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSceneDirector(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoFacadeProbe(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMovieLogic(void* paramData, uint32_t* out1, uint32_t* out2);

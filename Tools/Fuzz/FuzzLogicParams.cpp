@@ -200,6 +200,14 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDSpecialAttack", {kMsg_CooldownStarted, kMsg_CooldownEnded, kMsg_CooldownCancelled, kMsg_LevelRespawned}},
     {"HUDTimeParadoxFlux", {kMsg_FluxRatio, kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn, kMsg_UniverseChanged, kMsg_FluxHUDIgnored}},
     {"HUDTimeParadoxHidden", {kMsg_Activate, kMsg_Deactivate, kMsg_HUDForceHide}},
+    {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
+                           kMsg_ComboResetCurrent, kMsg_Reset}},
+    {"ComboTrace", {kMsg_ComboInputReleased, kMsg_ComboChargeStarted, kMsg_ComboHoldStarted, kMsg_ComboHoldCompleted}},
+    {"HUDHealth", {kMsg_HUDUniverseChanged, kMsg_MaxHealthChanged, kMsg_HealthSet, kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn}},
+    {"HUDCombo", {kMsg_ComboMeterChanged, 5u, kMsg_HUDAppear}},
+    {"HUDBossHealthBar", {kMsg_HUDValueUpdate, kMsg_HUDUniverseChanged, kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn}},
+    {"HUDSpecialAbility", {kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn, kMsg_SpecialSettingsChanged}},
+    {"HUDVelkarSenseButton", {kMsg_HUDForceHide, kMsg_Activate, kMsg_ShowVelkarSenseButton, kMsg_Deactivate}},
     {"LedgeRunSpline", {0x9389EB6Au, 0xDF8563EAu, 0x542A93BEu, 0x0470E5BAu, 0x7B6E56CDu, 0x140BB4ECu, 0xCA56E456u, 0x6AF41BF3u}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
@@ -347,13 +355,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger, impact maker and grabber stand-ins (their blocks are level data), the effects utility's
         // driver, the stand-in hero (activated first), the demo's no-swing zones, the contextual
-        // action's and the damage surface's stand-ins.
+        // action's and the damage surface's stand-ins, the combo tracer.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
             std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoContextual") != 0 &&
             std::strcmp(info.szName, "DemoConfinedCrawl") != 0 && std::strcmp(info.szName, "DemoGrabber") != 0 &&
-            std::strcmp(info.szName, "DemoCombatRoute") != 0 &&
+            std::strcmp(info.szName, "DemoCombatRoute") != 0 && std::strcmp(info.szName, "ComboTrace") != 0 &&
             std::strcmp(info.szName, "DemoDamageSurface") != 0) {
             continue;
         }

@@ -35,6 +35,7 @@
 #include "Tools/MakeDemo/HeroZipArea.h"
 #include "Tools/MakeDemo/HeroLedgeArea.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
+#include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
@@ -261,6 +262,8 @@ BlockContent HeroParamsBlock() {
     hero.U32(0x284, tools::PakCrc("HeroGrunts"));  // tuning word 161: the grunt block
     for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
     hero.U32(0x298, 0);
+    // The combo movesets: the default one, no alternatives.
+    hero.U32(0x268, tools::PakCrc("HeroMoves")), hero.U32(0x27C, kNone), hero.U32(0x29C, kNone);
     return hero;
 }
 
@@ -314,6 +317,10 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
 
 void AddHeroBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(HeroParamsBlock().Entry(tools::PakCrc("HeroParams")));
+    // The hero's default moveset: three punches on input 1, the third a finisher.
+    BlockContent moves;
+    moves.b = tools::ComboMovesetBlock(tools::HeroMoves());
+    entries.push_back(moves.Entry(tools::PakCrc("HeroMoves")));
     // The health manager's regen block: 2.0 s after damage, a constant 10 per second.
     BlockContent health;
     health.b = vitals::RegenBlock();

@@ -91,6 +91,7 @@ RegistryEntry sClasses[] = {
     {"DemoCombatRoute", &GLInstanciateDemoCombatRoute, {kNoCRC}, {false}},
     {"DemoThrowable", &GLInstanciateDemoThrowable, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
+    {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

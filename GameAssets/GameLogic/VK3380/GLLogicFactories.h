@@ -178,6 +178,12 @@ class BaseObject;
     X(ShieldManager) \
     X(SpecialAbilityManager) \
     X(TimeParadoxManager) \
+    X(ComboScoreManager) \
+    X(HUDHealth) \
+    X(HUDCombo) \
+    X(HUDBossHealthBar) \
+    X(HUDSpecialAbility) \
+    X(HUDVelkarSenseButton) \
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \

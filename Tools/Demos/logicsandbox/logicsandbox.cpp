@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "BaseUtils/BUCrc.h"
+#include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -204,8 +205,11 @@ int main(int argc, char** argv) {
         options.package = package;
         // The game HUD's classes find their windows in their package.
         if (std::strncmp(className, "HUD", 3) == 0) sandbox::AddGameHudResources(options);
+        sandbox::AddSandboxClassResources(className, options);
         // The movie player without a block of its own plays the game's movies.
         if (params.empty() && std::strcmp(className, "MoviePlayer") == 0) params = tools::MoviePlayerBlock(tools::GameMovies());
+        // The combo score manager without a block of its own scores the demo's patterns.
+        if (params.empty() && std::strcmp(className, "ComboScoreManager") == 0) params = tools::DemoComboScoreBlock();
         // The cutscene player without a block of its own plays the cutscene DemoIntro.
         if (params.empty() && std::strcmp(className, "CutscenePlayer") == 0) {
             tools::ParamBlockBuilder b(40);

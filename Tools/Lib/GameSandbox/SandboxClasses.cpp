@@ -10,6 +10,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
+#include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -200,7 +201,15 @@ std::vector<uint8_t> CostumeRewardMapBlock() {
 }
 
 void AddSandboxClassResources(const std::string& className, SpawnOptions& options) {
-    if (className != "SandboxChallengeManager" || options.resources) return;
+    if (options.resources) return;
+    // The combo tracer's moveset.
+    if (className == "ComboTrace") {
+        options.resources = [](tools::PakWriter& w) {
+            tools::WriteParamBlockLibrary(w, {{"TraceMoves", 0, tools::ComboMovesetBlock(tools::TraceMoves())}}, 7100);
+        };
+        return;
+    }
+    if (className != "SandboxChallengeManager") return;
     options.resources = [](tools::PakWriter& w) {
         tools::WriteParamBlockLibrary(w, {{"CostumeRewardMap", 0xD90DF18Au, CostumeRewardMapBlock()}}, 7000);
     };

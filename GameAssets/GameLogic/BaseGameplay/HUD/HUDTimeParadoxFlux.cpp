@@ -78,14 +78,9 @@ int32_t HUDTimeParadoxFlux::HandleMessage(uint32_t message, void* data) {
                 SetRatio(std::isfinite(ratio) ? ratio : 0.0f);
             }
             return 1;
-        case kMsg_HUDForcedFadeOut: {
-            float time = 1.0f;
-            return BaseHUDElement::HandleMessage(kMsg_HUDForceFadeOut, &time);
-        }
-        case kMsg_HUDForcedFadeIn: {
-            float time = 0.0f;
-            return BaseHUDElement::HandleMessage(kMsg_HUDForceFadeIn, &time);
-        }
+        case kMsg_HUDForcedFadeOut:
+        case kMsg_HUDForcedFadeIn:
+            return HandleForcedFadeRequest(message);
         case kMsg_UniverseChanged:
         case kMsg_FluxHUDIgnored:
             return 1;

@@ -12,6 +12,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
@@ -36,21 +38,6 @@ private:
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
 };
-// A combo move being played or found (the combo engine's).
-struct ComboData {};
-// The combo engine's helper: the hero registered with it and the input channel it reads.
-class ComboHelper {
-public:
-    void Register(uint32_t hero, uint32_t inputChannel) { muiHero = hero, muiInputChannel = inputChannel; }
-    // Refreshes the combo inputs; true when combo input is present (none until the combo engine
-    // reads the hero's channel).
-    bool CheckComboInput() { return false; }
-
-private:
-    uint32_t muiHero = 0xFFFFFFFFu;
-    uint32_t muiInputChannel = 0;
-};
-class StateAnimTreeHelper {};
 // Paired animations: the bone the pair is placed at.
 class PairedAnimatedObjectHelper {
 public:

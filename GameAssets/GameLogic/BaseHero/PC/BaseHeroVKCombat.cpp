@@ -2,7 +2,14 @@
 // Until those exist each answers its neutral value: false, no object (-1), -1 for an index,
 // 0 for "handled nothing", and nothing done.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/Manager/ComboScoreManager.h"
 
+namespace {
+// The hero block's moveset CRCs: the default one and the two alternatives (0xFFFFFFFF none).
+constexpr uint32_t kParam_DefaultMoveset = 0x268;
+constexpr uint32_t kParam_SecondMoveset = 0x27C;
+constexpr uint32_t kParam_FirstMoveset = 0x29C;
+}  // namespace
 
 
 void BaseHeroVK::SetWebShotInitialOrientation() {}
@@ -46,10 +53,46 @@ void BaseHeroVK::DoGenericComboStartStuff() {}
 void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
 void BaseHeroVK::DoGenericComboEndStuff() {}
 
-void BaseHeroVK::ResetComboNodesData(bool) {}
+// The combo score's part of the reset: a full reset scores the finished combo and empties the
+// record; the rest of the combo flow's reset stays with the combat flow.
+void BaseHeroVK::ResetComboNodesData(bool full) {
+    if (!full) return;
+    mComboHelper.ClearMnemonics(false, false);
+    ComboScoreManager::ParseComboList();
+    ComboScoreManager::ResetCurrentCombo();
+}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
-void BaseHeroVK::AddComboMoveset(uint32_t, uint32_t) {}
-void BaseHeroVK::RemoveComboMoveset(uint32_t) {}
+void BaseHeroVK::AddComboMoveset(uint32_t layer, uint32_t crc) {
+    switch (layer) {
+        case kComboLayer_Default:
+            mComboHelper.SetComboDataBlockCRC(ParamU32(kParam_DefaultMoveset, 0xFFFFFFFFu), layer);
+            break;
+        case kComboLayer_Override1: {
+            const uint32_t first = ParamU32(kParam_FirstMoveset, 0xFFFFFFFFu);
+            if (first != 0xFFFFFFFFu) mComboHelper.SetComboDataBlockCRC(first, layer);
+            break;
+        }
+        case kComboLayer_Override3:
+            mComboHelper.SetComboDataBlockCRC(ParamU32(kParam_SecondMoveset, 0xFFFFFFFFu), layer);
+            break;
+        case kComboLayer_Override2:
+        case kComboLayer_Override4:
+            mComboHelper.SetComboDataBlockCRC(crc, layer);
+            break;
+        default:
+            break;
+    }
+}
+
+// 0 and 5 clear every override, 3 the stun moveset; 4 clears the boss moveset, which
+// kMsg_RemoveBossMoveset would otherwise leave in place.
+void BaseHeroVK::RemoveComboMoveset(uint32_t layer) {
+    if (layer == kComboLayer_Default || layer == kComboLayer_AllOverrides) {
+        mComboHelper.ClearComboDataOverride(kComboLayer_AllOverrides);
+    } else if (layer == kComboLayer_Override3 || layer == kComboLayer_Override4) {
+        mComboHelper.ClearComboDataOverride(layer);
+    }
+}
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void*, GameObjHandle) {}
 void BaseHeroVK::ApplyFreezeFrameTimeScale() {}

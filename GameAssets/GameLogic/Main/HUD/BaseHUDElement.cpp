@@ -94,6 +94,16 @@ int32_t BaseHUDElement::HandleAction(DoActionData* data) {
     return 0;
 }
 
+int32_t BaseHUDElement::HandleForcedFadeRequest(uint32_t message) {
+    float time = 0.0f;
+    if (message == kMsg_HUDForcedFadeOut) {
+        time = 1.0f;
+        return BaseHUDElement::HandleMessage(kMsg_HUDForceFadeOut, &time);
+    }
+    if (message == kMsg_HUDForcedFadeIn) return BaseHUDElement::HandleMessage(kMsg_HUDForceFadeIn, &time);
+    return -1;
+}
+
 int32_t BaseHUDElement::HandleMessage(uint32_t message, void* data) {
     switch (message) {
         case kMsg_HUDAppear: {

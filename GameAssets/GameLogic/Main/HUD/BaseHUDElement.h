@@ -79,6 +79,9 @@ public:
 
 protected:
     void Activate(bool on);
+    // The gauges' answer to kMsg_HUDForcedFadeOut (a forced fade-out of 1 s) and
+    // kMsg_HUDForcedFadeIn (a forced fade-in at once); -1 for any other message.
+    int32_t HandleForcedFadeRequest(uint32_t message);
     // The state's name in `gamehud` lines.
     static const char* StateName(uint32_t state);
 

@@ -1,0 +1,92 @@
+// Combo moves as the combo engine reads them: each move record of a moveset block, and each
+// node-list block, taken through bounded reads into native records when a layer is loaded.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A list of 32-bit flag bits as a move tests it: the or-ed bits of its entries (entries of 32
+// or more give none), whether it holds any entry, and whether an entry is 0.
+struct CombatFlagList {
+    uint32_t uiBits = 0;
+    bool bAny = false;
+    bool bHasZero = false;
+};
+
+// A hit definition of a move: the five fields the hit records take.
+struct CombatHitDef {
+    uint32_t uiType = 2;
+    uint32_t uiSecond = 1;
+    float fForce = 1.0f;
+    uint32_t uiThird = 0;
+    uint32_t uiFlags = 0;
+};
+
+// One entry of a move's next-move list: a node, or the nodes of a group's node-list block.
+struct CombatNextMove {
+    uint32_t uiNode = 120;
+    uint32_t uiGroupSlot = 0;           // 1-15; 0 (and anything above 15) no group
+    uint32_t uiGroupCRC = 0xFFFFFFFFu;  // the node-list block, 0xFFFFFFFF none
+};
+
+// One move (`ParamDescBlocks::CombatMoveArgs`): the fields the engine and the hero read. An
+// absent sub-record leaves its fields at the values below.
+struct CombatMoveArgs {
+    uint32_t uiInitKind = 0;
+    uint32_t uiDirectionType = 0;
+    std::vector<uint32_t> enemyClasses;
+    CombatFlagList heroRequired;
+    CombatFlagList enemyRequired;
+    uint32_t uiReward = 0;
+    uint32_t uiFinisher = 0;
+    CombatHitDef hit;
+    uint32_t uiCooldown = 0;
+    // Input requirement (bHasInput false: no record, the move is never satisfied by input).
+    bool bHasInput = false;
+    uint32_t uiInputState = 0;
+    uint32_t uiInput1 = 0;
+    uint32_t uiInput2 = 0;
+    float fMinHold = 0.0f;
+    float fHoldLimit = 0.0f;
+    int32_t iMashRate = 0;
+    uint32_t uiStick = 0;
+    // Object pick.
+    float fPickChance = 0.0f;
+    std::vector<uint32_t> pickCRCs;
+    uint32_t uiInterrupt = 0;
+    int32_t iInterruptPriority = 0;
+    // Range (no record: no maximum, no minimum).
+    float fMaxDistance = 100.0f;
+    float fMinDistance = 0.0f;
+    float fOptimalRange = 0.0f;
+    CombatHitDef hit2;
+    float afHit2Extra[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t uiHit2ExtraWord = 0;
+    uint8_t ucMoveFlags = 0;
+    bool bKeepTimers = false;
+    CombatFlagList heroForbidden;
+    std::vector<CombatNextMove> nextMoves;
+    uint32_t uiHeightType = 0;
+    uint32_t uiCostsEnergy = 0;
+    uint32_t uiAbility = 0;
+    uint32_t uiEnemyWaiver = 0;
+    uint32_t uiNode = 120;
+    // Where the record lies in its block (the hero reads its own fields there).
+    const uint8_t* pRecord = nullptr;
+    uint32_t uiRecordSize = 0;
+};
+
+// A moveset block read into its moves. Load answers false (and holds no move) for a missing
+// or damaged block; a damaged move record is skipped, a list is cut where the block ends.
+class ComboMoveset {
+public:
+    bool Load(const void* block);
+    void Clear() { mMoves.clear(); }
+    const std::vector<CombatMoveArgs>& Moves() const { return mMoves; }
+
+private:
+    std::vector<CombatMoveArgs> mMoves;
+};
+
+// The combat nodes of a node-list block (empty for a missing or damaged block).
+std::vector<uint32_t> ReadComboNodeList(const void* block);

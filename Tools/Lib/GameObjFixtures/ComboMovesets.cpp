@@ -1,0 +1,97 @@
+// Combo movesets as parameter blocks.
+#include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
+
+#include <bit>
+
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+
+namespace tools {
+
+namespace {
+constexpr uint32_t kMoveBytes = 148;
+constexpr uint32_t kNextBytes = 20;
+}  // namespace
+
+std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) {
+    ParamBlockBuilder b(16);
+    const std::vector<size_t> records = b.List(12, uint32_t(moves.size()), kMoveBytes);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const ComboMoveDesc& m = moves[i];
+        const size_t at = records[i];
+        b.U32(at, kMoveBytes);
+        b.U32(at + 48, m.uiFinisher);
+        b.U32(at + 144, m.uiNode);
+        if (m.uiState != 0) {
+            const size_t input = b.Record({52, 0, 0, m.uiState, m.uiInput1, m.uiInput2, std::bit_cast<uint32_t>(m.fMinHold),
+                                           std::bit_cast<uint32_t>(m.fHoldLimit), uint32_t(m.iMashRate), 0, 0, 0, 0});
+            b.SelfOffset(at + 60, input);
+        }
+        const std::vector<size_t> next = b.List(at + 112, uint32_t(m.next.size()), kNextBytes);
+        for (size_t k = 0; k < next.size(); ++k) {
+            b.U32(next[k], kNextBytes);
+            b.U32(next[k] + 12, m.next[k]);
+            if (k < m.groups.size()) {
+                b.SelfOffset(next[k] + 16, b.Record({20, 0, 0, m.groups[k].first, m.groups[k].second}));
+            } else if (m.uiGroupSlot != 0) {
+                b.SelfOffset(next[k] + 16, b.Record({20, 0, 0, m.uiGroupSlot, m.uiGroupCRC}));
+            }
+        }
+    }
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ComboNodeListBlock(const std::vector<uint32_t>& nodes) {
+    ParamBlockBuilder b(16);
+    const std::vector<size_t> entries = b.List(12, uint32_t(nodes.size()), 4);
+    for (size_t i = 0; i < entries.size(); ++i) b.U32(entries[i], nodes[i]);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> WithSizeWord(const std::vector<uint8_t>& block) {
+    const uint32_t size = uint32_t(block.size() + 4);
+    std::vector<uint8_t> out = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    out.insert(out.end(), block.begin(), block.end());
+    return out;
+}
+
+std::vector<uint8_t> ComboScoreBlock(const std::vector<ComboPatternDesc>& patterns, const std::vector<uint32_t>& ranks) {
+    constexpr uint32_t kPatternBytes = 28;
+    ParamBlockBuilder b(20);
+    const std::vector<size_t> records = b.List(12, uint32_t(patterns.size()), kPatternBytes);
+    for (size_t i = 0; i < records.size(); ++i) {
+        b.U32(records[i], kPatternBytes);
+        b.F32(records[i] + 20, patterns[i].fBasePoints);
+        b.F32(records[i] + 24, patterns[i].fMultiplier);
+        const std::vector<size_t> nodes = b.List(records[i] + 12, uint32_t(patterns[i].nodes.size()), 4);
+        for (size_t k = 0; k < nodes.size(); ++k) b.U32(nodes[k], patterns[i].nodes[k]);
+    }
+    const std::vector<size_t> limits = b.List(16, uint32_t(ranks.size()), 4);
+    for (size_t k = 0; k < limits.size(); ++k) b.U32(limits[k], ranks[k]);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> DemoComboScoreBlock() {
+    return ComboScoreBlock({{{1, 2, 3}, 100.0f, 2.0f}, {{4}, 50.0f, 1.5f}}, {100, 200, 400, 800, 1600});
+}
+
+std::vector<ComboMoveDesc> TraceMoves() {
+    std::vector<ComboMoveDesc> moves(6);
+    moves[0].next = {1, 4, 5};
+    moves[1] = {.uiNode = 1, .uiState = 1, .uiInput1 = 1, .next = {2}};
+    moves[2] = {.uiNode = 2, .uiState = 1, .uiInput1 = 1, .next = {3}};
+    moves[3] = {.uiNode = 3, .uiState = 1, .uiInput1 = 1, .uiFinisher = 1};
+    moves[4] = {.uiNode = 4, .uiState = 2, .uiInput1 = 2, .fMinHold = 0.5f, .fHoldLimit = 0.5f};
+    moves[5] = {.uiNode = 5, .uiState = 6, .uiInput1 = 4, .iMashRate = 4};
+    return moves;
+}
+
+std::vector<ComboMoveDesc> HeroMoves() {
+    std::vector<ComboMoveDesc> moves(4);
+    moves[0].next = {1};
+    moves[1] = {.uiNode = 1, .uiState = 1, .uiInput1 = 1, .next = {2}};
+    moves[2] = {.uiNode = 2, .uiState = 1, .uiInput1 = 1, .next = {3}};
+    moves[3] = {.uiNode = 3, .uiState = 1, .uiInput1 = 1, .uiFinisher = 1};
+    return moves;
+}
+
+}  // namespace tools
