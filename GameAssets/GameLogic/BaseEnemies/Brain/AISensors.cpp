@@ -179,11 +179,15 @@ void AIDefaultSensor::UpdateTargetVisible(float) {
     in.uiObjMask = 0x2000001u;
     in.uiEnvMask = 288;
     in.uiFlags = 0x40000000u;
-    in.hIgnored = bank.mpTarget != nullptr ? bank.mpTarget->hTarget : kInvalidGameObjHandle;
+    // The ray leaves from the owner's eye, which may sit inside its own primitives (a fist whose
+    // attack collision is on): the owner is the object skipped, and a ray stopped by the
+    // target itself has reached it.
+    const GameObjHandle target = bank.mpTarget != nullptr ? bank.mpTarget->hTarget : kInvalidGameObjHandle;
+    in.hIgnored = bank.mhOwner;
     in.hRequester = bank.mhOwner;
     PSRayIntersectionOut out;
     const bool hit = gpAPIPhysic != nullptr && gpAPIPhysic->RayIntersect(in, out) != 0;
-    bank.mbTargetVisible = hit ? 0 : 1;
+    bank.mbTargetVisible = !hit || (out.hObject == target && target != kInvalidGameObjHandle) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

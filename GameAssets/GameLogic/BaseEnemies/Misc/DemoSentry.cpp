@@ -2,6 +2,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
@@ -43,16 +44,15 @@ constexpr uint32_t kProbeMaxWords = 16;
 const BaseAIParams DemoSentry::skParams = {BUCRCGenerate("EnemyCapsule")};
 
 DemoSentry::DemoSentry(void* paramData) : BaseAI(&skParams, kSentryStateCount, paramData, kLayerCount) {
+    // The demo's sentry object, named in the log by its name.
+    camlog::AddKnownName("Sentry");
+    const camlog::Name name(mhOwnObject);
+    std::snprintf(mszLogName, sizeof mszLogName, "%s", name.szText);
     mSwing.uiType = kSwingType;
     mSwing.uiDamage = kSwingDamage;
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
     SetStateFn(kState_Watch, UpdateFn(&DemoSentry::UpdateWatch), StateFn(&DemoSentry::EnterWatch),
                StateFn(&DemoSentry::ExitWatch), nullptr, nullptr, nullptr, kState_Active);
-}
-
-void DemoSentry::Init() {
-    BaseAI::Init();
-    mMove.SetLookMaxSpeed(0.5f, kTurnSpeed);
 }
 
 void DemoSentry::PostInit() {

@@ -23,7 +23,6 @@ public:
     static constexpr float kSwingSeconds = 1.0f;
     static constexpr uint32_t kSwingType = 2;
     static constexpr uint32_t kSwingDamage = 10;
-    static constexpr float kTurnSpeed = 6.2831853f;  // radians per second at most
     static constexpr uint32_t kAnimIdle = 0;
     static constexpr uint32_t kAnimSwing = 11;
     static constexpr uint32_t kAnimFlinch = 33;
@@ -32,7 +31,6 @@ public:
 
     explicit DemoSentry(void* paramData);
 
-    void Init() override;
     void PostInit() override;
     void InitAnimList() override;
     int32_t HandleMessage(uint32_t message, void* data) override;

@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -228,11 +229,13 @@ void BaseAI::InitPhysic() {
     gpAPIPhysic->ModuleSetContext(muiRedirectorModule, 4);
     muiFollowModule = gpAPIPhysic->ModuleCreate(kGameObjHandle_Self, nullptr, PSModuleTypes_e(8));
     gpAPIPhysic->ModuleSetContext(muiFollowModule, 8);
-    // The follow-position module's flags word: 15 becomes 7.
-    uint32_t follow[3] = {0x4E3F0017u, 12, 15};
-    gpAPIPhysic->ModuleGetParams(muiFollowModule, follow);
-    if (follow[2] == 15) follow[2] = 7;
-    gpAPIPhysic->ModuleSetParams(muiFollowModule, follow);
+    // The flags word of the record tagged 0x4E3F0017 (12 bytes): 15 becomes 7. That record is
+    // the redirector's; each module reads and writes only a record of its own type (a smaller
+    // buffer would be overrun).
+    PSRedirectorParams redirector;
+    gpAPIPhysic->ModuleGetParams(muiRedirectorModule, &redirector);
+    if (redirector.uiActiveFlags == 15) redirector.uiActiveFlags = 7;
+    gpAPIPhysic->ModuleSetParams(muiRedirectorModule, &redirector);
 }
 
 void BaseAI::InitAnim() {
@@ -546,12 +549,12 @@ void BaseAI::ActivateAttackCol(bool on, uint32_t primCRC) {
             GameObjHandle self = mhOwnObject;
             gpAPILogic->SendMessage(target->hTarget, nullptr, kMsg_AttackColActivated, &self);
         }
-        gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, i, kAttackDisableFlag);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, i, kAttackDisableFlag);
         gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, kAttackObjFlag);
         gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, kAttackPrimFlags);
         if ((mucFlags & kFlag_NoContactResponse) != 0) gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, i, kAttackNoCRFlags);
     } else {
-        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, i, kAttackDisableFlag);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, i, kAttackDisableFlag);
         gpAPIPhysic->ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, i, kAttackObjFlag);
         gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, i, kAttackPrimFlags);
         if ((mucFlags & kFlag_NoContactResponse) != 0) gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, i, kAttackNoCRFlags);
