@@ -72,6 +72,21 @@ bool AIKnowledgeBank::TakeOrder() {
     return true;
 }
 
+uint32_t AIKnowledgeBank::RegenGain(uint32_t maxHealth, float duration, float dx, float dy, float dt, float& carry) {
+    if (!(dx > 0.0f && dy > 0.0f && duration > 0.0f)) {
+        carry = 0.0f;
+        return 0;
+    }
+    const float exact = float(maxHealth) / duration * (dy / dx) * dt + carry;
+    if (!std::isfinite(exact) || !(exact > 0.0f)) {
+        carry = 0.0f;
+        return 0;
+    }
+    const float whole = std::floor(exact);
+    carry = exact - whole;
+    return whole >= float(maxHealth) ? maxHealth : uint32_t(whole);
+}
+
 void AIKnowledgeBank::StopRegenFX() {
     if (mhRegenFX == kInvalidGameObjHandle) return;
     if (gpAPIGameObj != nullptr && gpAPILogic != nullptr && !gpAPIGameObj->IsKilled(mhRegenFX, nullptr)) {
@@ -96,17 +111,7 @@ void AIKnowledgeBank::UpdateHealth(float dt) {
     // a slow rate still regenerates.
     BUVector2 tangent{0.0f, 0.0f};
     if (gpAPICurve != nullptr) gpAPICurve->GetTangentFromXAbs(mhRegenCurve, x, tangent);
-    uint32_t gain = 0;
-    if (tangent.x > 0.0f && tangent.y > 0.0f && mfRegenDuration > 0.0f) {
-        const float exact = float(muiMaxHealth) / mfRegenDuration * (tangent.y / tangent.x) * dt + mfRegenCarry;
-        if (std::isfinite(exact) && exact > 0.0f) {
-            const float whole = std::floor(exact);
-            mfRegenCarry = exact - whole;
-            gain = whole >= float(muiMaxHealth) ? muiMaxHealth : uint32_t(whole);
-        }
-    } else {
-        mfRegenCarry = 0.0f;
-    }
+    const uint32_t gain = RegenGain(muiMaxHealth, mfRegenDuration, tangent.x, tangent.y, dt, mfRegenCarry);
     const uint32_t room = muiMaxHealth - muiHealth;
     muiHealth += gain < room ? gain : room;
     if (gain > 0) {

@@ -65,6 +65,10 @@ public:
     bool PushOrder(const AIKnowledgeOrder& order);
     bool TakeOrder();
 
+    // The whole points regained this frame at the curve's tangent (dx, dy): (max / duration) x
+    // (dy / dx) x dt plus the fraction carried from the last frame, whose new fraction is kept in
+    // `carry`; nothing (and no carry) for a flat or falling tangent or no duration.
+    static uint32_t RegenGain(uint32_t maxHealth, float duration, float dx, float dy, float dt, float& carry);
     // Regeneration by the curve (see the .cpp); called by the character's update.
     void UpdateHealth(float dt);
     void SetHealthRegenParams(uint32_t curve, float duration, GameObjHandle fx, uint32_t bone, uint32_t matAnim,
