@@ -9,9 +9,18 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
-class EnemyGroupManager {
+class EnemyGroupManager : public BaseLogic {
 public:
+    explicit EnemyGroupManager(void* paramData);
+    ~EnemyGroupManager() override;
+    void Init() override;
+    // kMsg_RegisterEnemy (a RegisterData) and kMsg_SendToEnemies (a BroadcastData): the message
+    // is posted to each registered enemy other than the sender whose position lies within the
+    // radius of the point. Shorter payloads are refused (0).
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
     static constexpr uint32_t kMaxCombatEnemies = 32;
     struct RegisteredCombatEnemy {
         GameObjHandle hEnemy;

@@ -181,6 +181,7 @@ class BaseObject;
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \
+    X(EnemyGroupManager) \
     X(VKForceWalkTrigger)
 
 #define GL_DECLARE_FACTORY(name) \

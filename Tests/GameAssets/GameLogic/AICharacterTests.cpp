@@ -513,3 +513,55 @@ TEST(AIKnowledgeBankSandbox, CombatNoticesOnChangeOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EnemyGroupManagerSandbox, RegisterOnceAndBroadcastWithinTheRadius) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-groups");
+        LogicSandbox sb(dir.Path());
+        EnemyGroupManager::ResetStatics();
+        const sandbox::Obj manager = sb.Spawn("EnemyGroupManager", {}, {.package = 2, .name = "Groups"});
+        for (const char* n : {"Near", "Far", "Sender"}) sb.SpawnHelper(n, 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        EXPECT_EQ(EnemyGroupManager::smhMyHandle, sb.Handle(manager));
+        auto h = [&](const char* n) { return sb.Handle(sb.Find(n)); };
+        const BUVector3 near(1.0f, 0.0f, 0.0f), far(20.0f, 0.0f, 0.0f);
+        gpAPIGameObj->SetPos(h("Near"), nullptr, nullptr, nullptr, &near);
+        gpAPIGameObj->SetPos(h("Far"), nullptr, nullptr, nullptr, &far);
+        for (const char* n : {"Near", "Near", "Far", "Sender"}) {
+            const EnemyGroupManager::RegisterData r{h(n), 3};
+            std::vector<uint8_t> bytes(sizeof r);
+            std::memcpy(bytes.data(), &r, sizeof r);
+            sb.Post(manager, -1, kMsg_RegisterEnemy, bytes);
+        }
+        sb.Step();
+        EXPECT_EQ(EnemyGroupManager::smuiCurrentPassiveEnemyCount, 3u);
+        EnemyGroupManager::BroadcastData b;
+        b.hSender = h("Sender");
+        b.fRadius = 10.0f;
+        b.uiMessage = kMsg_AlertedByOthers;
+        b.uiPayloadSize = 4;
+        std::memcpy(b.aucPayload, &b.hSender, 4);
+        std::vector<uint8_t> bytes(EnemyGroupManager::BroadcastData::kHeaderSize + 4);
+        std::memcpy(bytes.data(), &b, bytes.size());
+        sb.Post(manager, -1, kMsg_SendToEnemies, bytes);
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Near"), 1u) << sb.TraceText();
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Far"), 0u);
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Sender"), 0u);
+        // A payload longer than the record's room is refused.
+        b.uiPayloadSize = 64;
+        std::memcpy(bytes.data(), &b, bytes.size());
+        sb.Post(manager, -1, kMsg_SendToEnemies, bytes);
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Near"), 1u);
+        EnemyGroupManager::UnregisterEnemy(h("Near"), EnemyGroupManager::kList_Passive);
+        EXPECT_EQ(EnemyGroupManager::smuiCurrentPassiveEnemyCount, 2u);
+    });
+}
+
+}  // namespace
