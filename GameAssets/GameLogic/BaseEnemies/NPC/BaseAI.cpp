@@ -320,7 +320,16 @@ void BaseAI::RefreshTargetRecord() {
 void BaseAI::EnterExternalControl(uint32_t) {}
 
 void BaseAI::ExitExternalControl(uint32_t to) {
-    if (mhExternalController != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+    // Left because the object goes (killed or unloaded): nobody is told and nothing is posted
+    // to an object on its way out.
+    const bool going = gpAPILogic == nullptr || gpAPILogic->IsInDestructor() || gpAPIGameObj == nullptr ||
+                       gpAPIGameObj->IsKilled(kGameObjHandle_Self, nullptr);
+    if (going) {
+        mhExternalController = kInvalidGameObjHandle;
+        mucFlags2 &= uint8_t(~kFlag2_TargetingOff);
+        return;
+    }
+    if (mhExternalController != kInvalidGameObjHandle) {
         GameObjHandle self = mhOwnObject;
         gpAPILogic->SendMessage(mhExternalController, nullptr, kMsg_ExternalControlEnded, &self);
     }
@@ -328,7 +337,7 @@ void BaseAI::ExitExternalControl(uint32_t to) {
     (void)to;
     mucFlags2 &= uint8_t(~kFlag2_TargetingOff);
     EnableGravity();
-    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(mhOwnObject, nullptr, kMsg_ResetPhysic, nullptr, 0, kPostQueue_Auto);
+    gpAPILogic->PostMessage(mhOwnObject, nullptr, kMsg_ResetPhysic, nullptr, 0, kPostQueue_Auto);
 }
 
 void BaseAI::HandleExternalControl(const ExternalControlData& data) {
@@ -336,6 +345,12 @@ void BaseAI::HandleExternalControl(const ExternalControlData& data) {
     const GameObjHandle wanted = data.ucStart != 0 ? data.hController : kInvalidGameObjHandle;
     if (old == wanted && data.ucStart != 0) return;
     if (data.ucStart != 0) {
+        // A controller that is no live object of its own (or the character itself) is refused.
+        if (data.hController == kInvalidGameObjHandle || data.hController == mhOwnObject || gpAPIGameObj == nullptr ||
+            gpAPIGameObj->IsKilled(data.hController, nullptr)) {
+            VK_LOG("enemy", "F%u %s external control by %08X refused", camlog::Frame(), mszLogName, data.hController);
+            return;
+        }
         mhExternalController = data.hController;
         if ((data.uiFlags & 2) == 0 && gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
         if ((data.uiFlags & 8) != 0) mucFlags2 |= kFlag2_TargetingOff;
