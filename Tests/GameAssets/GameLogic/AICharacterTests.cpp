@@ -489,6 +489,15 @@ TEST(BaseAISandbox, ShortPayloadsAreRefused) {
         sb.Step();
         EXPECT_EQ(r.Get()->mKnowledgeBank.mhLastAttacker, r.H("Other"));
         EXPECT_EQ(r.Get()->mKnowledgeBank.mhLastHitSource, r.H("Other"));
+        // A pre-hit naming its attacker is answered to it; a short one is not.
+        PreHitDefinition pre;
+        pre.hAttacker = r.H("Other");
+        std::vector<uint8_t> preBytes(sizeof pre);
+        std::memcpy(preBytes.data(), &pre, sizeof pre);
+        sb.Post(r.sentry, -1, kMsg_PreHit, preBytes);
+        sb.Post(r.sentry, -1, kMsg_PreHit, two);
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_PreHitResult -> Other"), 1u) << sb.TraceText();
     });
 }
 

@@ -251,6 +251,22 @@ GameObjHandle AIThreatSensor::DefaultTarget() {
     return hero;
 }
 
+void AIThreatSensor::SetDefaultTarget() {
+    const GameObjHandle hero = DefaultTarget();
+    if (mpBank->mpTarget != nullptr) mpBank->mpTarget->hTarget = hero;
+    if (AIKnowledgeBank::smhCombatManager == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    struct {
+        AIKnowledgeBank* pBank;
+        GameObjHandle hTarget;
+    } update{mpBank, hero};
+    if (gpAPILogic->IsRunningOnMainThread()) {
+        gpAPILogic->SendMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update);
+    } else {
+        gpAPILogic->PostMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update, sizeof update,
+                                kPostQueue_Auto);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // AIFXSensor
 

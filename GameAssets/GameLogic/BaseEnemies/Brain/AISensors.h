@@ -66,6 +66,9 @@ public:
     bool CheckLineOfSightAggressor(float a, float b);
     // The hero the player controls in the controlled universe (-1 for none).
     static GameObjHandle DefaultTarget();
+    // That hero becomes the target of the bank's record, and the combat manager is told
+    // (kMsg_CombatTargetUpdate: bank and handle; sent on the main thread, else posted).
+    void SetDefaultTarget();
     void SetAlertedByOthers() { mucThreatFlags |= kThreat_AlertedByOthers; }
     void SetCannotDetectAggressor(bool on) {
         mucThreatFlags = uint8_t(on ? (mucThreatFlags | kThreat_CannotDetect) : (mucThreatFlags & ~kThreat_CannotDetect));

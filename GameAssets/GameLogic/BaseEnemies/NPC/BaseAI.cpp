@@ -18,6 +18,8 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GlowManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
@@ -203,8 +205,8 @@ void BaseAI::PostInit() {
     BaseLogic::PostInit();
     InitAnim();
     // The default target: the controlled hero (the record stands in for the combat manager's).
-    mDefaultTarget.hTarget = AIThreatSensor::DefaultTarget();
     mKnowledgeBank.mpTarget = &mDefaultTarget;
+    mThreatSensor.SetDefaultTarget();
     RefreshTargetRecord();
     // The feet named by the body data (words 3 and 4).
     if (muiBodyDataCRC != 0xFFFFFFFFu && gpAPIResource != nullptr && gpAPI3dObj != nullptr) {
@@ -632,6 +634,113 @@ void BaseAI::HandleHitData(const void* data, uint32_t size) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Small operations of the subclasses
+
+void BaseAI::SetAggressor(GameObjHandle handle) {
+    const AITargetRecord* target = mKnowledgeBank.mpTarget;
+    const GameObjHandle current = target != nullptr ? target->hTarget : kInvalidGameObjHandle;
+    if (handle == current || handle == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    uint32_t word = 0;
+    gpAPILogic->SendMessage(handle, nullptr, kMsg_GetTargetBone, &word);
+}
+
+void BaseAI::ForwardPreHitResult(const PreHitDefinition& def, HitDataResult& result) {
+    if (def.hAttacker == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    result.hObject = mhOwnObject;
+    gpAPILogic->SendMessage(def.hAttacker, nullptr, kMsg_PreHitResult, &result);
+}
+
+void BaseAI::CheckDeathRelatedChallenges() { ++GameManager::smuiDefeatedEnemiesCount; }
+
+bool BaseAI::IsCurrentPlayingAnimSet(uint32_t set, uint32_t layer) const {
+    if (layer != 0 || gpAPIAnimation == nullptr) return false;
+    return gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, MainNode()) == ResolveAnimSet(set);
+}
+
+float BaseAI::GetAnimDuration(uint32_t) const {
+    return gpAPIAnimation != nullptr ? gpAPIAnimation->AnimCueGetDuration(kGameObjHandle_Self, nullptr, MainNode(), CMResourceTypes_e(5))
+                                     : 0.0f;
+}
+
+void BaseAI::StopAllAnims() {
+    if (gpAPIAnimation != nullptr) gpAPIAnimation->AnimCueStop(kGameObjHandle_Self, nullptr, MainNode());
+}
+
+void BaseAI::EnableMoveByAnimYVel(bool on) {
+    if (gpAPIPhysic == nullptr || muiMoveByAnimModule == 0) return;
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &params);
+    params.uiFlags = on ? 1u : 9u;
+    gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
+}
+
+void BaseAI::DisableGravity() { PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f); }
+
+void BaseAI::TriggerGlow() {
+    GlowManagerData glow;
+    glow.hObject = mhOwnObject;
+    glow.fRise = 0.1f;
+    glow.fDuration = 0.05f;
+    glow.fFall = 0.1f;
+    glow.aucColour[0] = 255, glow.aucColour[1] = 255, glow.aucColour[2] = 255, glow.aucColour[3] = 50;
+    GlowManager::StartGlow(mhOwnObject, nullptr, &glow);
+}
+
+float BaseAI::CalculateDistanceToPoint(const BXVector3& point, BXVector3* outDelta, bool flat) const {
+    BXVector3 d = point - OwnPos();
+    if (flat) d.y = 0.0f;
+    if (outDelta != nullptr) *outDelta = d;
+    return d.Length();
+}
+
+bool BaseAI::IsCloseToPoint(const BXVector3& point, float sqDist, BXVector3* outDelta, bool flat) const {
+    BXVector3 d = point - OwnPos();
+    if (flat) d.y = 0.0f;
+    if (outDelta != nullptr) *outDelta = d;
+    return d.SquaredLength() < sqDist;
+}
+
+void BaseAI::UpdateLookAtPointOpposite(float dt, const BXVector3& point, float speed) {
+    const BXVector3 pos = OwnPos();
+    UpdateLookAtPoint(dt, pos + (pos - point), speed);
+}
+
+void BaseAI::UpdateInstantLookAt(const BXVector3& direction) {
+    BXVector3 d = direction;
+    if (!AIFinite(d) || d.SquaredLength() < 1e-12f) return;
+    d.Normalize();
+    if (d.y > 0.95f || gpAPIGameObj == nullptr) return;
+    d.y = 0.0f;
+    if (d.SquaredLength() < 1e-12f) return;
+    d.Normalize();
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &d, nullptr);
+}
+
+void BaseAI::UpdateInstantLookAtPoint(const BXVector3& point) { UpdateInstantLookAt(point - OwnPos()); }
+
+void BaseAI::UpdateInstantLookAtOppositePoint(const BXVector3& point) { UpdateInstantLookAt(OwnPos() - point); }
+
+void BaseAI::UpdateInstantLookAt(GameObjHandle handle) {
+    if (handle == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
+    BXVector3 pos(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(handle, nullptr, nullptr, nullptr, nullptr, &pos);
+    UpdateInstantLookAtPoint(pos);
+}
+
+void BaseAI::UpdateInstantLookAt() { UpdateInstantLookAt(mKnowledgeBank.mvTargetDir); }
+
+void BaseAI::CheckStickOnFloor() {
+    const float d = mKnowledgeBank.mfGroundDistance;
+    if (!CanStickOnFloor() || mKnowledgeBank.mbOnGround == 0 || !(d >= 0.0f && d < 1.0f) || gpAPIPhysic == nullptr) return;
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    v.y -= (d > 0.05f ? d : 0.05f) * speed;
+    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Health halo
 
 float BaseAI::GetHaloColorRatio() const {
@@ -753,6 +862,16 @@ int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
         case kMsg_HitResult:
             if (data != nullptr) HandleHitResultMsg(HitDataResult::FromBytes(data, size == GLPostedMessage::kUnknownSize ? HitDataResult::kWireSize : size));
             return 0;
+        case kMsg_PreHit: {
+            if (data == nullptr || shortPayload(uint32_t(PreHitDefinition::kWireSize))) break;
+            PreHitDefinition def;
+            std::memcpy(&def, data, sizeof def);
+            HitDataResult result;
+            result.uiWord = def.uiMove;
+            HandlePreHit(def, result);
+            ForwardPreHitResult(def, result);
+            break;
+        }
         case kMsg_SetInitialPos:
             if (data != nullptr && !shortPayload(12)) {
                 float v[3];

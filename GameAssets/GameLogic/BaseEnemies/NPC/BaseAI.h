@@ -130,6 +130,12 @@ public:
     virtual void UpdateLookAt(float dt, float speed);
     virtual void HandleExternalControlStateTransition(const ExternalControlData& data);
     virtual void HandleObjCutsceneEnd();
+    virtual void SetAggressor(GameObjHandle handle);
+    virtual void HandleStoppableScriptedEvent(float) {}
+    virtual void HandlePreHit(const PreHitDefinition&, HitDataResult&) {}
+    virtual void ForwardPreHitResult(const PreHitDefinition& def, HitDataResult& result);
+    virtual void CheckDeathRelatedChallenges();
+    virtual bool CanStickOnFloor() const { return false; }
     virtual void HandleHit(const HitData&, HitDataResult&) {}
     virtual void ForwardHitResult(const HitData& hit, HitDataResult& result);
     virtual uint32_t GetExternalControlExitState() { return 0; }
@@ -151,7 +157,32 @@ public:
     // The animation resource of a set (-1 out of range).
     uint32_t ResolveAnimSet(uint32_t set) const;
 
+    // The cue of the main node: the set playing (layer 0 only), its duration, stopped.
+    bool IsCurrentPlayingAnimSet(uint32_t set, uint32_t layer) const;
+    float GetAnimDuration(uint32_t layer) const;
+    void StopAllAnims();
+    void StopAllBlendAnims() {}
+    // The move-by-animation module's flag word: 1, or 9 (the vertical velocity not taken).
+    void EnableMoveByAnimYVel(bool on);
+    void DisableGravity();
+    // A white glow of 0.1 s in, 0.05 s held and 0.1 s out.
+    void TriggerGlow();
+
     // Turning and moving.
+    // Squared distance to the point (vertical ignored when flat) below sqDist; the difference in
+    // outDelta when given.
+    bool IsCloseToPoint(const BXVector3& point, float sqDist, BXVector3* outDelta, bool flat) const;
+    float CalculateDistanceToPoint(const BXVector3& point, BXVector3* outDelta, bool flat) const;
+    void UpdateLookAtPointOpposite(float dt, const BXVector3& point, float speed);
+    // Facing a point, an object, a direction or the bank's target at once; nothing for a
+    // direction steeper than 0.95 or a point closer than 1e-6.
+    void UpdateInstantLookAtPoint(const BXVector3& point);
+    void UpdateInstantLookAtOppositePoint(const BXVector3& point);
+    void UpdateInstantLookAt(GameObjHandle handle);
+    void UpdateInstantLookAt(const BXVector3& direction);
+    void UpdateInstantLookAt();
+    // Pulls a character standing within 1 m of the floor down onto it.
+    void CheckStickOnFloor();
     void UpdateLookAtPoint(float dt, const BXVector3& point, float speed);
     uint32_t UpdateAdvanceInPath(float dt, bool lookAt, BXVector3* outPoint);
     void StartInvincibilityTimer(float seconds);
