@@ -92,6 +92,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"special", "the special ability's energy: settings read, abilities started, stopped and refused, exhaustion, perfect starts, full bars"},
     {"flux", "the time paradox's flux: each change of the count, refused changes, attacks (flux, time), the drain and its end"},
     {"hits", "hittable stand-ins: each hit taken (type, damage)"},
+    {"enemy", "AI characters: state changes, the target seen or lost, each hit posted, orders pushed or refused"},
+    {"enemyframe", "one line per frame and AI character: state, position, facing, target distance, visibility, ground, health"},
     {"postfx", "post effects and lens settings: fog, bloom and halo requests, clears and blends per lens, field of view and clip overrides, shadow-map settings"},
     {"physics", "the physics step of each frame and activation-state changes of named bodies"},
     {"wallcrawl", "the crawl sphere's moves and the refreshes of its object cache"},

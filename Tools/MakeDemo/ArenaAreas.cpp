@@ -93,6 +93,10 @@ const std::vector<Area>& Areas() {
          "the hero climbs its web, grabs the crate with two lines, kicks it and throws it at the dummy", true},
         // Between the swing river and the zip yard, a way north of its own: HotFloor hurts while the
         // hero stands on it, HitPad hits hard, and the health grows back.
+        // In the enemies' band, east of the grab yard: the sentry 10 m ahead, the wall WatchWall
+        // between it and the way west.
+        {"EnemySentry", 370.0f, 394.0f, -5.0f, 19.0f, 382.0f, 7.0f, "enemy-sentry",
+         "a sentry turns to the hero only when it sees him (not behind the wall) and strikes him once per swing", true},
         {"Vitals", 190.0f, 202.0f, -5.0f, 35.0f, 196.0f, 0.0f, "vitals",
          "health: a hot floor that hurts every 0.5 s while stood on, a hard hit, the health growing back", true},
         // Far east, a yard of its own (ground at 0): FallPit, a shaft 6 m long across the yard with

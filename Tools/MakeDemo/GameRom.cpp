@@ -65,6 +65,7 @@
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
+#include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -583,6 +584,7 @@ tools::ColMapData ArenaCollision() {
     vitals::AddVitalsGround(map);
     arenaground::AddFallOutGround(map);
     arenaground::AddAreaFences(map);
+    enemysentry::AddEnemySentryYard(map);
     return map;
 }
 
@@ -1687,6 +1689,7 @@ bool SaveArena(const std::string& root) {
     heroledge::AddHeroLedgeObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
     vitals::AddVitalsArea(objects, classes);
+    enemysentry::AddEnemySentryObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1695,6 +1698,7 @@ bool SaveArena(const std::string& root) {
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
+    const tools::HeroModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
@@ -1724,6 +1728,7 @@ bool SaveArena(const std::string& root) {
     scenedemo::WriteDemoSceneStreamed(w, scene);
     soundbank::WriteSoundStreamed(w, sound);
     tools::WriteHeroModelStreamed(w, heroModel);
+    tools::WriteHeroModelStreamed(w, enemyModel);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);

@@ -268,6 +268,13 @@ const std::vector<Route>& Routes() {
          {{10, 2.67f, 0.0f, kOwn}, {90, 2.0f, 0.0f, kOwn}},
          {{180, "touch 280 216", 1}},
          181},
+        {"enemy-sentry",
+         "The sentry (area EnemySentry): 7 m west behind the wall, out of the sentry's sight, 2 s there;\n"
+         "back east to the start's line, where it sees the hero and turns to him, 2 s; north up to 1 m\n"
+         "from the sentry, 3 s within its reach (a hit per swing); then away south.",
+         {{10, 7.0f, -90.0f, kOwn}, {125, 7.0f, 90.0f, kOwn}, {240, 9.0f, 0.0f, kOwn}, {400, 8.0f, 180.0f, kOwn}},
+         {},
+         480},
     };
     return routes;
 }

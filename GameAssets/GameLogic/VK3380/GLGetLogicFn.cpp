@@ -90,6 +90,7 @@ RegistryEntry sClasses[] = {
     {"DemoGrabber", &GLInstanciateDemoGrabber, {kNoCRC}, {false}},
     {"DemoCombatRoute", &GLInstanciateDemoCombatRoute, {kNoCRC}, {false}},
     {"DemoThrowable", &GLInstanciateDemoThrowable, {kNoCRC}, {false}},
+    {"DemoSentry", &GLInstanciateDemoSentry, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };

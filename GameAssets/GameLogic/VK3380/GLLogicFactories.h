@@ -187,6 +187,7 @@ class BaseObject;
     X(HUDSpecialAttack) \
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \
+    X(EnemyGroupManager) \
     X(VKForceWalkTrigger)
 
 #define GL_DECLARE_FACTORY(name) \
@@ -219,5 +220,6 @@ BaseObject* GLInstanciateDemoHitPost(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateDemoGrabber(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCombatRoute(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoThrowable(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoSentry(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -155,7 +155,11 @@ void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects) {
                 w.Begin(2, p.volumeVersion);
                 w.U32(p.volumeCount);
                 w.U32(0);
-                for (uint32_t i = 0; i < p.volumeEntries; ++i) {
+                for (const auto& [crc, index] : p.volumeTable) {
+                    w.U32(crc);
+                    w.U32(index);
+                }
+                for (uint32_t i = 0; p.volumeTable.empty() && i < p.volumeEntries; ++i) {
                     w.U32(i);
                     w.U32(i * 2);
                 }

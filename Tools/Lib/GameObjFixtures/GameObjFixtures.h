@@ -51,6 +51,9 @@ struct PakPhysic {
     uint32_t volumeEntries = 0;      // CRC table entries actually written
     uint32_t volumeDataBytes = 0;
     std::vector<uint8_t> volumeData;  // written after the table when not empty (else zeros)
+    // The table's (CRC, primitive index) entries, sorted by CRC, by which primitives are found;
+    // empty: volumeEntries entries (i, 2i).
+    std::vector<std::pair<uint32_t, uint32_t>> volumeTable;
 };
 
 // The zone part of a type-262 record (flags at 80, height at 84, point count at 100) and the

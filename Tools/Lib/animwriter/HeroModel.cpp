@@ -141,18 +141,30 @@ std::vector<AnimClip> HeroClips() {
     return {c};
 }
 
-HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
+HeroModelPatches WriteHeroLook(PakWriter& w, const std::string& name, uint32_t colour,
+                               const std::vector<ModelBone>& extraBones) {
     HeroModelPatches p;
     PakResource skeleton;
     skeleton.name = name + "Skeleton";
-    skeleton.body = HierarchyBody(HeroSkeleton());
+    ModelHierarchy bones = HeroSkeleton();
+    for (const ModelBone& b : extraBones) bones.bones.push_back(b);
+    skeleton.body = HierarchyBody(bones);
     WriteLibrary(w, kHeroHierarchyLib, {skeleton});
     p.mesh = HeroGeometry();
+    if (colour != 0) {
+        p.mesh.materials[0].name = name + "Material";
+        p.mesh.materials[0].colour = colour;
+    }
     PakResource mesh;
     mesh.name = name + "Mesh";
     mesh.body = GeometryBody(p.mesh);
     p.meshOffsetWord = w.Size() + kHeroFirstEntryOffsetWord;
     WriteLibrary(w, kHeroGeometryLib, {mesh});
+    return p;
+}
+
+HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
+    HeroModelPatches p = WriteHeroLook(w, name, 0, {});
     std::vector<AnimClip> clips = HeroClips();
     for (const AnimClip& c : HeroAnimClips()) clips.push_back(c);
     for (const AnimClip& c : clips) {

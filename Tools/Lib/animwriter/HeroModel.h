@@ -36,6 +36,10 @@ struct HeroModelPatches {
     std::vector<size_t> clipPatches;
 };
 HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name = "Hero");
+// The model alone, without clips, cues or trees: "<name>Skeleton" with the extra bones after
+// the hero's, and "<name>Mesh" in its own colour (RGBA; 0 keeps the hero's).
+HeroModelPatches WriteHeroLook(PakWriter& w, const std::string& name, uint32_t colour,
+                               const std::vector<ModelBone>& extraBones);
 // After WriteStreamedDataStart: the mesh's and the clips' streamed data.
 void WriteHeroModelStreamed(PakWriter& w, const HeroModelPatches& patches);
 

@@ -83,6 +83,16 @@ static_assert(offsetof(HitDataResult, uiEffect) == 12 && offsetof(HitDataResult,
 static_assert(offsetof(HitDataResult, uiAttachment) == 20 && offsetof(HitDataResult, afPosition) == 24);
 static_assert(offsetof(HitDataResult, afOffset) == 36 && offsetof(HitDataResult, afDirection) == 48);
 
+// A hit announced before it lands (kMsg_PreHit): four words of the move, the attacker (fifth
+// word) and the word naming the move (sixth), copied into the answer's first word.
+struct PreHitDefinition {
+    static constexpr size_t kWireSize = 24;
+    uint32_t auiWords[4] = {0, 0, 0, 0};
+    GameObjHandle hAttacker = kInvalidGameObjHandle;
+    uint32_t uiMove = 0;
+};
+static_assert(sizeof(PreHitDefinition) == PreHitDefinition::kWireSize, "PreHitDefinition is 24 bytes");
+
 // A hit as level data describes it: 40 bytes of fields that start 12 bytes into their block
 // (after the block's header). An area radius above 1e-6 makes it an area definition.
 struct HitDefinition {

@@ -1,0 +1,576 @@
+// The AI characters: the knowledge bank's tables (meta classes, the order ring, regeneration),
+// the sensors' rules, and the character base and the sentry stand-in on the logic sandbox
+// (animation chaining, the stuck rule, external control, hits per swing, refused payloads).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
+#include "GameAssets/GameLogic/BaseEnemies/Brain/AISensors.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+using sandbox::LogicSandbox;
+using sandbox::Value;
+
+// ---------------------------------------------------------------------------------------------
+// The bank
+
+TEST(AIKnowledgeBank, MetaClassOfEveryEnemyClass) {
+    // Class -> meta class; 0, 6 and 40 and above have none (18).
+    const uint32_t expected[42] = {18, 0, 1, 2, 3, 4, 18, 5, 3, 6, 7, 7, 8, 9, 11, 4, 11, 12, 16, 16, 13,
+                                   14, 16, 15, 17, 17, 9, 5, 6, 12, 17, 3, 3, 3, 3, 7, 7, 7, 7, 13, 18, 18};
+    for (uint32_t c = 0; c < 42; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(AIKnowledgeBank::MetaClassOf(c), expected[c]);
+    }
+    EXPECT_EQ(AIKnowledgeBank::MetaClassOf(0xFFFFFFFFu), 18u);
+}
+
+TEST(AIKnowledgeBank, OrderRingWrapsModuloFourWithItsFlags) {
+    AIKnowledgeBank bank;
+    EXPECT_TRUE(bank.mbOrderRingEmpty);
+    EXPECT_FALSE(bank.TakeOrder());
+    AIKnowledgeOrder o;
+    for (uint8_t t = 1; t <= 4; ++t) {
+        o.ucType = t;
+        EXPECT_TRUE(bank.PushOrder(o));
+        EXPECT_FALSE(bank.mbOrderRingEmpty);
+    }
+    EXPECT_TRUE(bank.mbOrderRingFull);
+    o.ucType = 9;
+    EXPECT_FALSE(bank.PushOrder(o));  // full: nothing written
+    EXPECT_EQ(bank.mOrders[0].ucType, 1);
+    ASSERT_TRUE(bank.TakeOrder());
+    ASSERT_TRUE(bank.TakeOrder());
+    EXPECT_EQ(bank.mCurrentOrder.ucType, 2);
+    EXPECT_FALSE(bank.mbOrderRingFull);
+    // Two more wrap round to slots 0 and 1.
+    for (uint8_t t = 5; t <= 6; ++t) {
+        o.ucType = t;
+        EXPECT_TRUE(bank.PushOrder(o));
+    }
+    EXPECT_TRUE(bank.mbOrderRingFull);
+    EXPECT_EQ(bank.muiOrderWrite, 2u);
+    const uint8_t order[] = {3, 4, 5, 6};
+    for (const uint8_t t : order) {
+        ASSERT_TRUE(bank.TakeOrder());
+        EXPECT_EQ(bank.mCurrentOrder.ucType, t);
+    }
+    EXPECT_TRUE(bank.mbOrderRingEmpty);
+    EXPECT_FALSE(bank.TakeOrder());
+}
+
+TEST(AIKnowledgeBank, RegenerationGainRows) {
+    struct Case {
+        const char* name;
+        float dx, dy;
+        uint32_t frames;
+        uint32_t expected;  // the points over the frames (100 max, 100 s, 30 fps)
+    };
+    const Case rows[] = {
+        {"flat tangent", 1.0f, 0.0f, 30, 0},
+        {"falling tangent", 1.0f, -1.0f, 30, 0},
+        {"dx zero", 0.0f, 1.0f, 30, 0},
+        // 1 point a second: the fractions carried add up to 1 a second (within 1).
+        {"slow rate one second", 1.0f, 1.0f, 30, 1},
+        {"slow rate ten seconds", 1.0f, 1.0f, 300, 10},
+        {"steeper", 1.0f, 3.0f, 30, 3},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        float carry = 0.0f;
+        uint32_t total = 0;
+        for (uint32_t f = 0; f < c.frames; ++f) total += AIKnowledgeBank::RegenGain(100, 100.0f, c.dx, c.dy, 1.0f / 30.0f, carry);
+        EXPECT_NEAR(double(total), double(c.expected), 1.0);
+    }
+    // Health 0 never regenerates.
+    AIKnowledgeBank bank;
+    bank.mhRegenCurve = 5;
+    bank.mfRegenDuration = 10.0f;
+    bank.muiHealth = 0;
+    bank.UpdateHealth(1.0f);
+    EXPECT_EQ(bank.muiHealth, 0u);
+    EXPECT_EQ(bank.mfRegenTime, 0.0f);
+}
+
+TEST(BaseAI, HaloColourRows) {
+    const float healthy[3] = {1.0f, 20.0f / 255.0f, 0.0f}, unhealthy[3] = {25.0f / 255.0f, 0.0f, 0.0f};
+    struct Case {
+        float ratio, along;  // along: the fraction of the way from unhealthy to healthy
+    };
+    const Case rows[] = {{1.0f, 1.0f}, {0.5f, 0.125f}, {0.25f, 1.0f / 64.0f}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.ratio);
+        const BXVector3 v = BaseAI::HaloColour(c.ratio);
+        EXPECT_NEAR(v.x, unhealthy[0] + (healthy[0] - unhealthy[0]) * c.along, 1e-5);
+        EXPECT_NEAR(v.y, unhealthy[1] + (healthy[1] - unhealthy[1]) * c.along, 1e-5);
+        EXPECT_NEAR(v.z, 0.0, 1e-6);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sensors' rules
+
+TEST(AISensors, VisibilityCountdownByDistance) {
+    const struct {
+        float d;
+        uint32_t frames;
+    } rows[] = {{0.0f, 10}, {9.99f, 10}, {10.0f, 20}, {29.9f, 20}, {30.0f, 30}, {80.0f, 30}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.d);
+        EXPECT_EQ(AIDefaultSensor::VisibilityFrames(r.d), r.frames);
+    }
+    // Each sensor built starts one frame later, modulo 10.
+    AIKnowledgeBank bank;
+    AIDefaultSensor::smuiUpdateTargetDesyncCount = 8;
+    const AIDefaultSensor a(&bank), b(&bank), c(&bank);
+    EXPECT_EQ(a.muiVisibilityCountdown, 8u);
+    EXPECT_EQ(b.muiVisibilityCountdown, 9u);
+    EXPECT_EQ(c.muiVisibilityCountdown, 0u);
+}
+
+TEST(AISensors, FeetAndSurfaceEntries) {
+    AIKnowledgeBank bank;
+    AIFXSensor fx(&bank);
+    const uint32_t seven[7] = {1, 2, 3, 4, 5, 6, 7};
+    fx.SetFootBones(seven, 7);
+    EXPECT_EQ(fx.muiFootCount, 6u);
+    EXPECT_EQ(fx.muiFootBone[0], 255u);
+    fx.SetFootBones(seven, 2);
+    EXPECT_EQ(fx.muiFootCount, 2u);
+    EXPECT_EQ(fx.muiFootBone[1], 2u);
+    uint32_t table[16];
+    for (uint32_t& t : table) t = 0xFFFFFFFFu;
+    table[0] = 100;
+    table[3] = 103;
+    const struct {
+        uint32_t kind, entry;
+    } rows[] = {{3, 103}, {4, 100}, {16, 100}, {200, 100}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        EXPECT_EQ(AIFXSensor::SurfaceEntry(table, r.kind), r.entry);
+    }
+}
+
+TEST(AISensors, FullRingTakesNoOrderButTheAggressorIsStillNoted) {
+    AIKnowledgeBank bank;
+    AITargetRecord target;
+    target.hTarget = 0x1234;
+    bank.mpTarget = &target;
+    bank.mbTargetVisible = 1;
+    bank.mfTargetDistance = 5.0f;
+    bank.mvTargetPos = BXVector3(1.0f, 0.0f, 2.0f);
+    AIThreatSensor threat(&bank);
+    AIKnowledgeOrder o;
+    o.ucType = 7;
+    for (int i = 0; i < 4; ++i) bank.PushOrder(o);
+    threat.mfAlertTimer = 2.0f;
+    EXPECT_FALSE(threat.DetectPossibleAggressor(0.1f));
+    EXPECT_EQ(bank.mOrders[0].ucType, 7);
+    EXPECT_EQ(threat.mvLastAggressorPos.z, 2.0f);
+    EXPECT_EQ(threat.mfAlertTimer, 0.0f);
+    // With room: an order of type 2.
+    EXPECT_TRUE(bank.TakeOrder());
+    EXPECT_TRUE(threat.DetectPossibleAggressor(0.1f));
+    EXPECT_EQ(bank.mOrders[0].ucType, AIThreatSensor::kOrder_Aggressor);
+    // Out of sight and not alerted: nothing.
+    bank.mbTargetVisible = 0;
+    EXPECT_TRUE(bank.TakeOrder());
+    EXPECT_FALSE(threat.DetectPossibleAggressor(0.1f));
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the sandbox
+
+std::vector<uint8_t> SentryBlock(uint32_t enemyClass = 1) {
+    std::vector<uint8_t> b(28, 0);  // after the size word: words 4 to 31 of the block
+    std::memcpy(&b[12], &enemyClass, 4);
+    const uint32_t none = 0xFFFFFFFFu;
+    std::memcpy(&b[16], &none, 4);
+    std::memcpy(&b[24], &none, 4);
+    return b;
+}
+
+size_t AICount(LogicSandbox& sb, const std::string& part, const std::string& also = {}) {
+    size_t n = 0;
+    for (const std::string& l : sb.Trace()) {
+        n += l.find(part) != std::string::npos && (also.empty() || l.find(also) != std::string::npos) ? 1 : 0;
+    }
+    return n;
+}
+
+// The sentry (package 2) and named helpers, the first of them the controlled hero.
+struct SentryRun {
+    testsupport::TestTempDir dir;
+    LogicSandbox sb;
+    sandbox::Obj sentry;
+    explicit SentryRun(const char* name, std::vector<uint8_t> block = SentryBlock()) : dir(name), sb(dir.Path()) {
+        sentry = sb.Spawn("DemoSentry", block, {.package = 2, .name = "Sentry"});
+        for (const char* n : {"Hero", "Other"}) sb.SpawnHelper(n, 2);
+        EXPECT_TRUE(sb.Start());
+        PlayerData::RegisterHero(H("Hero"), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        for (const char* n : {"Hero", "Other"}) gpAPIGameObj->AddGroupMask(H(n), nullptr, BaseAI::kHittableGroup);
+        Place("Hero", 0, 0, 5);
+        sb.Step();
+    }
+    uint32_t H(const char* name) { return sb.Handle(sb.Find(name)); }
+    void Place(const char* name, float x, float y, float z) {
+        const BUVector3 p(x, y, z);
+        gpAPIGameObj->SetPos(H(name), nullptr, nullptr, nullptr, &p);
+    }
+    DemoSentry* Get() {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(sentry));
+        return o != nullptr && o->GetLogicInstance() != nullptr ? static_cast<DemoSentry*>(o->GetLogicInstance()->GetLogicObj()) : nullptr;
+    }
+    // Runs fn as the sentry's own logic.
+    template <class F>
+    void As(F fn) {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(sentry));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        fn(*Get());
+        GLLogicMgrBC::PopLogicInstance();
+    }
+};
+
+TEST(AISensorsSandbox, GroundDistanceAndVisibility) {
+    test::RunInChildProcess([] {
+        SentryRun r("ai-sensors");
+        LogicSandbox& sb = r.sb;
+        AIKnowledgeBank bank;
+        bank.mhOwner = r.H("Other");
+        AITargetRecord target;
+        target.hTarget = r.H("Hero");
+        bank.mpTarget = &target;
+        AIDefaultSensor sensor(&bank);
+        // Straight above: the direction is left as it was, the distance is the true one.
+        bank.mvTargetDir = BXVector3(0.0f, 0.0f, 1.0f);
+        target.vPos = BXVector3(0.0f, 5.0f, 0.0f);
+        sensor.UpdateDistanceToTarget();
+        EXPECT_EQ(bank.mfTargetDistance, 5.0f);
+        EXPECT_EQ(bank.mfTargetFlatDistance, 0.0f);
+        // Not-a-number positions never become directions.
+        target.vPos = BXVector3(std::nanf(""), 0.0f, 0.0f);
+        sensor.UpdateDistanceToTarget();
+        EXPECT_EQ(bank.mfTargetDistance, 5.0f);
+        EXPECT_FALSE(std::isnan(bank.mvTargetDir.x));
+        // Rays: 10, 20 or 30 frames of countdown between them by distance, none beyond 50.
+        sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<Value> { return Value::Int(0); });
+        struct Case {
+            float z;
+            uint32_t frames, rays;
+        };
+        const Case rows[] = {{5.0f, 33, 3}, {20.0f, 43, 3}, {40.0f, 63, 3}, {60.0f, 63, 0}};
+        for (const Case& c : rows) {
+            SCOPED_TRACE(c.z);
+            target.vPos = BXVector3(0.0f, 0.0f, c.z);
+            target.vAimPos = target.vPos;
+            sensor.UpdateDistanceToTarget();
+            sensor.muiVisibilityCountdown = 0;
+            const size_t before = sb.Calls("APIPhysic.RayIntersect").size();
+            for (uint32_t f = 0; f < c.frames; ++f) sensor.UpdateTargetVisible(1.0f / 30.0f);
+            EXPECT_EQ(sb.Calls("APIPhysic.RayIntersect").size() - before, c.rays);
+        }
+        // Standing still where no ground is found, under gravity: on the ground after 0.5 s.
+        bank.mbOnGround = 0;
+        sb.World().SetVelocity(bank.mhOwner, 0.0f, 0.0f, 0.0f);
+        int grounded = -1;
+        for (int f = 0; f < 30 && grounded < 0; ++f) {
+            sensor.UpdateGroundDetection(true, 0.1f);
+            sensor.mvLastGroundCheckPos = BXVector3(1e6f, 0.0f, 0.0f);  // the ray again each time
+            if (bank.mbOnGround != 0) grounded = f;
+        }
+        EXPECT_EQ(grounded, 5);
+        EXPECT_EQ(bank.muiCharacterFlags & AIKnowledgeBank::kCharFlag_OnGround, AIKnowledgeBank::kCharFlag_OnGround);
+        // Moving resets the still time.
+        bank.mbOnGround = 0;
+        sb.World().SetVelocity(bank.mhOwner, 1.0f, 0.0f, 0.0f);
+        sensor.UpdateGroundDetection(true, 0.1f);
+        EXPECT_EQ(sensor.mfStillTime, 0.0f);
+        EXPECT_EQ(bank.mbOnGround, 0);
+    });
+}
+
+// A path module double: a scripted status, stuck reports counted.
+struct PathDouble : AIPathInterface {
+    uint32_t stuck = 0;
+    uint32_t PathAdvance(const BXVector3& position, BXVector3* outPoint) override {
+        if (outPoint != nullptr) *outPoint = position + BXVector3(0.0f, 0.0f, 1.0f);
+        return 2;
+    }
+    void SetPathStatus(uint32_t s) override { stuck += s == BaseAI::kPathStatus_Stuck ? 1 : 0; }
+};
+
+TEST(BaseAISandbox, AnimationChainStuckRuleAndExternalControl) {
+    test::RunInChildProcess([] {
+        SentryRun r("ai-base");
+        LogicSandbox& sb = r.sb;
+        const uint32_t kIdle = 0xA0001, kSwing = 0xA0002;
+        r.As([&](DemoSentry& s) {
+            s.mauiAnimList[0] = kIdle;
+            s.mauiAnimList[DemoSentry::kAnimSwing] = kSwing;
+        });
+        // A set chained into a cue end is not played at once: the end message carries it.
+        size_t plays = sb.Calls("APIAnimation.AnimCuePlay").size();
+        AnimCueEnd_MsgData end;
+        r.As([&](DemoSentry& s) { s.PlayAnimSet(DemoSentry::kAnimSwing, 0, 0.1f, 0, 0, 1.0f, 0.0f, false, &end); });
+        EXPECT_EQ(sb.Calls("APIAnimation.AnimCuePlay").size(), plays);
+        EXPECT_EQ(end.hReply, kSwing);
+        // Flag bit 0 on the animation playing with the same flags: the queue and callback stay.
+        sb.AnswerValue("APIAnimation.AnimCueGetPlayingAnim", Value::Int(kIdle));
+        sb.Answer("APIAnimation.AnimCueGetPlayParams", [](const sandbox::Call& c) -> std::optional<Value> {
+            if (c.values.size() >= 4 && c.values[3].p != nullptr) static_cast<AnimCuePlayParams*>(const_cast<void*>(c.values[3].p))->uiFlags = 1;
+            return Value::Int(1);
+        });
+        QueuedAnimSet next;
+        next.uiSet = DemoSentry::kAnimSwing;
+        QueuedAnimSet after;
+        after.uiSet = 0;
+        after.bRandomise = true;
+        r.As([&](DemoSentry& s) {
+            s.SetNextPlayAnimSet(next);
+            s.SetNextNextPlayAnimSet(after);
+            s.PlayAnim(kIdle, 1, 0.0f, 0, 0, nullptr, 1.0f, 0.0f);
+            EXPECT_EQ(s.mNextAnimSet.uiSet, DemoSentry::kAnimSwing);
+            // Two queued sets: the first chains at the cue end, the second moves up, randomise off.
+            AnimCueEnd_MsgData e1;
+            e1.uiCueId = BaseAI::kMainNodeCRC;
+            e1.hResource = kIdle;
+            s.HandleAnimEnd(&e1);
+            EXPECT_EQ(e1.hReply, kSwing);
+            EXPECT_EQ(s.mNextAnimSet.uiSet, 0u);
+            EXPECT_FALSE(s.mNextAnimSet.bRandomise);
+            EXPECT_EQ(s.mNextNextAnimSet.uiSet, 0xFFFFFFFFu);
+            AnimCueEnd_MsgData e2;
+            s.HandleAnimEnd(&e2);
+            EXPECT_EQ(e2.hReply, kIdle);
+            // Nothing queued: the end is only recorded.
+            AnimCueEnd_MsgData e3;
+            e3.uiCueId = BaseAI::kMainNodeCRC;
+            e3.hResource = kIdle;
+            s.HandleAnimEnd(&e3);
+            EXPECT_EQ(e3.hReply, 0xFFFFFFFFu);
+            EXPECT_EQ(s.mKnowledgeBank.mhLastEndedAnim[0], kIdle);
+            EXPECT_TRUE(s.mKnowledgeBank.IsAnimationCompleted(kIdle, 0));
+        });
+        // Barely moving on a path: stuck (status 5) once after 3 s, then the timer restarts.
+        PathDouble path;
+        r.As([&](DemoSentry& s) {
+            s.mpPathfinding = &path;
+            s.mvLastPathPos = s.OwnPos();
+            uint32_t fives = 0;
+            for (int f = 0; f < 100; ++f) fives += s.UpdateAdvanceInPath(1.0f / 30.0f, false, nullptr) == 5 ? 1 : 0;
+            EXPECT_EQ(fives, 1u);
+            EXPECT_EQ(path.stuck, 1u);
+            EXPECT_LT(s.mfStuckTimer, 0.5f);
+            s.mpPathfinding = nullptr;
+        });
+        // External control: started, then stopped naming no exit state: back to the root (0).
+        ExternalControlData start;
+        start.hController = r.H("Other");
+        std::vector<uint8_t> bytes(sizeof start);
+        std::memcpy(bytes.data(), &start, sizeof start);
+        sb.Send(r.sentry, kMsg_ExternalControl, bytes);
+        sb.Step();
+        EXPECT_EQ(r.Get()->GetCurrentState(BaseAI::kMainLayer), BaseAI::kState_ExternalControl);
+        ExternalControlData stop;
+        stop.ucStart = 0;
+        std::memcpy(bytes.data(), &stop, sizeof stop);
+        sb.Send(r.sentry, kMsg_ExternalControl, bytes);
+        sb.Step();
+        EXPECT_EQ(r.Get()->GetCurrentState(BaseAI::kMainLayer), BaseAI::kState_Root);
+        EXPECT_EQ(AICount(sb, "kMsg_ExternalControlEnded"), 1u) << sb.TraceText();
+    });
+}
+
+TEST(BaseAISandbox, EachSwingHitsEachVictimOnce) {
+    test::RunInChildProcess([] {
+        SentryRun r("ai-swing");
+        LogicSandbox& sb = r.sb;
+        // Within reach: a swing starts.
+        r.Place("Hero", 0, 0, 1);
+        for (int f = 0; f < 40 && r.Get()->mHitHelper.mpCurrentDef == nullptr; ++f) sb.Step();
+        ASSERT_NE(r.Get()->mHitHelper.mpCurrentDef, nullptr) << sb.TraceText();
+        PhysicPrimCollision_MsgData contact;
+        auto touch = [&](const char* who) {
+            contact.hOther = r.H(who);
+            std::vector<uint8_t> bytes(sizeof contact);
+            std::memcpy(bytes.data(), &contact, sizeof contact);
+            sb.Send(r.sentry, 7, bytes);
+        };
+        // Two victims, each touched twice in one swing: one hit each.
+        touch("Hero");
+        touch("Other");
+        touch("Hero");
+        touch("Other");
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_HitData -> Hero"), 1u) << sb.TraceText();
+        EXPECT_EQ(AICount(sb, "kMsg_HitData -> Other"), 1u);
+        EXPECT_EQ(AICount(sb, "[enemy]", "hit Hero type 2 dmg 10"), 1u);
+        // The next swing resets the helper: hit again.
+        for (int f = 0; f < 40 && AICount(sb, "kMsg_HitData -> Hero") < 2; ++f) {
+            sb.Step();
+            if (r.Get()->mHitHelper.mpCurrentDef != nullptr && !r.Get()->mHitHelper.WasHit(r.H("Hero"))) touch("Hero");
+        }
+        EXPECT_EQ(AICount(sb, "kMsg_HitData -> Hero"), 2u);
+        // An area definition: one area request for all the contacts.
+        HitDefinition area;
+        area.fAreaRadius = 2.0f;
+        r.As([&](DemoSentry& s) {
+            s.mHitHelper.Reset();
+            s.mHitHelper.mpCurrentDef = &area;
+        });
+        touch("Hero");
+        touch("Other");
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_AoeRequest"), 0u);  // no area manager object in this run
+        // The ignore rule: 1 adds no bit.
+        HitHelper<5> h;
+        HitDefinition one;
+        one.uiType = 1, one.uiSubtype = 1;
+        h.SetIgnoreHitData(one);
+        EXPECT_EQ(h.muiIgnoreTypeMask, 0u);
+    });
+}
+
+TEST(BaseAISandbox, ShortBlockGivesTheClassDefaults) {
+    test::RunInChildProcess([] {
+        // A block too short for the data records: the class defaults, one line.
+        SentryRun r("ai-short-block", std::vector<uint8_t>(12, 0));
+        EXPECT_TRUE(r.Get()->mbBlockShort);
+        EXPECT_EQ(r.Get()->mKnowledgeBank.meEnemyClass, 0u);
+        EXPECT_EQ(AICount(r.sb, "[enemy]", "too short"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(BaseAISandbox, ShortPayloadsAreRefused) {
+    test::RunInChildProcess([] {
+        SentryRun r("ai-short");
+        LogicSandbox& sb = r.sb;
+        // Posted payloads shorter than their records: not handled.
+        const std::vector<uint8_t> two(2, 0);
+        for (const uint32_t m : {kMsg_ActivateAttackCol, kMsg_SetNextStateDeferred, kMsg_HitData}) {
+            SCOPED_TRACE(m);
+            sb.Post(r.sentry, -1, m, two);
+            sb.Step();
+            EXPECT_EQ(AICount(sb, LogicSandbox::MessageName(m), " = 0"), 1u) << sb.TraceText();
+        }
+        EXPECT_EQ(r.Get()->mKnowledgeBank.mhLastAttacker, kInvalidGameObjHandle);
+        // A whole hit is taken: the bank notes its attacker.
+        HitData hit;
+        hit.hAttacker = r.H("Other");
+        std::vector<uint8_t> whole(HitData::kWireSize);
+        std::memcpy(whole.data(), &hit, sizeof hit);
+        sb.Post(r.sentry, -1, kMsg_HitData, whole);
+        sb.Step();
+        EXPECT_EQ(r.Get()->mKnowledgeBank.mhLastAttacker, r.H("Other"));
+        EXPECT_EQ(r.Get()->mKnowledgeBank.mhLastHitSource, r.H("Other"));
+        // A pre-hit naming its attacker is answered to it; a short one is not.
+        PreHitDefinition pre;
+        pre.hAttacker = r.H("Other");
+        std::vector<uint8_t> preBytes(sizeof pre);
+        std::memcpy(preBytes.data(), &pre, sizeof pre);
+        sb.Post(r.sentry, -1, kMsg_PreHit, preBytes);
+        sb.Post(r.sentry, -1, kMsg_PreHit, two);
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_PreHitResult -> Other"), 1u) << sb.TraceText();
+    });
+}
+
+TEST(AIKnowledgeBankSandbox, CombatNoticesOnChangeOnly) {
+    test::RunInChildProcess([] {
+        SentryRun r("ai-combat");
+        LogicSandbox& sb = r.sb;
+        AIKnowledgeBank::smhCombatManager = r.H("Other");
+        AIKnowledgeBank& bank = r.Get()->mKnowledgeBank;
+        bank.SetCombatWantedRow(3);  // out of combat: only stored
+        EXPECT_EQ(bank.mucWantedRow, 3);
+        bank.SetInCombat(true);
+        bank.SetInCombat(true);
+        bank.SetCombatWantedRow(2);
+        bank.SetInCombat(false);
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_CombatEnter"), 1u) << sb.TraceText();
+        EXPECT_EQ(AICount(sb, "kMsg_CombatWantedRow"), 1u);
+        EXPECT_EQ(AICount(sb, "kMsg_CombatLeave"), 1u);
+        AIKnowledgeBank::smhCombatManager = kInvalidGameObjHandle;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnemyGroupManagerSandbox, RegisterOnceAndBroadcastWithinTheRadius) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-groups");
+        LogicSandbox sb(dir.Path());
+        EnemyGroupManager::ResetStatics();
+        const sandbox::Obj manager = sb.Spawn("EnemyGroupManager", {}, {.package = 2, .name = "Groups"});
+        for (const char* n : {"Near", "Far", "Sender"}) sb.SpawnHelper(n, 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        EXPECT_EQ(EnemyGroupManager::smhMyHandle, sb.Handle(manager));
+        auto h = [&](const char* n) { return sb.Handle(sb.Find(n)); };
+        const BUVector3 near(1.0f, 0.0f, 0.0f), far(20.0f, 0.0f, 0.0f);
+        gpAPIGameObj->SetPos(h("Near"), nullptr, nullptr, nullptr, &near);
+        gpAPIGameObj->SetPos(h("Far"), nullptr, nullptr, nullptr, &far);
+        for (const char* n : {"Near", "Near", "Far", "Sender"}) {
+            const EnemyGroupManager::RegisterData r{h(n), 3};
+            std::vector<uint8_t> bytes(sizeof r);
+            std::memcpy(bytes.data(), &r, sizeof r);
+            sb.Post(manager, -1, kMsg_RegisterEnemy, bytes);
+        }
+        sb.Step();
+        EXPECT_EQ(EnemyGroupManager::smuiCurrentPassiveEnemyCount, 3u);
+        EnemyGroupManager::BroadcastData b;
+        b.hSender = h("Sender");
+        b.fRadius = 10.0f;
+        b.uiMessage = kMsg_AlertedByOthers;
+        b.uiPayloadSize = 4;
+        std::memcpy(b.aucPayload, &b.hSender, 4);
+        std::vector<uint8_t> bytes(EnemyGroupManager::BroadcastData::kHeaderSize + 4);
+        std::memcpy(bytes.data(), &b, bytes.size());
+        sb.Post(manager, -1, kMsg_SendToEnemies, bytes);
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Near"), 1u) << sb.TraceText();
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Far"), 0u);
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Sender"), 0u);
+        // A payload longer than the record's room is refused.
+        b.uiPayloadSize = 64;
+        std::memcpy(bytes.data(), &b, bytes.size());
+        sb.Post(manager, -1, kMsg_SendToEnemies, bytes);
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Near"), 1u);
+        EnemyGroupManager::UnregisterEnemy(h("Near"), EnemyGroupManager::kList_Passive);
+        EXPECT_EQ(EnemyGroupManager::smuiCurrentPassiveEnemyCount, 2u);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The sentry yard.
+#include "Tools/MakeDemo/EnemySentryArea.h"
+
+#include <cstring>
+#include <utility>
+
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+
+namespace enemysentry {
+
+namespace {
+
+const arena::Area& SentryArea() { return arena::RequireArea("EnemySentry"); }
+
+uint32_t Bits(float f) {
+    uint32_t u = 0;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// Every query bit but the web's reach and the crawlable ones.
+constexpr uint32_t kYardMask = 0xF7D7FFFFu;
+// The sentry's parameter block: the enemy class (16), the body and extra data (20, 28: none).
+constexpr uint32_t kSentryBlockSize = 32;
+constexpr uint32_t kSentryClass = 1;
+
+}  // namespace
+
+void AddEnemySentryYard(tools::ColMapData& map) {
+    const arena::Area& a = SentryArea();
+    const uint32_t ground = arena::YardMaterial(map, "EnemySentryGround", kYardMask);
+    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+    const uint32_t wall = arena::YardMaterial(map, "WatchWall", kYardMask);
+    arena::YardBox(map, wall, a.startX - kWallWest1, 0.0f, a.startZ + kWallZ, a.startX - kWallWest0, kWallHeight,
+                   a.startZ + kWallZ + 0.5f);
+}
+
+void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    classes.push_back(tools::LogicResource("DemoSentry"));
+    tools::ParamBlockBuilder block(kSentryBlockSize);
+    block.U32(16, kSentryClass);
+    block.U32(20, 0xFFFFFFFFu);
+    block.U32(28, 0xFFFFFFFFu);
+    tools::PakGameObj o = arena::AreaLogic("Sentry", SentryArea(), "DemoSentry", block.Bytes(), kSentryZ);
+    // The enemy model, lit like the hero.
+    o.type = 258;
+    o.infoVersion = 18;
+    o.recordWords = {{80, tools::PakCrc("EnemySkeleton")}, {84, tools::PakCrc("EnemyMesh")}, {88, 1}};
+    o.refResources = {{3, tools::PakCrc("EnemyMesh")}};
+    // Facing the start (-Z).
+    const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, Bits(rows[row][k])});
+    }
+    // The body: an upright capsule EnemyCapsule (radius 0.3, 1.8 m tall) and the fist EnemyFist,
+    // a sphere ahead at chest height whose collisions stay off until a swing.
+    o.hasPhysic = true;
+    o.physic.physicDistance = 50.0f;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 2;
+    o.physic.volumeEntries = 2;
+    tools::ColVolume capsule;
+    capsule.type = 1;
+    capsule.a = 0.3f;
+    capsule.b = 0.6f;
+    capsule.local[13] = 0.9f;
+    capsule.crc = true;
+    capsule.crcValue = tools::PakCrc("EnemyCapsule");
+    tools::AppendColVolume(o.physic.volumeData, capsule);
+    tools::ColVolume fist;
+    fist.type = 0;
+    fist.a = 0.3f;
+    fist.local[13] = 1.2f;
+    fist.local[14] = 0.6f;
+    fist.objFlags = 0;  // no object collisions until a swing adds flag 1
+    fist.envFlags = 0;
+    fist.mass = false;
+    fist.crc = true;
+    fist.crcValue = tools::PakCrc("EnemyFist");
+    tools::AppendColVolume(o.physic.volumeData, fist);
+    // Found by their names' CRCs (the table sorted by CRC).
+    o.physic.volumeTable = {{capsule.crcValue, 0}, {fist.crcValue, 1}};
+    if (o.physic.volumeTable[0].first > o.physic.volumeTable[1].first) std::swap(o.physic.volumeTable[0], o.physic.volumeTable[1]);
+    objects.push_back(o);
+}
+
+tools::HeroModelPatches WriteEnemyModel(tools::PakWriter& w) {
+    // The eye: 12 cm above the head's base and in front of the face, outside the body capsule
+    // (0.3 m), so that the sight ray does not start inside the sentry's own body.
+    tools::ModelBone eye;
+    eye.name = "EnemyEye";
+    eye.parent = 4;
+    eye.local = tools::ModelMatrix::Translation(0.0f, 0.12f, 0.35f);
+    return tools::WriteHeroLook(w, "Enemy", 0x3C2850FFu, {eye});
+}
+
+}  // namespace enemysentry
