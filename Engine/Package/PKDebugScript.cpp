@@ -161,6 +161,8 @@ void PKDebugScript::Step(uint32_t frame, PKPackageMgrBC& mgr) {
                 VK_LOG("package", "frame %u: script %s package %u", frame, on ? "activates" : "deactivates", c.uiIndex);
                 break;
             }
+            case kOp_Optional:  // kept at parsing, never queued
+                break;
         }
         ++uiNext;
     }
