@@ -134,7 +134,9 @@ void AddOptionsHudData(huddemo::GameHudData& hud) {
         Box("AudioRowMusic", 0xD4DBDECDu, kAudio, 0.0f, 0.52f, 1.0f, 0.2f, 0, 1),
         Box("AudioRowSubtitles", 0xB44F45F3u, kAudio, 0.0f, 0.74f, 1.0f, 0.2f, 0, 1),
         Box("GamePage", kGame, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, 820, false),
-        Box("GameRowFirst", 0x17AC4596u, kGame, 0.0f, 0.1f, 1.0f, 0.24f, 0, 1),
+        // The first game option has no meaning in this game: its row stays hidden (the
+        // selection never rests on it).
+        Box("GameRowFirst", 0x17AC4596u, kGame, 0.0f, 0.1f, 1.0f, 0.24f, 0, 1, false),
         Box("GameRowCameraY", 0x1B92F010u, kGame, 0.0f, 0.4f, 1.0f, 0.24f, 0, 1),
         Box("GameRowCameraX", 0xDA1C2FD0u, kGame, 0.0f, 0.7f, 1.0f, 0.24f, 0, 1),
         Box("DifficultyPage", kDifficulty, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, 820, false),
