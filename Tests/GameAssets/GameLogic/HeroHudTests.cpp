@@ -109,6 +109,18 @@ TEST(HUDHealth, TrailWaitsAfterDamageThenFollows) {
     });
 }
 
+TEST(HUDHealth, NoHealthBarLeavesTheElementEmpty) {
+    test::RunInChildProcess([] {
+        sandbox::LogicSandbox sb;
+        const sandbox::Obj hud = sb.Spawn("HUDHealth", HudHealthBlock(), {.package = 999});
+        ASSERT_TRUE(sb.Start());
+        UniverseManager::smuiControlledUniverse = 0;
+        sb.Send(hud, kMsg_HUDAppear, {1});
+        for (int i = 0; i < 5; ++i) sb.Step(0.1f);
+        EXPECT_EQ(HudLines(sb, " health "), 0u) << "no health line without a bar";
+    });
+}
+
 TEST(HUDCombo, CountsShowAndTimeOut) {
     test::RunInChildProcess([] {
         sandbox::LogicSandbox sb;

@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/PairedAnimatedObjectHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
@@ -37,13 +38,4 @@ private:
     uint32_t maSounds[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     uint32_t muiWord = 0;
     uint32_t muiState = 0;
-};
-// Paired animations: the bone the pair is placed at.
-class PairedAnimatedObjectHelper {
-public:
-    void SetBone(uint32_t bone) { muiBone = bone; }
-    uint32_t GetBone() const { return muiBone; }
-
-private:
-    uint32_t muiBone = 0xFFFFFFFFu;
 };
