@@ -99,9 +99,9 @@ const std::vector<Area>& Areas() {
          "a sentry turns to the hero only when it sees him (not behind the wall) and strikes him once per swing", true},
         {"Vitals", 190.0f, 202.0f, -5.0f, 35.0f, 196.0f, 0.0f, "vitals",
          "health: a hot floor that hurts every 0.5 s while stood on, a hard hit, the health growing back", true},
-        // Far east, a yard of its own (ground at 0): FallPit, a shaft 6 m long across the yard with
-        // no bottom, 8 m ahead of the start.
-        {"FallOut", 370.0f, 382.0f, -5.0f, 25.0f, 376.0f, 0.0f, "fall-out",
+        // Far east, a yard of its own east of the sentry's (ground at 0): FallPit, a shaft 6 m long
+        // across the yard with no bottom, 8 m ahead of the start.
+        {"FallOut", 398.0f, 410.0f, -5.0f, 25.0f, 404.0f, 0.0f, "fall-out",
          "the hero runs into a shaft with no bottom, falls out of the level and is put back at the start", true},
     };
     return areas;

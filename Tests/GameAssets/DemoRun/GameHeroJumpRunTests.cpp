@@ -183,7 +183,7 @@ TEST(GameHeroJumpRun, FallingOutOfTheLevelPutsTheHeroBackAtTheStart) {
               7)
         << run.lines[size_t(fell)].text;
     EXPECT_LT(at[1], kill);
-    EXPECT_FLOAT_EQ(to[0], 376.0f);
+    EXPECT_FLOAT_EQ(to[0], 404.0f);
     EXPECT_FLOAT_EQ(to[1], 0.0f);
     EXPECT_FLOAT_EQ(to[2], 0.0f);
     // Never logged below the kill height; from the frame after the fall out on the floor at the
@@ -197,7 +197,7 @@ TEST(GameHeroJumpRun, FallingOutOfTheLevelPutsTheHeroBackAtTheStart) {
         EXPECT_NEAR(h.pos[2], 0.0f, 0.5f) << "F" << h.frame;
     }
     EXPECT_GE(after, 100);
-    EXPECT_GT(run.Find("DemoHeroVK respawn at 376.00 0.00 0.00", size_t(fell)), fell);
+    EXPECT_GT(run.Find("DemoHeroVK respawn at 404.00 0.00 0.00", size_t(fell)), fell);
 }
 
 }  // namespace
