@@ -153,7 +153,8 @@ TEST_F(DemoRunDamagedRomTest, MissingOrEmptyGamePackageEndsTheRun) {
             ASSERT_TRUE(std::filesystem::remove(path, ec));
         }
         const GameRun run = RunGameBounded(rom, mDir, "engine", nullptr, nullptr,
-                                           {"--frame-clock", "--input", rom + "/Input/arena-idle.txt", "--frames", "300"});
+                                           {"--frame-clock", "--save", mDir + "/save", "--input", rom + "/Input/arena-idle.txt",
+                                            "--frames", "300"});
         ASSERT_TRUE(run.finished) << "the game still ran at the bound";
         EXPECT_EQ(run.status, 1) << run.stderrText;
         EXPECT_NE(run.stderrText.find(std::string("vk3380: package \"L:/") + c.file + "\" cannot be read"),
