@@ -24,12 +24,11 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         for (const char* c = a.name; *c != 0; ++c) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == '-');
         EXPECT_LT(a.minX, a.maxX);
         EXPECT_LT(a.minZ, a.maxZ);
-        // Areas lie on the ground the game ROM lays out: the courtyard, the open ground north of
-        // it (the camera views need more room than the courtyard's 10 m) and the strips west and
-        // east of those, the hero's field, its jump yard, its hurt way and the hero's and the
-        // blasts' yards far east.
-        EXPECT_GE(a.minX, -31.0f);
-        EXPECT_LE(a.maxX, 400.0f);
+        // Areas lie within the bands the arena keeps for them: the courtyard and the open ground
+        // round it, the hero's yards east of those, the enemies' and the bosses' further east, the
+        // gameplay objects' and the hazards' west (each yard lays its own ground).
+        EXPECT_GE(a.minX, -1450.0f);
+        EXPECT_LE(a.maxX, 2900.0f);
         EXPECT_GE(a.minZ, -5.0f);
         EXPECT_LE(a.maxZ, 74.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)
