@@ -1879,59 +1879,64 @@ void AddPauseObjects(std::vector<tools::PakResource>& classes, std::vector<tools
     }
 }
 
+// A text window of the game HUD on a screen (0 upper, 1 lower): its panel colour (0xRRGGBBAA,
+// alpha 0: none), text colour (0xAARRGGBB, 0: none) and priority.
+huddemo::GameHudData::TextWindow HudTextWindow(const std::string& name, uint32_t crc, uint32_t parent, float x, float y,
+                                               float w, float h, uint32_t colour, uint32_t textColour, uint32_t priority,
+                                               uint32_t screen = 1, bool visible = false) {
+    huddemo::GameHudData::TextWindow t;
+    t.name = name;
+    t.crc = crc;
+    t.parentCrc = parent;
+    t.pos[0] = x, t.pos[1] = y, t.pos[2] = w, t.pos[3] = h;
+    t.colour = colour;
+    t.textColour = textColour;
+    t.priority = priority;
+    t.screen = screen;
+    t.visible = visible;
+    return t;
+}
+
 // The pause's windows and texts: the background behind the pause screens, the menu bar's
 // stand-in (panel, title, nine entries, highlight), the yes/no question's content, and the
 // challenge result panel.
 void AddPauseWindows(huddemo::GameHudData& hud) {
     using TW = huddemo::GameHudData::TextWindow;
-    auto text = [](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
-                   uint32_t colour, uint32_t textColour, uint32_t priority, uint32_t screen = 1) {
-        TW t;
-        t.name = name;
-        t.crc = crc;
-        t.parentCrc = parent;
-        t.pos[0] = x, t.pos[1] = y, t.pos[2] = w, t.pos[3] = h;
-        t.colour = colour;
-        t.textColour = textColour;
-        t.priority = priority;
-        t.screen = screen;
-        return t;
-    };
     std::vector<TW> windows;
     // The pause background: the lower screen dimmed behind the menu (under the menu bar's 700).
-    windows.push_back(text("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 650));
+    windows.push_back(HudTextWindow("PauseBackground", 0x84208F83u, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080818E0u, 0, 650));
     // The menu bar's stand-in.
     constexpr uint32_t kBar = 0x5E1E2D10u;
-    windows.push_back(text("MenuBarPanel", kBar, 0, 0.1f, 0.04f, 0.8f, 0.7f, 0x203060F0u, 0, 750));
-    windows.push_back(text("MenuBarTitle", 0x5E1E2D11u, kBar, 0.0f, 0.02f, 1.0f, 0.14f, 0, 0xFFFFE080u, 3));
+    windows.push_back(HudTextWindow("MenuBarPanel", kBar, 0, 0.1f, 0.04f, 0.8f, 0.7f, 0x203060F0u, 0, 750));
+    windows.push_back(HudTextWindow("MenuBarTitle", 0x5E1E2D11u, kBar, 0.0f, 0.02f, 1.0f, 0.14f, 0, 0xFFFFE080u, 3));
     windows[windows.size() - 1].visible = true;
-    TW highlight = text("MenuBarHighlight", 0x5E1E2D12u, kBar, 0.04f, 0.2f, 0.92f, 0.09f, 0x6090FFC0u, 0, 1);
+    TW highlight = HudTextWindow("MenuBarHighlight", 0x5E1E2D12u, kBar, 0.04f, 0.2f, 0.92f, 0.09f, 0x6090FFC0u, 0, 1);
     windows.push_back(highlight);
     for (uint32_t i = 0; i < 9; ++i) {
-        TW e = text("MenuBarEntry" + std::to_string(i), 0x5E1E2D20u + i, kBar, 0.0f, 0.2f + 0.09f * float(i), 1.0f, 0.09f, 0,
+        TW e = HudTextWindow("MenuBarEntry" + std::to_string(i), 0x5E1E2D20u + i, kBar, 0.0f, 0.2f + 0.09f * float(i), 1.0f, 0.09f, 0,
                     0xFFFFFFFFu, 2);
         e.visible = true;
         windows.push_back(e);
     }
     // The yes/no question inside the modal window's frame.
     constexpr uint32_t kYesNo = 0xF21E67F8u;
-    windows.push_back(text("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
-    for (TW t : {text("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
-                 text("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x183818FFu, 0xFFFFFFFFu, 1),
-                 text("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0x381818FFu, 0xFFFFFFFFu, 1)}) {
+    windows.push_back(HudTextWindow("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
+    for (TW t : {HudTextWindow("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
+                 HudTextWindow("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x183818FFu, 0xFFFFFFFFu, 1),
+                 HudTextWindow("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0x381818FFu, 0xFFFFFFFFu, 1)}) {
         t.visible = true;
         if (t.crc == 0xC94021DBu || t.crc == 0x85181865u) t.stringCrc = t.crc;  // "YES", "NO"
         windows.push_back(t);
     }
-    windows.push_back(text("WindowTitle", 0xAE495FEEu, 0, 0.1f, 0.12f, 0.8f, 0.08f, 0, 0xFFFFE080u, 3130));
-    windows.push_back(text("WindowContainer", 0x183ECA69u, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
+    windows.push_back(HudTextWindow("WindowTitle", 0xAE495FEEu, 0, 0.1f, 0.12f, 0.8f, 0.08f, 0, 0xFFFFE080u, 3130));
+    windows.push_back(HudTextWindow("WindowContainer", 0x183ECA69u, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
     // The challenge result panel (element 37) on the upper screen: name, description, the three
     // medal rows with their values, the caption and the objectives.
     constexpr uint32_t kResult = 0x6ACACA8Du;
-    windows.push_back(text("ResultPanel", kResult, 0, 0.1f, 0.1f, 0.8f, 0.8f, 0x102040E0u, 0, 600, 0));
+    windows.push_back(HudTextWindow("ResultPanel", kResult, 0, 0.1f, 0.1f, 0.8f, 0.8f, 0x102040E0u, 0, 600, 0));
     auto child = [&](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h, uint32_t colour,
                      uint32_t textColour) {
-        TW t = text(name, crc, parent, x, y, w, h, colour, textColour, 2, 0);
+        TW t = HudTextWindow(name, crc, parent, x, y, w, h, colour, textColour, 2, 0);
         t.visible = true;
         windows.push_back(t);
     };
@@ -1952,7 +1957,7 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     child("ResultObjectives", 0xDF8AB682u, kResult, 0.0f, 0.86f, 1.0f, 0.1f, 0, 0xFFC0FFC0u);
     // The result panel's medal flash: the burst behind the won medal, in the panel's middle.
     constexpr uint32_t kFlash = 0xAD580A7Fu;
-    windows.push_back(text("ResultFlash", kFlash, kResult, 0.35f, 0.36f, 0.3f, 0.36f, 0, 0, 3, 0));
+    windows.push_back(HudTextWindow("ResultFlash", kFlash, kResult, 0.35f, 0.36f, 0.3f, 0.36f, 0, 0, 3, 0));
     child("ResultFlashBurst", 0xEB2E3F1Au, kFlash, 0.25f, 0.25f, 0.5f, 0.5f, 0xFFF0A080u, 0);
     child("ResultFlashMedal", 0x525DA990u, kFlash, 0.3f, 0.3f, 0.4f, 0.4f, 0xC0C0D0FFu, 0);
     // The challenge medal panel (element 39) on the upper screen's right, under the essence
@@ -1960,10 +1965,10 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     // the time of the medal held, the objectives, the medal with its glow and halo, and the
     // amounts won.
     constexpr uint32_t kMedalPanel = 0xC2D504D9u;
-    windows.push_back(text("MedalPanel", kMedalPanel, 0, 0.64f, 0.19f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
+    windows.push_back(HudTextWindow("MedalPanel", kMedalPanel, 0, 0.64f, 0.19f, 0.34f, 0.3f, 0x203050D0u, 0, 500, 0));
     auto medalChild = [&](const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
                           uint32_t textColour, uint32_t priority) {
-        TW t = text(name, crc, kMedalPanel, x, y, w, h, colour, textColour, priority, 0);
+        TW t = HudTextWindow(name, crc, kMedalPanel, x, y, w, h, colour, textColour, priority, 0);
         t.visible = true;
         windows.push_back(t);
     };
@@ -1975,7 +1980,7 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     medalChild("MedalGlow", 0xC1BB52BCu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFE06060u, 0, 1);
     medalChild("MedalHalo", 0xD4F4B4C9u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFF0A0A0u, 0, 3);
     medalChild("MedalIcon", 0xB76BA918u, 0.04f, 0.34f, 0.22f, 0.5f, 0xFFD040FFu, 0, 4);
-    windows.push_back(text("MedalTracked", 0x1281612Au, 0, 0.64f, 0.5f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
+    windows.push_back(HudTextWindow("MedalTracked", 0x1281612Au, 0, 0.64f, 0.5f, 0.34f, 0.06f, 0x203050A0u, 0, 500, 0));
     hud.AddTextWindows(windows);
     // The yes/no answers' styles: the selected answer bright yellow, the other light grey (both
     // well above 4.5:1 on the answers' dark panels and the menu bar's band).
@@ -1999,19 +2004,9 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
 // screen), the error popups' questions, titles and answers and the start screen's choice (the
 // font has capitals, digits and a few signs).
 void AddPopupData(huddemo::GameHudData& hud) {
-    using TW = huddemo::GameHudData::TextWindow;
     auto window = [](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
                      uint32_t colour, uint32_t textColour, uint32_t priority, bool visible) {
-        TW t;
-        t.name = name;
-        t.crc = crc;
-        t.parentCrc = parent;
-        t.pos[0] = x, t.pos[1] = y, t.pos[2] = w, t.pos[3] = h;
-        t.colour = colour;
-        t.textColour = textColour;
-        t.priority = priority;
-        t.visible = visible;
-        return t;
+        return HudTextWindow(name, crc, parent, x, y, w, h, colour, textColour, priority, 1, visible);
     };
     constexpr uint32_t kChoice = 0xE4918F84u;
     constexpr uint32_t kAnswerPanel = 0x182038FFu;  // dark: both answer styles read on it
