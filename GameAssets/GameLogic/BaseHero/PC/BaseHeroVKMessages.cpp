@@ -44,21 +44,41 @@ bool HeroRead(const void* data, T* out) {
     return true;
 }
 
+// A handler's answer to a message it owns.
+bool HeroTake(int32_t* result, int32_t value) {
+    *result = value;
+    return true;
+}
+
 }  // namespace
 
 int32_t BaseHeroVK::HandleMessage(uint32_t message, void* data) { return HandleMessageImp(message, data); }
 
 int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
     if (HandleCombatMessages(message, data) != 0) return 1;
+    // Each mechanic's handler answers the messages it owns; the rest go to the base logic.
+    using Handler = bool (BaseHeroVK::*)(uint32_t, void*, int32_t*);
+    static constexpr Handler kHandlers[] = {&BaseHeroVK::HandleEngineMessage,  &BaseHeroVK::HandleVoiceMessage,
+                                            &BaseHeroVK::HandleLifeMessage,    &BaseHeroVK::HandleQueryMessage,
+                                            &BaseHeroVK::HandleControlMessage, &BaseHeroVK::HandleAbilityMessage,
+                                            &BaseHeroVK::HandleMovementMessage};
+    for (Handler handler : kHandlers) {
+        int32_t result = 0;
+        if ((this->*handler)(message, data, &result)) return result;
+    }
+    return BaseLogic::HandleMessage(message, data);
+}
+
+// The engine's callbacks: animation ends and events, timers, physics and the IK hook.
+bool BaseHeroVK::HandleEngineMessage(uint32_t message, void* data, int32_t* result) {
     const uint32_t state = GetCurrentState(0);
     switch (message) {
-        // --- engine callbacks ---
         case kHeroMsg_AnimCueEnd:
-            return HandleAnimEnd(data);
+            return HeroTake(result, HandleAnimEnd(data));
         case kMsg_Timer: {
             Timer_MsgData timer{};
-            if (!HeroRead(data, &timer)) return 0;
-            return HandleTimerEnd(&timer);
+            if (!HeroRead(data, &timer)) return HeroTake(result, 0);
+            return HeroTake(result, HandleTimerEnd(&timer));
         }
         case kHeroMsg_AnimEvent:
             if (HandleAnimEvent(data) != 0) break;
@@ -73,7 +93,7 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
                     if (gpAPILogic != nullptr) {
                         gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_PostAnimEvent, data, 20, kPostQueue_Auto);
                     }
-                    if (state == kHeroState_WebClimb && e == 0x494054DF) return 1;
+                    if (state == kHeroState_WebClimb && e == 0x494054DF) return HeroTake(result, 1);
                     break;
                 }
             }
@@ -83,52 +103,52 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             if (state == kHeroState_WebClimb && data != nullptr) {
                 uint32_t words[2] = {0, 0};
                 std::memcpy(words, data, sizeof words);
-                if (words[1] == 0x494054DF) return 1;
+                if (words[1] == 0x494054DF) return HeroTake(result, 1);
             }
             break;
         case kHeroMsg_PhysicPrimCollision:
             HandlePhysicPrimCol(data);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_TargetUpdate:  // the camera's post-update
             PostCameraUpdateVisualTarget();
-            return 1;
+            return HeroTake(result, 1);
         case kHeroMsg_CueEnd:
         case kMsg_VOCueEnd:
         case kMsg_VOStopped:
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_PSRedirectorPreUpdate:
             if (VKExternalControlModule* m = PhysicsModule()) {
                 m->HandlePSRedirectorPreUpdate(data);
-                return 1;
+                return HeroTake(result, 1);
             }
             HandlePSRedirectorPreUpdate(data);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_PSRedirectorUpdate:
             if (VKExternalControlModule* m = PhysicsModule()) {
                 m->HandlePSRedirectorUpdate(data);
-                return 1;
+                return HeroTake(result, 1);
             }
             HandlePSRedirectorUpdate(data);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_PSRedirectorPostUpdate:
             if (VKExternalControlModule* m = PhysicsModule()) {
                 m->HandlePSRedirectorPostUpdate(data);
-                return 1;
+                return HeroTake(result, 1);
             }
             HandlePSRedirectorPostUpdate(data);
-            return 1;
+            return HeroTake(result, 1);
         case kHeroMsg_PhysicBelowLowestLimit:
             // Fell out of the world: the controlled hero that is not retiring respawns.
             if (muiUniverse == UniverseManager::smuiControlledUniverse && GetNextState(0) != kHeroState_Inactive &&
                 gpAPILogic != nullptr) {
                 gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_FellOutOfWorld, nullptr, 0, kPostQueue_Auto);
             }
-            return 0;
+            return HeroTake(result, 0);
         case kMsg_PSDamperUpdate:
-            return HandleDamperShouldUpdate(data);
+            return HeroTake(result, HandleDamperShouldUpdate(data));
         case kHeroMsg_AnimTransitionEnd:
             HandleAnimTransitionEnd(data);
-            return 1;
+            return HeroTake(result, 1);
         case kHeroMsg_AnimProcUser: {
             // The legs' IK runs on the animation's procedural hook: on a ledge its own driver, in
             // every other state the run's, except on a crawl surface and on the ways onto and off
@@ -150,7 +170,7 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
                     UpdateRunIK(step);
                 }
             }
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_UpdateHandsOnWallIK:
             if (data != nullptr) {
@@ -158,48 +178,62 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
                 std::memcpy(&n, data, sizeof n);
                 UpdateHandsOnWallIK(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_ScaledLimited) : 0.0f, n);
             }
-            return 1;
+            return HeroTake(result, 1);
+        default:
+            break;
+    }
+    return false;
+}
 
-        // --- health, voice and dialogue ---
+// Health cues, voice and dialogue.
+bool BaseHeroVK::HandleVoiceMessage(uint32_t message, void* data, int32_t* result) {
+    switch (message) {
         case kMsg_GetVOSpeakerClass:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint32_t>(data, 3);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_HealthBelowQuarter:
             TryPlayGrunt(10, 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_Healed:
             TryPlayGrunt(11, 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_HealthFull:
             TryPlayGrunt(12, 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_CollectibleFound:
             TryPlayGrunt(13, 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_PlayGrunt: {
             uint32_t type = 0;
-            if (!HeroRead(data, &type)) return 0;
+            if (!HeroRead(data, &type)) return HeroTake(result, 0);
             TryPlayGrunt(type, 0);
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_StartFacialAnim: {
             uint32_t resource = 0;
-            if (!HeroRead(data, &resource)) return 0;
+            if (!HeroRead(data, &resource)) return HeroTake(result, 0);
             StartVOFacialAdditiveAnim(resource);
-            return 1;
+            return HeroTake(result, 1);
         }
+        default:
+            break;
+    }
+    return false;
+}
 
-        // --- cutscenes, respawn and death ---
+// Cutscenes, respawn, death and activation.
+bool BaseHeroVK::HandleLifeMessage(uint32_t message, void* data, int32_t* result) {
+    switch (message) {
         case kMsg_CutsceneStart:
         case GameMessages::kMsg_MovieStarted:
             ResetComboNodesData(true);
             RequestState(kHeroState_InCutscene);
             mbPendingForceCrawl = false;
-            return 1;
+            return HeroTake(result, 1);
         case GameMessages::kMsg_CutsceneEnd:
         case GameMessages::kMsg_MovieEnded:
-            if (GetNextState(0) == kHeroState_Inactive) return 1;
+            if (GetNextState(0) == kHeroState_Inactive) return HeroTake(result, 1);
             if (mbPendingForceCrawl) {
                 mbPendingForceCrawl = false;
                 HandleForceCrawl();
@@ -208,21 +242,21 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
                 if (!CheckLandToPerch(-1.0f)) RequestState(muiGroundIdleState);
             }
             Pause(false);
-            return 1;
+            return HeroTake(result, 1);
         case GameMessages::kMsg_Respawn:
             Respawn();
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_KillHero:
             KillHero(static_cast<const KillHeroData*>(data));
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_HitData:
             // The posted record is 60 bytes; its size does not travel with the message.
             ReceiveHitMessage(data, HitData::kWireSize);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_FellOutOfWorld:
             RequestState(kHeroState_Inactive);
             GameManager::Respawn(nullptr, false);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_Activate: {
             uint8_t on = 0;
             if (!HeroRead(data, &on) || on == 0) {
@@ -230,79 +264,87 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             } else {
                 Activate(nullptr);
             }
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_RegisterHero:
             RegisterHero();
-            return 1;
+            return HeroTake(result, 1);
+        default:
+            break;
+    }
+    return false;
+}
 
-        // --- queries ---
+// Queries about the hero.
+bool BaseHeroVK::HandleQueryMessage(uint32_t message, void* data, int32_t* result) {
+    const uint32_t state = GetCurrentState(0);
+    switch (message) {
         case kMsg_QueryHeroUnavailable:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, IsInDeadState() ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_IsActiveQuery: {
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             const bool active = gpAPIGameObj != nullptr && gpAPIGameObj->IsActive(kGameObjHandle_Self, nullptr);
             HeroAnswer<uint8_t>(data, state != kHeroState_Inactive && active ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_IsIdle:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, state == kHeroState_Idle ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetHeroState:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, uint8_t(state));
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetPlayerStateFlags:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint32_t>(data, muiStateFlags);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetTargetBone:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint32_t>(data, maBones[1]);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_IsPlayerHero:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, 1);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_IsWebSwinging:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, state == kHeroState_WebSwingIn || state == kHeroState_WebSwing ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_IsWebZipLeaping:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, state == kHeroState_WebZipLeap ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_IsExternallyControlled:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, state == kHeroState_ExternalControl ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_IsFree:
-            if (data == nullptr) return 1;
+            if (data == nullptr) return HeroTake(result, 1);
             HeroAnswer<uint8_t>(data, state != kHeroState_ExternalControl ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_IsElectricGrabbed:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, state == kHeroState_ExternalControl && mucControlKind == 1 ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_CanBeAttacked: {
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             const bool held = state == kHeroState_ExternalControl && (mucControlKind == 4 || mucControlKind == 5);
             HeroAnswer<uint8_t>(data, held || (muiStateFlags & kPlayerStateFlag_Crawling) != 0 ? 0 : 1);
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_CanBeGrabbed: {
-            if (data == nullptr) return 1;
+            if (data == nullptr) return HeroTake(result, 1);
             const bool can = state != kHeroState_ExternalControl && state != kHeroState_FPDeath &&
                              state != kHeroState_Death && (muiStateFlags & kPlayerStateFlag_OnGround) != 0 && !mbStunned &&
                              GetPendingState() != kHeroState_ExternalControl && mbVulnerable;
             HeroAnswer<uint8_t>(data, can ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_CanInteract: {
-            if (data == nullptr) return 1;
+            if (data == nullptr) return HeroTake(result, 1);
             bool can = false;
             if (state == kHeroNoState16) {
                 can = true;
@@ -312,19 +354,19 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
                       (muiStateFlags & kPlayerStateFlag_OnGround) != 0 && (muiStateFlags & 0x11FB74u) == 0;
             }
             HeroAnswer<uint8_t>(data, can ? 1 : 0);
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_IsPrimaryTargetCurrent:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint8_t>(data, 0);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetAttachedNode:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             if (state == kHeroState_WebZip || state == kHeroState_WebZipPerch) HeroAnswer<uint32_t>(data, mhZipNode);
             if (state == kHeroState_LedgeIdle || state == kHeroState_LedgeRun) HeroAnswer<uint32_t>(data, mhLedgeObject);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetCurrentAnchor:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             if (mhZipNode != kInvalidGameObjHandle) {
                 HeroAnswer<uint32_t>(data, mhZipNode);
             } else if (mhLedgeObject == kInvalidGameObjHandle) {
@@ -332,165 +374,186 @@ int32_t BaseHeroVK::HandleMessageImp(uint32_t message, void* data) {
             } else if (gpAPILogic != nullptr) {
                 gpAPILogic->SendMessage(mhLedgeObject, nullptr, kMsg_GetLedgeRunSource, data);
             }
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetExternalController:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint32_t>(data, mhController);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetMainPrimitive:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<int32_t>(data, maiPrimitives[0]);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetMainPrimitiveSize:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<float>(data, mafMainPrimDim[0]);
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetHitInterval:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<float>(data, ParamF32(22 * 4, 0.0f) + ParamF32(23 * 4, 0.0f));
-            return 1;
+            return HeroTake(result, 1);
         case kMsg_GetReferenceBone: {
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             uint32_t bone = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kHeroReferenceBone)
                                                   : kNoBone;
             if (bone == 255u) bone = kNoBone;
             HeroAnswer<uint32_t>(data, bone);
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_GetVelocity: {
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             BUVector3 v(0.0f, 0.0f, 0.0f);
             if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
             const float xyz[3] = {v.x, v.y, v.z};
             std::memcpy(data, xyz, sizeof xyz);
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_GetAnimTreeNodes: {
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             const uint32_t nodes[3] = {0xE754006A, 0x3701DC3C, 0x6510FD96};
             uint8_t* out = static_cast<uint8_t*>(data);
             for (uint32_t i = 0; i < 3; ++i) {
                 const uint32_t words[2] = {0, nodes[i]};
                 std::memcpy(out + i * 16 + 8, words, sizeof words);
             }
-            return 1;
+            return HeroTake(result, 1);
         }
         case kMsg_GetCollisionSoftness:
-            if (data == nullptr) return 0;
+            if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<float>(static_cast<uint8_t*>(data) + 4, 0.0f);
-            return 1;
-
-        // --- external control ---
-        case kMsg_ExternalControl:
-            return HandleExternalControl(data);
-        case kMsg_LeaveParent:
-            if (gpAPIGameObj != nullptr) gpAPIGameObj->LeaveParent(kGameObjHandle_Self, nullptr);
-            return 1;
-        case kMsg_StartExternalControl:
-        case kMsg_StopExternalControl:
-        case kMsg_ReleaseExternalControlModule:
-            return HandleExternalControlModuleMessage(message, data);
-        case kMsg_AdditiveHurtEnded:
-            HandleAdditiveHurtEnded();
-            return 1;
-        case kMsg_StartStunnedMode:
-            if (data == nullptr) return 0;
-            StartStunnedMode(data);
-            return 1;
-        case kMsg_StopStunnedMode:
-            if (mbStunned) StopStunnedMode();
-            return 1;
-        case kMsg_ControllerUpdate:
-            if (data == nullptr) return 0;
-            HandleControllerUpdate(data);
-            return 1;
-        case kMsg_PickUpObject:
-            if (data == nullptr) return 0;
-            HandlePickUpObject(data);
-            return 1;
-
-        // --- combat and abilities ---
-        case kMsg_CombatStarted:
-            HandleStartCombat();
-            return 1;
-        case kMsg_CombatStopped:
-            TryPlayGrunt(17, 0);
-            return 1;
-        case kMsg_TriggerAOE:
-            TriggerAOE(nullptr);
-            return 1;
-        case kMsg_ShootWebShot: {
-            uint32_t word = 0;
-            if (!HeroRead(data, &word)) return 0;
-            HandleShootWebShot(word);
-            return 1;
-        }
-        case kMsg_TimeParadoxAttack:
-            DoTimeParadoxAttack();
-            return 1;
-        case kMsg_AddBossMoveset: {
-            uint32_t moveset = 0;
-            if (!HeroRead(data, &moveset)) return 0;
-            AddComboMoveset(4, moveset);
-            return 1;
-        }
-        case kMsg_RemoveBossMoveset:
-            RemoveComboMoveset(4);
-            return 1;
-
-        // --- movement, web and collision ---
-        case kMsg_ForceFall:
-        case kMsg_ZipNodeLost:
-            RequestState(kHeroState_Fall);
-            return 1;
-        case kMsg_SetCameraToUnregister:
-            if (data == nullptr) return 0;
-            std::memcpy(&mhCameraToUnregister, data, sizeof mhCameraToUnregister);
-            // The camera lets go once the hero acts (the next state change, PreEnter).
-            mhActingCamera = mhCameraToUnregister;
-            return 1;
-        case kMsg_ChallengeStarted:
-            if (data == nullptr) return 0;
-            std::memcpy(&mhChallengeListener, data, sizeof mhChallengeListener);
-            return 1;
-        case kMsg_ChallengeEnded:
-            mhChallengeListener = kInvalidGameObjHandle;
-            return 1;
-        case kMsg_SmoothPause: {
-            uint8_t args[3] = {0, 0, 0};
-            if (!HeroRead(data, &args)) return 0;
-            SmoothPause(args[0] != 0, args[1] != 0, args[2]);
-            return 1;
-        }
-        case kMsg_HeroReaction: {
-            uint8_t on = 0;
-            if (!HeroRead(data, &on)) return 0;
-            SmoothPause(on != 0, true, 0);
-            return 1;
-        }
-        case kMsg_ForceWalk: {
-            uint8_t on = 0;
-            if (!HeroRead(data, &on)) return 0;
-            HandleForceWalk(on != 0, true);
-            return 1;
-        }
-        case kMsg_InitWebSwingBlend:
-            InitWebSwingAnimBlend();
-            return 1;
-        case kMsg_InitCrawlCollision:
-            InitCrawlCollision();
-            return 1;
-        case kMsg_DeinitCrawlCollision:
-            DeInitCrawlCollision();
-            return 1;
-        case kMsg_WebRopeCut:
-            if (!KillWebRopes()) break;
-            ResetComboNodesData(true);
-            return 1;
+            return HeroTake(result, 1);
         default:
             break;
     }
-    return BaseLogic::HandleMessage(message, data);
+    return false;
+}
+
+// External control, stun and pick-up.
+bool BaseHeroVK::HandleControlMessage(uint32_t message, void* data, int32_t* result) {
+    switch (message) {
+        case kMsg_ExternalControl:
+            return HeroTake(result, HandleExternalControl(data));
+        case kMsg_LeaveParent:
+            if (gpAPIGameObj != nullptr) gpAPIGameObj->LeaveParent(kGameObjHandle_Self, nullptr);
+            return HeroTake(result, 1);
+        case kMsg_StartExternalControl:
+        case kMsg_StopExternalControl:
+        case kMsg_ReleaseExternalControlModule:
+            return HeroTake(result, HandleExternalControlModuleMessage(message, data));
+        case kMsg_AdditiveHurtEnded:
+            HandleAdditiveHurtEnded();
+            return HeroTake(result, 1);
+        case kMsg_StartStunnedMode:
+            if (data == nullptr) return HeroTake(result, 0);
+            StartStunnedMode(data);
+            return HeroTake(result, 1);
+        case kMsg_StopStunnedMode:
+            if (mbStunned) StopStunnedMode();
+            return HeroTake(result, 1);
+        case kMsg_ControllerUpdate:
+            if (data == nullptr) return HeroTake(result, 0);
+            HandleControllerUpdate(data);
+            return HeroTake(result, 1);
+        case kMsg_PickUpObject:
+            if (data == nullptr) return HeroTake(result, 0);
+            HandlePickUpObject(data);
+            return HeroTake(result, 1);
+        default:
+            break;
+    }
+    return false;
+}
+
+// Combat and abilities.
+bool BaseHeroVK::HandleAbilityMessage(uint32_t message, void* data, int32_t* result) {
+    switch (message) {
+        case kMsg_CombatStarted:
+            HandleStartCombat();
+            return HeroTake(result, 1);
+        case kMsg_CombatStopped:
+            TryPlayGrunt(17, 0);
+            return HeroTake(result, 1);
+        case kMsg_TriggerAOE:
+            TriggerAOE(nullptr);
+            return HeroTake(result, 1);
+        case kMsg_ShootWebShot: {
+            uint32_t word = 0;
+            if (!HeroRead(data, &word)) return HeroTake(result, 0);
+            HandleShootWebShot(word);
+            return HeroTake(result, 1);
+        }
+        case kMsg_TimeParadoxAttack:
+            DoTimeParadoxAttack();
+            return HeroTake(result, 1);
+        case kMsg_AddBossMoveset: {
+            uint32_t moveset = 0;
+            if (!HeroRead(data, &moveset)) return HeroTake(result, 0);
+            AddComboMoveset(4, moveset);
+            return HeroTake(result, 1);
+        }
+        case kMsg_RemoveBossMoveset:
+            RemoveComboMoveset(4);
+            return HeroTake(result, 1);
+        default:
+            break;
+    }
+    return false;
+}
+
+// Movement, web and collision.
+bool BaseHeroVK::HandleMovementMessage(uint32_t message, void* data, int32_t* result) {
+    switch (message) {
+        case kMsg_ForceFall:
+        case kMsg_ZipNodeLost:
+            RequestState(kHeroState_Fall);
+            return HeroTake(result, 1);
+        case kMsg_SetCameraToUnregister:
+            if (data == nullptr) return HeroTake(result, 0);
+            std::memcpy(&mhCameraToUnregister, data, sizeof mhCameraToUnregister);
+            // The camera lets go once the hero acts (the next state change, PreEnter).
+            mhActingCamera = mhCameraToUnregister;
+            return HeroTake(result, 1);
+        case kMsg_ChallengeStarted:
+            if (data == nullptr) return HeroTake(result, 0);
+            std::memcpy(&mhChallengeListener, data, sizeof mhChallengeListener);
+            return HeroTake(result, 1);
+        case kMsg_ChallengeEnded:
+            mhChallengeListener = kInvalidGameObjHandle;
+            return HeroTake(result, 1);
+        case kMsg_SmoothPause: {
+            uint8_t args[3] = {0, 0, 0};
+            if (!HeroRead(data, &args)) return HeroTake(result, 0);
+            SmoothPause(args[0] != 0, args[1] != 0, args[2]);
+            return HeroTake(result, 1);
+        }
+        case kMsg_HeroReaction: {
+            uint8_t on = 0;
+            if (!HeroRead(data, &on)) return HeroTake(result, 0);
+            SmoothPause(on != 0, true, 0);
+            return HeroTake(result, 1);
+        }
+        case kMsg_ForceWalk: {
+            uint8_t on = 0;
+            if (!HeroRead(data, &on)) return HeroTake(result, 0);
+            HandleForceWalk(on != 0, true);
+            return HeroTake(result, 1);
+        }
+        case kMsg_InitWebSwingBlend:
+            InitWebSwingAnimBlend();
+            return HeroTake(result, 1);
+        case kMsg_InitCrawlCollision:
+            InitCrawlCollision();
+            return HeroTake(result, 1);
+        case kMsg_DeinitCrawlCollision:
+            DeInitCrawlCollision();
+            return HeroTake(result, 1);
+        case kMsg_WebRopeCut:
+            if (!KillWebRopes()) break;
+            ResetComboNodesData(true);
+            return HeroTake(result, 1);
+        default:
+            break;
+    }
+    return false;
 }
 
 int32_t BaseHeroVK::HandleExternalControl(void* data) {
