@@ -2164,6 +2164,11 @@ bool SaveGameHud(const std::string& root) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
+    // The modal windows' object template: each window's object is a copy of it.
+    classes.push_back(tools::LogicResource("BaseWindowComponentObj"));
+    tools::PakGameObj windowTemplate = LogicObject("WindowObjectTemplate", "BaseWindowComponentObj");
+    windowTemplate.crc = 0xA2243083u;
+    objects.push_back(windowTemplate);
     // The start screen's extras and credits.
     for (const char* className : extrashud::ExtrasClasses()) classes.push_back(tools::LogicResource(className));
     for (const tools::PakGameObj& o : extrashud::ExtrasObjects()) objects.push_back(o);
