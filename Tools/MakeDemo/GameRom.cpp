@@ -2050,6 +2050,20 @@ void AddPopupData(huddemo::GameHudData& hud) {
              {0x4A389D80u, u"\\JUMP\\ JUMP"}, {tools::PakCrc("SaveButtonText"), u"SAVE"}}) {
         hud.SetLabel(crc, label);
     }
+    // The button help's other bits, the pause's challenge titles and questions, and the
+    // notifications' texts and reward titles: every string the HUD can look up is in the tables.
+    for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
+             {0xAC18243Bu, u"SELECT"}, {0xD7BF83F6u, u"SCROLL"}, {0xB45EC866u, u"CHANGE"}, {0x58590087u, u"INFO"},
+             {0x04A8AA82u, u"PREVIOUS"}, {0x49DD8EB1u, u"NEXT"}, {0x9C07FA3Bu, u"VIEW"}, {0xCC0EB021u, u"ZOOM"},
+             {0x65653D33u, u"ROTATE"}, {0x1A397B7Bu, u"RESET"}, {0x3A79CC4Eu, u"MAP"}, {0xDDBE4EA3u, u"SKIP"},
+             {0xF4FB9DC5u, u"DETAILS"}, {0x38E5BAB4u, u"EQUIP"}, {0x3CD20882u, u"BUY"}, {0x41C12181u, u"PLAY"},
+             {0x2F3F56DBu, u"HOLD"}, {0xC32AA1C9u, u"CHALLENGE COMPLETE"}, {0x0DAF596Cu, u"RESTART THE CHALLENGE?"},
+             {0x1804E776u, u"PLAY THE CHALLENGE AGAIN?"}, {0xEFA07725u, u"LEAVE THE CHALLENGE?"},
+             {0x21E9E429u, u"NEW CHALLENGE"}, {0xD631337Bu, u"NEW MESSAGE"}, {0x000B03FAu, u"A REWARD IS WAITING"},
+             {0x5D49603Au, u"NEW HINT"}, {0x66308751u, u"UNLOCKED"}, {0x040B5F87u, u"NEW EXTRA"},
+             {0x9737C728u, u"NEW RECORD"}}) {
+        hud.SetLabel(crc, label);
+    }
 }
 
 // A 16x16 frame of the HUD's flip-book icons. The saving icon: a dim gold ring whose bright
@@ -2150,6 +2164,11 @@ bool SaveGameHud(const std::string& root) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
+    // The modal windows' object template: each window's object is a copy of it.
+    classes.push_back(tools::LogicResource("BaseWindowComponentObj"));
+    tools::PakGameObj windowTemplate = LogicObject("WindowObjectTemplate", "BaseWindowComponentObj");
+    windowTemplate.crc = 0xA2243083u;
+    objects.push_back(windowTemplate);
     // The start screen's extras and credits.
     for (const char* className : extrashud::ExtrasClasses()) classes.push_back(tools::LogicResource(className));
     for (const tools::PakGameObj& o : extrashud::ExtrasObjects()) objects.push_back(o);

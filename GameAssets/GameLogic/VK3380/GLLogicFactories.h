@@ -24,6 +24,7 @@ class BaseObject;
     X(Checkpoint) \
     X(PseudoThread) \
     X(HUDAnimHelper) \
+    X(BaseWindowComponentObj) \
     X(HUDButtonHelper) \
     X(StartupControl) \
     X(StartupControlVK3380) \

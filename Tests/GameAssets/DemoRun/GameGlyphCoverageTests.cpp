@@ -1,12 +1,15 @@
 // Every string of the game ROM's string tables, in every language, draws with the ROM's font:
 // each character the HUD draws as a glyph (conversion codes and their arguments aside) is one
-// of the built-in bitmap font's.
+// of the built-in bitmap font's. And every string the game's HUD classes name is in those
+// tables, in every language the ROM carries.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,12 @@
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKStringTables.h"
+#include "Engine/Resources/RZResChunkHeader.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDPopupManager.h"
+#include "GameAssets/GameLogic/Common/HUD/PauseMenu.h"
+#include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoFrontScreen.h"
 #include "Tools/Lib/PakTree/PakTree.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 
@@ -40,25 +49,90 @@ bool DrawnAsGlyph(char16_t c) { return c != u' ' && c != u'\n' && c != u'\t' && 
 
 struct FoundTables {
     std::vector<uint64_t> offsets;  // string table libraries (chunk 18), by header position
+    std::vector<uint64_t> maps;     // language maps (chunk 25)
 };
 
 void CollectStringLibraries(const tools::PakTreeEntry& e, void* user) {
     if (e.type == kChunk_StringTableLib) static_cast<FoundTables*>(user)->offsets.push_back(e.offset);
+    if (e.type == kChunk_LanguageMap) static_cast<FoundTables*>(user)->maps.push_back(e.offset);
 }
 
-// Every table of a string table library at `offset`, whatever its language.
-bool ReadTables(BUMemStream& stream, uint64_t offset, std::vector<PKStringTables::Table>& tables) {
+// Every table of a string table library at `offset`, whatever its language, with the language
+// mask of its header (bit i: column i of the package's language map).
+bool ReadTables(BUMemStream& stream, uint64_t offset, std::vector<PKStringTables::Table>& tables,
+                std::vector<uint32_t>* masks = nullptr) {
     stream.SetPos(offset);
     LDChunk library, count, header, body;
     if (!library.Read(stream) || !library.ReadSub(count, stream)) return false;
     count.Skip(stream);
     while (library.ReadSub(header, stream)) {
+        RZResChunkHeader h;
+        h.Load(header, stream, nullptr);
+        if (h.bCorrupt) return false;
         header.Skip(stream);
         if (!library.ReadSub(body, stream)) return false;
         tables.emplace_back();
+        if (masks != nullptr) masks->push_back(h.uiLanguageMask);
         if (!PKStringTables::LoadTable(body, stream, tables.back())) return false;
     }
     return !library.IsCorrupt();
+}
+
+// The language ids of a language map's columns.
+std::vector<uint32_t> ReadLanguageMap(BUMemStream& stream, uint64_t offset) {
+    stream.SetPos(offset);
+    LDChunk map;
+    std::vector<uint32_t> ids;
+    if (!map.Read(stream)) return ids;
+    for (uint32_t i = 0; i < map.GetSize() / 4; ++i) {
+        uint8_t b[4];
+        if (stream.Read(b, 4) != 4) break;
+        ids.push_back(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    }
+    return ids;
+}
+
+// One package file of the game ROM, read whole, with its string libraries and language map found.
+struct RomPackage {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    BUMemStream stream;
+    FoundTables found;
+};
+
+std::vector<std::unique_ptr<RomPackage>> ReadRomPackages() {
+    std::vector<std::unique_ptr<RomPackage>> packages;
+    const std::filesystem::path data = std::filesystem::path(VK_TEST_GAME_DIR) / "Data";
+    for (const auto& file : std::filesystem::directory_iterator(data)) {
+        if (file.path().extension() != ".pak") continue;
+        auto p = std::make_unique<RomPackage>();
+        p->name = file.path().filename().string();
+        std::ifstream in(file.path(), std::ios::binary);
+        p->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        p->stream.Open(p->bytes.data(), uint32_t(p->bytes.size()), BUStream::kAcc_Read);
+        if (p->bytes.empty() ||
+            tools::WalkPakTree(p->stream, p->bytes.size(), CollectStringLibraries, &p->found, nullptr) != tools::kPakTree_Ok) {
+            ADD_FAILURE() << p->name << ": unreadable package";
+            continue;
+        }
+        packages.push_back(std::move(p));
+    }
+    return packages;
+}
+
+struct NamedString {
+    uint32_t crc;
+    const char* owner;
+};
+
+struct StringCollector {
+    std::vector<NamedString>* out;
+    const char* owner;
+};
+
+void CollectString(uint32_t crc, void* user) {
+    StringCollector* c = static_cast<StringCollector*>(user);
+    c->out->push_back({crc, c->owner});
 }
 
 }  // namespace
@@ -70,20 +144,12 @@ TEST(GameGlyphCoverage, EveryStringOfTheRomDrawsWithItsFont) {
     std::set<uint32_t> glyphs;
     for (const tools::PakGlyph& g : font.glyphs) glyphs.insert(g.code);
 
-    const std::filesystem::path data = std::filesystem::path(VK_TEST_GAME_DIR) / "Data";
-    uint32_t packages = 0, strings = 0;
-    for (const auto& file : std::filesystem::directory_iterator(data)) {
-        if (file.path().extension() != ".pak") continue;
-        SCOPED_TRACE(file.path().filename().string());
-        std::ifstream in(file.path(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(bytes.empty());
-        BUMemStream stream;
-        stream.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-        FoundTables found;
-        ASSERT_EQ(tools::WalkPakTree(stream, bytes.size(), CollectStringLibraries, &found, nullptr), tools::kPakTree_Ok);
-        ++packages;
-        for (uint64_t offset : found.offsets) {
+    const std::vector<std::unique_ptr<RomPackage>> packages = ReadRomPackages();
+    uint32_t strings = 0;
+    for (const std::unique_ptr<RomPackage>& package : packages) {
+        SCOPED_TRACE(package->name);
+        BUMemStream& stream = package->stream;
+        for (uint64_t offset : package->found.offsets) {
             std::vector<PKStringTables::Table> tables;
             ASSERT_TRUE(ReadTables(stream, offset, tables)) << "library at " << offset;
             for (size_t n = 0; n < tables.size(); ++n) {
@@ -103,6 +169,58 @@ TEST(GameGlyphCoverage, EveryStringOfTheRomDrawsWithItsFont) {
             }
         }
     }
-    EXPECT_GE(packages, 5u);
+    EXPECT_GE(packages.size(), 5u);
     EXPECT_GE(strings, 100u);
+}
+
+TEST(GameStringCoverage, EveryStringTheHudNamesIsInEveryLanguageOfTheRom) {
+    // The strings the HUD classes look up, from their own tables.
+    std::vector<NamedString> named;
+    using Visit = void (*)(HUD::StringVisitor, void*);
+    const std::pair<const char*, Visit> owners[] = {
+        {"HUDPopupManager", HUDPopupManager::VisitStrings},
+        {"DemoStartScreen", DemoStartScreen::VisitStrings},
+        {"PauseMenu", PauseMenu::VisitStrings},
+        {"HUDButtonHelper", HUDButtonHelper::VisitStrings},
+        {"HUDNotification", HUDNotification::VisitStrings},
+        {"HUDNotificationBonus", HUDNotificationBonus::VisitStrings},
+    };
+    for (const auto& [owner, visit] : owners) {
+        StringCollector c{&named, owner};
+        visit(CollectString, &c);
+    }
+    ASSERT_GE(named.size(), 80u);
+
+    // The rows of every language: language id -> the CRCs of the tables that apply to it.
+    std::map<uint32_t, std::set<uint32_t>> rows;
+    for (const std::unique_ptr<RomPackage>& package : ReadRomPackages()) {
+        SCOPED_TRACE(package->name);
+        BUMemStream& stream = package->stream;
+        const FoundTables& found = package->found;
+        if (found.offsets.empty()) continue;
+        ASSERT_EQ(found.maps.size(), 1u) << "a package with strings has one language map";
+        const std::vector<uint32_t> languages = ReadLanguageMap(stream, found.maps[0]);
+        ASSERT_FALSE(languages.empty());
+        for (uint64_t offset : found.offsets) {
+            std::vector<PKStringTables::Table> tables;
+            std::vector<uint32_t> masks;
+            ASSERT_TRUE(ReadTables(stream, offset, tables, &masks)) << "library at " << offset;
+            for (size_t column = 0; column < languages.size(); ++column) {
+                std::set<uint32_t>& set = rows[languages[column]];
+                for (size_t n = 0; n < tables.size(); ++n) {
+                    if ((masks[n] & (1u << column)) == 0) continue;
+                    for (const PKStringTables::Row& r : tables[n].mRows) set.insert(r.uiCRC);
+                }
+            }
+        }
+    }
+    ASSERT_GE(rows.size(), 2u) << "the ROM carries two languages";
+    for (const auto& [language, set] : rows) {
+        for (const NamedString& s : named) {
+            if (set.count(s.crc) != 0) continue;
+            char crc[12];
+            std::snprintf(crc, sizeof crc, "%08X", s.crc);
+            ADD_FAILURE() << s.owner << ": string crc:" << crc << " missing in language " << language;
+        }
+    }
 }

@@ -62,7 +62,18 @@ TEST(GameSaveRun, CheckpointsAndTheButtonSaveThreeTimesAndTheNextStartContinuesA
     EXPECT_EQ(SaveRunCountOf(log, "[gamesave] saved slot 0 (9364 bytes)"), 3u) << log;
     EXPECT_EQ(SaveRunCountOf(log, "reached DemoCheckpointA permanent 1"), 1u);
     EXPECT_EQ(SaveRunCountOf(log, "reached DemoCheckpointB permanent 2"), 1u);
-    EXPECT_EQ(demorun::FileText(save + "/VK3380_Save.wsv").size(), 9364u);
+    const std::string file = demorun::FileText(save + "/VK3380_Save.wsv");
+    ASSERT_EQ(file.size(), 9364u);
+    // The slot's play time: counted from the level's start, not while a save or the transition
+    // screen keeps the game busy: the level ran 188 frames (6.3 s) before the SAVE button, of
+    // which the transition's end and the two auto-saves took about 90.
+    SaveGameData saved;
+    ASSERT_EQ(ParseSaveFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), saved), kSaveParse_Ok);
+    const LevelRatingStatistics& played = saved.aSlots[0].mPlayTime;
+    EXPECT_EQ(played.uiHours, 0u);
+    EXPECT_EQ(played.uiMinutes, 0u);
+    EXPECT_GT(played.fSeconds, 3.0f);
+    EXPECT_LT(played.fSeconds, 4.0f);
 
     // The icon shows three times, each time for at least a second (30 frames), its flip-book
     // turning: the pictures of one showing are not all alike.

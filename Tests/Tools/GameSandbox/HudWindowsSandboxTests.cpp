@@ -62,6 +62,8 @@ struct WindowRig {
     sandbox::Obj manager;
     WindowRig() {
         manager = sb.Spawn("HUDWindowManager", {}, {.package = 2, .name = "WindowManager"});
+        // The template every window's object is copied from.
+        sb.Spawn("BaseWindowComponentObj", {}, {.package = 2, .name = "0xA2243083"});
         sb.Spawn("InputManagerVK3380", {}, {.package = 5, .name = "Input"});
         sb.Step();
     }
@@ -96,18 +98,39 @@ TEST(HudWindowManager, PrioritiesTiesAndPushingAside) {
         const uint32_t idh = HUDWindowManager::AddComponent(&high);
         r.Run(4);
         EXPECT_EQ(HUDWindowManager::TopSlot(), int32_t(idh & 0xFFFF));
-        EXPECT_NE(HUDWindowManager::WindowObject(ida & 0xFFFF), nullptr) << "a keeps its slot";
+        EXPECT_NE(HUDWindowManager::WindowObject(ida & 0xFFFF), kInvalidGameObjHandle) << "a keeps its slot";
         high.mbDone = true;
         r.Run(4);
-        EXPECT_EQ(HUDWindowManager::WindowObject(idh & 0xFFFF), nullptr) << "the finished window is freed";
+        EXPECT_EQ(HUDWindowManager::WindowObject(idh & 0xFFFF), kInvalidGameObjHandle) << "the finished window is freed";
         EXPECT_EQ(HUDWindowManager::TopSlot(), int32_t(ida & 0xFFFF)) << "a shows again";
         a.mbDone = true;
         r.Run(4);
         b.mbDone = true;
         r.Run(6);
-        EXPECT_NE(HUDWindowManager::WindowObject(0), nullptr) << "priority -1 is never shown, never done";
+        EXPECT_NE(HUDWindowManager::WindowObject(0), kInvalidGameObjHandle) << "priority -1 is never shown, never done";
         EXPECT_EQ(never.muiUpdates, 0u);
         HUDWindowManager::RemoveAllComponents();
+    });
+}
+
+TEST(HudWindowManager, EachWindowRunsInACopyOfTheTemplateKilledWithItsWindow) {
+    test::RunInChildProcess([] {
+        WindowRig r;
+        ProbeComponent a(true);
+        a.mucFlags |= BaseWindowComponent::kFlag_BusyWindow;
+        const uint32_t id = HUDWindowManager::AddComponent(&a);
+        const GameObjHandle object = HUDWindowManager::WindowObject(id & 0xFFFF);
+        r.Run(4);
+        ASSERT_NE(object, kInvalidGameObjHandle);
+        EXPECT_NE(object, GameObjHandle(id)) << "an engine object, not the slot's own state";
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(object, nullptr));
+        EXPECT_TRUE(a.mbActive);
+        EXPECT_EQ(GameStateManager::GetBusyFlagCount(kBusyFlag_Window), 1u) << "the copy holds the busy flag";
+        a.mbDone = true;
+        r.Run(6);
+        EXPECT_EQ(HUDWindowManager::WindowObject(id & 0xFFFF), kInvalidGameObjHandle);
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(object, nullptr));
+        EXPECT_EQ(GameStateManager::GetBusyFlagCount(kBusyFlag_Window), 0u);
     });
 }
 
@@ -134,7 +157,7 @@ TEST(HudWindowManager, OnlyHeapComponentsAreDeletedAndTheRequesterHearsOfTheFree
         ProbeComponent own(true);
         for (bool callerOwned : {true, false}) {
             SCOPED_TRACE(callerOwned ? "caller-owned" : "heap");
-            BaseWindowComponentObj obj;
+            WindowObjectState obj;
             BaseWindowComponent* c = callerOwned ? static_cast<BaseWindowComponent*>(&own) : new ProbeComponent(false);
             WindowInitializeMsg init{c, r.sb.Handle(requester), 0x00070003u};
             obj.HandleMessage(GameMessages::kMsg_WindowInitialize, &init);

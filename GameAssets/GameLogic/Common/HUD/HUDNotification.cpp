@@ -199,6 +199,12 @@ void HUDNotificationQueue::Pop() {
 }
 
 // ---- element 9 ----
+void HUDNotification::VisitStrings(HUD::StringVisitor visit, void* user) {
+    for (const NtTypeInfo& t : kNtTypes) {
+        if (t.uiText != kNtNone) visit(t.uiText, user);
+    }
+}
+
 HUDNotification::HUDNotification(void* paramData) : BaseLogic(kStateCount, paramData) {
     mQueue = HUDNotificationQueue{};
     mhTransitionCurve = mhBlinkCurve = kNtNone;
@@ -489,6 +495,13 @@ void HUDNotification::UpdateChallengeTracking(float) {
 }
 
 // ---- element 10 ----
+void HUDNotificationBonus::VisitStrings(HUD::StringVisitor visit, void* user) {
+    for (uint32_t crc : kBonusTitles) {
+        if (crc != kNtNone) visit(crc, user);
+    }
+    visit(kMissingNameCRC, user);
+}
+
 HUDNotificationBonus::HUDNotificationBonus(void* paramData) : BaseLogic(kStateCount, paramData) {
     mQueue = HUDNotificationQueue{};
     mhTransitionCurve = mhIconCurve = kNtNone;

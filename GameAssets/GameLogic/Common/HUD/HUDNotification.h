@@ -10,6 +10,7 @@
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 
 using StringHandle = uint32_t;
 
@@ -45,6 +46,8 @@ public:
     static constexpr uint32_t kElementId = 9;
     static constexpr uint32_t kTypeCount = 13;
     static constexpr uint32_t kObjectNameCRC = 0x8704461Au;
+    // The texts of the message types.
+    static void VisitStrings(HUD::StringVisitor visit, void* user);
     static constexpr uint32_t kHotKeyInput = 71;
     static constexpr float kShowDelay = 0.5f;
     static constexpr float kBusyExtension = 1.5f;
@@ -112,6 +115,8 @@ public:
     static constexpr uint32_t kElementId = 10;
     static constexpr uint32_t kTypeCount = 11;
     static constexpr uint32_t kObjectNameCRC = 0x0C03B0F8u;
+    // The reward types' titles and the name shown for a reward without one.
+    static void VisitStrings(HUD::StringVisitor visit, void* user);
     static constexpr float kCutOffWindow = 1.5f;
     static constexpr float kBlockedDelay = 2.0f;
 

@@ -45,6 +45,14 @@ uint8_t HUDPopupManager::KindOf(uint8_t type) {
     return kErrors[type].second == kNoString ? kKind_YesNo : kKind_Choice;
 }
 
+void HUDPopupManager::VisitStrings(HUD::StringVisitor visit, void* user) {
+    for (const ErrorRow& row : kErrors) {
+        for (uint32_t crc : {row.text, row.title, row.first, row.second}) {
+            if (crc != kNoString) visit(crc, user);
+        }
+    }
+}
+
 HUDPopupManager::HUDPopupManager(void* paramData) : BaseLogic(0, paramData) {
     for (uint32_t i = 0; i < kErrorMessage_Count; ++i) {
         maErrors[i].hText = FindString(kErrors[i].text);

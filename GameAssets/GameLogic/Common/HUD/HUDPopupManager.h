@@ -9,6 +9,7 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/HUD/DialogWindowComponents.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 
 enum ErrorMessageType_e : uint8_t {
     kErrorMessage_NoDevice = 0,        // no medium chosen: choose again?
@@ -79,6 +80,8 @@ public:
     // The kind of an error type's popup (type 1 blocking; no first choice text; no second
     // choice yes/no; else a choice).
     static uint8_t KindOf(uint8_t type);
+    // Every string of the error table: texts, titles and answers.
+    static void VisitStrings(HUD::StringVisitor visit, void* user);
 
     const HUDPopupManager_PopupInfo& Record(uint32_t i) const { return maRecords[i]; }
     // The window covering the lower screen after the blocking popup (-1 none).

@@ -136,6 +136,14 @@ uint32_t PollPauseMenuInputs(PauseMenuInputEvent (&out)[4]) {
 // ---- PauseMenu ----
 GameObjHandle PauseMenu::shCheatsManager = kInvalidGameObjHandle;
 
+void PauseMenu::VisitStrings(HUD::StringVisitor visit, void* user) {
+    for (uint32_t crc : kPmLabels) visit(crc, user);
+    for (uint32_t crc : {kPmTitle, kPmTitleCompleted, kPmRestartText, kPmRestartTextChallenge, kPmRestartTextCompleted,
+                         kPmQuitText, kPmQuitTextCompleted}) {
+        visit(crc, user);
+    }
+}
+
 PauseMenu::PauseMenu(void* paramData)
     : BaseLogic(kStateCount, paramData),
       muiSelection(2),

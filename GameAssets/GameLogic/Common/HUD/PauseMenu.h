@@ -15,6 +15,7 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDChallengeResult.h"
 #include "GameAssets/GameLogic/Main/HUD/DialogWindowComponents.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 
 // One menu input as the menu screens receive it (kMsg_InputEvent).
 struct PauseMenuInputEvent {
@@ -34,6 +35,8 @@ public:
     };
     enum Flags_e : uint8_t { kFlag_SubScreen = 0x02, kFlag_PageOpen = 0x04, kFlag_ResultShown = 0x08 };
     static constexpr uint32_t kEntryCount = 7;
+    // The entries' labels, the titles and the questions.
+    static void VisitStrings(HUD::StringVisitor visit, void* user);
     static constexpr uint32_t kObjectNameCRC = 0xF706F3AFu;
     static constexpr uint32_t kMenuBarCRC = 0xACCC1642u;
     static constexpr uint32_t kGameScreenCRC = 0xA6EE2586u;

@@ -45,6 +45,11 @@ std::string ButtonHelpAscii(const char16_t* s) {
 
 }  // namespace
 
+void HUDButtonHelper::VisitStrings(HUD::StringVisitor visit, void* user) {
+    visit(kLineFormatCRC, user);
+    for (uint32_t crc : kLabelCRCs) visit(crc, user);
+}
+
 HUDButtonHelper::HUDButtonHelper(void* params)
     : BaseHUDElement(params, false),
       mauiMask{},

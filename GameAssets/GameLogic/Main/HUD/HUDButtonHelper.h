@@ -26,6 +26,8 @@ struct ButtonHelpTextsData {
 class HUDButtonHelper : public BaseHUDElement {
 public:
     static constexpr uint32_t kElementId = 1;
+    // The label of every mask bit.
+    static void VisitStrings(HUD::StringVisitor visit, void* user);
     static constexpr uint32_t kLayerCount = 2;
     static constexpr uint32_t kFrameSlots = 4;
     static constexpr uint32_t kLineChars = 1024;

@@ -36,8 +36,13 @@ constexpr uint32_t kCloseCue = 0x5D7DADA1u;
 constexpr uint32_t kNotices[2] = {9, 16};
 constexpr uint32_t kCueEndMessage = 12;
 
+constexpr uint32_t kWindowObjectType = 257;
+
 uint16_t sSerial = 0;  // the window ids' serial
-BaseWindowComponentObj sObjects[HUDWindowManager::kSlotCount];
+// Without the template object (a package that has none) a window runs in its slot's own state.
+WindowObjectState sObjects[HUDWindowManager::kSlotCount];
+bool sEngineObject[HUDWindowManager::kSlotCount] = {};
+uint32_t sWindowIds[HUDWindowManager::kSlotCount] = {};
 
 void PlayCue(uint32_t crc) {
     if (gpAPIResource == nullptr || gpAPIAudio == nullptr) return;
@@ -100,9 +105,9 @@ void BaseWindowComponent::SendWindowResult(GameObjHandle requester, uint32_t win
 // ---------------------------------------------------------------------------------------------
 // Window object
 
-BaseWindowComponentObj::~BaseWindowComponentObj() { ReleaseFlags(); }
+WindowObjectState::~WindowObjectState() { ReleaseFlags(); }
 
-void BaseWindowComponentObj::ReleaseFlags() {
+void WindowObjectState::ReleaseFlags() {
     if (muiPauseFlag != 0) GameStateManager::RemovePauseFlag(muiPauseFlag);
     if (muiInputMask != 0) GameStateManager::smInputMask.RemoveMask(muiInputMask);
     if (muiBusyWindow != 0) GameStateManager::RemoveBusyFlag(muiBusyWindow);
@@ -110,7 +115,7 @@ void BaseWindowComponentObj::ReleaseFlags() {
     muiPauseFlag = muiInputMask = muiBusyWindow = muiBusyBlocking = 0;
 }
 
-int32_t BaseWindowComponentObj::HandleMessage(uint32_t message, void* data) {
+int32_t WindowObjectState::HandleMessage(uint32_t message, void* data) {
     BaseWindowComponent* c = mComponent.Get();
     switch (message) {
         case GameMessages::kMsg_WindowInitialize: {
@@ -189,6 +194,21 @@ int32_t BaseWindowComponentObj::HandleMessage(uint32_t message, void* data) {
     }
 }
 
+GL_LOGIC_FACTORY(BaseWindowComponentObj)
+
+BaseWindowComponentObj::BaseWindowComponentObj(void* paramData) : BaseObject(0, paramData, false, 1) {}
+
+void BaseWindowComponentObj::Init() {
+    BaseObject::Init();
+    // The windows run while the game is paused, as the manager does.
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
+}
+
+int32_t BaseWindowComponentObj::HandleMessage(uint32_t message, void* data) {
+    const int32_t handled = mState.HandleMessage(message, data);
+    return handled != 0 ? handled : BaseObject::HandleMessage(message, data);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Manager
 
@@ -232,8 +252,8 @@ void HUDWindowManager::Init() {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
 }
 
-BaseWindowComponentObj* HUDWindowManager::WindowObject(uint32_t slot) {
-    return slot < kSlotCount && smWindows[slot].hWindowObject != kInvalidGameObjHandle ? &sObjects[slot] : nullptr;
+GameObjHandle HUDWindowManager::WindowObject(uint32_t slot) {
+    return slot < kSlotCount ? smWindows[slot].hWindowObject : kInvalidGameObjHandle;
 }
 
 int32_t HUDWindowManager::TopSlot() { return smpTopWindow != nullptr ? int32_t(smpTopWindow - smWindows) : -1; }
@@ -245,7 +265,8 @@ float HUDWindowManager::FrameTime() {
 int32_t HUDWindowManager::SendToWindow(const WindowComponentParams& slot, uint32_t message, void* data) {
     const uint32_t index = uint32_t(&slot - smWindows);
     if (index >= kSlotCount || slot.hWindowObject == kInvalidGameObjHandle) return 0;
-    return sObjects[index].HandleMessage(message, data);
+    if (!sEngineObject[index]) return sObjects[index].HandleMessage(message, data);
+    return gpAPILogic != nullptr ? gpAPILogic->SendMessage(slot.hWindowObject, nullptr, message, data) : 0;
 }
 
 uint32_t HUDWindowManager::AddComponent(BaseWindowComponent* component) {
@@ -259,8 +280,16 @@ uint32_t HUDWindowManager::AddComponent(BaseWindowComponent* component) {
     WindowComponentParams& slot = smWindows[index];
     ++sSerial;
     const uint32_t id = index | uint32_t(sSerial) << 16;
-    // Each window's object is the slot's own; its handle stands as the window id.
-    slot.hWindowObject = GameObjHandle(id);
+    // The window's object: a copy of the template; without one, the slot's own state (its
+    // handle the window id).
+    const GameObjHandle tmpl = gpAPIGameObj != nullptr
+                                   ? gpAPIGameObj->FindGameObjFromCRC(kWindowObjectType, BaseWindowComponentObj::kTemplateCRC)
+                                   : kInvalidGameObjHandle;
+    const GameObjHandle copy =
+        tmpl != kInvalidGameObjHandle ? gpAPIGameObj->Copy(tmpl, nullptr, nullptr, 0) : kInvalidGameObjHandle;
+    sEngineObject[index] = copy != kInvalidGameObjHandle;
+    sWindowIds[index] = id;
+    slot.hWindowObject = copy != kInvalidGameObjHandle ? copy : GameObjHandle(id);
     WindowInitializeMsg init{component,
                              gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr)
                                                      : kInvalidGameObjHandle,
@@ -273,7 +302,8 @@ uint32_t HUDWindowManager::AddComponent(BaseWindowComponent* component) {
     slot.bOverlay = (component->mucFlags & BaseWindowComponent::kFlag_Overlay) != 0;
     slot.fDelay = component->mfDelay;
     if (smpTopWindow == nullptr || slot.cPriority > smpTopWindow->cPriority) smbDirty = true;
-    VK_LOG("gamehud", "window 0x%08X added (priority %d)", id, int(slot.cPriority));
+    VK_LOG("gamehud", "window 0x%08X added (priority %d, %s)", id, int(slot.cPriority),
+           sEngineObject[index] ? "its own object" : "no window template: the slot's state");
     return id;
 }
 
@@ -304,7 +334,13 @@ void HUDWindowManager::RemoveAllComponents() {
 
 void HUDWindowManager::FreeWindow(WindowComponentParams& slot) {
     SendToWindow(slot, GameMessages::kMsg_WindowFreeComponent, nullptr);
-    VK_LOG("gamehud", "window 0x%08X freed", uint32_t(slot.hWindowObject));
+    const uint32_t index = uint32_t(&slot - smWindows);
+    if (index >= kSlotCount) return;
+    if (sEngineObject[index]) {
+        if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(slot.hWindowObject, nullptr);
+        sEngineObject[index] = false;
+    }
+    VK_LOG("gamehud", "window 0x%08X freed", sWindowIds[index]);
     if (smpTopWindow == &slot) smpTopWindow = nullptr;
     slot = WindowComponentParams();
 }

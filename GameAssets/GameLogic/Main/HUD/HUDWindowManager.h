@@ -105,13 +105,12 @@ private:
     bool mbOwned = false;
 };
 
-// The window object of one shown window: the component, its requester and window id, and the
-// pause, busy and input-mask requests the component's flags asked for.
-class BaseWindowComponentObj {
+// What a window's object holds: the component, its requester and window id, and the pause,
+// busy and input-mask requests the component's flags asked for; it answers the window messages.
+class WindowObjectState {
 public:
-    static constexpr uint32_t kTemplateCRC = 0xA2243083u;
-    BaseWindowComponentObj() = default;
-    ~BaseWindowComponentObj();
+    WindowObjectState() = default;
+    ~WindowObjectState();
     int32_t HandleMessage(uint32_t message, void* data);
     BaseWindowComponent* GetComponent() const { return mComponent.Get(); }
 
@@ -125,6 +124,20 @@ private:
     uint32_t muiBusyWindow = 0;
     uint32_t muiBusyBlocking = 0;
     uint32_t muiInputMask = 0;
+};
+
+// The logic of a window's game object, a copy of the template object named 0xA2243083 (type
+// 257) in the HUD package: an engine object, so that its package's pausing and the group
+// masks reach it; it is killed when its window is freed.
+class BaseWindowComponentObj : public BaseObject {
+public:
+    static constexpr uint32_t kTemplateCRC = 0xA2243083u;
+    explicit BaseWindowComponentObj(void* paramData);
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
+private:
+    WindowObjectState mState;
 };
 
 // Payload of kMsg_WindowInitialize.
@@ -177,8 +190,8 @@ public:
     static bool smbDirty;
     static WindowComponentParams* smpTopWindow;
     static GameObjHandle smhMyID;
-    // The window object of a slot (tests).
-    static BaseWindowComponentObj* WindowObject(uint32_t slot);
+    // The window object of a slot, -1 for a free slot (tests).
+    static GameObjHandle WindowObject(uint32_t slot);
     // The shown slot, or -1.
     static int32_t TopSlot();
 

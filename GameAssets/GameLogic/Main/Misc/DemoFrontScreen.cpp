@@ -52,6 +52,15 @@ constexpr const char* kFrontLegalWindows[] = {"LegalPage", "LegalText"};
 constexpr const char* kFrontStartWindows[] = {"FrontScreenCard", "FrontScreenTitle", "PressStart", "PressStartText"};
 // The text that pulses on the start screen.
 constexpr const char* kFrontPulseWindow = "PressStartText";
+// The strings of the menu's entries and of the CONTINUE / NEW GAME choice, by name.
+constexpr const char* kMenuLabels[DemoStartScreen::kMenuCount] = {"PlayText", "OptionsText", "ExtrasText", "CreditsText"};
+constexpr const char* kContinueChoice = "ContinueText";
+constexpr const char* kNewGameChoice = "NewGameText";
+
+uint32_t ExtraTextCRC(int32_t extra) {
+    const std::string name = "ExtraText" + std::to_string(extra);
+    return BUCRCGenerate(name.c_str());
+}
 
 template <size_t N>
 void FrontShowWindows(const char* const (&names)[N], bool show) {
@@ -229,15 +238,21 @@ void DemoStartScreen::SendToBar(uint32_t message, void* data) const {
     if (bar != kInvalidGameObjHandle) gpAPILogic->SendMessage(bar, nullptr, message, data);
 }
 
+void DemoStartScreen::VisitStrings(HUD::StringVisitor visit, void* user) {
+    for (const char* name : kMenuLabels) visit(BUCRCGenerate(name), user);
+    visit(BUCRCGenerate(kContinueChoice), user);
+    visit(BUCRCGenerate(kNewGameChoice), user);
+    for (int32_t i = 0; i < kExtraCount; ++i) visit(ExtraTextCRC(i), user);
+}
+
 void DemoStartScreen::OpenMenu(uint32_t entry) {
     muiMenuEntry = entry < kMenuCount ? entry : kMenu_Play;
     HUDGlobalsMenuData d;
     d.iCount = kMenuCount;
     d.iHighlight = int32_t(muiMenuEntry);
     d.ucArrows = 1;
-    const char* labels[kMenuCount] = {"PlayText", "OptionsText", "ExtrasText", "CreditsText"};
     for (uint32_t i = 0; i < kMenuCount; ++i) {
-        d.ahLabels[i] = HUD::FindString(BUCRCGenerate(labels[i]));
+        d.ahLabels[i] = HUD::FindString(BUCRCGenerate(kMenuLabels[i]));
     }
     d.hListener = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SendToBar(GameMessages::kMsg_HUDGlobalsOpen, &d);
@@ -315,8 +330,7 @@ void DemoStartScreen::OpenExtras() {
 }
 
 void DemoStartScreen::ShowExtraText() {
-    const std::string name = "ExtraText" + std::to_string(miExtra);
-    const StringHandle text = HUD::FindString(BUCRCGenerate(name.c_str()));
+    const StringHandle text = HUD::FindString(ExtraTextCRC(miExtra));
     mExtrasText.SetText(text, 0xFFFFFFFFu);
     VK_LOG("gamehud", "extras: item %d, text %s", miExtra, mExtrasText.CanScroll() ? "scrolls" : "fits");
 }
@@ -405,8 +419,8 @@ void DemoStartScreen::OnLoadDone() {
     }
     // "CONTINUE" first (selected), "NEW GAME" second.
     mChoice.Initialize(true);
-    mChoice.mhChoice1 = HUD::FindString(BUCRCGenerate("ContinueText"));
-    mChoice.mhChoice2 = HUD::FindString(BUCRCGenerate("NewGameText"));
+    mChoice.mhChoice1 = HUD::FindString(BUCRCGenerate(kContinueChoice));
+    mChoice.mhChoice2 = HUD::FindString(BUCRCGenerate(kNewGameChoice));
     mChoice.mucBackChoice = kChoice_BackDisabled;
     mChoice.SetSelectedChoice(kChoice_First);
     muiChoiceWindow = HUDWindowManager::AddComponent(&mChoice);

@@ -20,6 +20,7 @@
 #include "GameAssets/GameLogic/Common/HUD/TextScrollPanel.h"
 #include "GameAssets/GameLogic/Main/HUD/DialogWindowComponents.h"
 #include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 
 class DemoLegalScreen : public BaseLogic {
 public:
@@ -65,6 +66,8 @@ public:
     static constexpr int32_t kExtraCount = 12;
     static constexpr const char* kCreditsName = "Credits";
     static constexpr uint32_t kFirstLevel = 10;
+    // The menu's labels, the CONTINUE / NEW GAME choice and the extras' descriptions.
+    static void VisitStrings(HUD::StringVisitor visit, void* user);
     explicit DemoStartScreen(void* paramData);
     ~DemoStartScreen() override;
 

@@ -129,6 +129,8 @@ public:
     // The string of that CRC in the loaded tables; -1 (and one `gamehud` line per CRC,
     // "missing string crc:XXXXXXXX") when no table holds it. A CRC of -1 asks for nothing.
     static StringHandle FindString(uint32_t crc);
+    // Called with each string CRC a class can look up (for checks of the game's string tables).
+    using StringVisitor = void (*)(uint32_t crc, void* user);
 
 private:
     // Reads the rectangle, lets `fn` change it and writes it back.
