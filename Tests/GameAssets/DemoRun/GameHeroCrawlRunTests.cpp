@@ -25,6 +25,7 @@ struct CrawlFrame {
     int frame = -1;
     unsigned state = 0;
     float pos[3] = {};
+    float vel[3] = {};
     float up[3] = {0.0f, 1.0f, 0.0f};
 };
 
@@ -32,6 +33,10 @@ bool ParseCrawlFrame(const std::string& line, CrawlFrame& h) {
     char name[64] = {};
     if (std::sscanf(line.c_str(), "[heroframe] F%d %63s %u pos %f %f %f", &h.frame, name, &h.state, &h.pos[0], &h.pos[1],
                     &h.pos[2]) != 6) {
+        return false;
+    }
+    const size_t v = line.find(" vel ");
+    if (v == std::string::npos || std::sscanf(line.c_str() + v, " vel %f %f %f", &h.vel[0], &h.vel[1], &h.vel[2]) != 3) {
         return false;
     }
     const size_t at = line.find(" up ");
@@ -179,6 +184,27 @@ TEST(GameHeroCrawlRun, ThroughTheDuctToItsEnd) {
     }
     EXPECT_GE(last - 22.0f, 10.5f) << "from " << first << " to " << last;
     EXPECT_LE(drift, 0.3f);
+}
+
+TEST(GameHeroCrawlRun, TheSteeredDropOffTheRoofLandsAtTheRunsSpeed) {
+    const CrawlRun& r = RunCrawl();
+    // The fall off the roof is steered up to the air's 13 m/s; the landing, the stick held,
+    // goes on at no more than the run's 7 m/s.
+    const int fall = FirstLine(r, "state 5 -> 13");
+    const int land = FirstLine(r, "state 13 -> 16", fall);
+    ASSERT_GT(fall, 0);
+    ASSERT_GT(land, fall);
+    float air = 0.0f;
+    int landFrames = 0;
+    for (const auto& [f, h] : r.hero) {
+        const float speed = std::hypot(h.vel[0], h.vel[2]);
+        if (f > fall && f < land && h.state == 13) air = std::fmax(air, speed);
+        if (f < land || h.state != 16) continue;
+        EXPECT_LE(speed, 7.01f) << "F" << f;
+        ++landFrames;
+    }
+    EXPECT_GT(air, 10.0f) << "a steered fall";
+    EXPECT_GE(landFrames, 2);
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ void BaseHeroVK::PrePhysCrawl(float dt) {
         wanted.Normalize();
         const float a = MathUtil::Get2DVectorAngle(mvCrawlForward, wanted, n);
         const float turned = MathUtil::DoLinearInterpolation(GetCrawlRotateSpeed(), a, 0.0f, dt);
-        mvCrawlForward.Rotate(n, a - turned);
+        // The signed angle is the other way round from Rotate's: the forward turns by its negation.
+        mvCrawlForward.Rotate(n, turned - a);
         mvCrawlForward = CrawlUnit(mvCrawlForward - n * (mvCrawlForward * n), wanted);
     }
     mvCrawlSteerDir = mvCrawlWantedDir;
