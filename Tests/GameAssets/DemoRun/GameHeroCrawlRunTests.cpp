@@ -96,18 +96,23 @@ TEST(GameHeroCrawlRun, OntoTheWallUpItAndOverOntoTheRoof) {
     // among them).
     const std::vector<int> sunk = demorun::FramesSunkIntoFloor(r.log);
     EXPECT_TRUE(sunk.empty()) << sunk.size() << " frames below the floor, the first F" << (sunk.empty() ? -1 : sunk.front());
-    // Over the top (CrawlToRoof 80) the body goes up and in a little each frame, never a jump.
+    // Onto the wall (TransitToCrawl 84, from its first frame) and over the top (CrawlToRoof 80)
+    // the body goes a little each frame (the transit's first no more than a run's stride at
+    // 7 m/s), never a jump.
     const CrawlFrame* before = nullptr;
-    int overFrames = 0;
+    int overFrames = 0, ontoFrames = 0;
     for (const auto& [f, h] : r.hero) {
-        if (h.state == 80 && before != nullptr && before->state == 80) {
+        const bool over = h.state == 80 && before != nullptr && before->state == 80;
+        const bool onto = h.state == 84 && before != nullptr;
+        if (over || onto) {
             const float step = std::hypot(h.pos[0] - before->pos[0], h.pos[1] - before->pos[1], h.pos[2] - before->pos[2]);
-            EXPECT_LE(step, 0.2f) << "F" << f;
-            ++overFrames;
+            EXPECT_LE(step, over ? 0.2f : 0.25f) << "F" << f << " state " << h.state;
+            ++(over ? overFrames : ontoFrames);
         }
         before = &h;
     }
     EXPECT_GE(overFrames, 10);
+    EXPECT_GE(ontoFrames, 10);
     const int transit = FirstLine(r, "state 4 -> 84");
     ASSERT_GE(transit, 0) << "the push into the wall starts the transit";
     EXPECT_GE(FirstLine(r, "crawl type 0 normal 0.00 0.00 -1.00"), 0) << "the wall's face is a wall";
