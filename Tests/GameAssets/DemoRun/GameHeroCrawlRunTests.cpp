@@ -25,6 +25,7 @@ struct CrawlFrame {
     int frame = -1;
     unsigned state = 0;
     float pos[3] = {};
+    float vel[3] = {};
     float up[3] = {0.0f, 1.0f, 0.0f};
 };
 
@@ -32,6 +33,10 @@ bool ParseCrawlFrame(const std::string& line, CrawlFrame& h) {
     char name[64] = {};
     if (std::sscanf(line.c_str(), "[heroframe] F%d %63s %u pos %f %f %f", &h.frame, name, &h.state, &h.pos[0], &h.pos[1],
                     &h.pos[2]) != 6) {
+        return false;
+    }
+    const size_t v = line.find(" vel ");
+    if (v == std::string::npos || std::sscanf(line.c_str() + v, " vel %f %f %f", &h.vel[0], &h.vel[1], &h.vel[2]) != 3) {
         return false;
     }
     const size_t at = line.find(" up ");
@@ -91,18 +96,23 @@ TEST(GameHeroCrawlRun, OntoTheWallUpItAndOverOntoTheRoof) {
     // among them).
     const std::vector<int> sunk = demorun::FramesSunkIntoFloor(r.log);
     EXPECT_TRUE(sunk.empty()) << sunk.size() << " frames below the floor, the first F" << (sunk.empty() ? -1 : sunk.front());
-    // Over the top (CrawlToRoof 80) the body goes up and in a little each frame, never a jump.
+    // Onto the wall (TransitToCrawl 84, from its first frame) and over the top (CrawlToRoof 80)
+    // the body goes a little each frame (the transit's first no more than a run's stride at
+    // 7 m/s), never a jump.
     const CrawlFrame* before = nullptr;
-    int overFrames = 0;
+    int overFrames = 0, ontoFrames = 0;
     for (const auto& [f, h] : r.hero) {
-        if (h.state == 80 && before != nullptr && before->state == 80) {
+        const bool over = h.state == 80 && before != nullptr && before->state == 80;
+        const bool onto = h.state == 84 && before != nullptr;
+        if (over || onto) {
             const float step = std::hypot(h.pos[0] - before->pos[0], h.pos[1] - before->pos[1], h.pos[2] - before->pos[2]);
-            EXPECT_LE(step, 0.2f) << "F" << f;
-            ++overFrames;
+            EXPECT_LE(step, over ? 0.2f : 0.25f) << "F" << f << " state " << h.state;
+            ++(over ? overFrames : ontoFrames);
         }
         before = &h;
     }
     EXPECT_GE(overFrames, 10);
+    EXPECT_GE(ontoFrames, 10);
     const int transit = FirstLine(r, "state 4 -> 84");
     ASSERT_GE(transit, 0) << "the push into the wall starts the transit";
     EXPECT_GE(FirstLine(r, "crawl type 0 normal 0.00 0.00 -1.00"), 0) << "the wall's face is a wall";
@@ -179,6 +189,27 @@ TEST(GameHeroCrawlRun, ThroughTheDuctToItsEnd) {
     }
     EXPECT_GE(last - 22.0f, 10.5f) << "from " << first << " to " << last;
     EXPECT_LE(drift, 0.3f);
+}
+
+TEST(GameHeroCrawlRun, TheSteeredDropOffTheRoofLandsAtTheRunsSpeed) {
+    const CrawlRun& r = RunCrawl();
+    // The fall off the roof is steered up to the air's 13 m/s; the landing, the stick held,
+    // goes on at no more than the run's 7 m/s.
+    const int fall = FirstLine(r, "state 5 -> 13");
+    const int land = FirstLine(r, "state 13 -> 16", fall);
+    ASSERT_GT(fall, 0);
+    ASSERT_GT(land, fall);
+    float air = 0.0f;
+    int landFrames = 0;
+    for (const auto& [f, h] : r.hero) {
+        const float speed = std::hypot(h.vel[0], h.vel[2]);
+        if (f > fall && f < land && h.state == 13) air = std::fmax(air, speed);
+        if (f < land || h.state != 16) continue;
+        EXPECT_LE(speed, 7.01f) << "F" << f;
+        ++landFrames;
+    }
+    EXPECT_GT(air, 10.0f) << "a steered fall";
+    EXPECT_GE(landFrames, 2);
 }
 
 }  // namespace

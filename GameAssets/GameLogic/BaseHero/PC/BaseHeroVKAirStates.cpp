@@ -132,6 +132,16 @@ void BaseHeroVK::UpdateLand(float dt) {
         (stick == 0.0f && mbLandingAllowed && mucLandingKind <= 5)) {
         v.x = 0.0f, v.z = 0.0f;
         SetSafeLinearVelocity(v);
+    } else if (stick != 0.0f) {
+        // A landing that goes on moving moves at most at the run's speed: a steered fall's air
+        // speed does not slide on along the ground.
+        const float run = GroundSpeedParam(kParam_MaxGroundSpeed, 0.0f) * mfSpeedFactor;
+        const float h = std::sqrt(v.x * v.x + v.z * v.z);
+        if (h > run && h > 0.0f) {
+            const float k = run / h;
+            v.x *= k, v.z *= k;
+            SetSafeLinearVelocity(v);
+        }
     }
     // 6.–7. Until the cancel window opens the hero can only fall; strong landings run out.
     if (!mbCancelWindow || !mbLandingAllowed || !mbMayRecover) {

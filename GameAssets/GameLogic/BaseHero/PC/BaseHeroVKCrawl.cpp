@@ -194,16 +194,35 @@ void BaseHeroVK::PrePhysCrawl(float dt) {
         wanted.Normalize();
         const float a = MathUtil::Get2DVectorAngle(mvCrawlForward, wanted, n);
         const float turned = MathUtil::DoLinearInterpolation(GetCrawlRotateSpeed(), a, 0.0f, dt);
-        mvCrawlForward.Rotate(n, a - turned);
+        // The signed angle is the other way round from Rotate's: the forward turns by its negation.
+        mvCrawlForward.Rotate(n, turned - a);
         mvCrawlForward = CrawlUnit(mvCrawlForward - n * (mvCrawlForward * n), wanted);
     }
     mvCrawlSteerDir = mvCrawlWantedDir;
     UpdateCrawlOri(dt);
     UpdateCrawlNormals(dt);
-    // 7. The object hangs below the sphere's centre.
+    // 7. The object hangs below the sphere's centre; during the transit onto a surface it goes
+    // there from where the transit started over the clip's length (the object is placed every
+    // step, so no root motion would carry it), and zones and hits see it pass rather than jump.
     if (gpAPIGameObj != nullptr) {
-        const BXVector3 up = mCrawlVisual.row[1], at = mCrawlVisual.row[2];
-        const BXVector3 pos = mvCrawlPos - up * kCrawlRadius;
+        BXVector3 up = mCrawlVisual.row[1], at = mCrawlVisual.row[2];
+        BXVector3 pos = mvCrawlPos - up * kCrawlRadius;
+        if (mbCrawlTransitBlend && (state == kHeroState_TransitToCrawl || next == kHeroState_TransitToCrawl)) {
+            const float t = state != kHeroState_TransitToCrawl ? 0.0f
+                            : mfCrawlTransitDuration > 0.0f ? std::fmin(1.0f, mfCrawlTransitTimer / mfCrawlTransitDuration)
+                                                            : 1.0f;
+            if (t < 1.0f) {
+                BXMatrix3 m;
+                m.FromUpAndWantedAt(CrawlUnit(mCrawlSavedOri.row[1] * (1.0f - t) + up * t, up),
+                                    mCrawlSavedOri.row[2] * (1.0f - t) + at * t);
+                pos = mvCrawlSavedPos * (1.0f - t) + pos * t;
+                up = m.row[1], at = m.row[2];
+            } else {
+                mbCrawlTransitBlend = false;
+            }
+        } else {
+            mbCrawlTransitBlend = false;
+        }
         if (CrawlFinite(pos) && CrawlFinite(up) && CrawlFinite(at)) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &at, &pos);
     }
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
@@ -497,6 +516,10 @@ void BaseHeroVK::StartTransitToCrawl(const BXVector3& position, const BXVector3&
     mCrawlTransitMatrix.row[2] = facing != nullptr ? *facing : mvCrawlForward;
     mvCrawlPos = position + n * kCrawlRadius;
     mvCrawlTransitTarget = mvCrawlPos;
+    mCrawlSavedOri = BXMatrix3(side, up, at);
+    mvCrawlSavedPos = pos;
+    mbCrawlTransitBlend = CrawlFinite(pos) && CrawlFinite(up) && CrawlFinite(at);
+    mfCrawlTransitTimer = 0.0f;
     mvCrawlRefUp = BXVector3(0.0f, 1.0f, 0.0f);
     // Coming onto a surface is a change of type too.
     VK_LOG("hero", "F%u %s crawl type %u normal %.2f %.2f %.2f", camlog::Frame(), LogName(), type, double(n.x),

@@ -102,6 +102,11 @@ public:
     BXVector3 mvCrawlCamRefNormal{0.0f, 1.0f, 0.0f};
     BXVector3 mvCrawlTransitTarget;
     BXVector3 mvCrawlTransitStart;
+    // The hero object's matrix when the transit onto a surface started: the body goes from it to
+    // the surface over the transit clip (mbCrawlTransitBlend while it does).
+    BXMatrix3 mCrawlSavedOri{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    BXVector3 mvCrawlSavedPos;
+    bool mbCrawlTransitBlend = false;
     BXMatrix3 mCrawlTransitMatrix{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     BXMatrix3 mCrawlVisual{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     BXVector3 mvCrawlSteerDir{0.0f, 0.0f, 1.0f};
