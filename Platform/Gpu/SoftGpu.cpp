@@ -907,6 +907,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
         return true;
     };
     const bool testsFirst = !alphaTest;  // without the alpha test the colour cannot change the outcome
+    const bool groupLit = lit && (bumpUnit < 0 || S.sampler[bumpUnit]);
     const int64_t lastStep = x1 - x0;
     for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
         int64_t from, to;
@@ -942,6 +943,19 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             alignas(32) uint8_t texGroup[3][kSpanChunk][4];
             for (unsigned u = 0; u < 3; ++u) {
                 if (S.sampler[u]) SampleGroup(S, T, u, rowV, k0, wnGroup, lanes, texGroup[u]);
+            }
+            // The lighting of the group at once (unless its bump map is sampled pixel by pixel).
+            alignas(32) uint8_t litGroup[2][kSpanChunk][4];
+            if (groupLit) {
+                const unsigned first = unsigned(__builtin_ctz(lanes));
+                alignas(32) float lanesV[7][kSpanChunk];  // quaternion, then view vector
+                for (unsigned j = 0; j < kSpanChunk; ++j) {
+                    const unsigned l = (lanes >> j) & 1 ? j : first;
+                    const float dx = float(k0 + l), wn = wnGroup[l];
+                    for (unsigned c = 0; c < 7; ++c) lanesV[c][j] = (rowV[kVarQuat + c] + dx * PX[kVarQuat + c]) * wn;
+                }
+                lighting.ShadeGroup(lanesV, lanesV + 4, bumpUnit >= 0 ? texGroup[bumpUnit] : nullptr, litGroup[0],
+                                    litGroup[1]);
             }
             for (unsigned j = 0; j < n; ++j) {
                 if (!((lanes >> j) & 1)) continue;
@@ -980,7 +994,9 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                     if (u == 0 && units[0].Cube()) d[2] = (PX[kVarTex0R] - r * bx1) * wn, d[5] = (PY[kVarTex0R] - r * by1) * wn;
                     units[u].Sample(s, t, r, d, in.tex[u]);
                 }
-                if (lit) {
+                if (groupLit) {
+                    std::memcpy(in.litPrimary, litGroup[0][j], 4), std::memcpy(in.litSecondary, litGroup[1][j], 4);
+                } else if (lit) {
                     lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
                                    in.litSecondary);
                 }
