@@ -946,7 +946,8 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             }
             // The lighting of the group at once (unless its bump map is sampled pixel by pixel).
             alignas(32) uint8_t litGroup[2][kSpanChunk][4];
-            if (groupLit) {
+            const bool litLanes = groupLit && __builtin_popcount(lanes) > 2;  // fewer: pixel by pixel
+            if (litLanes) {
                 const unsigned first = unsigned(__builtin_ctz(lanes));
                 alignas(32) float lanesV[7][kSpanChunk];  // quaternion, then view vector
                 for (unsigned j = 0; j < kSpanChunk; ++j) {
@@ -994,7 +995,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                     if (u == 0 && units[0].Cube()) d[2] = (PX[kVarTex0R] - r * bx1) * wn, d[5] = (PY[kVarTex0R] - r * by1) * wn;
                     units[u].Sample(s, t, r, d, in.tex[u]);
                 }
-                if (groupLit) {
+                if (litLanes) {
                     std::memcpy(in.litPrimary, litGroup[0][j], 4), std::memcpy(in.litSecondary, litGroup[1][j], 4);
                 } else if (lit) {
                     lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
@@ -1516,10 +1517,21 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
 // (a lane reading one level has f = 0, which gives that level's colour). out as RGBA.
 [[gnu::target("avx2")]] inline bool SpanChunkMapRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s,
                                                           const float* t, const float (*d)[kSpanChunk],
-                                                          uint8_t (*out)[4]) {
+                                                          uint8_t (*out)[4], unsigned lanes = 0xFF) {
     const GpuTextureUnit::Direct& first = m.level[m.minLevel];
     alignas(32) int32_t width[2][kSpanChunk], height[2][kSpanChunk], offset[2][kSpanChunk], pair[kSpanChunk];
+    // Lanes whose bit is clear in `lanes` take the first set lane's levels (their colours
+    // are not used).
+    const unsigned firstLane = lanes ? unsigned(__builtin_ctz(lanes)) : 0;
     for (unsigned j = 0; j < kSpanChunk; ++j) {
+        if (j > firstLane && !((lanes >> j) & 1)) {
+            for (unsigned k = 0; k < 2; ++k) {
+                width[k][j] = width[k][firstLane], height[k][j] = height[k][firstLane];
+                offset[k][j] = offset[k][firstLane];
+            }
+            pair[j] = pair[firstLane];
+            continue;
+        }
         const float dj[6] = {d[0][j], d[1][j], d[2][j], d[3][j], d[4][j], d[5][j]};
         const SpanMapPick pick = SpanPickLevels(m, dj);
         if (!pick.linear || pick.l0 > 15 || pick.l1 > 15 || pick.f < 0 || pick.f > 255) return false;
@@ -2157,7 +2169,10 @@ void MapSamplerOf(const GpuTextureUnit::DirectMap& m, const float* s, const floa
 // RGBA8 maps through the vectors when every level read is bilinear (all eight lanes at once).
 [[gnu::target("avx2")]] void MapSamplerRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
                                                  const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
-    if (!SpanChunkMapRgba8Avx2(m, s, t, d, out)) MapLanes<0>(m, s, t, d, out, lanes);
+    // One or two pixels: lane by lane (the vectors would work mostly for nothing).
+    if (__builtin_popcount(lanes) <= 2 || !SpanChunkMapRgba8Avx2(m, s, t, d, out, lanes)) {
+        MapLanes<0>(m, s, t, d, out, lanes);
+    }
 }
 #endif
 
