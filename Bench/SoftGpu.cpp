@@ -1,9 +1,10 @@
 // The software GPU: a full 400 x 240 target covered by a textured quad (TextureToScreen,
 // bilinear RGBA8 texture) and by a 10,000-triangle mesh (HUDBackground), in megapixels per
-// second of covered target, and the mesh lit by two lights; a whole frame (both eyes of the
+// second of covered target, and the mesh lit by two lights, bare and with two mipmapped maps
+// (the arena's lit multi-texture materials); a whole frame (both eyes of the
 // upper screen and the lower screen, each cleared and covered by a textured quad); where
 // sharing a draw, and its triangles' set-up, among the drawing threads starts to pay. Beside
-// them, when EGL and GLES2 are present, Mesa's llvmpipe draws the same quad and mesh into a
+// them, when EGL and GLES2 are present, Mesa's llvmpipe draws the same quad and meshes into a
 // 400 x 240 framebuffer object on a surfaceless display, with the same depth state (depth
 // test always passing, depth written, no clear), at the same thread counts: at 1 with
 // LP_NUM_THREADS=0 (llvmpipe draws on the calling thread, its fastest single-threaded way),
@@ -26,6 +27,7 @@
 #endif
 
 #include "Platform/Gpu/GpuMemory.h"
+#include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpu.h"
 
 namespace {
@@ -184,10 +186,7 @@ BENCHMARK(BM_SharedSetup)
 
 // The same mesh through MaterialMeshes with fragment lighting: a point light and a spotlight
 // (distance and spot tables, D0 specular), lit colour plus specular in the combiners.
-void BM_LitMesh10000(benchmark::State& state) {
-    GpuClearVram();
-    GpuSoftExecutor g;
-    g.SetThreads(unsigned(state.range(0)));
+void SetupLitMesh(GpuSoftExecutor& g) {
     StartMesh(g);
     // Position (float x 2), colour (float x 4), normal fixed at (0, 0, 1).
     Reg(g, 0x201, 0xF7), Reg(g, 0x202, 2u << 28 | 1u << 18), Reg(g, 0x204, 0x10), Reg(g, 0x205, 24u << 16 | 2u << 28);
@@ -213,13 +212,81 @@ void BM_LitMesh10000(benchmark::State& state) {
     }
     // Stage 0: colour times the lit primary colour; stage 1 adds the specular colour.
     Reg(g, 0x0C0, 0x010 | 0x010 << 16), Reg(g, 0x0C2, 1 | 1 << 16), Reg(g, 0x0C8, 0x02F | 0x00F << 16), Reg(g, 0x0CA, 2);
+}
+
+// Draws the mesh as set up for every iteration, counting covered megapixels and triangles.
+void DrawMeshLoop(benchmark::State& state, GpuSoftExecutor& g) {
     for (auto _ : state) Reg(g, 0x22E, 1);
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());
     if (g.FailedDraws() != 0) state.SkipWithError("draws refused");
 }
+
+void BM_LitMesh10000(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
+    SetupLitMesh(g);
+    DrawMeshLoop(state, g);
+}
 BENCHMARK(BM_LitMesh10000)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+
+// The texels of the lit multi-texture mesh's maps: a 256 x 256 RGBA8 base and its levels down
+// to 32 x 32, as the maps' memory holds them (tiled, one after the other) and as GL takes
+// them (rows, level by level); each texel a function of its level and position.
+constexpr unsigned kMapLevels = 4, kMapSize = 256;
+uint8_t MapTexel(unsigned map, unsigned level, unsigned x, unsigned y, unsigned ch) {
+    return uint8_t((x * (3 + ch) + y * (5 + 2 * ch) + level * 40 + map * 90) ^ (ch == 3 ? 0x80 : 0));
+}
+
+// The lit mesh with two mipmapped maps, as the arena's lit materials draw: texture
+// coordinates from the position through the texture matrices (unit 0 repeating about four
+// times across the target, unit 1 turned and about once and a half), both maps trilinear; the
+// combiners take unit 0 times the lit colour, add the specular colour and multiply by unit 1.
+void BM_LitMultiTextureMesh10000(benchmark::State& state) {
+    GpuClearVram();
+    GpuSoftExecutor g;
+    g.SetThreads(unsigned(state.range(0)));
+    SetupLitMesh(g);
+    uint8_t* vram = GpuGetVramStartAddr(kGpuArea_VramA);
+    for (unsigned map = 0; map < 2; ++map) {
+        uint32_t at = kTexture + map * 0x60000;
+        const uint16_t dim = map == 0 ? 0x082 : 0x092;
+        Reg(g, dim, kMapSize << 16 | kMapSize), Reg(g, dim + 1, 2 | 4 | 1u << 24 | 2u << 12 | 2u << 8);
+        Reg(g, dim + 2, (kMapLevels - 1) << 16), Reg(g, dim + 3, (kVramAPhysicalBase + at) >> 3);
+        Reg(g, map == 0 ? 0x08E : dim + 4, 0);
+        for (unsigned level = 0, size = kMapSize; level < kMapLevels; ++level, size >>= 1) {
+            for (unsigned y = 0; y < size; ++y) {
+                for (unsigned x = 0; x < size; ++x) {
+                    const uint32_t i = GpuTiledPixelIndex(x, size - 1 - y, size);
+                    for (unsigned ch = 0; ch < 4; ++ch) vram[at + 4 * i + 3 - ch] = MapTexel(map, level, x, y, ch);
+                }
+            }
+            at += size * size * 4;
+        }
+    }
+    Reg(g, 0x080, 3);
+    // A fourth attribute reads the position again as texture coordinate set 0 (v4).
+    Reg(g, 0x201, 0x70F7), Reg(g, 0x202, 3u << 28 | 1u << 18), Reg(g, 0x2BB, 0x4210), Reg(g, 0x2BA, 5 * 36);
+    Reg(g, 0x206, kVertices), Reg(g, 0x207, 3), Reg(g, 0x208, 24u << 16 | 1u << 28);
+    const float c15[4] = {1.0f, 1.0f / 255, 0.5f, 1}, c22[4] = {0, 0, 0, 1};
+    const float m[4][4] = {{2.0f, 0, 0.1f, 0}, {0, 2.0f, 0.2f, 0}, {0.6f, 0.4f, 0, 0}, {-0.4f, 0.6f, 0, 0}};
+    Constant(g, 15, c15), Constant(g, 22, c22);
+    for (unsigned r = 0; r < 4; ++r) Constant(g, 16 + r, m[r]);
+    // Stage 0: unit 0 times the lit primary colour; 1: plus the specular colour; 2: times unit 1.
+    Reg(g, 0x0C0, 0x013 | 0x013 << 16), Reg(g, 0x0C2, 1 | 1 << 16);
+    Reg(g, 0x0C8, 0x02F | 0x00F << 16), Reg(g, 0x0CA, 2);
+    Reg(g, 0x0D0, 0x04F | 0x04F << 16), Reg(g, 0x0D2, 1 | 1 << 16);
+    DrawMeshLoop(state, g);
+}
+BENCHMARK(BM_LitMultiTextureMesh10000)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseRealTime();
 
 // One frame: the left and right eyes of the upper screen (400 x 240) and the lower screen
 // (320 x 240), each target cleared by a constant-colour quad and covered by the textured quad.
@@ -416,20 +483,13 @@ void BM_Llvmpipe_TexturedQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_Llvmpipe_TexturedQuad)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
-void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
-    Llvmpipe* gl = LlvmpipeInstance(unsigned(state.range(0)));
-    if (!gl->Ok()) {
-        state.SkipWithError(gl->Error());
-        return;
-    }
-    gl->Program("attribute vec2 pos; attribute vec4 attr; varying vec4 col;"
-                "void main() { col = attr; gl_Position = vec4(pos, 0.0, 1.0); }",
-                "precision mediump float; varying vec4 col; void main() { gl_FragColor = col; }");
+// The mesh (position, then colour) drawn by the bound program every iteration, with the
+// software GPU's mesh state: the depth test always passes and writes, nothing cleared.
+void LlvmpipeMeshLoop(benchmark::State& state, const Llvmpipe& gl) {
     const std::vector<float> v = MeshVertices();
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 24, v.data());
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 24, v.data() + 2);
     glEnableVertexAttribArray(0), glEnableVertexAttribArray(1);
-    // The software GPU's mesh state: the depth test always passes and writes, nothing cleared.
     glEnable(GL_DEPTH_TEST), glDepthFunc(GL_ALWAYS), glDepthMask(GL_TRUE);
     uint8_t pixel[4];
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 6));  // warm-up: the shader compile stays out
@@ -440,9 +500,100 @@ void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
     }
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
-    LlvmpipeReport(state, *gl);
+    LlvmpipeReport(state, gl);
+}
+
+void BM_Llvmpipe_Mesh10000(benchmark::State& state) {
+    Llvmpipe* gl = LlvmpipeInstance(unsigned(state.range(0)));
+    if (!gl->Ok()) {
+        state.SkipWithError(gl->Error());
+        return;
+    }
+    gl->Program("attribute vec2 pos; attribute vec4 attr; varying vec4 col;"
+                "void main() { col = attr; gl_Position = vec4(pos, 0.0, 1.0); }",
+                "precision mediump float; varying vec4 col; void main() { gl_FragColor = col; }");
+    LlvmpipeMeshLoop(state, *gl);
 }
 BENCHMARK(BM_Llvmpipe_Mesh10000)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+
+// The lit multi-texture mesh in GLSL: the same maps, levels, filters and texture matrices, the
+// two lights' diffuse, ambient and specular terms per pixel with the distance, spot and D0
+// tables read from a 256-entry table texture, the same three combiner steps.
+void BM_Llvmpipe_LitMultiTextureMesh10000(benchmark::State& state) {
+    Llvmpipe* gl = LlvmpipeInstance(unsigned(state.range(0)));
+    if (!gl->Ok()) {
+        state.SkipWithError(gl->Error());
+        return;
+    }
+    const GLuint program = gl->Program(
+        "attribute vec2 pos; attribute vec4 attr; varying vec4 col; varying vec2 uv0, uv1; varying vec3 view;"
+        "varying vec3 normal;"
+        "void main() { col = attr; uv0 = 2.0 * pos + vec2(0.1, 0.2);"
+        " uv1 = vec2(0.6 * pos.x + 0.4 * pos.y, -0.4 * pos.x + 0.6 * pos.y); view = -vec3(pos, 0.0);"
+        " normal = vec3(0.0, 0.0, 1.0); gl_Position = vec4(pos, 0.0, 1.0); }",
+        "precision mediump float; varying vec4 col; varying vec2 uv0, uv1; varying vec3 view, normal;"
+        "uniform sampler2D map0, map1, lut;"
+        "float table(float x) { return texture2D(lut, vec2(clamp(x, 0.0, 1.0), 0.5)).r; }"
+        "void main() {"
+        " vec3 n = normalize(normal), v = normalize(view), diffuse = vec3(0.0), specular = vec3(0.0);"
+        " for (int i = 0; i < 2; ++i) {"
+        "  vec3 l = vec3(1.0) + view; float distance = length(l); l = normalize(l);"
+        "  float atten = table(0.25 * distance);"
+        "  if (i == 1) atten *= table(dot(l, vec3(0.0, 0.0, 1.0)));"
+        "  float d0 = table(dot(n, normalize(l + v)));"
+        "  diffuse += (vec3(0.78, 0.5, 0.78) * max(dot(l, n), 0.0) + vec3(0.0)) * atten;"
+        "  specular += d0 * vec3(1.0, 1.0, 1.0) * atten;"
+        " }"
+        " vec4 lit = vec4(clamp(diffuse + vec3(0.0, 0.5, 0.0), 0.0, 1.0), 1.0);"
+        " vec4 c = texture2D(map0, uv0) * lit;"
+        " c.rgb = min(c.rgb + clamp(specular, 0.0, 1.0), 1.0);"
+        " gl_FragColor = c * texture2D(map1, uv1); }");
+    GLuint tex[3];
+    glGenTextures(3, tex);
+    std::vector<uint8_t> texels(kMapSize * kMapSize * 4);
+    for (unsigned map = 0; map < 2; ++map) {
+        glActiveTexture(GL_TEXTURE0 + map);
+        glBindTexture(GL_TEXTURE_2D, tex[map]);
+        for (unsigned level = 0, size = kMapSize; level < kMapLevels; ++level, size >>= 1) {
+            for (unsigned y = 0; y < size; ++y) {
+                for (unsigned x = 0; x < size; ++x) {
+                    for (unsigned ch = 0; ch < 4; ++ch) texels[(y * size + x) * 4 + ch] = MapTexel(map, level, x, y, ch);
+                }
+            }
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA, GLsizei(size), GLsizei(size), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, texels.data());
+        }
+        // GLES2 has no level limit: the levels below the last one the software GPU uses repeat it.
+        for (unsigned level = kMapLevels, size = kMapSize >> kMapLevels; size >= 1; ++level, size >>= 1) {
+            glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA, GLsizei(size), GLsizei(size), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, texels.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    const std::vector<uint8_t> half(256, 128);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, tex[2]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 256, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, half.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glUniform1i(glGetUniformLocation(program, "map0"), 0), glUniform1i(glGetUniformLocation(program, "map1"), 1);
+    glUniform1i(glGetUniformLocation(program, "lut"), 2);
+    LlvmpipeMeshLoop(state, *gl);
+    glDeleteTextures(3, tex);
+    glActiveTexture(GL_TEXTURE0);
+}
+BENCHMARK(BM_Llvmpipe_LitMultiTextureMesh10000)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseRealTime();
 #else
 void BM_Llvmpipe_Missing(benchmark::State& state) {
     for (auto _ : state) {

@@ -392,9 +392,14 @@ namespace {
 // A routine drawing rows [yFrom, yTo] of a set-up triangle, compiled for one kind of draw.
 using GpuSpanRoutine = void (*)(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo);
 GpuSpanRoutine ChooseSpanRoutine(GpuRasterState& S);
+// Pixels the routines work out together (a group of a row).
+constexpr unsigned kSpanChunk = 8;
 // GpuTextureUnit::Sample of a 2D map through its directly read levels (m), compiled for the
-// map's format; d as Sample takes it (read only when the level of detail matters).
-using GpuMapSampler = void (*)(const GpuTextureUnit::DirectMap& m, float s, float t, const float* d, uint8_t* rgba);
+// map's format, for a group of pixels: coordinates s[j], t[j] and derivatives d[0..5][j] (as
+// Sample takes them, read only when the level of detail matters) per lane, out[j] RGBA. Lanes
+// whose bit is clear in `lanes` may be left unwritten.
+using GpuMapSampler = void (*)(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
+                               const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes);
 // The sampler for a unit whose levels are read directly (filling m), or null.
 GpuMapSampler ChooseMapSampler(const GpuTextureUnit& unit, GpuTextureUnit::DirectMap& m);
 }  // namespace
@@ -815,6 +820,28 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
 }
 
 
+// Unit u's texels for the group of pixels from step k0 of a row (row values rowV, 1/w wn[j])
+// through its direct sampler (a 2D map: no r, no division); lanes whose bit is clear in
+// `lanes` read the first set lane's coordinates.
+[[gnu::always_inline]] inline void SampleGroup(const GpuRasterState& S, const GpuTriangleSetup& T, unsigned u,
+                                               const float* rowV, int64_t k0, const float* wn, unsigned lanes,
+                                               uint8_t (*out)[4]) {
+    const unsigned si = kVarTex + 2 * u, first = unsigned(__builtin_ctz(lanes));
+    const float* const PX = T.PX;
+    const float* const PY = T.PY;
+    alignas(32) float s[kSpanChunk], t[kSpanChunk], d[6][kSpanChunk] = {};
+    for (unsigned j = 0; j < kSpanChunk; ++j) {
+        const unsigned l = (lanes >> j) & 1 ? j : first;
+        const float dx = float(k0 + l), w = wn[l];
+        s[j] = (rowV[si] + dx * PX[si]) * w, t[j] = (rowV[si + 1] + dx * PX[si + 1]) * w;
+        if (S.unitLod[u]) {
+            d[0][j] = (PX[si] - s[j] * T.BX) * w, d[1][j] = (PX[si + 1] - t[j] * T.BX) * w;
+            d[3][j] = (PY[si] - s[j] * T.BY) * w, d[4][j] = (PY[si + 1] - t[j] * T.BY) * w;
+        }
+    }
+    S.sampler[u](S.maps[u], s, t, d, out, lanes);
+}
+
 // Draws rows [yFrom, yTo] of a set-up triangle.
 void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom, int32_t yTo) {
     yFrom = std::max(yFrom, T.y0), yTo = std::min(yTo, T.y1);
@@ -880,6 +907,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
         return true;
     };
     const bool testsFirst = !alphaTest;  // without the alpha test the colour cannot change the outcome
+    const bool groupLit = lit && (bumpUnit < 0 || S.sampler[bumpUnit]);
     const int64_t lastStep = x1 - x0;
     for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
         int64_t from, to;
@@ -890,93 +918,125 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
         const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
         // Rows are stored bottom up.
         const uint32_t storedRow = uint32_t(height - 1 - y);
-        for (int64_t k = from; k <= to; ++k) {
-            const int32_t x = x0 + int32_t(k);
-            const float dx = float(k);
-            const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
-            // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
-            float z = rowZ + dx * ZX;
-            if (wBuffer) z *= wn;
-            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
-            const uint32_t at = GpuTiledPixelIndex(uint32_t(x), storedRow, uint32_t(width));
-            uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
-            if (testsFirst && !depthStencil(dp, zi)) continue;
-            float V[kVaryings];
-            for (unsigned j = 0; j < kVaryings; ++j) V[j] = (rowV[j] + dx * PX[j]) * wn;
-            GpuCombinerInputs in;
-            if (readsPrimary) {
-                for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
-            } else {
-                std::memset(in.primary, 0, 4);
+        // A group of pixels at a time: their depths and (when the colour cannot change the
+        // outcome) tests, then the texels of the directly read units for the pixels left, then
+        // each pixel's colour.
+        for (int64_t k0 = from; k0 <= to; k0 += kSpanChunk) {
+            const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, to - k0 + 1));
+            float wnGroup[kSpanChunk], zGroup[kSpanChunk];
+            uint32_t ziGroup[kSpanChunk], atGroup[kSpanChunk];
+            unsigned lanes = 0;
+            for (unsigned j = 0; j < n; ++j) {
+                const int64_t k = k0 + j;
+                const float dx = float(k);
+                const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
+                // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
+                float z = rowZ + dx * ZX;
+                if (wBuffer) z *= wn;
+                const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
+                const uint32_t at = GpuTiledPixelIndex(uint32_t(x0 + int32_t(k)), storedRow, uint32_t(width));
+                wnGroup[j] = wn, zGroup[j] = z, ziGroup[j] = zi, atGroup[j] = at;
+                if (testsFirst && !depthStencil(depth ? depth + at * depthBytes : nullptr, zi)) continue;
+                lanes |= 1u << j;
             }
+            if (!lanes) continue;
+            alignas(32) uint8_t texGroup[3][kSpanChunk][4];
             for (unsigned u = 0; u < 3; ++u) {
-                if (!unitOn[u]) {
-                    std::memset(in.tex[u], 0, 4);
-                    continue;
-                }
-                const unsigned si = kVarTex + 2 * u;
-                if (const GpuMapSampler sample = S.sampler[u]) {  // a 2D map: no r, no division
-                    const float s = V[si], t = V[si + 1];
-                    float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-                    if (unitLod[u]) {
-                        d[0] = (PX[si] - s * BX) * wn, d[1] = (PX[si + 1] - t * BX) * wn;
-                        d[3] = (PY[si] - s * BY) * wn, d[4] = (PY[si + 1] - t * BY) * wn;
-                    }
-                    sample(S.maps[u], s, t, d, in.tex[u]);
-                    continue;
-                }
-                float s = V[si], t = V[si + 1], r = u == 0 ? V[kVarTex0R] : 0.0f;
-                if (u == 0 && units[0].Projected() && r != 0.0f) s /= r, t /= r;
-                if (!unitLod[u]) {
-                    units[u].Sample(s, t, r, nullptr, in.tex[u]);
-                    continue;
-                }
-                // Screen derivatives of the perspective-divided coordinates.
-                const float bx1 = BX, by1 = BY;
-                float d[6] = {(PX[si] - s * bx1) * wn, (PX[si + 1] - t * bx1) * wn, 0.0f,
-                              (PY[si] - s * by1) * wn, (PY[si + 1] - t * by1) * wn, 0.0f};
-                if (u == 0 && units[0].Cube()) d[2] = (PX[kVarTex0R] - r * bx1) * wn, d[5] = (PY[kVarTex0R] - r * by1) * wn;
-                units[u].Sample(s, t, r, d, in.tex[u]);
+                if (S.sampler[u]) SampleGroup(S, T, u, rowV, k0, wnGroup, lanes, texGroup[u]);
             }
-            if (lit) {
-                lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
-                               in.litSecondary);
-            }
-            uint8_t rgba[4];
-            combiners.Run(in, rgba);
-            if (fog) {  // the fog table by depth, blending the colour towards the fog colour
-                const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
-                for (unsigned ch = 0; ch < 3; ++ch) {
-                    rgba[ch] = uint8_t(float(rgba[ch]) * f + float(fogColor[ch]) * (1.0f - f) + 0.5f);
+            // The lighting of the group at once (unless its bump map is sampled pixel by pixel).
+            alignas(32) uint8_t litGroup[2][kSpanChunk][4];
+            const bool litLanes = groupLit && __builtin_popcount(lanes) > 2;  // fewer: pixel by pixel
+            if (litLanes) {
+                const unsigned first = unsigned(__builtin_ctz(lanes));
+                alignas(32) float lanesV[7][kSpanChunk];  // quaternion, then view vector
+                for (unsigned j = 0; j < kSpanChunk; ++j) {
+                    const unsigned l = (lanes >> j) & 1 ? j : first;
+                    const float dx = float(k0 + l), wn = wnGroup[l];
+                    for (unsigned c = 0; c < 7; ++c) lanesV[c][j] = (rowV[kVarQuat + c] + dx * PX[kVarQuat + c]) * wn;
                 }
+                lighting.ShadeGroup(lanesV, lanesV + 4, bumpUnit >= 0 ? texGroup[bumpUnit] : nullptr, litGroup[0],
+                                    litGroup[1]);
             }
-            if (!testsFirst) {
-                if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
-                if (!depthStencil(dp, zi)) continue;
-            }
-            if (!colorWrite) continue;
-            uint8_t* d = color + at * colorBytes;
-            if (blend || colorMask != 0xF) {
-                uint8_t dst[4];
-                if (colorFormat == 0) {
-                    dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
+            for (unsigned j = 0; j < n; ++j) {
+                if (!((lanes >> j) & 1)) continue;
+                const float dx = float(k0 + j);
+                const float wn = wnGroup[j], z = zGroup[j];
+                const uint32_t zi = ziGroup[j], at = atGroup[j];
+                uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
+                float V[kVaryings];
+                for (unsigned v = 0; v < kVaryings; ++v) V[v] = (rowV[v] + dx * PX[v]) * wn;
+                GpuCombinerInputs in;
+                if (readsPrimary) {
+                    for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
                 } else {
-                    GpuDecodePixel(colorFormat, d, dst);
+                    std::memset(in.primary, 0, 4);
                 }
-                if (blend) {
-                    uint8_t out[4];
-                    std::memcpy(out, dst, 4);
-                    S.blender.Run(rgba, out);
-                    std::memcpy(rgba, out, 4);
+                for (unsigned u = 0; u < 3; ++u) {
+                    if (!unitOn[u]) {
+                        std::memset(in.tex[u], 0, 4);
+                        continue;
+                    }
+                    if (S.sampler[u]) {
+                        std::memcpy(in.tex[u], texGroup[u][j], 4);
+                        continue;
+                    }
+                    const unsigned si = kVarTex + 2 * u;
+                    float s = V[si], t = V[si + 1], r = u == 0 ? V[kVarTex0R] : 0.0f;
+                    if (u == 0 && units[0].Projected() && r != 0.0f) s /= r, t /= r;
+                    if (!unitLod[u]) {
+                        units[u].Sample(s, t, r, nullptr, in.tex[u]);
+                        continue;
+                    }
+                    // Screen derivatives of the perspective-divided coordinates.
+                    const float bx1 = BX, by1 = BY;
+                    float d[6] = {(PX[si] - s * bx1) * wn, (PX[si + 1] - t * bx1) * wn, 0.0f,
+                                  (PY[si] - s * by1) * wn, (PY[si + 1] - t * by1) * wn, 0.0f};
+                    if (u == 0 && units[0].Cube()) d[2] = (PX[kVarTex0R] - r * bx1) * wn, d[5] = (PY[kVarTex0R] - r * by1) * wn;
+                    units[u].Sample(s, t, r, d, in.tex[u]);
                 }
-                for (unsigned ch = 0; ch < 4; ++ch) {
-                    if (!(colorMask & (1u << ch))) rgba[ch] = dst[ch];
+                if (litLanes) {
+                    std::memcpy(in.litPrimary, litGroup[0][j], 4), std::memcpy(in.litSecondary, litGroup[1][j], 4);
+                } else if (lit) {
+                    lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
+                                   in.litSecondary);
                 }
-            }
-            if (colorFormat == 0) {
-                d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
-            } else {
-                GpuEncodePixel(colorFormat, rgba, d);
+                uint8_t rgba[4];
+                combiners.Run(in, rgba);
+                if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                    const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
+                    for (unsigned ch = 0; ch < 3; ++ch) {
+                        rgba[ch] = uint8_t(float(rgba[ch]) * f + float(fogColor[ch]) * (1.0f - f) + 0.5f);
+                    }
+                }
+                if (!testsFirst) {
+                    if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
+                    if (!depthStencil(dp, zi)) continue;
+                }
+                if (!colorWrite) continue;
+                uint8_t* d = color + at * colorBytes;
+                if (blend || colorMask != 0xF) {
+                    uint8_t dst[4];
+                    if (colorFormat == 0) {
+                        dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
+                    } else {
+                        GpuDecodePixel(colorFormat, d, dst);
+                    }
+                    if (blend) {
+                        uint8_t out[4];
+                        std::memcpy(out, dst, 4);
+                        S.blender.Run(rgba, out);
+                        std::memcpy(rgba, out, 4);
+                    }
+                    for (unsigned ch = 0; ch < 4; ++ch) {
+                        if (!(colorMask & (1u << ch))) rgba[ch] = dst[ch];
+                    }
+                }
+                if (colorFormat == 0) {
+                    d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
+                } else {
+                    GpuEncodePixel(colorFormat, rgba, d);
+                }
             }
         }
     }
@@ -1085,13 +1145,8 @@ struct SpanMapPick {
     bool linear, blend;
 };
 
-[[gnu::always_inline]] inline SpanMapPick SpanPickLevels(const GpuTextureUnit::DirectMap& m, const float* d) {
-    if (!m.lod) return {m.minLevel, m.minLevel, 0, m.minLinear, false};
-    const float w = m.lodWidth, h = m.lodHeight;
-    const float rx = std::sqrt(d[0] * w * d[0] * w + d[1] * h * d[1] * h);
-    const float ry = std::sqrt(d[3] * w * d[3] * w + d[4] * h * d[4] * h);
-    const float rho = std::max(rx, ry);
-    const float lod = (rho > 0.0f ? std::log2(rho) : -128.0f) + m.lodBias;
+// The levels for level of detail lod (log2 of texels per pixel, bias added).
+[[gnu::always_inline]] inline SpanMapPick SpanPickAt(const GpuTextureUnit::DirectMap& m, float lod) {
     if (lod <= 0.0f) return {m.minLevel, m.minLevel, 0, m.magLinear, false};
     const float level = std::clamp(lod, float(m.minLevel), float(m.maxLevel));
     if (!m.mipLinear || m.maxLevel == m.minLevel) {
@@ -1100,6 +1155,44 @@ struct SpanMapPick {
     }
     const unsigned l0 = std::min(unsigned(level), m.maxLevel), l1 = std::min(l0 + 1, m.maxLevel);
     return {l0, l1, int32_t((level - float(l0)) * 256.0f), m.minLinear, true};
+}
+
+// log2(x) of a positive normal float within 1e-7: the exponent, and the mantissa (taken to
+// [sqrt(1/2), sqrt(2))) through the series of atanh, in double.
+inline double SpanLog2Near(uint32_t bits) {
+    int32_t e = int32_t(bits >> 23) - 127;
+    uint32_t mant = (bits & 0x7FFFFFu) | 0x3F800000u;
+    if (mant > 0x3FB504F3u) mant -= 0x00800000u, ++e;  // above sqrt(2): halved
+    float mf;
+    std::memcpy(&mf, &mant, 4);
+    const double y = (double(mf) - 1.0) / (double(mf) + 1.0), y2 = y * y;
+    const double series = y * (1.0 + y2 * (1.0 / 3 + y2 * (1.0 / 5 + y2 * (1.0 / 7 + y2 * (1.0 / 9)))));
+    return double(e) + series * 2.8853900817779268;  // 2 / ln 2
+}
+
+// The levels for derivatives d. The level of detail takes std::log2 of the footprint; the
+// levels and weight follow it in steps of 1/256 and less, so the logarithm is first worked out
+// near enough to bound it (the library's result lies within its last bit of the true one), and
+// the library is called only when the pick differs across the bound.
+[[gnu::always_inline]] inline SpanMapPick SpanPickLevels(const GpuTextureUnit::DirectMap& m, const float* d) {
+    if (!m.lod) return {m.minLevel, m.minLevel, 0, m.minLinear, false};
+    const float w = m.lodWidth, h = m.lodHeight;
+    const float rx = std::sqrt(d[0] * w * d[0] * w + d[1] * h * d[1] * h);
+    const float ry = std::sqrt(d[3] * w * d[3] * w + d[4] * h * d[4] * h);
+    const float rho = std::max(rx, ry);
+    if (!(rho > 0.0f)) return SpanPickAt(m, -128.0f + m.lodBias);
+    uint32_t bits;
+    std::memcpy(&bits, &rho, 4);
+    const uint32_t exponent = bits >> 23;  // rho is positive: no sign bit
+    if (exponent != 0 && exponent != 0xFF) {
+        const double near = SpanLog2Near(bits);
+        const SpanMapPick lo = SpanPickAt(m, float(near - 1e-4) + m.lodBias);
+        const SpanMapPick hi = SpanPickAt(m, float(near + 1e-4) + m.lodBias);
+        if (lo.l0 == hi.l0 && lo.l1 == hi.l1 && lo.f == hi.f && lo.linear == hi.linear && lo.blend == hi.blend) {
+            return lo;
+        }
+    }
+    return SpanPickAt(m, std::log2(rho) + m.lodBias);
 }
 
 // GpuTextureUnit::Sample of a 2D map whose levels are read directly, for a map of one format:
@@ -1124,23 +1217,6 @@ template <uint32_t Format>
     at(pick.l0, pick.linear, a);
     at(pick.l1, pick.linear, b);
     for (unsigned k = 0; k < 4; ++k) rgba[k] = uint8_t((int32_t(a[k]) * (256 - f) + int32_t(b[k]) * f + 128) >> 8);
-}
-
-// SpanSampleMapOf as a function a draw's state points to.
-template <uint32_t Format>
-void MapSamplerOf(const GpuTextureUnit::DirectMap& m, float s, float t, const float* d, uint8_t* rgba) {
-    SpanSampleMapOf<Format>(m, s, t, d, rgba);
-}
-
-GpuMapSampler ChooseMapSampler(const GpuTextureUnit& unit, GpuTextureUnit::DirectMap& m) {
-    if (!unit.DirectLevels(m)) return nullptr;
-    switch (m.level[0].format) {
-    case 0: return MapSamplerOf<0>;
-    case 1: return MapSamplerOf<1>;
-    case 5: return MapSamplerOf<5>;
-    case 7: return MapSamplerOf<7>;
-    default: return MapSamplerOf<8>;
-    }
 }
 
 inline int SpanDiv255(int x) {
@@ -1185,7 +1261,6 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
 // next kSpanChunk pixels of a row (from step k0), in plain arrays the compiler vectorises;
 // the same values the per-pixel expressions give (whole steps below 2^24 are exact floats,
 // depths below 2^24 exact in int32).
-constexpr unsigned kSpanChunk = 8;
 
 [[gnu::always_inline]] inline void SpanChunk(float k0, float rowB, float BX, float rowZ, float ZX, bool affine,
                                              float affineWn, bool wBuffer, double depthMax, float* wn, float* z,
@@ -1442,10 +1517,21 @@ constexpr unsigned kSpanChunk = 8;
 // (a lane reading one level has f = 0, which gives that level's colour). out as RGBA.
 [[gnu::target("avx2")]] inline bool SpanChunkMapRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s,
                                                           const float* t, const float (*d)[kSpanChunk],
-                                                          uint8_t (*out)[4]) {
+                                                          uint8_t (*out)[4], unsigned lanes = 0xFF) {
     const GpuTextureUnit::Direct& first = m.level[m.minLevel];
     alignas(32) int32_t width[2][kSpanChunk], height[2][kSpanChunk], offset[2][kSpanChunk], pair[kSpanChunk];
+    // Lanes whose bit is clear in `lanes` take the first set lane's levels (their colours
+    // are not used).
+    const unsigned firstLane = lanes ? unsigned(__builtin_ctz(lanes)) : 0;
     for (unsigned j = 0; j < kSpanChunk; ++j) {
+        if (j > firstLane && !((lanes >> j) & 1)) {
+            for (unsigned k = 0; k < 2; ++k) {
+                width[k][j] = width[k][firstLane], height[k][j] = height[k][firstLane];
+                offset[k][j] = offset[k][firstLane];
+            }
+            pair[j] = pair[firstLane];
+            continue;
+        }
         const float dj[6] = {d[0][j], d[1][j], d[2][j], d[3][j], d[4][j], d[5][j]};
         const SpanMapPick pick = SpanPickLevels(m, dj);
         if (!pick.linear || pick.l0 > 15 || pick.l1 > 15 || pick.f < 0 || pick.f > 255) return false;
@@ -1736,6 +1822,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         alignas(32) int32_t ziChunk[kSpanChunk];
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         alignas(32) uint8_t texChunk[kSpanChunk][4];
+        [[maybe_unused]] alignas(32) uint8_t unitsChunk[3][kSpanChunk][4];
         alignas(32) uint32_t wordA[kSpanChunk];
         bool productWords = false, mapChunk = false;
         if constexpr (kGroups) {
@@ -1872,6 +1959,12 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                     mapChunk = SpanChunkMapRgba8Avx2(S.maps[0], sChunk[0], tChunk[0], d, texChunk);
                 }
 #endif
+                if constexpr (Tex == kSpanTexUnits) {  // every unit's colours, the group's pixels at once
+                    const unsigned lanes = (2u << std::min<int64_t>(kSpanChunk - 1, to - k)) - 1;
+                    for (unsigned u = 0; u < 3; ++u) {
+                        if (S.unitOn[u]) SampleGroup(S, T, u, rowV, k, wnChunk, lanes, unitsChunk[u]);
+                    }
+                }
                 if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
                     for (unsigned u = 0; u < 2; ++u) {
                         const unsigned is = kVarTex + 2 * (u == 0 ? S.product.unitA : S.product.unitB);
@@ -1963,15 +2056,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 }
             } else if constexpr (Tex == kSpanTexUnits) {
                 for (unsigned u = 0; u < 3; ++u) {
-                    if (!S.unitOn[u]) continue;
-                    const unsigned si = kVarTex + 2 * u;
-                    const float s = (rowV[si] + dx * PX[si]) * wn, t = (rowV[si + 1] + dx * PX[si + 1]) * wn;
-                    float d[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-                    if (S.unitLod[u]) {
-                        d[0] = (PX[si] - s * BX) * wn, d[1] = (PX[si + 1] - t * BX) * wn;
-                        d[3] = (PY[si] - s * BY) * wn, d[4] = (PY[si + 1] - t * BY) * wn;
-                    }
-                    S.sampler[u](S.maps[u], s, t, d, texel[u]);
+                    if (S.unitOn[u]) std::memcpy(texel[u], unitsChunk[u][i], 4);
                 }
             }
             if constexpr (Shape == kSpanShapeAlphaProduct) {
@@ -2062,6 +2147,49 @@ GpuSpanRoutine SpanRoutine() {
     return DrawSpanRows<Tex, Format, Shape, Blend>;
 }
 #endif
+
+// SpanSampleMapOf of a group of pixels, lane by lane: what a draw's state points to.
+template <uint32_t Format>
+[[gnu::always_inline]] inline void MapLanes(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
+                                            const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
+    for (unsigned j = 0; j < kSpanChunk; ++j) {
+        if (!((lanes >> j) & 1)) continue;
+        const float dj[6] = {d[0][j], d[1][j], d[2][j], d[3][j], d[4][j], d[5][j]};
+        SpanSampleMapOf<Format>(m, s[j], t[j], dj, out[j]);
+    }
+}
+
+template <uint32_t Format>
+void MapSamplerOf(const GpuTextureUnit::DirectMap& m, const float* s, const float* t, const float (*d)[kSpanChunk],
+                  uint8_t (*out)[4], unsigned lanes) {
+    MapLanes<Format>(m, s, t, d, out, lanes);
+}
+
+#if VK_SPAN_AVX2
+// RGBA8 maps through the vectors when every level read is bilinear (all eight lanes at once).
+[[gnu::target("avx2")]] void MapSamplerRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
+                                                 const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
+    // One or two pixels: lane by lane (the vectors would work mostly for nothing).
+    if (__builtin_popcount(lanes) <= 2 || !SpanChunkMapRgba8Avx2(m, s, t, d, out, lanes)) {
+        MapLanes<0>(m, s, t, d, out, lanes);
+    }
+}
+#endif
+
+GpuMapSampler ChooseMapSampler(const GpuTextureUnit& unit, GpuTextureUnit::DirectMap& m) {
+    if (!unit.DirectLevels(m)) return nullptr;
+    switch (m.level[0].format) {
+#if VK_SPAN_AVX2
+    case 0: return kSpanAvx2 ? MapSamplerRgba8Avx2 : MapSamplerOf<0>;
+#else
+    case 0: return MapSamplerOf<0>;
+#endif
+    case 1: return MapSamplerOf<1>;
+    case 5: return MapSamplerOf<5>;
+    case 7: return MapSamplerOf<7>;
+    default: return MapSamplerOf<8>;
+    }
+}
 
 template <int Tex, uint32_t Format, int Shape>
 GpuSpanRoutine SpanByBlend(int blend) {

@@ -226,6 +226,11 @@ public:
     // the view vector, bump the bump unit's texel (or null). primary receives the diffuse and
     // ambient sum, secondary the specular sum.
     void Shade(const float* quat, const float* view, const uint8_t* bump, uint8_t* primary, uint8_t* secondary) const;
+    // Shade of eight fragments at once, lane j of each array one fragment's (bump null: none);
+    // the same arithmetic, so the same bytes.
+    static constexpr unsigned kLanes = 8;
+    void ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
+                    uint8_t (*primary)[4], uint8_t (*secondary)[4]) const;
 
 private:
     struct Light {
@@ -236,6 +241,8 @@ private:
         bool directional, twoSided, geo0, geo1, spot, distance;
     };
     float Lookup(unsigned table, unsigned input, float n_h, float v_h, float n_v, float l_n, float sp) const;
+    // Lookup for eight lanes of inputs (n_h, v_h, n_v, l_n, sp in that order).
+    void LookupGroup(unsigned table, unsigned input, const float* const* inputs, float* out) const;
     bool mEnabled = false;
     const GpuLightingTables* mTables;
     Light mLights[8];

@@ -239,4 +239,153 @@ void GpuLightingSetup::Shade(const float* quat, const float* view, const uint8_t
     primary[3] = LightByte(primaryAlpha), secondary[3] = LightByte(secondaryAlpha);
 }
 
+void GpuLightingSetup::LookupGroup(unsigned table, unsigned k, const float* const* inputs, float* out) const {
+    static constexpr float kZero[kLanes] = {};
+    const float* const in = mInputs[k] <= 4 ? inputs[mInputs[k]] : kZero;
+    unsigned index[kLanes];
+    float frac[kLanes];
+    if (mAbs[k]) {
+        for (unsigned j = 0; j < kLanes; ++j) {
+            const float x = std::max(in[j], 0.0f);
+            const float f = std::clamp(std::floor(x * 256.0f), 0.0f, 255.0f);
+            index[j] = unsigned(f), frac[j] = x * 256.0f - f;
+        }
+    } else {
+        for (unsigned j = 0; j < kLanes; ++j) {
+            const float x = std::clamp(in[j], -1.0f, 1.0f);
+            const float f = std::clamp(std::floor(x * 128.0f), -128.0f, 127.0f);
+            index[j] = unsigned(int(f)) & 0xFF, frac[j] = x * 128.0f - f;
+        }
+    }
+    const float* const value = mTables->value[table];
+    const float* const delta = mTables->delta[table];
+    for (unsigned j = 0; j < kLanes; ++j) out[j] = mScales[k] * (value[index[j]] + delta[index[j]] * frac[j]);
+}
+
+// Shade's steps with each value in eight lanes (the lights' own values shared).
+void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
+                                  uint8_t (*primary)[4], uint8_t (*secondary)[4]) const {
+    constexpr unsigned L = kLanes;
+    float q[4][L];
+    for (unsigned j = 0; j < L; ++j) {
+        const float ql = std::sqrt(quat[0][j] * quat[0][j] + quat[1][j] * quat[1][j] + quat[2][j] * quat[2][j] +
+                                   quat[3][j] * quat[3][j]);
+        const bool unit = ql > 0.0f;
+        for (unsigned c = 0; c < 4; ++c) q[c][j] = unit ? quat[c][j] / ql : (c == 3 ? 1.0f : 0.0f);
+    }
+    float surface[3][L];
+    for (unsigned j = 0; j < L; ++j) surface[0][j] = 0.0f, surface[1][j] = 0.0f, surface[2][j] = 1.0f;
+    if (bump) {
+        for (unsigned k = 0; k < 3; ++k) {
+            for (unsigned j = 0; j < L; ++j) surface[k][j] = float(bump[j][k]) * (2.0f / 255.0f) - 1.0f;
+        }
+        if (mRenormalise) {
+            for (unsigned j = 0; j < L; ++j) {
+                surface[2][j] = std::sqrt(
+                    std::max(0.0f, 1.0f - surface[0][j] * surface[0][j] - surface[1][j] * surface[1][j]));
+            }
+        }
+    }
+    float n[3][L], v[3][L];
+    for (unsigned j = 0; j < L; ++j) {  // Rotate
+        const float qj[4] = {q[0][j], q[1][j], q[2][j], q[3][j]}, sj[3] = {surface[0][j], surface[1][j], surface[2][j]};
+        float nj[3];
+        Rotate(qj, sj, nj);
+        n[0][j] = nj[0], n[1][j] = nj[1], n[2][j] = nj[2];
+    }
+    auto normalise = [](float (*x)[L]) {
+        for (unsigned j = 0; j < L; ++j) {
+            const float ll = x[0][j] * x[0][j] + x[1][j] * x[1][j] + x[2][j] * x[2][j];
+            if (ll > 0.0f) {
+                const float r = 1.0f / std::sqrt(ll);
+                x[0][j] *= r, x[1][j] *= r, x[2][j] *= r;
+            }
+        }
+    };
+    auto dot = [](const float (*a)[L], const float (*b)[L], float* out) {
+        for (unsigned j = 0; j < L; ++j) out[j] = a[0][j] * b[0][j] + a[1][j] * b[1][j] + a[2][j] * b[2][j];
+    };
+    for (unsigned c = 0; c < 3; ++c) std::memcpy(v[c], view[c], sizeof v[c]);
+    normalise(v);
+    float diffuse[3][L] = {}, specular[3][L] = {};
+    float primaryAlpha[L], secondaryAlpha[L];
+    for (unsigned j = 0; j < L; ++j) primaryAlpha[j] = 1.0f, secondaryAlpha[j] = 1.0f;
+    for (unsigned i = 0; i < mCount; ++i) {
+        const Light& lt = mLights[i];
+        float l[3][L];
+        for (unsigned c = 0; c < 3; ++c) {
+            for (unsigned j = 0; j < L; ++j) l[c][j] = lt.directional ? lt.pos[c] : lt.pos[c] + view[c][j];
+        }
+        float distance[L];
+        dot(l, l, distance);
+        for (unsigned j = 0; j < L; ++j) distance[j] = std::sqrt(distance[j]);
+        normalise(l);
+        float hh[L] = {}, n_h[L] = {}, v_h[L] = {};
+        if (mNeedsHalf || lt.geo0 || lt.geo1) {
+            float h[3][L];
+            for (unsigned c = 0; c < 3; ++c) {
+                for (unsigned j = 0; j < L; ++j) h[c][j] = l[c][j] + v[c][j];
+            }
+            dot(h, h, hh);
+            normalise(h);
+            dot(n, h, n_h), dot(v, h, v_h);
+        }
+        float l_n[L], n_v[L], sp[L];
+        dot(l, n, l_n), dot(n, v, n_v);
+        for (unsigned j = 0; j < L; ++j) sp[j] = l[0][j] * lt.spotDir[0] + l[1][j] * lt.spotDir[1] + l[2][j] * lt.spotDir[2];
+        const float* const inputs[5] = {n_h, v_h, n_v, l_n, sp};
+        float atten[L];
+        for (unsigned j = 0; j < L; ++j) atten[j] = 1.0f;
+        if (lt.distance) {
+            const float* const value = mTables->value[16 + lt.slot];
+            const float* const delta = mTables->delta[16 + lt.slot];
+            for (unsigned j = 0; j < L; ++j) {
+                const float x = std::clamp(lt.attnScale * distance[j] + lt.attnBias, 0.0f, 1.0f);
+                const float f = std::min(std::floor(x * 256.0f), 255.0f);
+                const unsigned idx = unsigned(f);
+                atten[j] = value[idx] + delta[idx] * (x * 256.0f - f);
+            }
+        }
+        if (lt.spot) {
+            float s[L];
+            LookupGroup(8 + lt.slot, kSP, inputs, s);
+            for (unsigned j = 0; j < L; ++j) atten[j] *= s[j];
+        }
+        float d0[L], d1[L], refl[3][L];
+        auto table = [&](unsigned k, float* out, const float* otherwise) {
+            if (mUse[k]) {
+                LookupGroup(kTableId[k], k, inputs, out);
+            } else {
+                for (unsigned j = 0; j < L; ++j) out[j] = otherwise ? otherwise[j] : 1.0f;
+            }
+        };
+        table(kD0, d0, nullptr), table(kD1, d1, nullptr);
+        table(kRR, refl[0], nullptr), table(kRG, refl[1], refl[0]), table(kRB, refl[2], refl[0]);
+        for (unsigned j = 0; j < L; ++j) {
+            const float dotj = lt.twoSided ? std::fabs(l_n[j]) : std::max(l_n[j], 0.0f);
+            const float geo = hh[j] > 0.0f ? l_n[j] / hh[j] : 0.0f;
+            const float clamp = mClampHighlights && l_n[j] <= 0.0f ? 0.0f : 1.0f;
+            for (unsigned k = 0; k < 3; ++k) {
+                const float s0 = d0[j] * lt.specular0[k] * (lt.geo0 ? geo : 1.0f);
+                const float s1 = d1[j] * refl[k][j] * lt.specular1[k] * (lt.geo1 ? geo : 1.0f);
+                diffuse[k][j] += (lt.diffuse[k] * dotj + lt.ambient[k]) * atten[j];
+                specular[k][j] += (s0 + s1) * clamp * atten[j];
+            }
+        }
+        if (mFresnel && mUse[kFR]) {
+            float fr[L];
+            LookupGroup(kTableId[kFR], kFR, inputs, fr);
+            if (mFresnel & 1) std::memcpy(primaryAlpha, fr, sizeof fr);
+            if (mFresnel & 2) std::memcpy(secondaryAlpha, fr, sizeof fr);
+        }
+    }
+    for (unsigned j = 0; j < L; ++j) {
+        for (unsigned k = 0; k < 3; ++k) {
+            primary[j][k] = LightByte(diffuse[k][j] + mAmbient[k]);
+            secondary[j][k] = LightByte(specular[k][j]);
+        }
+        primary[j][3] = LightByte(primaryAlpha[j]), secondary[j][3] = LightByte(secondaryAlpha[j]);
+    }
+}
+
 }  // namespace platform

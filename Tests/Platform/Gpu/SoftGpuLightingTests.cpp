@@ -1,6 +1,6 @@
 // The software GPU's fragment lighting: one fragment lit by a point light and a spotlight
-// through the lighting registers and tables, against the lighting computed directly; the
-// MaterialMeshes entry point drawing a lit quad.
+// through the lighting registers and tables, against the lighting computed directly; eight
+// fragments lit at once against one at a time; the MaterialMeshes entry point drawing a lit quad.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,3 +346,53 @@ TEST(SoftGpuMaterialMeshes, NormalQuaternionTurnsZToTheNormal) {
 }
 
 }  // namespace
+
+TEST(SoftGpuLighting, GroupOfEightGivesEachFragmentsBytes) {
+    // Random lighting registers (configurations, inputs, scales, lights of every kind, bump
+    // maps) and random fragments, among them a zero quaternion, a zero view vector and a light
+    // at the fragment: ShadeGroup's lanes against Shade one fragment at a time.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto unit = [&] { return float(next() >> 8) / float(1u << 24) * 2.0f - 1.0f; };
+    GpuLightingTables tables;
+    for (unsigned t = 0; t < 24; ++t) {
+        for (unsigned i = 0; i < 256; ++i) tables.Store(t, i, next() & 0xFFFFFF);
+    }
+    constexpr unsigned L = GpuLightingSetup::kLanes;
+    for (unsigned trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<uint32_t> r(0x300, 0);
+        r[0x08F] = 1, r[0x1C0] = next(), r[0x1C2] = next() & 7, r[0x1D9] = 0x76543210;
+        r[0x1C3] = next() & ~(3u << 28), r[0x1C4] = next();
+        r[0x1C3] |= (trial & 1) << 28;  // bump mapping on every other trial
+        r[0x1D0] = next(), r[0x1D1] = next(), r[0x1D2] = next();
+        for (unsigned l = 0; l < 8; ++l) {
+            const uint16_t b = uint16_t(0x140 + 16 * l);
+            for (unsigned k = 0; k < 4; ++k) r[b + k] = next();
+            r[b + 4] = LitHalf(unit() * 4.0f) | LitHalf(unit() * 4.0f) << 16, r[b + 5] = LitHalf(unit() * 4.0f);
+            r[b + 6] = LitFixed13(unit()) | LitFixed13(unit()) << 16, r[b + 7] = LitFixed13(unit());
+            r[b + 9] = next() & 0xF, r[b + 10] = LitF20(unit()), r[b + 11] = LitF20(unit());
+        }
+        const GpuLightingSetup setup(r.data(), tables);
+        const bool bumped = setup.BumpUnit() >= 0;
+        float quat[4][L], view[3][L];
+        uint8_t bump[L][4];
+        for (unsigned j = 0; j < L; ++j) {
+            for (unsigned c = 0; c < 4; ++c) quat[c][j] = j == 1 ? 0.0f : unit();
+            for (unsigned c = 0; c < 3; ++c) view[c][j] = j == 2 ? 0.0f : unit() * 4.0f;
+            for (unsigned c = 0; c < 4; ++c) bump[j][c] = uint8_t(next() >> 24);
+        }
+        uint8_t primary[L][4], secondary[L][4];
+        setup.ShadeGroup(quat, view, bumped ? bump : nullptr, primary, secondary);
+        for (unsigned j = 0; j < L; ++j) {
+            const float q[4] = {quat[0][j], quat[1][j], quat[2][j], quat[3][j]};
+            const float v[3] = {view[0][j], view[1][j], view[2][j]};
+            uint8_t p[4], s[4];
+            setup.Shade(q, v, bumped ? bump[j] : nullptr, p, s);
+            for (unsigned c = 0; c < 4; ++c) {
+                EXPECT_EQ(primary[j][c], p[c]) << "lane " << j << " channel " << c;
+                EXPECT_EQ(secondary[j][c], s[c]) << "lane " << j << " channel " << c;
+            }
+        }
+    }
+}
