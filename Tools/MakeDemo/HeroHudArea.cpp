@@ -25,6 +25,8 @@ constexpr float kScreenW = 400.0f, kScreenH = 240.0f;
 // The panels behind the bars, so that their empty parts show.
 constexpr uint32_t kBackdrop = 0x141420C0u;
 constexpr uint32_t kCounterPanel = 0x101018C0u;
+constexpr uint32_t kHealthGlow = 0xC8FFC8FFu;
+constexpr uint32_t kBurst = 0xFFF096FFu;
 const uint32_t kSignTextCRC = tools::PakCrc("ComboSignText");
 
 const arena::Area& HudArea() { return arena::RequireArea("HeroHud"); }
@@ -148,6 +150,10 @@ void AddHeroHudData(huddemo::GameHudData& hud) {
     windows.push_back(Window("HeroHealthBack", tools::PakCrc("HeroHealthBack"), HUDHealth::kWindowBase, 0, 0, 1, 1, kBackdrop, 1));
     windows.push_back(Window("HeroHealthTrail", HUDHealth::kWindowTrail, HUDHealth::kWindowBase, 0, 0, 1, 1, kHealthTrail, 2));
     windows.push_back(Window("HeroHealthFill", HUDHealth::kWindowFill, HUDHealth::kWindowBase, 0, 0, 1, 1, kHealthFill, 3));
+    // The regeneration glow along the fill's top, the pulse a line under the bar (both faded in
+    // and out by the element).
+    windows.push_back(Window("HeroHealthGlow", HUDHealth::kWindowRegenGlow, HUDHealth::kWindowFill, 0, 0, 1, 0.3f, kHealthGlow, 1));
+    windows.push_back(Window("HeroHealthPulse", HUDHealth::kWindowPulse, HUDHealth::kWindowBase, 0, 1.0f, 1, 0.1f, kHealthGlow, 4));
     const PixelRect frame = {kHealthBar.x, kHealthBar.y, kHealthBar.w / 2, kHealthBar.h};
     windows.push_back(Root("HeroHealthFrame", HUDHealth::kWindowFrame, frame, 0, 939));
     // The gauge: its two halves side by side over a dark panel.
@@ -160,9 +166,10 @@ void AddHeroHudData(huddemo::GameHudData& hud) {
     // The combo counter: the multiplier sign before the white number (the sign's x follows the
     // digits' count) on a dark panel, all of it shown only while a combo counts.
     windows.push_back(Root("ComboCounter", HUDCombo::kWindowFrame, kCounter, kCounterPanel, 945, false));
-    windows.push_back(Text(Window("ComboSign", HUDCombo::kWindowSign, HUDCombo::kWindowFrame, 0.3f, 0, 0.15f, 1, 0, 1),
+    windows.push_back(Window("ComboBurst", HUDCombo::kWindowBurst, HUDCombo::kWindowFrame, 0.4f, 0.3f, 0.2f, 0.4f, kBurst, 1));
+    windows.push_back(Text(Window("ComboSign", HUDCombo::kWindowSign, HUDCombo::kWindowFrame, 0.3f, 0, 0.15f, 1, 0, 2),
                            kSignTextCRC, 1));
-    windows.push_back(Text(Window("ComboNumber", HUDCombo::kWindowNumber, HUDCombo::kWindowFrame, 0.45f, 0, 0.55f, 1, 0, 1), 0, 0));
+    windows.push_back(Text(Window("ComboNumber", HUDCombo::kWindowNumber, HUDCombo::kWindowFrame, 0.45f, 0, 0.55f, 1, 0, 2), 0, 0));
     // The boss bar across the top (hidden until a boss posts its record), the name below it.
     windows.push_back(Root("BossBar", HUDBossHealthBar::kWindowBase, kBossBar, 0, 950, false));
     windows.push_back(Window("BossBarTrail", HUDBossHealthBar::kWindowTrail, HUDBossHealthBar::kWindowBase, 0, 0, 1, 1, kBossTrail, 1));

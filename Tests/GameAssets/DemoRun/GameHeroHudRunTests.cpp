@@ -37,26 +37,37 @@ struct HudRect {
     int x, y, w, h;
 };
 
-// The pixels of a colour (each channel within `tolerance`) in a rectangle of the upper screen's left-eye
-// picture saved nearest after `frame`; -1 when it cannot be read.
-int HudCount(const std::string& dir, int frame, const HudRect& r, uint8_t red, uint8_t green, uint8_t blue,
-             int tolerance = 8) {
+// The upper screen's left-eye picture saved nearest after `frame` (empty when it cannot be read).
+struct HudPicture {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+};
+HudPicture HudPng(const std::string& dir, int frame) {
     const int saved = (frame + kHudPngEvery - 1) / kHudPngEvery * kHudPngEvery;
     char name[64];
     std::snprintf(name, sizeof name, "/hud/frame%06d-upper-left.png", saved);
-    std::vector<uint8_t> rgb;
-    uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
+    HudPicture p;
+    if (!testsupport::ReadPngRgb(dir + name, p.rgb, p.w, p.h)) p.rgb.clear();
+    return p;
+}
+
+// The pixels of a rectangle of that picture that pass a test; -1 when it cannot be read.
+template <class Fn>
+int HudCount(const std::string& dir, int frame, const HudRect& r, const Fn& passes) {
+    const HudPicture p = HudPng(dir, frame);
+    if (p.rgb.empty()) return -1;
     int n = 0;
-    for (int y = r.y; y < r.y + r.h && y < int(h); ++y) {
-        for (int x = r.x; x < r.x + r.w && x < int(w); ++x) {
-            const uint8_t* p = &rgb[(size_t(y) * w + size_t(x)) * 3];
-            n += std::abs(p[0] - red) <= tolerance && std::abs(p[1] - green) <= tolerance && std::abs(p[2] - blue) <= tolerance
-                     ? 1
-                     : 0;
-        }
+    for (int y = r.y; y < r.y + r.h && y < int(p.h); ++y) {
+        for (int x = r.x; x < r.x + r.w && x < int(p.w); ++x) n += passes(&p.rgb[(size_t(y) * p.w + size_t(x)) * 3]) ? 1 : 0;
     }
     return n;
+}
+
+// A test for a colour, each channel within `tolerance`.
+auto Near(int red, int green, int blue, int tolerance = 8) {
+    return [=](const uint8_t* p) {
+        return std::abs(p[0] - red) <= tolerance && std::abs(p[1] - green) <= tolerance && std::abs(p[2] - blue) <= tolerance;
+    };
 }
 
 constexpr HudRect kHealth = {8, 8, 192, 10};
@@ -64,17 +75,20 @@ constexpr HudRect kGaugeSecond = {56, 22, 48, 6};
 constexpr HudRect kGaugeFirst = {8, 22, 48, 6};
 constexpr HudRect kCounter = {300, 40, 92, 32};
 
-// The fill's share of the bar's width, the trail's pixels, the gauge's halves' shares and the
-// counter's white pixels at a frame.
-double HealthFill(const std::string& dir, int frame) { return HudCount(dir, frame, kHealth, 40, 220, 40) / double(kHealth.w * kHealth.h); }
-int Trail(const std::string& dir, int frame) { return HudCount(dir, frame, kHealth, 220, 40, 40); }
-double Gauge(const std::string& dir, int frame, const HudRect& half) {
-    return HudCount(dir, frame, half, 40, 80, 230) / double(half.w * half.h);
+// The fill's share of the bar's width, the trail's pixels, a gauge half's filled share (its blue,
+// pulsing to white once the special attack is available, over the dark panel), the counter's
+// panel (dark, pulsing to half its alpha over the pale sky) and its number's light pixels.
+double HealthFill(const std::string& dir, int frame) {
+    return HudCount(dir, frame, kHealth, Near(40, 220, 40)) / double(kHealth.w * kHealth.h);
 }
-// The counter's dark panel's pixels (the sky behind it is pale), and the light ones of its number
-// and sign on the panel.
-int CounterPanel(const std::string& dir, int frame) { return HudCount(dir, frame, kCounter, 30, 30, 30, 30); }
-int CounterText(const std::string& dir, int frame) { return HudCount(dir, frame, kCounter, 255, 255, 255, 70); }
+int Trail(const std::string& dir, int frame) { return HudCount(dir, frame, kHealth, Near(220, 40, 40)); }
+double Gauge(const std::string& dir, int frame, const HudRect& half) {
+    return HudCount(dir, frame, half, [](const uint8_t* p) { return p[2] >= 200; }) / double(half.w * half.h);
+}
+int CounterPanel(const std::string& dir, int frame) {
+    return HudCount(dir, frame, kCounter, [](const uint8_t* p) { return p[0] <= 140 && p[1] <= 140 && p[2] <= 140; });
+}
+int CounterText(const std::string& dir, int frame) { return HudCount(dir, frame, kCounter, Near(255, 255, 255, 70)); }
 
 }  // namespace
 
@@ -121,7 +135,7 @@ TEST(GameHeroHudRun, HealthTrailGaugeAndComboCounter) {
     const int full = HudFind(lines, "health 100/100", size_t(heal));
     ASSERT_GT(full, heal);
     EXPECT_LE(lines[size_t(full)].frame - lines[size_t(heal)].frame, 1);
-    if (demorun::kChecksPictures) EXPECT_NEAR(HealthFill(d, lines[size_t(heal)].frame + 6), 1.0, 0.03);
+    if (demorun::kChecksPictures) EXPECT_NEAR(HealthFill(d, lines[size_t(heal)].frame + 15), 1.0, 0.03);
     // The gauge: the main bar full from the start (the first half), each EnergyPad a quarter of
     // the two bars, into the overflow bar (the second half).
     const char* const pads[2] = {"EnergyPadATrigger enter", "EnergyPadBTrigger enter"};
