@@ -139,7 +139,7 @@ const EnergyHelper* HUDHealth::QueryBar() const {
     return request.pBar;
 }
 
-void HUDHealth::StartRegenGlow(bool start) {
+void HUDHealth::StartRegenMatAnim(bool start) {
     if (start) {
         if (mbGlow != 0) return;
         mbGlow = 1;
@@ -201,7 +201,7 @@ void HUDHealth::Update(float) {
     mfRegenTimer += dt;
     if (mfRegenTimer >= kRegenCheck) {
         mfRegenTimer = 0.0f;
-        StartRegenGlow(current > muiLastRegenHealth);
+        StartRegenMatAnim(current > muiLastRegenHealth);
         muiLastRegenHealth = current;
     }
     // 5.–7. Fill and sections.

@@ -54,7 +54,7 @@ private:
     void Layout(float mainLength, float thirdLength, float healthLength, float shieldLength, float bonus);
     void SetWidth(HUDWndHandle w, float fullWidth, float fraction) const;
     const EnergyHelper* QueryBar() const;
-    void StartRegenGlow(bool start);
+    void StartRegenMatAnim(bool start);
 
     HUDWndHandle mhFrame, mhFrameEnd, mhFill, mhMainSection, mhThirdSection, mhTrail, mhPulse, mhGlow;
     HUDWndHandle mhShieldFill, mhShieldTrail, mhBonus, mhHealthFrame, mhShieldFrame;
