@@ -103,6 +103,10 @@ const std::vector<Area>& Areas() {
         // across the yard with no bottom, 8 m ahead of the start.
         {"FallOut", 398.0f, 410.0f, -5.0f, 25.0f, 404.0f, 0.0f, "fall-out",
          "the hero runs into a shaft with no bottom, falls out of the level and is put back at the start", true},
+        // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
+        // counted combo).
+        {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",
+         "the hero's HUD: three hits shrink the health bar behind its trail, a full heal, the gauge filled twice, a combo counted", true},
     };
     return areas;
 }

@@ -60,6 +60,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 #include "Tools/MakeDemo/WalkRoutes.h"
+#include "Tools/MakeDemo/HeroHudArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/AimArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
@@ -583,6 +584,7 @@ tools::ColMapData ArenaCollision() {
     herodriven::AddHeroDrivenGround(map);
     vitals::AddVitalsGround(map);
     arenaground::AddFallOutGround(map);
+    herohudarea::AddHeroHudGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
     return map;
@@ -1690,6 +1692,7 @@ bool SaveArena(const std::string& root) {
     herodriven::AddHeroDrivenArea(objects, classes);
     vitals::AddVitalsArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
+    herohudarea::AddHeroHudArea(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -2136,6 +2139,7 @@ bool SaveGameHud(const std::string& root) {
     optionshud::AddOptionsHudData(hud);
     extrashud::AddExtrasHudData(hud);
     aimarea::AddAimHudData(hud);
+    herohudarea::AddHeroHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -2191,6 +2195,8 @@ bool SaveGameHud(const std::string& root) {
     objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
     // The contextual action prompt (element 16) and the combat banner (element 32).
     aimarea::AddAimHudObjects(objects, classes);
+    // The hero's health bar, gauge, combo counter and the boss bar.
+    herohudarea::AddHeroHudObjects(objects, classes);
     // The subtitle manager is found by its fixed name CRC.
     classes.push_back(tools::LogicResource("SubtitleManager"));
     tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");

@@ -275,6 +275,15 @@ const std::vector<Route>& Routes() {
          {{10, 7.0f, -90.0f, kOwn}, {125, 7.0f, 90.0f, kOwn}, {240, 9.0f, 0.0f, kOwn}, {400, 8.0f, 180.0f, kOwn}},
          {},
          480},
+        {"hero-hud",
+         "The hero's HUD (area HeroHud): north over the three hitters (4, 10 and 16 m on: the health\n"
+         "bar falls to 90, 80 and 70 behind its trail; each hit holds the hero back about half a\n"
+         "second, 2 m of the leg's 47), HealPad (full again), the two EnergyPads (the gauge fills) to\n"
+         "the middle of ComboPad (41 m on), 2.6 s there (a combo hit counted every 0.5 s), then 4 m on\n"
+         "off it and 3 s standing (the counter times out).",
+         {{10, 47.0f, 0.0f, kOwn}, {440, 4.0f, 0.0f, kOwn}},
+         {},
+         560},
     };
     return routes;
 }

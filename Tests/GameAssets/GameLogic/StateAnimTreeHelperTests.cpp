@@ -1,11 +1,17 @@
 // The state animation sequence: phases played in order, empty ones skipped, the owner's
-// callback stopping it, other animations' ends ignored. Animations are answered by the sandbox.
+// callback stopping it, other animations' ends ignored. The paired object: a copy killed when
+// disposed of, a level object deactivated with its opacity restored. Animations are answered by
+// the sandbox.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/PairedAnimatedObjectHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
 #include "Support/ChildProcess.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -63,6 +69,52 @@ TEST(StateAnimTreeHelper, PhasesPlayInOrderSkippingEmptyOnes) {
         // No animation at all: nothing plays.
         EXPECT_FALSE(seq.PlaySequence(7, AnimationSequenceArgs{}, 0, 0.0f));
     });
+}
+
+TEST(PairedAnimatedObjectHelper, DisposeKillsACopyAndRestoresALevelObject) {
+    struct Case {
+        const char* name;
+        uint32_t copy;
+    };
+    for (const Case c : {Case{"a copy of the level's prop", 1}, Case{"the level's prop itself", 0}}) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([c] {
+            sandbox::LogicSandbox sb;
+            sb.Spawn("SandboxEcho");
+            const sandbox::Obj prop = sb.SpawnHelper("PairedProp");
+            ASSERT_TRUE(sb.Start());
+            AnswerSequenceAnims(sb);
+            const uint32_t propHandle = sb.Handle(prop);
+            sb.Answer("APIGameObj.FindGameObjFromCRC", [propHandle](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() < 2 || uint32_t(call.values[1].i) != BUCRCGenerate("PairedProp")) return std::nullopt;
+                return sandbox::Value::Int(propHandle);
+            });
+            sb.AnswerValue("API3dObj.FindBoneIndexFromCRC", sandbox::Value::Int(2));
+            PairedAnimationSequenceArgs args;
+            args.sequence.auiPhaseCRC[0] = 0x10;
+            args.uiObjectCRC = BUCRCGenerate("PairedProp");
+            args.uiCopy = c.copy;
+            args.uiPlacement = 1;
+            args.uiOpacityBoneCRC = BUCRCGenerate("Fade");
+            PairedAnimatedObjectHelper paired;
+            ASSERT_TRUE(paired.Activate(args, false));
+            const uint32_t held = paired.GetPairedObject();
+            ASSERT_NE(held, kInvalidGameObjHandle);
+            EXPECT_EQ(held != propHandle, c.copy != 0) << "a copy is an object of its own";
+            EXPECT_TRUE(gpAPIGameObj->IsActive(held, nullptr));
+            sb.ClearRecord();
+            paired.Dispose();
+            EXPECT_EQ(paired.GetPairedObject(), kInvalidGameObjHandle);
+            bool restored = false;
+            for (const sandbox::Call& o : sb.Calls("API3dObj.SetObjectOpacity")) {
+                restored = restored || (o.values.size() > 2 && uint32_t(o.values[0].i) == held && o.values[2].f == 1.0);
+            }
+            EXPECT_EQ(gpAPIGameObj->IsKilled(held, nullptr), c.copy != 0);
+            EXPECT_FALSE(gpAPIGameObj->IsKilled(propHandle, nullptr)) << "the level's prop stays";
+            if (c.copy == 0) EXPECT_FALSE(gpAPIGameObj->IsActive(propHandle, nullptr)) << "deactivated";
+            EXPECT_EQ(restored, c.copy == 0) << sb.TraceText();
+        });
+    }
 }
 
 }  // namespace

@@ -100,6 +100,16 @@ std::vector<TriggerCase> Cases() {
         cases.push_back({"key: never while inactive", Block("Timeline", 2, kSelect, false, 1).Bytes(), f,
                          {"trigger Timeline key"}, {5}});
     }
+    {
+        // Inside from frame 1 to 31: a count on the entry and every 0.5 s (15 frames) after it.
+        std::vector<int> pattern(34, 1);
+        pattern[0] = pattern[32] = pattern[33] = 0;
+        cases.push_back({"count: a combo hit on the entry and every 0.5 s inside",
+                         Block("Combo", 4, BUCRCGenerate("GateZone"), true).Bytes(), Inside(pattern),
+                         {"trigger Combo enter", "trigger Combo count", "trigger Combo count", "trigger Combo count",
+                          "trigger Combo exit"},
+                         {1, 1, 16, 31, 32}});
+    }
     cases.push_back({"a short block is one line and no firing", std::vector<uint8_t>(20, 0), Inside({1, 0, 1}),
                      {"trigger crc:"}, {-1}});
     {
@@ -164,7 +174,8 @@ TEST(DemoTriggerSandbox, BlocksFireAsTheirModeSays) {
                 if (c.lineFrames[i] >= 0) EXPECT_EQ(firings[i].frame, frameNumbers[size_t(c.lineFrames[i])]);
                 const bool exit = firings[i].text.find(" exit") != std::string::npos;
                 const bool refused = firings[i].text.find("refused") != std::string::npos;
-                if (!refused) (exit ? exits : enters) += 1;
+                const bool counted = firings[i].text.find(" count") != std::string::npos;
+                if (!refused && !counted) (exit ? exits : enters) += 1;
             }
             // Each firing sends its action and its message to the bell.
             size_t actions = 0, activations = 0, deactivations = 0;

@@ -18,7 +18,7 @@ struct TriggerMessage {
 
 struct TriggerBlock {
     std::string name;
-    uint32_t mode = 0;      // 0 zone, 1 time, 2 key, 3 hitter
+    uint32_t mode = 0;      // 0 zone, 1 time, 2 key, 3 hitter, 4 count
     uint32_t channel = 0;   // 0 `trigger`, 1 `fx`
     uint32_t param = 0;     // zone name CRC, or button index (see Seconds)
     bool activeAtLoad = true;

@@ -39,6 +39,7 @@ HUDBossHealthBar::HUDBossHealthBar(void* params)
       mfFill(1.0f),
       mfTrail(1.0f) {
     mhBaseWindow = HUD(kWindowBase).GetHandle();
+    herohud::InitPulse(mPulse, kWindowPulse);
 }
 
 HUDBossHealthBar::~HUDBossHealthBar() {
@@ -122,6 +123,7 @@ void HUDBossHealthBar::Update(float dt) {
         mfTrailDelay -= real;
         if (!(mfTrailDelay > 0.0f)) SetTrail();
     }
+    if (mPulse.IsValid()) mPulse.AnimUpdate(dt);
 }
 
 void HUDBossHealthBar::UpdateOnAppearance() {

@@ -1,7 +1,7 @@
 // HUD element 7: a boss's health bar across the top, hidden until a boss posts its record
 // (kMsg_HUDValueUpdate: current, maximum, name string, trail delay, a word). The name shows in
 // upper case; the fill follows at once, the trail at once on a rise or a new maximum and after
-// the record's delay on a fall. `gamehud` line `F<f> bossbar <h>/<max> shown|hidden` on each
+// the record's delay on a fall; the pulse fades in and out while shown. `gamehud` line `F<f> bossbar <h>/<max> shown|hidden` on each
 // appearance, hiding and record. Main thread.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "Engine/Hud/HUDHandles.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
+#include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 
 class HUDBossHealthBar : public BaseHUDElement {
 public:
@@ -17,6 +18,7 @@ public:
     static constexpr uint32_t kWindowName = 0x23D915ADu;
     static constexpr uint32_t kWindowFill = 0x8610B4BDu;
     static constexpr uint32_t kWindowTrail = 0xF2BD6DF4u;
+    static constexpr uint32_t kWindowPulse = 0x3BC615B9u;
 
     // The boss's record.
     struct BossHealthRecord {
@@ -47,6 +49,7 @@ private:
     void LogBar() const;
 
     HUDWndHandle mhName, mhFill, mhTrail;
+    AnimatedHUD mPulse;
     float mfFillWidth, mfTrailWidth;
     uint32_t muiCurrent, muiMaximum, muiName;
     float mfTrailDelay;

@@ -22,12 +22,38 @@ uint32_t ComboFrame() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCou
 
 HUDCombo::HUDCombo(void* params)
     : BaseHUDElement(params, false),
-      mhBurst(HUD(kWindowBurst).GetHandle()),
-      mhSign(HUD(kWindowSign).GetHandle()),
-      mhNumber(HUD(kWindowNumber).GetHandle()),
+      mFrame(kWindowFrame),
+      mBurst(kWindowBurst),
+      mSign(kWindowSign),
+      mNumber(kWindowNumber),
       muiTimer(0),
       mbTimedOut(0),
-      muiShown(0) {}
+      muiShown(0) {
+    const uint32_t loop = AnimatedHUD::kFlag_Restart | AnimatedHUD::kFlag_ThereAndBack;
+    if (mFrame.IsValid()) {
+        mFrame.AnimSetAlpha(1.0f, 0.5f);
+        mFrame.AnimSetTiming(1.0f, 0.0f);
+        mFrame.SetFlags(loop);
+    }
+    if (mBurst.IsValid()) {
+        const BURect r = mBurst.GetSizeAndPos();
+        mBurst.AnimSetTranslation(BXVector2(r.x, r.y), BXVector2(0.0f, 0.0f));
+        mBurst.AnimSetScaling(BXVector2(r.width, r.height), BXVector2(1.0f, 1.0f));
+        mBurst.AnimSetAlpha(1.0f, 0.0f);
+        mBurst.AnimSetTiming(0.3f, 0.0f);
+    }
+    if (mSign.IsValid()) {
+        mSign.AnimSetAlpha(0.0f, 1.0f);
+        mSign.AnimSetTiming(0.1f, 0.0f);
+    }
+    if (mNumber.IsValid()) {
+        const BURect r = mNumber.GetSizeAndPos();
+        mNumberPos = BXVector2(r.x, r.y);
+        mNumber.AnimSetTranslation(BXVector2(r.x + 0.15f, r.y), mNumberPos);
+        mNumber.AnimSetTiming(0.3f, 0.0f);
+        mNumber.SetFlags(AnimatedHUD::kFlag_Restart);
+    }
+}
 
 HUDCombo::~HUDCombo() {
     if (muiTimer != 0 && gpAPIGameObj != nullptr) gpAPIGameObj->TimerKill(muiTimer);
@@ -36,8 +62,10 @@ HUDCombo::~HUDCombo() {
 }
 
 void HUDCombo::Init() {
-    mhBaseWindow = HUD(kWindowFrame).GetHandle();
+    mhBaseWindow = mFrame.GetHandle();
     BaseHUDElement::Init();
+    // The animations advance in Update, which runs while the counter is shown.
+    mbUpdateWhileVisible = 1;
     muiAppearKind = kKind_Instant;
     muiDisappearKind = kKind_Instant;
     const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
@@ -56,6 +84,12 @@ void HUDCombo::SetElementAlpha(float alpha) {
     if (mhBaseWindow != kInvalidHUDWndHandle) HUD::FromHandle(mhBaseWindow).SetAlpha(alpha, true);
 }
 
+void HUDCombo::Update(float dt) {
+    for (AnimatedHUD* w : {&mFrame, &mBurst, &mSign, &mNumber}) {
+        if (w->IsValid()) w->AnimUpdate(dt);
+    }
+}
+
 void HUDCombo::ShowRecord(bool show) { HUDManager::ShowHUDElement(kElementId, show); }
 
 void HUDCombo::CountChanged() {
@@ -63,14 +97,21 @@ void HUDCombo::CountChanged() {
     muiShown = c;
     ShowRecord(c != 0);
     if (c == 0) return;
-    if (mhNumber != kInvalidHUDWndHandle && gpAPIHUD != nullptr) gpAPIHUD->TextWndSetString(mhNumber, "%i", int(c));
-    if (mhSign != kInvalidHUDWndHandle) {
-        const HUD sign = HUD::FromHandle(mhSign);
-        BURect r = sign.GetSizeAndPos();
-        r.x = herohud::ComboSignX(c);
-        sign.SetSizeAndPos(r);
+    if (mBurst.IsValid()) {
+        mBurst.SetVisible(true);
+        mBurst.AnimReset();
     }
-    if (mhBurst != kInvalidHUDWndHandle) HUD::FromHandle(mhBurst).SetVisible(true);
+    if (mSign.IsValid()) {
+        BURect r = mSign.GetSizeAndPos();
+        r.x = herohud::ComboSignX(c);
+        mSign.SetSizeAndPos(r);
+        mSign.AnimReset();
+    }
+    if (mNumber.IsValid()) {
+        if (gpAPIHUD != nullptr) gpAPIHUD->TextWndSetString(mNumber.GetHandle(), "%i", int(c));
+        mNumber.AnimSetTranslation(BXVector2(mNumberPos.x + 0.15f, mNumberPos.y), mNumberPos);
+        mNumber.AnimReset();
+    }
     if (muiTimer != 0 && gpAPIGameObj != nullptr) {
         gpAPIGameObj->TimerReset(muiTimer);
         gpAPIGameObj->TimerSetInterval(muiTimer, PlayerData::smfMaxTimeToHit);
@@ -90,11 +131,10 @@ int32_t HUDCombo::HandleMessage(uint32_t message, void* data) {
             if (data != nullptr) std::memcpy(words, data, sizeof words);
             if (words[0] != muiTimer || words[1] != kComboTimerId) break;
             mbTimedOut = 1;
-            if (mhBurst != kInvalidHUDWndHandle) {
-                const HUD burst = HUD::FromHandle(mhBurst);
-                BURect r = burst.GetSizeAndPos();
+            if (mBurst.IsValid()) {
+                BURect r = mBurst.GetSizeAndPos();
                 r.width = 0.0f, r.height = 0.0f;
-                burst.SetSizeAndPos(r);
+                mBurst.SetSizeAndPos(r);
             }
             if (muiTimer != 0 && gpAPIGameObj != nullptr) gpAPIGameObj->TimerStop(muiTimer);
             ShowRecord(false);

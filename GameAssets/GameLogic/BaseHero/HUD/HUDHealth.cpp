@@ -80,7 +80,11 @@ HUDHealth::HUDHealth(void* params)
     mfSpeedAfterHeal = block.F32(0x14, 1.0f);
     mfShieldSpeed = block.F32(0x18, 1.0f);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
-    if (mhGlow != kInvalidHUDWndHandle) HUD::FromHandle(mhGlow).SetAlpha(0.0f, true);
+    if (mhGlow != kInvalidHUDWndHandle) {
+        HUD::FromHandle(mhGlow).SetAlpha(0.0f, true);
+        mGlowAnim = AnimatedHUD(kWindowRegenGlow);
+    }
+    herohud::InitPulse(mPulseAnim, kWindowPulse);
 }
 
 HUDHealth::~HUDHealth() {
@@ -135,6 +139,22 @@ const EnergyHelper* HUDHealth::QueryBar() const {
     return request.pBar;
 }
 
+void HUDHealth::StartRegenMatAnim(bool start) {
+    if (start) {
+        if (mbGlow != 0) return;
+        mbGlow = 1;
+        if (!mGlowAnim.IsValid()) return;
+        mGlowAnim.SetAlpha(0.0f, true);
+        mGlowAnim.AnimSetAlpha(0.0f, 1.0f);
+        mGlowAnim.AnimSetTiming(1.0f, 0.0f);
+        mGlowAnim.SetFlags(AnimatedHUD::kFlag_Restart);
+        mGlowAnim.AnimReset();
+        return;
+    }
+    if (mGlowAnim.IsValid()) mGlowAnim.SetAlpha(0.0f, true);
+    mbGlow = 0;
+}
+
 void HUDHealth::SetWidth(HUDWndHandle w, float fullWidth, float fraction) const {
     if (w == kInvalidHUDWndHandle) return;
     const HUD wnd = HUD::FromHandle(w);
@@ -181,9 +201,7 @@ void HUDHealth::Update(float) {
     mfRegenTimer += dt;
     if (mfRegenTimer >= kRegenCheck) {
         mfRegenTimer = 0.0f;
-        const bool rising = current > muiLastRegenHealth;
-        if (rising != (mbGlow != 0) && mhGlow != kInvalidHUDWndHandle) HUD::FromHandle(mhGlow).SetAlpha(rising ? 1.0f : 0.0f, true);
-        mbGlow = rising ? 1 : 0;
+        StartRegenMatAnim(current > muiLastRegenHealth);
         muiLastRegenHealth = current;
     }
     // 5.–7. Fill and sections.
@@ -209,6 +227,9 @@ void HUDHealth::Update(float) {
     // 12. The trail follows once its delay ran out.
     if (!(mfTrailDelay > 0.0f)) mfTrail = herohud::StepToward(mfTrail, mfShown, mfTrailSpeed * dt, snap);
     SetWidth(mhTrail, mfTrailWidth, mfTrail);
+    // 13. The pulse, and the glow while it plays.
+    if (mPulseAnim.IsValid()) mPulseAnim.AnimUpdate(dt);
+    if (mbGlow != 0 && mGlowAnim.IsValid()) mGlowAnim.AnimUpdate(dt);
     // 14. Snap flags.
     muiFlags = snap ? (muiFlags | kFlag_Snapped) : (muiFlags & ~kFlag_Snapped);
     muiFlags &= ~kFlag_Snap;

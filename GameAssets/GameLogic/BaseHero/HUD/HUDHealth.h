@@ -2,7 +2,8 @@
 // answers (kMsg_GetHealthBar, read through the bar's GetMaximum/GetCurrent), at least 0.01
 // while any is left; the trail stays at the old health for the delay after damage, then follows
 // at the damage speed (after healing at the healing speed once the delay ran out); the
-// regeneration glow shows while the health rose since the check 0.1 s before. Section lengths
+// regeneration glow fades in again and again (each second) while the health rose since the
+// check 0.1 s before; the pulse fades in and out (1 s each way, after 0.25 s). Section lengths
 // follow the unlocked rewards. Each change of the health or the trail is a `gamehud` line
 // `F<f> health <cur>/<max> trail <w>`. Parameters: 0x0C trail delay after damage, 0x10 trail
 // speed after damage, 0x14 after healing, 0x18 the shield bar's speed. Main thread.
@@ -12,6 +13,7 @@
 
 #include "Engine/Hud/HUDHandles.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
+#include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 
 class EnergyHelper;
 
@@ -52,9 +54,11 @@ private:
     void Layout(float mainLength, float thirdLength, float healthLength, float shieldLength, float bonus);
     void SetWidth(HUDWndHandle w, float fullWidth, float fraction) const;
     const EnergyHelper* QueryBar() const;
+    void StartRegenMatAnim(bool start);
 
     HUDWndHandle mhFrame, mhFrameEnd, mhFill, mhMainSection, mhThirdSection, mhTrail, mhPulse, mhGlow;
     HUDWndHandle mhShieldFill, mhShieldTrail, mhBonus, mhHealthFrame, mhShieldFrame;
+    AnimatedHUD mPulseAnim, mGlowAnim;
     float mfFrameWidth, mfFillWidth, mfTrailWidth, mfBonusWidth;
     uint32_t muiVariant;
     uint32_t muiFlags;  // bit 0 shield variant, bit 3 snap this update, bit 4 snapped last update

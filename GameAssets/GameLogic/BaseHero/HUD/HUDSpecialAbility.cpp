@@ -39,6 +39,10 @@ HUDSpecialAbility::HUDSpecialAbility(void* params)
       muiLastFrame(0xFFFFFFFFu),
       muiFlags(kGaugeSnap) {
     mhBaseWindow = HUD(kWindowBase).GetHandle();
+    if (mhSecond != kInvalidHUDWndHandle) {
+        mSecondAnim = AnimatedHUD(kWindowSecondHalf);
+        mSecondAnim.GetColors(maSecondColours);
+    }
 }
 
 HUDSpecialAbility::~HUDSpecialAbility() {
@@ -111,7 +115,8 @@ void HUDSpecialAbility::Update(float) {
     SetWidth(mhFirst, mfFirstWidth, mfFirst);
     SetWidth(mhSecond, mfSecondWidth, mfSecond);
     // 4. The special attack's availability.
-    mbAvailable = target.fSecond >= 0.5f ? 1 : 0;
+    SetSpecialAttackAvailable(target.fSecond >= 0.5f);
+    if (mbAvailable != 0 && mSecondAnim.IsValid()) mSecondAnim.AnimUpdate(dt);
     // 5. Shown for 5 s after each change.
     if (std::fabs(energy - mfLastRatio) > 1e-6f || moved) {
         mfLastRatio = energy;
@@ -131,6 +136,21 @@ void HUDSpecialAbility::Update(float) {
     // 6.
     muiFlags = snap ? (muiFlags | kGaugeSnapped) : (muiFlags & ~kGaugeSnapped);
     muiFlags &= ~kGaugeSnap;
+}
+
+void HUDSpecialAbility::SetSpecialAttackAvailable(bool available) {
+    if (available == (mbAvailable != 0)) return;
+    mbAvailable = available ? 1 : 0;
+    if (!mSecondAnim.IsValid()) return;
+    if (available) {
+        const BUVector4 c = mSecondAnim.GetColor();
+        mSecondAnim.AnimSetColor(BXVector4(c.x, c.y, c.z, c.w), AnimatedHUD::kOpaqueWhite);
+        mSecondAnim.AnimSetTiming(1.0f, 0.0f);
+        mSecondAnim.SetFlags(AnimatedHUD::kFlag_Restart | AnimatedHUD::kFlag_ThereAndBack);
+        mSecondAnim.AnimReset();
+    } else {
+        mSecondAnim.SetColors(maSecondColours);
+    }
 }
 
 int32_t HUDSpecialAbility::HandleMessage(uint32_t message, void* data) {

@@ -1,13 +1,16 @@
 // HUD element 8: the main-ability gauge. Its first half shows the energy up to one half of the
 // two main-ability bars' capacity, its second half the rest, each moving at 0.5 of its width a
-// second; the special attack shows as available from a second-half target of 0.5. Each change
-// keeps the gauge shown for 5 s. Main thread.
+// second; the special attack shows as available from a second-half target of 0.5, the second
+// half then pulsing between its colour and white each second (its own colours back when it is
+// no longer available). Each change keeps the gauge shown for 5 s. Main thread.
 #pragma once
 
 #include <cstdint>
 
 #include "Engine/Hud/HUDHandles.h"
+#include "BaseUtils/Math/BUVector4.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
+#include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 
 class HUDSpecialAbility : public BaseHUDElement {
 public:
@@ -31,8 +34,11 @@ public:
 
 private:
     void SetWidth(HUDWndHandle w, float full, float fraction) const;
+    void SetSpecialAttackAvailable(bool available);
 
     HUDWndHandle mhFirst, mhSecond;
+    AnimatedHUD mSecondAnim;
+    BUVector4 maSecondColours[4];  // the second half's own colours
     float mfFirstWidth, mfSecondWidth;
     float mfFirst, mfSecond;
     uint8_t mbAvailable;

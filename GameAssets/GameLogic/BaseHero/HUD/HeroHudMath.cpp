@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 
 namespace herohud {
@@ -61,6 +62,15 @@ float StepToward(float value, float target, float step, bool snap) {
     if (snap || !(step > 0.0f)) return snap ? target : value;
     if (value < target) return value + step < target ? value + step : target;
     return value - step > target ? value - step : target;
+}
+
+void InitPulse(AnimatedHUD& pulse, uint32_t crc) {
+    pulse = AnimatedHUD(crc);
+    if (!pulse.IsValid()) return;
+    pulse.AnimSetAlpha(0.0f, 1.0f);
+    pulse.AnimSetTiming(1.0f, 0.25f);
+    pulse.SetFlags(AnimatedHUD::kFlag_Restart | AnimatedHUD::kFlag_ThereAndBack);
+    pulse.AnimReset();
 }
 
 float ComboSignX(uint32_t count) { return count < 10 ? 0.3f : count < 100 ? 0.2f : 0.1f; }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class AnimatedHUD;
+
 namespace herohud {
 
 // current / maximum, raised to 0.01 while current is not 0; 0 for a maximum of 0.
@@ -28,6 +30,10 @@ struct GaugeHalves {
 GaugeHalves GaugeTargets(float ratio);
 // Moves `value` toward `target` by at most `step` (a snap jumps there).
 float StepToward(float value, float target, float step, bool snap);
+
+// Binds a bar's pulse window and sets its animation up: alpha 0 to 1 in 1 s after 0.25 s, there
+// and back, again and again (nothing for a window the HUD lacks).
+void InitPulse(AnimatedHUD& pulse, uint32_t crc);
 
 // The combo counter's multiplier sign: x = 0.3 below 10, 0.2 below 100, 0.1 from 100.
 float ComboSignX(uint32_t count);

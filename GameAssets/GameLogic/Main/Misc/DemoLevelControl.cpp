@@ -64,6 +64,8 @@ constexpr const char* kFountainWatcher = "FountainWatcher";
 // The button help's labels in the arena: move (bit 8) and jump (bit 9); bits 0 and 17 are the
 // menus' and questions' own (select, back), so a pause over the arena shows its own actions.
 constexpr uint32_t kHelpMask = 0x300;
+// The hero's health bar and main-ability gauge (HUD elements 5 and 8), shown as a respawn shows them.
+constexpr uint32_t kHeroGaugeElements[] = {5, 8};
 
 GameObjHandle Self() {
     return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
@@ -139,6 +141,10 @@ void DemoLevelControl::BeginLevel() {
     // the menus' layer 0).
     ShowHelp(kHelpMask);
     HUDManager::ShowHUDElement(HUDButtonHelper::kElementId, true);
+    for (uint32_t id : kHeroGaugeElements) {
+        const HUDElementData* record = HUDManager::GetElementData(id);
+        if (record != nullptr && record->hElement != kInvalidGameObjHandle) HUDManager::ShowHUDElement(id, true);
+    }
     // The checkpoint icon shows when a permanent checkpoint is reached after another.
     CheckpointUtil::EnableHud(true);
     // Universe 0's holder's listener also serves universe 1 (this level has no holder there).

@@ -50,6 +50,7 @@ DemoTrigger::DemoTrigger(void* paramData)
       mbFired(false),
       mfElapsed(0.0f),
       mfHitDelay(-1.0f),
+      mfCountTime(0.0f),
       mhZone(kInvalidGameObjHandle) {
     SetStateFn(0, UpdateFn(&DemoTrigger::Update), nullptr, nullptr);
     SetNextState(0);
@@ -76,7 +77,7 @@ DemoTrigger::DemoTrigger(void* paramData)
                uint32_t(kHitterBlockSize));
         return;
     }
-    if (muiMode > kMode_Hitter) {
+    if (muiMode > kMode_Count) {
         VK_LOG("trigger", "F%u trigger %s refused: unknown mode %u", FrameNow(), mszName, muiMode);
         return;
     }
@@ -100,6 +101,12 @@ void DemoTrigger::Update(float) {
                 mfHitDelay = -1.0f;
                 PostHit();
             }
+        }
+        [[fallthrough]];
+    case kMode_Count:
+        if (muiMode == kMode_Count && mbInside && gpAPIEngine != nullptr) {
+            mfCountTime += gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited);
+            if (mfCountTime + kTimeSlack >= kCountPeriod) CountHit();
         }
         [[fallthrough]];
     case kMode_Zone: {
@@ -156,6 +163,13 @@ void DemoTrigger::Fire(Event_e event) {
             PostHit();
         }
     }
+    if (muiMode == kMode_Count && event == kEvent_Enter) CountHit();
+}
+
+void DemoTrigger::CountHit() {
+    mfCountTime = 0.0f;
+    VK_LOG(ChannelName(), "F%u trigger %s count", FrameNow(), mszName);
+    PlayerData::NewHit(1, 0);
 }
 
 void DemoTrigger::PostHit() {

@@ -7,7 +7,9 @@
 // - key: fires once per press of a pad button, by hardware index, while active;
 // - hitter: a zone trigger that also deals a hit: on each entry, after its delay, it posts the
 //   controlled hero a HitData {type, effect, damage, attacker = itself} (kMsg_HitData, 60 bytes)
-//   and writes "F<frame> trigger <name> hit <type> effect <effect> damage <damage>".
+//   and writes "F<frame> trigger <name> hit <type> effect <effect> damage <damage>";
+// - count: a zone trigger that counts a combo hit for the player (PlayerData::NewHit(1, 0)) on
+//   each entry and every 0.5 s while the hero stays inside, writing "F<frame> trigger <name> count".
 // A firing sends the action list through TriggerUtil::SendActions and the message list
 // {target name CRC, message, payload words}, and writes one line
 // "F<frame> trigger <name> enter|exit|time|key" on the channel its block names (`trigger`, or
@@ -23,7 +25,7 @@
 
 class DemoTrigger : public BaseLogic {
 public:
-    enum Mode_e : uint32_t { kMode_Zone = 0, kMode_Time = 1, kMode_Key = 2, kMode_Hitter = 3 };
+    enum Mode_e : uint32_t { kMode_Zone = 0, kMode_Time = 1, kMode_Key = 2, kMode_Hitter = 3, kMode_Count = 4 };
     enum Channel_e : uint32_t { kChannel_Trigger = 0, kChannel_Fx = 1 };
     static constexpr uint32_t kFlag_ActiveAtLoad = 1;
     static constexpr uint32_t kNameBytes = 24;
@@ -47,6 +49,8 @@ public:
     static constexpr size_t kOffHitDamage = kBlockSize + 8;
     static constexpr size_t kOffHitDelay = kBlockSize + 12;
     static constexpr size_t kHitterBlockSize = kBlockSize + 16;
+    // The count mode's seconds between two counted hits while the hero stays inside.
+    static constexpr float kCountPeriod = 0.5f;
 
     // One element of a message list (the element's three leading words are not read).
     struct MessageArgs {
@@ -67,6 +71,7 @@ private:
     void Fire(Event_e event);
     void SendMessages(size_t listOffset);
     void PostHit();
+    void CountHit();
     const char* ChannelName() const;
 
     const uint8_t* mpBlock;
@@ -81,5 +86,6 @@ private:
     bool mbFired;
     float mfElapsed;
     float mfHitDelay;  // the hitter's pending hit: seconds left (negative: none)
+    float mfCountTime; // the count mode's seconds since the last counted hit
     GameObjHandle mhZone;
 };
