@@ -22,6 +22,7 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AISensors.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
@@ -754,3 +755,68 @@ TEST(EnemyGroupManagerSandbox, RegisterOnceAndBroadcastWithinTheRadius) {
 }
 
 }  // namespace
+
+namespace {
+
+// The enemy states (1-85) that carry a callback or a parent.
+uint32_t FilledStates(const BaseObject& o) {
+    uint32_t n = 0;
+    for (uint32_t i = 1; i < o.GetNbStates() && i < BaseEnemy::kEnemyStateCount; ++i) {
+        const BaseObjectState& st = o.GetStates()[i];
+        n += st.pEnter != nullptr || st.pExit != nullptr || st.pUpdate != nullptr || st.pPreUpdate != nullptr ||
+                     st.pPostUpdate != nullptr || st.uiParent != kBaseObjectNoState
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
+DemoEnemy* EnemyOf(LogicSandbox& sb, sandbox::Obj o) {
+    GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(o));
+    return g != nullptr && g->GetLogicInstance() != nullptr ? static_cast<DemoEnemy*>(g->GetLogicInstance()->GetLogicObj()) : nullptr;
+}
+
+}  // namespace
+
+TEST(BaseEnemySandbox, TemplateHoldsNoStatesItsCopyTheWholeTree) {
+    struct Case {
+        const char* name;
+        bool copy;
+        uint32_t filled;   // states 1-85 with a callback or parent
+        int32_t state;     // layer 2 after the first frame (-1 none)
+    };
+    const Case rows[] = {
+        {"template", false, 3, -1},
+        {"copy", true, 84, int32_t(BaseEnemy::kState_PatrolIdle)},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir(c.copy ? "enemy-copy" : "enemy-template");
+            LogicSandbox sb(dir.Path());
+            // A run-time copy has no name CRC (-1).
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = c.copy ? "0xFFFFFFFF" : "DemoEnemy"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            DemoEnemy* enemy = EnemyOf(sb, e);
+            ASSERT_NE(enemy, nullptr);
+            EXPECT_EQ(enemy->IsTemplate(), !c.copy);
+            EXPECT_EQ(FilledStates(*enemy), c.filled);
+            EXPECT_EQ(AICount(sb, "[enemy]", "holds no states"), c.copy ? 0u : 1u) << sb.TraceText();
+            const uint32_t state = enemy->GetCurrentState(BaseAI::kMainLayer);
+            EXPECT_EQ(state == 0xFFFF ? -1 : int32_t(state), c.state);
+            if (!c.copy) return;
+            // 78 is an empty entry; the parent chain of 57 runs 10, 6, 4, 1.
+            const BaseObjectState& unused = enemy->GetStates()[78];
+            EXPECT_TRUE(unused.pEnter == nullptr && unused.uiParent == kBaseObjectNoState);
+            uint32_t chain[6] = {}, n = 0;
+            for (uint32_t s = 57; s != kBaseObjectNoState && n < 6; s = enemy->GetStates()[s].uiParent) chain[n++] = s;
+            const uint32_t expected[] = {57, 10, 6, 4, 1};
+            ASSERT_EQ(n, 5u);
+            for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(chain[i], expected[i]);
+            // No extra data: the maximum health stays the class default, no geometry taken.
+            EXPECT_EQ(enemy->muiGeometry, 0xFFFFFFFFu);
+            EXPECT_EQ(enemy->mKnowledgeBank.muiHealth, enemy->mKnowledgeBank.muiMaxHealth);
+        });
+    }
+}

@@ -52,8 +52,8 @@ constexpr uint32_t kAttackObjFlag = 1;
 constexpr uint32_t kAttackPrimFlags = 0x11;
 constexpr uint32_t kAttackNoCRFlags = 0x1E0;
 
-const BXVector3 kHealthyRed(1.0f, 20.0f / 255.0f, 0.0f);
-const BXVector3 kUnhealthyRed(25.0f / 255.0f, 0.0f, 0.0f);
+const BXVector3 vHealthyRed(1.0f, 20.0f / 255.0f, 0.0f);
+const BXVector3 vUnhealthyRed(25.0f / 255.0f, 0.0f, 0.0f);
 
 bool AIFinite(const BXVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -800,7 +800,7 @@ float BaseAI::GetHaloColorRatio() const {
 }
 
 BXVector3 BaseAI::HaloColour(float ratio) {
-    return kUnhealthyRed + (kHealthyRed - kUnhealthyRed) * (ratio * ratio * ratio);
+    return vUnhealthyRed + (vHealthyRed - vUnhealthyRed) * (ratio * ratio * ratio);
 }
 
 void BaseAI::UpdateHealthHalo() {
@@ -1076,7 +1076,7 @@ int32_t BaseAI::HandleTimer(uint32_t id) {
 // Animation nodes, procedural transitions, time scale
 
 void BaseAI::PlayProcTransitionToAnim(uint32_t anim, uint32_t flags, float blend, uint32_t node, uint8_t procFlags) {
-    if (node >= 5 || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu) return;
+    if (node >= kAnimNode_Count || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu) return;
     AnimTreeHelper(0xFFFFFFFFu, kGameObjHandle_Self).PlayProcTransition(skmuiAnimTreeNodeCRC[node], anim, flags, blend, procFlags);
 }
 
@@ -1093,7 +1093,7 @@ float BaseAI::GetMoveByAnimDisplacement(uint32_t) const {
 }
 
 void BaseAI::SetAnimSpeed(uint32_t node, float speed) {
-    if (gpAPIAnimation == nullptr || node >= 5 || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu || !std::isfinite(speed)) return;
+    if (gpAPIAnimation == nullptr || node >= kAnimNode_Count || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu || !std::isfinite(speed)) return;
     AnimCueGetParams sel;
     sel.uiId = skmuiAnimTreeNodeCRC[node];
     gpAPIAnimation->AnimCueSetSpeed(kGameObjHandle_Self, nullptr, sel, speed);

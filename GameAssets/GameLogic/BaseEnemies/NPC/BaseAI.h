@@ -128,8 +128,10 @@ public:
     static constexpr uint32_t kAnimTreeCRC = 0x7D272261u;
     static constexpr uint32_t kMainNodeCRC = 0x89BD20D0u;
     static constexpr uint32_t kBlenderNodeCRC = 0x54D8DC85u;
-    // Animation node index -> node CRC: 0 the main node, 1-4 none.
-    static constexpr uint32_t skmuiAnimTreeNodeCRC[5] = {kMainNodeCRC, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // The animation nodes by index, and their node CRCs: 0 the main node, 1-4 none.
+    enum AnimationNodes_e : uint32_t { kAnimNode_Main = 0, kAnimNode_Count = 5 };
+    static constexpr uint32_t skmuiAnimTreeNodeCRC[kAnimNode_Count] = {kMainNodeCRC, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                                       0xFFFFFFFFu};
     static constexpr uint32_t kNoBone = 255;
     static constexpr float kStuckSeconds = 3.0f;
     static constexpr uint32_t kPathStatus_Stuck = 5;
