@@ -188,7 +188,9 @@ class BaseObject;
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \
     X(EnemyGroupManager) \
-    X(VKForceWalkTrigger)
+    X(VKForceWalkTrigger) \
+    X(BaseEnemiesInitializer) \
+    X(BaseEnemiesControl)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -22,6 +22,7 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AISensors.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/BaseEnemiesControl.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
@@ -819,4 +820,107 @@ TEST(BaseEnemySandbox, TemplateHoldsNoStatesItsCopyTheWholeTree) {
             EXPECT_EQ(enemy->mKnowledgeBank.muiHealth, enemy->mKnowledgeBank.muiMaxHealth);
         });
     }
+}
+
+TEST(BaseEnemySandbox, LifecycleRows) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-lifecycle");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        sb.SpawnHelper("Hero", 2);
+        sb.SpawnHelper("Other", 2);
+        ASSERT_TRUE(sb.Start());
+        PlayerData::RegisterHero(sb.Handle(sb.Find("Hero")), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        sb.Step();
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        auto as = [&](auto fn) {
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            fn(*EnemyOf(sb, e));
+            GLLogicMgrBC::PopLogicInstance();
+        };
+        auto goTo = [&](uint32_t state) {
+            as([&](DemoEnemy& d) { d.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
+            sb.Step();
+        };
+        // While dead only Dead, DieInVortex, the patrol and the initial state are taken.
+        struct Move {
+            uint32_t to;
+            bool accepted;
+        };
+        const Move moves[] = {{BaseEnemy::kState_CombatIdle, true},   {BaseEnemy::kState_Combat, false},
+                              {BaseEnemy::kState_DieInVortex, true}, {BaseEnemy::kState_PatrolIdle, true},
+                              {BaseEnemy::kState_CombatMove, false}};
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.to);
+            goTo(BaseEnemy::kState_Dead);
+            ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_Dead);
+            as([&](DemoEnemy& d) { d.SetNextState(m.to, BaseAI::kMainLayer); });
+            sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == m.to, m.accepted);
+        }
+        // No pause while falling; the un-pause whatever the state.
+        goTo(BaseEnemy::kState_Fall);
+        as([](DemoEnemy& d) {
+            EXPECT_FALSE(d.CanPause());
+            d.Pause();
+            d.UnPause();
+        });
+        EXPECT_EQ(AICount(sb, "[enemy]", " pause"), 0u);
+        EXPECT_EQ(AICount(sb, "[enemy]", " unpause"), 1u);
+        goTo(BaseEnemy::kState_PatrolIdle);
+        as([](DemoEnemy& d) {
+            EXPECT_TRUE(d.CanPause());
+            d.Pause();
+        });
+        EXPECT_EQ(AICount(sb, "[enemy]", " pause"), 1u);
+        as([](DemoEnemy& d) { d.UnPause(); });
+        // Dying at health 0: on the ground yes, in the air only in WebSlamOuch.
+        struct Dying {
+            uint32_t state;
+            uint8_t ground;
+            bool dying;
+        };
+        const Dying dying[] = {{BaseEnemy::kState_PatrolIdle, 1, true},
+                               {BaseEnemy::kState_PatrolIdle, 0, false},
+                               {BaseEnemy::kState_WebSlamOuch, 0, true}};
+        for (const Dying& d : dying) {
+            SCOPED_TRACE(d.state);
+            goTo(d.state);
+            as([&](DemoEnemy& en) {
+                en.mKnowledgeBank.muiHealth = 0;
+                en.mKnowledgeBank.mbOnGround = d.ground;
+                EXPECT_EQ(en.IsDying(), d.dying);
+                en.mKnowledgeBank.muiHealth = en.mKnowledgeBank.muiMaxHealth;
+            });
+        }
+        // The aggressor timer: 10 s for the hero, 5 s for anyone else.
+        as([&](DemoEnemy& d) {
+            d.SetAggressor(sb.Handle(sb.Find("Hero")));
+            EXPECT_EQ(d.mfAggressorSeconds, 10.0f);
+            d.SetAggressor(sb.Handle(sb.Find("Other")));
+            EXPECT_EQ(d.mfAggressorSeconds, 5.0f);
+            EXPECT_TRUE(d.mbAggressorTimerOn);
+        });
+    });
+}
+
+TEST(BaseEnemiesInitializerSandbox, EachLocksSlotEightAndGoes) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-initializer");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj a = sb.Spawn("BaseEnemiesInitializer", {}, {.package = 2, .name = "InitA"});
+        const sandbox::Obj b = sb.Spawn("BaseEnemiesInitializer", {}, {.package = 2, .name = "InitB"});
+        const sandbox::Obj c = sb.Spawn("BaseEnemiesControl", {}, {.package = 2, .name = "Control"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const std::vector<sandbox::Call> locks = sb.Calls("APIPackage.LockRSOMemory");
+        ASSERT_EQ(locks.size(), 2u);
+        for (const sandbox::Call& l : locks) EXPECT_EQ(l.values[0].i, 8);
+        for (const sandbox::Obj o : {a, b}) EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(o), nullptr));
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(c), nullptr));
+        EXPECT_EQ(gpAPIGameObj->GetGroupId(sb.Handle(c), nullptr), BaseEnemiesControl::kGroupId);
+        EXPECT_EQ(sb.Send(c, kMsg_Activate), 0);
+    });
 }

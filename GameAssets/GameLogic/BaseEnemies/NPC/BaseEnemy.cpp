@@ -208,7 +208,12 @@ void BaseEnemy::Init() {
         gpAPIGameObj->TimerReset(muiShortTimer);
         gpAPIGameObj->TimerReset(muiLongTimer);
     }
-    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, mSavedPhysicParams);
+    if (gpAPIPhysic != nullptr) {
+        gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, mSavedPhysicParams);
+        mbPhysicSaved = true;
+    }
+    mbAutoDeactivationFollowsAggression = true;
+    SetAgressive(false);
     EnableMoveByAnimYVel(false);
     muiPatrolState = kState_PatrolIdle;
     SetNextState(kState_PatrolIdle, kMainLayer);
@@ -216,7 +221,9 @@ void BaseEnemy::Init() {
 
 void BaseEnemy::PostInit() {
     if (mbTemplate) return;
+    InitButtonMashingHelpers();
     EnemyUtil::EnableUpdateFrequency();
+    EnableAutoDeactivation(true);
     const camparams::Reader extra(DataRecord(muiExtraDataCRC));
     uint32_t row = extra.U32(kOffExtraWantedRow, kNoWantedRow) & 0xFFu;
     if (row > kNoWantedRow) row = kNoWantedRow;
@@ -230,5 +237,7 @@ void BaseEnemy::PostInit() {
             mKnowledgeBank.mauiExtraWords[i] = w != 0 ? w : 0xFFFFFFFFu;
         }
     }
+    mbNoExtraWords = true;
+    for (const uint32_t w : mKnowledgeBank.mauiExtraWords) mbNoExtraWords = mbNoExtraWords && w == 0xFFFFFFFFu;
     mKnowledgeBank.muiHealth = mKnowledgeBank.muiMaxHealth;
 }

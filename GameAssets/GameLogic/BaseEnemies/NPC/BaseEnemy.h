@@ -20,6 +20,18 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 
+// How a target is aimed at: the words of the target priority types, a bone (-1 the object's own
+// position) and an offset in the bone's or object's local axes.
+struct TargettableElement {
+    uint32_t auiPriorities[5] = {3, 3, 3, 3, 3};
+    uint32_t uiBone = 255;
+    BXVector3 vOffset{0.0f, 0.0f, 0.0f};
+    // The world point aimed at on the object: its position (bone -1) or the bone's, moved by the
+    // offset along the local axes when the offset is longer than 0.1; zero for a bone the object
+    // does not have.
+    BXVector3 GetTargetPosWithOffset(GameObjHandle handle) const;
+};
+
 // The enemy class's fixed record (it begins with the AI character's): the eye bone (fifth
 // word), the targeting bone (thirteenth) and the body mass (fourteenth).
 struct BaseEnemyParams : BaseAIParams {
@@ -163,6 +175,42 @@ public:
 
     // Nothing in the base; each enemy class fills its own parts (its combat order states).
     virtual void InitClassSpecific() {}
+
+    // Lifecycle. While dead (RagdollDeath, Dead) only Dead, DieInVortex, the patrol state and the
+    // initial state are accepted.
+    void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
+    void PreEnter(uint32_t left) override;
+    void EnterActive(uint32_t from) override;
+    void ExitActive(uint32_t to) override;
+    void PreUpdateActive(float dt) override;
+    void EnterInCutscene(uint32_t) override {}
+    void EnterInCutsceneImp() override;
+    void UpdateInCutscene(float dt) override;
+    void HandleTargettableSettings(const void* data) override;
+    void SetAggressor(GameObjHandle handle) override;
+    bool CanStickOnFloor() const override;
+    void ResetPhysic() override;
+    void Activate(bool on);
+    virtual bool CanPause() const;
+    void Pause();
+    void UnPause();
+    void SetAgressive(bool on);
+    void EnableAutoDeactivation(bool on);
+    virtual bool IsDying() const;
+    virtual bool IsStateAffectedByzone() const;
+    // Whether the target stands in the enemy's attack zone (every target until the combat
+    // zones exist).
+    virtual bool IsTargetInAttackZone() const { return true; }
+    uint32_t RetrieveCharacterStateFlag() const { return mKnowledgeBank.muiCharacterFlags; }
+    virtual bool CanCheer() const { return false; }
+    virtual bool CanTaunt() const { return false; }
+    void SetTargetingPriority(uint32_t priority);
+    void DisableFriction();
+    void InitButtonMashingHelpers();
+    // The states the enemy cannot be paused in, and those in which it is pulled onto the floor.
+    static bool CannotPauseIn(uint32_t state);
+    static bool StickOnFloorIn(uint32_t state);
+    static constexpr uint32_t kFirstClassState = 87;
     // Whether the object is a template (a name CRC): no states, no work of its own.
     bool IsTemplate() const { return mbTemplate; }
 
@@ -407,6 +455,14 @@ public:
     uint16_t musWord0 = 0xFFFF;
     uint16_t musWord1 = 0xFFFF;
     uint32_t muiGeometry = 0xFFFFFFFFu;  // the geometry taken from the extra data (-1: the model's own)
+    bool mbAggressive = false;
+    bool mbAutoDeactivationFollowsAggression = false;
+    bool mbAggressorTimerOn = false;
+    bool mbCutscenePrepared = false;
+    bool mbNoExtraWords = false;
+    bool mbAutoDeactivation = false;
+    bool mbPhysicSaved = false;  // mSavedPhysicParams holds the body's own
+    float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
 
 private:
     bool mbTemplate = false;
