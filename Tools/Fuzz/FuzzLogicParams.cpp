@@ -364,7 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoContextual") != 0 &&
             std::strcmp(info.szName, "DemoConfinedCrawl") != 0 && std::strcmp(info.szName, "DemoGrabber") != 0 &&
             std::strcmp(info.szName, "DemoCombatRoute") != 0 && std::strcmp(info.szName, "ComboTrace") != 0 &&
-            std::strcmp(info.szName, "DemoSentry") != 0 &&
+            std::strcmp(info.szName, "DemoSentry") != 0 && std::strcmp(info.szName, "DemoEnemy") != 0 &&
             std::strcmp(info.szName, "DemoDamageSurface") != 0) {
             continue;
         }
@@ -378,6 +378,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strcmp(info.szName, "DemoHeroVK") == 0) RunHeroGround(sb, o, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
+        // The enemy both as a template (named) and as a run-time copy (no name CRC).
+        if (std::strcmp(info.szName, "DemoEnemy") == 0) {
+            const sandbox::Obj copy = sb.Spawn(info.szName, params, {.name = "0xFFFFFFFF"});
+            if (!copy.Valid()) __builtin_trap();
+            sb.Send(copy, 0x705598E1u, {1});
+            SendPayloadMessages(sb, copy, info.szName, params);
+            for (int frame = 0; frame < 3; ++frame) sb.Step();
+            if (!sb.Unload(copy)) __builtin_trap();
+        }
         sb.ClearRecord();
     }
     RunCutsceneSettings(sb, params);

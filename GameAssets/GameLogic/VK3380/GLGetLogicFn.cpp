@@ -91,6 +91,7 @@ RegistryEntry sClasses[] = {
     {"DemoCombatRoute", &GLInstanciateDemoCombatRoute, {kNoCRC}, {false}},
     {"DemoThrowable", &GLInstanciateDemoThrowable, {kNoCRC}, {false}},
     {"DemoSentry", &GLInstanciateDemoSentry, {kNoCRC}, {false}},
+    {"DemoEnemy", &GLInstanciateDemoEnemy, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };

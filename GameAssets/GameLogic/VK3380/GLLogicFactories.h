@@ -189,7 +189,9 @@ class BaseObject;
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \
     X(EnemyGroupManager) \
-    X(VKForceWalkTrigger)
+    X(VKForceWalkTrigger) \
+    X(BaseEnemiesInitializer) \
+    X(BaseEnemiesControl)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -222,5 +224,6 @@ BaseObject* GLInstanciateDemoGrabber(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateDemoCombatRoute(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoThrowable(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSentry(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoEnemy(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -18,13 +19,18 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AISensors.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/BaseEnemiesControl.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
+#include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -318,6 +324,10 @@ TEST(AISensorsSandbox, GroundDistanceAndVisibility) {
 // A path module double: a scripted status, stuck reports counted.
 struct PathDouble : AIPathInterface {
     uint32_t stuck = 0;
+    std::vector<AIPathRequest> requests;
+    uint32_t requestState = 0xFFFFFFFFu;
+    void RequestPath(const AIPathRequest& r) override { requests.push_back(r); }
+    void SetRequestState(uint32_t s) override { requestState = s; }
     uint32_t PathAdvance(const BXVector3& position, BXVector3* outPoint) override {
         if (outPoint != nullptr) *outPoint = position + BXVector3(0.0f, 0.0f, 1.0f);
         return 2;
@@ -405,6 +415,178 @@ TEST(BaseAISandbox, AnimationChainStuckRuleAndExternalControl) {
         EXPECT_EQ(r.Get()->GetCurrentState(BaseAI::kMainLayer), BaseAI::kState_Root);
         EXPECT_EQ(AICount(sb, "kMsg_ExternalControlEnded"), 1u) << sb.TraceText();
     });
+}
+
+TEST(BaseAISandbox, PathRequestsNoPathModuleAndUnstuck) {
+    test::RunInChildProcess([] {
+        SentryRun r("ai-path");
+        LogicSandbox& sb = r.sb;
+        r.Place("Sentry", 1, 0, 2);
+        // A request carries the own position as start and the current state of layer 2.
+        PathDouble path;
+        r.As([&](DemoSentry& s) {
+            s.mpPathfinding = &path;
+            AIPathRequest base;
+            base.fMaxCost = 500.0f;
+            s.GetPath(BXVector3(4.0f, 0.0f, 6.0f), base);
+            s.mpPathfinding = &s.mNoPath;
+        });
+        ASSERT_EQ(path.requests.size(), 1u);
+        const AIPathRequest& q = path.requests[0];
+        EXPECT_EQ(q.vGoal.x, 4.0f);
+        EXPECT_EQ(q.vStart.x, 1.0f);
+        EXPECT_EQ(q.vStart.z, 2.0f);
+        EXPECT_EQ(q.fMaxCost, 500.0f);
+        EXPECT_EQ(q.fAvoidCostFactor, 5.0f);
+        EXPECT_EQ(q.fLockCostFactor2, 15.0f);
+        EXPECT_EQ(q.fProbeBelow, 20.0f);
+        EXPECT_EQ(path.requestState, uint32_t(r.Get()->GetCurrentState(BaseAI::kMainLayer)));
+        // Without a searching module: the request fails, every advance says no path and
+        // steers to where the character stands; the stuck rule still reports once.
+        r.As([&](DemoSentry& s) {
+            s.GetPath(BXVector3(4.0f, 0.0f, 6.0f), AIPathRequest());
+            EXPECT_EQ(s.mNoPath.mucState, 3);
+            BXVector3 point(9.0f, 9.0f, 9.0f);
+            s.mvLastPathPos = s.OwnPos();
+            uint32_t fives = 0, fours = 0;
+            for (int f = 0; f < 100; ++f) {
+                const uint32_t status = s.UpdateAdvanceInPath(1.0f / 30.0f, true, &point);
+                fives += status == 5 ? 1 : 0;
+                fours += status == 4 ? 1 : 0;
+            }
+            EXPECT_EQ(fives, 1u);
+            EXPECT_EQ(fours, 99u);
+            EXPECT_EQ(point.x, 1.0f);
+            EXPECT_EQ(point.z, 2.0f);
+        });
+        // Unstuck: no wall -> the fallback point; a wall slanted across the way -> turned along it.
+        sb.AnswerValue("APIPhysic.RayIntersect", Value::Int(0));
+        const BXVector3 fallback(3.0f, 0.0f, 3.0f);
+        r.As([&](DemoSentry& s) {
+            EXPECT_FALSE(s.TryToUnStuckMoveOnPath(nullptr));
+            EXPECT_TRUE(s.TryToUnStuckMoveOnPath(&fallback));
+            EXPECT_EQ(s.OwnPos().x, 3.0f);
+        });
+        sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call& c) -> std::optional<Value> {
+            if (c.values.size() >= 2 && c.values[1].p != nullptr) {
+                auto* out = static_cast<PSRayIntersectionOut*>(const_cast<void*>(c.values[1].p));
+                out->vNormal = BUVector3(0.6f, 0.0f, 0.8f);
+            }
+            return Value::Int(1);
+        });
+        r.As([&](DemoSentry& s) {
+            EXPECT_TRUE(s.TryToUnStuckMoveOnPath(&fallback));
+            EXPECT_NEAR(s.OwnForward().x, 0.6f, 1e-4f);
+            EXPECT_NEAR(s.OwnForward().z, 0.8f, 1e-4f);
+            EXPECT_EQ(s.OwnPos().x, 3.0f);  // turned where it stands
+        });
+        // No navigation mesh under the character: the bank keeps knowing none.
+        r.As([&](DemoSentry& s) {
+            s.UpdateNavMeshInformation();
+            EXPECT_EQ(s.mKnowledgeBank.muiNavTri, 0xFFFFFFFFu);
+        });
+    });
+}
+
+TEST(BaseAISandbox, ControllerUpdatesTargetingAndTimeScale) {
+    test::RunInChildProcess([] {
+        SentryRun r("ai-controller");
+        LogicSandbox& sb = r.sb;
+        // A controller's update applies what its flags ask, nothing more.
+        struct Case {
+            uint32_t flags;
+            const char* entry;
+            size_t calls;
+        };
+        const Case rows[] = {
+            {ControllerUpdateMsgData::kFlag_StopVelocity, "APIPhysic.SetAngularVelocity", 1},
+            {ControllerUpdateMsgData::kFlag_Activation, "APIPhysic.SetBodyActivationState", 1},
+            {ControllerUpdateMsgData::kFlag_PrimFlags, "APIPhysic.ColPrimFlagsAddToAllPrimitives", 1},
+            {ControllerUpdateMsgData::kFlag_Play, "APIAnimation.AnimCuePlay", 1},
+            {ControllerUpdateMsgData::kFlag_Play | ControllerUpdateMsgData::kFlag_NoAnim, "APIAnimation.AnimCuePlay", 0},
+            {ControllerUpdateMsgData::kFlag_Blender, "APIAnimation.BlenderSetBlendMode", 1},
+            {0, "APIPhysic.SetBodyActivationState", 0},
+        };
+        for (const Case& c : rows) {
+            SCOPED_TRACE(c.flags);
+            ControllerUpdateMsgData update;
+            update.uiFlags = c.flags;
+            std::vector<uint8_t> bytes(sizeof update);
+            std::memcpy(bytes.data(), &update, sizeof update);
+            const size_t before = sb.Calls(c.entry).size();
+            sb.Send(r.sentry, kMsg_ControllerUpdate, bytes);
+            EXPECT_EQ(sb.Calls(c.entry).size() - before, c.calls);
+        }
+        // A short update is refused.
+        const size_t before = sb.Calls("APIPhysic.SetAngularVelocity").size();
+        std::vector<uint8_t> shortBytes(8, 0);
+        shortBytes[1] = 0x04;  // flags 0x400
+        sb.Post(r.sentry, -1, kMsg_ControllerUpdate, shortBytes);
+        sb.Step();
+        EXPECT_EQ(sb.Calls("APIPhysic.SetAngularVelocity").size(), before);
+        // Targeting: registered twice by object and once by position; external control with
+        // bit 3 switches it off and, leaving for a state other than 0, on again.
+        PlayerData::smhTargetManager = r.H("Other");
+        r.As([](DemoSentry& s) { s.ActivateTargeting(); });
+        EXPECT_EQ(AICount(sb, "kMsg_RegisterTargetObject -> Other"), 2u) << sb.TraceText();
+        EXPECT_EQ(AICount(sb, "kMsg_RegisterTargetPosition -> Other"), 1u);
+        ExternalControlData start;
+        start.hController = r.H("Other");
+        start.uiFlags = 8;
+        std::vector<uint8_t> bytes(sizeof start);
+        std::memcpy(bytes.data(), &start, sizeof start);
+        sb.Send(r.sentry, kMsg_ExternalControl, bytes);
+        sb.Step();
+        EXPECT_EQ(r.Get()->mucFlags2 & BaseAI::kFlag2_TargetingOff, BaseAI::kFlag2_TargetingOff);
+        ExternalControlData stop;
+        stop.ucStart = 0;
+        stop.uiExitState = BaseAI::kState_Active;
+        std::memcpy(bytes.data(), &stop, sizeof stop);
+        sb.Send(r.sentry, kMsg_ExternalControl, bytes);
+        sb.Step();
+        EXPECT_EQ(r.Get()->GetCurrentState(BaseAI::kMainLayer), BaseAI::kState_Active);
+        EXPECT_EQ(AICount(sb, "kMsg_RegisterTargetObject -> Other"), 4u);
+        EXPECT_EQ(r.Get()->mucFlags2 & BaseAI::kFlag2_TargetingOff, 0);
+        PlayerData::smhTargetManager = kInvalidGameObjHandle;
+        // Time scale: the target's scale multiplies the own one.
+        gpAPIGameObj->SetTimeScale(r.H("Hero"), nullptr, 0.5f);
+        float scale = 2.0f;
+        r.As([&](DemoSentry& s) { s.SyncTimeScaleWithTarget(scale); });
+        EXPECT_EQ(scale, 1.0f);
+        EXPECT_EQ(gpAPIGameObj->GetTimeScale(r.H("Sentry"), nullptr), 1.0f);
+        // A procedural transition: the pose record toward the animation, one bone or none.
+        std::vector<std::pair<uint32_t, uint32_t>> played;  // (animation, excluded bones)
+        sb.Answer("APIAnimation.AnimCuePlay", [&](const sandbox::Call& c) -> std::optional<Value> {
+            if (c.values.size() >= 4 && c.values[3].p != nullptr) {
+                const auto* rec = static_cast<const AnimPoseTransitionParams*>(c.values[3].p);
+                if (rec->uiTag == kTag_AnimPoseTransition) played.emplace_back(rec->hCueRes2, rec->uiExcludedCount);
+            }
+            return Value::Int(0);
+        });
+        r.As([](DemoSentry& s) {
+            s.PlayProcTransitionToAnim(0xA0003, 0, 0.2f, 0, 7);
+            s.PlayProcTransitionToAnim(0xA0004, 0, 0.2f, 0, 255);
+            s.PlayProcTransitionToAnim(0xA0005, 0, 0.2f, 1, 255);  // node 1 names no node
+        });
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(played[0], std::make_pair(0xA0003u, 1u));
+        EXPECT_EQ(played[1], std::make_pair(0xA0004u, 0u));
+    });
+}
+
+TEST(EnemyUtil, UpdateFrequencyCurves) {
+    const UpdateFrequencyParams p = EnemyUtil::ReducedCurves(50.0f);
+    EXPECT_EQ(p.mVisible.fNearDistance, 25.0f);
+    EXPECT_EQ(p.mVisible.fMiddleDistance, 37.5f);
+    EXPECT_EQ(p.mVisible.fFarDistance, 50.0f);
+    EXPECT_EQ(p.mVisible.fFarDelay, 0.5f);
+    EXPECT_EQ(p.mHidden.fNearDistance, 12.5f);
+    EXPECT_EQ(p.mHidden.fMiddleDelay, 0.2f);
+    EXPECT_EQ(p.mHidden.fFarDistance, 25.0f);
+    EXPECT_EQ(p.mVisible.fMaxDistance, 0.0f);
+    const UpdateFrequencyParams full = EnemyUtil::FullRateCurves();
+    EXPECT_EQ(full.mVisible.fFarDistance, 100.0f);
+    EXPECT_EQ(full.mVisible.fFarDelay + full.mHidden.fFarDelay + full.mVisible.fNearDelay, 0.0f);
 }
 
 TEST(BaseAISandbox, EachSwingHitsEachVictimOnce) {
@@ -574,3 +756,171 @@ TEST(EnemyGroupManagerSandbox, RegisterOnceAndBroadcastWithinTheRadius) {
 }
 
 }  // namespace
+
+namespace {
+
+// The enemy states (1-85) that carry a callback or a parent.
+uint32_t FilledStates(const BaseObject& o) {
+    uint32_t n = 0;
+    for (uint32_t i = 1; i < o.GetNbStates() && i < BaseEnemy::kEnemyStateCount; ++i) {
+        const BaseObjectState& st = o.GetStates()[i];
+        n += st.pEnter != nullptr || st.pExit != nullptr || st.pUpdate != nullptr || st.pPreUpdate != nullptr ||
+                     st.pPostUpdate != nullptr || st.uiParent != kBaseObjectNoState
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
+DemoEnemy* EnemyOf(LogicSandbox& sb, sandbox::Obj o) {
+    GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(o));
+    return g != nullptr && g->GetLogicInstance() != nullptr ? static_cast<DemoEnemy*>(g->GetLogicInstance()->GetLogicObj()) : nullptr;
+}
+
+}  // namespace
+
+TEST(BaseEnemySandbox, TemplateHoldsNoStatesItsCopyTheWholeTree) {
+    struct Case {
+        const char* name;
+        bool copy;
+        uint32_t filled;   // states 1-85 with a callback or parent
+        int32_t state;     // layer 2 after the first frame (-1 none)
+    };
+    const Case rows[] = {
+        {"template", false, 3, -1},
+        {"copy", true, 84, int32_t(BaseEnemy::kState_PatrolIdle)},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir(c.copy ? "enemy-copy" : "enemy-template");
+            LogicSandbox sb(dir.Path());
+            // A run-time copy has no name CRC (-1).
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = c.copy ? "0xFFFFFFFF" : "DemoEnemy"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            DemoEnemy* enemy = EnemyOf(sb, e);
+            ASSERT_NE(enemy, nullptr);
+            EXPECT_EQ(enemy->IsTemplate(), !c.copy);
+            EXPECT_EQ(FilledStates(*enemy), c.filled);
+            EXPECT_EQ(AICount(sb, "[enemy]", "holds no states"), c.copy ? 0u : 1u) << sb.TraceText();
+            const uint32_t state = enemy->GetCurrentState(BaseAI::kMainLayer);
+            EXPECT_EQ(state == 0xFFFF ? -1 : int32_t(state), c.state);
+            if (!c.copy) return;
+            // 78 is an empty entry; the parent chain of 57 runs 10, 6, 4, 1.
+            const BaseObjectState& unused = enemy->GetStates()[78];
+            EXPECT_TRUE(unused.pEnter == nullptr && unused.uiParent == kBaseObjectNoState);
+            uint32_t chain[6] = {}, n = 0;
+            for (uint32_t s = 57; s != kBaseObjectNoState && n < 6; s = enemy->GetStates()[s].uiParent) chain[n++] = s;
+            const uint32_t expected[] = {57, 10, 6, 4, 1};
+            ASSERT_EQ(n, 5u);
+            for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(chain[i], expected[i]);
+            // No extra data: the maximum health stays the class default, no geometry taken.
+            EXPECT_EQ(enemy->muiGeometry, 0xFFFFFFFFu);
+            EXPECT_EQ(enemy->mKnowledgeBank.muiHealth, enemy->mKnowledgeBank.muiMaxHealth);
+        });
+    }
+}
+
+TEST(BaseEnemySandbox, LifecycleRows) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-lifecycle");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        sb.SpawnHelper("Hero", 2);
+        sb.SpawnHelper("Other", 2);
+        ASSERT_TRUE(sb.Start());
+        PlayerData::RegisterHero(sb.Handle(sb.Find("Hero")), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        sb.Step();
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        auto as = [&](auto fn) {
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            fn(*EnemyOf(sb, e));
+            GLLogicMgrBC::PopLogicInstance();
+        };
+        auto goTo = [&](uint32_t state) {
+            as([&](DemoEnemy& d) { d.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
+            sb.Step();
+        };
+        // While dead only Dead, DieInVortex, the patrol and the initial state are taken.
+        struct Move {
+            uint32_t to;
+            bool accepted;
+        };
+        const Move moves[] = {{BaseEnemy::kState_CombatIdle, true},   {BaseEnemy::kState_Combat, false},
+                              {BaseEnemy::kState_DieInVortex, true}, {BaseEnemy::kState_PatrolIdle, true},
+                              {BaseEnemy::kState_CombatMove, false}};
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.to);
+            goTo(BaseEnemy::kState_Dead);
+            ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_Dead);
+            as([&](DemoEnemy& d) { d.SetNextState(m.to, BaseAI::kMainLayer); });
+            sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == m.to, m.accepted);
+        }
+        // No pause while falling; the un-pause whatever the state.
+        goTo(BaseEnemy::kState_Fall);
+        as([](DemoEnemy& d) {
+            EXPECT_FALSE(d.CanPause());
+            d.Pause();
+            d.UnPause();
+        });
+        EXPECT_EQ(AICount(sb, "[enemy]", " pause"), 0u);
+        EXPECT_EQ(AICount(sb, "[enemy]", " unpause"), 1u);
+        goTo(BaseEnemy::kState_PatrolIdle);
+        as([](DemoEnemy& d) {
+            EXPECT_TRUE(d.CanPause());
+            d.Pause();
+        });
+        EXPECT_EQ(AICount(sb, "[enemy]", " pause"), 1u);
+        as([](DemoEnemy& d) { d.UnPause(); });
+        // Dying at health 0: on the ground yes, in the air only in WebSlamOuch.
+        struct Dying {
+            uint32_t state;
+            uint8_t ground;
+            bool dying;
+        };
+        const Dying dying[] = {{BaseEnemy::kState_PatrolIdle, 1, true},
+                               {BaseEnemy::kState_PatrolIdle, 0, false},
+                               {BaseEnemy::kState_WebSlamOuch, 0, true}};
+        for (const Dying& d : dying) {
+            SCOPED_TRACE(d.state);
+            goTo(d.state);
+            as([&](DemoEnemy& en) {
+                en.mKnowledgeBank.muiHealth = 0;
+                en.mKnowledgeBank.mbOnGround = d.ground;
+                EXPECT_EQ(en.IsDying(), d.dying);
+                en.mKnowledgeBank.muiHealth = en.mKnowledgeBank.muiMaxHealth;
+            });
+        }
+        // The aggressor timer: 10 s for the hero, 5 s for anyone else.
+        as([&](DemoEnemy& d) {
+            d.SetAggressor(sb.Handle(sb.Find("Hero")));
+            EXPECT_EQ(d.mfAggressorSeconds, 10.0f);
+            d.SetAggressor(sb.Handle(sb.Find("Other")));
+            EXPECT_EQ(d.mfAggressorSeconds, 5.0f);
+            EXPECT_TRUE(d.mbAggressorTimerOn);
+        });
+    });
+}
+
+TEST(BaseEnemiesInitializerSandbox, EachLocksSlotEightAndGoes) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-initializer");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj a = sb.Spawn("BaseEnemiesInitializer", {}, {.package = 2, .name = "InitA"});
+        const sandbox::Obj b = sb.Spawn("BaseEnemiesInitializer", {}, {.package = 2, .name = "InitB"});
+        const sandbox::Obj c = sb.Spawn("BaseEnemiesControl", {}, {.package = 2, .name = "Control"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const std::vector<sandbox::Call> locks = sb.Calls("APIPackage.LockRSOMemory");
+        ASSERT_EQ(locks.size(), 2u);
+        for (const sandbox::Call& l : locks) EXPECT_EQ(l.values[0].i, 8);
+        for (const sandbox::Obj o : {a, b}) EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(o), nullptr));
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(c), nullptr));
+        EXPECT_EQ(gpAPIGameObj->GetGroupId(sb.Handle(c), nullptr), BaseEnemiesControl::kGroupId);
+        EXPECT_EQ(sb.Send(c, kMsg_Activate), 0);
+    });
+}

@@ -60,11 +60,16 @@ void DemoSentry::PostInit() {
     SetNextState(kState_Watch, kMainLayer);
 }
 
-void DemoSentry::InitAnimList() {
+void DemoSentry::FillStandInAnimList(uint32_t* list, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) list[i] = 0xFFFFFFFFu;
     for (const ListEntry& e : kListEntries) {
-        mauiAnimList[e.uiEntry] =
-            gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate(e.szCue)) : 0xFFFFFFFFu;
+        if (e.uiEntry >= count) continue;
+        list[e.uiEntry] = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate(e.szCue)) : 0xFFFFFFFFu;
     }
+}
+
+void DemoSentry::InitAnimList() {
+    FillStandInAnimList(mauiAnimList, kAnimListCount);
     mphAnimList = mauiAnimList;
     muiAnimCount = kAnimListCount;
 }

@@ -33,6 +33,8 @@ public:
 
     void PostInit() override;
     void InitAnimList() override;
+    // The stand-in list of walker clips by entry (-1 for entries without a clip).
+    static void FillStandInAnimList(uint32_t* list, uint32_t count);
     int32_t HandleMessage(uint32_t message, void* data) override;
 
     void EnterWatch(uint32_t from);

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPINavMesh.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
@@ -18,11 +19,19 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GlowManager.h"
+#include "GameAssets/GameLogic/Common/Misc/CommonFXUtil.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
+#include "GameAssets/GameLogic/Main/Helper/PositionHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
@@ -32,6 +41,7 @@ constexpr uint32_t kMsgAnimCueEnd = 0;
 constexpr uint32_t kMsgTimer = 5;
 constexpr uint32_t kMsgAnimEvent = 6;
 constexpr uint32_t kMsgCollision = 7;
+constexpr uint32_t kMsgRedirectorUpdate = 101;
 constexpr uint32_t kMsgDamperUpdate = 105;
 constexpr uint32_t kHeroGroup = 13;
 
@@ -42,8 +52,8 @@ constexpr uint32_t kAttackObjFlag = 1;
 constexpr uint32_t kAttackPrimFlags = 0x11;
 constexpr uint32_t kAttackNoCRFlags = 0x1E0;
 
-const BXVector3 kHealthyRed(1.0f, 20.0f / 255.0f, 0.0f);
-const BXVector3 kUnhealthyRed(25.0f / 255.0f, 0.0f, 0.0f);
+const BXVector3 vHealthyRed(1.0f, 20.0f / 255.0f, 0.0f);
+const BXVector3 vUnhealthyRed(25.0f / 255.0f, 0.0f, 0.0f);
 
 bool AIFinite(const BXVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -123,6 +133,20 @@ BaseAI::~BaseAI() {
     if ((mucFlags2 & kFlag2_NoTimer) == 0 && muiInvincibilityTimer != 0xFFFFFFFFu && gpAPIGameObj != nullptr) {
         gpAPIGameObj->TimerKill(muiInvincibilityTimer);
     }
+    // The targeting module unregisters itself with its own destruction.
+    for (uint32_t i = 0; i < muiSoftBodyCount && i < 1; ++i) mSoftBodyHelpers[i].Destroy();
+    muiSoftBodyCount = 0;
+}
+
+void AINoPathModule::RequestPath(const AIPathRequest& request) {
+    mRequest = request;
+    mucState = 3;
+    muiStatus = kStatus_NoPath;
+}
+
+uint32_t AINoPathModule::PathAdvance(const BXVector3& position, BXVector3* outPoint) {
+    if (outPoint != nullptr) *outPoint = position;
+    return kStatus_NoPath;
 }
 
 void BaseAI::ReadParamBlock(void* paramBlock) {
@@ -187,7 +211,10 @@ void BaseAI::Init() {
         if (prim >= 0) {
             BUVector3 dim(0.0f, 0.0f, 0.0f);
             gpAPIPhysic->ColPrimGetDim(kGameObjHandle_Self, nullptr, uint32_t(prim), dim);
-            if (std::isfinite(dim.x) && dim.x > 0.0f) mKnowledgeBank.mfRadius = dim.x;
+            if (std::isfinite(dim.x) && dim.x > 0.0f) {
+                mKnowledgeBank.mfRadius = dim.x;
+                if (mpPathfinding != nullptr) mpPathfinding->SetAgentRadius(dim.x + 0.05f);
+            }
         }
     }
     // The aim and eye bones, from the own answers.
@@ -281,7 +308,9 @@ void BaseAI::HandleObjCutsceneEnd() {
     mhCutscene = kInvalidGameObjHandle;
 }
 
-void BaseAI::EnterActive(uint32_t) {}
+void BaseAI::EnterActive(uint32_t) {
+    if (mpPathfinding != nullptr) mpPathfinding->ResetCurrentNavMeshInfo();
+}
 
 void BaseAI::PreUpdateActive(float dt) {
     RefreshTargetRecord();
@@ -319,7 +348,7 @@ void BaseAI::RefreshTargetRecord() {
     t.vAimPos = BXVector3(pos.x, pos.y + 1.2f, pos.z);
 }
 
-void BaseAI::EnterExternalControl(uint32_t) {}
+void BaseAI::EnterExternalControl(uint32_t) { EnemyUtil::DisableUpdateFrequency(); }
 
 void BaseAI::ExitExternalControl(uint32_t to) {
     // Left because the object goes (killed or unloaded): nobody is told and nothing is posted
@@ -331,13 +360,20 @@ void BaseAI::ExitExternalControl(uint32_t to) {
         mucFlags2 &= uint8_t(~kFlag2_TargetingOff);
         return;
     }
+    EnemyUtil::EnableUpdateFrequency();
     if (mhExternalController != kInvalidGameObjHandle) {
+        const GameObjHandle controller = mhExternalController;
+        mhExternalController = kInvalidGameObjHandle;
         GameObjHandle self = mhOwnObject;
-        gpAPILogic->SendMessage(mhExternalController, nullptr, kMsg_ExternalControlEnded, &self);
+        gpAPILogic->SendMessage(controller, nullptr, kMsg_ExternalControlEnded, &self);
     }
-    mhExternalController = kInvalidGameObjHandle;
+    // The argument is the next state on the way out of the chain; the layer's next state is
+    // where the character goes.
     (void)to;
+    const uint32_t next = GetNextState(kMainLayer);
+    if ((mucFlags2 & kFlag2_TargetingOff) != 0 && next != 0 && next != 0xFFFFu) ActivateTargeting();
     mucFlags2 &= uint8_t(~kFlag2_TargetingOff);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
     EnableGravity();
     gpAPILogic->PostMessage(mhOwnObject, nullptr, kMsg_ResetPhysic, nullptr, 0, kPostQueue_Auto);
 }
@@ -354,8 +390,23 @@ void BaseAI::HandleExternalControl(const ExternalControlData& data) {
             return;
         }
         mhExternalController = data.hController;
-        if ((data.uiFlags & 2) == 0 && gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
-        if ((data.uiFlags & 8) != 0) mucFlags2 |= kFlag2_TargetingOff;
+        if (gpAPIPhysic != nullptr) {
+            if ((data.uiFlags & 1) == 0) gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(4));
+            if ((data.uiFlags & 2) == 0) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+            if ((data.uiFlags & 4) != 0) {
+                gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, gpAPIPhysic->GetContext(kGameObjHandle_Self, nullptr) | 1u);
+            }
+            if ((data.uiFlags & 0x20) != 0 && mpParams != nullptr) {
+                const int32_t prim = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, mpParams->uiBodyPrimCRC);
+                if (prim >= 0) gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x200000u);
+            }
+        }
+        if ((data.uiFlags & 8) != 0) {
+            mucFlags2 |= kFlag2_TargetingOff;
+            DeactivateTargeting();
+        } else {
+            mucFlags2 &= uint8_t(~kFlag2_TargetingOff);
+        }
         SetNextState(kState_ExternalControl, kMainLayer);
         return;
     }
@@ -749,7 +800,7 @@ float BaseAI::GetHaloColorRatio() const {
 }
 
 BXVector3 BaseAI::HaloColour(float ratio) {
-    return kUnhealthyRed + (kHealthyRed - kUnhealthyRed) * (ratio * ratio * ratio);
+    return vUnhealthyRed + (vHealthyRed - vUnhealthyRed) * (ratio * ratio * ratio);
 }
 
 void BaseAI::UpdateHealthHalo() {
@@ -782,9 +833,12 @@ void BaseAI::DeactivateHealthHalo() {
 // Messages
 
 int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
-    // Under external control the controller hears the animation's ends and events.
+    // Under external control the controller hears the animation's ends and events (after the
+    // effects and sounds they start).
+    // With no controller the message takes the ordinary path (the base logic starts them).
     if (GetCurrentState(kMainLayer) == kState_ExternalControl && (message == kMsgAnimCueEnd || message == kMsgAnimEvent) &&
         mhExternalController != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        if (CommonFXUtil::CheckAnimEventForFxAndSound(kGameObjHandle_Self, nullptr, message, data) != 0) return 0;
         struct {
             GameObjHandle hObject;
             uint32_t uiMessage;
@@ -801,18 +855,7 @@ int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
             break;
         case kMsgTimer: {
             if (data == nullptr) return 0;
-            const Timer_MsgData* t = static_cast<const Timer_MsgData*>(data);
-            if (t->uiId == kTimer_Invincibility) {
-                mucFlags &= uint8_t(~kFlag_Invincible);
-                if (gpAPIGameObj != nullptr && muiInvincibilityTimer != 0xFFFFFFFFu) gpAPIGameObj->TimerStop(muiInvincibilityTimer);
-                return 2;
-            }
-            if (t->uiId == kTimer_Freeze) {
-                if (gpAPIAnimation != nullptr) gpAPIAnimation->AnimCuePause(kGameObjHandle_Self, nullptr, MainNode(), false);
-                if (gpAPIGameObj != nullptr && muiFreezeTimer != 0xFFFFFFFFu) gpAPIGameObj->TimerStop(muiFreezeTimer);
-                return 2;
-            }
-            return 0;
+            return HandleTimer(static_cast<const Timer_MsgData*>(data)->uiId);
         }
         case kMsgAnimEvent:
             HandleAnimEvent(static_cast<const AnimEvent_MsgData*>(data));
@@ -820,6 +863,9 @@ int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
         case kMsgCollision:
             HandleCollision(data);
             break;
+        case kMsgRedirectorUpdate:
+            HandlePSRedirectorUpdate(data);
+            return 1;
         case kMsgDamperUpdate: {
             if (data == nullptr) return 1;
             struct DamperMsg {
@@ -845,6 +891,41 @@ int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
                 m->ucAnswer = 0;
             }
             return 1;
+        }
+        case kMsg_GetAnimTreeNodes:
+            // The asker's node record: no tree, the main node, no second or third node.
+            if (data != nullptr && !shortPayload(48)) {
+                uint8_t* out = static_cast<uint8_t*>(data);
+                const uint32_t zero = 0, main = kMainNodeCRC, none = 0xFFFFFFFFu;
+                std::memcpy(out + 8, &zero, 4);
+                std::memcpy(out + 12, &main, 4);
+                std::memcpy(out + 24, &zero, 4);
+                std::memcpy(out + 28, &none, 4);
+                std::memcpy(out + 40, &zero, 4);
+                std::memcpy(out + 44, &none, 4);
+            }
+            break;
+        case kMsg_SetCombatTarget:
+            if (data != nullptr && !shortPayload(4) && AIKnowledgeBank::smhCombatManager != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                struct {
+                    AIKnowledgeBank* pBank;
+                    GameObjHandle hTarget;
+                } update{&mKnowledgeBank, ReadWord(data)};
+                if (gpAPILogic->IsRunningOnMainThread()) {
+                    gpAPILogic->SendMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update);
+                } else {
+                    gpAPILogic->PostMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update, sizeof update,
+                                            kPostQueue_Auto);
+                }
+            }
+            break;
+        case kMsg_ControllerUpdate: {
+            ControllerUpdateMsgData update;
+            if (ControllerUpdateMsgData::FromBytes(data, size == GLPostedMessage::kUnknownSize ? ControllerUpdateMsgData::kWireSize : size,
+                                                   &update)) {
+                HandleExternalControlUpdate(update);
+            }
+            break;
         }
         case kMsg_ResetPhysic:
             ResetPhysic();
@@ -956,4 +1037,246 @@ int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
             break;
     }
     return BaseLogic::HandleMessage(message, data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targeting, state changes, timers
+
+void BaseAI::ActivateTargeting() {
+    mTargeting.RegisterTarget(mhOwnObject, 0, 3);
+    mTargeting.RegisterTarget(mhOwnObject, 3, 3);
+    const PositionHelper at(mhOwnObject, nullptr, Enums::kPositionOffset_Bone, nullptr);
+    mTargeting.RegisterTarget(at, 4, 3);
+}
+
+void BaseAI::DeactivateTargeting() {
+    for (const uint32_t type : {0u, 3u, 4u}) mTargeting.UnregisterTarget(type);
+}
+
+void BaseAI::SetNextState(uint32_t state, uint32_t layer) {
+    if (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(kGameObjHandle_Self, nullptr)) return;
+    BaseLogic::SetNextState(state, layer);
+}
+
+int32_t BaseAI::HandleTimer(uint32_t id) {
+    if (id == kTimer_Invincibility) {
+        mucFlags &= uint8_t(~kFlag_Invincible);
+        if (gpAPIGameObj != nullptr && muiInvincibilityTimer != 0xFFFFFFFFu) gpAPIGameObj->TimerStop(muiInvincibilityTimer);
+        return 2;
+    }
+    if (id == kTimer_Freeze) {
+        if (gpAPIAnimation != nullptr) gpAPIAnimation->AnimCuePause(kGameObjHandle_Self, nullptr, MainNode(), false);
+        if (gpAPIGameObj != nullptr && muiFreezeTimer != 0xFFFFFFFFu) gpAPIGameObj->TimerStop(muiFreezeTimer);
+        return 2;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animation nodes, procedural transitions, time scale
+
+void BaseAI::PlayProcTransitionToAnim(uint32_t anim, uint32_t flags, float blend, uint32_t node, uint8_t procFlags) {
+    if (node >= kAnimNode_Count || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu) return;
+    AnimTreeHelper(0xFFFFFFFFu, kGameObjHandle_Self).PlayProcTransition(skmuiAnimTreeNodeCRC[node], anim, flags, blend, procFlags);
+}
+
+void BaseAI::PlayProcTransitionToAnimSet(uint32_t set, uint32_t flags, float blend, uint32_t node, uint8_t procFlags) {
+    PlayProcTransitionToAnim(ResolveAnimSet(set), flags, blend, node, procFlags);
+}
+
+float BaseAI::GetMoveByAnimDisplacement(uint32_t) const {
+    if (gpAPIAnimation == nullptr) return 0.0f;
+    BUVector3 position(0.0f, 0.0f, 0.0f);
+    if (gpAPIAnimation->AnimCueGetMoveBoneFinalPosition(kGameObjHandle_Self, nullptr, MainNode(), &position, nullptr) == 0) return 0.0f;
+    const float d = std::sqrt(position.x * position.x + position.y * position.y + position.z * position.z);
+    return std::isfinite(d) ? d : 0.0f;
+}
+
+void BaseAI::SetAnimSpeed(uint32_t node, float speed) {
+    if (gpAPIAnimation == nullptr || node >= kAnimNode_Count || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu || !std::isfinite(speed)) return;
+    AnimCueGetParams sel;
+    sel.uiId = skmuiAnimTreeNodeCRC[node];
+    gpAPIAnimation->AnimCueSetSpeed(kGameObjHandle_Self, nullptr, sel, speed);
+}
+
+void BaseAI::SetTimeScaleEffected(bool on) {
+    if (gpAPIGameObj == nullptr || gpAPIPhysic == nullptr) return;
+    if (on) {
+        gpAPIGameObj->SetTimeScale(kGameObjHandle_Self, nullptr, gpAPIGameObj->GetTimeScale(kGameObjHandle_Self, nullptr));
+        gpAPIGameObj->SetScaleWithEngine(kGameObjHandle_Self, nullptr, true);
+        gpAPIPhysic->RemoveFlags(kGameObjHandle_Self, nullptr, 64);
+    } else {
+        gpAPIGameObj->SetScaleWithEngine(kGameObjHandle_Self, nullptr, false);
+        gpAPIPhysic->AddFlags(kGameObjHandle_Self, nullptr, 64);
+    }
+}
+
+void BaseAI::SyncTimeScaleWithTarget(float& scale) {
+    const AITargetRecord* target = mKnowledgeBank.mpTarget;
+    if (gpAPIGameObj == nullptr || target == nullptr || target->hTarget == kInvalidGameObjHandle) return;
+    const float t = gpAPIGameObj->GetTimeScale(target->hTarget, nullptr);
+    if (!std::isfinite(t) || t < 0.0f) return;
+    scale *= t;
+    gpAPIGameObj->SetTimeScale(kGameObjHandle_Self, nullptr, scale);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths and the navigation mesh
+
+void BaseAI::GetPath(const BXVector3& goal, const AIPathRequest& settings) {
+    if (mpPathfinding == nullptr || !AIFinite(goal)) return;
+    AIPathRequest request = settings;
+    request.vGoal = goal;
+    request.vStart = OwnPos();
+    mpPathfinding->RequestPath(request);
+    mpPathfinding->SetRequestState(GetCurrentState(kMainLayer));
+}
+
+bool BaseAI::TryToUnStuckMoveOnPath(const BXVector3* fallback) {
+    if (gpAPIGameObj == nullptr) return false;
+    BXVector3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &x, &y, &z, &pos);
+    if (!AIFinite(x) || !AIFinite(z) || !AIFinite(pos)) return false;
+    pos.y += 0.1f;
+    const float radius = mKnowledgeBank.mfRadius;
+    // A ray from beside the character along its forward axis: a wall it can turn along.
+    auto wallAlong = [&](const BXVector3& from) {
+        if (gpAPIPhysic == nullptr) return false;
+        PSRayIntersectionIn in;
+        in.vOrigin = from;
+        in.vDelta = z * (2.0f * radius);
+        in.uiObjMask = 0x2001021u;
+        in.uiEnvMask = 0x120u;
+        in.uiFlags = 1;
+        in.hIgnored = mhOwnObject;
+        in.hRequester = mhOwnObject;
+        PSRayIntersectionOut out;
+        if (gpAPIPhysic->RayIntersect(in, out) == 0) return false;
+        BXVector3 n(out.vNormal.x, 0.0f, out.vNormal.z);
+        const BXVector3 normal(out.vNormal.x, out.vNormal.y, out.vNormal.z);
+        if (!AIFinite(n) || !(normal * z > -0.9f) || n.SquaredLength() < 1e-12f) return false;
+        n.Normalize();
+        const BUVector3 up(0.0f, 1.0f, 0.0f), front(n.x, n.y, n.z);
+        gpAPIGameObj->SafeSetPos(kGameObjHandle_Self, nullptr, &up, &front, nullptr);
+        return true;
+    };
+    if (wallAlong(pos + x * radius) || wallAlong(pos - x * (radius * 0.5f))) return true;
+    if (fallback == nullptr || !AIFinite(*fallback)) return false;
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, fallback);
+    return true;
+}
+
+void BaseAI::UpdateNavMeshInformation() {
+    if (gpAPINavMesh == nullptr) return;
+    const BXVector3 pos = OwnPos();
+    if (!AIFinite(pos)) return;
+    uint32_t environment = 0xFFFFFFFFu, mesh = 0xFFFFFFFFu;
+    int32_t tri = -1;
+    // The mesh the character stood on first (2 above to 20 below), else every mesh (2 above
+    // to 50 below).
+    const NavMeshHandle& known = mKnowledgeBank.mNavMesh;
+    if (known.uiInstance != 0xFFFFFFFFu && known.uiMesh != 0xFFFFFFFFu) {
+        tri = gpAPINavMesh->FindNearestTriIdxFromRay(known.uiInstance, known.uiMesh, BUVector3(pos.x, pos.y + 2.0f, pos.z),
+                                                      BUVector3(pos.x, pos.y - 20.0f, pos.z));
+        if (tri >= 0) environment = known.uiInstance, mesh = known.uiMesh;
+    }
+    if (tri < 0) {
+        tri = gpAPINavMesh->FindNavMeshNearestTriIdxFromRay(BUVector3(pos.x, pos.y + 2.0f, pos.z), BUVector3(pos.x, pos.y - 50.0f, pos.z),
+                                                             environment, mesh);
+    }
+    // A triangle whose mesh can be read.
+    if (tri < 0 || uint32_t(tri) >= gpAPINavMesh->GetTriCount(environment, mesh)) return;
+    if (mpPathfinding != nullptr) mpPathfinding->SetCurrentNavMeshInfo(environment, mesh, uint32_t(tri));
+    mKnowledgeBank.mNavMesh.uiInstance = environment;
+    mKnowledgeBank.mNavMesh.uiMesh = mesh;
+    mKnowledgeBank.muiNavTri = uint32_t(tri);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contacts, hit results, external control updates
+
+void BaseAI::HandlePSRedirectorUpdate(const void* data) {
+    if (data == nullptr || gpAPIPhysic == nullptr) return;
+    const PSRedirector_Update_MsgData* msg = static_cast<const PSRedirector_Update_MsgData*>(data);
+    if (msg->pManifold == nullptr) return;
+    const GameObjHandle other = msg->hObjA == mhOwnObject ? msg->hObjB : msg->hObjA;
+    if (other != kInvalidGameObjHandle) return;  // the environment only
+    uint32_t count = gpAPIPhysic->ManifoldGetNbContactPoints(msg->pManifold);
+    if (count == 0) return;
+    if (count > PSManifold::kMaxPoints) count = PSManifold::kMaxPoints;
+    PSContactPoint_Info points[PSManifold::kMaxPoints];
+    gpAPIPhysic->ManifoldGetContactPointInfo(msg->pManifold, points);
+    const PSContactPoint_Info& first = points[0];
+    if ((first.auiMaterial[1] & 0x4000000u) == 0) return;
+    BXVector3 at(first.vWorldPointA);
+    DamageSurfaceManager::ApplySurfaceDamage(mhOwnObject, first.uiMapId, (first.auiMaterial[0] >> 16) & 0xFFFFu, at);
+}
+
+void BaseAI::HandleHitResultMsg(const HitDataResult& result) {
+    if (result.ucCode == 1) {
+        const GameObjHandle fx = result.uiEffect != 0xFFFFFFFFu ? result.uiEffect : mHitHelper.mhDefaultHitFX;
+        if (fx == kInvalidGameObjHandle) return;
+        if (result.uiBone != kNoBone) {
+            FXUtil::StartFxEventPosAtObjectThreadSafe(result.hObject, nullptr, fx, result.uiBone, false, nullptr, nullptr, nullptr,
+                                                      false, false, nullptr);
+            return;
+        }
+        const BUVector3 pos(result.afPosition[0], result.afPosition[1], result.afPosition[2]);
+        if (pos.x == 0.0f && pos.y == 0.0f && pos.z == 0.0f) return;
+        const BUVector3 dir(result.afDirection[0], result.afDirection[1], result.afDirection[2]);
+        FXUtil::StartFxEventPosInWorldThreadSafe(fx, &pos, nullptr, &dir, true, false, nullptr);
+        return;
+    }
+    if (result.ucCode == 3 && gpAPIResource != nullptr) {
+        const uint32_t fx = gpAPIResource->FindResourceFromCRC(259, result.uiEffect);
+        if (fx == 0xFFFFFFFFu) return;
+        FXUtil::StartFxEventPosAtObjectThreadSafe(result.hObject, nullptr, fx, result.uiBone, false, nullptr, nullptr, nullptr, false,
+                                                  false, nullptr);
+    }
+}
+
+void BaseAI::HandleExternalControlUpdate(const ControllerUpdateMsgData& msg) {
+    const uint32_t f = msg.uiFlags;
+    if ((f & ControllerUpdateMsgData::kFlag_StopCues) != 0) {
+        StopAllAnims();
+        if (gpAPI3dObj != nullptr) gpAPI3dObj->HierarchyReset(kGameObjHandle_Self, nullptr, false);
+    }
+    if ((f & ControllerUpdateMsgData::kFlag_StopCue) != 0 && gpAPIAnimation != nullptr) {
+        gpAPIAnimation->AnimCueStop(kGameObjHandle_Self, nullptr, msg.mStopCue);
+    }
+    if ((f & ControllerUpdateMsgData::kFlag_Play) != 0) {
+        if ((f & ControllerUpdateMsgData::kFlag_NoAnim) == 0 && gpAPIAnimation != nullptr) {
+            AnimCueGetParams node;
+            node.uiId = msg.mPlayNode.uiId;
+            AnimCuePlayParams play = msg.mPlay;
+            gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, node, &play);
+        }
+        if (gpAPIPhysic != nullptr) {
+            if ((f & ControllerUpdateMsgData::kFlag_MoveByAnim) != 0) {
+                gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
+                gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 1);
+            } else {
+                gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 0);
+            }
+        }
+    }
+    if ((f & ControllerUpdateMsgData::kFlag_StopVelocity) != 0 && gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+        gpAPIPhysic->SetAngularVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    }
+    if ((f & ControllerUpdateMsgData::kFlag_Blender) != 0 && gpAPIAnimation != nullptr) {
+        BlenderGetParams sel = msg.mBlender;
+        sel.uiId = 0xFFFFFFFFu;
+        gpAPIAnimation->BlenderSetBlendMode(kGameObjHandle_Self, nullptr, sel, msg.uiBlendMode);
+        gpAPIAnimation->BlenderSetUpdateChildren(kGameObjHandle_Self, nullptr, sel, msg.uiUpdateChildren);
+        gpAPIAnimation->BlenderSetMoveChildren(kGameObjHandle_Self, nullptr, sel, msg.uiMoveChildren);
+        if (msg.mBlenderFade.uiFlags != 0) gpAPIAnimation->BlenderSetFade(kGameObjHandle_Self, nullptr, sel, msg.mBlenderFade);
+    }
+    if ((f & ControllerUpdateMsgData::kFlag_Activation) != 0 && gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(msg.ucActivation != 0 ? 0 : 4));
+    }
+    if ((f & ControllerUpdateMsgData::kFlag_PrimFlags) != 0 && gpAPIPhysic != nullptr) {
+        gpAPIPhysic->ColPrimFlagsAddToAllPrimitives(kGameObjHandle_Self, nullptr, msg.uiPrimFlagsAdd);
+        gpAPIPhysic->ColPrimFlagsRemoveFromAllPrimitives(kGameObjHandle_Self, nullptr, msg.uiPrimFlagsRemove);
+    }
 }

@@ -8,8 +8,9 @@
 //
 // Left for the classes that build on it: the combat manager's target tracking (until it exists
 // the character keeps a target record of its own for the controlled hero, refreshed each
-// frame), targeting registration, soft bodies, cutscene participation beyond the state, the
-// navigation-mesh queries and the pathfinding module itself (reached through AIPathInterface).
+// frame), cutscene participation beyond the state, and the path search itself: the character
+// reaches its path module through AIPathInterface, answered by AINoPathModule (every request
+// fails, every advance reports no path) until a searching module is given.
 #pragma once
 
 #include <cstdint>
@@ -18,26 +19,83 @@
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AISensors.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/SoftBodyHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetingModule.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 struct AnimCueEnd_MsgData;
 struct AnimEvent_MsgData;
+struct ControllerUpdateMsgData;
 
 // The class's fixed record: its first word is the CRC of the body collision primitive.
 struct BaseAIParams {
     uint32_t uiBodyPrimCRC;
 };
 
-// What the character needs of its path-finding module: the next steering point and a status
-// (0 none, 1 pending, 2 ready/moving, 3 failed, 4 no path, 5 stuck, 6 arrived), and the status
-// forced by the stuck rule.
+// A path request as the character makes it: goal and start, the avoidance, the locks, the
+// cost limit, how start and goal are placed on a navigation mesh, and the lock cost factors.
+struct AIPathRequest {
+    BXVector3 vGoal{0.0f, 0.0f, 0.0f};
+    BXVector3 vStart{0.0f, 0.0f, 0.0f};
+    GameObjHandle hAvoidObject = kInvalidGameObjHandle;
+    BXVector3 vAvoidPoint{0.0f, 0.0f, 0.0f};
+    float fAvoidRadius = 0.0f;
+    uint8_t bAvoidOnlyNearer = 0;
+    float fAvoidCostFactor = 5.0f;
+    uint8_t bUseLocks = 1;
+    uint8_t bValidateGroup = 0;
+    uint8_t ePriority = 2;
+    float fMaxCost = 1000.0f;
+    float fProbeAbove = 2.0f;
+    float fProbeBelow = 20.0f;
+    uint32_t eGroupId = 0;
+    float fStartPlaceRadius = 3.0f;
+    float fGoalPlaceRadius = 3.0f;
+    float fStartPlaceHeight = 0.5f;
+    float fGoalPlaceHeight = 3.0f;
+    float fLockCostFactor2 = 15.0f;
+    float fLockCostFactor1 = 1.0f;
+};
+
+// What the character needs of its path-finding module: requests, the next steering point and a
+// status (0 end of path, 1 moving, 4 no path, 5 stuck, 6 a special move starts), the status
+// forced by the stuck rule, the agent radius, the state a request belongs to and the
+// navigation triangle under the character.
 class AIPathInterface {
 public:
     virtual ~AIPathInterface() = default;
+    virtual void RequestPath(const AIPathRequest& request) = 0;
     virtual uint32_t PathAdvance(const BXVector3& position, BXVector3* outPoint) = 0;
     virtual void SetPathStatus(uint32_t status) = 0;
+    virtual void SetAgentRadius(float) {}
+    virtual void SetRequestState(uint32_t) {}
+    virtual void ResetCurrentNavMeshInfo() {}
+    virtual void SetCurrentNavMeshInfo(uint32_t /*environment*/, uint32_t /*mesh*/, uint32_t /*triangle*/) {}
+};
+
+// The module of a character with no path search: a request fails at once (state 3), an advance
+// reports no path (4) and gives the character's own position, so a caller stands and decides.
+class AINoPathModule : public AIPathInterface {
+public:
+    static constexpr uint32_t kStatus_NoPath = 4;
+    void RequestPath(const AIPathRequest& request) override;
+    uint32_t PathAdvance(const BXVector3& position, BXVector3* outPoint) override;
+    void SetPathStatus(uint32_t status) override { muiStatus = status; }
+    void SetAgentRadius(float radius) override { mfAgentRadius = radius; }
+    void SetRequestState(uint32_t state) override { muiRequestState = state; }
+    void ResetCurrentNavMeshInfo() override { muiEnvironment = muiMesh = muiTriangle = 0xFFFFFFFFu; }
+    void SetCurrentNavMeshInfo(uint32_t environment, uint32_t mesh, uint32_t triangle) override {
+        muiEnvironment = environment, muiMesh = mesh, muiTriangle = triangle;
+    }
+
+    uint8_t mucState = 0;  // 0 never requested, 3 failed
+    uint32_t muiStatus = kStatus_NoPath;  // the last status forced on it (the stuck rule)
+    float mfAgentRadius = 1.0f;
+    uint32_t muiRequestState = 0xFFFFFFFFu;
+    uint32_t muiEnvironment = 0xFFFFFFFFu, muiMesh = 0xFFFFFFFFu, muiTriangle = 0xFFFFFFFFu;
+    AIPathRequest mRequest;
 };
 
 // One queued PlayAnimSet call.
@@ -70,6 +128,10 @@ public:
     static constexpr uint32_t kAnimTreeCRC = 0x7D272261u;
     static constexpr uint32_t kMainNodeCRC = 0x89BD20D0u;
     static constexpr uint32_t kBlenderNodeCRC = 0x54D8DC85u;
+    // The animation nodes by index, and their node CRCs: 0 the main node, 1-4 none.
+    enum AnimationNodes_e : uint32_t { kAnimNode_Main = 0, kAnimNode_Count = 5 };
+    static constexpr uint32_t skmuiAnimTreeNodeCRC[kAnimNode_Count] = {kMainNodeCRC, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                                       0xFFFFFFFFu};
     static constexpr uint32_t kNoBone = 255;
     static constexpr float kStuckSeconds = 3.0f;
     static constexpr uint32_t kPathStatus_Stuck = 5;
@@ -145,7 +207,18 @@ public:
     virtual void DeactivateHealthHalo();
     virtual void UpdateHealthHalo();
     virtual void UpdateObjectHalo(bool, const BXVector3&) {}
-    virtual void HandleHitResultMsg(const HitDataResult&) {}
+    virtual void HandleHitResultMsg(const HitDataResult& result);
+    // Registered as a target of the hero's aiming (types 0 and 3, and a position on the own
+    // object under type 4, all priority 3) and unregistered again.
+    virtual void ActivateTargeting();
+    virtual void DeactivateTargeting();
+    // A contact of the redirector: a damaging surface of the environment hurts the character.
+    virtual void HandlePSRedirectorUpdate(const void* msg);
+    virtual void HandleTargettableSettings(const void*) {}
+    // Requests a path to the goal from the own position with the settings' other fields.
+    virtual void GetPath(const BXVector3& goal, const AIPathRequest& settings);
+    // Nothing once the own object is killed.
+    virtual void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu);
 
     // Animation.
     void PlayAnim(uint32_t anim, uint32_t flags, float blend, uint32_t layer, uint8_t transition,
@@ -161,6 +234,20 @@ public:
     bool IsCurrentPlayingAnimSet(uint32_t set, uint32_t layer) const;
     float GetAnimDuration(uint32_t layer) const;
     void StopAllAnims();
+    // A procedural transition on node `node` (an index of skmuiAnimTreeNodeCRC) toward the
+    // animation; procFlags 255 names no bone.
+    void PlayProcTransitionToAnim(uint32_t anim, uint32_t flags, float blend, uint32_t node, uint8_t procFlags);
+    void PlayProcTransitionToAnimSet(uint32_t set, uint32_t flags, float blend, uint32_t node, uint8_t procFlags);
+    // The length of the final move-bone displacement of the animation playing.
+    float GetMoveByAnimDisplacement(uint32_t layer) const;
+    void SetAnimSpeed(uint32_t node, float speed);
+    // On: the object scales with the engine's time scale (physics flag 64 off); off: it runs
+    // at its own (physics flag 64 on).
+    void SetTimeScaleEffected(bool on);
+    // scale *= the target's time scale; the own object takes it.
+    void SyncTimeScaleWithTarget(float& scale);
+    // Timer ids 0 (invincibility ends) and 3 (the frozen animation resumes): 2; others 0.
+    int32_t HandleTimer(uint32_t id);
     void StopAllBlendAnims() {}
     // The move-by-animation module's flag word: 1, or 9 (the vertical velocity not taken).
     void EnableMoveByAnimYVel(bool on);
@@ -185,6 +272,11 @@ public:
     void CheckStickOnFloor();
     void UpdateLookAtPoint(float dt, const BXVector3& point, float speed);
     uint32_t UpdateAdvanceInPath(float dt, bool lookAt, BXVector3* outPoint);
+    // Turns the character along a wall ahead (a ray on its right, then one on its left); with
+    // no wall, places it at the fallback point when given. True when it turned or moved.
+    bool TryToUnStuckMoveOnPath(const BXVector3* fallback);
+    // The navigation triangle under the character, given to the path module and the bank.
+    void UpdateNavMeshInformation();
     void StartInvincibilityTimer(float seconds);
     void SetNextStateUseTransition(uint32_t state);
 
@@ -193,6 +285,7 @@ public:
 
     // External control.
     void HandleExternalControl(const ExternalControlData& data);
+    void HandleExternalControlUpdate(const ControllerUpdateMsgData& msg);
 
     // The object's position and forward axis.
     BXVector3 OwnPos() const;
@@ -215,9 +308,13 @@ public:
     uint32_t muiDamperModule = 0;
     uint32_t muiRedirectorModule = 0;
     uint32_t muiFollowModule = 0;
+    uint32_t muiSoftBodyCount = 0;
+    SoftBodyHelper mSoftBodyHelpers[1];
     const uint32_t* mphAnimList = nullptr;
     uint32_t muiAnimCount = 0;
-    AIPathInterface* mpPathfinding = nullptr;
+    TargetingModule mTargeting;
+    AINoPathModule mNoPath;
+    AIPathInterface* mpPathfinding = &mNoPath;
     MoveHelper mMove;
     float mfStuckTimer = 0.0f;
     GameObjHandle mhCutscene = kInvalidGameObjHandle;

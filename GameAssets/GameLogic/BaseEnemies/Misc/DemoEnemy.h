@@ -1,0 +1,23 @@
+// The demo enemy stand-in: an enemy of class 1 (meta class 0) with one kind. Its class part
+// fills nothing yet, and it plays its idle clip (entry 0) while its patrol has no behaviour of
+// its own. Its animation list is the sentry's stand-in list of walker clips.
+#pragma once
+
+#include <cstdint>
+
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+
+class DemoEnemy : public BaseEnemy {
+public:
+    static constexpr uint32_t kEnemyClass = 1;
+    static constexpr uint32_t kAnimIdle = 0;
+    static constexpr uint32_t kAnimListCount = 47;
+
+    explicit DemoEnemy(void* paramData);
+
+    void PostInit() override;
+    void InitAnimList() override;
+
+    static const BaseEnemyParams skParams;
+    uint32_t mauiAnimList[kAnimListCount];
+};

@@ -1,0 +1,473 @@
+// The logic base of every regular enemy: an AI character with the shared state tree of all
+// enemies (combat with its orders and reactions, hurt, web reactions, grabs and throws, patrol,
+// spawning, jumps, falls, teleport and death) on layer 2 of five layers. A template placed in the
+// level (an object with a name CRC) holds no states and does nothing of its own in Init, PostInit
+// and its destruction; the working enemies are its run-time copies (name CRC -1).
+//
+// This first cut builds the class frame: construction, the state table with its parents and
+// callbacks, Init, PostInit and the destruction. The callbacks of states whose behaviour comes
+// later are empty members under their own names, filled where that behaviour is built. Later
+// operations, neutral until then: the weapons (created empty), the web modules, the aiming and
+// the joystick, the footstep effects and voice, the combat orders, hurt, web, grab, patrol,
+// spawn, jump, fall and death behaviour, the sense-ability registration.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameLogic/PSPhysicParams.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/ButtonMashingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+
+// How a target is aimed at: the words of the target priority types, a bone (-1 the object's own
+// position) and an offset in the bone's or object's local axes.
+struct TargettableElement {
+    uint32_t auiPriorities[5] = {3, 3, 3, 3, 3};
+    uint32_t uiBone = 255;
+    BXVector3 vOffset{0.0f, 0.0f, 0.0f};
+    // The world point aimed at on the object: its position (bone -1) or the bone's, moved by the
+    // offset along the local axes when the offset is longer than 0.1; zero for a bone the object
+    // does not have.
+    BXVector3 GetTargetPosWithOffset(GameObjHandle handle) const;
+};
+
+// The enemy class's fixed record (it begins with the AI character's): the eye bone (fifth
+// word), the targeting bone (thirteenth) and the body mass (fourteenth).
+struct BaseEnemyParams : BaseAIParams {
+    uint32_t auiWords1To3[3] = {0, 0, 0};
+    uint32_t uiEyeBoneCRC = 0;
+    uint32_t auiWords5To11[7] = {0, 0, 0, 0, 0, 0, 0};
+    uint32_t uiTargetBoneCRC = 0;
+    float fMass = 1.0f;
+};
+
+class BaseEnemy : public BaseAI {
+public:
+    enum EnemyStates : uint32_t {
+        kState_Combat = 4,
+        kState_AwaitingOrder = 5,
+        kState_ExecutingOrder = 6,
+        kState_CombatIdle = 7,
+        kState_CombatMove = 8,
+        kState_CombatPursuit = 9,
+        kState_CombatAttack = 10,
+        kState_OrderedCombatMove = 11,
+        kState_OrderedCombatPursuit = 12,
+        kState_CombatOrderIdle = 13,
+        kState_CombatForcedIdle = 14,
+        kState_CombatHurt = 15,
+        kState_CombatHurtTransition = 16,
+        kState_CombatHurtPushBack = 17,
+        kState_CombatHurtKnockBack = 18,
+        kState_CombatHurtAerialKnockBack = 19,
+        kState_CombatHurtAirLaunch = 20,
+        kState_CombatHurtAerial = 21,
+        kState_CombatHurtAerialFall = 22,
+        kState_CombatHurtStuck = 23,
+        kState_CombatHurtSmall = 24,
+        kState_CombatHurtTimeParadox = 25,
+        kState_CombatHurtUnderHitEffect = 26,
+        kState_CombatAware = 27,
+        kState_Spawning = 28,
+        kState_SpawningSearch = 29,
+        kState_SpawnMoveToInitialPos = 30,
+        kState_OutOfZoneMoveBackToInitialPos = 31,
+        kState_Patrol = 32,
+        kState_PatrolIdle = 33,
+        kState_PatrolMove = 34,
+        kState_PatrolEvent = 35,
+        kState_PatrolInteraction = 36,
+        kState_PatrolMoveToInitialPos = 37,
+        kState_AggressiveIn = 38,
+        kState_DeathIn = 39,
+        kState_RagdollDeath = 40,
+        kState_Dead = 41,
+        kState_WebBlinded = 42,
+        kState_WebImpale = 43,
+        kState_ImpactGround = 44,
+        kState_Block = 45,
+        kState_OnGround = 46,
+        kState_StandUp = 47,
+        kState_JumpIn = 48,
+        kState_Jump = 49,
+        kState_JumpLoop = 50,
+        kState_JumpOut = 51,
+        kState_JumpDownIn = 52,
+        kState_JumpDown = 53,
+        kState_Fall = 54,
+        kState_Land = 55,
+        kState_MeleeTaunt = 56,
+        kState_MoveBackFromAttack = 57,
+        kState_CombatHurtAttackCountered = 58,
+        kState_GrabbedLift = 59,
+        kState_Grabbed = 60,
+        kState_GrabbedThrowIn = 61,
+        kState_GrabbedThrow = 62,
+        kState_GrabbedCancel = 63,
+        kState_ThrownLand = 64,
+        kState_WebGrabbed = 65,
+        kState_WebGrabPunch = 66,
+        kState_PunchedLand = 67,
+        kState_WebGrabWebAttack = 68,
+        kState_WebStrike = 69,
+        kState_WebStrikeCounter = 70,
+        kState_AerialWebStrike = 71,
+        kState_AerialCloseGrabIn = 72,
+        kState_AerialHurtKnockDown = 73,
+        kState_AerialWebPullIn = 74,
+        kState_AerialWebPull = 75,
+        kState_WebSlamOuch = 76,
+        kState_WebStrikeSlam = 77,
+        kState_Unused78 = 78,
+        kState_ForceTauntAndCheer = 79,
+        kState_CombatStunned = 80,
+        kState_CombatMezzed = 81,
+        kState_RagdollHit = 82,
+        kState_RagdollRecovery = 83,
+        kState_DieInVortex = 84,
+        kState_Teleport = 85,
+        kEnemyStateCount = 86
+    };
+    static constexpr uint32_t kLayerCount = 5;
+    static constexpr uint32_t kEnemyGroupMask = 0x80000;
+    static constexpr uint32_t kNoState16 = 0xFFFF;
+    static constexpr uint32_t kMaxBones = 15;
+    static constexpr uint32_t kWeaponCount = 5;
+    static constexpr uint32_t kCombatOrderTypes = 14;
+    static constexpr uint32_t kFlagBytes = 12;
+    // Engine timers.
+    static constexpr uint32_t kTimer_1 = 1;
+    static constexpr uint32_t kTimer_2 = 2;
+    static constexpr uint32_t kTimer_Long = 4;
+    static constexpr uint32_t kTimer_Short = 5;
+    static constexpr float kLongTimerSeconds = 60.0f;
+    static constexpr float kShortTimerSeconds = 5.0f;
+    // The extra-data record: maximum health (eighth word), the wanted combat row (twelfth word,
+    // low byte; above 5 is 5, none), the four optional words and the geometry array.
+    static constexpr uint32_t kOffExtraMaxHealth = 28;
+    static constexpr uint32_t kOffExtraWantedRow = 44;
+    static constexpr uint32_t kOffExtraGeometry = 128;
+    static constexpr uint32_t kOffExtraOptional[4] = {120, 36, 108, 112};
+    static constexpr uint32_t kNoWantedRow = 5;
+    // The body-data record's bone array.
+    static constexpr uint32_t kOffBodyBones = 76;
+
+    // One row of the state table: id, parent, and the enter, update, exit, pre-update and
+    // post-update callbacks.
+    struct StateRow {
+        uint16_t usId;
+        uint16_t usParent;
+        BaseObjectStateFn pEnter;
+        BaseObjectUpdateFn pUpdate;
+        BaseObjectStateFn pExit;
+        BaseObjectUpdateFn pPreUpdate;
+        BaseObjectUpdateFn pPostUpdate;
+    };
+    // The enemy states 4-85 (78 left out); the AI character registers 0-3.
+    static const StateRow* StateTable(uint32_t* count);
+
+    BaseEnemy(const BaseEnemyParams* params, uint32_t stateCount, void* paramBlock);
+    ~BaseEnemy() override;
+
+    void Init() override;
+    void PostInit() override;
+
+    // Nothing in the base; each enemy class fills its own parts (its combat order states).
+    virtual void InitClassSpecific() {}
+
+    // Lifecycle. While dead (RagdollDeath, Dead) only Dead, DieInVortex, the patrol state and the
+    // initial state are accepted.
+    void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
+    void PreEnter(uint32_t left) override;
+    void EnterActive(uint32_t from) override;
+    void ExitActive(uint32_t to) override;
+    void PreUpdateActive(float dt) override;
+    void EnterInCutscene(uint32_t) override {}
+    void EnterInCutsceneImp() override;
+    void UpdateInCutscene(float dt) override;
+    void HandleTargettableSettings(const void* data) override;
+    void SetAggressor(GameObjHandle handle) override;
+    bool CanStickOnFloor() const override;
+    void ResetPhysic() override;
+    void Activate(bool on);
+    virtual bool CanPause() const;
+    void Pause();
+    void UnPause();
+    void SetAgressive(bool on);
+    void EnableAutoDeactivation(bool on);
+    virtual bool IsDying() const;
+    virtual bool IsStateAffectedByzone() const;
+    // Whether the target stands in the enemy's attack zone (every target until the combat
+    // zones exist).
+    virtual bool IsTargetInAttackZone() const { return true; }
+    uint32_t RetrieveCharacterStateFlag() const { return mKnowledgeBank.muiCharacterFlags; }
+    virtual bool CanCheer() const { return false; }
+    virtual bool CanTaunt() const { return false; }
+    void SetTargetingPriority(uint32_t priority);
+    void DisableFriction();
+    void InitButtonMashingHelpers();
+    // The states the enemy cannot be paused in, and those in which it is pulled onto the floor.
+    static bool CannotPauseIn(uint32_t state);
+    static bool StickOnFloorIn(uint32_t state);
+    static constexpr uint32_t kFirstClassState = 87;
+    // Whether the object is a template (a name CRC): no states, no work of its own.
+    bool IsTemplate() const { return mbTemplate; }
+
+    // State callbacks, empty until their behaviour is built.
+    virtual void EnterCombat(uint32_t) {}
+    virtual void ExitCombat(uint32_t) {}
+    virtual void PreUpdateCombat(float) {}
+    virtual void EnterAwaitingOrder(uint32_t) {}
+    virtual void ExitAwaitingOrder(uint32_t) {}
+    void PostUpdateAwaitingOrder(float) {}
+    void EnterExecutingOrder(uint32_t) {}
+    void ExitExecutingOrder(uint32_t) {}
+    void PostUpdateExecutingOrder(float) {}
+    void EnterCombatIdle(uint32_t) {}
+    void ExitCombatIdle(uint32_t) {}
+    void UpdateCombatIdle(float) {}
+    void EnterCombatMove(uint32_t) {}
+    void ExitCombatMove(uint32_t) {}
+    void UpdateCombatMove(float) {}
+    void EnterCombatPursuit(uint32_t) {}
+    void ExitCombatPursuit(uint32_t) {}
+    void UpdateCombatPursuit(float) {}
+    void EnterCombatAttack(uint32_t) {}
+    void ExitCombatAttack(uint32_t) {}
+    void EnterCombatOrderIdle(uint32_t) {}
+    void ExitCombatOrderIdle(uint32_t) {}
+    void UpdateCombatOrderIdle(float) {}
+    void UpdateCombatForcedIdle(float) {}
+    void EnterCombatHurt(uint32_t) {}
+    void ExitCombatHurt(uint32_t) {}
+    void EnterCombatHurtTransition(uint32_t) {}
+    void EnterCombatHurtPushBack(uint32_t) {}
+    void ExitCombatHurtPushBack(uint32_t) {}
+    void UpdateCombatHurtPushBack(float) {}
+    void EnterCombatHurtKnockBack(uint32_t) {}
+    void ExitCombatHurtKnockBack(uint32_t) {}
+    void UpdateCombatHurtKnockBack(float) {}
+    void EnterCombatHurtAerialKnockBack(uint32_t) {}
+    void ExitCombatHurtAerialKnockBack(uint32_t) {}
+    void UpdateCombatHurtAerialKnockBack(float) {}
+    void EnterCombatHurtAirLaunch(uint32_t) {}
+    void ExitCombatHurtAirLaunch(uint32_t) {}
+    void UpdateCombatHurtAirLaunch(float) {}
+    void EnterCombatHurtAerial(uint32_t) {}
+    void ExitCombatHurtAerial(uint32_t) {}
+    void UpdateCombatHurtAerial(float) {}
+    void EnterCombatHurtAerialFall(uint32_t) {}
+    void ExitCombatHurtAerialFall(uint32_t) {}
+    void UpdateCombatHurtAerialFall(float) {}
+    void EnterCombatHurtStuck(uint32_t) {}
+    void UpdateCombatHurtStuck(float) {}
+    void EnterCombatHurtSmall(uint32_t) {}
+    void ExitCombatHurtSmall(uint32_t) {}
+    void UpdateCombatHurtSmall(float) {}
+    void EnterCombatHurtTimeParadox(uint32_t) {}
+    void ExitCombatHurtTimeParadox(uint32_t) {}
+    void UpdateCombatHurtTimeParadox(float) {}
+    void EnterCombatHurtUnderHitEffect(uint32_t) {}
+    void ExitCombatHurtUnderHitEffect(uint32_t) {}
+    void EnterCombatAware(uint32_t) {}
+    void ExitCombatAware(uint32_t) {}
+    void UpdateCombatAware(float) {}
+    void EnterSpawning(uint32_t) {}
+    void ExitSpawning(uint32_t) {}
+    void UpdateSpawning(float) {}
+    void EnterSpawningSearch(uint32_t) {}
+    void ExitSpawningSearch(uint32_t) {}
+    void UpdateSpawningSearch(float) {}
+    void EnterSpawnMoveToInitialPos(uint32_t) {}
+    void ExitSpawnMoveToInitialPos(uint32_t) {}
+    void UpdateSpawnMoveToInitialPos(float) {}
+    void EnterOutOfZoneMoveBackToInitialPos(uint32_t) {}
+    void ExitOutOfZoneMoveBackToInitialPos(uint32_t) {}
+    void UpdateOutOfZoneMoveBackToInitialPos(float) {}
+    virtual void EnterPatrol(uint32_t) {}
+    virtual void ExitPatrol(uint32_t) {}
+    void PreUpdatePatrol(float) {}
+    virtual void PostUpdatePatrol(float) {}
+    void EnterPatrolIdle(uint32_t) {}
+    void ExitPatrolIdle(uint32_t) {}
+    void UpdatePatrolIdle(float) {}
+    void EnterPatrolMove(uint32_t) {}
+    void ExitPatrolMove(uint32_t) {}
+    void UpdatePatrolMove(float) {}
+    void EnterPatrolEvent(uint32_t) {}
+    void ExitPatrolEvent(uint32_t) {}
+    void UpdatePatrolEvent(float) {}
+    void EnterPatrolInteraction(uint32_t) {}
+    void ExitPatrolInteraction(uint32_t) {}
+    void UpdatePatrolInteraction(float) {}
+    void EnterPatrolMoveToInitialPos(uint32_t) {}
+    void ExitPatrolMoveToInitialPos(uint32_t) {}
+    void UpdatePatrolMoveToInitialPos(float) {}
+    void EnterAggressiveIn(uint32_t) {}
+    void UpdateAggressiveIn(float) {}
+    void EnterDeathIn(uint32_t) {}
+    void UpdateDeathIn(float) {}
+    void EnterRagdollDeath(uint32_t) {}
+    void ExitRagdollDeath(uint32_t) {}
+    void UpdateRagdollDeath(float) {}
+    void EnterDead(uint32_t) {}
+    void ExitDead(uint32_t) {}
+    void UpdateDead(float) {}
+    void EnterWebBlinded(uint32_t) {}
+    void ExitWebBlinded(uint32_t) {}
+    void UpdateWebBlinded(float) {}
+    void EnterWebImpale(uint32_t) {}
+    void ExitWebImpale(uint32_t) {}
+    void UpdateWebImpale(float) {}
+    void EnterImpactGround(uint32_t) {}
+    void ExitImpactGround(uint32_t) {}
+    void UpdateImpactGround(float) {}
+    void EnterBlock(uint32_t) {}
+    void ExitBlock(uint32_t) {}
+    void UpdateBlock(float) {}
+    void EnterOnGround(uint32_t) {}
+    void ExitOnGround(uint32_t) {}
+    void UpdateOnGround(float) {}
+    void EnterStandUp(uint32_t) {}
+    void ExitStandUp(uint32_t) {}
+    void UpdateStandUp(float) {}
+    virtual void EnterJumpIn(uint32_t) {}
+    virtual void UpdateJumpIn(float) {}
+    void EnterJump(uint32_t) {}
+    void ExitJump(uint32_t) {}
+    void UpdateJump(float) {}
+    void EnterJumpLoop(uint32_t) {}
+    void UpdateJumpLoop(float) {}
+    void EnterJumpOut(uint32_t) {}
+    void ExitJumpOut(uint32_t) {}
+    void UpdateJumpOut(float) {}
+    virtual void EnterJumpDownIn(uint32_t) {}
+    virtual void UpdateJumpDownIn(float) {}
+    void EnterJumpDown(uint32_t) {}
+    void ExitJumpDown(uint32_t) {}
+    void UpdateJumpDown(float) {}
+    void EnterFall(uint32_t) {}
+    void ExitFall(uint32_t) {}
+    void UpdateFall(float) {}
+    void EnterLand(uint32_t) {}
+    void ExitLand(uint32_t) {}
+    void UpdateLand(float) {}
+    void EnterMeleeTaunt(uint32_t) {}
+    void ExitMeleeTaunt(uint32_t) {}
+    void UpdateMeleeTaunt(float) {}
+    void EnterMoveBackFromAttack(uint32_t) {}
+    void UpdateMoveBackFromAttack(float) {}
+    void EnterCombatHurtAttackCountered(uint32_t) {}
+    void ExitCombatHurtAttackCountered(uint32_t) {}
+    void UpdateCombatHurtAttackCountered(float) {}
+    void EnterGrabbedLift(uint32_t) {}
+    void ExitGrabbedLift(uint32_t) {}
+    void UpdateGrabbedLift(float) {}
+    void EnterGrabbed(uint32_t) {}
+    void ExitGrabbed(uint32_t) {}
+    void UpdateGrabbed(float) {}
+    void EnterGrabbedThrowIn(uint32_t) {}
+    void ExitGrabbedThrowIn(uint32_t) {}
+    void UpdateGrabbedThrowIn(float) {}
+    void EnterGrabbedThrow(uint32_t) {}
+    void ExitGrabbedThrow(uint32_t) {}
+    void UpdateGrabbedThrow(float) {}
+    void EnterGrabbedCancel(uint32_t) {}
+    void ExitGrabbedCancel(uint32_t) {}
+    void UpdateGrabbedCancel(float) {}
+    void EnterThrownLand(uint32_t) {}
+    void ExitThrownLand(uint32_t) {}
+    void UpdateThrownLand(float) {}
+    void EnterWebGrabbed(uint32_t) {}
+    void ExitWebGrabbed(uint32_t) {}
+    void UpdateWebGrabbed(float) {}
+    void EnterWebGrabPunch(uint32_t) {}
+    void ExitWebGrabPunch(uint32_t) {}
+    void UpdateWebGrabPunch(float) {}
+    void EnterPunchedLand(uint32_t) {}
+    void ExitPunchedLand(uint32_t) {}
+    void UpdatePunchedLand(float) {}
+    void EnterWebGrabWebAttack(uint32_t) {}
+    void ExitWebGrabWebAttack(uint32_t) {}
+    void UpdateWebGrabWebAttack(float) {}
+    void EnterWebStrike(uint32_t) {}
+    void ExitWebStrike(uint32_t) {}
+    void UpdateWebStrike(float) {}
+    void EnterWebStrikeCounter(uint32_t) {}
+    void ExitWebStrikeCounter(uint32_t) {}
+    void UpdateWebStrikeCounter(float) {}
+    void EnterAerialWebStrike(uint32_t) {}
+    void EnterAerialCloseGrabIn(uint32_t) {}
+    void ExitAerialCloseGrabIn(uint32_t) {}
+    void UpdateAerialCloseGrabIn(float) {}
+    void EnterAerialHurtKnockDown(uint32_t) {}
+    void ExitAerialHurtKnockDown(uint32_t) {}
+    void UpdateAerialHurtKnockDown(float) {}
+    void EnterAerialWebPullIn(uint32_t) {}
+    void ExitAerialWebPullIn(uint32_t) {}
+    void UpdateAerialWebPullIn(float) {}
+    void EnterAerialWebPull(uint32_t) {}
+    void ExitAerialWebPull(uint32_t) {}
+    void UpdateAerialWebPull(float) {}
+    void EnterWebSlamOuch(uint32_t) {}
+    void ExitWebSlamOuch(uint32_t) {}
+    void UpdateWebSlamOuch(float) {}
+    void EnterWebStrikeSlam(uint32_t) {}
+    void ExitWebStrikeSlam(uint32_t) {}
+    void UpdateWebStrikeSlam(float) {}
+    void EnterForceTauntAndCheer(uint32_t) {}
+    void UpdateForceTauntAndCheer(float) {}
+    void EnterCombatStunned(uint32_t) {}
+    void ExitCombatStunned(uint32_t) {}
+    void UpdateCombatStunned(float) {}
+    void EnterCombatMezzed(uint32_t) {}
+    void ExitCombatMezzed(uint32_t) {}
+    void UpdateCombatMezzed(float) {}
+    void EnterRagdollHit(uint32_t) {}
+    void ExitRagdollHit(uint32_t) {}
+    void UpdateRagdollHit(float) {}
+    void EnterRagdollRecovery(uint32_t) {}
+    void ExitRagdollRecovery(uint32_t) {}
+    void UpdateRagdollRecovery(float) {}
+    void EnterDieInVortex(uint32_t) {}
+    void EnterTeleport(uint32_t) {}
+    void ExitTeleport(uint32_t) {}
+    void UpdateTeleport(float) {}
+
+    const BaseEnemyParams* mpEnemyParams;
+    uint32_t CombatOrderStates[kCombatOrderTypes];
+    uint32_t muiInitialState = kState_CombatIdle;
+    uint32_t muiWeaponKind = 0;
+    GameObjHandle mhWeapons[kWeaponCount];
+    uint32_t muiLongTimer = 0xFFFFFFFFu;
+    uint32_t muiPatrolState = kState_PatrolIdle;
+    uint32_t muiTimer1 = 0xFFFFFFFFu;
+    uint32_t muiTimer2 = 0xFFFFFFFFu;
+    ButtonMashingHelper mButtonMashing;
+    PSPhysicParams mSavedPhysicParams;
+    uint32_t muiShortTimer = 0xFFFFFFFFu;
+    HitData mStoredHit;
+    AoeDataIn mStoredAoe;
+    uint32_t muiBoneCount = 0;
+    uint32_t maBones[kMaxBones];
+    uint8_t maucFlags[kFlagBytes];
+    uint16_t musWord0 = 0xFFFF;
+    uint16_t musWord1 = 0xFFFF;
+    uint32_t muiGeometry = 0xFFFFFFFFu;  // the geometry taken from the extra data (-1: the model's own)
+    bool mbAggressive = false;
+    bool mbAutoDeactivationFollowsAggression = false;
+    bool mbAggressorTimerOn = false;
+    bool mbCutscenePrepared = false;
+    bool mbNoExtraWords = false;
+    bool mbAutoDeactivation = false;
+    bool mbPhysicSaved = false;  // mSavedPhysicParams holds the body's own
+    float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
+
+private:
+    bool mbTemplate = false;
+    // The data record (resource type 21) of a CRC: the extra or body data (null when absent).
+    static const void* DataRecord(uint32_t crc);
+    void PickGeometry();
+    void ReadBones();
+};

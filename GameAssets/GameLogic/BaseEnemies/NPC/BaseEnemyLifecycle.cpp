@@ -1,0 +1,262 @@
+// The enemy base: the state changes it accepts, every state entry, the Active and InCutscene
+// states, activation, pause, aggression, the physics reset and the targeting settings.
+#include <cmath>
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+// A bit set over the state ids below the first class state.
+struct StateSet {
+    uint8_t aucBits[11] = {};
+    StateSet(std::initializer_list<uint32_t> states) {
+        for (const uint32_t s : states) aucBits[s >> 3] |= uint8_t(1u << (s & 7));
+    }
+    bool Test(uint32_t s) const { return s < 88 && (aucBits[s >> 3] & (1u << (s & 7))) != 0; }
+};
+
+const StateSet& CannotPauseStates() {
+    static const StateSet set = {0, 2, 3, 20, 23, 28, 30, 37, 39, 40, 41, 53, 54, 55, 61, 62, 73, 82, 83, 84};
+    return set;
+}
+
+const StateSet& StickOnFloorStates() {
+    static const StateSet set = {10, 30, 31, 34, 37, 57, 69};
+    return set;
+}
+
+// The body collision primitive's index, -1 without one.
+int32_t BodyPrim(const BaseEnemyParams* params) {
+    if (params == nullptr || gpAPIPhysic == nullptr) return -1;
+    return gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, params->uiBodyPrimCRC);
+}
+
+void Post(GameObjHandle to, uint32_t message) {
+    if (to != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->PostMessage(to, nullptr, message, nullptr, 0, kPostQueue_Auto);
+}
+
+void Send(GameObjHandle to, uint32_t message) {
+    if (to != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(to, nullptr, message, nullptr);
+}
+
+}  // namespace
+
+bool BaseEnemy::CannotPauseIn(uint32_t state) { return CannotPauseStates().Test(state); }
+
+bool BaseEnemy::StickOnFloorIn(uint32_t state) { return StickOnFloorStates().Test(state); }
+
+void BaseEnemy::SetNextState(uint32_t state, uint32_t layer) {
+    const uint32_t current = GetCurrentState(kMainLayer);
+    if (current == kState_RagdollDeath || current == kState_Dead) {
+        if (state != kState_Dead && state != kState_DieInVortex && state != muiPatrolState && state != muiInitialState) return;
+    }
+    BaseAI::SetNextState(state, layer);
+}
+
+void BaseEnemy::PreEnter(uint32_t left) {
+    BaseAI::PreEnter(left);
+    if (mbTemplate) return;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetTimeScale(kGameObjHandle_Self, nullptr, 1.0f);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetPhysicTimeScale(kGameObjHandle_Self, nullptr, 1.0f);
+    mHitHelper.muiIgnoreTypeMask = 0;
+    mHitHelper.musIgnoreSubtypeMask = 0;
+    // In combat with the target outside the attack zone: back to the zone instead.
+    if (IsStateAffectedByzone() && !IsTargetInAttackZone()) {
+        SetNextStateUseTransition(kState_OutOfZoneMoveBackToInitialPos);
+        return;
+    }
+    const int32_t prim = BodyPrim(mpEnemyParams);
+    if (prim >= 0) {
+        const uint32_t i = uint32_t(prim);
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, 0x1000);
+        gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, i, 0x1000);
+        gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, i, 0x1000);
+        gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, i, 0x1000);
+    }
+    mKnowledgeBank.mbGroundSnap = 0;
+}
+
+void BaseEnemy::EnterActive(uint32_t from) {
+    BaseAI::EnterActive(from);
+    ActivateTargeting();
+}
+
+void BaseEnemy::ExitActive(uint32_t) { DeactivateTargeting(); }
+
+void BaseEnemy::PreUpdateActive(float dt) {
+    BaseAI::PreUpdateActive(dt);
+    UpdateNavMeshInformation();
+}
+
+void BaseEnemy::EnterInCutsceneImp() {
+    const GameObjHandle inHand = muiWeaponKind < kWeaponCount ? mhWeapons[muiWeaponKind] : kInvalidGameObjHandle;
+    if (inHand == kInvalidGameObjHandle) return;
+    Post(inHand, kMsg_Activate);
+    if (muiWeaponKind == 3) Post(mhWeapons[2], kMsg_Activate);
+    Post(mhWeapons[4], kMsg_Activate);
+}
+
+void BaseEnemy::UpdateInCutscene(float) {
+    if (!mbCutscenePrepared) SetNextState(kState_PatrolMove, kMainLayer);
+}
+
+void BaseEnemy::HandleTargettableSettings(const void* data) {
+    if (data == nullptr || mpEnemyParams == nullptr) return;
+    std::memcpy(static_cast<uint8_t*>(const_cast<void*>(data)) + 20, &mpEnemyParams->uiTargetBoneCRC, 4);
+}
+
+void BaseEnemy::SetAggressor(GameObjHandle handle) {
+    mfAggressorSeconds = handle != kInvalidGameObjHandle && handle == PlayerData::GetObjControlled() ? 10.0f : 5.0f;
+    if (gpAPIGameObj != nullptr && muiShortTimer != 0xFFFFFFFFu) {
+        gpAPIGameObj->TimerSetInterval(muiShortTimer, mfAggressorSeconds);
+        gpAPIGameObj->TimerReset(muiShortTimer);
+        gpAPIGameObj->TimerStart(muiShortTimer);
+    }
+    mbAggressorTimerOn = true;
+    BaseAI::SetAggressor(handle);
+}
+
+bool BaseEnemy::CanStickOnFloor() const {
+    const uint32_t s = GetCurrentState(kMainLayer);
+    return s < kFirstClassState && StickOnFloorIn(s);
+}
+
+bool BaseEnemy::CanPause() const {
+    const uint32_t s = GetCurrentState(kMainLayer);
+    return s < kFirstClassState && !CannotPauseIn(s);
+}
+
+void BaseEnemy::Pause() {
+    if (!CanPause()) return;
+    if ((mucFlags2 & kFlag2_HaloShown) != 0) DeactivateHealthHalo();
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->Pause(kGameObjHandle_Self, nullptr, true);
+    for (const uint32_t w : {2u, 1u, 3u}) Send(mhWeapons[w], kMsg_Pause);
+    VK_LOG("enemy", "F%u %s pause", camlog::Frame(), LogName());
+}
+
+void BaseEnemy::UnPause() {
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->Pause(kGameObjHandle_Self, nullptr, false);
+    for (const uint32_t w : {2u, 1u, 3u}) Send(mhWeapons[w], kMsg_UnPause);
+    VK_LOG("enemy", "F%u %s unpause", camlog::Frame(), LogName());
+}
+
+void BaseEnemy::Activate(bool on) {
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, on ? 1u : 0u);
+    if (on) {
+        ResetPhysic();
+    } else {
+        for (const uint32_t w : {3u, 2u, 1u, 4u}) Send(mhWeapons[w], kMsg_Deactivate);
+    }
+    VK_LOG("enemy", "F%u %s %s", camlog::Frame(), LogName(), on ? "activate" : "deactivate");
+}
+
+void BaseEnemy::SetAgressive(bool on) {
+    mbAggressive = on;
+    if (!mbAutoDeactivationFollowsAggression || gpAPILogic == nullptr) return;
+    uint8_t enable = on ? 0 : 1;
+    gpAPILogic->PostMessage(mhOwnObject, nullptr, kMsg_EnableAutoDeactivation, &enable, 1, kPostQueue_Auto);
+}
+
+void BaseEnemy::EnableAutoDeactivation(bool on) {
+    // On: the enemy stays under the distance auto-deactivation the level's spawner gave it (it
+    // holds no distances of its own). Off: taken out of it, with its weapons.
+    mbAutoDeactivation = on;
+    if (on || gpAPIGameObj == nullptr) return;
+    gpAPIGameObj->AutoDeactivationRemoveDeactivableObjects(kGameObjHandle_Self, nullptr);
+    for (const GameObjHandle w : mhWeapons) {
+        if (w == kInvalidGameObjHandle || gpAPILogic == nullptr) continue;
+        uint32_t zero = 0;
+        gpAPILogic->SendMessage(w, nullptr, kMsg_EnableAutoDeactivation, &zero);
+    }
+}
+
+bool BaseEnemy::IsDying() const {
+    const uint32_t s = GetCurrentState(kMainLayer);
+    if (s == kState_DeathIn || s == kState_RagdollDeath || s == kState_Dead || s == kState_DieInVortex) return true;
+    return mKnowledgeBank.muiHealth == 0 && (mKnowledgeBank.mbOnGround != 0 || s == kState_WebSlamOuch);
+}
+
+bool BaseEnemy::IsStateAffectedByzone() const {
+    return mKnowledgeBank.mbInCombat != 0 && mKnowledgeBank.muiHealth != 0 &&
+           (mKnowledgeBank.muiCombatWord & (0x400000u | 0x800000u)) == 0;
+}
+
+void BaseEnemy::SetTargetingPriority(uint32_t priority) {
+    for (const uint32_t type : {0u, 3u, 4u}) mTargeting.SetPriority(type, priority);
+}
+
+void BaseEnemy::ResetPhysic() {
+    if (mbTemplate || gpAPIPhysic == nullptr) return;
+    gpAPIPhysic->ColPrimFlagsRemoveFromAllPrimitives(kGameObjHandle_Self, nullptr, 1);
+    gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
+    if (mpEnemyParams != nullptr && std::isfinite(mpEnemyParams->fMass) && mpEnemyParams->fMass > 0.0f) {
+        gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, mpEnemyParams->fMass);
+    }
+    const int32_t prim = BodyPrim(mpEnemyParams);
+    if (prim >= 0) {
+        const uint32_t i = uint32_t(prim);
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, 0x10E1);
+        gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, i, 0x2001021);
+        gpAPIPhysic->ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, i, 0x400000);
+        gpAPIPhysic->RemoveFlags(kGameObjHandle_Self, nullptr, 2);
+        gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, 0x11);
+        gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, i, 0x40);
+        gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, i, 0x2000001);
+        gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, i, 1);
+        gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 3);
+        gpAPIPhysic->SetKeyColPrimID(kGameObjHandle_Self, nullptr, i);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, i, 0xFFFFFFFFu);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, i, 0x8004);
+    } else {
+        gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 3);
+    }
+    if (mbPhysicSaved) gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, mSavedPhysicParams);
+    const BUVector3 centre(0.0f, 1.0f, 0.0f);
+    gpAPIPhysic->SetCenterOfMassLocal(kGameObjHandle_Self, nullptr, &centre);
+}
+
+void BaseEnemy::DisableFriction() {
+    if (gpAPIPhysic == nullptr) return;
+    PSPhysicParams p;
+    gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, p);
+    p.fFriction = 0.0f;
+    gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, p);
+}
+
+void BaseEnemy::InitButtonMashingHelpers() {
+    ButtonMashingHelper::Params p;
+    p.fFirst = 0.0f;
+    p.fProgressMin = 0.0f;
+    p.fProgressMax = 1.0f;
+    p.fRateThreshold0 = 3.0f;
+    p.fRateThreshold1 = 3.0f;
+    p.fDecay = -0.2f;
+    p.fGain0 = 0.2f;
+    p.fGain1 = 0.2f;
+    p.uiLogicInput = 50;
+    p.ucFlags = ButtonMashingHelper::kOption_Prompt3D;
+    mButtonMashing.SetParams(p);
+}
+
+BXVector3 TargettableElement::GetTargetPosWithOffset(GameObjHandle handle) const {
+    BXVector3 result(0.0f, 0.0f, 0.0f), x(0.0f, 0.0f, 0.0f), y(0.0f, 0.0f, 0.0f), z(0.0f, 0.0f, 0.0f);
+    if (uiBone == 0xFFFFFFFFu) {
+        if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(handle, nullptr, &x, &y, &z, &result);
+    } else if (gpAPI3dObj != nullptr) {
+        BUVector3 bx(0.0f, 0.0f, 0.0f), by(0.0f, 0.0f, 0.0f), bz(0.0f, 0.0f, 0.0f), at(0.0f, 0.0f, 0.0f);
+        gpAPI3dObj->BoneGetWorldPos(handle, nullptr, uiBone, &bx, &by, &bz, &at);
+        result = BXVector3(at.x, at.y, at.z);
+        x = BXVector3(bx.x, bx.y, bx.z), y = BXVector3(by.x, by.y, by.z), z = BXVector3(bz.x, bz.y, bz.z);
+    }
+    if (vOffset.SquaredLength() > 0.01f) result = result + x * vOffset.x + y * vOffset.y + z * vOffset.z;
+    return result;
+}
