@@ -188,7 +188,20 @@ class BaseObject;
     X(HUDTimeParadoxFlux) \
     X(HUDTimeParadoxHidden) \
     X(EnemyGroupManager) \
-    X(VKForceWalkTrigger)
+    X(VKForceWalkTrigger) \
+    X(ZoneTrigger) \
+    X(ProximityTrigger) \
+    X(ButtonTrigger) \
+    X(TimerTrigger) \
+    X(MultiTimerTrigger) \
+    X(RandomTimerTrigger) \
+    X(CounterTrigger) \
+    X(SequenceTrigger) \
+    X(RelayTrigger) \
+    X(LoadingTrigger) \
+    X(VOTrigger) \
+    X(ObjectiveCounter) \
+    X(SyncObjGroup)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
