@@ -2,6 +2,7 @@
 // scripts against the `trigger` lines they write, with their sandbox frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ void RunCase(const TriggerCase& c) {
         const sandbox::Obj trigger = sb.Spawn(c.className, c.block, {.name = c.objectName});
         sb.SpawnHelper("Bell");
         sb.SpawnHelper("Hero");
+        sb.SpawnHelper("BeaconL");
+        sb.SpawnHelper("BeaconR");
         std::vector<sandbox::ScriptLine> lines;
         std::string error;
         ASSERT_TRUE(sandbox::ParseScript("0 controlled Hero\n" + c.script, &lines, &error)) << error;
@@ -103,6 +106,180 @@ TEST(LevelTriggerSandbox, ZoneTrigger) {
          {{1, "trigger PadA enter"}, {-1, "trigger PadA enter"}}},
         {"neither target nor hero: removed", "ZoneTrigger", "PadA", nothing.Bytes(), kCrossings, 14,
          {{-1, "trigger PadA removed: nothing to watch"}}},
+    };
+    for (const TriggerCase& c : cases) RunCase(c);
+}
+
+// The hero at x and the beacons at x -3 and 3 (radius 4, margin 0.5: in below 3.5, out beyond 4.5).
+TEST(LevelTriggerSandbox, ProximityTrigger) {
+    tools::ProximityTriggerBlock p;
+    p.radius = 4.0f;
+    p.margin = 0.5f;
+    p.objects = {{BUCRCGenerate("BeaconL"), ToBell(kAction_Activate), ToBell(kAction_Deactivate)}};
+    p.anyEnter = ToBell(kAction_Activate);
+    p.anyLeave = ToBell(kAction_Deactivate);
+    tools::ProximityTriggerBlock pair = p;
+    pair.objects.push_back({BUCRCGenerate("BeaconR"), {}, {}});
+    pair.groupEdgesOnly = true;
+    const std::string beacons = "0 pos BeaconL -3 0 0\n0 pos BeaconR 3 0 0\n0 pos Hero -3 0 -20\n";
+    const TriggerCase cases[] = {
+        {"between the radii nothing changes", "ProximityTrigger", "Beacons", p.Bytes(),
+         beacons + "3 pos Hero -3 0 -3.8\n5 pos Hero -3 0 -4.2\n7 pos Hero -3 0 -3\n9 pos Hero -3 0 -4.2\n11 pos Hero -3 0 -3.8\n"
+                   "13 pos Hero -3 0 -5\n15 pos Hero -3 0 -4.2\n",
+         17,
+         {{7, "trigger Beacons enter BeaconL"}, {7, "trigger Beacons group enter"}, {13, "trigger Beacons leave BeaconL"},
+          {13, "trigger Beacons group leave"}}},
+        {"group edges: the first in and the last out", "ProximityTrigger", "Beacons", pair.Bytes(),
+         beacons + "3 pos Hero -3 0 0\n5 pos Hero 0 0 0\n7 pos Hero 5 0 0\n9 pos Hero 20 0 0\n", 11,
+         {{3, "trigger Beacons enter BeaconL"}, {3, "trigger Beacons group enter"}, {5, "trigger Beacons enter BeaconR"},
+          {7, "trigger Beacons leave BeaconL"}, {9, "trigger Beacons leave BeaconR"}, {9, "trigger Beacons group leave"}}},
+        {"nothing while a respawn is pending", "ProximityTrigger", "Beacons", p.Bytes(),
+         beacons + "2 flag busy 13 add\n3 pos Hero -3 0 0\n6 flag busy 13 remove\n", 9, {{6, "trigger Beacons enter BeaconL"},
+         {6, "trigger Beacons group enter"}}},
+    };
+    for (const TriggerCase& c : cases) RunCase(c);
+}
+
+TEST(LevelTriggerSandbox, ButtonTrigger) {
+    tools::ButtonTriggerBlock b;
+    b.press = ToBell(kAction_Activate);
+    b.once = true;
+    tools::ButtonTriggerBlock again = b;
+    again.once = false;
+    const TriggerCase cases[] = {
+        {"once: the prompt, one press, the prompt off", "ButtonTrigger", "ButtonPost", b.Bytes(),
+         "2 action kAction_ButtonTriggerEnable\n5 input 80 1\n6 input 80 0\n8 input 80 1\n", 10,
+         {{2, "trigger ButtonPost prompt on"}, {5, "trigger ButtonPost press"}, {-1, "trigger ButtonPost prompt off"}}},
+        {"nothing before it is enabled; a press during a respawn is dropped", "ButtonTrigger", "ButtonPost", again.Bytes(),
+         "2 input 80 1\n3 input 80 0\n4 action kAction_ButtonTriggerEnable\n5 flag busy 13 add\n6 input 80 1\n7 input 80 0\n"
+         "8 flag busy 13 remove\n9 input 80 1\n",
+         11, {{4, "trigger ButtonPost prompt on"}, {9, "trigger ButtonPost press"}}},
+    };
+    for (const TriggerCase& c : cases) RunCase(c);
+}
+
+tools::TimerTriggerBlock Timer(float duration) {
+    tools::TimerTriggerBlock t;
+    t.duration = duration;
+    t.realTime = true;
+    t.end = ToBell(kAction_Activate);
+    t.interrupt = ToBell(kAction_Deactivate);
+    return t;
+}
+
+TEST(LevelTriggerSandbox, TimerTrigger) {
+    tools::TimerTriggerBlock half = Timer(10.0f);
+    half.events = {{0.5f, ToBell(kAction_Activate)}};
+    const TriggerCase cases[] = {
+        {"stopped with time left: interrupt", "TimerTrigger", "WalkTimer", Timer(2.0f).Bytes(),
+         "2 action kAction_TimerStart\n10 action kAction_TimerStop\n", 14,
+         {{2, "trigger WalkTimer start"}, {10, "trigger WalkTimer interrupt"}}},
+        {"stopped by a respawn's reset: nothing", "TimerTrigger", "WalkTimer", Timer(2.0f).Bytes(),
+         "2 action kAction_TimerStart\n10 send kMsg_RespawnReset\n", 80, {{2, "trigger WalkTimer start"}}},
+        {"run out: end", "TimerTrigger", "WalkTimer", Timer(1.0f).Bytes(), "2 action kAction_TimerStart\n", 40,
+         {{2, "trigger WalkTimer start"}, {32, "trigger WalkTimer end"}}},
+        {"an event at half of 10 s fires once", "TimerTrigger", "WalkTimer", half.Bytes(), "2 action kAction_TimerStart\n", 310,
+         {{2, "trigger WalkTimer start"}, {151, "trigger WalkTimer event 0.5"}, {302, "trigger WalkTimer end"}}},
+        {"a start while a respawn is pending is refused", "TimerTrigger", "WalkTimer", Timer(1.0f).Bytes(),
+         "1 flag busy 13 add\n2 action kAction_TimerStart\n", 40, {{2, "trigger WalkTimer start refused"}}},
+        {"a time that is not a number ends the timer", "TimerTrigger", "WalkTimer", Timer(5.0f).Bytes(),
+         "2 action kAction_TimerStart\n5 send kMsg_TimerTriggerSetTime 0000c07f\n", 10,
+         {{2, "trigger WalkTimer start"}, {5, "trigger WalkTimer time not finite"}, {-1, "trigger WalkTimer end"}}},
+        {"a duration that is not a number ends at once", "TimerTrigger", "WalkTimer", Timer(std::nanf("")).Bytes(),
+         "2 action kAction_TimerStart\n", 8,
+         {{-1, "trigger WalkTimer duration not finite"}, {2, "trigger WalkTimer start"}, {-1, "trigger WalkTimer end"}}},
+    };
+    for (const TriggerCase& c : cases) RunCase(c);
+    TriggerCase before{"a start before the hero is spawned is refused", "TimerTrigger", "WalkTimer", Timer(1.0f).Bytes(),
+                       "2 action kAction_TimerStart\n", 40, {{2, "trigger WalkTimer start refused"}}};
+    before.spawned = false;
+    RunCase(before);
+}
+
+TEST(LevelTriggerSandbox, TimelinesAndRandomTimers) {
+    tools::RandomTimerTriggerBlock r;
+    r.minInterval = r.maxInterval = 1.0f;
+    r.actions = ToBell(kAction_Activate);
+    const TriggerCase cases[] = {
+        {"a multi-timer counting down from 10: 8, 5, 2, then it stops", "MultiTimerTrigger", "MultiTimerTrigger",
+         tools::SandboxMultiTimerBlock(), "2 action kAction_TimerStart\n", 320,
+         {{-1, "trigger MultiTimerTrigger time 8"}, {-1, "trigger MultiTimerTrigger time 5"},
+          {-1, "trigger MultiTimerTrigger time 2"}, {-1, "trigger MultiTimerTrigger end"}}},
+        {"a multi-timer without events removes itself", "MultiTimerTrigger", "MultiTimerTrigger",
+         tools::MultiTimerTriggerBlock{}.Bytes(), "2 action kAction_TimerStart\n", 4,
+         {{-1, "trigger MultiTimerTrigger removed: no events"}}},
+        {"a random timer with equal bounds fires after them, once per start", "RandomTimerTrigger", "WalkTimer", r.Bytes(),
+         "2 action kAction_RandomTimerStart\n60 action kAction_RandomTimerStart\n", 130,
+         {{-1, "trigger WalkTimer time"}, {-1, "trigger WalkTimer time"}}},
+    };
+    for (const TriggerCase& c : cases) RunCase(c);
+}
+
+TEST(LevelTriggerSandbox, CountersSequencesAndRelays) {
+    tools::CounterTriggerBlock random;
+    random.randomStart = true;
+    tools::SequenceTriggerBlock seq;
+    seq.wrong = ToBell(kAction_Deactivate);
+    seq.steps = {{1, ToBell(kAction_Activate)}, {2, ToBell(kAction_Activate)}, {3, ToBell(kAction_Activate)}};
+    tools::RelayTriggerBlock relay;
+    relay.open = ToBell(kAction_Activate);
+    relay.closed = ToBell(kAction_Deactivate);
+    const TriggerCase cases[] = {
+        {"wrap above 5, a decrement at 0", "CounterTrigger", "GemCounter", tools::SandboxCounterBlock(),
+         "2 action kAction_CounterIncrement\n3 action kAction_CounterIncrement\n4 action kAction_CounterIncrement\n"
+         "5 action kAction_CounterIncrement\n6 action kAction_CounterIncrement\n7 action kAction_CounterIncrement\n"
+         "8 action kAction_CounterDecrement\n9 action kAction_CounterCheck\n",
+         10,
+         {{2, "counter GemCounter 1"}, {3, "counter GemCounter 2"}, {4, "counter GemCounter 3"}, {5, "counter GemCounter 4"},
+          {6, "counter GemCounter 5"}, {7, "counter GemCounter 0"}, {8, "counter GemCounter 0"}, {9, "counter GemCounter check 0"}}},
+        {"a random start without thresholds starts at 0", "CounterTrigger", "GemCounter", random.Bytes(),
+         "2 action kAction_CounterIncrement\n", 3,
+         {{-1, "counter GemCounter random start without thresholds: 0"}, {2, "counter GemCounter 1"}}},
+        {"a count kept at the checkpoint comes back at a respawn", "CounterTrigger", "GemCounter", tools::SandboxCounterBlock(),
+         "2 action kAction_CounterIncrement\n3 send kMsg_CheckpointReachedBroadcast\n4 action kAction_CounterIncrement\n"
+         "5 send kMsg_RespawnReset\n6 action kAction_CounterCheck\n",
+         7, {{2, "counter GemCounter 1"}, {4, "counter GemCounter 2"}, {6, "counter GemCounter check 1"}}},
+        {"a wrong step keeps the step", "SequenceTrigger", "PadOrder", seq.Bytes(),
+         "2 action kAction_SequenceStep 01000000\n3 action kAction_SequenceStep 01000000\n4 action kAction_SequenceStep 02000000\n"
+         "5 action kAction_SequenceStep 04000000\n6 action kAction_SequenceStep 03000000\n7 action kAction_SequenceReset\n"
+         "8 action kAction_SequenceStep 01000000\n",
+         9,
+         {{2, "sequence PadOrder step 1"}, {3, "sequence PadOrder wrong 1 at 1"}, {4, "sequence PadOrder step 2"},
+          {5, "sequence PadOrder wrong 4 at 2"}, {6, "sequence PadOrder step 3"}, {8, "sequence PadOrder step 1"}}},
+        {"closed at the checkpoint, opened, respawned: closed", "RelayTrigger", "ExitRelay", relay.Bytes(),
+         "2 send kMsg_CheckpointReachedBroadcast\n3 action kAction_RelayOpen\n4 action kAction_RelayFire\n"
+         "5 send kMsg_RespawnReset\n6 action kAction_RelayFire\n7 send kMsg_RelayTrigger\n",
+         8,
+         {{3, "relay ExitRelay open"}, {4, "relay ExitRelay fire open"}, {6, "relay ExitRelay fire closed"},
+          {7, "relay ExitRelay fire closed"}}},
+    };
+    for (const TriggerCase& c : cases) RunCase(c);
+}
+
+TEST(LevelTriggerSandbox, UtilityTriggers) {
+    tools::ObjectiveCounterBlock goal;
+    goal.start = 0;
+    goal.target = 3;
+    goal.hideDelay = 2.0f;
+    tools::VOTriggerBlock vo;
+    vo.voCRC = BUCRCGenerate("DemoLineHello");
+    vo.minCooldown = 5.0f;
+    vo.maxCooldown = 10.0f;
+    tools::SyncObjGroupBlock many;
+    for (uint32_t i = 0; i < 33; ++i) many.members.push_back(BUCRCGenerate("Bell"));
+    const TriggerCase cases[] = {
+        {"the hide timer after the target; a fourth increment only refreshes", "ObjectiveCounter", "GemGoal", goal.Bytes(),
+         "2 action kAction_ObjectiveIncrement\n3 action kAction_ObjectiveIncrement\n4 action kAction_ObjectiveIncrement\n"
+         "5 action kAction_ObjectiveIncrement\n",
+         70,
+         {{2, "objective GemGoal 0/3 show"}, {2, "objective GemGoal 1/3"}, {3, "objective GemGoal 2/3"}, {4, "objective GemGoal 3/3"},
+          {5, "objective GemGoal 3/3"}, {62, "objective GemGoal 3/3 hide"}}},
+        {"a voice-over cooldown, ready again at a level respawn", "VOTrigger", "PadA", vo.Bytes(),
+         "2 action kAction_VOTriggerPlay\n4 action kAction_VOTriggerPlay\n6 send kMsg_LevelRespawned\n8 action kAction_VOTriggerPlay\n",
+         9,
+         {{2, "trigger PadA vo DemoLineHello"}, {4, "trigger PadA vo refused"}, {8, "trigger PadA vo DemoLineHello"}}},
+        {"a group of 33 registers nothing", "SyncObjGroup", "PadA", many.Bytes(), "", 2,
+         {{-1, "trigger PadA refused: 33 members, at most 32"}}},
     };
     for (const TriggerCase& c : cases) RunCase(c);
 }
