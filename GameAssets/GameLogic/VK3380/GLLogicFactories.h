@@ -201,7 +201,11 @@ class BaseObject;
     X(LoadingTrigger) \
     X(VOTrigger) \
     X(ObjectiveCounter) \
-    X(SyncObjGroup)
+    X(SyncObjGroup) \
+    X(HUDGenericTimer) \
+    X(HUDDoorTimer) \
+    X(HUDFlash) \
+    X(HUDObjectiveCounter)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

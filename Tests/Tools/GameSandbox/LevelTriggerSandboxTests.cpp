@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDDoorTimer.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDGenericTimer.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
@@ -14,6 +16,7 @@
 #include "Tests/Tools/GameSandbox/SandboxTraceRun.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
 
 namespace leveltriggertest {
@@ -30,18 +33,21 @@ struct TriggerCase {
     // The `trigger` lines in order, each "<sandbox frame> <text>" (a frame of -1: not checked).
     std::vector<std::pair<int, std::string>> lines;
     bool spawned = true;  // the hero spawned and playing
+    const char* channel = "trigger";
 };
 
 TriggerActions ToBell(uint32_t action) { return {{BUCRCGenerate("Bell"), action, {}}}; }
 
-// The trigger lines of a trace: (sandbox frame, text after the line's own frame).
-std::vector<std::pair<int, std::string>> TriggerLines(const std::vector<std::string>& trace) {
+// The lines of a channel in a trace: (sandbox frame, text after the line's own frame).
+std::vector<std::pair<int, std::string>> ChannelLines(const std::vector<std::string>& trace, const std::string& channel) {
     std::vector<std::pair<int, std::string>> out;
+    const std::string tag = " [" + channel + "] ";
     for (const std::string& line : trace) {
-        const size_t tag = line.find(" [trigger] F");
-        if (tag == std::string::npos) continue;
-        const size_t text = line.find(' ', tag + 12);
-        out.emplace_back(std::stoi(line.substr(1)), line.substr(text + 1));
+        const size_t at = line.find(tag);
+        if (at == std::string::npos) continue;
+        std::string text = line.substr(at + tag.size());
+        if (text.size() > 1 && text[0] == 'F' && text[1] >= '0' && text[1] <= '9') text = text.substr(text.find(' ') + 1);
+        out.emplace_back(std::stoi(line.substr(1)), text);
     }
     return out;
 }
@@ -49,9 +55,12 @@ std::vector<std::pair<int, std::string>> TriggerLines(const std::vector<std::str
 void RunCase(const TriggerCase& c) {
     SCOPED_TRACE(c.name);
     test::RunInChildProcess([&c] {
+        const bool hud = std::string(c.className).rfind("HUD", 0) == 0;
         testsupport::TestTempDir dir("leveltrigger");
         sandbox::LogicSandbox sb(dir.Path());
-        const sandbox::Obj trigger = sb.Spawn(c.className, c.block, {.name = c.objectName});
+        sandbox::SpawnOptions options{.name = c.objectName};
+        if (hud) sandbox::AddGameHudResources(options);
+        const sandbox::Obj trigger = sb.Spawn(c.className, c.block, options);
         sb.SpawnHelper("Bell");
         sb.SpawnHelper("Hero");
         sb.SpawnHelper("BeaconL");
@@ -67,7 +76,7 @@ void RunCase(const TriggerCase& c) {
             runner.RunFrame(lines, f);
             ASSERT_TRUE(sb.Step(1.0f / 30.0f));
         }
-        const auto got = TriggerLines(sb.Trace());
+        const auto got = ChannelLines(sb.Trace(), c.channel);
         ASSERT_EQ(got.size(), c.lines.size()) << sb.TraceText();
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].second.rfind(c.lines[i].second, 0), 0u) << got[i].second;
@@ -282,6 +291,78 @@ TEST(LevelTriggerSandbox, UtilityTriggers) {
          {{-1, "trigger PadA refused: 33 members, at most 32"}}},
     };
     for (const TriggerCase& c : cases) RunCase(c);
+}
+
+TEST(LevelTriggerHud, ClockFormats) {
+    struct Case {
+        float value;
+        bool counter;
+        float divisor;
+        HUDGenericTimer::Shown shown;
+    };
+    const Case cases[] = {
+        {75.25f, false, 1.0f, {1, {1, 15, 25}}}, {60.5f, false, 1.0f, {1, {1, 0, 50}}}, {60.0f, false, 1.0f, {0, {60, 0, 0}}},
+        {59.75f, false, 1.0f, {0, {59, 75, 0}}}, {-1.0f, false, 1.0f, {0, {0, 0, 0}}},   {10.0f, true, 4.0f, {2, {2, 0, 0}}},
+        {10.0f, true, 0.0f, {2, {10, 0, 0}}},    {10.0f, true, -2.0f, {2, {10, 0, 0}}},  {-5.0f, true, 1.0f, {2, {0, 0, 0}}},
+        {1e30f, true, 1.0f, {2, {0xFFFFFFFFu, 0, 0}}}, {std::nanf(""), true, 1.0f, {2, {0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " counter " << c.counter << " divisor " << c.divisor);
+        const HUDGenericTimer::Shown s = HUDGenericTimer::Format(c.value, c.counter, c.divisor);
+        EXPECT_EQ(s.uiFormat, c.shown.uiFormat);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.auiArgs[i], c.shown.auiArgs[i]) << i;
+    }
+}
+
+TEST(LevelTriggerHud, DoorBarWidth) {
+    struct Case {
+        float remaining, total, width;
+    };
+    const Case cases[] = {{5.0f, 10.0f, 0.5f}, {0.0f, 10.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, {3.0f, -1.0f, 0.0f},
+                          {std::nanf(""), 10.0f, 0.0f}, {3.0f, std::nanf(""), 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.remaining << " of " << c.total);
+        EXPECT_EQ(HUDDoorTimer::BarWidth(c.remaining, c.total), c.width);
+    }
+}
+
+// The start action's words: value 3 s, no intro, warning 1 s, amplitude 1.4, no title, no expiry,
+// move 0.5 s, down to 0, on the frame time.
+const char* const kClockStart =
+    "2 action kAction_GenericTimerStart 00004040 00000000 0000803f 3333b33f ffffffff ffffffff 0000003f 00000000 00000000 "
+    "01000000 00000000 0000803f\n";
+
+TEST(LevelTriggerHud, Elements) {
+    TriggerCase cases[] = {
+        {"the clock without an intro: shown, the warning, expired once", "HUDGenericTimer", "GameClock", {}, kClockStart, 110,
+         {{0, "missing string crc:42576B04"}, {0, "missing string crc:5B318596"}, {0, "missing string crc:203F2412"},
+          {-1, "element 19 Inactive"}, {2, "timer show 3.00"}, {3, "element 19 Visible"}, {61, "timer warning"},
+          {90, "timer expired"}, {91, "element 19 Inactive"}}},
+        {"a flash with a hold of 0 hides on its first update", "HUDFlash", "GameFlash", {},
+         "2 action kAction_HUDFlashStart 00000000 00000000 00000000\n", 8,
+         {{-1, "element 36 Inactive"}, {2, "flash 0.00 0.00 0.00"}, {3, "element 36 TransitIn"}, {4, "element 36 Visible"},
+          {5, "element 36 TransitOut"}, {6, "element 36 Inactive"}}},
+        {"a respawn's reset hides the flash without a fade", "HUDFlash", "GameFlash", {},
+         "2 action kAction_HUDFlashStart 0000003f 00002041 0000003f\n40 send kMsg_RespawnReset\n", 44,
+         {{-1, "element 36 Inactive"}, {2, "flash 0.50 10.00 0.50"}, {-1, "element 36 TransitIn"}, {-1, "element 36 Visible"},
+          {-1, "element 36 Inactive"}}},
+        {"a door timer runs out and hides", "HUDDoorTimer", "DoorClock", {}, "2 action kAction_DoorTimerStart 0000803f\n", 50,
+         {{-1, "element 18 Inactive"}, {-1, "element 18 TransitIn"}, {-1, "element 18 Visible"}, {-1, "element 18 TransitOut"},
+          {-1, "element 18 Inactive"}}},
+        {"a door timer under busy flag 2 does not run", "HUDDoorTimer", "DoorClock", {},
+         "1 flag busy 2 add\n2 action kAction_DoorTimerStart 0000803f\n", 80,
+         {{-1, "element 18 Inactive"}, {-1, "element 18 TransitIn"}, {-1, "element 18 Visible"}}},
+        {"a door timer under a mask without 0x180 does not run", "HUDDoorTimer", "DoorClock", {},
+         "1 mask 1\n2 action kAction_DoorTimerStart 0000803f\n", 80,
+         {{-1, "element 18 Inactive"}, {-1, "element 18 TransitIn"}, {-1, "element 18 Visible"}}},
+        {"a door timer paused at 0 stays", "HUDDoorTimer", "DoorClock", {},
+         "2 action kAction_DoorTimerStart 0000803f\n3 send kMsg_DoorTimerPause 01\n4 send kMsg_DoorTimerSetRemaining 00000000\n", 80,
+         {{-1, "element 18 Inactive"}, {-1, "element 18 TransitIn"}, {-1, "element 18 Visible"}}},
+    };
+    for (TriggerCase& c : cases) {
+        c.channel = "gamehud";
+        RunCase(c);
+    }
 }
 
 }  // namespace leveltriggertest
