@@ -205,7 +205,8 @@ class BaseObject;
     X(HUDGenericTimer) \
     X(HUDDoorTimer) \
     X(HUDFlash) \
-    X(HUDObjectiveCounter)
+    X(HUDObjectiveCounter) \
+    X(HUDKey)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

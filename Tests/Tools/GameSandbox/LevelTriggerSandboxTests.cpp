@@ -34,6 +34,7 @@ struct TriggerCase {
     std::vector<std::pair<int, std::string>> lines;
     bool spawned = true;  // the hero spawned and playing
     const char* channel = "trigger";
+    const char* only = "";  // keep only the lines that begin with this
 };
 
 TriggerActions ToBell(uint32_t action) { return {{BUCRCGenerate("Bell"), action, {}}}; }
@@ -76,7 +77,10 @@ void RunCase(const TriggerCase& c) {
             runner.RunFrame(lines, f);
             ASSERT_TRUE(sb.Step(1.0f / 30.0f));
         }
-        const auto got = ChannelLines(sb.Trace(), c.channel);
+        std::vector<std::pair<int, std::string>> got;
+        for (const auto& line : ChannelLines(sb.Trace(), c.channel)) {
+            if (line.second.rfind(c.only, 0) == 0) got.push_back(line);
+        }
         ASSERT_EQ(got.size(), c.lines.size()) << sb.TraceText();
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].second.rfind(c.lines[i].second, 0), 0u) << got[i].second;
@@ -358,9 +362,14 @@ TEST(LevelTriggerHud, Elements) {
         {"a door timer paused at 0 stays", "HUDDoorTimer", "DoorClock", {},
          "2 action kAction_DoorTimerStart 0000803f\n3 send kMsg_DoorTimerPause 01\n4 send kMsg_DoorTimerSetRemaining 00000000\n", 80,
          {{-1, "element 18 Inactive"}, {-1, "element 18 TransitIn"}, {-1, "element 18 Visible"}}},
+        {"keys: a fourth adds none, a use without keys changes nothing, a level respawn empties", "HUDKey", "KeyIcons", {},
+         "2 send kMsg_KeyCollected\n3 send kMsg_KeyCollected\n4 send kMsg_KeyCollected\n5 send kMsg_KeyCollected\n"
+         "6 send kMsg_KeyUsed\n7 send kMsg_LevelRespawned\n8 send kMsg_KeyUsed\n",
+         10, {{2, "keys 1"}, {3, "keys 2"}, {4, "keys 3"}, {6, "keys 2"}, {7, "keys 0"}}},
     };
     for (TriggerCase& c : cases) {
         c.channel = "gamehud";
+        if (std::string(c.className) == "HUDKey") c.only = "keys";
         RunCase(c);
     }
 }
