@@ -10,9 +10,9 @@ CounterTrigger::CounterTrigger(void* paramData)
     trigger::AddGroups(mBlock.Flag(kOffSaveAtCheckpoint) ? 0x84000u : 0x4000u);
     trigger::ActivateSelf(false);  // nothing to update
     if (mBlock.Flag(kOffWrap)) {
-        const auto* thresholds = mBlock.Array<ThresholdArgs>(kOffThresholds);
+        const auto* thresholds = mBlock.Array<CounterThresholdArgs>(kOffThresholds);
         for (uint32_t i = 0; thresholds != nullptr && i < thresholds->GetCount(); ++i) {
-            ThresholdArgs t{};
+            CounterThresholdArgs t{};
             thresholds->GetElement(i, t);
             if (t.iValue > miLargest) miLargest = t.iValue;
         }
@@ -23,21 +23,21 @@ CounterTrigger::CounterTrigger(void* paramData)
 // Just below a randomly chosen threshold, so that the next increment reaches it; 0 without
 // thresholds.
 int32_t CounterTrigger::RandomStart() const {
-    const auto* thresholds = mBlock.Array<ThresholdArgs>(kOffThresholds);
+    const auto* thresholds = mBlock.Array<CounterThresholdArgs>(kOffThresholds);
     if (thresholds == nullptr) {
         VK_LOG("trigger", "F%u counter %s random start without thresholds: 0", trigger::Frame(), trigger::SelfName().sz);
         return 0;
     }
     const uint32_t r = gpAPIUtil != nullptr ? gpAPIUtil->Rand() : 0;
-    ThresholdArgs t{};
+    CounterThresholdArgs t{};
     thresholds->GetElement(r % thresholds->GetCount(), t);
     return t.iValue - 1;
 }
 
 void CounterTrigger::SendThresholds() {
-    const auto* thresholds = mBlock.Array<ThresholdArgs>(kOffThresholds);
+    const auto* thresholds = mBlock.Array<CounterThresholdArgs>(kOffThresholds);
     for (uint32_t i = 0; thresholds != nullptr && i < thresholds->GetCount(); ++i) {
-        ThresholdArgs t{};
+        CounterThresholdArgs t{};
         thresholds->GetElement(i, t);
         if (t.iValue == miCount) mBlock.SendList(thresholds->GetElementData(i) + 16);
     }

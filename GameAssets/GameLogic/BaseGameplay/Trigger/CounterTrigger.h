@@ -18,12 +18,12 @@ public:
     static constexpr uint32_t kOffRandomStart = 28;
     static constexpr uint32_t kOffSaveAtCheckpoint = 32;
     // A threshold: its value at 12, its action list at 16.
-    struct ThresholdArgs {
+    struct CounterThresholdArgs {
         uint32_t auiHeader[3];
         int32_t iValue;
         uint32_t uiActions;
     };
-    static_assert(sizeof(ThresholdArgs) == 20, "a threshold is 20 bytes");
+    static_assert(sizeof(CounterThresholdArgs) == 20, "a threshold is 20 bytes");
 
     explicit CounterTrigger(void* paramData);
     int32_t HandleMessage(uint32_t message, void* data) override;

@@ -14,7 +14,7 @@ MultiTimerTrigger::MultiTimerTrigger(void* paramData)
 
 void MultiTimerTrigger::Init() {
     BaseLogic::Init();
-    const auto* events = mBlock.Array<EventArgs>(kOffEvents);
+    const auto* events = mBlock.Array<MultiTimerEventArgs>(kOffEvents);
     if (events == nullptr) {
         VK_LOG("trigger", "F%u trigger %s removed: no events", trigger::Frame(), trigger::SelfName().sz);
         if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
@@ -22,7 +22,7 @@ void MultiTimerTrigger::Init() {
     }
     const bool up = mBlock.Flag(kOffCountUp);
     for (uint32_t i = 0; i < events->GetCount(); ++i) {
-        EventArgs e{};
+        MultiTimerEventArgs e{};
         events->GetElement(i, e);
         const float t = EventTime(e);
         if (i == 0 || (up ? t > mfEndTime : t < mfEndTime)) mfEndTime = t;
@@ -37,14 +37,14 @@ void MultiTimerTrigger::EnterActive(uint32_t) {
 
 void MultiTimerTrigger::UpdateActive(float dt) {
     if (mbPaused) return;
-    const auto* events = mBlock.Array<EventArgs>(kOffEvents);
+    const auto* events = mBlock.Array<MultiTimerEventArgs>(kOffEvents);
     if (events == nullptr) return;
     const float step = mBlock.Flag(kOffRealTime) && gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : dt;
     const float before = mfTime;
     mfTime += mBlock.Flag(kOffCountUp) ? step : -step;
     const float lo = before < mfTime ? before : mfTime, hi = before < mfTime ? mfTime : before;
     for (uint32_t i = 0; i < events->GetCount(); ++i) {
-        EventArgs e{};
+        MultiTimerEventArgs e{};
         events->GetElement(i, e);
         const float t = EventTime(e);
         if (t < lo || t > hi) continue;

@@ -18,13 +18,13 @@ public:
     static constexpr uint32_t kOffRealTime = 24;
     static constexpr float kFrameSeconds = 0.033333335f;
     // An event: its time at 12, its action list at 16, frames instead of seconds at 20.
-    struct EventArgs {
+    struct MultiTimerEventArgs {
         uint32_t auiHeader[3];
         float fTime;
         uint32_t uiActions;
         uint32_t bTimeInFrames;
     };
-    static_assert(sizeof(EventArgs) == 24, "a multi-timer event is 24 bytes");
+    static_assert(sizeof(MultiTimerEventArgs) == 24, "a multi-timer event is 24 bytes");
 
     explicit MultiTimerTrigger(void* paramData);
     void Init() override;
@@ -34,7 +34,7 @@ public:
 private:
     void UpdateActive(float dt);
     void EnterActive(uint32_t previous);
-    static float EventTime(const EventArgs& e) { return e.bTimeInFrames != 0 ? e.fTime * kFrameSeconds : e.fTime; }
+    static float EventTime(const MultiTimerEventArgs& e) { return e.bTimeInFrames != 0 ? e.fTime * kFrameSeconds : e.fTime; }
 
     trigger::Block mBlock;
     float mfTime;

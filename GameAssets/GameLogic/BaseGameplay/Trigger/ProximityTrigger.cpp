@@ -22,7 +22,7 @@ ProximityTrigger::ProximityTrigger(void* paramData)
     SetStateFn(kState_Active, UpdateFn(&ProximityTrigger::UpdateActive), nullptr, nullptr);
     SetStateFn(kState_Done, nullptr, nullptr, nullptr);
     // One record per element of an array that lies inside the block, never more.
-    const uint32_t count = mBlock.Count<ObjectArgs>(kOffObjects);
+    const uint32_t count = mBlock.Count<ProximityObjectArgs>(kOffObjects);
     if (count != 0) {
         mpRecords = static_cast<Record*>(DataUtil::MemAlloc(count * uint32_t(sizeof(Record)), kMemAlloc_Heap));
         if (mpRecords != nullptr) muiRecordCount = count;
@@ -36,9 +36,9 @@ void ProximityTrigger::Init() {
     if (!mBlock.Flag(kOffUseHero) && gpAPIGameObj != nullptr) {
         mhCenter = gpAPIGameObj->FindGameObjFromCRC(trigger::kAnyObjType, mBlock.U32(kOffCenterCRC, 0xFFFFFFFFu));
     }
-    const auto* objects = mBlock.Array<ObjectArgs>(kOffObjects);
+    const auto* objects = mBlock.Array<ProximityObjectArgs>(kOffObjects);
     for (uint32_t i = 0; i < muiRecordCount; ++i) {
-        ObjectArgs args{};
+        ProximityObjectArgs args{};
         objects->GetElement(i, args);
         mpRecords[i].hObject = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(trigger::kAnyObjType, args.uiObjectCRC)
                                                        : kInvalidGameObjHandle;
@@ -65,7 +65,7 @@ void ProximityTrigger::UpdateActive(float) {
     gpAPIGameObj->GetPos(centre, nullptr, nullptr, nullptr, nullptr, &c);
     const uint32_t before = muiInside;
     const bool once = mBlock.Flag(kOffOnce);
-    const auto* objects = mBlock.Array<ObjectArgs>(kOffObjects);
+    const auto* objects = mBlock.Array<ProximityObjectArgs>(kOffObjects);
     bool entered = false, left = false;
     for (uint32_t i = 0; i < muiRecordCount; ++i) {
         Record& rec = mpRecords[i];
@@ -74,7 +74,7 @@ void ProximityTrigger::UpdateActive(float) {
         gpAPIGameObj->GetPos(rec.hObject, nullptr, nullptr, nullptr, nullptr, &p);
         const float d2 = (p - c).LengthSq();
         const uint8_t* element = objects->GetElementData(i);
-        ObjectArgs args{};
+        ProximityObjectArgs args{};
         objects->GetElement(i, args);
         if (d2 < mfEnterSq && rec.bInside == 0) {
             ++muiInside;

@@ -25,13 +25,13 @@ public:
     static constexpr uint32_t kOffAnyEnterActions = 44;
     static constexpr uint32_t kOffAnyLeaveActions = 48;
     // A watched object's element: name CRC at 12, enter list at 16, leave list at 20.
-    struct ObjectArgs {
+    struct ProximityObjectArgs {
         uint32_t auiHeader[3];
         uint32_t uiObjectCRC;
         uint32_t uiEnterActions;
         uint32_t uiLeaveActions;
     };
-    static_assert(sizeof(ObjectArgs) == 24, "a watched object's element is 24 bytes");
+    static_assert(sizeof(ProximityObjectArgs) == 24, "a watched object's element is 24 bytes");
 
     explicit ProximityTrigger(void* paramData);
     ~ProximityTrigger() override;

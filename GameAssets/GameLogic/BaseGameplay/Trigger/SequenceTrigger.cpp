@@ -16,9 +16,9 @@ void SequenceTrigger::Attempt(int32_t value) {
     }
     miStep = value;
     VK_LOG("trigger", "F%u sequence %s step %d", trigger::Frame(), trigger::SelfName().sz, miStep);
-    const auto* steps = mBlock.Array<StepArgs>(kOffSteps);
+    const auto* steps = mBlock.Array<SequenceStepArgs>(kOffSteps);
     for (uint32_t i = 0; steps != nullptr && i < steps->GetCount(); ++i) {
-        StepArgs s{};
+        SequenceStepArgs s{};
         steps->GetElement(i, s);
         if (s.iStep == miStep) mBlock.SendList(steps->GetElementData(i) + 16);
     }

@@ -13,12 +13,12 @@ public:
     static constexpr uint32_t kOffWrongStepActions = 12;
     static constexpr uint32_t kOffSteps = 16;
     // A step: its number at 12, its action list at 16.
-    struct StepArgs {
+    struct SequenceStepArgs {
         uint32_t auiHeader[3];
         int32_t iStep;
         uint32_t uiActions;
     };
-    static_assert(sizeof(StepArgs) == 20, "a step is 20 bytes");
+    static_assert(sizeof(SequenceStepArgs) == 20, "a step is 20 bytes");
 
     explicit SequenceTrigger(void* paramData);
     int32_t HandleMessage(uint32_t message, void* data) override;

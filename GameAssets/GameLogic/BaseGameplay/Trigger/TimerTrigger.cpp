@@ -40,13 +40,13 @@ void TimerTrigger::EnterActive(uint32_t) {
 void TimerTrigger::UpdateActive(float dt) {
     const float step = mBlock.Flag(kOffRealTime) && gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : dt;
     const float duration = Duration();
-    const auto* events = mBlock.Array<EventArgs>(kOffEvents);
+    const auto* events = mBlock.Array<TimerEventArgs>(kOffEvents);
     if (events != nullptr && duration > 0.000001f) {
         const float before = 1.0f - mfRemaining / duration;
         mfRemaining -= step;
         const float after = 1.0f - mfRemaining / duration;
         for (uint32_t i = 0; i < events->GetCount(); ++i) {
-            EventArgs e{};
+            TimerEventArgs e{};
             events->GetElement(i, e);
             if (e.fFraction < before || e.fFraction > after) continue;
             if (e.fFraction == before && before != 0.0f) continue;  // fired in the previous update

@@ -21,12 +21,12 @@ public:
     static constexpr uint32_t kOffEvents = 32;
     static constexpr uint32_t kHUDElement = 17;
     // A timed event: the fraction of the duration at 12, its action list at 16.
-    struct EventArgs {
+    struct TimerEventArgs {
         uint32_t auiHeader[3];
         float fFraction;
         uint32_t uiActions;
     };
-    static_assert(sizeof(EventArgs) == 20, "a timed event is 20 bytes");
+    static_assert(sizeof(TimerEventArgs) == 20, "a timed event is 20 bytes");
 
     explicit TimerTrigger(void* paramData);
     void Init() override;
