@@ -10,6 +10,7 @@
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 namespace tools {
@@ -127,6 +128,23 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              return tools::AbilitySettingsBlock({e, tools::AbilitySettingsElement()});
          }()},
         {"flux", tools::FluxBlock()},
+        // The level's triggers: a proximity trigger with two objects, a counter with wrap and a
+        // timer with an event.
+        {"proximity", [] {
+             tools::ProximityTriggerBlock p;
+             p.radius = 4.0f;
+             p.objects = {{0x1234u, {{0x1234u, 0xFDB1B17Du, {}}}, {}}, {0x5678u, {}, {{0x1234u, 0x385494D0u, {}}}}};
+             p.anyEnter = {{0x1234u, 0xFDB1B17Du, {}}};
+             return p.Bytes();
+         }()},
+        {"counter", tools::SandboxCounterBlock()},
+        {"timer", [] {
+             tools::TimerTriggerBlock t;
+             t.duration = 0.05f;
+             t.events = {{0.0f, {{0x1234u, 0xFDB1B17Du, {}}}}, {1.0f, {}}};
+             t.end = {{0x1234u, 0xFDB1B17Du, {}}};
+             return t.Bytes();
+         }()},
     };
 }
 

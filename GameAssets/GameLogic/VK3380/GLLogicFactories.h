@@ -191,7 +191,25 @@ class BaseObject;
     X(EnemyGroupManager) \
     X(VKForceWalkTrigger) \
     X(BaseEnemiesInitializer) \
-    X(BaseEnemiesControl)
+    X(BaseEnemiesControl) \
+    X(ZoneTrigger) \
+    X(ProximityTrigger) \
+    X(ButtonTrigger) \
+    X(TimerTrigger) \
+    X(MultiTimerTrigger) \
+    X(RandomTimerTrigger) \
+    X(CounterTrigger) \
+    X(SequenceTrigger) \
+    X(RelayTrigger) \
+    X(LoadingTrigger) \
+    X(VOTrigger) \
+    X(ObjectiveCounter) \
+    X(SyncObjGroup) \
+    X(HUDGenericTimer) \
+    X(HUDDoorTimer) \
+    X(HUDFlash) \
+    X(HUDObjectiveCounter) \
+    X(HUDKey)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

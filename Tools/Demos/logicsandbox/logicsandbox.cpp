@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "BaseUtils/BUCrc.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -216,6 +217,10 @@ int main(int argc, char** argv) {
             b.U32(16, BUCRCGenerate("DemoIntro"));
             params = b.Bytes();
         }
+        // The counter and the multi-timer without a block of their own run the sandbox's
+        // (thresholds 3 and 5 with wrap; 10 s down with events at 8, 5 and 2).
+        if (params.empty() && std::strcmp(className, "CounterTrigger") == 0) params = tools::SandboxCounterBlock();
+        if (params.empty() && std::strcmp(className, "MultiTimerTrigger") == 0) params = tools::SandboxMultiTimerBlock();
         const sandbox::Obj o = sb.Spawn(className, params, options);
         if (!sb.Start() || sb.Handle(o) == 0xFFFFFFFFu) {
             std::fprintf(stderr, "logicsandbox: the sandbox did not start\n");

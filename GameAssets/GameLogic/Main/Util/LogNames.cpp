@@ -24,7 +24,10 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "PostA", "PostB", "PostC", "PostD", "BlastCentre", "SwingNearNode", "SwingFarNode",
                                   "GrabCrate", "GrabDummy",
                                   "BeamLedge", "BeamZipNode",
-                                  "HotSpark", "HotFloor"};
+                                  "HotSpark", "HotFloor",
+                                  "PadA", "WrongPad", "PadB", "PadC", "GemCounter", "GemGoal", "PadOrder", "WalkTimer",
+                                  "ExitRelay", "Beacons", "BeaconL", "BeaconR", "PressZone", "ButtonPost",
+                                  "CounterTrigger", "MultiTimerTrigger"};
 
 }  // namespace
 

@@ -1,0 +1,174 @@
+// Parameter blocks of the level's trigger classes.
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
+
+#include "BaseUtils/BUCrc.h"
+
+namespace tools {
+
+namespace {
+uint32_t Flag(bool b) { return b ? 1u : 0u; }
+constexpr uint32_t kActionActivate = 0xFDB1B17Du;
+}  // namespace
+
+std::vector<uint8_t> ZoneTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(44);
+    b.U32(12, zoneCRC);
+    b.U32(16, Flag(once));
+    b.U32(20, Flag(startDisabled));
+    b.U32(24, targetCRC);
+    b.U32(28, Flag(useHero));
+    b.Actions(32, enter);
+    b.Actions(36, exit);
+    b.U32(40, Flag(saveAtCheckpoint));
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ProximityTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(52);
+    b.U32(12, Flag(once));
+    b.U32(16, Flag(startDisabled));
+    b.U32(20, centerCRC);
+    b.U32(24, Flag(useHero));
+    b.F32(28, radius);
+    b.F32(32, margin);
+    const std::vector<size_t> at = b.List(36, uint32_t(objects.size()), 24);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        b.U32(at[i] + 12, objects[i].crc);
+        b.Actions(at[i] + 16, objects[i].enter);
+        b.Actions(at[i] + 20, objects[i].leave);
+    }
+    b.U32(40, Flag(groupEdgesOnly));
+    b.Actions(44, anyEnter);
+    b.Actions(48, anyLeave);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ButtonTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(32);
+    b.U32(12, promptCRC);
+    b.Actions(16, press);
+    b.U32(20, button);
+    b.U32(24, Flag(once));
+    b.Actions(28, secondary);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> TimerTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(36);
+    b.U32(12, Flag(showHUD));
+    b.F32(16, duration);
+    b.Actions(20, end);
+    b.Actions(24, interrupt);
+    b.U32(28, Flag(realTime));
+    const std::vector<size_t> at = b.List(32, uint32_t(events.size()), 20);
+    for (size_t i = 0; i < events.size(); ++i) {
+        b.F32(at[i] + 12, events[i].fraction);
+        b.Actions(at[i] + 16, events[i].actions);
+    }
+    return b.Bytes();
+}
+
+std::vector<uint8_t> MultiTimerTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(28);
+    b.F32(12, startTime);
+    b.U32(16, Flag(countUp));
+    const std::vector<size_t> at = b.List(20, uint32_t(events.size()), 24);
+    for (size_t i = 0; i < events.size(); ++i) {
+        b.F32(at[i] + 12, events[i].time);
+        b.Actions(at[i] + 16, events[i].actions);
+        b.U32(at[i] + 20, Flag(events[i].frames));
+    }
+    b.U32(24, Flag(realTime));
+    return b.Bytes();
+}
+
+std::vector<uint8_t> RandomTimerTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(24);
+    b.F32(12, minInterval);
+    b.F32(16, maxInterval);
+    b.Actions(20, actions);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> CounterTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(36);
+    b.Actions(12, increment);
+    b.Actions(16, decrement);
+    const std::vector<size_t> at = b.List(20, uint32_t(thresholds.size()), 20);
+    for (size_t i = 0; i < thresholds.size(); ++i) {
+        b.U32(at[i] + 12, uint32_t(thresholds[i].value));
+        b.Actions(at[i] + 16, thresholds[i].actions);
+    }
+    b.U32(24, Flag(wrap));
+    b.U32(28, Flag(randomStart));
+    b.U32(32, Flag(saveAtCheckpoint));
+    return b.Bytes();
+}
+
+std::vector<uint8_t> SequenceTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(20);
+    b.Actions(12, wrong);
+    const std::vector<size_t> at = b.List(16, uint32_t(steps.size()), 20);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        b.U32(at[i] + 12, uint32_t(steps[i].step));
+        b.Actions(at[i] + 16, steps[i].actions);
+    }
+    return b.Bytes();
+}
+
+std::vector<uint8_t> RelayTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(24);
+    b.U32(12, Flag(startOpen));
+    b.Actions(16, closed);
+    b.Actions(20, open);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> VOTriggerBlock::Bytes() const {
+    ParamBlockBuilder b(48);
+    b.U32(12, voCRC);
+    b.U32(16, boneCRC);
+    b.F32(28, chance);
+    b.U32(32, speakerCRC);
+    b.F32(40, minCooldown);
+    b.F32(44, maxCooldown);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ObjectiveCounterBlock::Bytes() const {
+    ParamBlockBuilder b(28);
+    b.U32(12, iconCRC);
+    b.U32(16, start);
+    b.U32(20, target);
+    b.F32(24, hideDelay);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> SyncObjGroupBlock::Bytes() const {
+    ParamBlockBuilder b(16);
+    if (!members.empty()) {
+        b.SelfOffset(12, b.Record(members));
+        b.U16(14, uint16_t(members.size()));
+    }
+    return b.Bytes();
+}
+
+std::vector<uint8_t> SandboxCounterBlock() {
+    CounterTriggerBlock c;
+    c.thresholds = {{3, {{BUCRCGenerate("AtThree"), kActionActivate, {}}}}, {5, {{BUCRCGenerate("AtFive"), kActionActivate, {}}}}};
+    c.decrement = {{BUCRCGenerate("Decremented"), kActionActivate, {}}};
+    c.wrap = true;
+    return c.Bytes();
+}
+
+std::vector<uint8_t> SandboxMultiTimerBlock() {
+    MultiTimerTriggerBlock m;
+    m.startTime = 10.0f;
+    m.countUp = false;
+    m.events = {{8.0f, {{BUCRCGenerate("At8"), kActionActivate, {}}}},
+                {5.0f, {{BUCRCGenerate("At5"), kActionActivate, {}}}},
+                {2.0f, {{BUCRCGenerate("At2"), kActionActivate, {}}}}};
+    return m.Bytes();
+}
+
+}  // namespace tools
