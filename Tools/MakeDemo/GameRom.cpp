@@ -2053,8 +2053,9 @@ void AddPopupData(huddemo::GameHudData& hud) {
              {0x4A389D80u, u"\\JUMP\\ JUMP"}, {tools::PakCrc("SaveButtonText"), u"SAVE"}}) {
         hud.SetLabel(crc, label);
     }
-    // The button help's other bits, the pause's challenge titles and questions, and the
-    // notifications' texts and reward titles: every string the HUD can look up is in the tables.
+    // The button help's other bits, the pause's challenge titles and questions, the
+    // notifications' texts and reward titles, the essence counter's bonus (+N) and the game's
+    // name: every string the HUD can look up is in the tables.
     for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
              {0xAC18243Bu, u"SELECT"}, {0xD7BF83F6u, u"SCROLL"}, {0xB45EC866u, u"CHANGE"}, {0x58590087u, u"INFO"},
              {0x04A8AA82u, u"PREVIOUS"}, {0x49DD8EB1u, u"NEXT"}, {0x9C07FA3Bu, u"VIEW"}, {0xCC0EB021u, u"ZOOM"},
@@ -2064,7 +2065,8 @@ void AddPopupData(huddemo::GameHudData& hud) {
              {0x1804E776u, u"PLAY THE CHALLENGE AGAIN?"}, {0xEFA07725u, u"LEAVE THE CHALLENGE?"},
              {0x21E9E429u, u"NEW CHALLENGE"}, {0xD631337Bu, u"NEW MESSAGE"}, {0x000B03FAu, u"A REWARD IS WAITING"},
              {0x5D49603Au, u"NEW HINT"}, {0x66308751u, u"UNLOCKED"}, {0x040B5F87u, u"NEW EXTRA"},
-             {0x9737C728u, u"NEW RECORD"}}) {
+             {0x9737C728u, u"NEW RECORD"}, {0x658DDF8Bu, u"+\xE008"},
+             {0x3A303F23u, u"VK3380"}, {0xF4A37B06u, u"VK3380"}, {0x5A7A2C5Bu, u"VK3380"}}) {
         hud.SetLabel(crc, label);
     }
 }

@@ -4,6 +4,7 @@
 // tables, in every language the ROM carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,13 +18,19 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Loading/CMChunkTypes.h"
+#include "Engine/Languages.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKStringTables.h"
 #include "Engine/Resources/RZResChunkHeader.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDLoadingScreen.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDVelkarEssence.h"
+#include "GameAssets/GameLogic/Common/HUD/Options/HUDOptionsScreen.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDPopupManager.h"
 #include "GameAssets/GameLogic/Common/HUD/PauseMenu.h"
 #include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/Main/Manager/StartupControl.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoFrontScreen.h"
 #include "Tools/Lib/PakTree/PakTree.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
@@ -47,14 +54,32 @@ uint32_t ArgumentCount(char16_t c) {
 
 bool DrawnAsGlyph(char16_t c) { return c != u' ' && c != u'\n' && c != u'\t' && !(c >= 0xE000 && c <= 0xF8FF); }
 
+// A HUD window's text part (in a window library's variant) and where it names its string.
+constexpr uint32_t kWindowTextPart = 1603;
+constexpr uint32_t kWindowTextPartSize = 60;
+constexpr uint32_t kWindowTextStringAt = 24;
+
 struct FoundTables {
     std::vector<uint64_t> offsets;  // string table libraries (chunk 18), by header position
     std::vector<uint64_t> maps;     // language maps (chunk 25)
+    std::vector<uint64_t> texts;    // HUD windows' text parts
 };
 
 void CollectStringLibraries(const tools::PakTreeEntry& e, void* user) {
-    if (e.type == kChunk_StringTableLib) static_cast<FoundTables*>(user)->offsets.push_back(e.offset);
-    if (e.type == kChunk_LanguageMap) static_cast<FoundTables*>(user)->maps.push_back(e.offset);
+    FoundTables* found = static_cast<FoundTables*>(user);
+    if (e.type == kChunk_StringTableLib) found->offsets.push_back(e.offset);
+    if (e.type == kChunk_LanguageMap) found->maps.push_back(e.offset);
+    if (e.type == kWindowTextPart && e.depth >= 2 && e.size >= kWindowTextPartSize) found->texts.push_back(e.offset);
+}
+
+// The string a window's text part names (-1 none, or unreadable).
+uint32_t WindowTextString(BUMemStream& stream, uint64_t offset) {
+    stream.SetPos(offset);
+    LDChunk part;
+    uint8_t b[kWindowTextPartSize];
+    if (!part.Read(stream) || stream.Read(b, kWindowTextPartSize) != kWindowTextPartSize) return 0xFFFFFFFFu;
+    const uint8_t* p = b + kWindowTextStringAt;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Every table of a string table library at `offset`, whatever its language, with the language
@@ -122,7 +147,7 @@ std::vector<std::unique_ptr<RomPackage>> ReadRomPackages() {
 
 struct NamedString {
     uint32_t crc;
-    const char* owner;
+    std::string owner;
 };
 
 struct StringCollector {
@@ -189,24 +214,58 @@ TEST(GameStringCoverage, EveryStringTheHudNamesIsInEveryLanguageOfTheRom) {
         StringCollector c{&named, owner};
         visit(CollectString, &c);
     }
-    ASSERT_GE(named.size(), 80u);
+    // The strings other HUD classes name by their public constants.
+    for (uint32_t crc : HUDOptionsScreen::kuiHUDGameScreenStringCRCs) named.push_back({crc, "HUDOptionsScreen"});
+    named.push_back({HUDOptionsScreen::kTitleCRC, "HUDOptionsScreen"});
+    named.push_back({HUDVelkarEssence::kBonusFormatCRC, "HUDVelkarEssence"});
+    named.push_back({HUDManager::kGameNameCRC, "HUDManager"});
+    named.push_back({HUDManager::kGameNameCapsCRC, "HUDManager"});
+    named.push_back({StartupControl::kGameNameCRC, "StartupControl"});
+    for (uint32_t crc : {HUDLoadingScreen::kLoadingFormatCRC, HUDLoadingScreen::kHintTitle0CRC,
+                         HUDLoadingScreen::kHintTitle1CRC, HUDLoadingScreen::kNextTipCRC}) {
+        named.push_back({crc, "HUDLoadingScreen"});
+    }
+    ASSERT_GE(named.size(), 90u);
 
-    // The rows of every language: language id -> the CRCs of the tables that apply to it.
+    // The languages the ROM carries (its packages' language maps).
+    const std::vector<std::unique_ptr<RomPackage>> packages = ReadRomPackages();
+    std::map<const RomPackage*, std::vector<uint32_t>> maps;
+    std::set<uint32_t> carried;
+    for (const std::unique_ptr<RomPackage>& package : packages) {
+        if (package->found.offsets.empty()) continue;
+        ASSERT_EQ(package->found.maps.size(), 1u) << package->name << ": a package with strings has one language map";
+        maps[package.get()] = ReadLanguageMap(package->stream, package->found.maps[0]);
+        ASSERT_FALSE(maps[package.get()].empty()) << package->name;
+        carried.insert(maps[package.get()].begin(), maps[package.get()].end());
+    }
+    ASSERT_GE(carried.size(), 2u) << "the ROM carries two languages";
+
+    // The rows of every language: language id -> the CRCs of the tables that apply to it. A
+    // package without the language reads its English column, as the engine does.
     std::map<uint32_t, std::set<uint32_t>> rows;
-    for (const std::unique_ptr<RomPackage>& package : ReadRomPackages()) {
+    const size_t fromCode = named.size();
+    for (const std::unique_ptr<RomPackage>& package : packages) {
         SCOPED_TRACE(package->name);
         BUMemStream& stream = package->stream;
         const FoundTables& found = package->found;
+        // The strings the package's HUD windows name.
+        for (uint64_t offset : found.texts) {
+            const uint32_t crc = WindowTextString(stream, offset);
+            if (crc != 0xFFFFFFFFu) named.push_back({crc, "a window of " + package->name});
+        }
         if (found.offsets.empty()) continue;
-        ASSERT_EQ(found.maps.size(), 1u) << "a package with strings has one language map";
-        const std::vector<uint32_t> languages = ReadLanguageMap(stream, found.maps[0]);
-        ASSERT_FALSE(languages.empty());
+        const std::vector<uint32_t>& columns = maps[package.get()];
         for (uint64_t offset : found.offsets) {
             std::vector<PKStringTables::Table> tables;
             std::vector<uint32_t> masks;
             ASSERT_TRUE(ReadTables(stream, offset, tables, &masks)) << "library at " << offset;
-            for (size_t column = 0; column < languages.size(); ++column) {
-                std::set<uint32_t>& set = rows[languages[column]];
+            for (uint32_t language : carried) {
+                size_t column = std::find(columns.begin(), columns.end(), language) - columns.begin();
+                if (column == columns.size()) {
+                    column = std::find(columns.begin(), columns.end(), uint32_t(kLanguage_English)) - columns.begin();
+                }
+                if (column == columns.size()) column = 0;
+                std::set<uint32_t>& set = rows[language];
                 for (size_t n = 0; n < tables.size(); ++n) {
                     if ((masks[n] & (1u << column)) == 0) continue;
                     for (const PKStringTables::Row& r : tables[n].mRows) set.insert(r.uiCRC);
@@ -214,7 +273,7 @@ TEST(GameStringCoverage, EveryStringTheHudNamesIsInEveryLanguageOfTheRom) {
             }
         }
     }
-    ASSERT_GE(rows.size(), 2u) << "the ROM carries two languages";
+    EXPECT_GE(named.size() - fromCode, 10u) << "the HUD windows' texts were found";
     for (const auto& [language, set] : rows) {
         for (const NamedString& s : named) {
             if (set.count(s.crc) != 0) continue;

@@ -31,9 +31,6 @@ GameObjHandle HUDManager::smTempHUDManagerHandle = kInvalidGameObjHandle;
 
 namespace {
 
-constexpr uint32_t kGameNameCRC = 0x3A303F23u;
-constexpr uint32_t kGameNameCapsCRC = 0xF4A37B06u;
-
 bool IsLayer(uint32_t idOrLayer) { return idOrLayer >= kHUDLayer_First; }
 
 HUDLayerData* Layer(uint32_t layer, const char* what) {

@@ -151,6 +151,9 @@ public:
     static GameObjHandle smuiMyHandle;
     static StringHandle smhGameName;
     static StringHandle smhGameNameCaps;
+    // The strings of the game's name, as written and in capitals.
+    static constexpr uint32_t kGameNameCRC = 0x3A303F23u;
+    static constexpr uint32_t kGameNameCapsCRC = 0xF4A37B06u;
     static GameObjHandle smTempHUDManagerHandle;
 
 protected:
