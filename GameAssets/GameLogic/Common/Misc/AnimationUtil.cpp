@@ -96,6 +96,7 @@ uint32_t ColorAnim::Start(uint32_t flags) {
 
 void ColorAnim::Stop() {
     if (muiThread != PseudoThread::kInvalidHandle) PseudoThread::KillThread(muiThread);
+    muiThread = PseudoThread::kInvalidHandle;
 }
 
 uint32_t ColorAnim::Update(float dt) {

@@ -69,6 +69,10 @@ public:
     static constexpr uint32_t kFlag_Recursive = 8;   // the window's children too
 
     ColorAnim();
+    // The fade's pseudo thread calls back into this object: it ends with it.
+    ~ColorAnim() { Stop(); }
+    ColorAnim(const ColorAnim&) = delete;
+    ColorAnim& operator=(const ColorAnim&) = delete;
     void Init(uint32_t windowCrc, float alphaA, float alphaB, float duration, float exponent);
     // (Re)starts from elapsed 0 under a new pseudo thread; its handle.
     uint32_t Start(uint32_t flags);
