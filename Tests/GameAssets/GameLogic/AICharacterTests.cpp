@@ -18,6 +18,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
@@ -28,6 +29,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
@@ -922,5 +924,72 @@ TEST(BaseEnemiesInitializerSandbox, EachLocksSlotEightAndGoes) {
         EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(c), nullptr));
         EXPECT_EQ(gpAPIGameObj->GetGroupId(sb.Handle(c), nullptr), BaseEnemiesControl::kGroupId);
         EXPECT_EQ(sb.Send(c, kMsg_Activate), 0);
+    });
+}
+
+TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-messages");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj t = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "Template"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        DemoEnemy* enemy = EnemyOf(sb, e);
+        ASSERT_NE(enemy, nullptr);
+        // The target too high: 2.5 m above the ground under the enemy or more.
+        struct High {
+            float targetY;
+            uint8_t answer;
+        };
+        for (const High& h : {High{2.4f, 0}, High{2.5f, 1}, High{-3.0f, 0}}) {
+            SCOPED_TRACE(h.targetY);
+            enemy->mKnowledgeBank.mfGroundDistance = 0.0f;
+            enemy->mKnowledgeBank.mvTargetPos = BXVector3(0.0f, enemy->OwnPos().y + h.targetY, 0.0f);
+            std::vector<uint8_t> answer(1, 7);
+            EXPECT_EQ(sb.SendQuery(e, kMsg_QueryTargetTooHigh, &answer), 1);
+            EXPECT_EQ(answer[0], h.answer);
+        }
+        EXPECT_GE(enemy->mfHeightAboveGround, 0.0f);
+        // Queries that write their answer and still answer 0.
+        std::vector<uint8_t> byte(1, 7);
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryIsAggressive, &byte), 0);
+        EXPECT_EQ(byte[0], 0);
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryCanInteract, &byte), 0);
+        // Timers: the enemy's own (2 or 3), the AI character's 0 and 3 (2), the rest 0.
+        struct Timer {
+            uint32_t id;
+            int32_t answer;
+        };
+        for (const Timer& tm : {Timer{0, 2}, Timer{1, 2}, Timer{3, 2}, Timer{4, 2}, Timer{5, 2}, Timer{7, 3}, Timer{10, 3}, Timer{11, 0}}) {
+            SCOPED_TRACE(tm.id);
+            Timer_MsgData msg{0, tm.id, 1.0f};
+            std::vector<uint8_t> bytes(sizeof msg);
+            std::memcpy(bytes.data(), &msg, sizeof msg);
+            EXPECT_EQ(sb.SendQuery(e, 5, &bytes), tm.answer);
+        }
+        EXPECT_TRUE(enemy->mbInteractionReady);
+        // Five patrol actions queue; the sixth is dropped.
+        for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(enemy->QueuePatrolAction(5, kInvalidGameObjHandle));
+        EXPECT_FALSE(enemy->QueuePatrolAction(4, kInvalidGameObjHandle));
+        // Fallen far while spawning: only byte 0 at 10 m or more kills; the answer is 0 always.
+        struct Fall {
+            uint8_t byte;
+            float ground;
+            bool dies;
+        };
+        GameManager::smuiSpawnStatus = 2;
+        for (const Fall& f : {Fall{1, 12.0f, false}, Fall{0, 9.9f, false}, Fall{0, 10.0f, true}}) {
+            SCOPED_TRACE(f.ground);
+            enemy->mKnowledgeBank.mfGroundDistance = f.ground;
+            std::vector<uint8_t> b(1, f.byte);
+            EXPECT_EQ(sb.SendQuery(e, 86, &b), 0);
+            EXPECT_EQ(enemy->mKnowledgeBank.muiHealth == 0, f.dies);
+        }
+        // The reset after a respawn: the run-time copy goes, the template stays (answer 0).
+        EXPECT_EQ(sb.Send(t, kMsg_LevelRespawned), 0);
+        EXPECT_EQ(sb.Send(e, kMsg_LevelRespawned), 1);
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(e), nullptr));
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(t), nullptr));
     });
 }

@@ -247,7 +247,7 @@ public:
     // scale *= the target's time scale; the own object takes it.
     void SyncTimeScaleWithTarget(float& scale);
     // Timer ids 0 (invincibility ends) and 3 (the frozen animation resumes): 2; others 0.
-    int32_t HandleTimer(uint32_t id);
+    virtual int32_t HandleTimer(uint32_t id);
     void StopAllBlendAnims() {}
     // The move-by-animation module's flag word: 1, or 9 (the vertical velocity not taken).
     void EnableMoveByAnimYVel(bool on);

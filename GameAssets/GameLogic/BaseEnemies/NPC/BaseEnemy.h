@@ -22,6 +22,14 @@
 
 // How a target is aimed at: the words of the target priority types, a bone (-1 the object's own
 // position) and an offset in the bone's or object's local axes.
+struct DoActionData;
+
+// One queued patrol action: its kind (0 free) and the object it names.
+struct PatrolAction {
+    uint32_t uiKind = 0;
+    GameObjHandle hObject = kInvalidGameObjHandle;
+};
+
 struct TargettableElement {
     uint32_t auiPriorities[5] = {3, 3, 3, 3, 3};
     uint32_t uiBone = 255;
@@ -211,6 +219,14 @@ public:
     static bool CannotPauseIn(uint32_t state);
     static bool StickOnFloorIn(uint32_t state);
     static constexpr uint32_t kFirstClassState = 87;
+
+    // Messages, trigger actions and timers.
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
+    // Timers 1-10 (2 or 3); the others to the AI character (0 and 3 are its own).
+    int32_t HandleTimer(uint32_t id) override;
+    // Queues a patrol action in the first free of the five entries; false (dropped) when full.
+    bool QueuePatrolAction(uint32_t kind, GameObjHandle object);
     // Whether the object is a template (a name CRC): no states, no work of its own.
     bool IsTemplate() const { return mbTemplate; }
 
@@ -462,6 +478,17 @@ public:
     bool mbNoExtraWords = false;
     bool mbAutoDeactivation = false;
     bool mbPhysicSaved = false;  // mSavedPhysicParams holds the body's own
+    bool mbInteractionReady = false;
+    bool mbAutoDeactivationAllowed = false;
+    bool mbHighAboveGround = false;
+    bool mbPendingHit = false;
+    bool mbRepositionEnabled = false;
+    float mfHeightAboveGround = 0.0f;
+    GameObjHandle mhThrowTarget = kInvalidGameObjHandle;
+    GameObjHandle mhKiller = kInvalidGameObjHandle;
+    PatrolAction maPatrolActions[5];
+    uint32_t muiCorpseSequence = 0;
+    static uint32_t skuiCorpseCountIdx;
     float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
 
 private:
