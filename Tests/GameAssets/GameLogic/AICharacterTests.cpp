@@ -846,22 +846,28 @@ TEST(BaseEnemySandbox, LifecycleRows) {
             as([&](DemoEnemy& d) { d.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
             sb.Step();
         };
-        // While dead only Dead, DieInVortex, the patrol and the initial state are taken.
+        // While dead (health 0) only Dead and DieInVortex are taken; brought back (health
+        // given again) also the patrol and the initial state.
         struct Move {
             uint32_t to;
+            bool revived;
             bool accepted;
         };
-        const Move moves[] = {{BaseEnemy::kState_CombatIdle, true},   {BaseEnemy::kState_Combat, false},
-                              {BaseEnemy::kState_DieInVortex, true}, {BaseEnemy::kState_PatrolIdle, true},
-                              {BaseEnemy::kState_CombatMove, false}};
+        const Move moves[] = {{BaseEnemy::kState_CombatIdle, false, false}, {BaseEnemy::kState_DieInVortex, false, true},
+                              {BaseEnemy::kState_PatrolIdle, false, false}, {BaseEnemy::kState_CombatIdle, true, true},
+                              {BaseEnemy::kState_PatrolIdle, true, true},   {BaseEnemy::kState_Combat, true, false}};
         for (const Move& m : moves) {
             SCOPED_TRACE(m.to);
             goTo(BaseEnemy::kState_Dead);
             ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_Dead);
-            as([&](DemoEnemy& d) { d.SetNextState(m.to, BaseAI::kMainLayer); });
+            as([&](DemoEnemy& d) {
+                d.mKnowledgeBank.muiHealth = m.revived ? d.mKnowledgeBank.muiMaxHealth : 0;
+                d.SetNextState(m.to, BaseAI::kMainLayer);
+            });
             sb.Step();
             EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == m.to, m.accepted);
         }
+        as([](DemoEnemy& d) { d.mKnowledgeBank.muiHealth = d.mKnowledgeBank.muiMaxHealth; });
         // No pause while falling; the un-pause whatever the state.
         goTo(BaseEnemy::kState_Fall);
         as([](DemoEnemy& d) {

@@ -174,6 +174,16 @@ public:
     };
     // The enemy states 4-85 (78 left out); the AI character registers 0-3.
     static const StateRow* StateTable(uint32_t* count);
+    // The name of a state of the table ("" for 78 and beyond 85).
+    static const char* StateName(uint32_t state);
+    // The states an enemy holds: none for a template, else 0-85 without 78.
+    uint32_t HeldStateCount() const;
+    // Whether a dead enemy (RagdollDeath, Dead) takes a request for the state: Dead and
+    // DieInVortex always, the patrol and initial states once it is brought back (health above 0).
+    bool AcceptedWhileDead(uint32_t state) const;
+    // h: the target's height above the ground under the enemy (0 at least); true (too high) at
+    // 2.5 or more.
+    bool CheckTargetTooHigh();
 
     BaseEnemy(const BaseEnemyParams* params, uint32_t stateCount, void* paramBlock);
     ~BaseEnemy() override;

@@ -54,11 +54,16 @@ bool BaseEnemy::CannotPauseIn(uint32_t state) { return CannotPauseStates().Test(
 
 bool BaseEnemy::StickOnFloorIn(uint32_t state) { return StickOnFloorStates().Test(state); }
 
+bool BaseEnemy::AcceptedWhileDead(uint32_t state) const {
+    // The patrol and the initial state only for an enemy brought back (its health given again):
+    // a dead enemy at health 0 is not sent back into combat (its initial state is CombatIdle).
+    if (state == kState_Dead || state == kState_DieInVortex) return true;
+    return mKnowledgeBank.muiHealth != 0 && (state == muiPatrolState || state == muiInitialState);
+}
+
 void BaseEnemy::SetNextState(uint32_t state, uint32_t layer) {
     const uint32_t current = GetCurrentState(kMainLayer);
-    if (current == kState_RagdollDeath || current == kState_Dead) {
-        if (state != kState_Dead && state != kState_DieInVortex && state != muiPatrolState && state != muiInitialState) return;
-    }
+    if ((current == kState_RagdollDeath || current == kState_Dead) && !AcceptedWhileDead(state)) return;
     BaseAI::SetNextState(state, layer);
 }
 

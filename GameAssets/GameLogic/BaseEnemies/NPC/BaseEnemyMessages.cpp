@@ -55,6 +55,14 @@ uint32_t EnemyActionWord(const DoActionData* data, uint32_t word) {
 
 }  // namespace
 
+bool BaseEnemy::CheckTargetTooHigh() {
+    float h = mKnowledgeBank.mfGroundDistance - (OwnPos().y - mKnowledgeBank.mvTargetPos.y);
+    if (!(h > 0.0f)) h = 0.0f;
+    mbHighAboveGround = h >= kTooHigh;
+    if (h < kTooHigh) mfHeightAboveGround = h;
+    return mbHighAboveGround;
+}
+
 bool BaseEnemy::QueuePatrolAction(uint32_t kind, GameObjHandle object) {
     for (PatrolAction& a : maPatrolActions) {
         if (a.uiKind != 0) continue;
@@ -231,15 +239,9 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
         case kMsg_SetThrowTarget:
             if (data != nullptr && !shortPayload(4)) std::memcpy(&mhThrowTarget, data, 4);
             return 1;
-        case kMsg_QueryTargetTooHigh: {
-            const float y = OwnPos().y;
-            float h = mKnowledgeBank.mfGroundDistance - (y - mKnowledgeBank.mvTargetPos.y);
-            if (!(h > 0.0f)) h = 0.0f;
-            mbHighAboveGround = h >= kTooHigh;
-            if (h < kTooHigh) mfHeightAboveGround = h;
-            EnemyWriteByte(data, mbHighAboveGround);
+        case kMsg_QueryTargetTooHigh:
+            EnemyWriteByte(data, CheckTargetTooHigh());
             return 1;
-        }
         case kMsg_QueryCanBeWebStruck:
             EnemyWriteByte(data, !IsDying() && mKnowledgeBank.GetEnemyMetaClass() != 13);
             return 1;
