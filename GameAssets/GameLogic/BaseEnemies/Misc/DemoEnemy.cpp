@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
-#include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -13,8 +11,6 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-
-constexpr uint32_t kEnemyProbeMaxWords = 16;
 
 BaseEnemyParams MakeParams() {
     BaseEnemyParams p;
@@ -52,15 +48,10 @@ int32_t DemoEnemy::HandleMessage(uint32_t message, void* data) {
 }
 
 void DemoEnemy::Probe(const void* data) {
-    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
-    if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 8)) return;
-    uint32_t header[2];
-    std::memcpy(header, data, sizeof header);
-    uint32_t count = header[1] < kEnemyProbeMaxWords ? header[1] : kEnemyProbeMaxWords;
-    if (size != GLPostedMessage::kUnknownSize && (size - 8) / 4 < count) count = (size - 8) / 4;
-    uint32_t words[kEnemyProbeMaxWords] = {};
-    std::memcpy(words, static_cast<const uint8_t*>(data) + 8, count * 4);
-    switch (header[0]) {
+    uint32_t kind = 0, count = 0;
+    uint32_t words[DemoSentry::kProbeWords];
+    if (!DemoSentry::ReadProbe(data, &kind, words, &count)) return;
+    switch (kind) {
         case 10:
             VK_LOG("enemy", "F%u %s states %u", camlog::Frame(), LogName(), HeldStateCount());
             break;
