@@ -26,6 +26,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/Control/BaseEnemiesControl.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
@@ -997,5 +998,39 @@ TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
         EXPECT_EQ(sb.Send(e, kMsg_LevelRespawned), 1);
         EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(e), nullptr));
         EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(t), nullptr));
+    });
+}
+
+TEST(DemoSpawnPointSandbox, CopiesItsTemplateOnceAtItsPlace) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-spawn-point");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "DemoEnemy", .type = 258});
+        std::vector<uint8_t> block(16, 0);  // after the size word: the template's CRC (12) and type (16)
+        const uint32_t words[4] = {0, 0, BUCRCGenerate("DemoEnemy"), 258};
+        std::memcpy(block.data(), words, sizeof words);
+        const sandbox::Obj point = sb.Spawn("DemoSpawnPoint", block, {.package = 2, .name = "IdleSpawn"});
+        ASSERT_TRUE(sb.Start());
+        const BUVector3 at(4.0f, 0.0f, 8.0f);
+        gpAPIGameObj->SetPos(sb.Handle(point), nullptr, nullptr, nullptr, &at);
+        sb.Send(point, kMsg_LevelActivated);
+        sb.Send(point, kMsg_LevelActivated);  // once only
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "[enemy]", "IdleSpawn copied DemoEnemy -> DemoEnemy#"), 1u) << sb.TraceText();
+        GOGameObj* g = nullptr;
+        GOGameObj* po = GOGameObjMgrBC::sHandles.Get(sb.Handle(point));
+        ASSERT_NE(po, nullptr);
+        const GameObjHandle copy = static_cast<DemoSpawnPoint*>(po->GetLogicInstance()->GetLogicObj())->mhCopy;
+        g = GOGameObjMgrBC::sHandles.Get(copy);
+        ASSERT_NE(g, nullptr);
+        BXVector3 pos(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(copy, nullptr, nullptr, nullptr, nullptr, &pos);
+        EXPECT_NEAR(pos.x, 4.0f, 0.05f);
+        EXPECT_NEAR(pos.z, 8.0f, 0.05f);
+        ASSERT_TRUE(g->GetLogicInstance() != nullptr);
+        const DemoEnemy* enemy = static_cast<const DemoEnemy*>(g->GetLogicInstance()->GetLogicObj());
+        EXPECT_FALSE(enemy->IsTemplate());
+        EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_PatrolIdle);
     });
 }
