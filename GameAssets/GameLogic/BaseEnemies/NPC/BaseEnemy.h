@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
@@ -225,7 +226,15 @@ public:
     void SetTargetingPriority(uint32_t priority);
     void DisableFriction();
     void InitButtonMashingHelpers();
+    // A bit set over the state ids 0-87.
+    struct StateSet {
+        uint8_t aucBits[11] = {};
+        StateSet(std::initializer_list<uint32_t> states);
+        bool Test(uint32_t state) const;
+    };
     // The states the enemy cannot be paused in, and those in which it is pulled onto the floor.
+    static const StateSet skCannotPauseState;
+    static const StateSet skStickOnFloor;
     static bool CannotPauseIn(uint32_t state);
     static bool StickOnFloorIn(uint32_t state);
     static constexpr uint32_t kFirstClassState = 87;

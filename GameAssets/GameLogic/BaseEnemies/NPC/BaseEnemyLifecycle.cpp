@@ -15,25 +15,6 @@
 
 namespace {
 
-// A bit set over the state ids below the first class state.
-struct StateSet {
-    uint8_t aucBits[11] = {};
-    StateSet(std::initializer_list<uint32_t> states) {
-        for (const uint32_t s : states) aucBits[s >> 3] |= uint8_t(1u << (s & 7));
-    }
-    bool Test(uint32_t s) const { return s < 88 && (aucBits[s >> 3] & (1u << (s & 7))) != 0; }
-};
-
-const StateSet& CannotPauseStates() {
-    static const StateSet set = {0, 2, 3, 20, 23, 28, 30, 37, 39, 40, 41, 53, 54, 55, 61, 62, 73, 82, 83, 84};
-    return set;
-}
-
-const StateSet& StickOnFloorStates() {
-    static const StateSet set = {10, 30, 31, 34, 37, 57, 69};
-    return set;
-}
-
 // The body collision primitive's index, -1 without one.
 int32_t BodyPrim(const BaseEnemyParams* params) {
     if (params == nullptr || gpAPIPhysic == nullptr) return -1;
@@ -50,9 +31,21 @@ void Send(GameObjHandle to, uint32_t message) {
 
 }  // namespace
 
-bool BaseEnemy::CannotPauseIn(uint32_t state) { return CannotPauseStates().Test(state); }
+BaseEnemy::StateSet::StateSet(std::initializer_list<uint32_t> states) {
+    for (const uint32_t s : states) {
+        if (s < 88) aucBits[s >> 3] |= uint8_t(1u << (s & 7));
+    }
+}
 
-bool BaseEnemy::StickOnFloorIn(uint32_t state) { return StickOnFloorStates().Test(state); }
+bool BaseEnemy::StateSet::Test(uint32_t s) const { return s < 88 && (aucBits[s >> 3] & (1u << (s & 7))) != 0; }
+
+const BaseEnemy::StateSet BaseEnemy::skCannotPauseState = {0,  2,  3,  20, 23, 28, 30, 37, 39, 40,
+                                                           41, 53, 54, 55, 61, 62, 73, 82, 83, 84};
+const BaseEnemy::StateSet BaseEnemy::skStickOnFloor = {10, 30, 31, 34, 37, 57, 69};
+
+bool BaseEnemy::CannotPauseIn(uint32_t state) { return skCannotPauseState.Test(state); }
+
+bool BaseEnemy::StickOnFloorIn(uint32_t state) { return skStickOnFloor.Test(state); }
 
 bool BaseEnemy::AcceptedWhileDead(uint32_t state) const {
     // The patrol and the initial state only for an enemy brought back (its health given again):
