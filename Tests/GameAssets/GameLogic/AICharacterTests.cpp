@@ -869,6 +869,15 @@ TEST(BaseEnemySandbox, LifecycleRows) {
             EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == m.to, m.accepted);
         }
         as([](DemoEnemy& d) { d.mKnowledgeBank.muiHealth = d.mKnowledgeBank.muiMaxHealth; });
+        // A state outside the table, or the empty 78: ignored (a line each on the engine's logic
+        // channel, which the sandbox does not trace).
+        goTo(BaseEnemy::kState_PatrolIdle);
+        as([](DemoEnemy& d) {
+            d.SetNextState(86, BaseAI::kMainLayer);
+            d.SetNextState(78, BaseAI::kMainLayer);
+        });
+        sb.Step();
+        EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_PatrolIdle);
         // No pause while falling; the un-pause whatever the state.
         goTo(BaseEnemy::kState_Fall);
         as([](DemoEnemy& d) {

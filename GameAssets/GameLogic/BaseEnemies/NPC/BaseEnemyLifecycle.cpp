@@ -55,6 +55,11 @@ bool BaseEnemy::AcceptedWhileDead(uint32_t state) const {
 }
 
 void BaseEnemy::SetNextState(uint32_t state, uint32_t layer) {
+    // A state outside the table (the enemy's and its class's) is no request.
+    if (state != 0xFFFFu && (state >= GetNbStates() || state == kState_Unused78)) {
+        VK_LOG("logic", "F%u %s state %u ignored: not one of its %u states", camlog::Frame(), LogName(), state, GetNbStates());
+        return;
+    }
     const uint32_t current = GetCurrentState(kMainLayer);
     if ((current == kState_RagdollDeath || current == kState_Dead) && !AcceptedWhileDead(state)) return;
     BaseAI::SetNextState(state, layer);
