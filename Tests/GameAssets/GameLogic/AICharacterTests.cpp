@@ -1002,6 +1002,13 @@ TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
             EXPECT_EQ(sb.SendQuery(e, 86, &b), 0);
             EXPECT_EQ(enemy->mKnowledgeBank.muiHealth == 0, f.dies);
         }
+        // A cutscene's notices: prepared (weapons out of bit 8, opaque), then over; both taken here.
+        EXPECT_EQ(sb.Send(e, kMsg_CutsceneStart, std::vector<uint8_t>(4, 0)), 1);
+        EXPECT_TRUE(enemy->mbCutscenePrepared);
+        EXPECT_EQ(sb.Send(e, 0x9C988044u /* the cutscene end */, std::vector<uint8_t>(4, 0)), 1);
+        EXPECT_FALSE(enemy->mbCutscenePrepared);
+        EXPECT_EQ(AICount(sb, "[enemy]", "cutscene in"), 1u);
+        EXPECT_EQ(AICount(sb, "[enemy]", "cutscene out"), 1u);
         // The reset after a respawn: the run-time copy goes, the template stays (answer 0).
         EXPECT_EQ(sb.Send(t, kMsg_LevelRespawned), 0);
         EXPECT_EQ(sb.Send(e, kMsg_LevelRespawned), 1);

@@ -210,6 +210,10 @@ public:
     bool CanStickOnFloor() const override;
     void ResetPhysic() override;
     void Activate(bool on);
+    // Before a cutscene begins: the weapons out of group-mask bit 8, the enemy fully opaque at
+    // once; after it ends: the bit back.
+    void HandleBeforeBeginCutscene();
+    void HandleEndCutscene();
     virtual bool CanPause() const;
     void Pause();
     void UnPause();

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -110,6 +111,29 @@ void BaseEnemy::EnterInCutsceneImp() {
 
 void BaseEnemy::UpdateInCutscene(float) {
     if (!mbCutscenePrepared) SetNextState(kState_PatrolMove, kMainLayer);
+}
+
+void BaseEnemy::HandleBeforeBeginCutscene() {
+    const GameObjHandle inHand = muiWeaponKind < kWeaponCount ? mhWeapons[muiWeaponKind] : kInvalidGameObjHandle;
+    if (gpAPIGameObj != nullptr) {
+        for (const GameObjHandle w : {inHand, mhWeapons[4], muiWeaponKind == 3 ? mhWeapons[2] : kInvalidGameObjHandle}) {
+            if (w != kInvalidGameObjHandle) gpAPIGameObj->RemoveGroupMask(w, nullptr, 8);
+        }
+    }
+    OpacityManager::ChangeObjectOpacity(mhOwnObject, 1.0f, 0.0f, true, false);
+    mbCutscenePrepared = true;
+    VK_LOG("enemy", "F%u %s cutscene in", camlog::Frame(), LogName());
+}
+
+void BaseEnemy::HandleEndCutscene() {
+    const GameObjHandle inHand = muiWeaponKind < kWeaponCount ? mhWeapons[muiWeaponKind] : kInvalidGameObjHandle;
+    if (gpAPIGameObj != nullptr) {
+        for (const GameObjHandle w : {inHand, mhWeapons[4], muiWeaponKind == 3 ? mhWeapons[2] : kInvalidGameObjHandle}) {
+            if (w != kInvalidGameObjHandle) gpAPIGameObj->AddGroupMask(w, nullptr, 8);
+        }
+    }
+    mbCutscenePrepared = false;
+    VK_LOG("enemy", "F%u %s cutscene out", camlog::Frame(), LogName());
 }
 
 void BaseEnemy::HandleTargettableSettings(const void* data) {

@@ -292,6 +292,16 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
         case kMsg_StopAndRemove:  // kill the object
             if (gpAPIGameObj != nullptr) gpAPIGameObj->KillWithChildren(kGameObjHandle_Self, nullptr);
             return 1;
+        case kMsg_CutsceneStart:
+            HandleBeforeBeginCutscene();
+            if (muiWeaponKind != 0 && muiWeaponKind < kWeaponCount && mhWeapons[muiWeaponKind] != kInvalidGameObjHandle &&
+                gpAPI3dObj != nullptr) {
+                gpAPI3dObj->SetRenderCamMask(mhWeapons[muiWeaponKind], nullptr, 15);
+            }
+            return 1;
+        case kMsg_CutsceneEnd:
+            HandleEndCutscene();
+            return 1;
         case kMsg_Pause:
             Pause();
             return 1;
