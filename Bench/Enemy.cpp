@@ -2,7 +2,8 @@
 // characters (their sensors, visibility rays staggered by the construction counter, and one
 // state update each) with the hero 5 m away. Budget: 1.0 ms per frame, the enemies' share of
 // a level holding dozens of them. Tracing is off; the sandbox's frame steps between iterations
-// are not timed.
+// are not timed. BM_EnemyDispatch (report only): the enemy base's queries, each through the demo
+// enemy's handler, the enemy base's and, for those it passes on, the AI character's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,9 +17,11 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -29,6 +32,8 @@ struct EnemyWorld {
     sandbox::LogicSandbox sb;
     std::vector<GLLogicInstance*> logic;
     std::vector<DemoSentry*> sentries;
+    GLLogicInstance* enemyLogic = nullptr;
+    DemoEnemy* enemy = nullptr;
 };
 
 EnemyWorld& World() {
@@ -39,6 +44,7 @@ EnemyWorld& World() {
         std::memcpy(&block[12], &one, 4);
         std::memcpy(&block[16], &none, 4);
         std::memcpy(&block[24], &none, 4);
+        made->sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
         for (uint32_t i = 0; i < kEnemies; ++i) made->sb.Spawn("DemoSentry", block, {.package = 2, .name = "Sentry" + std::to_string(i)});
         made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
@@ -54,6 +60,10 @@ EnemyWorld& World() {
             made->logic.push_back(o->GetLogicInstance());
             made->sentries.push_back(static_cast<DemoSentry*>(o->GetLogicInstance()->GetLogicObj()));
         }
+        GOGameObj* e = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("0xFFFFFFFF")));
+        if (e == nullptr || e->GetLogicInstance() == nullptr) std::abort();
+        made->enemyLogic = e->GetLogicInstance();
+        made->enemy = static_cast<DemoEnemy*>(e->GetLogicInstance()->GetLogicObj());
         return made;
     }();
     return *w;
@@ -77,5 +87,24 @@ void BM_EnemyFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EnemyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_EnemyDispatch(benchmark::State& state) {
+    EnemyWorld& w = World();
+    w.sb.SetTracing(false);
+    // Queries answered by the enemy base, and by the AI character through it.
+    const uint32_t queries[] = {kMsg_QueryTargetTooHigh, kMsg_IsDead,         kMsg_QueryIsDead,   kMsg_QueryIsAirLaunched,
+                                kMsg_QueryIsAggressive,  kMsg_QueryCanInteract, kMsg_GetTargetBone, kMsg_QueryEyeBone,
+                                kMsg_GetPlayerStateFlags, kMsg_QueryKnowledgeBank, kMsg_GetHealth, kMsg_GetEnemyClass,
+                                kMsg_GetEnemyMetaClass, kMsg_GetHealthRatio, kMsg_GetAnimNode};
+    uint8_t answer[64] = {};
+    for (auto _ : state) {
+        GLLogicMgrBC::PushLogicInstance(w.enemyLogic);
+        for (const uint32_t q : queries) benchmark::DoNotOptimize(w.enemy->HandleMessage(q, answer));
+        GLLogicMgrBC::PopLogicInstance();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sizeof queries / sizeof queries[0]));
+}
+BENCHMARK(BM_EnemyDispatch)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -217,6 +217,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDSpecialAbility", {kMsg_HUDForcedFadeOut, kMsg_HUDForcedFadeIn, kMsg_SpecialSettingsChanged}},
     {"HUDVelkarSenseButton", {kMsg_HUDForceHide, kMsg_Activate, kMsg_ShowVelkarSenseButton, kMsg_Deactivate}},
     {"LedgeRunSpline", {0x9389EB6Au, 0xDF8563EAu, 0x542A93BEu, 0x0470E5BAu, 0x7B6E56CDu, 0x140BB4ECu, 0xCA56E456u, 0x6AF41BF3u}},
+    {"DemoSpawnPoint", {kMsg_LevelActivated, kMsg_LevelActivated}},
     {"DemoSentry", {kMsg_HitData, kMsg_ActivateAttackCol, kMsg_SetNextStateDeferred, kMsg_ExternalControl, kMsg_DemoAIProbe,
                     0, 6, 7}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
@@ -388,6 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::strcmp(info.szName, "DemoConfinedCrawl") != 0 && std::strcmp(info.szName, "DemoGrabber") != 0 &&
             std::strcmp(info.szName, "DemoCombatRoute") != 0 && std::strcmp(info.szName, "ComboTrace") != 0 &&
             std::strcmp(info.szName, "DemoSentry") != 0 && std::strcmp(info.szName, "DemoEnemy") != 0 &&
+            std::strcmp(info.szName, "DemoSpawnPoint") != 0 &&
             std::strcmp(info.szName, "DemoDamageSurface") != 0) {
             continue;
         }

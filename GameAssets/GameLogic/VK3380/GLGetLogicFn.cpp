@@ -92,6 +92,7 @@ RegistryEntry sClasses[] = {
     {"DemoThrowable", &GLInstanciateDemoThrowable, {kNoCRC}, {false}},
     {"DemoSentry", &GLInstanciateDemoSentry, {kNoCRC}, {false}},
     {"DemoEnemy", &GLInstanciateDemoEnemy, {kNoCRC}, {false}},
+    {"DemoSpawnPoint", &GLInstanciateDemoSpawnPoint, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };

@@ -243,5 +243,6 @@ BaseObject* GLInstanciateDemoCombatRoute(void* paramData, uint32_t* out1, uint32
 BaseObject* GLInstanciateDemoThrowable(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSentry(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoEnemy(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoSpawnPoint(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -18,6 +18,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
@@ -25,9 +26,11 @@
 #include "GameAssets/GameLogic/BaseEnemies/Control/BaseEnemiesControl.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
@@ -844,22 +847,37 @@ TEST(BaseEnemySandbox, LifecycleRows) {
             as([&](DemoEnemy& d) { d.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
             sb.Step();
         };
-        // While dead only Dead, DieInVortex, the patrol and the initial state are taken.
+        // While dead (health 0) only Dead and DieInVortex are taken; brought back (health
+        // given again) also the patrol and the initial state.
         struct Move {
             uint32_t to;
+            bool revived;
             bool accepted;
         };
-        const Move moves[] = {{BaseEnemy::kState_CombatIdle, true},   {BaseEnemy::kState_Combat, false},
-                              {BaseEnemy::kState_DieInVortex, true}, {BaseEnemy::kState_PatrolIdle, true},
-                              {BaseEnemy::kState_CombatMove, false}};
+        const Move moves[] = {{BaseEnemy::kState_CombatIdle, false, false}, {BaseEnemy::kState_DieInVortex, false, true},
+                              {BaseEnemy::kState_PatrolIdle, false, false}, {BaseEnemy::kState_CombatIdle, true, true},
+                              {BaseEnemy::kState_PatrolIdle, true, true},   {BaseEnemy::kState_Combat, true, false}};
         for (const Move& m : moves) {
             SCOPED_TRACE(m.to);
             goTo(BaseEnemy::kState_Dead);
             ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_Dead);
-            as([&](DemoEnemy& d) { d.SetNextState(m.to, BaseAI::kMainLayer); });
+            as([&](DemoEnemy& d) {
+                d.mKnowledgeBank.muiHealth = m.revived ? d.mKnowledgeBank.muiMaxHealth : 0;
+                d.SetNextState(m.to, BaseAI::kMainLayer);
+            });
             sb.Step();
             EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == m.to, m.accepted);
         }
+        as([](DemoEnemy& d) { d.mKnowledgeBank.muiHealth = d.mKnowledgeBank.muiMaxHealth; });
+        // A state outside the table, or the empty 78: ignored (a line each on the engine's logic
+        // channel, which the sandbox does not trace).
+        goTo(BaseEnemy::kState_PatrolIdle);
+        as([](DemoEnemy& d) {
+            d.SetNextState(86, BaseAI::kMainLayer);
+            d.SetNextState(78, BaseAI::kMainLayer);
+        });
+        sb.Step();
+        EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_PatrolIdle);
         // No pause while falling; the un-pause whatever the state.
         goTo(BaseEnemy::kState_Fall);
         as([](DemoEnemy& d) {
@@ -922,5 +940,113 @@ TEST(BaseEnemiesInitializerSandbox, EachLocksSlotEightAndGoes) {
         EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(c), nullptr));
         EXPECT_EQ(gpAPIGameObj->GetGroupId(sb.Handle(c), nullptr), BaseEnemiesControl::kGroupId);
         EXPECT_EQ(sb.Send(c, kMsg_Activate), 0);
+    });
+}
+
+TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-messages");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj t = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "Template"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        DemoEnemy* enemy = EnemyOf(sb, e);
+        ASSERT_NE(enemy, nullptr);
+        // The target too high: 2.5 m above the ground under the enemy or more.
+        struct High {
+            float targetY;
+            uint8_t answer;
+        };
+        for (const High& h : {High{2.4f, 0}, High{2.5f, 1}, High{-3.0f, 0}}) {
+            SCOPED_TRACE(h.targetY);
+            enemy->mKnowledgeBank.mfGroundDistance = 0.0f;
+            enemy->mKnowledgeBank.mvTargetPos = BXVector3(0.0f, enemy->OwnPos().y + h.targetY, 0.0f);
+            std::vector<uint8_t> answer(1, 7);
+            EXPECT_EQ(sb.SendQuery(e, kMsg_QueryTargetTooHigh, &answer), 1);
+            EXPECT_EQ(answer[0], h.answer);
+        }
+        EXPECT_GE(enemy->mfHeightAboveGround, 0.0f);
+        // Queries that write their answer and still answer 0.
+        std::vector<uint8_t> byte(1, 7);
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryIsAggressive, &byte), 0);
+        EXPECT_EQ(byte[0], 0);
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryCanInteract, &byte), 0);
+        // Timers: the enemy's own (2 or 3), the AI character's 0 and 3 (2), the rest 0.
+        struct Timer {
+            uint32_t id;
+            int32_t answer;
+        };
+        for (const Timer& tm : {Timer{0, 2}, Timer{1, 2}, Timer{3, 2}, Timer{4, 2}, Timer{5, 2}, Timer{7, 3}, Timer{10, 3}, Timer{11, 0}}) {
+            SCOPED_TRACE(tm.id);
+            Timer_MsgData msg{0, tm.id, 1.0f};
+            std::vector<uint8_t> bytes(sizeof msg);
+            std::memcpy(bytes.data(), &msg, sizeof msg);
+            EXPECT_EQ(sb.SendQuery(e, 5, &bytes), tm.answer);
+        }
+        EXPECT_TRUE(enemy->mbInteractionReady);
+        // Five patrol actions queue; the sixth is dropped.
+        for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(enemy->QueuePatrolAction(5, kInvalidGameObjHandle));
+        EXPECT_FALSE(enemy->QueuePatrolAction(4, kInvalidGameObjHandle));
+        // Fallen far while spawning: only byte 0 at 10 m or more kills; the answer is 0 always.
+        struct Fall {
+            uint8_t byte;
+            float ground;
+            bool dies;
+        };
+        GameManager::smuiSpawnStatus = 2;
+        for (const Fall& f : {Fall{1, 12.0f, false}, Fall{0, 9.9f, false}, Fall{0, 10.0f, true}}) {
+            SCOPED_TRACE(f.ground);
+            enemy->mKnowledgeBank.mfGroundDistance = f.ground;
+            std::vector<uint8_t> b(1, f.byte);
+            EXPECT_EQ(sb.SendQuery(e, 86, &b), 0);
+            EXPECT_EQ(enemy->mKnowledgeBank.muiHealth == 0, f.dies);
+        }
+        // A cutscene's notices: prepared (weapons out of bit 8, opaque), then over; both taken here.
+        EXPECT_EQ(sb.Send(e, kMsg_CutsceneStart, std::vector<uint8_t>(4, 0)), 1);
+        EXPECT_TRUE(enemy->mbCutscenePrepared);
+        EXPECT_EQ(sb.Send(e, 0x9C988044u /* the cutscene end */, std::vector<uint8_t>(4, 0)), 1);
+        EXPECT_FALSE(enemy->mbCutscenePrepared);
+        EXPECT_EQ(AICount(sb, "[enemy]", "cutscene in"), 1u);
+        EXPECT_EQ(AICount(sb, "[enemy]", "cutscene out"), 1u);
+        // The reset after a respawn: the run-time copy goes, the template stays (answer 0).
+        EXPECT_EQ(sb.Send(t, kMsg_LevelRespawned), 0);
+        EXPECT_EQ(sb.Send(e, kMsg_LevelRespawned), 1);
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(e), nullptr));
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(t), nullptr));
+    });
+}
+
+TEST(DemoSpawnPointSandbox, CopiesItsTemplateOnceAtItsPlace) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-spawn-point");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "DemoEnemy", .type = 258});
+        std::vector<uint8_t> block(16, 0);  // after the size word: the template's CRC (12) and type (16)
+        const uint32_t words[4] = {0, 0, BUCRCGenerate("DemoEnemy"), 258};
+        std::memcpy(block.data(), words, sizeof words);
+        const sandbox::Obj point = sb.Spawn("DemoSpawnPoint", block, {.package = 2, .name = "IdleSpawn"});
+        ASSERT_TRUE(sb.Start());
+        const BUVector3 at(4.0f, 0.0f, 8.0f);
+        gpAPIGameObj->SetPos(sb.Handle(point), nullptr, nullptr, nullptr, &at);
+        sb.Send(point, kMsg_LevelActivated);
+        sb.Send(point, kMsg_LevelActivated);  // once only
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(AICount(sb, "[enemy]", "IdleSpawn copied DemoEnemy -> DemoEnemy#"), 1u) << sb.TraceText();
+        GOGameObj* g = nullptr;
+        GOGameObj* po = GOGameObjMgrBC::sHandles.Get(sb.Handle(point));
+        ASSERT_NE(po, nullptr);
+        const GameObjHandle copy = static_cast<DemoSpawnPoint*>(po->GetLogicInstance()->GetLogicObj())->mhCopy;
+        g = GOGameObjMgrBC::sHandles.Get(copy);
+        ASSERT_NE(g, nullptr);
+        BXVector3 pos(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(copy, nullptr, nullptr, nullptr, nullptr, &pos);
+        EXPECT_NEAR(pos.x, 4.0f, 0.05f);
+        EXPECT_NEAR(pos.z, 8.0f, 0.05f);
+        ASSERT_TRUE(g->GetLogicInstance() != nullptr);
+        const DemoEnemy* enemy = static_cast<const DemoEnemy*>(g->GetLogicInstance()->GetLogicObj());
+        EXPECT_FALSE(enemy->IsTemplate());
+        EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_PatrolIdle);
     });
 }

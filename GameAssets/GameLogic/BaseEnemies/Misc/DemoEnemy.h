@@ -1,6 +1,11 @@
 // The demo enemy stand-in: an enemy of class 1 (meta class 0) with one kind. Its class part
 // fills nothing yet, and it plays its idle clip (entry 0) while its patrol has no behaviour of
 // its own. Its animation list is the sentry's stand-in list of walker clips.
+//
+// kMsg_DemoAIProbe (kind word, count word, then words) reports on the enemy channel: kind 10 the
+// states it holds ("states N"), 11 for each listed state whether a dead enemy takes it ("<state>
+// in Dead accepted|refused"), 12 for each listed height (floats) of the target above the ground
+// under the enemy the too-high answer ("target too high h 0|1").
 #pragma once
 
 #include <cstdint>
@@ -17,7 +22,11 @@ public:
 
     void PostInit() override;
     void InitAnimList() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
 
     static const BaseEnemyParams skParams;
     uint32_t mauiAnimList[kAnimListCount];
+
+private:
+    void Probe(const void* data);
 };

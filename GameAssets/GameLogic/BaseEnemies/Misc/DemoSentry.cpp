@@ -36,7 +36,6 @@ constexpr ListEntry kListEntries[] = {
     {DemoSentry::kAnimStop, "EnemyStop"},
 };
 
-constexpr uint32_t kProbeMaxWords = 16;
 
 }  // namespace
 
@@ -112,16 +111,25 @@ void DemoSentry::Watch(float dt) {
     ActivateAttackCol(true, FistCRC());
 }
 
-void DemoSentry::Probe(const void* data) {
+bool DemoSentry::ReadProbe(const void* data, uint32_t* kind, uint32_t (&words)[kProbeWords], uint32_t* count) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
-    if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 8)) return;
+    if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 8)) return false;
     uint32_t header[2];
     std::memcpy(header, data, sizeof header);
-    uint32_t count = header[1] < kProbeMaxWords ? header[1] : kProbeMaxWords;
-    if (size != GLPostedMessage::kUnknownSize && (size - 8) / 4 < count) count = (size - 8) / 4;
-    uint32_t words[kProbeMaxWords] = {};
-    std::memcpy(words, static_cast<const uint8_t*>(data) + 8, count * 4);
-    switch (header[0]) {
+    uint32_t n = header[1] < kProbeWords ? header[1] : kProbeWords;
+    if (size != GLPostedMessage::kUnknownSize && (size - 8) / 4 < n) n = (size - 8) / 4;
+    for (uint32_t& w : words) w = 0;
+    std::memcpy(words, static_cast<const uint8_t*>(data) + 8, n * 4);
+    *kind = header[0];
+    *count = n;
+    return true;
+}
+
+void DemoSentry::Probe(const void* data) {
+    uint32_t kind = 0, count = 0;
+    uint32_t words[kProbeWords];
+    if (!ReadProbe(data, &kind, words, &count)) return;
+    switch (kind) {
         case 0: {
             char line[256];
             int at = 0;

@@ -82,18 +82,7 @@ BaseAI::BaseAI(const BaseAIParams* params, uint32_t stateCount, void* paramBlock
     mucFlags2 = kFlag2_NoTimer;
     mszLogName[0] = '\0';
     mhOwnObject = mKnowledgeBank.mhOwner;
-    // The log name: the object's name, or its template's with "#n" for a run-time copy.
-    {
-        const camlog::Name name(mhOwnObject);
-        std::snprintf(mszLogName, sizeof mszLogName, "%s", name.szText);
-        if (gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(mhOwnObject, nullptr) == 0xFFFFFFFFu) {
-            const GameObjHandle source = gpAPIGameObj->GetSourceGameObj(mhOwnObject, nullptr);
-            if (source != kInvalidGameObjHandle) {
-                const camlog::Name templ(source);
-                std::snprintf(mszLogName, sizeof mszLogName, "%s#%u", templ.szText, mhOwnObject & 0xFFFFu);
-            }
-        }
-    }
+    MakeLogName(mhOwnObject, mszLogName, sizeof mszLogName);
     if (paramBlock == nullptr) return;
     mucFlags2 &= uint8_t(~kFlag2_NoTimer);
     ReadParamBlock(paramBlock);
@@ -127,6 +116,16 @@ BaseAI::BaseAI(const BaseAIParams* params, uint32_t stateCount, void* paramBlock
     // 7.
     mucFlags2 &= uint8_t(~kFlag2_HaloShown);
     mucFlags |= kFlag_Constructed;
+}
+
+void BaseAI::MakeLogName(GameObjHandle object, char* out, size_t size) {
+    const camlog::Name name(object);
+    std::snprintf(out, size, "%s", name.szText);
+    if (gpAPIGameObj == nullptr || gpAPIGameObj->GetGameObjCRC(object, nullptr) != 0xFFFFFFFFu) return;
+    const GameObjHandle source = gpAPIGameObj->GetSourceGameObj(object, nullptr);
+    if (source == kInvalidGameObjHandle) return;
+    const camlog::Name templ(source);
+    std::snprintf(out, size, "%s#%u", templ.szText, object & 0xFFFFu);
 }
 
 BaseAI::~BaseAI() {

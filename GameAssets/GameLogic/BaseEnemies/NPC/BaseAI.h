@@ -13,6 +13,7 @@
 // fails, every advance reports no path) until a searching module is given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
@@ -247,7 +248,7 @@ public:
     // scale *= the target's time scale; the own object takes it.
     void SyncTimeScaleWithTarget(float& scale);
     // Timer ids 0 (invincibility ends) and 3 (the frozen animation resumes): 2; others 0.
-    int32_t HandleTimer(uint32_t id);
+    virtual int32_t HandleTimer(uint32_t id);
     void StopAllBlendAnims() {}
     // The move-by-animation module's flag word: 1, or 9 (the vertical velocity not taken).
     void EnableMoveByAnimYVel(bool on);
@@ -293,6 +294,8 @@ public:
     // The target record refreshed from the target object (the default target's stand-in for
     // the combat manager's tracking).
     void RefreshTargetRecord();
+    // The log name of an object: its name, or for a run-time copy its template's with "#n".
+    static void MakeLogName(GameObjHandle object, char* out, size_t size);
     // Its log name ("Sentry", a run-time copy "Sentry#2").
     const char* LogName() const { return mszLogName; }
 

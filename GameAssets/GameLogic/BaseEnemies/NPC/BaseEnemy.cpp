@@ -121,6 +121,26 @@ const BaseEnemy::StateRow* BaseEnemy::StateTable(uint32_t* count) {
     return kRows;
 }
 
+const char* BaseEnemy::StateName(uint32_t state) {
+    static const char* const kNames[kEnemyStateCount] = {
+        "root", "Active", "InCutscene", "ExternalControl", "Combat", "AwaitingOrder", "ExecutingOrder", "CombatIdle",
+        "CombatMove", "CombatPursuit", "CombatAttack", "OrderedCombatMove", "OrderedCombatPursuit", "CombatOrderIdle",
+        "CombatForcedIdle", "CombatHurt", "CombatHurtTransition", "CombatHurtPushBack", "CombatHurtKnockBack",
+        "CombatHurtAerialKnockBack", "CombatHurtAirLaunch", "CombatHurtAerial", "CombatHurtAerialFall",
+        "CombatHurtStuck", "CombatHurtSmall", "CombatHurtTimeParadox", "CombatHurtUnderHitEffect", "CombatAware",
+        "Spawning", "SpawningSearch", "SpawnMoveToInitialPos", "OutOfZoneMoveBackToInitialPos", "Patrol", "PatrolIdle",
+        "PatrolMove", "PatrolEvent", "PatrolInteraction", "PatrolMoveToInitialPos", "AggressiveIn", "DeathIn",
+        "RagdollDeath", "Dead", "WebBlinded", "WebImpale", "ImpactGround", "Block", "OnGround", "StandUp", "JumpIn",
+        "Jump", "JumpLoop", "JumpOut", "JumpDownIn", "JumpDown", "Fall", "Land", "MeleeTaunt", "MoveBackFromAttack",
+        "CombatHurtAttackCountered", "GrabbedLift", "Grabbed", "GrabbedThrowIn", "GrabbedThrow", "GrabbedCancel",
+        "ThrownLand", "WebGrabbed", "WebGrabPunch", "PunchedLand", "WebGrabWebAttack", "WebStrike", "WebStrikeCounter",
+        "AerialWebStrike", "AerialCloseGrabIn", "AerialHurtKnockDown", "AerialWebPullIn", "AerialWebPull",
+        "WebSlamOuch", "WebStrikeSlam", "", "ForceTauntAndCheer", "CombatStunned", "CombatMezzed", "RagdollHit",
+        "RagdollRecovery", "DieInVortex", "Teleport",
+    };
+    return state < kEnemyStateCount ? kNames[state] : "";
+}
+
 BaseEnemy::BaseEnemy(const BaseEnemyParams* params, uint32_t stateCount, void* paramBlock)
     : BaseAI(params, stateCount, paramBlock, kLayerCount), mpEnemyParams(params) {
     for (uint32_t& s : CombatOrderStates) s = kNoState16;
@@ -146,6 +166,13 @@ BaseEnemy::BaseEnemy(const BaseEnemyParams* params, uint32_t stateCount, void* p
         SetStateFn(r.usId, r.pUpdate, r.pEnter, r.pExit, nullptr, r.pPreUpdate, r.pPostUpdate,
                    r.usParent == kNone ? kBaseObjectNoState : r.usParent);
     }
+}
+
+uint32_t BaseEnemy::HeldStateCount() const {
+    if (mbTemplate) return 0;
+    uint32_t rows = 0;
+    StateTable(&rows);
+    return rows + kState_Count;
 }
 
 BaseEnemy::~BaseEnemy() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
@@ -22,6 +23,14 @@
 
 // How a target is aimed at: the words of the target priority types, a bone (-1 the object's own
 // position) and an offset in the bone's or object's local axes.
+struct DoActionData;
+
+// One queued patrol action: its kind (0 free) and the object it names.
+struct PatrolAction {
+    uint32_t uiKind = 0;
+    GameObjHandle hObject = kInvalidGameObjHandle;
+};
+
 struct TargettableElement {
     uint32_t auiPriorities[5] = {3, 3, 3, 3, 3};
     uint32_t uiBone = 255;
@@ -166,6 +175,16 @@ public:
     };
     // The enemy states 4-85 (78 left out); the AI character registers 0-3.
     static const StateRow* StateTable(uint32_t* count);
+    // The name of a state of the table ("" for 78 and beyond 85).
+    static const char* StateName(uint32_t state);
+    // The states an enemy holds: none for a template, else 0-85 without 78.
+    uint32_t HeldStateCount() const;
+    // Whether a dead enemy (RagdollDeath, Dead) takes a request for the state: Dead and
+    // DieInVortex always, the patrol and initial states once it is brought back (health above 0).
+    bool AcceptedWhileDead(uint32_t state) const;
+    // h: the target's height above the ground under the enemy (0 at least); true (too high) at
+    // 2.5 or more.
+    bool CheckTargetTooHigh();
 
     BaseEnemy(const BaseEnemyParams* params, uint32_t stateCount, void* paramBlock);
     ~BaseEnemy() override;
@@ -191,6 +210,10 @@ public:
     bool CanStickOnFloor() const override;
     void ResetPhysic() override;
     void Activate(bool on);
+    // Before a cutscene begins: the weapons out of group-mask bit 8, the enemy fully opaque at
+    // once; after it ends: the bit back.
+    void HandleBeforeBeginCutscene();
+    void HandleEndCutscene();
     virtual bool CanPause() const;
     void Pause();
     void UnPause();
@@ -207,10 +230,26 @@ public:
     void SetTargetingPriority(uint32_t priority);
     void DisableFriction();
     void InitButtonMashingHelpers();
+    // A bit set over the state ids 0-87.
+    struct StateSet {
+        uint8_t aucBits[11] = {};
+        StateSet(std::initializer_list<uint32_t> states);
+        bool Test(uint32_t state) const;
+    };
     // The states the enemy cannot be paused in, and those in which it is pulled onto the floor.
+    static const StateSet skCannotPauseState;
+    static const StateSet skStickOnFloor;
     static bool CannotPauseIn(uint32_t state);
     static bool StickOnFloorIn(uint32_t state);
     static constexpr uint32_t kFirstClassState = 87;
+
+    // Messages, trigger actions and timers.
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
+    // Timers 1-10 (2 or 3); the others to the AI character (0 and 3 are its own).
+    int32_t HandleTimer(uint32_t id) override;
+    // Queues a patrol action in the first free of the five entries; false (dropped) when full.
+    bool QueuePatrolAction(uint32_t kind, GameObjHandle object);
     // Whether the object is a template (a name CRC): no states, no work of its own.
     bool IsTemplate() const { return mbTemplate; }
 
@@ -462,6 +501,17 @@ public:
     bool mbNoExtraWords = false;
     bool mbAutoDeactivation = false;
     bool mbPhysicSaved = false;  // mSavedPhysicParams holds the body's own
+    bool mbInteractionReady = false;
+    bool mbAutoDeactivationAllowed = false;
+    bool mbHighAboveGround = false;
+    bool mbPendingHit = false;
+    bool mbRepositionEnabled = false;
+    float mfHeightAboveGround = 0.0f;
+    GameObjHandle mhThrowTarget = kInvalidGameObjHandle;
+    GameObjHandle mhKiller = kInvalidGameObjHandle;
+    PatrolAction maPatrolActions[5];
+    uint32_t muiCorpseSequence = 0;
+    static uint32_t skuiCorpseCountIdx;
     float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
 
 private:

@@ -8,31 +8,13 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Platform/Os/Log.h"
 
 namespace {
-
-// A bit set over the state ids below the first class state.
-struct StateSet {
-    uint8_t aucBits[11] = {};
-    StateSet(std::initializer_list<uint32_t> states) {
-        for (const uint32_t s : states) aucBits[s >> 3] |= uint8_t(1u << (s & 7));
-    }
-    bool Test(uint32_t s) const { return s < 88 && (aucBits[s >> 3] & (1u << (s & 7))) != 0; }
-};
-
-const StateSet& CannotPauseStates() {
-    static const StateSet set = {0, 2, 3, 20, 23, 28, 30, 37, 39, 40, 41, 53, 54, 55, 61, 62, 73, 82, 83, 84};
-    return set;
-}
-
-const StateSet& StickOnFloorStates() {
-    static const StateSet set = {10, 30, 31, 34, 37, 57, 69};
-    return set;
-}
 
 // The body collision primitive's index, -1 without one.
 int32_t BodyPrim(const BaseEnemyParams* params) {
@@ -50,15 +32,37 @@ void Send(GameObjHandle to, uint32_t message) {
 
 }  // namespace
 
-bool BaseEnemy::CannotPauseIn(uint32_t state) { return CannotPauseStates().Test(state); }
+BaseEnemy::StateSet::StateSet(std::initializer_list<uint32_t> states) {
+    for (const uint32_t s : states) {
+        if (s < 88) aucBits[s >> 3] |= uint8_t(1u << (s & 7));
+    }
+}
 
-bool BaseEnemy::StickOnFloorIn(uint32_t state) { return StickOnFloorStates().Test(state); }
+bool BaseEnemy::StateSet::Test(uint32_t s) const { return s < 88 && (aucBits[s >> 3] & (1u << (s & 7))) != 0; }
+
+const BaseEnemy::StateSet BaseEnemy::skCannotPauseState = {0,  2,  3,  20, 23, 28, 30, 37, 39, 40,
+                                                           41, 53, 54, 55, 61, 62, 73, 82, 83, 84};
+const BaseEnemy::StateSet BaseEnemy::skStickOnFloor = {10, 30, 31, 34, 37, 57, 69};
+
+bool BaseEnemy::CannotPauseIn(uint32_t state) { return skCannotPauseState.Test(state); }
+
+bool BaseEnemy::StickOnFloorIn(uint32_t state) { return skStickOnFloor.Test(state); }
+
+bool BaseEnemy::AcceptedWhileDead(uint32_t state) const {
+    // The patrol and the initial state only for an enemy brought back (its health given again):
+    // a dead enemy at health 0 is not sent back into combat (its initial state is CombatIdle).
+    if (state == kState_Dead || state == kState_DieInVortex) return true;
+    return mKnowledgeBank.muiHealth != 0 && (state == muiPatrolState || state == muiInitialState);
+}
 
 void BaseEnemy::SetNextState(uint32_t state, uint32_t layer) {
-    const uint32_t current = GetCurrentState(kMainLayer);
-    if (current == kState_RagdollDeath || current == kState_Dead) {
-        if (state != kState_Dead && state != kState_DieInVortex && state != muiPatrolState && state != muiInitialState) return;
+    // A state outside the table (the enemy's and its class's) is no request.
+    if (state != 0xFFFFu && (state >= GetNbStates() || state == kState_Unused78)) {
+        VK_LOG("logic", "F%u %s state %u ignored: not one of its %u states", camlog::Frame(), LogName(), state, GetNbStates());
+        return;
     }
+    const uint32_t current = GetCurrentState(kMainLayer);
+    if ((current == kState_RagdollDeath || current == kState_Dead) && !AcceptedWhileDead(state)) return;
     BaseAI::SetNextState(state, layer);
 }
 
@@ -107,6 +111,29 @@ void BaseEnemy::EnterInCutsceneImp() {
 
 void BaseEnemy::UpdateInCutscene(float) {
     if (!mbCutscenePrepared) SetNextState(kState_PatrolMove, kMainLayer);
+}
+
+void BaseEnemy::HandleBeforeBeginCutscene() {
+    const GameObjHandle inHand = muiWeaponKind < kWeaponCount ? mhWeapons[muiWeaponKind] : kInvalidGameObjHandle;
+    if (gpAPIGameObj != nullptr) {
+        for (const GameObjHandle w : {inHand, mhWeapons[4], muiWeaponKind == 3 ? mhWeapons[2] : kInvalidGameObjHandle}) {
+            if (w != kInvalidGameObjHandle) gpAPIGameObj->RemoveGroupMask(w, nullptr, 8);
+        }
+    }
+    OpacityManager::ChangeObjectOpacity(mhOwnObject, 1.0f, 0.0f, true, false);
+    mbCutscenePrepared = true;
+    VK_LOG("enemy", "F%u %s cutscene in", camlog::Frame(), LogName());
+}
+
+void BaseEnemy::HandleEndCutscene() {
+    const GameObjHandle inHand = muiWeaponKind < kWeaponCount ? mhWeapons[muiWeaponKind] : kInvalidGameObjHandle;
+    if (gpAPIGameObj != nullptr) {
+        for (const GameObjHandle w : {inHand, mhWeapons[4], muiWeaponKind == 3 ? mhWeapons[2] : kInvalidGameObjHandle}) {
+            if (w != kInvalidGameObjHandle) gpAPIGameObj->AddGroupMask(w, nullptr, 8);
+        }
+    }
+    mbCutscenePrepared = false;
+    VK_LOG("enemy", "F%u %s cutscene out", camlog::Frame(), LogName());
 }
 
 void BaseEnemy::HandleTargettableSettings(const void* data) {

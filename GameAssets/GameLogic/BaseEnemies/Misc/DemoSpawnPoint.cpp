@@ -1,0 +1,49 @@
+// The demo spawn point stand-in.
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
+
+DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(0, paramData, 1) {
+    const camparams::Reader r(paramData);
+    muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);
+    muiTemplateType = r.U32(kOffTemplateType, kDefaultType);
+}
+
+GameObjHandle DemoSpawnPoint::SpawnCopy() {
+    if (mbSpawned || gpAPIGameObj == nullptr) return mhCopy;
+    mbSpawned = true;
+    const GameObjHandle templ = gpAPIGameObj->FindGameObjFromCRC(muiTemplateType, muiTemplateCRC);
+    const camlog::Name self(gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr));
+    if (templ == kInvalidGameObjHandle) {
+        VK_LOG("enemy", "F%u %s names no template %08X", camlog::Frame(), self.szText, muiTemplateCRC);
+        return kInvalidGameObjHandle;
+    }
+    mhCopy = gpAPIGameObj->Copy(templ, nullptr, nullptr, 0);
+    if (mhCopy == kInvalidGameObjHandle) {
+        VK_LOG("enemy", "F%u %s could not copy %s", camlog::Frame(), self.szText, camlog::Name(templ).szText);
+        return kInvalidGameObjHandle;
+    }
+    BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, &at, &pos);
+    gpAPIGameObj->SetPos(mhCopy, nullptr, &up, &at, &pos);
+    // The copy's own record of where it started.
+    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_CaptureInitialPos, nullptr);
+    gpAPIGameObj->Activate(mhCopy, nullptr, 1);
+    char copyName[48];
+    BaseAI::MakeLogName(mhCopy, copyName, sizeof copyName);
+    VK_LOG("enemy", "F%u %s copied %s -> %s", camlog::Frame(), self.szText, camlog::Name(templ).szText, copyName);
+    return mhCopy;
+}
+
+int32_t DemoSpawnPoint::HandleMessage(uint32_t message, void* data) {
+    if (message == kMsg_LevelActivated) SpawnCopy();
+    return BaseLogic::HandleMessage(message, data);
+}
+
+GL_LOGIC_FACTORY(DemoSpawnPoint)

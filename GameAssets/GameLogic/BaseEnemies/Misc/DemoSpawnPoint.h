@@ -1,0 +1,27 @@
+// The demo spawn point stand-in: when its level is activated it copies the template it names
+// once, puts the copy at its own place and facing and activates it. Parameter block: the
+// template's name CRC at byte 12 and its object type at byte 16 (258, a 3D object, when absent).
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+
+class DemoSpawnPoint : public BaseLogic {
+public:
+    static constexpr uint32_t kOffTemplateCRC = 12;
+    static constexpr uint32_t kOffTemplateType = 16;
+    static constexpr uint32_t kDefaultType = 258;
+
+    explicit DemoSpawnPoint(void* paramData);
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
+    // Copies the template (once); the copy, or -1.
+    GameObjHandle SpawnCopy();
+
+    uint32_t muiTemplateCRC = 0xFFFFFFFFu;
+    uint32_t muiTemplateType = kDefaultType;
+    GameObjHandle mhCopy = kInvalidGameObjHandle;
+    bool mbSpawned = false;
+};
