@@ -103,6 +103,10 @@ const std::vector<Area>& Areas() {
         // across the yard with no bottom, 8 m ahead of the start.
         {"FallOut", 398.0f, 410.0f, -5.0f, 25.0f, 404.0f, 0.0f, "fall-out",
          "the hero runs into a shaft with no bottom, falls out of the level and is put back at the start", true},
+        // Far west, a yard of its own (ground at 0): pads the hero walks over in turn, a sequence,
+        // a countdown clock, a flash, two beacons and a button post.
+        {"Wiring", -1010.0f, -990.0f, -5.0f, 55.0f, -1000.0f, 0.0f, "wiring",
+         "pads count a goal and must come in order; a clock pulses, slides home, warns and flashes the screen"},
     };
     return areas;
 }

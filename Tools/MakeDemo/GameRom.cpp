@@ -65,6 +65,7 @@
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
+#include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -384,6 +385,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     AddOrbitSettingsBlocks(entries);
     AddHeroBlocks(entries);
     AddGateCutsceneBlocks(entries);
+    wiring::AddWiringBlocks(entries);
     return entries;
 }
 
@@ -582,6 +584,7 @@ tools::ColMapData ArenaCollision() {
     heroledge::AddHeroLedgeYard(map);
     herodriven::AddHeroDrivenGround(map);
     vitals::AddVitalsGround(map);
+    wiring::AddWiringGround(map);
     arenaground::AddFallOutGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
@@ -1689,6 +1692,7 @@ bool SaveArena(const std::string& root) {
     heroledge::AddHeroLedgeObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
     vitals::AddVitalsArea(objects, classes);
+    wiring::AddWiringArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
@@ -2150,6 +2154,8 @@ bool SaveGameHud(const std::string& root) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
+    // The wiring demo's clock and flash.
+    wiring::AddWiringHudObjects(objects, classes);
     // The start screen's extras and credits.
     for (const char* className : extrashud::ExtrasClasses()) classes.push_back(tools::LogicResource(className));
     for (const tools::PakGameObj& o : extrashud::ExtrasObjects()) objects.push_back(o);
