@@ -2126,6 +2126,7 @@ bool SaveGameHud(const std::string& root) {
     optionshud::AddOptionsHudData(hud);
     extrashud::AddExtrasHudData(hud);
     aimarea::AddAimHudData(hud);
+    wiring::AddWiringHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;

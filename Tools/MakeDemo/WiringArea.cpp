@@ -9,6 +9,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -149,6 +150,14 @@ void AddWiringBlocks(std::vector<tools::PakParamEntry>& entries) {
     e.header.name = "block";
     e.blocks.push_back({Crc("ClockExpiry"), tools::PakParamBlock::Blob(expiry.Bytes())});
     entries.push_back(e);
+}
+
+void AddWiringHudData(huddemo::GameHudData& hud) {
+    hud.SetLabel(Crc("ClockTitle"), u"RUN!");
+    hud.SetLabel(0x42576B04u, u"%d.%02d");
+    hud.SetLabel(0x5B318596u, u"%d:%02d.%02d");
+    hud.SetLabel(0x203F2412u, u"%u");
+    hud.SetLabel(0xBA67BB61u, u"%d/%d");
 }
 
 void AddWiringHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {

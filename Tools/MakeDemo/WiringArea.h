@@ -16,6 +16,9 @@
 namespace tools {
 struct ColMapData;
 }
+namespace huddemo {
+class GameHudData;
+}
 
 namespace wiring {
 
@@ -24,6 +27,9 @@ void AddWiringGround(tools::ColMapData& map);
 // The pads' zones, the triggers, the beacons and the clock's expiry block.
 void AddWiringArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 void AddWiringBlocks(std::vector<tools::PakParamEntry>& entries);
+// The game HUD's strings of the clock (its title and its seconds, minutes and counter formats)
+// and the objective counter's "count/target".
+void AddWiringHudData(huddemo::GameHudData& hud);
 // The HUD package's clock and flash elements.
 void AddWiringHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
