@@ -152,12 +152,44 @@ void AddWiringBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(e);
 }
 
+namespace {
+
+huddemo::PlainWindow HudWindow(const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
+                               uint32_t flags, uint32_t priority) {
+    huddemo::PlainWindow p;
+    p.name = name;
+    p.crc = crc;
+    p.screen = 0;
+    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
+    p.colour = colour;
+    p.flags = flags;
+    p.priority = priority;
+    return p;
+}
+
+}  // namespace
+
 void AddWiringHudData(huddemo::GameHudData& hud) {
+    // The clock (upper screen, written hidden): its yellow count in the top right corner, the
+    // middle of the screen where its intro and warning pulse, its title above that; the flash, a
+    // white card over the whole upper screen.
+    constexpr uint32_t kYellow = 0xFFFFDC00u;  // alpha, red, green, blue
+    huddemo::PlainWindow clock = HudWindow("GenericTimerText", 0x42576B04u, 0.74f, 0.03f, 0.24f, 0.12f, 0x00000000u, 0x10, 960);
+    clock.text = true;
+    clock.textColour = kYellow;
+    huddemo::PlainWindow title = HudWindow("GenericTimerTitle", 0x5353CD1Au, 0.3f, 0.28f, 0.4f, 0.1f, 0x00000000u, 0x10, 961);
+    title.text = true;
+    title.textColour = kYellow;
+    hud.AddPlainWindows({clock, title,
+                         HudWindow("GenericTimerIntro", 0x648EBCBAu, 0.38f, 0.42f, 0.24f, 0.12f, 0x00000000u, 0x10, 959),
+                         HudWindow("FlashCard", 0x6CC8E8EFu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0x10 | 0x20, 3000)});
+
     hud.SetLabel(Crc("ClockTitle"), u"RUN!");
-    hud.SetLabel(0x42576B04u, u"%d.%02d");
-    hud.SetLabel(0x5B318596u, u"%d:%02d.%02d");
-    hud.SetLabel(0x203F2412u, u"%u");
-    hud.SetLabel(0xBA67BB61u, u"%d/%d");
+    // The text codes: 0xE008 a number, 0xE00F and a width a zero-padded one.
+    hud.SetLabel(0x42576B04u, u"\xE008.\xE00F\x0002");
+    hud.SetLabel(0x5B318596u, u"\xE008:\xE00F\x0002.\xE00F\x0002");
+    hud.SetLabel(0x203F2412u, u"\xE008");
+    hud.SetLabel(0xBA67BB61u, u"\xE008/\xE008");
 }
 
 void AddWiringHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
