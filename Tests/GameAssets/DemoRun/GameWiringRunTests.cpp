@@ -4,11 +4,13 @@
 // post's prompt and press.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 
@@ -35,6 +37,36 @@ std::vector<int> FramesOf(const std::vector<WiringLine>& lines, const std::strin
     return out;
 }
 
+constexpr int kWiringPngEvery = 3;
+
+// The upper screen's picture of the nearest frame taken at or after `frame`.
+std::string UpperPng(const std::string& dir, int frame) {
+    const int taken = (frame + kWiringPngEvery - 1) / kWiringPngEvery * kWiringPngEvery;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
+    return dir + name;
+}
+
+struct PictureStats {
+    int yellow = -1;      // the clock's text: red and green high, blue low
+    double mean = -1.0;   // mean brightness
+};
+
+PictureStats Stats(const std::string& png) {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    PictureStats s;
+    if (!testsupport::ReadPngRgb(png, rgb, w, h) || w == 0 || h == 0) return s;
+    s.yellow = 0;
+    double sum = 0.0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        s.yellow += rgb[i] > 200 && rgb[i + 1] > 170 && rgb[i + 2] < 90 ? 1 : 0;
+        sum += (rgb[i] + rgb[i + 1] + rgb[i + 2]) / 3.0;
+    }
+    s.mean = sum / double(size_t(w) * h);
+    return s;
+}
+
 }  // namespace
 
 TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
@@ -42,8 +74,10 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/wiring.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(demorun::ScriptOffset(script) + 700), "--log", "trigger,gamehud"},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
+                                                        "--frames", std::to_string(demorun::ScriptOffset(script) + 700),
+                                                        "--log", "trigger,gamehud"},
+                                                       dir.Path() + "/png", kWiringPngEvery),
                                  err));
     std::vector<WiringLine> lines;
     {
@@ -112,4 +146,15 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     EXPECT_LE(std::abs(one("trigger ButtonPost prompt off") - press), 2);
     EXPECT_EQ(one("counter GemCounter check 3"), press);
     EXPECT_EQ(opened[1], press);
+    if (!demorun::kChecksPictures) return;
+    // Seen: the clock's yellow count while it runs (four small digits of the HUD's style) and none
+    // after it expired; the flash's hold far brighter than the picture before the relay fired.
+    const std::string png = dir.Path() + "/png";
+    const PictureStats before = Stats(UpperPng(png, show - 6)), counting = Stats(UpperPng(png, show + 60)),
+                       after = Stats(UpperPng(png, expired + 30)), beforeFire = Stats(UpperPng(png, expired - 3)),
+                       hold = Stats(UpperPng(png, expired + 9));
+    ASSERT_GE(before.yellow, 0);
+    EXPECT_GE(counting.yellow, before.yellow + 40);
+    EXPECT_LE(after.yellow, before.yellow + 20);
+    EXPECT_GE(hold.mean, beforeFire.mean + 60.0);
 }
