@@ -5,7 +5,9 @@
 // and post work and the facade's answers); the *Traced variants run the same work with the
 // sandbox's trace on (every call, message and log line written as text, as the sandbox tests
 // see it), which is where most of their time then goes. The sandbox's frame steps between
-// iterations are not timed.
+// iterations are not timed. BM_TriggerFrame: one frame of a level's triggers, 200 zone triggers
+// watching the hero against a zone and 4 proximity triggers of 32 objects each (the edge tests,
+// nothing entering or leaving, so no list is sent). Goal: under 0.2 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -21,11 +24,19 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/ProximityTrigger.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/ZoneTrigger.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
 constexpr uint32_t kObjects = 40;
+constexpr uint32_t kZoneTriggers = 200;
+constexpr uint32_t kProximityTriggers = 4;
+constexpr uint32_t kWatchedPerTrigger = 32;
 
 struct GameplayWorld {
     sandbox::LogicSandbox sb;
@@ -33,6 +44,8 @@ struct GameplayWorld {
     std::vector<uint32_t> targets;
     AoeManager* pAoe = nullptr;
     DoTManager* pDoT = nullptr;
+    std::vector<ZoneTrigger*> zones;
+    std::vector<ProximityTrigger*> proximity;
 };
 
 template <class T>
@@ -48,7 +61,37 @@ GameplayWorld& World() {
         made->aoe = made->sb.Spawn("AoeManager", {}, {.package = 2, .name = "0x10EE7642"});
         made->dot = made->sb.Spawn("DoTManager", {}, {.package = 2, .name = "DoTManager"});
         for (uint32_t i = 0; i < kObjects; ++i) made->sb.SpawnHelper("Target" + std::to_string(i), 2);
+        // The triggers: zone triggers on one zone, proximity triggers each watching its objects.
+        made->sb.Spawn("", {}, {.package = 2, .name = "BenchZone", .type = 262});
+        made->sb.SpawnHelper("BenchHero", 2);
+        tools::ZoneTriggerBlock zone;
+        zone.zoneCRC = BUCRCGenerate("BenchZone");
+        const std::vector<uint8_t> zoneBlock = zone.Bytes();
+        std::vector<sandbox::Obj> zoneObjs, proximityObjs;
+        for (uint32_t i = 0; i < kZoneTriggers; ++i) {
+            zoneObjs.push_back(made->sb.Spawn("ZoneTrigger", zoneBlock, {.package = 2, .name = "Zone" + std::to_string(i)}));
+        }
+        for (uint32_t t = 0; t < kProximityTriggers; ++t) {
+            tools::ProximityTriggerBlock p;
+            p.radius = 4.0f;
+            p.margin = 0.5f;
+            for (uint32_t i = 0; i < kWatchedPerTrigger; ++i) {
+                const std::string name = "Watched" + std::to_string(t * kWatchedPerTrigger + i);
+                made->sb.SpawnHelper(name, 2);
+                p.objects.push_back({BUCRCGenerate(name.c_str()), {}, {}});
+            }
+            proximityObjs.push_back(made->sb.Spawn("ProximityTrigger", p.Bytes(), {.package = 2, .name = "Near" + std::to_string(t)}));
+        }
         if (!made->sb.Start()) std::abort();
+        PlayerData::RegisterHero(made->sb.Handle(made->sb.Find("BenchHero")), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        for (sandbox::Obj o : zoneObjs) made->zones.push_back(LogicOf<ZoneTrigger>(made->sb, o));
+        for (sandbox::Obj o : proximityObjs) made->proximity.push_back(LogicOf<ProximityTrigger>(made->sb, o));
+        for (uint32_t i = 0; i < kProximityTriggers * kWatchedPerTrigger; ++i) {
+            const uint32_t h = made->sb.Handle(made->sb.Find("Watched" + std::to_string(i)));
+            BUVector3 pos(20.0f + float(i % 16), 0.0f, float(i / 16));
+            gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
+        }
         made->sb.Step();
         for (uint32_t i = 0; i < kObjects; ++i) {
             const uint32_t h = made->sb.Handle(made->sb.Find("Target" + std::to_string(i)));
@@ -125,5 +168,21 @@ void BM_DoTTick(benchmark::State& state) { DoTTick(state, false); }
 void BM_DoTTickTraced(benchmark::State& state) { DoTTick(state, true); }
 BENCHMARK(BM_DoTTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DoTTickTraced)->Unit(benchmark::kMicrosecond);
+
+void BM_TriggerFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    for (ZoneTrigger* z : w.zones) {
+        if (z == nullptr) state.SkipWithError("a zone trigger is missing");
+    }
+    for (ProximityTrigger* p : w.proximity) {
+        if (p == nullptr) state.SkipWithError("a proximity trigger is missing");
+    }
+    for (auto _ : state) {
+        for (ZoneTrigger* z : w.zones) z->UpdateActive(1.0f / 30.0f);
+        for (ProximityTrigger* p : w.proximity) p->UpdateActive(1.0f / 30.0f);
+    }
+}
+BENCHMARK(BM_TriggerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

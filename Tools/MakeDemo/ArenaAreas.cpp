@@ -107,6 +107,10 @@ const std::vector<Area>& Areas() {
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",
          "the hero's HUD: three hits shrink the health bar behind its trail, a full heal, the gauge filled twice, a combo counted", true},
+        // Far west, a yard of its own (ground at 0): pads the hero walks over in turn, a sequence,
+        // a countdown clock, a flash, two beacons and a button post.
+        {"Wiring", -1010.0f, -990.0f, -5.0f, 55.0f, -1000.0f, 0.0f, "wiring",
+         "pads count a goal and must come in order; a clock pulses, slides home, warns and flashes the screen"},
     };
     return areas;
 }

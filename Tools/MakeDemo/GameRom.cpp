@@ -66,6 +66,7 @@
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
+#include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -385,6 +386,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     AddOrbitSettingsBlocks(entries);
     AddHeroBlocks(entries);
     AddGateCutsceneBlocks(entries);
+    wiring::AddWiringBlocks(entries);
     return entries;
 }
 
@@ -583,6 +585,7 @@ tools::ColMapData ArenaCollision() {
     heroledge::AddHeroLedgeYard(map);
     herodriven::AddHeroDrivenGround(map);
     vitals::AddVitalsGround(map);
+    wiring::AddWiringGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     arenaground::AddAreaFences(map);
@@ -1691,6 +1694,7 @@ bool SaveArena(const std::string& root) {
     heroledge::AddHeroLedgeObjects(objects, classes);
     herodriven::AddHeroDrivenArea(objects, classes);
     vitals::AddVitalsArea(objects, classes);
+    wiring::AddWiringArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     herohudarea::AddHeroHudArea(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
@@ -2142,6 +2146,7 @@ bool SaveGameHud(const std::string& root) {
     extrashud::AddExtrasHudData(hud);
     aimarea::AddAimHudData(hud);
     herohudarea::AddHeroHudData(hud);
+    wiring::AddWiringHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -2175,6 +2180,8 @@ bool SaveGameHud(const std::string& root) {
     tools::PakGameObj windowTemplate = LogicObject("WindowObjectTemplate", "BaseWindowComponentObj");
     windowTemplate.crc = 0xA2243083u;
     objects.push_back(windowTemplate);
+    // The wiring demo's clock and flash.
+    wiring::AddWiringHudObjects(objects, classes);
     // The start screen's extras and credits.
     for (const char* className : extrashud::ExtrasClasses()) classes.push_back(tools::LogicResource(className));
     for (const tools::PakGameObj& o : extrashud::ExtrasObjects()) objects.push_back(o);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,51 @@ TEST(LevelTriggerHud, Elements) {
         c.channel = "gamehud";
         if (std::string(c.className) == "HUDKey") c.only = "keys";
         RunCase(c);
+    }
+}
+
+// Action records whose size word ends before their parameters: refused with one line each,
+// nothing read past the record.
+TEST(LevelTriggerSandbox, ShortActionRecordsAreRefused) {
+    struct Case {
+        const char* className;
+        const char* objectName;
+        const char* channel;
+        uint32_t action;
+        uint32_t bytes;  // the record's size word (and its length)
+        const char* line;
+    };
+    const Case cases[] = {
+        {"SequenceTrigger", "PadOrder", "trigger", kAction_SequenceStep, 12, "sequence PadOrder step refused: record of 12 bytes"},
+        {"MultiTimerTrigger", "MultiTimerTrigger", "trigger", kAction_TimerPause, 12,
+         "trigger MultiTimerTrigger pause refused: record of 12 bytes"},
+        {"HUDFlash", "GameFlash", "gamehud", kAction_HUDFlashStart, 20, "flash refused: record of 20 bytes"},
+        {"HUDGenericTimer", "GameClock", "gamehud", kAction_GenericTimerStart, 56, "timer start refused: record of 56 bytes"},
+        {"HUDDoorTimer", "DoorClock", "gamehud", kAction_DoorTimerStart, 12, "door timer start refused: record of 12 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("leveltrigger-short");
+            sandbox::LogicSandbox sb(dir.Path());
+            const sandbox::Obj o = sb.Spawn(c.className, c.className == std::string("MultiTimerTrigger")
+                                                              ? tools::SandboxMultiTimerBlock()
+                                                              : std::vector<uint8_t>{},
+                                            {.name = c.objectName});
+            ASSERT_TRUE(sb.Start());
+            std::vector<uint8_t> record(c.bytes, 0);
+            std::memcpy(record.data(), &c.bytes, 4);
+            std::memcpy(record.data() + 4, &c.action, 4);
+            DoActionData data{};
+            data.hSender = 0xFFFFFFFFu;
+            data.pAction = record.data();
+            std::vector<uint8_t> bytes(sizeof data);
+            std::memcpy(bytes.data(), &data, sizeof data);
+            EXPECT_EQ(sb.Send(o, kMsg_DoAction, bytes), 0);
+            uint32_t refused = 0;
+            for (const auto& line : ChannelLines(sb.Trace(), c.channel)) refused += line.second == c.line ? 1 : 0;
+            EXPECT_EQ(refused, 1u) << sb.TraceText();
+        });
     }
 }
 

@@ -38,13 +38,14 @@ public:
     void Init() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
     int32_t HandleAction(DoActionData* data) override;
+    // The Active state's update: the distance tests of one frame.
+    void UpdateActive(float dt);
 
 private:
     struct Record {
         GameObjHandle hObject;
         uint8_t bInside;
     };
-    void UpdateActive(float dt);
     void ClearInside();
 
     trigger::Block mBlock;

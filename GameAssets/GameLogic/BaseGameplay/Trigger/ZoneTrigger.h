@@ -29,8 +29,10 @@ public:
     int32_t HandleMessage(uint32_t message, void* data) override;
     int32_t HandleAction(DoActionData* data) override;
 
-private:
+    // The Active state's update: the edge tests of one frame.
     void UpdateActive(float dt);
+
+private:
     void RegisterAutoDeactivation();
     GameObjHandle Watched() const;
     void Entered();
