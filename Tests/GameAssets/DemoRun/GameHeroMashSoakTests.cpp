@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DemoRunProcess.h"
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/ToolSupport/HeroSoak.h"
 
 namespace {
@@ -22,8 +23,10 @@ TEST(GameHeroMashSoak, MashingNeverStrandsFreezesOrTeleportsTheHero) {
         uint32_t seed;
     };
     const Case cases[] = {{"HeroHurt", "hero-hurt.txt", 7}, {"HeroLedge", "hero-ledge.txt", 11}};
-    const std::string dir = ::testing::TempDir() + "/heromashsoak";
-    std::filesystem::remove_all(dir);
+    // A directory of its own (other runs of the suite may run at the same time).
+    const testsupport::TestTempDir temp("heromashsoak");
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string& dir = temp.Path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
         const std::string here = dir + "/" + c.area;
@@ -50,7 +53,6 @@ TEST(GameHeroMashSoak, MashingNeverStrandsFreezesOrTeleportsTheHero) {
         EXPECT_GT(report.states, 20u) << "the mashing moved the hero through his states";
         for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
     }
-    std::filesystem::remove_all(dir);
 }
 
 // Every line of a mashing script comes after the one before it, the closing line too (a pause
