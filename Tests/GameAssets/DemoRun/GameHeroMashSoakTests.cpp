@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "DemoRunProcess.h"
+#include "Support/TestTempDir.h"
 #include "Tools/Lib/ToolSupport/HeroSoak.h"
 
 namespace {
@@ -21,8 +23,10 @@ TEST(GameHeroMashSoak, MashingNeverStrandsFreezesOrTeleportsTheHero) {
         uint32_t seed;
     };
     const Case cases[] = {{"HeroHurt", "hero-hurt.txt", 7}, {"HeroLedge", "hero-ledge.txt", 11}};
-    const std::string dir = ::testing::TempDir() + "/heromashsoak";
-    std::filesystem::remove_all(dir);
+    // A directory of its own (other runs of the suite may run at the same time).
+    const testsupport::TestTempDir temp("heromashsoak");
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string& dir = temp.Path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
         const std::string here = dir + "/" + c.area;
@@ -49,7 +53,31 @@ TEST(GameHeroMashSoak, MashingNeverStrandsFreezesOrTeleportsTheHero) {
         EXPECT_GT(report.states, 20u) << "the mashing moved the hero through his states";
         for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
     }
-    std::filesystem::remove_all(dir);
+}
+
+// Every line of a mashing script comes after the one before it, the closing line too (a pause
+// opened on the last frames closes after the mashing's end).
+TEST(GameHeroMashSoak, ScriptLinesRunForwardToTheEnd) {
+    const std::string base = demorun::FileText(std::string(VK_TEST_GAME_DIR) + "/Input/hero-walk.txt");
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        tools::MashOptions options;
+        options.area = "HeroWalk";
+        options.seed = seed;
+        options.frames = 400;
+        std::string error;
+        std::istringstream in(tools::WriteMashScript(base, options, &error));
+        ASSERT_TRUE(error.empty()) << error;
+        long last = -1;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+            const long frame = std::strtol(line.c_str(), nullptr, 10);
+            ASSERT_GT(frame, last) << line;
+            last = frame;
+        }
+        EXPECT_GE(last, 400);
+    }
 }
 
 }  // namespace

@@ -307,3 +307,39 @@ TEST(HeroSwingSandbox, JumpToWebSwingWithoutItsAnimationsEndTimesOutIntoTheSwing
         EXPECT_EQ(r.h->GetCurrentState(0), uint32_t(kHeroState_WebSwing));
     });
 }
+
+// Every state that waits for its animation's end has the same way out: a clip of unknown length
+// (none answered here) counts as kStateTimeoutUnknownClip, and the state ends once that and the
+// margin have passed, logged, into the state its row names.
+TEST(HeroSwingSandbox, StatesThatWaitForTheirAnimationsEndTimeOutWithoutIt) {
+    struct Case {
+        uint32_t state;
+        uint32_t next;
+    };
+    const Case cases[] = {
+        {kHeroState_FailJump, kHeroState_Idle},
+        {kHeroState_DoubleJump, kHeroState_Fall},
+        {kHeroState_AerialWebThrowOut, kHeroState_Fall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        test::RunInChildProcess([&c] {
+            SwingRun r;
+            ASSERT_NE(r.h, nullptr);
+            r.Enter(c.state);
+            ASSERT_EQ(r.h->GetCurrentState(0), c.state);
+            const float dt = 1.0f / 30.0f;
+            int frames = 1;
+            while (r.h->GetCurrentState(0) == c.state && frames < 150) {
+                r.sb.Step(dt);
+                ++frames;
+            }
+            const float wait = BaseHeroVK::kStateTimeoutUnknownClip + BaseHeroVK::kStateTimeoutMargin;
+            const float lasted = float(frames) * dt;
+            EXPECT_GT(lasted, wait - 2.0f * dt) << "not before the clip and the margin";
+            EXPECT_LT(lasted, wait + 3.0f * dt) << "soon after them";
+            EXPECT_EQ(r.h->GetCurrentState(0), c.next);
+            EXPECT_NE(r.sb.TraceText().find("state " + std::to_string(c.state) + " timed out"), std::string::npos);
+        });
+    }
+}

@@ -1,6 +1,7 @@
 // The hero's button-mashing soak: script writing and log checks.
 #include "Tools/Lib/ToolSupport/HeroSoak.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,7 @@ std::string WriteMashScript(const std::string& base, const MashOptions& options,
     static const char* const kPad[] = {"up", "down", "left", "right"};
     // The area settles before the mashing starts.
     const long first = offset + 20;
+    long end = first + long(options.frames);  // the closing line's frame: after every other
     for (long f = first; f < first + long(options.frames); ++f) {
         std::string items;
         if (random.Chance(3)) {
@@ -85,6 +87,7 @@ std::string WriteMashScript(const std::string& base, const MashOptions& options,
             std::snprintf(buf, sizeof(buf), "%ld start\n%ld none\n%ld start\n%ld none\n", f, f + 1, close, close + 1);
             out += buf;
             f = close + 1;
+            end = std::max(end, close + 2);
             continue;
         }
         if (random.Chance(3)) {
@@ -105,7 +108,7 @@ std::string WriteMashScript(const std::string& base, const MashOptions& options,
         std::snprintf(buf, sizeof(buf), "%ld", f);
         out += buf + items + "\n";
     }
-    std::snprintf(buf, sizeof(buf), "%ld none\n", first + long(options.frames));
+    std::snprintf(buf, sizeof(buf), "%ld none\n", end);
     out += buf;
     return out;
 }

@@ -445,6 +445,7 @@ void BaseHeroVK::PostEnter(uint32_t leftState) {
     const uint32_t state = GetCurrentState(0);
     if (state == kHeroNoState) return;
     VK_LOG("hero", "F%u %s state %u -> %u", HeroFrame(), LogName(), LeftStateShown(leftState), state);
+    ArmStateTimeoutOnEntry(state);
     FootstepsOnStateEntered(state);
     // 1. The state's camera slot.
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);

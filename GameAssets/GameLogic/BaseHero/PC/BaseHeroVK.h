@@ -519,13 +519,19 @@ public:
     // Beyond its clip, how long a state that ends on its animation's end waits before it ends
     // without it.
     static constexpr float kStateTimeoutMargin = 0.5f;
+    // What a clip of unknown length counts as for the time-out.
+    static constexpr float kStateTimeoutUnknownClip = 2.0f;
 
 protected:
     // The current state, entered playing `anim`, ends by asking for `next` once it has lasted
     // the clip's length and the margin (logged "state <n> timed out").
     void ArmStateTimeout(uint32_t next, uint32_t anim);
-    // Counts the armed state's time; true when it timed out (its next state is asked for).
+    // Counts the armed state's time; true when it timed out (its next state is asked for). A
+    // new clip on the body (a chained cue) starts the count again with its own length.
     bool CheckStateTimeout(float dt);
+    // On entering a state: the states that end on their animation's end are armed from their
+    // table row (unless their entry armed them with its own clip); any other state disarms.
+    void ArmStateTimeoutOnEntry(uint32_t state);
     // Refuses a move of more than kMaxFrameJump that the velocity made (or a position that is
     // not finite): the hero goes back and stops. A placement (set directly, not through the
     // velocity) passes and is logged. Updates `pos` and `vel` to what stays.
@@ -534,6 +540,8 @@ protected:
     uint32_t muiTimeoutNext = kHeroState_None;
     float mfStateTimer = 0.0f;
     float mfStateTimeout = 0.0f;
+    uint32_t muiTimedAnim = 0xFFFFFFFFu;  // the body's clip the count runs for
+    bool mbTimeoutArmedOnEntry = false;
     BXVector3 mvGuardPos;
     bool mbGuardPosValid = false;
     // Checks the parameter block's essential tunings; one out of range sets mbParamDefaults

@@ -806,13 +806,63 @@ void BaseHeroVK::EnterWebSwingIn(uint32_t previous) {
 // ---------------------------------------------------------------------------------------------
 // Time-outs of the states that end on their animation's end
 
+namespace {
+
+// The states that end on their animation's end (or a chain of cues on it), and where each goes
+// when that end never comes. kHeroState_None: the ground idle state. The hurt and death states
+// have their own fall-backs (the hurt update and the death timer); the transitions of the crawl
+// run on their own timers. (WebThrowOut has no update, so no post-update to count its time.)
+struct StateTimeoutRow {
+    uint32_t uiState;
+    uint32_t uiNext;
+};
+constexpr StateTimeoutRow kStateTimeoutRows[] = {
+    {kHeroState_Jump, kHeroState_JumpOut},
+    {kHeroState_JumpOut, kHeroState_Fall},
+    {kHeroState_JumpToWebSwing, kHeroState_WebSwingIn},
+    {kHeroState_DoubleJump, kHeroState_Fall},
+    {kHeroState_FailJump, kHeroState_None},
+    {kHeroState_OffLimitPushBack, kHeroState_Fall},
+    {kHeroState_Land, kHeroState_None},
+    {kHeroState_WebZipLeap, kHeroState_Fall},
+    {kHeroState_GetOffPerch, kHeroState_Fall},
+    {kHeroState_WebClimb, kHeroState_Fall},
+    {kHeroState_WebSwingIn, kHeroState_WebSwing},
+    {kHeroState_WebSwingOut, kHeroState_Fall},
+    {kHeroState_GrabNothing, kHeroState_None},
+    {kHeroState_AerialWebGrab, kHeroState_AerialWebThrow},
+    {kHeroState_AerialWebThrow, kHeroState_AerialWebThrowOut},
+    {kHeroState_AerialWebThrowOut, kHeroState_Fall},
+    {kHeroState_WebThrowKickObjectIn, kHeroState_WebThrowKickObject},
+    {kHeroState_WebThrowKickObject, kHeroState_Fall},
+    {kHeroState_WebThrowOnTarget, kHeroState_None},
+    {kHeroState_PickUpObj, kHeroState_None},
+};
+
+}  // namespace
+
 void BaseHeroVK::ArmStateTimeout(uint32_t next, uint32_t anim) {
     float clip = anim != kNoAnim && gpAPIAnimation != nullptr ? gpAPIAnimation->AnimationGetDuration(anim) : 0.0f;
     if (!(clip > 0.0f)) clip = maAnimTrees[0].GetDuration(kNode_Body);
     muiTimedState = GetCurrentState(0);
     muiTimeoutNext = next;
+    muiTimedAnim = maAnimTrees[0].GetPlaying(kNode_Body);
     mfStateTimer = 0.0f;
-    mfStateTimeout = (std::isfinite(clip) && clip > 0.0f ? clip : 0.0f) + kStateTimeoutMargin;
+    mfStateTimeout = (std::isfinite(clip) && clip > 0.0f ? clip : kStateTimeoutUnknownClip) + kStateTimeoutMargin;
+    mbTimeoutArmedOnEntry = true;
+}
+
+void BaseHeroVK::ArmStateTimeoutOnEntry(uint32_t state) {
+    const bool armed = mbTimeoutArmedOnEntry && muiTimedState == state;
+    mbTimeoutArmedOnEntry = false;
+    if (armed) return;
+    muiTimedState = kHeroState_None;
+    for (const StateTimeoutRow& row : kStateTimeoutRows) {
+        if (row.uiState != state) continue;
+        ArmStateTimeout(row.uiNext == kHeroState_None ? muiGroundIdleState : row.uiNext, kNoAnim);
+        mbTimeoutArmedOnEntry = false;
+        return;
+    }
 }
 
 bool BaseHeroVK::CheckStateTimeout(float dt) {
@@ -821,6 +871,16 @@ bool BaseHeroVK::CheckStateTimeout(float dt) {
     if (state != muiTimedState) {
         muiTimedState = kHeroState_None;
         return false;
+    }
+    const uint32_t playing = maAnimTrees[0].GetPlaying(kNode_Body);
+    if (playing != muiTimedAnim) {
+        // The next cue of a chain: its own length from now.
+        muiTimedAnim = playing;
+        const float clip = maAnimTrees[0].GetDuration(kNode_Body);
+        if (std::isfinite(clip) && clip > 0.0f) {
+            mfStateTimer = 0.0f;
+            mfStateTimeout = clip + kStateTimeoutMargin;
+        }
     }
     if (std::isfinite(dt) && dt > 0.0f) mfStateTimer += dt;
     if (mfStateTimer <= mfStateTimeout || GetPendingState() != kHeroState_None) return false;

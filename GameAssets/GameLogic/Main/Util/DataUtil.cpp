@@ -1,9 +1,12 @@
 // Bounded reads of level data and header-tagged memory blocks.
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 
+#include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "Engine/GameLogic/GLAPIUtil.h"
+#include "Platform/Os/Log.h"
 
 namespace DataUtil {
 
@@ -98,9 +101,35 @@ uint32_t ParamFields::U32(uint32_t offset, uint32_t fallback) const {
     return v;
 }
 
+namespace {
+
+// A float field that is not a number (NaN, infinite) is named once per block and field: the
+// recent ones are remembered, so a field read every frame is not told every frame.
+void ReportNonFiniteField(const uint8_t* block, uint32_t offset, float value, float fallback) {
+    struct Told {
+        const uint8_t* pBlock;
+        uint32_t uiOffset;
+    };
+    static Told sTold[16] = {};
+    static uint32_t suiNext = 0;
+    static std::mutex sLock;
+    const std::lock_guard<std::mutex> hold(sLock);
+    for (const Told& t : sTold) {
+        if (t.pBlock == block && t.uiOffset == offset) return;
+    }
+    sTold[suiNext] = {block, offset};
+    suiNext = (suiNext + 1) % 16;
+    VK_LOG("logic", "parameter block field 0x%X is %g, not a finite number: its default %g is used", offset,
+           double(value), double(fallback));
+}
+
+}  // namespace
+
 float ParamFields::F32(uint32_t offset, float fallback) const {
     if (!Has(offset)) return fallback;
     float v;
     std::memcpy(&v, mpBlock + offset, 4);
-    return v;
+    if (std::isfinite(v)) return v;
+    ReportNonFiniteField(mpBlock, offset, v, fallback);
+    return fallback;
 }

@@ -35,7 +35,8 @@ void MemFree(void* block);
 }  // namespace DataUtil
 
 // The 32-bit fields of a level object's parameter block (its first word is the block's size):
-// a field past the block's end, or a block that is missing, reads as the fallback.
+// a field past the block's end, or a block that is missing, reads as the fallback; so does a
+// float field that is not a finite number (told once in the "logic" channel).
 class ParamFields {
 public:
     explicit ParamFields(const void* block);
