@@ -106,13 +106,6 @@ void AddHeroHudArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     settings.uiDrainRate = 0;
     objects.push_back(arena::AreaLogic(kManager, HudArea(), "SpecialAbilityManager",
                                        tools::AbilitySettingsBlock({settings, settings}), 0.0f));
-    // The manager runs from the level's start.
-    tools::TriggerBlock start;
-    start.name = "SpecialAbilitiesStart";
-    start.mode = DemoTrigger::kMode_Time;
-    start.param = tools::TriggerBlock::Seconds(0.0f);
-    start.enterMessages = {{tools::PakCrc(kManager), GameMessages::kMsg_SavingActive, {}}};
-    objects.push_back(arena::AreaLogic(start.name, HudArea(), "DemoTrigger", start.Bytes(), 0.0f));
     // The hitters: one light hit each, from attackers of their own.
     const char* const hitters[3] = {"HudHitterA", "HudHitterB", "HudHitterC"};
     for (int i = 0; i < 3; ++i) {
@@ -150,10 +143,9 @@ void AddHeroHudData(huddemo::GameHudData& hud) {
     windows.push_back(Window("HeroHealthBack", tools::PakCrc("HeroHealthBack"), HUDHealth::kWindowBase, 0, 0, 1, 1, kBackdrop, 1));
     windows.push_back(Window("HeroHealthTrail", HUDHealth::kWindowTrail, HUDHealth::kWindowBase, 0, 0, 1, 1, kHealthTrail, 2));
     windows.push_back(Window("HeroHealthFill", HUDHealth::kWindowFill, HUDHealth::kWindowBase, 0, 0, 1, 1, kHealthFill, 3));
-    // The regeneration glow along the fill's top, the pulse a line under the bar (both faded in
-    // and out by the element).
+    // The regeneration glow along the fill's top (faded in and out by the element while the
+    // health grows back).
     windows.push_back(Window("HeroHealthGlow", HUDHealth::kWindowRegenGlow, HUDHealth::kWindowFill, 0, 0, 1, 0.3f, kHealthGlow, 1));
-    windows.push_back(Window("HeroHealthPulse", HUDHealth::kWindowPulse, HUDHealth::kWindowBase, 0, 1.0f, 1, 0.1f, kHealthGlow, 4));
     const PixelRect frame = {kHealthBar.x, kHealthBar.y, kHealthBar.w / 2, kHealthBar.h};
     windows.push_back(Root("HeroHealthFrame", HUDHealth::kWindowFrame, frame, 0, 939));
     // The gauge: its two halves side by side over a dark panel.

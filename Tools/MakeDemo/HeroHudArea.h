@@ -45,7 +45,8 @@ constexpr uint32_t kBossTrail = 0x782864FFu;
 
 // The way's flat ground.
 void AddHeroHudGround(tools::ColMapData& map);
-// Level 10: the special ability manager with its start, the hitters, the pads and their zones.
+// Level 10: the special ability manager (the level's control starts it), the hitters, the pads
+// and their zones.
 void AddHeroHudArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 // The game HUD: the four elements' windows and strings.
 void AddHeroHudData(huddemo::GameHudData& hud);

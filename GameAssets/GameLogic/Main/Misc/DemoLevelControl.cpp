@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
@@ -144,6 +145,11 @@ void DemoLevelControl::BeginLevel() {
     for (uint32_t id : kHeroGaugeElements) {
         const HUDElementData* record = HUDManager::GetElementData(id);
         if (record != nullptr && record->hElement != kInvalidGameObjHandle) HUDManager::ShowHUDElement(id, true);
+    }
+    // The level's special ability manager, when one is placed, runs from the level's start.
+    if (SpecialAbilityManager::smhMe != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        gpAPILogic->PostMessage(SpecialAbilityManager::smhMe, nullptr, GameMessages::kMsg_SavingActive, nullptr, 0,
+                                kPostQueue_Auto);
     }
     // The checkpoint icon shows when a permanent checkpoint is reached after another.
     CheckpointUtil::EnableHud(true);

@@ -1,5 +1,5 @@
 // A level trigger standing in for the game's trigger objects until they exist. Its parameter
-// block picks one of three modes:
+// block picks one of its modes:
 // - zone: fires when the controlled hero enters the named zone (the enter lists) and when it
 //   leaves it (the exit lists), once per crossing;
 // - time: fires once when the real time since its activation reaches the given seconds (active
