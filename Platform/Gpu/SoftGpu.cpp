@@ -1838,6 +1838,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         alignas(32) uint8_t texChunk[kSpanChunk][4];
         [[maybe_unused]] alignas(32) uint8_t unitsChunk[3][kSpanChunk][4];
+        [[maybe_unused]] alignas(32) uint8_t rgbaChunk[kSpanChunk][4];  // the group's combined colours
+        bool combinedChunk = false;
         alignas(32) uint32_t wordA[kSpanChunk];
         bool productWords = false, mapChunk = false;
         if constexpr (kGroups) {
@@ -1979,6 +1981,24 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                     for (unsigned u = 0; u < 3; ++u) {
                         if (S.unitOn[u]) SampleGroup(S, T, u, rowV, k, wnChunk, lanes, unitsChunk[u]);
                     }
+                    // The combiners over the group's pixels (one or two: pixel by pixel).
+                    const unsigned count = unsigned(__builtin_popcount(lanes));
+                    combinedChunk = Shape == 0 && count > 2;
+                    if (combinedChunk) {
+                        GpuCombinerInputs in[kSpanChunk] = {};
+                        for (unsigned j = 0; j < count; ++j) {
+                            if (readsPrimary) {
+                                const float dxj = float(k + j);
+                                for (unsigned ch = 0; ch < 4; ++ch) {
+                                    in[j].primary[ch] = ToByte((rowV[ch] + dxj * PX[ch]) * wnChunk[j]);
+                                }
+                            }
+                            for (unsigned u = 0; u < 3; ++u) {
+                                if (S.unitOn[u]) std::memcpy(in[j].tex[u], unitsChunk[u][j], 4);
+                            }
+                        }
+                        combiners.RunGroup(in, rgbaChunk);
+                    }
                 }
                 if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
                     for (unsigned u = 0; u < 2; ++u) {
@@ -2093,6 +2113,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 std::memcpy(rgba, primary, 4);
             } else if constexpr (Shape == 3) {
                 std::memcpy(rgba, texel[0], 4);
+            } else if (combinedChunk) {
+                std::memcpy(rgba, rgbaChunk[i], 4);
             } else {
                 GpuCombinerInputs in;
                 std::memcpy(in.primary, primary, 4);
