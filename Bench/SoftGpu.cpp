@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -214,9 +215,22 @@ void SetupLitMesh(GpuSoftExecutor& g) {
     Reg(g, 0x0C0, 0x010 | 0x010 << 16), Reg(g, 0x0C2, 1 | 1 << 16), Reg(g, 0x0C8, 0x02F | 0x00F << 16), Reg(g, 0x0CA, 2);
 }
 
-// Draws the mesh as set up for every iteration, counting covered megapixels and triangles.
+// CPU seconds of the calling thread, or of every thread of the process.
+double CpuSeconds(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Draws the mesh as set up for every iteration, counting covered megapixels and triangles, and
+// how the drawing splits among the threads: the calling thread's CPU time and the whole
+// process's per draw (with N threads sharing evenly, the first is 1/N of the second).
 void DrawMeshLoop(benchmark::State& state, GpuSoftExecutor& g) {
+    const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) Reg(g, 0x22E, 1);
+    const double n = double(state.iterations() ? state.iterations() : 1);
+    state.counters["main_cpu_ms"] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0) * 1e3 / n;
+    state.counters["process_cpu_ms"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) * 1e3 / n;
     state.counters["Mpix/s"] = benchmark::Counter(double(kW * kH) * double(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(g.TriangleCount()) / double(state.iterations());

@@ -958,15 +958,16 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                 lighting.ShadeGroup(lanesV, lanesV + 4, bumpUnit >= 0 ? texGroup[bumpUnit] : nullptr, litGroup[0],
                                     litGroup[1]);
             }
+            // Each pixel's combiner inputs, then the combiners over the group (pixel by pixel
+            // for one or two), then each pixel's fog, tests, blending and store.
+            GpuCombinerInputs inGroup[kSpanChunk] = {};
             for (unsigned j = 0; j < n; ++j) {
                 if (!((lanes >> j) & 1)) continue;
                 const float dx = float(k0 + j);
-                const float wn = wnGroup[j], z = zGroup[j];
-                const uint32_t zi = ziGroup[j], at = atGroup[j];
-                uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
+                const float wn = wnGroup[j];
                 float V[kVaryings];
                 for (unsigned v = 0; v < kVaryings; ++v) V[v] = (rowV[v] + dx * PX[v]) * wn;
-                GpuCombinerInputs in;
+                GpuCombinerInputs& in = inGroup[j];
                 if (readsPrimary) {
                     for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
                 } else {
@@ -1001,8 +1002,22 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
                     lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
                                    in.litSecondary);
                 }
+            }
+            alignas(32) uint8_t rgbaGroup[kSpanChunk][4];
+            if (__builtin_popcount(lanes) > 2) {
+                combiners.RunGroup(inGroup, rgbaGroup);
+            } else {
+                for (unsigned j = 0; j < n; ++j) {
+                    if ((lanes >> j) & 1) combiners.Run(inGroup[j], rgbaGroup[j]);
+                }
+            }
+            for (unsigned j = 0; j < n; ++j) {
+                if (!((lanes >> j) & 1)) continue;
+                const float z = zGroup[j];
+                const uint32_t zi = ziGroup[j], at = atGroup[j];
+                uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
                 uint8_t rgba[4];
-                combiners.Run(in, rgba);
+                std::memcpy(rgba, rgbaGroup[j], 4);
                 if (fog) {  // the fog table by depth, blending the colour towards the fog colour
                     const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
                     for (unsigned ch = 0; ch < 3; ++ch) {
@@ -1823,6 +1838,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
         alignas(32) float sChunk[2][kSpanChunk], tChunk[2][kSpanChunk];
         alignas(32) uint8_t texChunk[kSpanChunk][4];
         [[maybe_unused]] alignas(32) uint8_t unitsChunk[3][kSpanChunk][4];
+        [[maybe_unused]] alignas(32) uint8_t rgbaChunk[kSpanChunk][4];  // the group's combined colours
+        bool combinedChunk = false;
         alignas(32) uint32_t wordA[kSpanChunk];
         bool productWords = false, mapChunk = false;
         if constexpr (kGroups) {
@@ -1964,6 +1981,24 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                     for (unsigned u = 0; u < 3; ++u) {
                         if (S.unitOn[u]) SampleGroup(S, T, u, rowV, k, wnChunk, lanes, unitsChunk[u]);
                     }
+                    // The combiners over the group's pixels (one or two: pixel by pixel).
+                    const unsigned count = unsigned(__builtin_popcount(lanes));
+                    combinedChunk = Shape == 0 && count > 2;
+                    if (combinedChunk) {
+                        GpuCombinerInputs in[kSpanChunk] = {};
+                        for (unsigned j = 0; j < count; ++j) {
+                            if (readsPrimary) {
+                                const float dxj = float(k + j);
+                                for (unsigned ch = 0; ch < 4; ++ch) {
+                                    in[j].primary[ch] = ToByte((rowV[ch] + dxj * PX[ch]) * wnChunk[j]);
+                                }
+                            }
+                            for (unsigned u = 0; u < 3; ++u) {
+                                if (S.unitOn[u]) std::memcpy(in[j].tex[u], unitsChunk[u][j], 4);
+                            }
+                        }
+                        combiners.RunGroup(in, rgbaChunk);
+                    }
                 }
                 if constexpr (Shape == kSpanShapeAlphaProduct) {  // both units' coordinates
                     for (unsigned u = 0; u < 2; ++u) {
@@ -2078,6 +2113,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 std::memcpy(rgba, primary, 4);
             } else if constexpr (Shape == 3) {
                 std::memcpy(rgba, texel[0], 4);
+            } else if (combinedChunk) {
+                std::memcpy(rgba, rgbaChunk[i], 4);
             } else {
                 GpuCombinerInputs in;
                 std::memcpy(in.primary, primary, 4);

@@ -132,6 +132,9 @@ public:
     explicit GpuCombinerSetup(const uint32_t* regs, bool lighting = true);
     // Runs the stages with their buffer; out receives the fragment colour.
     void Run(const GpuCombinerInputs& in, uint8_t* out) const;
+    // Run for eight fragments at once (in[j] gives out[j]), each stage over all of them.
+    static constexpr unsigned kLanes = 8;
+    void RunGroup(const GpuCombinerInputs* in, uint8_t (*out)[4]) const;
     // Whether any stage reads the primary colour, or texture unit 0..2.
     bool ReadsPrimary() const { return mReads & 1; }
     bool ReadsTexture(unsigned unit) const { return (mReads >> (1 + unit)) & 1; }
@@ -161,8 +164,10 @@ public:
 
 private:
     struct Stage;
-    // One stage's colour from the colour slots (as Run lays them out).
+    // One stage's colour from the colour slots (as Run lays them out), and the colours of
+    // eight fragments from their slots (slot, then fragment, as RunGroup lays them out).
     using StageFn = void (*)(const Stage& st, const uint8_t* const* slots, uint8_t* result);
+    using StageGroupFn = void (*)(const Stage& st, const uint8_t (*slots)[kLanes][4], uint8_t (*result)[4]);
     struct Stage {
         uint8_t slot[6];                // colour slot of rgb a, b, c then alpha a, b, c
         uint8_t rgbIndex[3][3];         // per rgb operand: the component read for r, g, b
@@ -171,6 +176,7 @@ private:
         uint8_t konst[4];
         bool updateRgb, updateAlpha;
         StageFn run;  // compiled for the stage's modes when its operands are plain colours
+        StageGroupFn runGroup;
     };
     Stage mStages[6];
     unsigned mCount = 0;

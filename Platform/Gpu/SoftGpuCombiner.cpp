@@ -107,6 +107,36 @@ void PlainStage(const Stage& st, const uint8_t* const* slots, uint8_t* result) {
     result[3] = uint8_t(std::min(v << st.alphaShift, 255));
 }
 
+// The stages for eight fragments: a plain stage lane by lane with its modes compiled in (the
+// compiler works the lanes as vectors), any other stage through GeneralStage per fragment.
+template <uint32_t RgbMode, uint32_t AlphaMode, class Stage>
+void PlainStageGroup(const Stage& st, const uint8_t (*slots)[GpuCombinerSetup::kLanes][4], uint8_t (*result)[4]) {
+    constexpr unsigned L = GpuCombinerSetup::kLanes;
+    const uint8_t(*a)[4] = slots[st.slot[0]];
+    const uint8_t(*b)[4] = slots[st.slot[1]];
+    const uint8_t(*c)[4] = slots[st.slot[2]];
+    const uint8_t(*aa)[4] = slots[st.slot[3]];
+    const uint8_t(*ab)[4] = slots[st.slot[4]];
+    const uint8_t(*ac)[4] = slots[st.slot[5]];
+    const unsigned rgbShift = st.rgbShift, alphaShift = st.alphaShift;
+    for (unsigned j = 0; j < L; ++j) {
+        for (unsigned ch = 0; ch < 3; ++ch) {
+            result[j][ch] = uint8_t(std::min(Combine(RgbMode, a[j][ch], b[j][ch], c[j][ch]) << rgbShift, 255));
+        }
+        const int v = Combine(AlphaMode, aa[j][3], ab[j][3], ac[j][3]);
+        result[j][3] = uint8_t(std::min(v << alphaShift, 255));
+    }
+}
+
+template <class Stage, unsigned Slots>
+void GeneralStageGroup(const Stage& st, const uint8_t (*slots)[GpuCombinerSetup::kLanes][4], uint8_t (*result)[4]) {
+    for (unsigned j = 0; j < GpuCombinerSetup::kLanes; ++j) {
+        const uint8_t* lane[Slots];
+        for (unsigned k = 0; k < Slots; ++k) lane[k] = slots[k][j];
+        GeneralStage<Stage>(st, lane, result[j]);
+    }
+}
+
 // The modes PlainStage is compiled for (Combine's), or -1.
 constexpr int kPlainModeIndex[16] = {0, 1, 2, 3, 4, 5, -1, -1, 6, 7, -1, -1, -1, -1, -1, -1};
 constexpr uint32_t kPlainModes[8] = {0, 1, 2, 3, 4, 5, 8, 9};
@@ -120,6 +150,17 @@ constexpr auto PlainRow(std::index_sequence<A...>) {
 template <class Stage, size_t... R>
 constexpr auto PlainTable(std::index_sequence<R...>) {
     return std::array{PlainRow<Stage, kPlainModes[R]>(std::make_index_sequence<8>())...};
+}
+
+template <class Stage, uint32_t RgbMode, size_t... A>
+constexpr auto PlainGroupRow(std::index_sequence<A...>) {
+    using Fn = void (*)(const Stage&, const uint8_t (*)[GpuCombinerSetup::kLanes][4], uint8_t (*)[4]);
+    return std::array<Fn, 8>{&PlainStageGroup<RgbMode, kPlainModes[A], Stage>...};
+}
+
+template <class Stage, size_t... R>
+constexpr auto PlainGroupTable(std::index_sequence<R...>) {
+    return std::array{PlainGroupRow<Stage, kPlainModes[R]>(std::make_index_sequence<8>())...};
 }
 
 }  // namespace
@@ -180,9 +221,11 @@ GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
     }
     // Stages reading plain colours in the common modes run compiled for their modes.
     static constexpr auto kPlain = PlainTable<Stage>(std::make_index_sequence<8>());
+    static constexpr auto kPlainGroup = PlainGroupTable<Stage>(std::make_index_sequence<8>());
     for (unsigned s = 0; s < mCount; ++s) {
         Stage& st = mStages[s];
         st.run = GeneralStage<Stage>;
+        st.runGroup = GeneralStageGroup<Stage, kSlotCount>;
         const int rgb = kPlainModeIndex[st.rgbMode], alpha = kPlainModeIndex[st.alphaMode];
         if (rgb < 0 || alpha < 0) continue;
         bool plain = true;
@@ -190,7 +233,7 @@ GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
             plain = plain && !st.rgbInvert[k] && st.rgbIndex[k][0] == 0 && st.rgbIndex[k][1] == 1 && st.rgbIndex[k][2] == 2;
         }
         for (unsigned k = 0; k < operands(st.alphaMode); ++k) plain = plain && !st.alphaInvert[k] && st.alphaIndex[k] == 3;
-        if (plain) st.run = kPlain[size_t(rgb)][size_t(alpha)];
+        if (plain) st.run = kPlain[size_t(rgb)][size_t(alpha)], st.runGroup = kPlainGroup[size_t(rgb)][size_t(alpha)];
     }
     // The common single stage that replaces the colour with one source as it is.
     const Stage& f = mStages[0];
@@ -303,6 +346,37 @@ void GpuCombinerSetup::Run(const GpuCombinerInputs& in, uint8_t* out) const {
         std::memcpy(prev, result, 4);
     }
     std::memcpy(out, prev, 4);
+}
+
+void GpuCombinerSetup::RunGroup(const GpuCombinerInputs* in, uint8_t (*out)[4]) const {
+    if (mConstant || mCopySlot >= 0) {
+        for (unsigned j = 0; j < kLanes; ++j) Run(in[j], out[j]);
+        return;
+    }
+    // Run's slots with a colour per fragment.
+    alignas(32) uint8_t slots[kSlotCount][kLanes][4];
+    alignas(32) uint8_t nextBuffer[kLanes][4];
+    for (unsigned j = 0; j < kLanes; ++j) {
+        std::memcpy(slots[kSlotPrimary][j], in[j].primary, 4);
+        for (unsigned u = 0; u < 3; ++u) std::memcpy(slots[kSlotTex0 + u][j], in[j].tex[u], 4);
+        std::memcpy(slots[kSlotLit0][j], in[j].litPrimary, 4), std::memcpy(slots[kSlotLit1][j], in[j].litSecondary, 4);
+        std::memcpy(slots[kSlotBuffer][j], mBufferColor, 4), std::memcpy(nextBuffer[j], mBufferColor, 4);
+    }
+    std::memset(slots[kSlotPrev], 0, sizeof slots[kSlotPrev]);
+    std::memset(slots[kSlotZero], 0, sizeof slots[kSlotZero]);
+    for (unsigned s = 0; s < mCount; ++s) {
+        const Stage& st = mStages[s];
+        for (unsigned j = 0; j < kLanes; ++j) std::memcpy(slots[kSlotConst][j], st.konst, 4);
+        alignas(32) uint8_t result[kLanes][4];
+        st.runGroup(st, slots, result);
+        std::memcpy(slots[kSlotBuffer], nextBuffer, sizeof nextBuffer);
+        for (unsigned j = 0; j < kLanes; ++j) {
+            if (st.updateRgb) std::memcpy(nextBuffer[j], result[j], 3);
+            if (st.updateAlpha) nextBuffer[j][3] = result[j][3];
+        }
+        std::memcpy(slots[kSlotPrev], result, sizeof result);
+    }
+    std::memcpy(out, slots[kSlotPrev], sizeof slots[kSlotPrev]);
 }
 
 void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out) {

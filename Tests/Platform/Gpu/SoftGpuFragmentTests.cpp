@@ -1,4 +1,5 @@
-// The software GPU's texel decoding per format, the combiner stages and the blend unit.
+// The software GPU's texel decoding per format, the combiner stages (eight fragments at once
+// against one at a time) and the blend unit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +133,44 @@ TEST(SoftGpuCombiner, PlainOperandsGiveTheValuesOfPickedChannels) {
                 }
                 for (unsigned ch = 0; ch < 4; ++ch) EXPECT_EQ(out[0][ch], out[1][ch]) << "component " << ch;
             }
+        }
+    }
+}
+
+TEST(SoftGpuCombiner, GroupOfEightGivesEachFragmentsBytes) {
+    // Random stages (sources, operands, modes, scales, constants, buffer updates), some of them
+    // plain enough to run compiled for their modes, with and without lighting, over random
+    // fragments: RunGroup's colours against Run one fragment at a time.
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    constexpr unsigned L = GpuCombinerSetup::kLanes;
+    for (unsigned trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        Regs regs;
+        static const uint16_t kStages[6] = {0x0C0, 0x0C8, 0x0D0, 0x0D8, 0x0F0, 0x0F8};
+        const bool plain = trial % 2 == 0;
+        for (uint16_t base : kStages) {
+            regs.r[base] = next() & 0x0FFF0FFF;
+            regs.r[base + 1] = plain ? 0 : next() & 0x00FFFFFF;
+            regs.r[base + 2] = next() % 10 | (next() % 10) << 16;
+            regs.r[base + 3] = next(), regs.r[base + 4] = next() & 0x30003;
+        }
+        regs.r[0x0E0] = next() & 0xFF00, regs.r[0x0FD] = next();
+        const GpuCombinerSetup setup(regs.r, trial % 3 != 0);
+        GpuCombinerInputs in[L];
+        for (GpuCombinerInputs& f : in) {
+            for (unsigned c = 0; c < 4; ++c) {
+                f.primary[c] = uint8_t(next() >> 24), f.litPrimary[c] = uint8_t(next() >> 24);
+                f.litSecondary[c] = uint8_t(next() >> 24);
+                for (auto& t : f.tex) t[c] = uint8_t(next() >> 24);
+            }
+        }
+        uint8_t out[L][4];
+        setup.RunGroup(in, out);
+        for (unsigned j = 0; j < L; ++j) {
+            uint8_t one[4];
+            setup.Run(in[j], one);
+            for (unsigned c = 0; c < 4; ++c) EXPECT_EQ(out[j][c], one[c]) << "lane " << j << " channel " << c;
         }
     }
 }
