@@ -36,8 +36,8 @@ constexpr uint32_t kFxNone = 0xFFFFFFFFu;
 // wall 0.8 m behind the hero at (0, 0, -4), 1.8 m up and 0.5 m to its right, looking north 15
 // degrees down, so that the hero itself is below the picture and the floor shows from about
 // 2 m ahead of it): the fountain's spray on the floor to the right ahead of the hero, the pane
-// 3 m ahead of it, right of the walker, the spark field over the floor in view; the darkened
-// crate is the one against the east wall (DemoCrate4).
+// 3 m ahead of it, the spark field over the floor in view; the darkened crate is the one
+// against the east wall (DemoCrate4).
 constexpr float kFountainPos[3] = {1.5f, 0.0f, -2.2f};
 constexpr float kSparkFieldPos[3] = {0.0f, 0.0f, -1.0f};
 constexpr float kPaneOffset[3] = {1.0f, 0.3f, 3.0f};
@@ -294,10 +294,10 @@ void AddArenaMarks(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(opacity);
 
     // The impact maker: ten scorch marks 0.3 s apart, shot from the hero's camera (held by the
-    // south wall, 1.8 m up) at the bare bricks right of the standing walker and the pillar: the
-    // north wall's east end and the east wall above the crate against it, between 1.1 m and
-    // 1.6 m up, each mark facing out of the wall it hit. Each waits 1 s, then fades out over 2 s;
-    // sizes 0.4 to 0.6 m, opacity 0.8 to 1, any roll; drawn from 20 m, gone at 30 m.
+    // south wall, 1.8 m up) at the bare bricks right of the pillar: the north wall's east end and
+    // the east wall above the crate against it, between 1.1 m and 1.6 m up, each mark facing out
+    // of the wall it hit. Each waits 1 s, then fades out over 2 s; sizes 0.4 to 0.6 m, opacity
+    // 0.8 to 1, any roll; drawn from 20 m, gone at 30 m.
     {
         using Args = ParamDescBlocks::FXDecalInfoArgs;
         tools::ParamBlockBuilder b(DemoImpactMaker::kBlockSize);
@@ -392,12 +392,12 @@ namespace {
 
 // The comet's spline, seen from the idle start view left of the middle, 0.8 m up: a zigzag of
 // four straight legs (12.0 m) from the nearest leg, 2.8 m ahead of the hero, to the farthest,
-// 5.2 m ahead. The walker stands right of it, 2.7 m ahead of the hero.
+// 5.2 m ahead.
 constexpr float kLoopHeight = 0.8f;
 constexpr float kLoopPoints[5][2] = {{-1.7f, -1.2f}, {0.7f, -1.2f}, {-2.3f, 0.0f}, {0.8f, 0.0f}, {-2.25f, 1.2f}};
-constexpr float kWalkerPos[3] = {1.5f, 0.0f, -1.3f};
-// The arc's bones: along the arms from the left hand to the right one.
-constexpr const char* kArcBones[] = {"HandL", "UpperArmL", "UpperArmR", "HandR"};
+// The arc's bones: along the hero's arms from the left hand to the right one (hand L, upper
+// arm L, upper arm R, hand R of the hero's skeleton).
+constexpr uint32_t kArcBones[] = {0x1A244204u, 0x4DC12B8Bu, 0xB7CE16E8u, 0xE02B7F67u};
 
 tools::PakGameObj LoopSpline() {
     tools::PakGameObj path;
@@ -477,21 +477,21 @@ void AddTravelEffects(std::vector<tools::PakGameObj>& objects, std::vector<tools
         objects.push_back(WithLogic(o, "FXBSplineObject", b.Bytes()));
     }
 
-    // The walker, standing, and the arc over its arms: travel at 2 m/s, a pause of 0.3 s, one
-    // repeat (two runs), the second run back the other way.
+    // The arc over the hero's arms as he idles at the start (no figure of its own: a model the
+    // game does not animate would stand in its bind pose): travel at 2 m/s, a pause of 0.3 s,
+    // one repeat (two runs), the second run back the other way.
     {
-        objects.push_back(scenedemo::WalkerModel("ArenaWalker", kWalkerPos[0], kWalkerPos[1], kWalkerPos[2]));
         tools::ParamBlockBuilder b(FXBoneToBone::kBlockSize);
         b.U32(FXBoneToBone::kOffRepeat, 1);
         b.U32(FXBoneToBone::kOffEmitter, BUCRCGenerate("ArcSparks"));
-        b.U32(FXBoneToBone::kOffTarget, BUCRCGenerate("ArenaWalker"));
+        b.U32(FXBoneToBone::kOffTarget, BUCRCGenerate("Hero"));
         b.U32(FXBoneToBone::kOffMaxRuns, 1);
         b.F32(FXBoneToBone::kOffPauseMin, 0.3f);
         b.F32(FXBoneToBone::kOffPauseMax, 0.3f);
         b.F32(FXBoneToBone::kOffSpeedMin, 2.0f);
         b.F32(FXBoneToBone::kOffSpeedMax, 2.0f);
         const std::vector<size_t> e = b.List(FXBoneToBone::kOffBones, 4, FXBoneToBone::kBoneEntryBytes);
-        for (size_t i = 0; i < e.size(); ++i) b.U32(e[i] + 12, BUCRCGenerate(kArcBones[i]));
+        for (size_t i = 0; i < e.size(); ++i) b.U32(e[i] + 12, kArcBones[i]);
         tools::PakGameObj o;
         o.name = "ArenaArc";
         o.flags = 0;

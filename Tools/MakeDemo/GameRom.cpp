@@ -2272,7 +2272,7 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     lens.name = "CamLens0";
     lens.type = 261;
     tools::PakCamera cam;
-    cam.nearDistance = 0.1f;
+    cam.nearDistance = 0.3f;
     cam.farDistance = 60.0f;
     cam.fieldOfView = 55.0f * 0.017453292f;
     lens.recordTail = tools::CameraRecordTail(cam);
@@ -2363,7 +2363,9 @@ bool WriteGameRom(const std::string& root) {
         managerObjects.push_back(name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
                                                        : LogicObject(name, className));
     }
-    // The lenses' post effects and property overrides: 55 degrees, clips 0.1 and 300 m by default.
+    // The lenses' post effects and property overrides: 55 degrees, clips 0.3 and 300 m by default
+    // (the fog table's last sample stands at about 128 times the near clip: 0.3 m puts it
+    // beyond the courtyard's far wall).
     managers.push_back(tools::LogicResource("PostFXManager"));
     managerObjects.push_back(LogicObject("PostFXManager", "PostFXManager"));
     managers.push_back(tools::LogicResource("GlowManager"));
@@ -2371,7 +2373,7 @@ bool WriteGameRom(const std::string& root) {
     {
         tools::ParamBlockBuilder b(24);
         b.F32(12, 55.0f);
-        b.F32(16, 0.1f);
+        b.F32(16, 0.3f);
         b.F32(20, 300.0f);
         managers.push_back(tools::LogicResource("CamPropertiesManager"));
         managerObjects.push_back(LogicObjectWithBlock("CamPropertiesManager", "CamPropertiesManager", b.Bytes()));

@@ -67,7 +67,7 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input",
                                                         script, "--frames", std::to_string(offset + 420), "--log",
                                                         "camera,cameraview,trigger,zone,checkpoint,timescale,"
-                                                        "gamecutscene,fx"},
+                                                        "gamecutscene,fx,render"},
                                                        dir.Path() + "/png", 5),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -107,6 +107,9 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         }
     }
     ASSERT_GT(views.size(), 400u);
+    // The lens's fog: the scene camera's fog scaled to the lens's 300 m, under a near clip that
+    // puts the fog table's last sample (34 m) beyond the courtyard.
+    EXPECT_NE(log.find("[render] fog table: near 0.3 far 300 start 45 end 300 amount 1"), std::string::npos);
     // Five switches: into and out of each camera (the last stays), each linear over 0.5 s and
     // ended 15 frames later.
     // (The hero's camera between them is his Run camera, crc CEC557EC.)

@@ -40,7 +40,7 @@ TEST(DemoLensFog, TheLensTableShowsTheScenesFogAtItsLastSample) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PostFx_Fog scene = SceneFog(c.start, c.end, c.amount, c.exponent);
-        const PostFx_Fog lens = DemoLevelControl::LensFog(scene, c.lensNear, c.lensFar);
+        const PostFx_Fog lens = DemoLevelControl::LensFog(scene, 0.0f, c.lensNear, c.lensFar);
         for (int k = 2; k < 5; ++k) EXPECT_EQ(lens.afValues[k], scene.afValues[k]);  // the colour
         EXPECT_EQ(lens.afValues[0], scene.afValues[0]);
         EXPECT_EQ(lens.afValues[5], scene.afValues[5]);
@@ -77,8 +77,27 @@ TEST(DemoLensFog, AFogTheLensCannotFitIsCopied) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PostFx_Fog lens = DemoLevelControl::LensFog(c.scene, c.lensNear, c.lensFar);
+        const PostFx_Fog lens = DemoLevelControl::LensFog(c.scene, 0.0f, c.lensNear, c.lensFar);
         for (int k = 0; k < 6; ++k) EXPECT_EQ(lens.afValues[k], c.scene.afValues[k]);
         EXPECT_EQ(lens.fGamma, c.scene.fGamma);
     }
+}
+
+// Scaled with the far planes: the scene camera's fog over 6-40 m of its 40 m lies over 45-300 m
+// of a 300 m lens, so under a 0.3 m near plane everything nearer than the table's last sample
+// (34 m: the courtyard's far wall) stands clear.
+TEST(DemoLensFog, TheScenesFogIsScaledToTheLensFarPlane) {
+    const PostFx_Fog scene = SceneFog(6.0f, 40.0f, 1.0f, 1.0f);
+    const PostFx_Fog lens = DemoLevelControl::LensFog(scene, 40.0f, 0.3f, 300.0f);
+    EXPECT_FLOAT_EQ(lens.afValues[0], 45.0f);
+    EXPECT_FLOAT_EQ(lens.afValues[1], 300.0f);
+    float entries[128], deltas[128];
+    GRRenderFog::ComputeFogLUT(0.3f, 300.0f, lens.afValues[0], lens.afValues[1], lens.afValues[5], lens.fGamma,
+                               entries, deltas);
+    for (int k = 0; k < 128; ++k) EXPECT_EQ(entries[k], 1.0f) << k;
+    // Under the old 0.1 m near plane the same fog left only 12.8 m clear.
+    const PostFx_Fog old = DemoLevelControl::LensFog(scene, 0.0f, 0.1f, 300.0f);
+    GRRenderFog::ComputeFogLUT(0.1f, 300.0f, old.afValues[0], old.afValues[1], old.afValues[5], old.fGamma, entries,
+                               deltas);
+    EXPECT_LT(entries[127], 0.85f);
 }

@@ -163,23 +163,27 @@ void DemoLevelControl::BeginLevel() {
 }
 
 // The fog unit reads its share from a 128-entry table indexed by the fragment's depth
-// A + B / z, so its samples crowd towards the near plane: under a lens with near 0.1 and far
-// 300 the last two samples stand at 6.3 m and 12.8 m, and the last entry covers everything from
-// there to the far plane, moving towards the strongest fog. A fog ending before the far plane
-// would make the last entry (everything beyond 12.8 m) the strongest fog. The scene's fog is
-// carried over with its end moved just past the lens's far plane, so the last sample follows
-// the curve, and its exponent chosen so that the lens's last sample shows the scene's share
-// there; beyond it the fog thickens towards the far plane.
-PostFx_Fog DemoLevelControl::LensFog(const PostFx_Fog& scene, float lensNear, float lensFar) {
+// A + B / z, so its samples crowd towards the near plane: the last sample stands at about 128
+// times the near distance (12.8 m under a 0.1 m near plane, 34 m under 0.3 m) and the last
+// entry covers everything from there to the far plane, moving towards the strongest fog. The
+// scene's fog is first scaled with the far planes (a fog over the scene camera's last 85% lies
+// over the lens's last 85%), then carried over with its end moved just past the lens's far
+// plane, so the last sample follows the curve, and its exponent chosen so that the lens's last
+// sample shows the scene's share there; beyond it the fog thickens towards the far plane.
+PostFx_Fog DemoLevelControl::LensFog(const PostFx_Fog& scene, float sceneFar, float lensNear, float lensFar) {
     PostFx_Fog fog = scene;
-    const float s = scene.afValues[0], e = scene.afValues[1], a = scene.afValues[5];
+    if (sceneFar > 0.0f && lensFar > 0.0f && std::isfinite(lensFar / sceneFar)) {
+        fog.afValues[0] *= lensFar / sceneFar;
+        fog.afValues[1] *= lensFar / sceneFar;
+    }
+    const float s = fog.afValues[0], e = fog.afValues[1], a = fog.afValues[5];
     if (!(lensNear > 0.0f) || !(lensFar > lensNear) || !(e > s) || !(a > 0.0f)) return fog;
     const float A = lensFar / (lensFar - lensNear), B = -A * lensNear;
     const float last = B / (127.0f / 128.0f - A);  // the distance of the table's last sample
     const float end = lensFar * 1.01f;
     if (!(last > s) || !(end > e)) return fog;
-    const float share = std::pow(std::min((last - s) / (e - s), 1.0f), scene.fGamma);  // the scene's
-    const float place = (last - s) / (end - s);                                         // the lens's
+    const float share = std::pow(std::min((last - s) / (e - s), 1.0f), fog.fGamma);  // the scene's
+    const float place = (last - s) / (end - s);                                      // the lens's
     fog.afValues[1] = end;
     if (share > 0.0f && share < 1.0f) fog.fGamma = std::log(share) / std::log(place);
     return fog;
@@ -197,6 +201,7 @@ void DemoLevelControl::TakeCameras() {
     mbCamerasTaken = true;
     if (scene != kInvalidGameObjHandle && gpAPICamera->PostFxGetFog(scene, nullptr, mSceneFog)) {
         mbLensFog = true;
+        mfSceneFar = gpAPICamera->GetFarClipping(scene, nullptr);
         FitLensFog(lens);
     }
     gpAPILogic->SendMessage(cameras, nullptr, kMsg_CameraTakeoverRender, nullptr);
@@ -226,7 +231,7 @@ void DemoLevelControl::FitLensFog(GameObjHandle lens) {
         }
     }
     mfFogNear = lensNear, mfFogFar = lensFar;
-    mLensFog = LensFog(mSceneFog, lensNear, lensFar);
+    mLensFog = LensFog(mSceneFog, mfSceneFar, lensNear, lensFar);
     gpAPICamera->PostFxSetFog(lens, nullptr, &mLensFog);
 }
 

@@ -46,8 +46,9 @@ public:
     // How far the floor under the start lies above the fallback kill height.
     static constexpr float kKillDepth = 10.0f;
     float GetKillHeight() const { return mfKillHeight; }
-    // A scene camera's fog as a lens with other clip distances shows it alike.
-    static PostFx_Fog LensFog(const PostFx_Fog& scene, float lensNear, float lensFar);
+    // A scene camera's fog (its far plane sceneFar; 0: kept at its distances) as a lens with
+    // other clip distances shows it, scaled to the lens's far plane.
+    static PostFx_Fog LensFog(const PostFx_Fog& scene, float sceneFar, float lensNear, float lensFar);
 
 private:
     void Update(float dt);
@@ -85,10 +86,11 @@ private:
     GameObjHandle mhStart = kInvalidGameObjHandle;
     float mfKillHeight;
     bool mbKillBroken = false;
-    // The scene camera's fog carried over to the lens, the clip range it was last fitted to
-    // and the record the lens was given (mbLensFog: there is one).
+    // The scene camera's fog carried over to the lens and that camera's far plane, the clip
+    // range it was last fitted to and the record the lens was given (mbLensFog: there is one).
     bool mbLensFog = false;
     PostFx_Fog mSceneFog{};
     PostFx_Fog mLensFog{};
+    float mfSceneFar = 0.0f;
     float mfFogNear = 0.0f, mfFogFar = 0.0f;
 };
