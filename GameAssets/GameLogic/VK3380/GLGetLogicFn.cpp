@@ -91,6 +91,7 @@ RegistryEntry sClasses[] = {
     {"DemoCombatRoute", &GLInstanciateDemoCombatRoute, {kNoCRC}, {false}},
     {"DemoThrowable", &GLInstanciateDemoThrowable, {kNoCRC}, {false}},
     {"DemoSentry", &GLInstanciateDemoSentry, {kNoCRC}, {false}},
+    {"DemoCombatDummy", &GLInstanciateDemoCombatDummy, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };

@@ -221,5 +221,6 @@ BaseObject* GLInstanciateDemoGrabber(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateDemoCombatRoute(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoThrowable(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSentry(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoCombatDummy(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -231,8 +231,12 @@ void BaseHeroVK::HandlePhysicPrimColEnv(void* data) {
     }
 }
 
-void BaseHeroVK::HandlePhysicPrimCol(void*) {
-    // (Landing effects, swing and combat contacts come with their parts.)
+void BaseHeroVK::HandlePhysicPrimCol(void* data) {
+    // Combat contacts; landing effects and swing contacts come with their parts.
+    if (data == nullptr) return;
+    PhysicPrimCollision_MsgData contact;
+    std::memcpy(&contact, data, sizeof contact);
+    HandleComboPhysPrimCol(data, contact.vPoint);
 }
 
 // ---------------------------------------------------------------------------------------------
