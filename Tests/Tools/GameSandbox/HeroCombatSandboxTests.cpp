@@ -133,6 +133,11 @@ struct CombatRun {
         const CombatHeroForTest::StartRequest r{node, move};
         std::vector<uint8_t> b(sizeof r);
         std::memcpy(b.data(), &r, sizeof r);
+        // In Combo again (a move without animations goes back to Idle when its sequence would
+        // start).
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_DemoHeroVKSetState, SetState(kHeroState_Combo));
+        sb.Step();
         sb.BeginFrame();
         sb.Send(hero, CombatHeroForTest::kTestMsg_StartMove, b);
     }

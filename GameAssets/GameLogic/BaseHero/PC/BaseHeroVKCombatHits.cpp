@@ -331,11 +331,12 @@ void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& f, b
     VK_LOG("combat", "F%u %s freeze kill scale %.3f hold %.3f", camlog::Frame(), LogName(), double(f.fScale), double(f.fHold));
 }
 
-// The request of a kill freeze: scale, hold, blend in, blend out, end factor and a sound byte;
-// a shorter payload keeps 0 (missing) for the rest, filled from the move's freeze values.
+// The request of a kill freeze: scale, hold, blend in, blend out and end factor; a shorter
+// payload keeps the values beyond it at 0 (none) and the end factor at 1.
 void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void* data, GameObjHandle) {
     float values[5] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    if (data != nullptr) std::memcpy(values, data, sizeof values);
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    if (data != nullptr) std::memcpy(values, data, size < sizeof values ? size : sizeof values);
     for (float& v : values) {
         if (!std::isfinite(v)) v = 0.0f;
     }
@@ -366,7 +367,8 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
             // The effects pass hands the primitive switch back: the combat collisions go on
             // (the event stays for the other handlers).
             AnimEvent_MsgData event{};
-            if (data != nullptr) std::memcpy(&event, data, sizeof event);
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            if (data != nullptr) std::memcpy(&event, data, size < sizeof event ? size : sizeof event);
             if (event.uiEventId == kEvent_CombatCollisionsOn) ActivateCombatCollisions(event.uiData != 0 ? event.uiData : 0x1Fu);
             return 0;
         }
@@ -375,7 +377,8 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_PlayMoveSequence: {
             uint8_t record[8] = {};
-            if (data != nullptr) std::memcpy(record, data, sizeof record);
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            if (data != nullptr) std::memcpy(record, data, size < sizeof record ? size : sizeof record);
             float blend = 0.0f;
             std::memcpy(&blend, record + 4, 4);
             PlayCombatCurrentMoveAnimSequence(record[0], std::isfinite(blend) ? blend : 0.0f);

@@ -603,6 +603,12 @@ void BaseHeroVK::PlayCombatCurrentMoveAnimSequence(uint8_t transition, float ble
     for (uint32_t p = 0; p < 4; ++p) args.auiPhaseCRC[p] = move.pMove->auiSequenceCRC[p];
     mStateAnimHelper.SetCallback(this, &BaseHeroVK::DefaultComboAnimEndCallback);
     mCombatFlow.bSequencePlaying = mStateAnimHelper.PlaySequence(kComboSequenceCue, args, transition, blend);
+    if (!mCombatFlow.bSequencePlaying) {
+        // A move without animations ends at once: back to Idle, the combo reset.
+        VK_LOG("combat", "F%u %s move node %u has no animation", camlog::Frame(), LogName(), move.uiNode);
+        RequestState(kHeroState_Idle);
+        ResetComboNodesData(true);
+    }
 }
 
 bool BaseHeroVK::DefaultComboAnimEndCallback(void* owner, AnimCueEnd_MsgData*, uint32_t phase) {

@@ -316,15 +316,18 @@ void BaseHeroVK::ThrowHeldObject() {
 
 bool BaseHeroVK::CheckWebGrabAndCombo(float dt) {
     mCombatFlow.bMoveJustInitiated = false;
-    if (TryCombo(0)) return true;
-    if (mhCombatRoute == kInvalidGameObjHandle || gpAPILogic == nullptr) return false;
-    // The module writes the object to grab (-1 none) after the frame time.
-    struct {
-        float fDt;
-        GameObjHandle hObject;
-    } query = {dt, kInvalidGameObjHandle};
-    if (gpAPILogic->SendMessage(mhCombatRoute, nullptr, kMsg_DemoCheckWebGrab, &query) == 0) return false;
-    return StartWebGrabOn(query.hObject);
+    if (mhCombatRoute != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        // The module writes the object to grab (-1 none) after the frame time.
+        struct {
+            float fDt;
+            GameObjHandle hObject;
+        } query = {dt, kInvalidGameObjHandle};
+        if (gpAPILogic->SendMessage(mhCombatRoute, nullptr, kMsg_DemoCheckWebGrab, &query) != 0 &&
+            StartWebGrabOn(query.hObject)) {
+            return true;
+        }
+    }
+    return TryCombo(0);
 }
 
 int32_t BaseHeroVK::HandleCombatAnimEvents(void* data) {

@@ -22,9 +22,11 @@ constexpr float kMovingSpeed = 0.05f;
 constexpr uint32_t kOffHealth = 12;
 constexpr uint32_t kOffClass = 16;
 
+// A query's answer, written only into a payload that holds it.
 template <class T>
 void Answer(void* data, T value) {
-    if (data != nullptr) std::memcpy(data, &value, sizeof value);
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+    if (data != nullptr && size >= sizeof value) std::memcpy(data, &value, sizeof value);
 }
 }  // namespace
 
