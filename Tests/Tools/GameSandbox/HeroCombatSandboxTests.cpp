@@ -186,6 +186,10 @@ TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne
         r.Contact(r.dummyA, 1.2f, 1.6f);
         r.Steps(2);
         EXPECT_EQ(r.Lines("dummy DummyA hit"), 2u);
+        // A grab's start counts one hit as well, before any blow lands.
+        const CombatMoveArgs grab = Punch(0);
+        r.StartMove(55, &grab);
+        EXPECT_EQ(PlayerData::GetCurrentCombo(0), 3u);
     });
 }
 
