@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include <cstring>
+
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 
 namespace {
@@ -156,6 +159,23 @@ TEST(HeroCombatFlow, FreezeFlagsAndMissingValues) {
     EXPECT_FLOAT_EQ(v.fHold, 0.3f);
     EXPECT_FLOAT_EQ(v.fBlendIn, 0.02f);
     EXPECT_FLOAT_EQ(v.fBlendOut, 0.06f);
+}
+
+TEST(HeroCombatFlow, FreezeBlockFillsOnlyWithinItsBytes) {
+    uint8_t block[28] = {};
+    const float fields[4] = {0.3f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.06f};  // hold, scale, in, out
+    std::memcpy(block + 12, fields, sizeof fields);
+    FreezeValues v{0.0f, 0.0f, 0.0f, 0.0f};
+    BaseHeroVK::FillCombatFreezeFrameMissingData(v, block, 27);  // one byte short: nothing taken
+    EXPECT_EQ(v.fScale, 0.0f);
+    EXPECT_EQ(v.fHold, 0.0f);
+    BaseHeroVK::FillCombatFreezeFrameMissingData(v, block, sizeof block);
+    EXPECT_FLOAT_EQ(v.fScale, 0.5f);
+    EXPECT_FLOAT_EQ(v.fHold, 0.3f);
+    EXPECT_EQ(v.fBlendIn, 0.0f);  // a broken field gives none
+    EXPECT_FLOAT_EQ(v.fBlendOut, 0.06f);
+    BaseHeroVK::FillCombatFreezeFrameMissingData(v, nullptr, 100);
+    EXPECT_FLOAT_EQ(v.fScale, 0.5f);
 }
 
 TEST(HeroCombatFlow, StartCombatGruntByEnemyClass) {

@@ -72,6 +72,10 @@ public:
     void SetComboMoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance, bool vertical);
     float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);
     bool NeedComboFallCheck() const;
+    // With a fall check: the hero's gravity near the ground (within 0.2 m), a strong pull higher.
+    void ApplyComboGravity();
+    // The state flags of a target (without one, of the last target found; none: 1).
+    uint32_t GetEnemyStateComboFlags(GameObjHandle target) const;
     // Contacts and damage.
     void ResetCombatCollisions(bool notify);
     void ResetGOHitList();
@@ -81,6 +85,9 @@ public:
     void ApplyDamageModifyCurrentHitData(const PhysicPrimCollision_MsgData& contact, HitData& hit,
                                          const BXVector3& point, const BXVector3& dir);
     void TriggerControllerAndCameraShake(uint32_t shakeIndex);
+    // Each zero value of `freeze` taken from the freeze block's four fields (from byte 12: hold,
+    // scale, blend in, blend out); a block shorter than them leaves the values as they are.
+    static void FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size);
     // Results, freezes and effects.
     GameObjHandle GetComboHitCombatFX(uint32_t node) const;
     // Reads the effect table from its array of {node, effect CRC, variant} (12 bytes each).

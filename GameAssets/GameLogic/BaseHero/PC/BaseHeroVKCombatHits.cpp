@@ -299,6 +299,17 @@ int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {
 // ---------------------------------------------------------------------------------------------
 // Freeze frames
 
+void BaseHeroVK::FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size) {
+    constexpr uint32_t kFields = 12;
+    if (block == nullptr || size < kFields + 16) return;
+    float fields[4];
+    std::memcpy(fields, block + kFields, sizeof fields);
+    for (float& f : fields) {
+        if (!std::isfinite(f)) f = 0.0f;
+    }
+    freeze = combatflow::FillMissing(freeze, fields);
+}
+
 void BaseHeroVK::ApplyFreezeFrameTimeScale(const combatflow::FreezeValues& f, bool audio, float endFactor) {
     CombatFlowState& c = mCombatFlow;
     if (c.bHitFreezeActive) return;

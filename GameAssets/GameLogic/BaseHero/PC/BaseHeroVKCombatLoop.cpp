@@ -31,6 +31,8 @@ constexpr uint32_t kNode_GrabRefused = 56;
 constexpr uint32_t kNode_AerialSlam = 57;
 constexpr uint32_t kNode_AerialGrab = 72;
 constexpr float kTargetHoldStillTime = 3.0f;
+constexpr float kComboGroundBand = 0.2f;
+constexpr float kComboAirGravity = -175.0f;
 constexpr float kIncomingNoticeRange = 1.2f;
 constexpr uint32_t kMoveFlag_NoFallCheck = 0x02;
 constexpr uint32_t kMoveFlag_NoVerticalMotion = 0x04;
@@ -428,6 +430,22 @@ bool BaseHeroVK::NeedComboFallCheck() const {
     return true;
 }
 
+void BaseHeroVK::ApplyComboGravity() {
+    if (!NeedComboFallCheck()) return;
+    const float ground = UpdateGroundDetection();
+    const float g = ground <= kComboGroundBand ? -GetGravityTuning() : kComboAirGravity;
+    PhysicUtil::SetGravity(0.0f, g, 0.0f);
+}
+
+uint32_t BaseHeroVK::GetEnemyStateComboFlags(GameObjHandle target) const {
+    if (target == kInvalidGameObjHandle) {
+        const TargetInfo* last = TargetManager::GetLastFoundTarget(0);
+        target = last != nullptr ? last->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
+        if (target == kInvalidGameObjHandle) return 1;
+    }
+    return LoopAsk<uint32_t>(target, kMsg_GetPlayerStateFlags, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start, update and end of every combat move
 
@@ -492,6 +510,7 @@ void BaseHeroVK::DoGenericComboStartStuff() {
 void BaseHeroVK::DoGenericComboUpdateStuff(float dt) {
     CombatFlowState& c = mCombatFlow;
     if (NeedComboFallCheck() && CheckFall(true)) return;
+    ApplyComboGravity();
     if (TryNextCombo()) return;
     if ((maComboData[kComboSlot_Current].ucMoveFlags & kMoveFlag_JumpAllowed) != 0 && CheckJump()) return;
     if (c.bReadyWindow && AllowMovementAndCombat(dt)) return;
