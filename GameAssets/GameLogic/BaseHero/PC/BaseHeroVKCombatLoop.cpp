@@ -694,6 +694,26 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
         case 0x37E0DA80u:
             c.uiHitTypeOverride = event.uiData;
             return 1;
+        case 0x2F7AB380u:
+            mComboHelper.ClearMnemonics(false, false);
+            return 1;
+        case 0x2DEA9F42u:
+            c.bLookAtTarget = false;
+            return 1;
+        case 0xB724A341u:
+            // A direct hit on the target, without a contact.
+            if (mhCombatTarget == kInvalidGameObjHandle) return 1;
+            mHit.hAttacker = mHit.hSource = mhSelf;
+            ApplyDamage(mhCombatTarget, nullptr, &mHit);
+            if (const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove) TriggerControllerAndCameraShake(move->uiShakeIndex);
+            return 1;
+        case 0xA47910F7u:
+            CheckCooldownTrigger(3, maComboData[kComboSlot_Current]);
+            return 1;
+        case 0x3486EAEEu:
+            ComboScoreManager::ParseComboList();
+            ComboScoreManager::ResetCurrentCombo();
+            return 1;
         case 0x1F65244Au:
             mHit.uiFlags |= 0x400;
             return 1;
