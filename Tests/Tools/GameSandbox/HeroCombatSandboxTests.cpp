@@ -21,6 +21,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
@@ -39,6 +40,8 @@ public:
     static constexpr uint32_t kTestMsg_StartMove = 0x7E570001u;
     static constexpr uint32_t kTestMsg_NewSwing = 0x7E570002u;
     static constexpr uint32_t kTestMsg_PickCamera = 0x7E570003u;
+    static constexpr uint32_t kTestMsg_LoadMoves = 0x7E570004u;
+    static constexpr uint32_t kTestMsg_SwingContact = 0x7E570005u;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -60,6 +63,18 @@ public:
                 ResetGOHitList();
                 mCombatFlow.bAnyPrimitive = true;
                 return 1;
+            case kTestMsg_LoadMoves: {
+                const uint8_t* block = nullptr;
+                std::memcpy(&block, data, sizeof block);
+                mComboHelper.SetComboDataBlock(block, kComboLayer_Default);
+                return 1;
+            }
+            case kTestMsg_SwingContact: {
+                PhysicPrimCollision_MsgData c;
+                std::memcpy(&c, data, sizeof c);
+                HandleSwingPhysPrimCol(c);
+                return 1;
+            }
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -190,6 +205,39 @@ TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne
         const CombatMoveArgs grab = Punch(0);
         r.StartMove(55, &grab);
         EXPECT_EQ(PlayerData::GetCurrentCombo(0), 3u);
+    });
+}
+
+TEST(HeroCombat, ASwingContactHitsFromFiveMetresASecondWithTheSwingMove) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        // A moveset whose node 113 is the swing kick.
+        std::vector<tools::ComboMoveDesc> moves(2);
+        moves[0].next = {};
+        moves[1].uiNode = CombatHeroForTest::kSwingHitNode;
+        const std::vector<uint8_t> block = tools::WithSizeWord(tools::ComboMovesetBlock(moves));
+        const uint8_t* at = block.data();
+        std::vector<uint8_t> ref(sizeof at);
+        std::memcpy(ref.data(), &at, sizeof at);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_LoadMoves, ref);
+        struct Case {
+            float speed;
+            uint32_t hits;
+        } cases[] = {{4.9f, 0}, {5.0f, 1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.speed);
+            PhysicPrimCollision_MsgData contact;
+            contact.hOther = r.sb.Handle(c.hits == 0 ? r.dummyB : r.dummyA);
+            std::vector<uint8_t> b(sizeof contact);
+            std::memcpy(b.data(), &contact, sizeof contact);
+            r.sb.BeginFrame();
+            r.sb.World().SetVelocity(r.sb.Handle(r.hero), 0.0f, 0.0f, c.speed);
+            r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SwingContact, b);
+            r.Steps(2);
+        }
+        EXPECT_EQ(r.Lines("dummy DummyB hit"), 0u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyA hit node 113"), 1u) << r.sb.TraceText();
     });
 }
 

@@ -124,7 +124,7 @@ void BaseHeroVK::HandleComboPhysPrimCol(const void* data, const BUVector3& given
 void BaseHeroVK::HandleSwingPhysPrimCol(const PhysicPrimCollision_MsgData& contact) {
     if (contact.hOther == mhSelf || (HitGroupMask(contact.hOther) & kEnemyGroupBit) == 0) return;
     BUVector3 v(0.0f, 0.0f, 0.0f);
-    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(mhSelf, nullptr, v);
     if (BXVector3(v).SquaredLength() < kSwingHitSpeed * kSwingHitSpeed) return;
     ComboData swing;
     if (mComboHelper.GetComboNodeInfo(kSwingHitNode, swing) == 0 || swing.pMove == nullptr) return;

@@ -236,6 +236,11 @@ void BaseHeroVK::HandlePhysicPrimCol(void* data) {
     if (data == nullptr) return;
     PhysicPrimCollision_MsgData contact;
     std::memcpy(&contact, data, sizeof contact);
+    const uint32_t state = GetCurrentState(0);
+    if (state == kHeroState_WebSwingIn || state == kHeroState_WebSwing) {
+        HandleSwingPhysPrimCol(contact);
+        return;
+    }
     HandleComboPhysPrimCol(data, contact.vPoint);
 }
 
