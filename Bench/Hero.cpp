@@ -1,7 +1,7 @@
 // The hero class's per-frame questions: the flag word of each of the 85 states, and each query
 // row of its message table answered by the dispatch; and the hero's frame (its logic update and
 // physics callbacks with the physics step) standing and running in a small real world, 100
-// frames an iteration. Report only.
+// frames an iteration; a combo contact of four points against a full hit list. Report only.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -166,3 +166,30 @@ void BM_AutopilotFrame(benchmark::State& state) {
     state.counters["path_points"] = float(points);
 }
 BENCHMARK(BM_AutopilotFrame);
+
+namespace {
+
+// A combo contact: the four points of one manifold against a full hit list (ten objects already
+// hit and an eleventh touching), each point taking its hit direction, as the hero's contact does.
+void BM_ComboContact(benchmark::State& state) {
+    const BXVector3 right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), forward(0.0f, 0.0f, 1.0f);
+    const BXVector3 points[4] = {BXVector3(0.1f, 0.9f, 1.2f), BXVector3(0.2f, 1.1f, 1.3f), BXVector3(-0.1f, 1.0f, 1.25f),
+                                 BXVector3(0.0f, 1.2f, 1.1f)};
+    const BXVector3 other(0.0f, 0.0f, 2.0f);
+    for (auto _ : state) {
+        combatflow::HitList list;
+        for (GameObjHandle h = 100; h < 110; ++h) list.Admit(h);
+        uint32_t hits = 0;
+        BXVector3 sum;
+        for (const BXVector3& p : points) {
+            if (!list.Admit(200)) continue;
+            ++hits;
+            sum += combatflow::HitDirFromWanted(7, right, up, forward, p, BXVector3(), other);
+        }
+        benchmark::DoNotOptimize(hits);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ComboContact);
+
+}  // namespace

@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary hits on the hero in the logic sandbox. Each step of the input is a
 // state byte (it picks one of a small table of hero states, with the stunned flag in bit 7), then
 // up to 60 bytes of the hit record; the record is also read from exactly the bytes the input
-// holds. The hero is put in the state, hit (kMsg_HitData, 60 bytes, zero-padded), stepped two
+// holds. The hero is put in the state, hit (kMsg_HitData, 60 bytes, zero-padded), handed the
+// same bytes as a hit result, a kill-freeze request and a move-sequence request, stepped two
 // frames; it must stay in a registered state. With libFuzzer (the sanitizer build) it is a
 // libFuzzer target; otherwise a driver that runs seeded mutations of the seeds (--runs N) or
 // each INPUT file once.
@@ -31,7 +32,8 @@ namespace {
 constexpr uint32_t kHitStates[] = {kHeroState_Idle,        kHeroState_Run,        kHeroState_Jump,
                                    kHeroState_HurtSmall,   kHeroState_HurtStrong, kHeroState_HurtGiant,
                                    kHeroState_WebSwing,    kHeroState_FPDeath,    kHeroState_CrawlIdle,
-                                   kHeroState_HurtElectric, kHeroState_Death,     kHeroState_InCutscene};
+                                   kHeroState_HurtElectric, kHeroState_Death,     kHeroState_InCutscene,
+                                   kHeroState_Combo,       kHeroState_ComboOutro};
 constexpr uint32_t kHitStateCount = sizeof kHitStates / sizeof kHitStates[0];
 
 struct HitWorld {
@@ -100,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.sb.Send(w.hero, kMsg_DemoHeroVKSetState, std::vector<uint8_t>(record, record + sizeof record));
         w.sb.Step();
         w.sb.Send(w.hero, kMsg_HitData, hit);
+        // The results and requests the fighting loop reads, on exactly the bytes there are.
+        const std::vector<uint8_t> exact(data + at - take, data + at);
+        for (uint32_t id : {kMsg_HitResult, kMsg_EnemyKilledFreezeFrame, kMsg_PlayMoveSequence}) w.sb.Send(w.hero, id, exact);
         w.sb.Step();
         w.sb.Step();
         GOGameObj* obj = GOGameObjMgrBC::GetObj(w.sb.Handle(w.hero), nullptr, nullptr, kGOType_Any);

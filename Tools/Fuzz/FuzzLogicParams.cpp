@@ -220,6 +220,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoSpawnPoint", {kMsg_LevelActivated, kMsg_LevelActivated}},
     {"DemoSentry", {kMsg_HitData, kMsg_ActivateAttackCol, kMsg_SetNextStateDeferred, kMsg_ExternalControl, kMsg_DemoAIProbe,
                     0, 6, 7}},
+    {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
+                         kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -381,7 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger, impact maker and grabber stand-ins (their blocks are level data), the effects utility's
         // driver, the stand-in hero (activated first), the demo's no-swing zones, the contextual
-        // action's, the damage surface's and the sentry's stand-ins, the combo tracer.
+        // action's, the damage surface's, the sentry's and the training dummy's stand-ins, the combo tracer.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
@@ -389,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::strcmp(info.szName, "DemoConfinedCrawl") != 0 && std::strcmp(info.szName, "DemoGrabber") != 0 &&
             std::strcmp(info.szName, "DemoCombatRoute") != 0 && std::strcmp(info.szName, "ComboTrace") != 0 &&
             std::strcmp(info.szName, "DemoSentry") != 0 && std::strcmp(info.szName, "DemoEnemy") != 0 &&
-            std::strcmp(info.szName, "DemoSpawnPoint") != 0 &&
+            std::strcmp(info.szName, "DemoSpawnPoint") != 0 && std::strcmp(info.szName, "DemoCombatDummy") != 0 &&
             std::strcmp(info.szName, "DemoDamageSurface") != 0) {
             continue;
         }

@@ -93,6 +93,7 @@ RegistryEntry sClasses[] = {
     {"DemoSentry", &GLInstanciateDemoSentry, {kNoCRC}, {false}},
     {"DemoEnemy", &GLInstanciateDemoEnemy, {kNoCRC}, {false}},
     {"DemoSpawnPoint", &GLInstanciateDemoSpawnPoint, {kNoCRC}, {false}},
+    {"DemoCombatDummy", &GLInstanciateDemoCombatDummy, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };

@@ -244,5 +244,6 @@ BaseObject* GLInstanciateDemoThrowable(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoSentry(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoEnemy(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSpawnPoint(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoCombatDummy(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -43,7 +43,11 @@ CombatMoveArgs ReadMove(const RecordView& r) {
     m.uiReward = r.U32(44);
     m.uiFinisher = r.U32(48);
     m.hit = ReadHit(r.Ref(52));
-    m.uiCooldown = r.Ref(56).U32(12);
+    if (const RecordView cooldown = r.Ref(56); cooldown.Valid()) {
+        m.uiCooldown = cooldown.U32(12);
+        m.fCooldownDuration = cooldown.F32(16);
+        m.uiCooldownTrigger = cooldown.U32(20, 1);
+    }
     if (const RecordView in = r.Ref(60); in.Valid()) {
         m.bHasInput = true;
         m.uiInputState = in.U32(12);
@@ -57,6 +61,8 @@ CombatMoveArgs ReadMove(const RecordView& r) {
     if (const RecordView pick = r.Ref(64); pick.Valid()) {
         m.fPickChance = pick.F32(12);
         m.pickCRCs = pick.Numbers(16);
+        m.uiCameraStartMode = pick.U32(20);
+        m.fCameraValue = pick.F32(24);
     }
     m.uiInterrupt = r.U32(76);
     m.iInterruptPriority = int32_t(r.U32(80));
@@ -64,6 +70,8 @@ CombatMoveArgs ReadMove(const RecordView& r) {
         m.fMaxDistance = range.F32(12, 100.0f);
         m.fMinDistance = range.F32(16);
         m.fOptimalRange = range.F32(24);
+        m.fLookAtRange = range.F32(20);
+        m.fConnectOffset = range.F32(28);
     }
     if (const RecordView h2 = r.Ref(96); h2.Valid()) {
         m.hit2 = ReadHit(h2);
@@ -94,6 +102,16 @@ CombatMoveArgs ReadMove(const RecordView& r) {
     }
     m.uiEnemyWaiver = r.U32(140);
     m.uiNode = r.U32(144, 120);
+    m.uiShakeIndex = r.U32(16, 0xFFFFFFFFu);
+    m.uiKeep = r.U32(116);
+    m.uiDropTarget = r.U32(120);
+    m.targetFlags = ReadFlags(r, 124);
+    m.uiPreferredTarget = r.U32(128);
+    if (const RecordView seq = r.Ref(88); seq.Valid()) {
+        // Phases 0, 1, 2, 3 at 12, 16, 24, 20.
+        constexpr uint32_t kPhaseOffsets[4] = {12, 16, 24, 20};
+        for (uint32_t p = 0; p < 4; ++p) m.auiSequenceCRC[p] = seq.U32(kPhaseOffsets[p], 0xFFFFFFFFu);
+    }
     return m;
 }
 

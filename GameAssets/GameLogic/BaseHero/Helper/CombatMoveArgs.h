@@ -40,7 +40,9 @@ struct CombatMoveArgs {
     uint32_t uiReward = 0;
     uint32_t uiFinisher = 0;
     CombatHitDef hit;
-    uint32_t uiCooldown = 0;
+    uint32_t uiCooldown = 0;  // the cooldown id, 0 none
+    float fCooldownDuration = 0.0f;
+    uint32_t uiCooldownTrigger = 1;
     // Input requirement (bHasInput false: no record, the move is never satisfied by input).
     bool bHasInput = false;
     uint32_t uiInputState = 0;
@@ -71,6 +73,20 @@ struct CombatMoveArgs {
     uint32_t uiAbility = 0;
     uint32_t uiEnemyWaiver = 0;
     uint32_t uiNode = 120;
+    // The hero's own fields: controller-shake index (0-13, others none), the combo camera's
+    // start mode (1: at the first hit) and value, look-at and connect ranges, the keep,
+    // drop-target and preferred-target flags and the target state flags a target must show.
+    uint32_t uiShakeIndex = 0xFFFFFFFFu;
+    uint32_t uiCameraStartMode = 0;
+    float fCameraValue = 0.0f;
+    float fLookAtRange = 0.0f;
+    float fConnectOffset = 0.0f;
+    uint32_t uiKeep = 0;
+    uint32_t uiDropTarget = 0;
+    CombatFlagList targetFlags;
+    uint32_t uiPreferredTarget = 0;
+    // The move's animation sequence: the animation CRCs of phases 0-3 (0xFFFFFFFF none).
+    uint32_t auiSequenceCRC[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // Where the record lies in its block (the hero reads its own fields there).
     const uint8_t* pRecord = nullptr;
     uint32_t uiRecordSize = 0;

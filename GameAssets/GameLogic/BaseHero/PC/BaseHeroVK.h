@@ -29,6 +29,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/WebSwingPlanner.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ZipPerchMath.h"
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
@@ -549,4 +550,5 @@ protected:
     void CheckParamBlock();
     bool mbParamDefaults = false;  // the block failed its checks: every float tuning takes its default
     // ===== end of ways out =====
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.inl"
 };

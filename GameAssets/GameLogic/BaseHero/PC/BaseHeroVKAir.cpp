@@ -729,4 +729,3 @@ void BaseHeroVK::ExitLand(uint32_t next) {
 // ---------------------------------------------------------------------------------------------
 // Checks of the later parts of the hero
 
-bool BaseHeroVK::TryCombo(uint32_t) { return false; }

@@ -435,7 +435,6 @@ int32_t BaseHeroVK::HandleAnimEvent(void* data) {
     }
 }
 
-int32_t BaseHeroVK::HandleCombatAnimEnd(void*) { return 0; }
 
 int32_t BaseHeroVK::HandleGroundMoveAnimEnd(void* data) {
     auto* end = static_cast<AnimCueEnd_MsgData*>(data);

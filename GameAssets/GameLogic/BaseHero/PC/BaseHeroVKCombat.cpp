@@ -34,14 +34,8 @@ void BaseHeroVK::HandleMainAbilityFullyCharged() {}
 GameObjHandle BaseHeroVK::GetWebShotReference() { return kInvalidGameObjHandle; }
 bool BaseHeroVK::AimAndThrowWebShot() { return false; }
 bool BaseHeroVK::GetShootProjectile() { return false; }
-int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult*) { return 0; }
 int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void*) { return 0; }
 bool BaseHeroVK::TryActivateSpecificCombatCols() { return false; }
-bool BaseHeroVK::InitiateDefaultCombo(ComboData*) { return false; }
-bool BaseHeroVK::InitiateAscendingCombo(ComboData*) { return false; }
-bool BaseHeroVK::InitiateCustomCombo(ComboData*) { return false; }
-bool BaseHeroVK::InitiateDescendingCombo(ComboData*) { return false; }
-bool BaseHeroVK::InitiateSuspendedCombo(ComboData*) { return false; }
 void BaseHeroVK::UpdateTargetManager(uint32_t) {}
 void BaseHeroVK::InitCostumeData(const void*) {}
 void BaseHeroVK::DeinitWebshotData() {}
@@ -49,18 +43,7 @@ void BaseHeroVK::SpecificPreEnter(uint32_t) {}
 bool BaseHeroVK::CanBeHurt() { return true; }
 uint32_t BaseHeroVK::GetSpecificTargetManagerColDisableFlags() { return 0; }
 void BaseHeroVK::ProcessAOEHit(GameObjHandle) {}
-void BaseHeroVK::DoGenericComboStartStuff() {}
-void BaseHeroVK::DoGenericComboUpdateStuff(float) {}
-void BaseHeroVK::DoGenericComboEndStuff() {}
 
-// The combo score's part of the reset: a full reset scores the finished combo and empties the
-// record; the rest of the combo flow's reset stays with the combat flow.
-void BaseHeroVK::ResetComboNodesData(bool full) {
-    if (!full) return;
-    mComboHelper.ClearMnemonics(false, false);
-    ComboScoreManager::ParseComboList();
-    ComboScoreManager::ResetCurrentCombo();
-}
 void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t layer, uint32_t crc) {
     switch (layer) {
@@ -94,13 +77,10 @@ void BaseHeroVK::RemoveComboMoveset(uint32_t layer) {
     }
 }
 void BaseHeroVK::SetShadowParams(const void*) {}
-void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void*, GameObjHandle) {}
 void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
 void BaseHeroVK::HandleShootWebShot(uint32_t) {}
 void BaseHeroVK::DoTimeParadoxAttack() {}
-void BaseHeroVK::HandleStartCombat() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
-void BaseHeroVK::HandleComboPhysPrimCol(const void*, const BUVector3&) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;
 float BaseHeroVK::skfDoubleJumpAnimLength = 0.0f;

@@ -420,9 +420,16 @@ void BaseHeroVK::ForwardHitResult(HitData* hit, HitDataResult* result) {
 }
 
 void BaseHeroVK::ApplyDamage(GameObjHandle target, const void*, HitData* hit) {
-    // Only while a combo move is current; the combo engine joins later, so no move ever is.
-    (void)target;
-    (void)hit;
+    // Only while a combo move is current: the blow goes to the target as a hit record.
+    if (target == kInvalidGameObjHandle || hit == nullptr || gpAPILogic == nullptr) return;
+    if (maComboData[kComboSlot_Current].uiNode == 0) return;
+    uint8_t wire[HitData::kWireSize];
+    hit->ToBytes(wire);
+    const camlog::Name name(target);
+    VK_LOG("combat", "F%u %s hit %s node %u type %u force %.2f dir %.2f %.2f %.2f", camlog::Frame(), LogName(), name.szText,
+           hit->uiTagValue, hit->uiType, double(hit->fForce), double(hit->afDirection[0]), double(hit->afDirection[1]),
+           double(hit->afDirection[2]));
+    gpAPILogic->PostMessage(target, nullptr, kMsg_HitData, wire, sizeof wire, kPostQueue_Auto);
 }
 
 void BaseHeroVK::EndMainAbilityForHurt() { mbMainAbilityAllowed = false; }

@@ -231,8 +231,17 @@ void BaseHeroVK::HandlePhysicPrimColEnv(void* data) {
     }
 }
 
-void BaseHeroVK::HandlePhysicPrimCol(void*) {
-    // (Landing effects, swing and combat contacts come with their parts.)
+void BaseHeroVK::HandlePhysicPrimCol(void* data) {
+    // Combat contacts; landing effects and swing contacts come with their parts.
+    if (data == nullptr) return;
+    PhysicPrimCollision_MsgData contact;
+    std::memcpy(&contact, data, sizeof contact);
+    const uint32_t state = GetCurrentState(0);
+    if (state == kHeroState_WebSwingIn || state == kHeroState_WebSwing) {
+        HandleSwingPhysPrimCol(contact);
+        return;
+    }
+    HandleComboPhysPrimCol(data, contact.vPoint);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,15 +3,6 @@
 // states live in BaseHeroVKHurtStates.cpp and BaseHeroVKDeath.cpp.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
-void BaseHeroVK::EnterAttack(uint32_t) {}
-void BaseHeroVK::ExitAttack(uint32_t) {}
-void BaseHeroVK::PreUpdateAttack(float) {}
-void BaseHeroVK::EnterCombo(uint32_t) {}
-void BaseHeroVK::UpdateCombo(float) {}
-void BaseHeroVK::ExitCombo(uint32_t) {}
-void BaseHeroVK::EnterComboOutro(uint32_t) {}
-void BaseHeroVK::UpdateComboOutro(float) {}
-void BaseHeroVK::ExitComboOutro(uint32_t) {}
 void BaseHeroVK::EnterComboGrabIntro(uint32_t) {}
 void BaseHeroVK::UpdateComboGrabIntro(float) {}
 void BaseHeroVK::ExitComboGrabIntro(uint32_t) {}

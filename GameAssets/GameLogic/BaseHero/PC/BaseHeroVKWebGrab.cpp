@@ -315,17 +315,27 @@ void BaseHeroVK::ThrowHeldObject() {
 }
 
 bool BaseHeroVK::CheckWebGrabAndCombo(float dt) {
-    if (mhCombatRoute == kInvalidGameObjHandle || gpAPILogic == nullptr) return false;
-    // The module writes the object to grab (-1 none) after the frame time.
-    struct {
-        float fDt;
-        GameObjHandle hObject;
-    } query = {dt, kInvalidGameObjHandle};
-    if (gpAPILogic->SendMessage(mhCombatRoute, nullptr, kMsg_DemoCheckWebGrab, &query) == 0) return false;
-    return StartWebGrabOn(query.hObject);
+    mCombatFlow.bMoveJustInitiated = false;
+    if (mhCombatRoute != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        // The module writes the object to grab (-1 none) after the frame time.
+        struct {
+            float fDt;
+            GameObjHandle hObject;
+        } query = {dt, kInvalidGameObjHandle};
+        if (gpAPILogic->SendMessage(mhCombatRoute, nullptr, kMsg_DemoCheckWebGrab, &query) != 0 &&
+            StartWebGrabOn(query.hObject)) {
+            return true;
+        }
+    }
+    return TryCombo(0);
 }
 
 int32_t BaseHeroVK::HandleCombatAnimEvents(void* data) {
+    if (data != nullptr) {
+        AnimEvent_MsgData event{};
+        std::memcpy(&event, data, sizeof event);
+        if (HandleCombatFlowAnimEvent(event) != 0) return 1;
+    }
     if (mhCombatRoute == kInvalidGameObjHandle || gpAPILogic == nullptr || data == nullptr) return 0;
     // The module answers nonzero for the throw event of the kick.
     if (gpAPILogic->SendMessage(mhCombatRoute, nullptr, kMsg_DemoCombatAnimEvent, data) == 0) return 0;
@@ -334,6 +344,7 @@ int32_t BaseHeroVK::HandleCombatAnimEvents(void* data) {
 }
 
 int32_t BaseHeroVK::HandleCombatMessages(uint32_t message, void* data) {
+    if (HandleCombatFlowMessage(message, data) != 0) return 1;
     switch (message) {
         case kMsg_DemoCombatRouteRegister:
             if (data == nullptr) return 0;

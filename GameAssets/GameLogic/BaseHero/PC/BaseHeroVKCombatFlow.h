@@ -1,0 +1,111 @@
+// The hero's fighting loop in pieces that need no object: where a target lies relative to the
+// hero, the root-motion scale of a blow, the ledge clamp, the hit direction a move wants, the
+// per-swing hit list, the combo-hit effect table and the freeze-frame flags. The hero's combat
+// files (BaseHeroVKCombat*.cpp) call them with the figures they read from the world.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
+
+struct PhysicPrimCollision_MsgData;
+struct AnimEvent_MsgData;
+
+namespace combatflow {
+
+// Where a direction lies relative to a forward axis.
+enum RelativePosition_e : uint32_t {
+    kRel_None = 0,   // exactly on the ±0.7 border, a zero or broken direction
+    kRel_Ahead = 1,
+    kRel_Left = 2,
+    kRel_Right = 3,
+    kRel_Behind = 4,
+    kRel_AlongUp = 5,
+};
+
+// Height of a target relative to the hero.
+enum HeightType_e : uint32_t {
+    kHeight_None = 0,
+    kHeight_Below = 1,
+    kHeight_Above = 2,
+    kHeight_Level = 3,
+};
+
+constexpr float kRelativeBorder = 0.7f;
+constexpr float kHeightBand = 1.25f;
+constexpr float kLedgeMargin = 0.75f;
+constexpr uint32_t kHitListSize = 10;
+constexpr uint32_t kComboFXCapacity = 360;
+constexpr uint32_t kComboFXEndNode = 120;
+constexpr uint32_t kDefaultWantedHitDir = 8;
+
+// `dir` against `forward` (d = their dot): above 0.7 ahead, below -0.7 behind, exactly ±0.7 none;
+// between, along `up` (dir - up shorter than 1e-3) 5, else the side of up x forward. A zero or
+// non-finite direction is none.
+uint32_t RelativePosition(const BXVector3& forward, const BXVector3& dir, const BXVector3& up);
+
+// The relative position of `target` seen from `hero` along `forward` (the target moved 1 m
+// along the flat forward with `aheadOffset`); none when the two coincide.
+uint32_t DirectionType(const BXVector3& hero, const BXVector3& forward, const BXVector3& up, BXVector3 target,
+                       bool aheadOffset);
+
+// The height type of a target `h` metres above the hero (negative below).
+uint32_t HeightType(float h);
+
+// The horizontal root-motion scale: limit / anim when the animation goes further than the
+// limit; 1 without an animation distance or when a clamped wish exceeds the limit; else
+// wanted / anim.
+float MoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance);
+
+// The distance a blow may travel from a hook-ray test run `distance` + 0.75 m ahead: the whole
+// distance on ground all the way (results 1, 2), what stays 0.75 m short of the edge when the
+// ground ends (result 3 at fraction r), else 0.
+float LedgeClampedDistance(uint32_t rayResult, float fraction, float distance);
+
+// The direction a hit takes for a wanted direction (0-8) with the hero's axes; 6 points away
+// from the contact toward the controlled object, 7 toward the hit object (both flat and unit;
+// unit Z when flat they coincide), 8 and above unit Z.
+BXVector3 HitDirFromWanted(uint32_t wanted, const BXVector3& right, const BXVector3& up, const BXVector3& forward,
+                           const BXVector3& point, const BXVector3& controlled, const BXVector3& other);
+
+// The objects one swing has hit: each is hit once; when all entries are taken a new object still
+// counts on every touch but is not remembered.
+struct HitList {
+    GameObjHandle ahObjects[kHitListSize];
+    HitList() { Clear(); }
+    void Clear();
+    // True when `object` is hit now (false: this swing already hit it).
+    bool Admit(GameObjHandle object);
+    bool Contains(GameObjHandle object) const;
+};
+
+// One entry of the combo-hit effect table.
+struct ComboHitFX {
+    GameObjHandle hEffect = kInvalidGameObjHandle;
+    uint32_t uiNode = kComboFXEndNode;
+    uint32_t uiVariant = 0;
+};
+
+// The effect of `node` for `variant`: the first of the `count` entries (at most 360) that
+// matches, stopping at the end marker; -1 when none.
+GameObjHandle FindComboHitFX(const ComboHitFX* table, uint32_t count, uint32_t node, uint32_t variant);
+
+// The time-scale flags of a freeze frame: 0x20, +8 with sound, +6 when the end factor is not 1.
+uint32_t FreezeFlags(bool audio, float endFactor);
+
+// The values a freeze frame takes: scale, hold, blend in, blend out.
+struct FreezeValues {
+    float fScale = 0.0f;
+    float fHold = 0.0f;
+    float fBlendIn = 0.0f;
+    float fBlendOut = 0.0f;
+};
+// Each zero value of `data` is taken from the move's freeze block, whose four fields (from byte
+// 12) come in the order hold, scale, blend in, blend out.
+FreezeValues FillMissing(FreezeValues data, const float blockFields[4]);
+
+// The grunt the hero plays on entering combat against an enemy class; 0xFFFFFFFF none.
+uint32_t StartCombatGrunt(uint32_t enemyClass);
+
+}  // namespace combatflow

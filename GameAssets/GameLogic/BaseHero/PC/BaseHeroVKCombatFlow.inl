@@ -1,0 +1,111 @@
+// Inside class BaseHeroVK: the fighting loop's members (BaseHeroVKCombat.cpp), its contacts,
+// damage, hit results and freeze frames (BaseHeroVKCombatHits.cpp).
+    // ===== combat flow =====
+public:
+    // Slots of maComboData.
+    static constexpr uint32_t kComboSlot_Current = 0;
+    static constexpr uint32_t kComboSlot_Candidate = 1;
+    // At most this many hit effects per combo move.
+    static constexpr uint8_t kMaxHitEffectsPerMove = 5;
+    // The owner of the slow motion a kill starts.
+    static constexpr GameObjHandle kSlowMotionOwner = 0xF0F0F0F0u;
+    static constexpr uint32_t kEnemyKillSound = 0xF89795DCu;
+    static constexpr float kComboGraceTime = 0.5f;
+    static constexpr float kSwingHitSpeed = 5.0f;
+    static constexpr uint32_t kSwingHitNode = 113;
+
+    // The per-move and per-swing state of the fighting loop.
+    struct CombatFlowState {
+        combatflow::HitList hitList;
+        bool bComboAllowed = true;
+        bool bResetOnRefusal = false;
+        bool bFullResetOnRefusal = false;
+        bool bMoveJustInitiated = false;
+        bool bNextMoveWindow = false;
+        bool bReadyWindow = false;
+        bool bCancelWindow = false;
+        bool bMoveActive = false;
+        bool bComboStartedOnce = false;
+        bool bLookAtTarget = false;
+        bool bAnyPrimitive = false;
+        bool bHitFreezeActive = false;
+        bool bSlowMotionActive = false;
+        bool bComboLocked = false;
+        bool bInputBlocked = false;
+        bool bTargetLock = false;
+        bool bSequencePlaying = false;
+        bool abNodeGroup[2] = {false, false};
+        uint8_t ucHitEffects = 0;
+        uint32_t uiHitVariant = 0;
+        uint32_t uiWantedHitDir = combatflow::kDefaultWantedHitDir;
+        uint32_t uiHitTypeOverride = 1;
+        uint32_t uiCachedStateFlags = 0;
+        float fConnectScale = 0.0f;
+        float fGraceTimer = 0.0f;
+        float fDeathFreezeCameraTime = 0.0f;
+        float fDeathFreezeCameraValue = 0.0f;
+        ComboHelperBattleData battle;
+        combatflow::ComboHitFX aHitFX[combatflow::kComboFXCapacity];
+        uint32_t uiHitFXCount = 0;
+    };
+    const CombatFlowState& GetCombatFlow() const { return mCombatFlow; }
+    const ComboData& GetCurrentMove() const { return maComboData[kComboSlot_Current]; }
+    GameObjHandle GetCombatTarget() const { return mhCombatTarget; }
+
+    // Trying and starting moves.
+    bool TryNextCombo();
+    bool TryComboInterrupt();
+    bool TryForceCombo(const ComboData& data, bool alsoLocked);
+    bool TryInitiateComboMove(const ComboData& data);
+    void RefreshBattleData(uint32_t node);
+    bool CheckCooldownTrigger(uint32_t trigger, const ComboData& data);
+    // Targets.
+    void AcquireCombatTarget(uint32_t type, bool forced, uint32_t node);
+    void AcquireNewCombatTarget(uint32_t type, float rangeA, float rangeB, uint32_t value, uint32_t groupMask);
+    void TryFlushCombatTarget();
+    float GetDistanceToOptimalTarget(GameObjHandle target, bool squared, bool horizontal) const;
+    uint32_t RetrieveEnemyDirectionType(GameObjHandle target, bool aheadOffset) const;
+    uint32_t RetrieveEnemyHeightType(GameObjHandle target) const;
+    uint32_t GetRelativePosition(const BXVector3& forward, const BXVector3& dir) const;
+    bool IsInputAndTargetDirCompatible(GameObjHandle target) const;
+    // Root motion.
+    void SetComboMoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance, bool vertical);
+    float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);
+    bool NeedComboFallCheck() const;
+    // With a fall check: the hero's gravity near the ground (within 0.2 m), a strong pull higher.
+    void ApplyComboGravity();
+    // The state flags of a target (without one, of the last target found; none: 1).
+    uint32_t GetEnemyStateComboFlags(GameObjHandle target) const;
+    // Contacts and damage.
+    void ResetCombatCollisions(bool notify);
+    void ResetGOHitList();
+    BXVector3 GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const;
+    void HandleSwingPhysPrimCol(const PhysicPrimCollision_MsgData& contact);
+    void ApplyDamageToTarget(const PhysicPrimCollision_MsgData& contact, HitData& hit, BXVector3 point, BXVector3 dir);
+    void ApplyDamageModifyCurrentHitData(const PhysicPrimCollision_MsgData& contact, HitData& hit,
+                                         const BXVector3& point, const BXVector3& dir);
+    void TriggerControllerAndCameraShake(uint32_t shakeIndex);
+    // Each zero value of `freeze` taken from the freeze block's four fields (from byte 12: hold,
+    // scale, blend in, blend out); a block shorter than them leaves the values as they are.
+    static void FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size);
+    // Results, freezes and effects.
+    GameObjHandle GetComboHitCombatFX(uint32_t node) const;
+    // Reads the effect table from its array of {node, effect CRC, variant} (12 bytes each).
+    void LoadComboHitFX(const uint8_t* entries, uint32_t size);
+    void SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHandle effect);
+    void ApplyFreezeFrameTimeScale(const combatflow::FreezeValues& freeze, bool audio, float endFactor);
+    void DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& freeze, bool audio, float endFactor,
+                                    const RegisterCamData* camera);
+    // The sequence of the current move; its phase ends.
+    void PlayCombatCurrentMoveAnimSequence(uint8_t transition, float blend);
+    static bool DefaultComboAnimEndCallback(void* owner, AnimCueEnd_MsgData* message, uint32_t phase);
+    // Switches on the combat primitives whose bits (0-4) are set.
+    void ActivateCombatCollisions(uint32_t switches);
+    // The windows, swings and hit changes a move's animation events carry (0: not one of them).
+    int32_t HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event);
+    // The fighting loop's messages (0: not one of them).
+    int32_t HandleCombatFlowMessage(uint32_t message, void* data);
+
+protected:
+    CombatFlowState mCombatFlow;
+    // ===== end of combat flow =====

@@ -1,0 +1,404 @@
+// The hero's blows landing: combat collisions and the per-swing hit list, the way from a contact
+// to a hit record posted to an enemy, the hit results that come back (the combo meter and the
+// hit effects), the freeze frames of a blow and of a kill, and the fighting loop's messages.
+#include <cmath>
+#include <cstring>
+
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr uint32_t kEnemyGroupBit = 0x20;
+constexpr uint32_t kDummyGroupId = 14;
+constexpr uint32_t kComboCameraPriority = 14;
+constexpr uint32_t kHitSoundWord = 0x224;
+constexpr uint32_t kSoundResourceType = 12;
+constexpr uint32_t kEffectObjectType = 0x103;
+constexpr uint32_t kShakeCount = 14;
+constexpr uint32_t kFreezePriority = 2;
+constexpr uint32_t kEvent_CombatCollisionsOn = 0x956D7134u;
+
+BXVector3 HitPos(GameObjHandle h, BXVector3* right = nullptr, BXVector3* up = nullptr, BXVector3* at = nullptr) {
+    BXVector3 p;
+    if (gpAPIGameObj != nullptr && h != kInvalidGameObjHandle) gpAPIGameObj->GetPos(h, nullptr, right, up, at, &p);
+    return p;
+}
+
+uint32_t HitGroupMask(GameObjHandle h) {
+    return gpAPIGameObj != nullptr && h != kInvalidGameObjHandle ? gpAPIGameObj->GetGroupMask(h, nullptr) : 0;
+}
+
+uint32_t HitGroupId(GameObjHandle h) {
+    return gpAPIGameObj != nullptr && h != kInvalidGameObjHandle ? gpAPIGameObj->GetGroupId(h, nullptr) : 0;
+}
+
+bool HitKilled(GameObjHandle h) { return h == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(h, nullptr); }
+
+void HitPost(GameObjHandle h, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
+    if (gpAPILogic == nullptr || h == kInvalidGameObjHandle) return;
+    gpAPILogic->PostMessage(h, nullptr, message, data, size, kPostQueue_Auto);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Collisions and the hit list
+
+void BaseHeroVK::ResetGOHitList() {
+    mCombatFlow.hitList.Clear();
+    mCombatFlow.bAnyPrimitive = false;
+}
+
+void BaseHeroVK::ResetCombatCollisions(bool notify) {
+    ResetGOHitList();
+    if (notify) HitPost(mhSelf, kMsg_DeactivateAllWeaponCols);
+    if (gpAPIPhysic == nullptr) return;
+    for (uint32_t i = 1; i <= 5; ++i) {
+        if (maiPrimitives[i] >= 0) gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(maiPrimitives[i]), 1);
+    }
+}
+
+BXVector3 BaseHeroVK::GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const {
+    BXVector3 right, up, at;
+    HitPos(mhSelf, &right, &up, &at);
+    const GameObjHandle controlled = PlayerData::smPlayerSpecificData[UniverseManager::smuiControlledUniverse & 1].hHero;
+    return combatflow::HitDirFromWanted(wanted, right, up, at, point, HitPos(controlled), other);
+}
+
+// The hero's combat contact: the other object is hit once per swing through the current move's
+// blow, unless a wall stands between them.
+void BaseHeroVK::HandleComboPhysPrimCol(const void* data, const BUVector3& given) {
+    if (data == nullptr) return;
+    PhysicPrimCollision_MsgData contact;
+    std::memcpy(&contact, data, sizeof contact);
+    CombatFlowState& c = mCombatFlow;
+    const uint32_t pending = GetNextState(0);
+    if (ParentOf(pending) != kHeroState_Attack || contact.hOther == mhSelf) return;
+    if (c.bMoveActive && !c.bAnyPrimitive) {
+        bool combatPrim = false;
+        for (uint32_t i = 1; i <= 5; ++i) combatPrim = combatPrim || maiPrimitives[i] == int32_t(contact.uiOwnPrimitiveId);
+        if (!combatPrim) return;
+    } else if (!c.bMoveActive && !c.bAnyPrimitive) {
+        return;
+    }
+    const ComboData& move = maComboData[kComboSlot_Current];
+    if (move.uiNode == 0) return;
+    if (GetCurrentState(0) == kHeroState_AerialAttack && contact.hOther != mhCombatTarget) return;
+    // A wall between the hero and the other object stops the blow.
+    const BXVector3 from = HitPos(mhSelf) + BXVector3(0.0f, 1.0f, 0.0f);
+    const BXVector3 to = HitPos(contact.hOther) + BXVector3(0.0f, 1.0f, 0.0f);
+    PSRayIntersectionOut wall;
+    if (PhysicUtil::Raycast(from, to - from, 0.0f, 1, 0x2000001, mhSelf, wall) != 0 && wall.hObject != contact.hOther) {
+        return;
+    }
+    if (!c.hitList.Admit(contact.hOther)) return;
+    BXVector3 point(given);
+    if (point.SquaredLength() <= 1e-6f && gpAPIPhysic != nullptr) {
+        BUVector3 prim(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->ColPrimGetWorldPos(kGameObjHandle_Self, nullptr, contact.uiOwnPrimitiveId, prim);
+        point = prim;
+    }
+    const uint32_t wanted = c.uiWantedHitDir == combatflow::kDefaultWantedHitDir ? 7 : c.uiWantedHitDir;
+    const BXVector3 dir = GetHitDirFromWantedHitDir(wanted, point, HitPos(contact.hOther));
+    mHit.hAttacker = mHit.hSource = mhSelf;
+    mHit.uiFlags |= 2;
+    ApplyDamageToTarget(contact, mHit, point, dir);
+}
+
+void BaseHeroVK::HandleSwingPhysPrimCol(const PhysicPrimCollision_MsgData& contact) {
+    if (contact.hOther == mhSelf || (HitGroupMask(contact.hOther) & kEnemyGroupBit) == 0) return;
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(mhSelf, nullptr, v);
+    if (BXVector3(v).SquaredLength() < kSwingHitSpeed * kSwingHitSpeed) return;
+    ComboData swing;
+    if (mComboHelper.GetComboNodeInfo(kSwingHitNode, swing) == 0 || swing.pMove == nullptr) return;
+    if (!mCombatFlow.hitList.Admit(contact.hOther)) return;
+    TriggerControllerAndCameraShake(swing.pMove->uiShakeIndex);
+    HitData hit;
+    const CombatHitDef& def = swing.pMove->hit;
+    hit.uiType = def.uiType;
+    hit.uiEffect = def.uiSecond;
+    hit.uiWord = def.uiThird;
+    hit.fForce = def.fForce;
+    hit.iDamage = int32_t(def.uiFlags);
+    hit.uiTagValue = kSwingHitNode;
+    hit.hAttacker = hit.hSource = mhSelf;
+    uint32_t bone = 255;
+    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(contact.hOther, nullptr, kMsg_GetTargetBone, &bone);
+    BUVector3 origin = HitPos(contact.hOther);
+    if (bone != 255 && gpAPI3dObj != nullptr) gpAPI3dObj->BoneGetWorldPos(contact.hOther, nullptr, bone, nullptr, nullptr, nullptr, &origin);
+    BXVector3 at;
+    HitPos(mhSelf, nullptr, nullptr, &at);
+    std::memcpy(hit.afOrigin, &origin, sizeof hit.afOrigin);
+    std::memcpy(hit.afDirection, &at, sizeof hit.afDirection);
+    uint8_t wire[HitData::kWireSize];
+    hit.ToBytes(wire);
+    HitPost(contact.hOther, kMsg_HitData, wire, sizeof wire);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage
+
+void BaseHeroVK::ApplyDamageToTarget(const PhysicPrimCollision_MsgData& contact, HitData& hit, BXVector3 point,
+                                     BXVector3 dir) {
+    ComboData& move = maComboData[kComboSlot_Current];
+    if (move.uiNode == 0) return;
+    // The move's combo camera starts at its first hit: focused on the hit object, registered
+    // with the player's camera manager, then forgotten (it starts once per move). A camera object
+    // killed since the pick is skipped.
+    if (move.hPickedObject != kInvalidGameObjHandle && move.pMove != nullptr && move.pMove->uiCameraStartMode == 1) {
+        const GameObjHandle camera = move.hPickedObject;
+        if (!HitKilled(camera) && gpAPILogic != nullptr) {
+            GameObjHandle focus = contact.hOther;
+            gpAPILogic->SendMessage(camera, nullptr, kMsg_DuoFocusSetTarget, &focus);
+            float value = move.pMove->fCameraValue;
+            gpAPILogic->SendMessage(camera, nullptr, kMsg_CameraStartIdleTimer, &value);
+            CameraManager::RegisterCamera(PlayerData::GetCameraManager(muiUniverse), camera, kComboCameraPriority, 0, 0, 0.0f);
+        }
+        move.hPickedObject = kInvalidGameObjHandle;
+    }
+    ApplyDamageModifyCurrentHitData(contact, hit, point, dir);
+    if ((HitGroupMask(contact.hOther) & kEnemyGroupBit) != 0) ApplyDamage(contact.hOther, nullptr, &hit);
+    if (gpAPILogic != nullptr) {
+        gpAPILogic->PostDelayedMessage(mhSelf, nullptr, kMsg_HitFlushCombatTarget, nullptr, 0, 0, MsgTimeDelayTypes_e(2), 0.0f, 0);
+    }
+}
+
+void BaseHeroVK::ApplyDamageModifyCurrentHitData(const PhysicPrimCollision_MsgData& contact, HitData& hit,
+                                                 const BXVector3& point, const BXVector3& dir) {
+    if (maComboData[kComboSlot_Current].uiNode == 0) return;
+    BXVector3 origin = point;
+    if (origin.SquaredLength() < 0.01f && gpAPIPhysic != nullptr) {
+        BUVector3 prim(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->ColPrimGetWorldPos(kGameObjHandle_Self, nullptr, contact.uiOwnPrimitiveId, prim);
+        origin = prim;
+    }
+    BXVector3 direction;
+    if ((mCombatFlow.bAnyPrimitive && dir.SquaredLength() > 0.01f) || HitGroupId(contact.hOther) == kDummyGroupId ||
+        GetCurrentState(0) == kHeroState_Combo) {
+        direction = dir;
+    } else {
+        HitPos(mhSelf, nullptr, nullptr, &direction);
+    }
+    std::memcpy(hit.afOrigin, &origin, sizeof hit.afOrigin);
+    std::memcpy(hit.afDirection, &direction, sizeof hit.afDirection);
+    if (mCombatFlow.uiHitTypeOverride != 1) hit.uiType = mCombatFlow.uiHitTypeOverride;
+}
+
+void BaseHeroVK::TriggerControllerAndCameraShake(uint32_t shakeIndex) {
+    if (shakeIndex >= kShakeCount) return;
+    const uint32_t universe = muiUniverse;
+    if (universe > 1) return;
+    const GameObjHandle player = PlayerData::smPlayerSpecificData[universe].hHero;
+    struct {
+        uint32_t uiIndex;
+        uint32_t uiZero;
+        float fZero;
+        uint32_t uiOne;
+    } shake = {shakeIndex, 0, 0.0f, 1};
+    HitPost(player, kMsg_CameraShake, &shake, sizeof shake);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit results and effects
+
+void BaseHeroVK::LoadComboHitFX(const uint8_t* entries, uint32_t size) {
+    CombatFlowState& c = mCombatFlow;
+    c.uiHitFXCount = 0;
+    if (entries == nullptr) return;
+    const uint32_t count = size / 12 < combatflow::kComboFXCapacity ? size / 12 : combatflow::kComboFXCapacity;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t words[3];
+        std::memcpy(words, entries + 12 * i, sizeof words);
+        combatflow::ComboHitFX& e = c.aHitFX[i];
+        e.uiNode = words[0];
+        e.hEffect = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, words[1]) : kInvalidGameObjHandle;
+        e.uiVariant = words[2];
+    }
+    c.uiHitFXCount = count;
+}
+
+GameObjHandle BaseHeroVK::GetComboHitCombatFX(uint32_t node) const {
+    return combatflow::FindComboHitFX(mCombatFlow.aHitFX, mCombatFlow.uiHitFXCount, node, mCombatFlow.uiHitVariant);
+}
+
+void BaseHeroVK::SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHandle effect) {
+    if (mhCombatTarget == kInvalidGameObjHandle) return;
+    if (effect == kInvalidGameObjHandle) effect = GetComboHitCombatFX(maComboData[kComboSlot_Current].uiNode);
+    if (effect == kInvalidGameObjHandle || effect == 0) effect = GetComboHitCombatFX(0);
+    const BUVector3 at(position);
+    FXUtil::StartFxEventPosInWorldThreadSafe(effect, &at, nullptr, nullptr, false, false, nullptr);
+    const uint32_t sound = ParamU32(kHitSoundWord, 0xFFFFFFFFu);
+    if (sound != 0xFFFFFFFFu && gpAPIResource != nullptr) {
+        const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(kSoundResourceType, sound);
+        FXUtil::StartSoundEvent(mhSelf, nullptr, cue, 2, ResourceHandle(-1), false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
+    }
+}
+
+int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {
+    if (result == nullptr) return 0;
+    CombatFlowState& c = mCombatFlow;
+    const GameObjHandle object = result->hObject;
+    if (result->ucCode == 3) {
+        const GameObjHandle fx = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, result->uiEffect)
+                                                         : kInvalidGameObjHandle;
+        const BUVector3 dir(result->afDirection[0], result->afDirection[1], result->afDirection[2]);
+        const BUVector3 off(result->afOffset[0], result->afOffset[1], result->afOffset[2]);
+        FXUtil::StartFxEventPosAtObjectThreadSafe(object, nullptr, fx, result->uiBone, false, nullptr, &dir, &off, false, false, nullptr);
+        return 1;
+    }
+    if (result->ucCode != 1) return 1;
+    // Every blow that lands counts one hit on the combo meter; heavy ones count the same.
+    const uint32_t group = HitGroupId(object);
+    if (group != 18 && group != 2) PlayerData::NewHit(1, 0);
+    const GameObjHandle effect = c.ucHitEffects < kMaxHitEffectsPerMove ? GetComboHitCombatFX(result->uiWord) : kInvalidGameObjHandle;
+    const camlog::Name name(object);
+    VK_LOG("combat", "F%u %s result %s kind %u node %u fx %s", camlog::Frame(), LogName(), name.szText, uint32_t(result->ucCode),
+           result->uiWord, effect != kInvalidGameObjHandle ? "yes" : "none");
+    if (c.ucHitEffects >= kMaxHitEffectsPerMove) return 1;
+    ++c.ucHitEffects;
+    if (result->uiEffect != 0xFFFFFFFFu) {
+        const GameObjHandle fx = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, result->uiEffect)
+                                                         : kInvalidGameObjHandle;
+        const BUVector3 dir(result->afDirection[0], result->afDirection[1], result->afDirection[2]);
+        const BUVector3 off(result->afOffset[0], result->afOffset[1], result->afOffset[2]);
+        FXUtil::StartFxEventPosAtObjectThreadSafe(object, nullptr, fx, result->uiBone, false, nullptr, &dir, &off, false, false, nullptr);
+        return 1;
+    }
+    if (result->uiWord >= 17 && result->uiWord <= 19) c.abNodeGroup[0] = true;
+    if (result->uiWord >= 22 && result->uiWord <= 24) c.abNodeGroup[1] = true;
+    if (effect == kInvalidGameObjHandle) return 1;
+    const BUVector3 pos(result->afPosition[0], result->afPosition[1], result->afPosition[2]);
+    const BUVector3 dir(result->afDirection[0], result->afDirection[1], result->afDirection[2]);
+    const BUVector3 off(result->afOffset[0], result->afOffset[1], result->afOffset[2]);
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    if (result->uiBone != 255) {
+        FXUtil::StartFxEventPosAtObjectThreadSafe(object, nullptr, effect, result->uiBone, false, &up, &dir, &off, false, false, nullptr);
+    } else if (pos.x != 0.0f || pos.y != 0.0f || pos.z != 0.0f) {
+        FXUtil::StartFxEventPosInWorldThreadSafe(effect, &pos, &up, &dir, false, false, nullptr);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Freeze frames
+
+void BaseHeroVK::FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size) {
+    constexpr uint32_t kFields = 12;
+    if (block == nullptr || size < kFields + 16) return;
+    float fields[4];
+    std::memcpy(fields, block + kFields, sizeof fields);
+    for (float& f : fields) {
+        if (!std::isfinite(f)) f = 0.0f;
+    }
+    freeze = combatflow::FillMissing(freeze, fields);
+}
+
+void BaseHeroVK::ApplyFreezeFrameTimeScale(const combatflow::FreezeValues& f, bool audio, float endFactor) {
+    CombatFlowState& c = mCombatFlow;
+    if (c.bHitFreezeActive) return;
+    TimeScaleManager::StartTimeScale(f.fScale, mhSelf, Enums::TimeScalePriority_e(kFreezePriority),
+                                     combatflow::FreezeFlags(audio, endFactor), f.fBlendIn, f.fHold, f.fBlendOut, mhSelf,
+                                     endFactor * f.fScale);
+    c.bHitFreezeActive = true;
+    VK_LOG("combat", "F%u %s freeze hit scale %.3f hold %.3f", camlog::Frame(), LogName(), double(f.fScale), double(f.fHold));
+}
+
+void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& f, bool audio, float endFactor,
+                                            const RegisterCamData* camera) {
+    CombatFlowState& c = mCombatFlow;
+    if (audio && gpAPIResource != nullptr) {
+        const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(kSoundResourceType, kEnemyKillSound);
+        FXUtil::StartSoundEvent(mhSelf, nullptr, cue, 0, ResourceHandle(-1), false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
+    }
+    c.fDeathFreezeCameraTime = f.fBlendIn + f.fHold - f.fBlendOut;
+    c.fDeathFreezeCameraValue = 7.0f;
+    if (camera != nullptr && gpAPILogic != nullptr) {
+        float hold = f.fHold;
+        gpAPILogic->SendMessage(camera->hCamera, nullptr, kMsg_CameraStartIdleTimer, &hold);
+        CameraManager::RegisterCamera(PlayerData::GetCameraManager(muiUniverse), *camera);
+    }
+    if (c.bSlowMotionActive) TimeScaleManager::StopTimeScale(kSlowMotionOwner, 0.0f);
+    TimeScaleManager::StartTimeScale(f.fScale, kSlowMotionOwner, Enums::TimeScalePriority_e(kFreezePriority),
+                                     combatflow::FreezeFlags(audio, endFactor), f.fBlendIn, f.fHold, f.fBlendOut, mhSelf,
+                                     endFactor * f.fScale);
+    c.bSlowMotionActive = true;
+    VK_LOG("combat", "F%u %s freeze kill scale %.3f hold %.3f", camlog::Frame(), LogName(), double(f.fScale), double(f.fHold));
+}
+
+// The request of a kill freeze: scale, hold, blend in, blend out and end factor; a shorter
+// payload keeps the values beyond it at 0 (none) and the end factor at 1.
+void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void* data, GameObjHandle) {
+    float values[5] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    if (data != nullptr) std::memcpy(values, data, size < sizeof values ? size : sizeof values);
+    for (float& v : values) {
+        if (!std::isfinite(v)) v = 0.0f;
+    }
+    const combatflow::FreezeValues f{values[0], values[1], values[2], values[3]};
+    DoEnemyDeathFreezeFrameNow(f, false, values[4] != 0.0f ? values[4] : 1.0f, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
+    switch (message) {
+        case kMsg_HitResult: {
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            HitDataResult result = HitDataResult::FromBytes(data, size < HitDataResult::kWireSize ? size : HitDataResult::kWireSize);
+            return HandleHitResultMsg(&result);
+        }
+        case kMsg_HitFlushCombatTarget:
+            TryFlushCombatTarget();
+            return 1;
+        case kMsg_CheckCombatTarget:
+            if (ParentOf(GetNextState(0)) != kHeroState_Attack) mhCombatTarget = kInvalidGameObjHandle;
+            return 1;
+        case kMsg_ComboMoveEnded:
+            ResetCombatCollisions(true);
+            return 1;
+        case kMsg_PostAnimEvent: {
+            // The effects pass hands the primitive switch back: the combat collisions go on
+            // (the event stays for the other handlers).
+            AnimEvent_MsgData event{};
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            if (data != nullptr) std::memcpy(&event, data, size < sizeof event ? size : sizeof event);
+            if (event.uiEventId == kEvent_CombatCollisionsOn) ActivateCombatCollisions(event.uiData != 0 ? event.uiData : 0x1Fu);
+            return 0;
+        }
+        case kMsg_EnemyKilledFreezeFrame:
+            DoEnemyDeathFreezeFrameNow(data, kInvalidGameObjHandle);
+            return 1;
+        case kMsg_PlayMoveSequence: {
+            uint8_t record[8] = {};
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            if (data != nullptr) std::memcpy(record, data, size < sizeof record ? size : sizeof record);
+            float blend = 0.0f;
+            std::memcpy(&blend, record + 4, 4);
+            PlayCombatCurrentMoveAnimSequence(record[0], std::isfinite(blend) ? blend : 0.0f);
+            return 1;
+        }
+        case kMsg_RestartCombo:
+            EnterCombo(kHeroState_Combo);
+            return 1;
+        default:
+            return 0;
+    }
+}

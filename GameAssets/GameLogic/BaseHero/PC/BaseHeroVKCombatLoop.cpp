@@ -1,0 +1,728 @@
+// The hero's fighting loop: trying a move from the input, refreshing what the combo engine
+// needs to know, picking and keeping a target, the five initiators, the generic start, update
+// and end of every combat move, and the Attack, Combo and ComboOutro callbacks.
+#include <cmath>
+#include <cstring>
+
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/CooldownManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
+#include "GameAssets/GameLogic/BaseHero/Manager/ComboScoreManager.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+// Custom moves by node.
+constexpr uint32_t kLoopNoState = 0xFFFF;
+constexpr uint32_t kComboSequenceCue = 0x4542D05E;
+constexpr uint32_t kNode_Grab = 55;
+constexpr uint32_t kNode_GrabRefused = 56;
+constexpr uint32_t kNode_AerialSlam = 57;
+constexpr uint32_t kNode_AerialGrab = 72;
+constexpr float kTargetHoldStillTime = 3.0f;
+constexpr float kComboGroundBand = 0.2f;
+constexpr float kComboAirGravity = -175.0f;
+constexpr float kIncomingNoticeRange = 1.2f;
+constexpr uint32_t kMoveFlag_NoFallCheck = 0x02;
+constexpr uint32_t kMoveFlag_NoVerticalMotion = 0x04;
+constexpr uint32_t kMoveFlag_JumpAllowed = 0x08;
+constexpr uint32_t kMoveFlag_HoldTarget = 0x10;
+constexpr uint32_t kMoveFlag_FallCheckWithoutTarget = 0x20;
+// The cooldown kind the hero's moves register.
+constexpr uint32_t kCooldownKind_Move = 43;
+
+BXVector3 LoopPos(GameObjHandle h, BXVector3* right = nullptr, BXVector3* up = nullptr, BXVector3* at = nullptr) {
+    BXVector3 p;
+    if (gpAPIGameObj != nullptr && h != kInvalidGameObjHandle) gpAPIGameObj->GetPos(h, nullptr, right, up, at, &p);
+    return p;
+}
+
+template <class T>
+T LoopAsk(GameObjHandle h, uint32_t message, T preset) {
+    if (gpAPILogic != nullptr && h != kInvalidGameObjHandle) gpAPILogic->SendMessage(h, nullptr, message, &preset);
+    return preset;
+}
+
+void LoopPost(GameObjHandle h, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
+    if (gpAPILogic == nullptr || h == kInvalidGameObjHandle) return;
+    gpAPILogic->PostMessage(h, nullptr, message, data, size, kPostQueue_Auto);
+}
+
+bool IsGrabOrSlamNode(uint32_t node) {
+    return node == 55 || node == 57 || node == 58 || node == 59 || node == 62 || node == 72;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Trying a move
+
+bool BaseHeroVK::TryCombo(uint32_t flags) {
+    CombatFlowState& c = mCombatFlow;
+    if (c.bComboLocked || c.bInputBlocked || !mComboHelper.CheckComboInput()) return false;
+    if (maComboData[kComboSlot_Current].uiNode != 62) RefreshBattleData(0);
+    if (!c.bComboAllowed) return false;
+    ComboData& candidate = maComboData[kComboSlot_Candidate];
+    candidate = maComboData[kComboSlot_Current];
+    if (!mComboHelper.CheckCombo(c.battle, candidate, flags)) return false;
+    return TryInitiateComboMove(candidate);
+}
+
+bool BaseHeroVK::TryComboInterrupt() {
+    CombatFlowState& c = mCombatFlow;
+    if (c.bComboLocked || c.bInputBlocked) return false;
+    if (!mComboHelper.CheckComboInterruptTrigger(maComboData[kComboSlot_Current])) return false;
+    const bool was = c.bNextMoveWindow;
+    c.bNextMoveWindow = true;
+    if (TryCombo(ComboHelper::kFlag_InterruptOnly)) return true;
+    c.bNextMoveWindow = was;
+    return false;
+}
+
+bool BaseHeroVK::TryNextCombo() {
+    CombatFlowState& c = mCombatFlow;
+    if (c.bComboLocked || c.bInputBlocked) return false;
+    if (TryComboInterrupt()) return true;
+    return c.bNextMoveWindow && TryCombo(0);
+}
+
+bool BaseHeroVK::TryForceCombo(const ComboData& data, bool alsoLocked) {
+    RefreshBattleData(0);
+    ComboData& candidate = maComboData[kComboSlot_Candidate];
+    candidate = data;
+    if (!mCombatFlow.bComboAllowed || !mComboHelper.TryForceCombo(mCombatFlow.battle, candidate, alsoLocked)) return false;
+    return TryInitiateComboMove(candidate);
+}
+
+void BaseHeroVK::RefreshBattleData(uint32_t node) {
+    CombatFlowState& c = mCombatFlow;
+    c.battle = ComboHelperBattleData();
+    c.battle.uiHeroFlags = 0;
+    if (maComboData[kComboSlot_Current].uiNode == 0) mhCombatTarget = kInvalidGameObjHandle;
+    AcquireCombatTarget(0, false, node);
+    c.battle.fDistance = GetDistanceToOptimalTarget(mhCombatTarget, false, false);
+    if (mhCombatTarget != kInvalidGameObjHandle) {
+        c.battle.uiEnemyFlags = LoopAsk<uint32_t>(mhCombatTarget, kMsg_GetPlayerStateFlags, 0);
+        c.battle.uiDirectionType = RetrieveEnemyDirectionType(mhCombatTarget, false);
+        c.battle.uiHeightType = RetrieveEnemyHeightType(mhCombatTarget);
+        c.battle.uiEnemyClass = LoopAsk<uint32_t>(mhCombatTarget, kMsg_GetEnemyClass, 0);
+    }
+    const uint32_t state = GetCurrentState(0);
+    if (state != kLoopNoState) c.uiCachedStateFlags = GetPlayerStateFlags(state);
+    c.battle.uiHeroFlags = c.uiCachedStateFlags;
+}
+
+bool BaseHeroVK::TryInitiateComboMove(const ComboData& data) {
+    CombatFlowState& c = mCombatFlow;
+    c.bMoveJustInitiated = false;
+    if (data.uiNode == 0) return false;
+    if (!CheckCooldownTrigger(1, data)) return false;
+    ComboData move = data;
+    const ComboInitiator initiator = GetComboInitiator(move.uiInitKind);
+    const bool started = initiator != nullptr && (this->*initiator)(&move);
+    if (started && move.pMove != nullptr) {
+        c.bMoveJustInitiated = true;
+        maComboData[kComboSlot_Current] = move;
+        DoGenericComboStartStuff();
+        return true;
+    }
+    // A move the initiator accepted but that holds nothing resets at once; a missing initiator
+    // or a refusal leaves the flag as the last move start or refusal left it.
+    if (started) c.bResetOnRefusal = true;
+    if (c.bResetOnRefusal) ResetComboNodesData(c.bFullResetOnRefusal);
+    c.bResetOnRefusal = true;
+    return false;
+}
+
+bool BaseHeroVK::CheckCooldownTrigger(uint32_t trigger, const ComboData& data) {
+    const CombatMoveArgs* move = data.pMove;
+    const uint32_t id = move != nullptr ? move->uiCooldown : 0;
+    const bool none = id == 0;
+    const float percent = none ? 1.0f : CooldownManager::GetCooldownPercent(id);
+    if (move != nullptr && trigger != move->uiCooldownTrigger) {
+        if (none || percent >= 1.0f) return true;
+        ResetComboNodesData(true);
+        return false;
+    }
+    if (none) return true;
+    if (percent < 1.0f) {
+        ResetComboNodesData(true);
+        return false;
+    }
+    AddCooldownData add;
+    add.uiTag = id;
+    add.fDuration = move->fCooldownDuration;
+    add.hOwner = mhSelf;
+    add.uiFlags = kCooldownKind_Move;
+    CooldownManager::ActivateCooldown(add);
+    return true;
+}
+
+void BaseHeroVK::ResetComboNodesData(bool full) {
+    ComboData& current = maComboData[kComboSlot_Current];
+    current.uiNode = 0;
+    current.ucMoveFlags = 0;
+    maComboData[kComboSlot_Candidate] = ComboData();
+    mCombatFlow.bTargetLock = false;
+    if (!full) return;
+    mCombatFlow.bComboAllowed = true;
+    mComboHelper.ClearMnemonics(false, false);
+    ComboScoreManager::ParseComboList();
+    ComboScoreManager::ResetCurrentCombo();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The initiators
+
+bool BaseHeroVK::InitiateDefaultCombo(ComboData*) {
+    if (GetCurrentState(0) == kHeroState_Combo && GetPendingState() == kLoopNoState) {
+        LoopPost(mhSelf, kMsg_RestartCombo);
+    } else {
+        RequestState(kHeroState_Combo);
+    }
+    return true;
+}
+
+bool BaseHeroVK::InitiateAscendingCombo(ComboData*) {
+    RequestState(kHeroState_AirLauncher);
+    return true;
+}
+
+bool BaseHeroVK::InitiateDescendingCombo(ComboData*) {
+    RequestState(kHeroState_EagleKick);
+    return true;
+}
+
+bool BaseHeroVK::InitiateSuspendedCombo(ComboData*) {
+    const uint32_t state = GetCurrentState(0);
+    if (state == kHeroState_Fall) return false;
+    if (state != kHeroState_AerialAttack) {
+        SetComboMoveByAnimScale(true, mCombatFlow.battle.fDistance, 4.0f, 4.0f, false);
+        RequestState(kHeroState_AerialAttack);
+    }
+    return true;
+}
+
+bool BaseHeroVK::InitiateCustomCombo(ComboData* data) {
+    const uint32_t node = data != nullptr ? data->uiNode : 0;
+    switch (node) {
+        case kNode_Grab: {
+            const uint8_t allowed = LoopAsk<uint8_t>(mhCombatTarget, kMsg_CanBeGrabbed, 0);
+            if (allowed != 0) {
+                const float d = GetDistanceToOptimalTarget(mhCombatTarget, false, false);
+                const float max = data->pMove != nullptr ? data->pMove->fMaxDistance : d;
+                SetComboMoveByAnimScale(false, d, max, max, false);
+                const uint32_t one = 1;
+                LoopPost(mhCombatTarget, kMsg_ComboGrabBegin, &one, sizeof one);
+                RequestState(kHeroState_ComboGrabIntro);
+                return true;
+            }
+            ComboData& candidate = maComboData[kComboSlot_Candidate];
+            candidate = ComboData();
+            if (mComboHelper.GetComboNodeInfo(kNode_GrabRefused, candidate) == 0) return false;
+            RefreshBattleData(0);
+            if (mCombatFlow.bComboAllowed && mComboHelper.TryForceCombo(mCombatFlow.battle, candidate, false)) {
+                ComboData refused = candidate;
+                TryInitiateComboMove(refused);
+            }
+            return false;
+        }
+        case kNode_AerialSlam:
+            RequestState(kHeroState_AerialWebStrikeSlam);
+            return true;
+        case kNode_AerialGrab:
+            RequestState(kHeroState_ComboAerialGrab);
+            return true;
+        case 75:
+        case 76:
+        case 77:
+            // The web shot answers false: it runs beside the move, never as one.
+            return false;
+        case 17:
+        case 18:
+        case 19:
+        case 22:
+        case 23:
+        case 24:
+            if (gpAPILogic != nullptr) gpAPILogic->ForceStateTransition();
+            RequestState(kHeroState_ComboIterativeChargedAttack);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets
+
+void BaseHeroVK::AcquireCombatTarget(uint32_t type, bool forced, uint32_t node) {
+    const ComboData& current = maComboData[kComboSlot_Current];
+    const CombatMoveArgs* move = current.pMove;
+    if (forced && current.uiNode != 0 && move != nullptr) {
+        if (move->uiDropTarget != 0) {
+            mhCombatTarget = kInvalidGameObjHandle;
+        } else if (mhCombatTarget != kInvalidGameObjHandle && move->targetFlags.bAny) {
+            const uint32_t flags = LoopAsk<uint32_t>(mhCombatTarget, kMsg_GetPlayerStateFlags, 0);
+            if ((flags & move->targetFlags.uiBits) == 0) mhCombatTarget = kInvalidGameObjHandle;
+            return;
+        }
+    }
+    float rangeA = 0.0f, rangeB = 0.0f;
+    if (node != 0) {
+        if (const CombatMoveArgs* m = mComboHelper.GetComboMove(node)) rangeA = m->fMinDistance, rangeB = m->fMaxDistance;
+    } else {
+        rangeB = mComboHelper.GetOptimalTargetingRange(maComboData[kComboSlot_Current]);
+    }
+    if (mhCombatTarget != kInvalidGameObjHandle) {
+        if (IsAlive(mhCombatTarget)) {
+            if (forced || mCombatFlow.bTargetLock) return;
+            float magnitude = 0.0f;
+            BXVector3 input = GetInputDirectionRelativeToCam(&magnitude);
+            BXVector3 right, up, at;
+            LoopPos(mhSelf, &right, &up, &at);
+            const float sq = input.SquaredLength();
+            if (sq >= 0.1f) {
+                if (sq < 1.0f) input.Normalize();
+                const uint32_t rel = GetRelativePosition(at, input);
+                if (rel == combatflow::kRel_Ahead) return;
+            } else {
+                // No input: the target stays while it lies ahead.
+                if (RetrieveEnemyDirectionType(mhCombatTarget, false) == combatflow::kRel_Ahead) return;
+            }
+        } else {
+            mhCombatTarget = kInvalidGameObjHandle;
+        }
+    }
+    if (type == 0) {
+        AcquireNewCombatTarget(type, rangeA, rangeB, 0, 1);
+    } else {
+        AcquireNewCombatTarget(type, 0.0f, 5.0f, 0, 1);
+    }
+}
+
+void BaseHeroVK::AcquireNewCombatTarget(uint32_t type, float rangeA, float rangeB, uint32_t value, uint32_t groupMask) {
+    const GameObjHandle previous = mhCombatTarget;
+    if (previous != kInvalidGameObjHandle && IsAlive(previous)) LoopPost(previous, kMsg_ReleaseCombatIdle);
+    mhCombatTarget = kInvalidGameObjHandle;
+    const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove;
+    if (move != nullptr && move->targetFlags.bAny) groupMask = (groupMask & ~1u) | move->targetFlags.uiBits;
+    float magnitude = 0.0f;
+    const BXVector3 input = GetInputDirectionRelativeToCam(&magnitude);
+    FindTargetParams queries[2];
+    for (FindTargetParams& q : queries) {
+        q.uiPriorityType = type;
+        q.uiClassExcludeMask = value;
+        q.uiClassRequireMask = groupMask;
+        q.fMinDistanceSq = rangeA * rangeA;
+        q.fMaxDistanceSq = rangeB * rangeB;
+    }
+    queries[0].uiFlags = 0xF;
+    queries[0].uiExtraScoringFlags = ~0x182u;
+    queries[0].vInputDir = input;
+    queries[1].uiFlags = FindTargetParams::kFlag_OwnDistance;
+    TargetInfo* directed = TargetManager::FindTargets(&queries[0], 1);
+    TargetInfo* plain = TargetManager::FindTargets(&queries[1], 1);
+    const GameObjHandle byInput = directed != nullptr ? directed->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
+    const GameObjHandle nearest = plain != nullptr ? plain->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
+    if (input.SquaredLength() >= 0.5f && byInput != kInvalidGameObjHandle) {
+        mhCombatTarget = byInput;
+    } else if (nearest != kInvalidGameObjHandle &&
+               ((move != nullptr && move->uiPreferredTarget != 0) || IsInputAndTargetDirCompatible(nearest))) {
+        mhCombatTarget = nearest;
+    }
+    if (mhCombatTarget == kInvalidGameObjHandle && byInput == kInvalidGameObjHandle && nearest == kInvalidGameObjHandle) {
+        mhCombatTarget = previous != kInvalidGameObjHandle && IsAlive(previous) ? previous : kInvalidGameObjHandle;
+    }
+}
+
+void BaseHeroVK::TryFlushCombatTarget() {
+    if (mhCombatTarget == kInvalidGameObjHandle) return;
+    if (IsAlive(mhCombatTarget)) return;
+    const bool killed = gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(mhCombatTarget, nullptr);
+    if (!killed) LoopPost(mhCombatTarget, kMsg_ReleaseCombatIdle);
+    mhCombatTarget = kInvalidGameObjHandle;
+}
+
+float BaseHeroVK::GetDistanceToOptimalTarget(GameObjHandle target, bool squared, bool horizontal) const {
+    if (target == kInvalidGameObjHandle) return 100.0f;
+    BXVector3 d = LoopPos(target) - LoopPos(mhSelf);
+    if (horizontal) d.y = 0.0f;
+    return squared ? d.SquaredLength() : d.Length();
+}
+
+uint32_t BaseHeroVK::GetRelativePosition(const BXVector3& forward, const BXVector3& dir) const {
+    BXVector3 up(0.0f, 1.0f, 0.0f);
+    if ((muiStateFlags & 0x20) != 0) LoopPos(mhSelf, nullptr, &up, nullptr);
+    return combatflow::RelativePosition(forward, dir, up);
+}
+
+uint32_t BaseHeroVK::RetrieveEnemyDirectionType(GameObjHandle target, bool aheadOffset) const {
+    if (target == kInvalidGameObjHandle) return combatflow::kRel_None;
+    BXVector3 right, up, at;
+    const BXVector3 hero = LoopPos(mhSelf, &right, &up, &at);
+    BXVector3 axisUp(0.0f, 1.0f, 0.0f);
+    if ((muiStateFlags & 0x20) != 0) axisUp = up;
+    return combatflow::DirectionType(hero, at, axisUp, LoopPos(target), aheadOffset);
+}
+
+uint32_t BaseHeroVK::RetrieveEnemyHeightType(GameObjHandle target) const {
+    if (target == kInvalidGameObjHandle) return combatflow::kHeight_None;
+    BXVector3 up;
+    const BXVector3 hero = LoopPos(mhSelf, nullptr, &up, nullptr);
+    return combatflow::HeightType((LoopPos(target) - hero) * up);
+}
+
+bool BaseHeroVK::IsInputAndTargetDirCompatible(GameObjHandle target) const {
+    if (target == kInvalidGameObjHandle) return false;
+    BXVector3 to = LoopPos(target) - LoopPos(mhSelf);
+    to.y = 0.0f;
+    float magnitude = 0.0f;
+    const BXVector3 input = const_cast<BaseHeroVK*>(this)->GetInputDirectionRelativeToCam(&magnitude);
+    if (to.SquaredLength() <= 1e-6f || input.SquaredLength() < 0.1f) return true;
+    to.Normalize();
+    const uint32_t rel = GetRelativePosition(to, input);
+    return rel == combatflow::kRel_None || rel == combatflow::kRel_Ahead || rel == combatflow::kRel_AlongUp;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Root motion
+
+void BaseHeroVK::SetComboMoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance,
+                                         bool vertical) {
+    const float s = combatflow::MoveByAnimScale(clampToWanted, wanted, limit, animDistance);
+    SetComboMoveByAnimScale(s);
+    if (vertical) mvMoveByAnimScale.y = s;
+}
+
+float BaseHeroVK::ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir) {
+    BXVector3 right, up, at;
+    const BXVector3 pos = LoopPos(mhSelf, &right, &up, &at);
+    BXVector3 along = dir != nullptr ? *dir : at;
+    along.y = 0.0f;
+    if (along.SquaredLength() <= 1e-6f) return 0.0f;
+    along.Normalize();
+    // From 1 m above the hero: ahead by the distance and the margin, down 1.5 m, then back.
+    const BXVector3 start = pos + BXVector3(0.0f, 1.0f, 0.0f);
+    const BXVector3 ahead = along * (distance + combatflow::kLedgeMargin);
+    const BXVector3 down(0.0f, -1.5f, 0.0f);
+    const BXVector3 back = -ahead;
+    PSRayIntersectionOut out;
+    const uint32_t result = CheckHookRayCollision(out, 0x2000001, 0, start, ahead, &down, &back);
+    const float fraction = out.fFraction;
+    return combatflow::LedgeClampedDistance(result, fraction, distance);
+}
+
+bool BaseHeroVK::NeedComboFallCheck() const {
+    const uint8_t flags = maComboData[kComboSlot_Current].ucMoveFlags;
+    if ((flags & kMoveFlag_NoFallCheck) != 0) return false;
+    if ((flags & kMoveFlag_FallCheckWithoutTarget) != 0) return mhCombatTarget == kInvalidGameObjHandle;
+    return true;
+}
+
+void BaseHeroVK::ApplyComboGravity() {
+    if (!NeedComboFallCheck()) return;
+    const float ground = UpdateGroundDetection();
+    const float g = ground <= kComboGroundBand ? -GetGravityTuning() : kComboAirGravity;
+    PhysicUtil::SetGravity(0.0f, g, 0.0f);
+}
+
+uint32_t BaseHeroVK::GetEnemyStateComboFlags(GameObjHandle target) const {
+    if (target == kInvalidGameObjHandle) {
+        const TargetInfo* last = TargetManager::GetLastFoundTarget(0);
+        target = last != nullptr ? last->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
+        if (target == kInvalidGameObjHandle) return 1;
+    }
+    return LoopAsk<uint32_t>(target, kMsg_GetPlayerStateFlags, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start, update and end of every combat move
+
+void BaseHeroVK::DoGenericComboStartStuff() {
+    CombatFlowState& c = mCombatFlow;
+    c.bReadyWindow = c.bNextMoveWindow = c.bCancelWindow = false;
+    c.bAnyPrimitive = false;
+    c.bResetOnRefusal = c.bFullResetOnRefusal = true;
+    c.bLookAtTarget = c.bMoveActive = true;
+    c.uiWantedHitDir = combatflow::kDefaultWantedHitDir;
+    c.ucHitEffects = 0;
+    c.bTargetLock = false;
+    AcquireCombatTarget(0, true, 0);
+    ResetCombatCollisions(true);
+    mComboHelper.ClearMnemonics(false, false);
+    c.fConnectScale = 0.0f;
+    SetSafeLinearVelocity(BXVector3());
+    const ComboData& move = maComboData[kComboSlot_Current];
+    // The move's blow: its hit definition, its damage in the damage word and its node as the
+    // tag the victim sends back.
+    mHit = HitData();
+    if (move.pMove != nullptr) {
+        const CombatHitDef& def = move.pMove->hit;
+        mHit.uiType = def.uiType;
+        mHit.uiEffect = def.uiSecond;
+        mHit.uiWord = def.uiThird;
+        mHit.fForce = def.fForce;
+        mHit.iDamage = int32_t(def.uiFlags);
+    }
+    mHit.uiTagValue = move.uiNode;
+    mHit.hAttacker = mHit.hSource = mhSelf;
+    struct {
+        uint8_t ucTransition;
+        uint8_t aucPad[3];
+        float fBlend;
+    } play = {uint8_t(c.bComboStartedOnce ? 0 : 2), {0, 0, 0}, c.bComboStartedOnce ? 0.0f : 0.15f};
+    LoopPost(mhSelf, kMsg_PlayMoveSequence, &play, sizeof play);
+    c.bComboStartedOnce = true;
+    if (mhCombatTarget != kInvalidGameObjHandle) {
+        if ((move.ucMoveFlags & kMoveFlag_HoldTarget) != 0) {
+            const float hold = kTargetHoldStillTime;
+            LoopPost(mhCombatTarget, kMsg_ForceCombatIdle, &hold, sizeof hold);
+        } else {
+            LoopPost(mhCombatTarget, kMsg_ReleaseCombatIdle);
+        }
+    }
+    TryPlayGrunt(0, 0);
+    // Grabs and slams count a hit for the combo meter (every count is one hit).
+    if (IsGrabOrSlamNode(move.uiNode)) PlayerData::NewHit(1, 0);
+    const float optimal = move.pMove != nullptr ? move.pMove->fOptimalRange : 0.0f;
+    const float distance = GetDistanceToOptimalTarget(mhCombatTarget, false, false);
+    if (mhCombatTarget != kInvalidGameObjHandle && !(optimal != 0.0f && distance > kIncomingNoticeRange * optimal)) {
+        uint32_t notice[6] = {mHit.uiType, mHit.uiEffect, mHit.uiWord, 0, mhSelf, move.uiNode};
+        std::memcpy(&notice[3], &mHit.fForce, 4);
+        LoopPost(mhCombatTarget, kMsg_PreHit, notice, sizeof notice);
+    }
+    const camlog::Name target(mhCombatTarget);
+    VK_LOG("combat", "F%u %s move node %u kind %u target %s dist %.2f", camlog::Frame(), LogName(), move.uiNode,
+           move.uiInitKind, mhCombatTarget != kInvalidGameObjHandle ? target.szText : "none", double(distance));
+}
+
+void BaseHeroVK::DoGenericComboUpdateStuff(float dt) {
+    CombatFlowState& c = mCombatFlow;
+    if (NeedComboFallCheck() && CheckFall(true)) return;
+    ApplyComboGravity();
+    if (TryNextCombo()) return;
+    if ((maComboData[kComboSlot_Current].ucMoveFlags & kMoveFlag_JumpAllowed) != 0 && CheckJump()) return;
+    if (c.bReadyWindow && AllowMovementAndCombat(dt)) return;
+    (void)dt;
+}
+
+void BaseHeroVK::DoGenericComboEndStuff() {
+    CombatFlowState& c = mCombatFlow;
+    ResetCombatCollisions(false);
+    c.bReadyWindow = c.bNextMoveWindow = c.bCancelWindow = false;
+    c.bMoveActive = c.bComboStartedOnce = false;
+    c.bComboAllowed = true;
+    c.uiWantedHitDir = combatflow::kDefaultWantedHitDir;
+    c.uiHitTypeOverride = 1;
+    const ComboData& move = maComboData[kComboSlot_Current];
+    if (move.uiNode == 0 || (move.pMove != nullptr && move.pMove->uiFinisher != 0)) {
+        ResetComboNodesData(true);
+    } else {
+        c.fGraceTimer = kComboGraceTime;
+    }
+    if (c.bHitFreezeActive) {
+        TimeScaleManager::StopTimeScale(mhSelf, 1e-6f);
+        c.bHitFreezeActive = false;
+    }
+    mComboHelper.ClearMnemonics(false, false);
+    if (mhCombatTarget != kInvalidGameObjHandle && IsAlive(mhCombatTarget) &&
+        (move.ucMoveFlags & kMoveFlag_HoldTarget) != 0) {
+        LoopPost(mhCombatTarget, kMsg_ReleaseCombatIdle);
+    }
+    SetComboMoveByAnimScale(1.0f);
+    LoopPost(mhSelf, kMsg_CheckCombatTarget);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entering combat
+
+void BaseHeroVK::HandleStartCombat() {
+    mbInCombat = true;
+    if (EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies == 0) return;
+    const uint32_t grunt = combatflow::StartCombatGrunt(EnemyGroupManager::smpRegisteredCombatEnemies[0].uiEnemyClass);
+    if (grunt != 0xFFFFFFFFu) TryPlayGrunt(grunt, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attack (0), Combo (17), ComboOutro (18)
+
+void BaseHeroVK::EnterAttack(uint32_t) {}
+
+void BaseHeroVK::PreUpdateAttack(float dt) {
+    if (mCombatFlow.fGraceTimer > 0.0f) mCombatFlow.fGraceTimer -= dt;
+    DoGenericComboUpdateStuff(dt);
+}
+
+void BaseHeroVK::ExitAttack(uint32_t next) {
+    if (next == kHeroState_Idle) InitMove();
+    DoGenericComboEndStuff();
+}
+
+void BaseHeroVK::EnterCombo(uint32_t) {
+    SetSafeLinearVelocity(BXVector3());
+    const ComboData& move = maComboData[kComboSlot_Current];
+    if (move.pMove != nullptr && mhCombatTarget != kInvalidGameObjHandle) {
+        // The blow reaches the target: the root motion is scaled to end the connect offset
+        // short of it, never past the optimal range, and kept short of a ledge.
+        const float offset = move.pMove->fConnectOffset;
+        const float d = GetDistanceToOptimalTarget(mhCombatTarget, false, true);
+        const float range = move.pMove->fOptimalRange;
+        const float wanted = d >= offset ? std::fmin(d - offset, range > 0.0f ? range : d - offset) : 0.0f;
+        const float limit = NeedComboFallCheck() ? ClampMoveDistanceToAvoidFalling(range > 0.0f ? range : wanted, nullptr)
+                                                 : (range > 0.0f ? range : wanted);
+        const float s = combatflow::MoveByAnimScale(true, wanted, limit, range > 0.0f ? range : 0.0f);
+        mCombatFlow.fConnectScale = s;
+        SetComboMoveByAnimScale(s);
+    }
+}
+
+void BaseHeroVK::UpdateCombo(float) {
+    if (GetPendingState() != kLoopNoState) return;
+    const uint32_t phase = mStateAnimHelper.GetCurrentPhase();
+    if (phase == kStateAnimPhase_3) {
+        RequestState(kHeroState_ComboOutro);
+    } else if (phase == kStateAnimPhase_None && mCombatFlow.bSequencePlaying) {
+        // A sequence without an outro phase ends the move where its last animation ends.
+        mCombatFlow.bSequencePlaying = false;
+        RequestState(kHeroState_Idle);
+        ResetComboNodesData(true);
+    }
+}
+
+void BaseHeroVK::ExitCombo(uint32_t next) {
+    if (next == kHeroState_Idle) InitMove();
+    LoopPost(mhSelf, kMsg_ComboMoveEnded);
+    if (mhCombatTarget != kInvalidGameObjHandle) TryFlushCombatTarget();
+}
+
+void BaseHeroVK::EnterComboOutro(uint32_t) { ResetCombatCollisions(false); }
+
+void BaseHeroVK::UpdateComboOutro(float) {
+    const uint32_t phase = mStateAnimHelper.GetCurrentPhase();
+    if (phase == kStateAnimPhase_None) RequestState(kHeroState_Idle);
+}
+
+void BaseHeroVK::ExitComboOutro(uint32_t) {}
+
+void BaseHeroVK::PlayCombatCurrentMoveAnimSequence(uint8_t transition, float blend) {
+    const ComboData& move = maComboData[kComboSlot_Current];
+    if (move.pMove == nullptr) return;
+    AnimationSequenceArgs args;
+    for (uint32_t p = 0; p < 4; ++p) args.auiPhaseCRC[p] = move.pMove->auiSequenceCRC[p];
+    mStateAnimHelper.SetCallback(this, &BaseHeroVK::DefaultComboAnimEndCallback);
+    mCombatFlow.bSequencePlaying = mStateAnimHelper.PlaySequence(kComboSequenceCue, args, transition, blend);
+    if (!mCombatFlow.bSequencePlaying) {
+        // A move without animations ends at once: back to Idle, the combo reset.
+        VK_LOG("combat", "F%u %s move node %u has no animation", camlog::Frame(), LogName(), move.uiNode);
+        RequestState(kHeroState_Idle);
+        ResetComboNodesData(true);
+    }
+}
+
+bool BaseHeroVK::DefaultComboAnimEndCallback(void* owner, AnimCueEnd_MsgData*, uint32_t phase) {
+    auto* hero = static_cast<BaseHeroVK*>(owner);
+    if (hero == nullptr) return false;
+    if (phase == kStateAnimPhase_0) hero->mCombatFlow.bLookAtTarget = false;
+    if (phase == kStateAnimPhase_3) {
+        if (!hero->CheckFall(true)) hero->RequestState(kHeroState_Idle);
+        hero->ResetComboNodesData(true);
+    }
+    return true;
+}
+
+int32_t BaseHeroVK::HandleCombatAnimEnd(void* data) {
+    if (data == nullptr || maComboData[kComboSlot_Current].uiNode == 0) return 0;
+    return mStateAnimHelper.OnAnimEnd(static_cast<AnimCueEnd_MsgData*>(data)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The move's animation events
+
+void BaseHeroVK::ActivateCombatCollisions(uint32_t switches) {
+    for (uint32_t i = 0; i < 5; ++i) {
+        const int32_t prim = maiPrimitives[i + 1];
+        if ((switches & (1u << i)) == 0 || prim < 0 || gpAPIPhysic == nullptr) continue;
+        gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 1);
+        gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 1);
+        gpAPIPhysic->ColPrimNoCRFlagsEnvAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x2000001);
+    }
+    TryPlayGrunt(49, 0);
+    VK_LOG("combat", "F%u %s window open 0x%x", camlog::Frame(), LogName(), switches);
+}
+
+int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
+    CombatFlowState& c = mCombatFlow;
+    const char* window = nullptr;
+    switch (event.uiEventId) {
+        case 0x5980E5ACu:
+            c.bReadyWindow = true;
+            window = "ready";
+            break;
+        case 0x30C61F3Bu:
+            c.bNextMoveWindow = true;
+            window = "next";
+            break;
+        case 0xC0323521u:
+            c.bComboAllowed = true;
+            mComboHelper.ClearMnemonics(false, false);
+            return 1;
+        case 0x546AE4A7u:
+            c.bCancelWindow = true;
+            window = "cancel";
+            break;
+        case 0x341978F1u:
+            ResetGOHitList();
+            if (event.uiData != 0) ++c.uiHitVariant;
+            return 1;
+        case 0xB3E1B6DDu:
+            c.uiWantedHitDir = event.uiData;
+            return 1;
+        case 0x237ED6C9u:
+            c.uiHitTypeOverride = 1;
+            return 1;
+        case 0x37E0DA80u:
+            c.uiHitTypeOverride = event.uiData;
+            return 1;
+        case 0x2F7AB380u:
+            mComboHelper.ClearMnemonics(false, false);
+            return 1;
+        case 0x2DEA9F42u:
+            c.bLookAtTarget = false;
+            return 1;
+        case 0xB724A341u:
+            // A direct hit on the target, without a contact.
+            if (mhCombatTarget == kInvalidGameObjHandle) return 1;
+            mHit.hAttacker = mHit.hSource = mhSelf;
+            ApplyDamage(mhCombatTarget, nullptr, &mHit);
+            if (const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove) TriggerControllerAndCameraShake(move->uiShakeIndex);
+            return 1;
+        case 0xA47910F7u:
+            CheckCooldownTrigger(3, maComboData[kComboSlot_Current]);
+            return 1;
+        case 0x3486EAEEu:
+            ComboScoreManager::ParseComboList();
+            ComboScoreManager::ResetCurrentCombo();
+            return 1;
+        case 0x1F65244Au:
+            mHit.uiFlags |= 0x400;
+            return 1;
+        case 0xD7565697u:
+            mHit.uiFlags &= ~0x400u;
+            return 1;
+        default:
+            return 0;
+    }
+    VK_LOG("combat", "F%u %s window %s", camlog::Frame(), LogName(), window);
+    return 1;
+}

@@ -1,0 +1,149 @@
+// The training dummy.
+#include "GameAssets/GameLogic/Main/Misc/DemoCombatDummy.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+// The kill freeze the dummy asks of its attacker: scale, hold, blend in, blend out, end factor.
+constexpr float kKillFreeze[5] = {0.1f, 0.3f, 0.02f, 0.05f, 1.0f};
+constexpr float kMovingSpeed = 0.05f;
+constexpr uint32_t kOffHealth = 12;
+constexpr uint32_t kOffClass = 16;
+
+// A query's answer, written only into a payload that holds it.
+template <class T>
+void Answer(void* data, T value) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+    if (data != nullptr && size >= sizeof value) std::memcpy(data, &value, sizeof value);
+}
+}  // namespace
+
+DemoCombatDummy::DemoCombatDummy(void* paramData)
+    : BaseLogic(1, paramData),
+      miHealth(int32_t(kDefaultHealth)),
+      muiClass(kDefaultClass),
+      mbAirborne(false),
+      mbDead(false),
+      mbMoving(false),
+      mhSelf(kInvalidGameObjHandle),
+      mszName{} {
+    SetStateFn(0, UpdateFn(&DemoCombatDummy::Update), nullptr, nullptr);
+    SetNextState(0);
+    const camparams::Reader r(paramData);
+    const uint32_t health = r.U32(kOffHealth, kDefaultHealth);
+    if (health > 0 && health < 0x7FFFFFFFu) miHealth = int32_t(health);
+    muiClass = r.U32(kOffClass, kDefaultClass);
+}
+
+DemoCombatDummy::~DemoCombatDummy() { EnemyGroupManager::UnregisterCombatEnemy(mhSelf); }
+
+void DemoCombatDummy::Init() {
+    BaseLogic::Init();
+    if (gpAPIGameObj == nullptr) return;
+    gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
+    gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kObjectGroup);
+    mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+    EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
+}
+
+const char* DemoCombatDummy::Name() {
+    if (mszName[0] == 0) {
+        const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : 0;
+        std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(self).szText);
+    }
+    return mszName;
+}
+
+void DemoCombatDummy::Update(float) {
+    if (gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return;
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    mbMoving = std::isfinite(speed) && speed > kMovingSpeed;
+    mbAirborne = mbMoving && std::fabs(v.y) > kMovingSpeed;
+    if (!mbMoving) return;
+    BUVector3 p(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
+    VK_LOG("combat", "F%u dummy %s at %.2f %.2f %.2f", camlog::Frame(), Name(), double(p.x), double(p.y), double(p.z));
+}
+
+void DemoCombatDummy::TakeHit(const void* data) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    const HitData hit = HitData::FromBytes(data, size < HitData::kWireSize ? size : HitData::kWireSize);
+    const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : 0;
+    if (mbDead) return;
+    const int32_t damage = hit.iDamage > 0 ? hit.iDamage : 0;
+    miHealth = damage >= miHealth ? 0 : miHealth - damage;
+    VK_LOG("combat", "F%u dummy %s hit node %u damage %d health %d", camlog::Frame(), Name(), hit.uiTagValue, damage,
+           miHealth);
+    // The push: along the hit's flat direction by its force, and up.
+    float dx = hit.afDirection[0], dz = hit.afDirection[2];
+    const float len = std::sqrt(dx * dx + dz * dz);
+    const float force = std::isfinite(hit.fForce) ? hit.fForce : 0.0f;
+    if (len > 1e-6f && std::isfinite(len)) dx /= len, dz /= len;
+    else dx = 0.0f, dz = 0.0f;
+    if (gpAPIPhysic != nullptr) {
+        const BUVector3 push(dx * kPushPerForce * force, kPushUp, dz * kPushPerForce * force);
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, push);
+    }
+    HitDataResult result;
+    result.uiWord = hit.uiTagValue;
+    result.ucCode = HitDataResult::kCode_Taken;
+    result.hObject = self;
+    result.uiBone = 255;
+    result.uiAttachment = (hit.uiFlags & kHeavyFlag) != 0 ? 1 : 0;
+    std::memcpy(result.afPosition, hit.afOrigin, sizeof result.afPosition);
+    std::memcpy(result.afDirection, hit.afDirection, sizeof result.afDirection);
+    if (gpAPILogic != nullptr && hit.hAttacker != kInvalidGameObjHandle) {
+        gpAPILogic->SendMessage(hit.hAttacker, nullptr, kMsg_HitResult, &result);
+    }
+    if (miHealth > 0) return;
+    mbDead = true;
+    VK_LOG("combat", "F%u dummy %s killed", camlog::Frame(), Name());
+    if (gpAPILogic != nullptr && hit.hAttacker != kInvalidGameObjHandle) {
+        float freeze[5];
+        std::memcpy(freeze, kKillFreeze, sizeof freeze);
+        gpAPILogic->SendMessage(hit.hAttacker, nullptr, kMsg_EnemyKilledFreezeFrame, freeze);
+    }
+    EnemyGroupManager::UnregisterCombatEnemy(self);
+}
+
+int32_t DemoCombatDummy::HandleMessage(uint32_t message, void* data) {
+    switch (message) {
+        case kMsg_HitData:
+            TakeHit(data);
+            return 1;
+        case kMsg_IsDead:
+            Answer<uint8_t>(data, mbDead ? 1 : 0);
+            return 1;
+        case kMsg_GetPlayerStateFlags:
+            Answer<uint32_t>(data, mbAirborne ? 0x04u : 0u);
+            return 1;
+        case kMsg_GetEnemyClass:
+            Answer<uint32_t>(data, muiClass);
+            return 1;
+        case kMsg_GetTargetBone:
+            Answer<uint32_t>(data, 255u);
+            return 1;
+        case kMsg_CanBeGrabbed:
+        case kMsg_EnvCheckAllowed:
+            Answer<uint8_t>(data, mbDead ? 0 : 1);
+            return 1;
+        default:
+            return BaseLogic::HandleMessage(message, data);
+    }
+}
+
+GL_LOGIC_FACTORY(DemoCombatDummy)

@@ -1,0 +1,46 @@
+// A training dummy standing in for the combat enemies: an enemy (group bit 0x20, object group
+// 14) registered with the enemy group manager, with health from its block, that answers the
+// questions the hero's fighting loop asks an enemy and takes the hero's blows: each
+// kMsg_HitData removes its damage, pushes the dummy 2 m/s x force along the hit's flat direction
+// and 1.5 m/s up, and is answered by kMsg_HitResult (the hit's tag, taken, heavy for flag 0x400);
+// at health 0 it falls, asks its attacker for the kill freeze (kMsg_EnemyKilledFreezeFrame) and
+// answers dead. Block fields: health (u32 at 12, 100 when absent), enemy class (u32 at 16, 4 when
+// absent). Log channel "combat": "dummy <name> hit node <n> damage <d> health <h>",
+// "dummy <name> at x y z" each frame it moves, "dummy <name> killed". Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+
+class DemoCombatDummy : public BaseLogic {
+public:
+    static constexpr uint32_t kEnemyGroupBit = 0x20;
+    static constexpr uint32_t kObjectGroup = 14;
+    static constexpr uint32_t kDefaultHealth = 100;
+    static constexpr uint32_t kDefaultClass = 4;
+    static constexpr float kPushPerForce = 2.0f;
+    static constexpr float kPushUp = 1.5f;
+    static constexpr uint32_t kHeavyFlag = 0x400;
+
+    explicit DemoCombatDummy(void* paramData);
+    ~DemoCombatDummy() override;
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
+    int32_t Health() const { return miHealth; }
+    uint32_t EnemyClass() const { return muiClass; }
+
+private:
+    void Update(float dt);
+    void TakeHit(const void* data);
+    const char* Name();
+
+    int32_t miHealth;
+    uint32_t muiClass;
+    bool mbAirborne;
+    bool mbDead;
+    bool mbMoving;
+    GameObjHandle mhSelf;
+    char mszName[64];
+};

@@ -1,0 +1,192 @@
+// The fighting loop's arithmetic: where a target lies (the exact ±0.7 and 1.25 m borders, never
+// NaN), the root-motion scale rows, the ledge clamp from the hook ray, the hit directions, the
+// per-swing hit list, the bounded effect table, the freeze flags and missing values, and the
+// grunt on entering combat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <cstring>
+
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
+
+namespace {
+
+using namespace combatflow;
+
+const BXVector3 kFwd(0.0f, 0.0f, 1.0f);
+const BXVector3 kUp(0.0f, 1.0f, 0.0f);
+
+TEST(HeroCombatFlow, RelativePositionBordersAndBrokenDirections) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        BXVector3 dir;
+        uint32_t expected;
+    } cases[] = {
+        {"ahead", BXVector3(0.0f, 0.0f, 1.0f), kRel_Ahead},
+        {"behind", BXVector3(0.0f, 0.0f, -1.0f), kRel_Behind},
+        {"exactly 0.7", BXVector3(0.5f, 0.0f, 0.7f), kRel_None},
+        {"exactly -0.7", BXVector3(0.5f, 0.0f, -0.7f), kRel_None},
+        {"just past 0.7", BXVector3(0.5f, 0.0f, 0.70001f), kRel_Ahead},
+        {"one side", BXVector3(1.0f, 0.0f, 0.0f), kRel_Left},
+        {"other side", BXVector3(-1.0f, 0.0f, 0.0f), kRel_Right},
+        {"along up", BXVector3(0.0f, 1.0f, 0.0f), kRel_AlongUp},
+        {"zero input", BXVector3(0.0f, 0.0f, 0.0f), kRel_None},
+        {"NaN input", BXVector3(nan, 0.0f, 1.0f), kRel_None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RelativePosition(kFwd, c.dir, kUp), c.expected);
+    }
+}
+
+TEST(HeroCombatFlow, DirectionTypeOfATargetOnTheHeroIsNone) {
+    const BXVector3 hero(3.0f, 0.0f, 4.0f);
+    EXPECT_EQ(DirectionType(hero, kFwd, kUp, hero, false), kRel_None);
+    EXPECT_EQ(DirectionType(hero, kFwd, kUp, hero + BXVector3(0.0f, 0.0f, 5.0f), false), kRel_Ahead);
+    EXPECT_EQ(DirectionType(hero, kFwd, kUp, hero + BXVector3(0.0f, 0.0f, -5.0f), false), kRel_Behind);
+    // Moved 1 m ahead, a target just behind the hero lies ahead; one exactly 1 m behind lands
+    // on the hero.
+    EXPECT_EQ(DirectionType(hero, kFwd, kUp, hero + BXVector3(0.0f, 0.0f, -0.5f), true), kRel_Ahead);
+    EXPECT_EQ(DirectionType(hero, kFwd, kUp, hero + BXVector3(0.0f, 0.0f, -1.0f), true), kRel_None);
+}
+
+TEST(HeroCombatFlow, HeightTypeBands) {
+    struct Case {
+        float h;
+        uint32_t expected;
+    } cases[] = {{2.0f, kHeight_Above}, {1.25f, kHeight_None}, {1.0f, kHeight_Level}, {0.0f, kHeight_Level},
+                 {-1.25f, kHeight_None}, {-1.3f, kHeight_Below}, {std::numeric_limits<float>::quiet_NaN(), kHeight_None}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.h);
+        EXPECT_EQ(HeightType(c.h), c.expected);
+    }
+}
+
+TEST(HeroCombatFlow, MoveByAnimScaleRows) {
+    struct Case {
+        const char* name;
+        bool clamp;
+        float wanted, limit, anim, scale;
+    } cases[] = {
+        {"no animation distance", false, 3.0f, 4.0f, 0.0f, 1.0f},
+        {"animation beyond the limit", false, 3.0f, 2.0f, 4.0f, 0.5f},
+        {"clamped wish beyond the limit", true, 5.0f, 3.0f, 2.0f, 1.0f},
+        {"wish within", true, 1.0f, 3.0f, 2.0f, 0.5f},
+        {"unclamped wish beyond the limit", false, 5.0f, 3.0f, 2.0f, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(MoveByAnimScale(c.clamp, c.wanted, c.limit, c.anim), c.scale);
+    }
+}
+
+TEST(HeroCombatFlow, LedgeClampStopsShortOfTheEdge) {
+    struct Case {
+        const char* name;
+        uint32_t result;
+        float fraction, distance, allowed;
+    } cases[] = {
+        {"wall ahead", 1, 0.3f, 2.0f, 2.0f},
+        {"ground all the way", 2, 0.5f, 2.0f, 2.0f},
+        {"edge halfway", 3, 0.5f, 1.25f, 0.25f},
+        {"edge close", 3, 0.9f, 1.25f, 0.0f},
+        {"no ground at all", 0, 0.0f, 2.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(LedgeClampedDistance(c.result, c.fraction, c.distance), c.allowed, 1e-5f);
+    }
+}
+
+TEST(HeroCombatFlow, HitDirectionsAwayFromTheContactAreFlatUnits) {
+    const BXVector3 right(1.0f, 0.0f, 0.0f), point(0.0f, 1.0f, 0.0f);
+    // 7 (and 8, which the contact reads as 7): from the contact to the hit object, flat.
+    const BXVector3 away = HitDirFromWanted(7, right, kUp, kFwd, point, BXVector3(), BXVector3(3.0f, 5.0f, 4.0f));
+    EXPECT_NEAR(away.x, 0.6f, 1e-6f);
+    EXPECT_EQ(away.y, 0.0f);
+    EXPECT_NEAR(away.z, 0.8f, 1e-6f);
+    // Straight above the contact: unit Z, never NaN.
+    const BXVector3 above = HitDirFromWanted(7, right, kUp, kFwd, point, BXVector3(), BXVector3(0.0f, 3.0f, 0.0f));
+    EXPECT_EQ(above.z, 1.0f);
+    const BXVector3 fixed = HitDirFromWanted(8, right, kUp, kFwd, point, BXVector3(), BXVector3(3.0f, 5.0f, 4.0f));
+    EXPECT_EQ(fixed.z, 1.0f);
+    EXPECT_EQ(HitDirFromWanted(0, right, kUp, kFwd, point, BXVector3(), BXVector3()).x, -1.0f);
+    EXPECT_EQ(HitDirFromWanted(5, right, kUp, kFwd, point, BXVector3(), BXVector3()).z, -1.0f);
+}
+
+TEST(HeroCombatFlow, OneSwingHitsEachObjectOnceAndAnEleventhEveryTime) {
+    HitList list;
+    // Many contact points of one object: one hit.
+    EXPECT_TRUE(list.Admit(100));
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(list.Admit(100));
+    for (GameObjHandle h = 101; h < 110; ++h) EXPECT_TRUE(list.Admit(h));
+    // The list is full: the eleventh object counts on every touch.
+    EXPECT_TRUE(list.Admit(200));
+    EXPECT_TRUE(list.Admit(200));
+    EXPECT_FALSE(list.Admit(105));
+    EXPECT_FALSE(list.Admit(kInvalidGameObjHandle));
+    // A new swing.
+    list.Clear();
+    EXPECT_TRUE(list.Admit(100));
+}
+
+TEST(HeroCombatFlow, EffectTableNeverReadsPastItsBlock) {
+    // Three entries and no end marker: nodes past them are none.
+    const ComboHitFX block[3] = {{11, 1, 0}, {12, 2, 0}, {13, 3, 1}};
+    EXPECT_EQ(FindComboHitFX(block, 3, 2, 0), 12u);
+    EXPECT_EQ(FindComboHitFX(block, 3, 3, 0), kInvalidGameObjHandle);  // other variant
+    EXPECT_EQ(FindComboHitFX(block, 3, 3, 1), 13u);
+    EXPECT_EQ(FindComboHitFX(block, 3, 4, 0), kInvalidGameObjHandle);
+    EXPECT_EQ(FindComboHitFX(block, 2, 3, 1), kInvalidGameObjHandle);  // past the count
+    // The end marker stops the scan.
+    const ComboHitFX ended[3] = {{11, 1, 0}, {0, kComboFXEndNode, 0}, {13, 3, 0}};
+    EXPECT_EQ(FindComboHitFX(ended, 3, 3, 0), kInvalidGameObjHandle);
+    EXPECT_EQ(FindComboHitFX(nullptr, 3, 1, 0), kInvalidGameObjHandle);
+}
+
+TEST(HeroCombatFlow, FreezeFlagsAndMissingValues) {
+    EXPECT_EQ(FreezeFlags(false, 1.0f), 0x20u);
+    EXPECT_EQ(FreezeFlags(true, 1.0f), 0x28u);
+    EXPECT_EQ(FreezeFlags(false, 0.5f), 0x26u);
+    EXPECT_EQ(FreezeFlags(true, 0.5f), 0x2Eu);
+    const float block[4] = {0.3f, 0.5f, 0.04f, 0.06f};  // hold, scale, in, out
+    const FreezeValues v = FillMissing(FreezeValues{0.1f, 0.0f, 0.02f, 0.0f}, block);
+    EXPECT_FLOAT_EQ(v.fScale, 0.1f);
+    EXPECT_FLOAT_EQ(v.fHold, 0.3f);
+    EXPECT_FLOAT_EQ(v.fBlendIn, 0.02f);
+    EXPECT_FLOAT_EQ(v.fBlendOut, 0.06f);
+}
+
+TEST(HeroCombatFlow, FreezeBlockFillsOnlyWithinItsBytes) {
+    uint8_t block[28] = {};
+    const float fields[4] = {0.3f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.06f};  // hold, scale, in, out
+    std::memcpy(block + 12, fields, sizeof fields);
+    FreezeValues v{0.0f, 0.0f, 0.0f, 0.0f};
+    BaseHeroVK::FillCombatFreezeFrameMissingData(v, block, 27);  // one byte short: nothing taken
+    EXPECT_EQ(v.fScale, 0.0f);
+    EXPECT_EQ(v.fHold, 0.0f);
+    BaseHeroVK::FillCombatFreezeFrameMissingData(v, block, sizeof block);
+    EXPECT_FLOAT_EQ(v.fScale, 0.5f);
+    EXPECT_FLOAT_EQ(v.fHold, 0.3f);
+    EXPECT_EQ(v.fBlendIn, 0.0f);  // a broken field gives none
+    EXPECT_FLOAT_EQ(v.fBlendOut, 0.06f);
+    BaseHeroVK::FillCombatFreezeFrameMissingData(v, nullptr, 100);
+    EXPECT_FLOAT_EQ(v.fScale, 0.5f);
+}
+
+TEST(HeroCombatFlow, StartCombatGruntByEnemyClass) {
+    struct Case {
+        uint32_t cls, grunt;
+    } cases[] = {{4, 30}, {34, 30}, {16, 34}, {3, 35}, {12, 46}, {0, 0xFFFFFFFFu}, {6, 0xFFFFFFFFu}, {40, 0xFFFFFFFFu},
+                 {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        EXPECT_EQ(StartCombatGrunt(c.cls), c.grunt);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The hero's blows in the logic sandbox: a stand-in hero in Combo with a scripted move hits
+// training dummies through its contacts. One swing hits a dummy once however many points touch;
+// the move's damage lands in the hit record's damage word and its node comes back as the
+// result's tag; every result counts one hit on the combo meter; a wall between stops the blow; a
+// killed combo camera is never registered; a kill asks for the kill freeze.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
+#include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoCombatDummy.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+// The stand-in hero with its combat members open to the tests.
+class CombatHeroForTest : public DemoHeroVK {
+public:
+    static CombatHeroForTest* spHero;
+    explicit CombatHeroForTest(void* paramData) : DemoHeroVK(paramData) { spHero = this; }
+    ~CombatHeroForTest() override {
+        if (spHero == this) spHero = nullptr;
+    }
+    // The test's requests, run inside the hero's own message handling: a move start (node and
+    // move), a new swing, a camera pick.
+    static constexpr uint32_t kTestMsg_StartMove = 0x7E570001u;
+    static constexpr uint32_t kTestMsg_NewSwing = 0x7E570002u;
+    static constexpr uint32_t kTestMsg_PickCamera = 0x7E570003u;
+    static constexpr uint32_t kTestMsg_LoadMoves = 0x7E570004u;
+    static constexpr uint32_t kTestMsg_SwingContact = 0x7E570005u;
+    struct StartRequest {
+        uint32_t uiNode;
+        const CombatMoveArgs* pMove;
+    };
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        switch (message) {
+            case kTestMsg_StartMove: {
+                StartRequest r{};
+                std::memcpy(&r, data, sizeof r);
+                maComboData[kComboSlot_Current] = ComboData();
+                maComboData[kComboSlot_Current].uiNode = r.uiNode;
+                maComboData[kComboSlot_Current].pMove = r.pMove;
+                DoGenericComboStartStuff();
+                // The stand-in's body has no combat primitives: any primitive's contact counts.
+                mCombatFlow.bAnyPrimitive = true;
+                return 1;
+            }
+            case kTestMsg_NewSwing:
+                ResetGOHitList();
+                mCombatFlow.bAnyPrimitive = true;
+                return 1;
+            case kTestMsg_LoadMoves: {
+                const uint8_t* block = nullptr;
+                std::memcpy(&block, data, sizeof block);
+                mComboHelper.SetComboDataBlock(block, kComboLayer_Default);
+                return 1;
+            }
+            case kTestMsg_SwingContact: {
+                PhysicPrimCollision_MsgData c;
+                std::memcpy(&c, data, sizeof c);
+                HandleSwingPhysPrimCol(c);
+                return 1;
+            }
+            case kTestMsg_PickCamera:
+                std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
+                return 1;
+            default:
+                return DemoHeroVK::HandleMessage(message, data);
+        }
+    }
+    const HitData& Hit() const { return mHit; }
+};
+CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
+
+GL_LOGIC_FACTORY(CombatHeroForTest)
+
+std::vector<uint8_t> DummyBlock(uint32_t health) {
+    tools::ParamBlockBuilder b(20);
+    b.U32(12, health);
+    b.U32(16, 4);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> SetState(uint32_t state) {
+    uint8_t r[12] = {};
+    std::memcpy(r, &state, 4);
+    const float ground = 0.0f;
+    std::memcpy(r + 8, &ground, 4);
+    return std::vector<uint8_t>(r, r + sizeof r);
+}
+
+// A punch: hit type 2, force 1, damage 10 (the hit definition's last word).
+CombatMoveArgs Punch(uint32_t damage, float force = 1.0f) {
+    CombatMoveArgs m;
+    m.hit.uiType = 2;
+    m.hit.fForce = force;
+    m.hit.uiFlags = damage;
+    return m;
+}
+
+// A sandbox with a floor, the test hero in Combo (registered as universe 0's hero) and two
+// dummies 2 m and 6 m ahead of it.
+struct CombatRun {
+    testsupport::TestTempDir dir{"herocombat"};
+    sandbox::LogicSandbox sb{dir.Path()};
+    sandbox::Obj hero, dummyA, dummyB, camera;
+    CombatRun() {
+        static const bool sAdded = GLAddLogicClass("CombatHeroForTest", &GLInstanciateCombatHeroForTest);
+        EXPECT_TRUE(sAdded);
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 20.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        dummyA = sb.Spawn("DemoCombatDummy", DummyBlock(100), {.package = 2, .name = "DummyA"});
+        dummyB = sb.Spawn("DemoCombatDummy", DummyBlock(30), {.package = 3, .name = "DummyB"});
+        camera = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "ComboCam"});
+        hero = sb.Spawn("CombatHeroForTest", {}, {.package = 10});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        Place(dummyA, 0.0f, 2.0f);
+        Place(dummyB, 0.0f, 6.0f);
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        sb.Step();
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_DemoHeroVKSetState, SetState(kHeroState_Combo));
+        sb.Step();
+    }
+    void Place(sandbox::Obj o, float x, float z) {
+        const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, -1.0f), pos(x, 0.0f, z);
+        gpAPIGameObj->SetPos(sb.Handle(o), nullptr, &up, &front, &pos);
+    }
+    CombatHeroForTest& H() { return *CombatHeroForTest::spHero; }
+    void StartMove(uint32_t node, const CombatMoveArgs* move) {
+        const CombatHeroForTest::StartRequest r{node, move};
+        std::vector<uint8_t> b(sizeof r);
+        std::memcpy(b.data(), &r, sizeof r);
+        // In Combo again (a move without animations goes back to Idle when its sequence would
+        // start).
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_DemoHeroVKSetState, SetState(kHeroState_Combo));
+        sb.Step();
+        sb.BeginFrame();
+        sb.Send(hero, CombatHeroForTest::kTestMsg_StartMove, b);
+    }
+    // A contact of the hero's body with `other` at `point` (the physics' contact message).
+    void Contact(sandbox::Obj other, float y, float z) {
+        PhysicPrimCollision_MsgData c;
+        c.hOther = sb.Handle(other);
+        c.vPoint = BUVector3(0.0f, y, z);
+        std::vector<uint8_t> b(sizeof c);
+        std::memcpy(b.data(), &c, sizeof c);
+        sb.Send(hero, kContactMessage, b);
+    }
+    static constexpr uint32_t kContactMessage = 7;
+    uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+    void Steps(uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) sb.Step();
+    }
+};
+
+TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        ASSERT_NE(CombatHeroForTest::spHero, nullptr);
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Combo));
+        const CombatMoveArgs punch = Punch(10);
+        r.StartMove(1, &punch);
+        EXPECT_EQ(r.H().Hit().iDamage, 10);
+        EXPECT_EQ(r.H().Hit().uiTagValue, 1u);
+        // Four contact points of one swing: one hit.
+        for (float y : {0.5f, 0.8f, 1.1f, 1.4f}) r.Contact(r.dummyA, y, 1.6f);
+        r.Steps(2);
+        EXPECT_EQ(r.Lines("dummy DummyA hit node 1 damage 10 health 90"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("DemoHeroVK hit DummyA node 1 type 2"), 1u);
+        EXPECT_EQ(r.Lines("result DummyA kind 1 node 1"), 1u);
+        EXPECT_EQ(PlayerData::GetCurrentCombo(0), 1u);
+        // The next swing hits again; a heavy blow counts one as well.
+        const CombatMoveArgs finisher = Punch(20, 4.0f);
+        r.StartMove(3, &finisher);
+        r.Contact(r.dummyA, 1.0f, 1.6f);
+        r.Steps(2);
+        EXPECT_EQ(r.Lines("dummy DummyA hit node 3 damage 20 health 70"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("result DummyA kind 1 node 3"), 1u);
+        EXPECT_EQ(PlayerData::GetCurrentCombo(0), 2u);
+        // The same swing touching again: nothing more.
+        r.sb.BeginFrame();
+        r.Contact(r.dummyA, 1.2f, 1.6f);
+        r.Steps(2);
+        EXPECT_EQ(r.Lines("dummy DummyA hit"), 2u);
+        // A grab's start counts one hit as well, before any blow lands.
+        const CombatMoveArgs grab = Punch(0);
+        r.StartMove(55, &grab);
+        EXPECT_EQ(PlayerData::GetCurrentCombo(0), 3u);
+    });
+}
+
+TEST(HeroCombat, ASwingContactHitsFromFiveMetresASecondWithTheSwingMove) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        // A moveset whose node 113 is the swing kick.
+        std::vector<tools::ComboMoveDesc> moves(2);
+        moves[0].next = {};
+        moves[1].uiNode = CombatHeroForTest::kSwingHitNode;
+        const std::vector<uint8_t> block = tools::WithSizeWord(tools::ComboMovesetBlock(moves));
+        const uint8_t* at = block.data();
+        std::vector<uint8_t> ref(sizeof at);
+        std::memcpy(ref.data(), &at, sizeof at);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_LoadMoves, ref);
+        struct Case {
+            float speed;
+            uint32_t hits;
+        } cases[] = {{4.9f, 0}, {5.0f, 1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.speed);
+            PhysicPrimCollision_MsgData contact;
+            contact.hOther = r.sb.Handle(c.hits == 0 ? r.dummyB : r.dummyA);
+            std::vector<uint8_t> b(sizeof contact);
+            std::memcpy(b.data(), &contact, sizeof contact);
+            r.sb.BeginFrame();
+            r.sb.World().SetVelocity(r.sb.Handle(r.hero), 0.0f, 0.0f, c.speed);
+            r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SwingContact, b);
+            r.Steps(2);
+        }
+        EXPECT_EQ(r.Lines("dummy DummyB hit"), 0u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyA hit node 113"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroCombat, AWallBetweenStopsTheBlow) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        const float lo[3] = {-3.0f, 0.0f, 0.9f}, hi[3] = {3.0f, 3.0f, 1.1f};
+        r.sb.World().AddWall(lo, hi);
+        const CombatMoveArgs punch = Punch(10);
+        r.StartMove(1, &punch);
+        r.Contact(r.dummyA, 1.0f, 1.6f);
+        r.Steps(2);
+        EXPECT_EQ(r.Lines("dummy DummyA hit"), 0u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroCombat, AKillAsksForTheKillFreezeAndAKilledCameraIsSkipped) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        CombatMoveArgs heavy = Punch(30, 4.0f);
+        heavy.uiCameraStartMode = 1;
+        const GameObjHandle cam = r.sb.Handle(r.camera);
+        r.StartMove(3, &heavy);
+        // The picked camera was killed since the pick: it is skipped, never registered.
+        gpAPIGameObj->Kill(cam, nullptr);
+        std::vector<uint8_t> pick(4);
+        std::memcpy(pick.data(), &cam, 4);
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_PickCamera, pick);
+        r.Contact(r.dummyB, 1.0f, 5.6f);
+        r.Steps(3);
+        EXPECT_EQ(r.Lines("dummy DummyB hit node 3 damage 30 health 0"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyB killed"), 1u);
+        EXPECT_EQ(r.Lines("freeze kill scale 0.100"), 1u);
+        EXPECT_EQ(r.Lines("kMsg_DuoFocusSetTarget"), 0u);
+        EXPECT_EQ(r.Lines("-> ComboCam"), 0u);
+        // Dead: the dummy answers so and takes no more hits.
+        std::vector<uint8_t> dead = {0};
+        r.sb.SendQuery(r.dummyB, kMsg_IsDead, &dead);
+        EXPECT_EQ(dead[0], 1);
+    });
+}
+
+}  // namespace
