@@ -414,9 +414,13 @@ bool BaseHeroVK::ReceiveDamage(HitData* hit) {
 void BaseHeroVK::ForwardHitResult(HitData* hit, HitDataResult* result) {
     if (hit == nullptr || result == nullptr || gpAPILogic == nullptr) return;
     result->hObject = mhSelf;
+    // A hit whose attacker or source names the hero himself (a zone's hit) is not told back to
+    // him: his own result handler counts the blows he lands.
     const GameObjHandle first = hit->hAttacker, second = hit->hSource;
-    if (first != kInvalidGameObjHandle) gpAPILogic->SendMessage(first, nullptr, kMsg_HitResult, result);
-    if (second != kInvalidGameObjHandle && second != first) gpAPILogic->SendMessage(second, nullptr, kMsg_HitResult, result);
+    if (first != kInvalidGameObjHandle && first != mhSelf) gpAPILogic->SendMessage(first, nullptr, kMsg_HitResult, result);
+    if (second != kInvalidGameObjHandle && second != first && second != mhSelf) {
+        gpAPILogic->SendMessage(second, nullptr, kMsg_HitResult, result);
+    }
 }
 
 void BaseHeroVK::ApplyDamage(GameObjHandle target, const void*, HitData* hit) {
