@@ -103,6 +103,10 @@ const std::vector<Area>& Areas() {
         // across the yard with no bottom, 8 m ahead of the start.
         {"FallOut", 398.0f, 410.0f, -5.0f, 25.0f, 404.0f, 0.0f, "fall-out",
          "the hero runs into a shaft with no bottom, falls out of the level and is put back at the start", true},
+        // Far east, a yard of its own east of the fall-out yard: an enemy template, and a spawn
+        // point 8 m ahead whose copy stands idle and pauses with the game.
+        {"EnemyIdle", 424.0f, 444.0f, -5.0f, 15.0f, 434.0f, 0.0f, "enemy-idle",
+         "a spawn point copies the enemy template; the copy stands idle, pauses with the pause menu", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",

@@ -2,6 +2,7 @@
 #include "Tools/MakeDemo/EnemySentryArea.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -23,7 +24,7 @@ uint32_t Bits(float f) {
 
 // Every query bit but the web's reach and the crawlable ones.
 constexpr uint32_t kYardMask = 0xF7D7FFFFu;
-// The sentry's parameter block: the enemy class (16), the body and extra data (20, 28: none).
+// An enemy's parameter block.
 constexpr uint32_t kSentryBlockSize = 32;
 constexpr uint32_t kSentryClass = 1;
 
@@ -38,23 +39,26 @@ void AddEnemySentryYard(tools::ColMapData& map) {
                    a.startZ + kWallZ + 0.5f);
 }
 
-void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    classes.push_back(tools::LogicResource("DemoSentry"));
+void FaceStart(tools::PakGameObj& o) {
+    const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, Bits(rows[row][k])});
+    }
+}
+
+tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead) {
+    // The enemy class (16), the body and extra data (20, 28: none).
     tools::ParamBlockBuilder block(kSentryBlockSize);
     block.U32(16, kSentryClass);
     block.U32(20, 0xFFFFFFFFu);
     block.U32(28, 0xFFFFFFFFu);
-    tools::PakGameObj o = arena::AreaLogic("Sentry", SentryArea(), "DemoSentry", block.Bytes(), kSentryZ);
+    tools::PakGameObj o = arena::AreaLogic(name, area, className, block.Bytes(), ahead);
     // The enemy model, lit like the hero.
     o.type = 258;
     o.infoVersion = 18;
     o.recordWords = {{80, tools::PakCrc("EnemySkeleton")}, {84, tools::PakCrc("EnemyMesh")}, {88, 1}};
     o.refResources = {{3, tools::PakCrc("EnemyMesh")}};
-    // Facing the start (-Z).
-    const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
-    for (uint32_t row = 0; row < 3; ++row) {
-        for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, Bits(rows[row][k])});
-    }
+    FaceStart(o);
     // The body: an upright capsule EnemyCapsule (radius 0.3, 1.8 m tall) and the fist EnemyFist,
     // a sphere ahead at chest height whose collisions stay off until a swing.
     o.hasPhysic = true;
@@ -84,7 +88,12 @@ void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<
     // Found by their names' CRCs (the table sorted by CRC).
     o.physic.volumeTable = {{capsule.crcValue, 0}, {fist.crcValue, 1}};
     if (o.physic.volumeTable[0].first > o.physic.volumeTable[1].first) std::swap(o.physic.volumeTable[0], o.physic.volumeTable[1]);
-    objects.push_back(o);
+    return o;
+}
+
+void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    classes.push_back(tools::LogicResource("DemoSentry"));
+    objects.push_back(EnemyObject("Sentry", SentryArea(), "DemoSentry", kSentryZ));
 }
 
 tools::HeroModelPatches WriteEnemyModel(tools::PakWriter& w) {

@@ -4,11 +4,13 @@
 // darker, with an eye bone) with its body capsule and fist, run by DemoSentry.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
 
 namespace enemysentry {
 
@@ -18,6 +20,11 @@ constexpr float kWallZ = 6.0f, kWallWest0 = 0.5f, kWallWest1 = 6.5f, kWallHeight
 
 void AddEnemySentryYard(tools::ColMapData& map);
 void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+// An enemy of class 1 on the enemy model (its body capsule EnemyCapsule and fist EnemyFist) run
+// by className, ahead metres ahead of the area's start and facing it (-Z); and that facing alone.
+tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead);
+void FaceStart(tools::PakGameObj& o);
 
 // The enemy model ("EnemySkeleton" with the eye bone EnemyEye, "EnemyMesh" darker than the
 // hero's); its streamed part goes through tools::WriteHeroModelStreamed.

@@ -67,6 +67,7 @@
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
+#include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -590,6 +591,7 @@ tools::ColMapData ArenaCollision() {
     herohudarea::AddHeroHudGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
+    enemyidle::AddEnemyIdleYard(map);
     return map;
 }
 
@@ -1696,6 +1698,7 @@ bool SaveArena(const std::string& root) {
     vitals::AddVitalsArea(objects, classes);
     wiring::AddWiringArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
+    enemyidle::AddEnemyIdleObjects(objects, classes);
     herohudarea::AddHeroHudArea(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();

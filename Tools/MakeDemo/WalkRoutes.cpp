@@ -275,6 +275,13 @@ const std::vector<Route>& Routes() {
          {{10, 7.0f, -90.0f, kOwn}, {125, 7.0f, 90.0f, kOwn}, {240, 9.0f, 0.0f, kOwn}, {400, 8.0f, 180.0f, kOwn}},
          {},
          480},
+        {"enemy-idle",
+         "The idle enemy (area EnemyIdle): 2 s standing before the copy 8 m ahead; START (the pause\n"
+         "menu opens, the copy pauses) for 2 s and START again (it resumes); north to 3 m from the copy,\n"
+         "2 s standing there.",
+         {{160, 5.0f, 0.0f, kOwn}},
+         {{70, "start", 1}, {130, "start", 1}},
+         260},
         {"hero-hud",
          "The hero's HUD (area HeroHud): north over the three hitters (4, 10 and 16 m on: the health\n"
          "bar falls to 90, 80 and 70 behind its trail; each hit holds the hero back about half a\n"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/HeroRun.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace {
 
@@ -20,24 +20,8 @@ constexpr int kGrabPngEvery = 10;
 
 // Pixels of the upper screen's picture of a frame between the yard's far edge and the hero's
 // head (rows 75 to 100, x 150 to 250, where the crates ahead stand) that stand out from the
-// floor at the left of the same row (the sum of the channel differences above 30); -1 when the
-// picture is missing.
-int GrabYardContrast(const std::string& dir, int frame) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
-    std::vector<uint8_t> rgb;
-    uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h) || w < 251 || h < 101) return -1;
-    int n = 0;
-    for (uint32_t y = 75; y <= 100; ++y) {
-        const uint8_t* floor = &rgb[(y * w + 60) * 3];
-        for (uint32_t x = 150; x <= 250; ++x) {
-            const uint8_t* p = &rgb[(y * w + x) * 3];
-            n += std::abs(p[0] - floor[0]) + std::abs(p[1] - floor[1]) + std::abs(p[2] - floor[2]) > 30;
-        }
-    }
-    return n;
-}
+// floor at the left of the same row; -1 when the picture is missing.
+int GrabYardContrast(const std::string& dir, int frame) { return demorun::PictureContrast(dir, frame, 150, 250, 75, 100, 60); }
 
 }  // namespace
 

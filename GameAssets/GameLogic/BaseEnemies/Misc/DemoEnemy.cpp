@@ -23,7 +23,13 @@ BaseEnemyParams MakeParams() {
 // The body capsule of the enemy model.
 const BaseEnemyParams DemoEnemy::skParams = MakeParams();
 
-DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(&skParams, kEnemyStateCount, paramData) {
+const BaseEnemyParams* DemoEnemy::NamedParams() {
+    // The demo's template, named in the log (and its copies after it) from its construction on.
+    camlog::AddKnownName("DemoEnemy");
+    return &skParams;
+}
+
+DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kEnemyStateCount, paramData) {
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
 }
 

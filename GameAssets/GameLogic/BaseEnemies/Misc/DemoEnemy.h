@@ -28,5 +28,6 @@ public:
     uint32_t mauiAnimList[kAnimListCount];
 
 private:
+    static const BaseEnemyParams* NamedParams();
     void Probe(const void* data);
 };

@@ -6,10 +6,14 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
-DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(0, paramData, 1) {
+DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
+    // The demo's spawn point, named in the log by its name.
+    camlog::AddKnownName("IdleSpawn");
+    SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     const camparams::Reader r(paramData);
     muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);
     muiTemplateType = r.U32(kOffTemplateType, kDefaultType);
@@ -39,6 +43,21 @@ GameObjHandle DemoSpawnPoint::SpawnCopy() {
     BaseAI::MakeLogName(mhCopy, copyName, sizeof copyName);
     VK_LOG("enemy", "F%u %s copied %s -> %s", camlog::Frame(), self.szText, camlog::Name(templ).szText, copyName);
     return mhCopy;
+}
+
+void DemoSpawnPoint::Init() {
+    BaseLogic::Init();
+    SetNextState(0);
+}
+
+void DemoSpawnPoint::WaitForLevel(float) {
+    // The level manager tells only the level controls of the activation: the spawn point looks
+    // at its level's record itself.
+    if (mbSpawned || gpAPIGameObj == nullptr) return;
+    const LevelManager::Level* level = LevelManager::FindLevel(gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr), false);
+    if (level == nullptr || level->uiState != LevelManager::kState_Activated) return;
+    SpawnCopy();
+    SetNextState(0xFFFF);
 }
 
 int32_t DemoSpawnPoint::HandleMessage(uint32_t message, void* data) {

@@ -1,5 +1,6 @@
 // The demo spawn point stand-in: when its level is activated it copies the template it names
-// once, puts the copy at its own place and facing and activates it. Parameter block: the
+// once (or, when the level manager's notice went only to the level controls, on its first update
+// after its level is activated), puts the copy at its own place and facing and activates it. Parameter block: the
 // template's name CRC at byte 12 and its object type at byte 16 (258, a 3D object, when absent).
 #pragma once
 
@@ -15,10 +16,13 @@ public:
     static constexpr uint32_t kDefaultType = 258;
 
     explicit DemoSpawnPoint(void* paramData);
+    void Init() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
 
     // Copies the template (once); the copy, or -1.
     GameObjHandle SpawnCopy();
+
+    void WaitForLevel(float dt);
 
     uint32_t muiTemplateCRC = 0xFFFFFFFFu;
     uint32_t muiTemplateType = kDefaultType;

@@ -181,6 +181,8 @@ void BaseAI::Init() {
     BaseLogic::Init();
     if (gpAPIGameObj != nullptr) mhOwnObject = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     mKnowledgeBank.mhOwner = mhOwnObject;
+    // A run-time copy learns its template only once built: named after it from here on.
+    MakeLogName(mhOwnObject, mszLogName, sizeof mszLogName);
     if (gpAPILogic != nullptr) {
         gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
         gpAPILogic->SetBigLogic(kGameObjHandle_Self, nullptr, true);

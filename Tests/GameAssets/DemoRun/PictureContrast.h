@@ -1,0 +1,33 @@
+// Pixels of a run's picture that stand out from their row: the upper screen's picture of a
+// frame, in rows y0 to y1 and columns x0 to x1, counted where the sum of the channel differences
+// from the pixel at column side of the same row is above 30; -1 when the picture is missing.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+
+namespace demorun {
+
+inline int PictureContrast(const std::string& dir, int frame, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1, uint32_t side) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h) || w <= x1 || w <= side || h <= y1) return -1;
+    int n = 0;
+    for (uint32_t y = y0; y <= y1; ++y) {
+        const uint8_t* s = &rgb[(y * w + side) * 3];
+        for (uint32_t x = x0; x <= x1; ++x) {
+            const uint8_t* p = &rgb[(y * w + x) * 3];
+            n += std::abs(p[0] - s[0]) + std::abs(p[1] - s[1]) + std::abs(p[2] - s[2]) > 30;
+        }
+    }
+    return n;
+}
+
+}  // namespace demorun

@@ -1,0 +1,21 @@
+// The game ROM's idle enemy yard (area EnemyIdle): its ground, the enemy template DemoEnemy
+// (inactive) 10 m ahead of the start, and the spawn point IdleSpawn 8 m ahead facing the start,
+// which copies the template when the level is activated. The level's enemy initializer and
+// enemies control are placed here too.
+#pragma once
+
+#include <vector>
+
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+
+namespace enemyidle {
+
+// Relative to the area's start (z ahead).
+constexpr float kTemplateZ = 10.0f;
+constexpr float kSpawnZ = 8.0f;
+
+void AddEnemyIdleYard(tools::ColMapData& map);
+void AddEnemyIdleObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+}  // namespace enemyidle
