@@ -210,7 +210,8 @@ class BaseObject;
     X(HUDFlash) \
     X(HUDObjectiveCounter) \
     X(HUDKey) \
-    X(LegalScreen)
+    X(LegalScreen) \
+    X(LegalControl)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -1,7 +1,9 @@
 // The power-on pages in the logic sandbox: the two pages' minimum times, the hand-over once the
-// front end's packages are loaded, the save icon's flip-book and the animation block's checks.
+// front end's packages are loaded, the save icon's flip-book, the animation block's checks and
+// the boot level's control that loads the front end behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,8 +15,10 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/Legal/Control/LegalControl.h"
 #include "GameAssets/GameLogic/Legal/HUD/LegalScreen.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -245,6 +249,58 @@ TEST(LegalIconClock, LongFramesCatchUpAndWrap) {
             EXPECT_GE(clock.fTimer, 0.0f);
             EXPECT_LE(clock.fTimer, c.duration * 1.01f);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The control between a stand-in legal screen and package 999's record in each state.
+TEST(LegalControl, TellsThePagesEveryFrameWhilePackage999CountsAsLoaded) {
+    struct Case {
+        const char* name;
+        uint32_t state;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"loading", LevelManager::kState_Loading, false},
+        {"loaded", LevelManager::kState_Loaded, true},
+        {"activated by the start-up control", LevelManager::kState_Activated, true},
+        {"refused (a failed load goes on as loaded)", LevelManager::kState_Refused, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("legalcontrol");
+            LogicSandbox sb(dir.Path());
+            sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0x4208123E"});
+            const sandbox::Obj control = sb.Spawn("LegalControl", {}, {.package = 101, .name = "0x1F884AE2"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            LevelManager::Level* level = LevelManager::FindLevel(LegalControl::kWatchedPackage, true);
+            ASSERT_NE(level, nullptr);
+            level->uiState = c.state;
+            const auto sent = [&sb] {
+                size_t n = 0;
+                for (const std::string& l : sb.Trace()) n += l.find("send kMsg_LegalReady -> 0x4208123E") != std::string::npos;
+                return n;
+            };
+            const size_t before = sent();
+            for (int i = 0; i < 5; ++i) sb.Step();
+            EXPECT_EQ(sent() - before, c.ready ? 5u : 0u);
+            EXPECT_EQ(std::count_if(sb.Trace().begin(), sb.Trace().end(),
+                                    [](const std::string& l) { return l.find("send kMsg_LegalStart -> 0x4208123E") != std::string::npos; }),
+                      1);
+            if (!c.ready) return;
+            // The pages' answer: package 2 is activated and the control stops.
+            sb.Send(control, kMsg_LegalReady);
+            const size_t handed = sent();
+            for (int i = 0; i < 3; ++i) sb.Step();
+            EXPECT_EQ(sent(), handed);
+            EXPECT_EQ(LevelManager::FindLevel(LegalControl::kFrontPackage, true)->uiWantedState,
+                      uint32_t(LevelManager::kState_Activated));
+        });
     }
 }
 
