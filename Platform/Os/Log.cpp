@@ -70,6 +70,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"gamehud", "the game HUD: element states, forced actions on layers and elements, transitions covering the game"},
     {"gameaudio", "the game's audio stacks: each change of the music, ambiance and sound-mode top, mix snapshots applied and removed"},
     {"vo", "voice-over lines: added, refused with the reason, started and ended"},
+    {"frontend", "the front end's start: the legal pages, the title, the front screen's menus and the way into a game"},
     {"gamecutscene", "the game's cutscene player: prepared, transition in, Ready -> Playing, skip prompt, skip, end reason, handed back"},
     {"gamemovie", "the game's movie player: requests queued, movies prepared, started, skipped and ended"},
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},

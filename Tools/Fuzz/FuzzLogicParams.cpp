@@ -208,6 +208,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDDoorTimer", {kMsg_DoorTimerSetTotal, kMsg_DoorTimerSetRemaining, kMsg_DoorTimerPause, kMsg_LevelRespawned}},
     {"HUDObjectiveCounter", {kMsg_ObjectiveCounterUpdate, kMsg_Activate, kMsg_Deactivate, kMsg_LevelRespawned}},
     {"HUDKey", {kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyUsed, kMsg_LevelRespawned}},
+    {"LegalScreen", {kMsg_LegalStart, kMsg_LegalReady, kMsg_LegalStart}},
+    {"LegalControl", {kMsg_LegalReady, kMsg_LegalReady}},
     {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
                            kMsg_ComboResetCurrent, kMsg_Reset}},
     {"ComboTrace", {kMsg_ComboInputReleased, kMsg_ComboChargeStarted, kMsg_ComboHoldStarted, kMsg_ComboHoldCompleted}},

@@ -209,7 +209,9 @@ class BaseObject;
     X(HUDDoorTimer) \
     X(HUDFlash) \
     X(HUDObjectiveCounter) \
-    X(HUDKey)
+    X(HUDKey) \
+    X(LegalScreen) \
+    X(LegalControl)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

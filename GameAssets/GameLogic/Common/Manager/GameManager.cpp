@@ -92,6 +92,8 @@ uint32_t GameManager::smuiBusyFlagKillHero;
 uint32_t GameManager::smuiBusyFlagRestart;
 uint32_t GameManager::smuiBusyFlagRespawn;
 GameManager::LastLevelInfo GameManager::smLastLevelInfo;
+uint8_t GameManager::smbIsNeedPressStart = 0;
+uint8_t GameManager::smbPassedTitleScreen = 0;
 std::vector<GameSessionInfo> GameManager::smSessions;
 std::vector<GameActInfo> GameManager::smActs;
 std::vector<LevelTransitionInfo> GameManager::smLevelTransitions;

@@ -166,6 +166,10 @@ public:
         uint8_t bFirstTime;
     };
     static LastLevelInfo smLastLevelInfo;
+    // The front end: the title waits for START (set when the front screen starts), and the
+    // title has been passed in this run.
+    static uint8_t smbIsNeedPressStart;
+    static uint8_t smbPassedTitleScreen;
 
     // The level data's tables (filled by SetDataTables; empty until then).
     static std::vector<GameSessionInfo> smSessions;
@@ -233,6 +237,7 @@ public:
     static void RestartLevel();
     // The last level's record becomes {level, not completed, not the first time}.
     static void ClearLastLevelInfo(uint32_t level);
+    static const LastLevelInfo& GetLastLevelInfo() { return smLastLevelInfo; }
     // After a level's end: the level-transition table names the next level (reloaded through
     // the hook), else the game goes back to the front screen.
     static void LevelCompleted();

@@ -20,6 +20,7 @@
 #include "Platform/Os/Log.h"
 
 GameObjHandle LevelStreamingManager::smhLevelStreamingManager = kInvalidGameObjHandle;
+GameObjHandle LevelStreamingManager::smhCurrentStreamedLevelControl = kInvalidGameObjHandle;
 uint32_t LevelStreamingManager::smuiLoadingState = 0;
 
 namespace {

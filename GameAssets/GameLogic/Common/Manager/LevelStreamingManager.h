@@ -94,6 +94,8 @@ public:
     const StreamedSection& GetSection(uint32_t index) const { return maSections[index]; }
 
     static GameObjHandle smhLevelStreamingManager;
+    // The streamed level's control while one runs; -1 when none (no such control runs yet).
+    static GameObjHandle smhCurrentStreamedLevelControl;
     static uint32_t smuiLoadingState;
 
 private:
