@@ -272,9 +272,9 @@ BlockContent HeroParamsBlock() {
 }
 
 // The hero's voice, footsteps and effects. "HeroGrunts": one record per grunt type (0 to 50),
-// each the two demo voice lines (DemoGruntHello, the spoken line's stream without its subtitle,
-// as line A, DemoChime as line B) with DemoBeep as
-// the body sound and weights 1, 1, 0; the voice from the head. "HeroFootsteps": DemoStep on
+// each with DemoGruntHello (the spoken line's stream without its subtitle) as both voice lines
+// and DemoBeep as the body sound, weights 1, 1, 0; the voice from the head. (The lantern's
+// chime is no voice line: a grunt drawn as the chime rang it at the hero, over the music.) "HeroFootsteps": DemoStep on
 // stone (surface 0) and sand (1), walking or not, no footstep effect. "HeroEffects": no ground
 // impacts or cue overrides; SparkBurst as the hurt effect, with DemoBeep, and as every effect of
 // the groups and effect events.
@@ -290,7 +290,7 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
         const size_t at = 20 + size_t(t) * kGruntStride;
         grunts.U32(at + 12, tools::PakCrc("DemoGruntHello"));
         grunts.U32(at + 16, tools::PakCrc("DemoBeep"));
-        grunts.U32(at + 20, tools::PakCrc("DemoChime"));
+        grunts.U32(at + 20, tools::PakCrc("DemoGruntHello"));
         grunts.U32(at + 24, 1), grunts.U32(at + 28, 1), grunts.U32(at + 32, 0);
     }
     entries.push_back(grunts.Entry(tools::PakCrc("HeroGrunts")));
