@@ -38,21 +38,6 @@ std::vector<uint8_t> ContextualBlock(const std::string& name, uint32_t mode, uin
     return b.Bytes();
 }
 
-// A window of the upper screen (the wide variant): a filled quad when `colour` has alpha, a
-// text window when `text`.
-huddemo::PlainWindow AimWindow(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w,
-                               float h, uint32_t colour, uint32_t priority, bool visible) {
-    huddemo::PlainWindow p;
-    p.name = name;
-    p.crc = crc;
-    p.screen = 0;
-    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
-    p.colour = (colour & 0xFFu) != 0 ? colour : 0xFFFFFFFFu;
-    p.flags = (visible ? 0x1u : 0x0u) | 0x10u | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) | (parent != 0 ? 0x200u : 0x0u);
-    p.priority = priority;
-    p.parentCrc = parent;
-    return p;
-}
 
 }  // namespace
 
@@ -64,14 +49,14 @@ void AddAimArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakR
     objects.push_back(arena::AreaLogic("CooldownManager", AimAreaRef(), "CooldownManager", {}, 0.0f));
     objects.push_back(arena::AreaLogic("ContextualActionManager", AimAreaRef(), "ContextualActionManager", {}, 0.0f));
     objects.push_back(arena::AreaLogic("CtxSwitch", AimAreaRef(), "DemoContextual",
-                               ContextualBlock("CtxSwitch", DemoContextual::kMode_Owner, Enums::kContextualAction_Switch, kSwitchZ0,
-                                               kSwitchZ1),
-                               kSwitchZ1));
-    objects.push_back(arena::AreaLogic("CtxKey", AimAreaRef(), "DemoContextual",
-                               ContextualBlock("CtxKey", DemoContextual::kMode_Owner, Enums::kContextualAction_Key, kKeyZ0, kKeyZ1),
-                               kKeyZ1));
-    objects.push_back(arena::AreaLogic("CtxPress", AimAreaRef(), "DemoContextual", ContextualBlock("CtxPress", DemoContextual::kMode_Press, 0, 0.0f, 0.0f),
-                               0.0f));
+                                       ContextualBlock("CtxSwitch", DemoContextual::kMode_Owner,
+                                                       Enums::kContextualAction_Switch, kSwitchZ0, kSwitchZ1),
+                                       kSwitchZ1));
+    objects.push_back(arena::AreaLogic(
+        "CtxKey", AimAreaRef(), "DemoContextual",
+        ContextualBlock("CtxKey", DemoContextual::kMode_Owner, Enums::kContextualAction_Key, kKeyZ0, kKeyZ1), kKeyZ1));
+    objects.push_back(arena::AreaLogic("CtxPress", AimAreaRef(), "DemoContextual",
+                                       ContextualBlock("CtxPress", DemoContextual::kMode_Press, 0, 0.0f, 0.0f), 0.0f));
     // BannerPad: a zone across the way; its trigger makes the banner appear.
     objects.push_back(arena::CrossZone("BannerPad", AimAreaRef(), kBannerZ0, kBannerZ1));
     tools::TriggerBlock t;
@@ -89,14 +74,14 @@ void AddAimHudData(huddemo::GameHudData& hud) {
     hud.SetLabel(kBannerTextCRC, u"COMBAT");
     // The prompt: a dark panel at the bottom of the upper screen, an icon and two text lines.
     const uint32_t base = HUDContextualAction::kBaseWindowCRC;
-    huddemo::PlainWindow icon = AimWindow("CtxPromptIcon", HUDContextualAction::kIconWindowCRC, base, 0.04f, 0.2f, 0.16f,
-                                          0.6f, 0x40B0F0FFu, 2, false);
+    huddemo::PlainWindow icon = huddemo::UpperWindow("CtxPromptIcon", HUDContextualAction::kIconWindowCRC, base, 0.04f,
+                                                     0.2f, 0.16f, 0.6f, 0x40B0F0FFu, 2, false);
     std::vector<huddemo::PlainWindow> windows = {
-        AimWindow("CtxPromptPanel", base, 0, 0.34f, 0.78f, 0.32f, 0.14f, 0x181820E0u, 960, false), icon};
+        huddemo::UpperWindow("CtxPromptPanel", base, 0, 0.34f, 0.78f, 0.32f, 0.14f, 0x181820E0u, 960, false), icon};
     for (uint32_t k = 0; k < HUDContextualAction::kKindCount; ++k) {
-        huddemo::PlainWindow text = AimWindow(k == 0 ? "CtxPromptText0" : "CtxPromptText1",
-                                              HUDContextualAction::kTextWindowCRC[k], base, 0.24f, 0.1f, 0.72f, 0.8f, 0, 3,
-                                              false);
+        huddemo::PlainWindow text =
+            huddemo::UpperWindow(k == 0 ? "CtxPromptText0" : "CtxPromptText1", HUDContextualAction::kTextWindowCRC[k],
+                                 base, 0.24f, 0.1f, 0.72f, 0.8f, 0, 3, false);
         text.text = true;
         text.textColour = kPromptTextColour;
         text.alignX = 1;
@@ -105,25 +90,26 @@ void AddAimHudData(huddemo::GameHudData& hud) {
     }
     // The banner: a red band across the upper screen's middle with its word; it grows from the
     // small start window at the centre.
-    huddemo::PlainWindow banner =
-        AimWindow("CombatBanner", HUDCombatVelkar::kWindowCRC, 0, 0.15f, 0.30f, 0.70f, 0.20f, 0xB02418E8u, 970, false);
+    huddemo::PlainWindow banner = huddemo::UpperWindow("CombatBanner", HUDCombatVelkar::kWindowCRC, 0, 0.15f, 0.30f,
+                                                       0.70f, 0.20f, 0xB02418E8u, 970, false);
     windows.push_back(banner);
     huddemo::PlainWindow bannerText =
-        AimWindow("CombatBannerWord", tools::PakCrc("CombatBannerWord"), HUDCombatVelkar::kWindowCRC, 0.0f, 0.2f, 1.0f,
-                  0.6f, 0, 1, true);
+        huddemo::UpperWindow("CombatBannerWord", tools::PakCrc("CombatBannerWord"), HUDCombatVelkar::kWindowCRC, 0.0f,
+                             0.2f, 1.0f, 0.6f, 0, 1, true);
     bannerText.text = true;
     bannerText.stringCrc = kBannerTextCRC;
     bannerText.textColour = 0xFFFFF0C0u;
     windows.push_back(bannerText);
-    windows.push_back(AimWindow("CombatBannerStart", HUDCombatVelkar::kStartWindowCRC, 0, 0.45f, 0.38f, 0.10f, 0.04f, 0,
-                                969, false));
+    windows.push_back(huddemo::UpperWindow("CombatBannerStart", HUDCombatVelkar::kStartWindowCRC, 0, 0.45f, 0.38f,
+                                           0.10f, 0.04f, 0, 969, false));
     hud.AddPlainWindows(windows);
 }
 
 void AddAimHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     for (const char* name : {"HUDContextualAction", "HUDCombatVelkar"}) classes.push_back(tools::LogicResource(name));
-    for (const auto& [name, className] : {std::pair<const char*, const char*>{"ContextualPrompt", "HUDContextualAction"},
-                                          {kBannerObject, "HUDCombatVelkar"}}) {
+    for (const auto& [name, className] :
+         {std::pair<const char*, const char*>{"ContextualPrompt", "HUDContextualAction"},
+          {kBannerObject, "HUDCombatVelkar"}}) {
         tools::PakGameObj o;
         o.name = name;
         o.hasLogic = true;

@@ -124,7 +124,9 @@ constexpr uint32_t kCameraOnlySurface = 4u;
 constexpr uint32_t kMarkableBrickSurface = 0x2000000u;
 
 // The fountain: a zone of the start area that the walk script crosses.
-tools::PakGameObj FountainZone() { return arena::ZoneObject("Fountain", arena::RequireArea("Start"), -1.5f, 1.5f, -1.0f, 1.0f); }
+tools::PakGameObj FountainZone() {
+    return arena::ZoneObject("Fountain", arena::RequireArea("Start"), -1.5f, 1.5f, -1.0f, 1.0f);
+}
 
 // Little-endian contents of a parameter block after its size word: two header words, then
 // the fields from byte 12 of the block.
@@ -443,7 +445,8 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
     tools::PakGameObj tower = LogicObject("TowerView", "BaseCameraControllerVK3380");
     tower.position[0] = ox, tower.position[1] = 6.0f, tower.position[2] = oz + 14.0f;
     const float len = std::sqrt(25.0f + 36.0f);
-    const float at[3] = {0.0f, -5.0f / len, -6.0f / len}, up[3] = {0.0f, 6.0f / len, -5.0f / len}, side[3] = {-1.0f, 0.0f, 0.0f};
+    const float at[3] = {0.0f, -5.0f / len, -6.0f / len}, up[3] = {0.0f, 6.0f / len, -5.0f / len},
+                side[3] = {-1.0f, 0.0f, 0.0f};
     for (uint32_t k = 0; k < 3; ++k) {
         tower.recordWords.push_back({0 + 4 * k, Bits(side[k])});
         tower.recordWords.push_back({16 + 4 * k, Bits(up[k])});
@@ -536,15 +539,16 @@ tools::ColMapData ArenaCollision() {
     // the demos' ways lead out of the courtyard into the areas around it (the arch, the cinema,
     // the camera demos' ways north). The hero's capsule meets every other surface.
     if (map.materials.size() > 1) map.materials[1].mask = kCameraOnlySurface;
-    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1), 0, 4u,
-                                                  0.5f, 0.0f, 0.0f});
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1),
+                                                  0, 4u, 0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
     tools::AddColMapBox(map, b.min, b.max, uint32_t(map.materials.size() - 1));
     // The bricks the impact maker scorches (the north wall's east end and the east wall's north
     // part, 1.05 m to 2 m up, above the crate against it): thin plates on the walls' inner faces
     // with the walls' surface kind, since decals are made only on surfaces the environment rays meet.
-    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CourtyardBrickMarks"), uint16_t(map.materials.size() + 1), 0,
-                                                  kMarkableBrickSurface, 0.5f, 0.0f, 0.0f});
+    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CourtyardBrickMarks"),
+                                                  uint16_t(map.materials.size() + 1), 0, kMarkableBrickSurface, 0.5f,
+                                                  0.0f, 0.0f});
     map.materials.back().surfaceId = map.materials[1].surfaceId;
     const float northLo[3] = {3.8f, 1.05f, 4.98f}, northHi[3] = {5.0f, 2.0f, 5.0f};
     const float eastLo[3] = {4.98f, 1.05f, 2.2f}, eastHi[3] = {5.0f, 2.0f, 5.0f};
@@ -649,7 +653,8 @@ void AddCollectDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     tools::PakGameObj target = scenedemo::CrateModel("ThrowTarget", area.startX + 1.5f, 0.0f, area.startZ + 10.0f);
     const float targetSize[3] = {1.2f, 0.05f, 1.2f};
     for (uint32_t row = 0; row < 3; ++row) {
-        for (uint32_t k = 0; k < 3; ++k) target.recordWords.push_back({16 * row + 4 * k, Bits(row == k ? targetSize[row] : 0.0f)});
+        for (uint32_t k = 0; k < 3; ++k)
+            target.recordWords.push_back({16 * row + 4 * k, Bits(row == k ? targetSize[row] : 0.0f)});
     }
     objects.push_back(target);
     BlockContent thrower;
@@ -754,13 +759,17 @@ void AddHeroSlotCameras(std::vector<tools::PakGameObj>& objects, std::vector<too
         const char* className;
     };
     const SlotCam cams[] = {
-        {1, 0x151F1D6Du, "Camera3rd"},          {2, 0xA2BE8018u, "Camera3rd"},          {3, 0xC9381F7Fu, "Camera3rd"},
-        {4, 0x725D658Bu, "Camera3rd"},          {5, 0x626A164Cu, "Camera3rd"},          {6, 0xCEC557ECu, "Camera3rd"},
-        {7, 0x11A9AB08u, "CameraWebSwing"},     {8, 0xAF5E43A6u, "CameraRubberBand"},   {9, 0xB79EC39Cu, "Camera3rd"},
-        {10, 0xC5E3A506u, "CameraWebStrike"},   {11, 0xAACA375Eu, "Camera3rdCrawl"},    {13, 0x733051F3u, "Camera3rd"},
-        {14, 0x95F8E6B0u, "Camera3rd"},         {15, 0xC236432Eu, "Camera3rd"},         {16, 0x6315EB19u, "Camera3rd"},
-        {17, 0x137FE82Du, "CameraAerialAttack"}, {18, 0x129DED2Au, "Camera3rd"},        {19, 0x5F58D003u, "Camera3rd"},
-        {20, 0x32CCEB44u, "Camera3rd"},         {21, 0x6A5A53BFu, "Camera3rd"},         {22, 0x5B9E57FAu, "CameraRunningStart"},
+        {1, 0x151F1D6Du, "Camera3rd"},           {2, 0xA2BE8018u, "Camera3rd"},
+        {3, 0xC9381F7Fu, "Camera3rd"},           {4, 0x725D658Bu, "Camera3rd"},
+        {5, 0x626A164Cu, "Camera3rd"},           {6, 0xCEC557ECu, "Camera3rd"},
+        {7, 0x11A9AB08u, "CameraWebSwing"},      {8, 0xAF5E43A6u, "CameraRubberBand"},
+        {9, 0xB79EC39Cu, "Camera3rd"},           {10, 0xC5E3A506u, "CameraWebStrike"},
+        {11, 0xAACA375Eu, "Camera3rdCrawl"},     {13, 0x733051F3u, "Camera3rd"},
+        {14, 0x95F8E6B0u, "Camera3rd"},          {15, 0xC236432Eu, "Camera3rd"},
+        {16, 0x6315EB19u, "Camera3rd"},          {17, 0x137FE82Du, "CameraAerialAttack"},
+        {18, 0x129DED2Au, "Camera3rd"},          {19, 0x5F58D003u, "Camera3rd"},
+        {20, 0x32CCEB44u, "Camera3rd"},          {21, 0x6A5A53BFu, "Camera3rd"},
+        {22, 0x5B9E57FAu, "CameraRunningStart"},
     };
     for (const SlotCam& c : cams) {
         BlockContent block;
@@ -856,7 +865,8 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
                                                     ox + side, 0.0f, oz + 4.0f + 8.0f * float(i)));
         }
     }
-    for (const char* name : {"CameraWebSwing", "CameraWebStrike", "CameraAerialAttack", "CameraRunningStart", "CameraZorbastic"}) {
+    for (const char* name :
+         {"CameraWebSwing", "CameraWebStrike", "CameraAerialAttack", "CameraRunningStart", "CameraZorbastic"}) {
         classes.push_back(tools::LogicResource(name));
     }
 }
@@ -865,8 +875,8 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
 
 // A zone-mode trigger that registers `camera` on entering its area (priority, linear over 0.5 s)
 // and unregisters it on leaving (linear over 0.5 s).
-void AddCameraZone(std::vector<tools::PakGameObj>& objects, const arena::Area& area, const char* camera, const char* zone,
-                   uint32_t priority, float x0, float x1, float z0, float z1) {
+void AddCameraZone(std::vector<tools::PakGameObj>& objects, const arena::Area& area, const char* camera,
+                   const char* zone, uint32_t priority, float x0, float x1, float z0, float z1) {
     const std::string areaName = std::string(zone) + "Area";
     tools::TriggerBlock t;
     t.name = zone;
@@ -878,7 +888,8 @@ void AddCameraZone(std::vector<tools::PakGameObj>& objects, const arena::Area& a
     trigger.logic.hasParamBlock = true;
     trigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(t.Bytes())};
     objects.push_back(trigger);
-    objects.push_back(arena::ZoneObject(areaName, area, area.startX + x0, area.startX + x1, area.startZ + z0, area.startZ + z1));
+    objects.push_back(
+        arena::ZoneObject(areaName, area, area.startX + x0, area.startX + x1, area.startZ + z0, area.startZ + z1));
 }
 
 // A camera object at a point of the area, looking along `at` (world up).
@@ -891,7 +902,8 @@ tools::PakGameObj PlacedCamera(const std::string& name, const std::string& class
     const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
     const float fwd[3] = {at[0] / len, at[1] / len, at[2] / len};
     // up = at x side
-    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2], fwd[0] * side[1] - fwd[1] * side[0]};
+    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2],
+                         fwd[0] * side[1] - fwd[1] * side[0]};
     for (uint32_t k = 0; k < 3; ++k) {
         o.recordWords.push_back({0 + 4 * k, Bits(side[k])});
         o.recordWords.push_back({16 + 4 * k, Bits(up[k])});
@@ -911,7 +923,8 @@ tools::PakGameObj StraightSplineZ(const std::string& name, float x, float y, flo
     sp.sphereCentre = {x, y, 0.5f * (z0 + z1)};
     sp.sphereRadius = 0.5f * (z1 - z0);
     o.recordTail = tools::SplineRecordTail(sp);
-    for (const float z : {z0, z1}) o.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, y, z - 4.0f}, {x, y, z}, {x, y, z + 4.0f}));
+    for (const float z : {z0, z1})
+        o.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, y, z - 4.0f}, {x, y, z}, {x, y, z + 4.0f}));
     return o;
 }
 
@@ -932,7 +945,8 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
     railBlock.F32(88, 0.0f), railBlock.F32(92, 1.0f), railBlock.F32(96, 0.0f);
     railBlock.F32(100, 3.0f);
     railBlock.F32(104, 0.0f), railBlock.F32(108, 1.0f), railBlock.F32(112, 2.0f);
-    railBlock.F32(116, 6.0f), railBlock.U32(120, 0), railBlock.F32(124, 0.0f), railBlock.F32(128, 0.0f), railBlock.U32(132, kNone);
+    railBlock.F32(116, 6.0f), railBlock.U32(120, 0), railBlock.F32(124, 0.0f), railBlock.F32(128, 0.0f),
+        railBlock.U32(132, kNone);
     const float ahead[3] = {0.0f, 0.0f, 1.0f};
     objects.push_back(PlacedCamera("SideRail", "CameraRail", railBlock, area, 4.0f, 2.5f, 0.0f, ahead));
     AddCameraZone(objects, area, "SideRail", "RailZone", 8, -2.0f, 2.0f, 2.0f, 26.0f);
@@ -968,7 +982,8 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
     for (uint32_t i = 0; i < 2; ++i) {
         const uint32_t e = 196 + 60 * i;
         focus.U32(e, 60), focus.U32(e + 4, 0), focus.U32(e + 8, 0);
-        const float fields[12] = {0.6f, 0.8f, 0.0f, 0.0f, 0.5f, 0.0f, entries[i].key, entries[i].distance, 120.0f, 20.0f, 10.0f, entries[i].fov};
+        const float fields[12] = {0.6f,   0.8f,  0.0f,  0.0f,          0.5f, 0.0f, entries[i].key, entries[i].distance,
+                                  120.0f, 20.0f, 10.0f, entries[i].fov};
         for (uint32_t k = 0; k < 12; ++k) focus.F32(e + 12 + 4 * k, fields[k]);
     }
     focus.U32(196 + 120, 0);
@@ -977,12 +992,15 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
     AddCameraZone(objects, area, "StatueFocus", "FocusZone", 8, 14.0f, 22.0f, 16.0f, 30.0f);
     BlockContent still = MoveCamHead(0.5f, false);
     still.U32(80, 0), still.F32(84, 0.0f), still.F32(88, 1.0f), still.F32(92, 0.0f), still.U32(96, kNone);
-    still.F32(100, 0.0f), still.F32(104, 0.0f), still.F32(108, 0.0f), still.U32(112, kNone), still.U32(116, 1), still.U32(120, 0);
+    still.F32(100, 0.0f), still.F32(104, 0.0f), still.F32(108, 0.0f), still.U32(112, kNone), still.U32(116, 1),
+        still.U32(120, 0);
     still.F32(124, 0.0f), still.F32(128, 0.0f);
     const float down[3] = {0.0f, -1.0f, 0.3f};
     objects.push_back(PlacedCamera("StatueDelegate", "CameraFix", still, area, 20.0f, 6.0f, 20.0f, down));
     // Crates along the rail's way and at the corner, for the eye to follow the views by.
-    for (int i = 0; i < 4; ++i) objects.push_back(scenedemo::CrateModel("LevelCamCrate" + std::to_string(i), ox - 3.0f, 0.0f, oz + 4.0f + 6.0f * float(i)));
+    for (int i = 0; i < 4; ++i)
+        objects.push_back(
+            scenedemo::CrateModel("LevelCamCrate" + std::to_string(i), ox - 3.0f, 0.0f, oz + 4.0f + 6.0f * float(i)));
     objects.push_back(scenedemo::CrateModel("LevelCamCrate4", ox + 9.0f, 0.0f, oz + 29.0f));
     for (const char* name : {"CameraRail", "CameraFix", "CameraFocus"}) classes.push_back(tools::LogicResource(name));
 }
@@ -1020,8 +1038,10 @@ tools::PakStreamedEntry ColonnadeKeys() {
         for (float& v : at) v /= len;
         const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
         const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
-        const float up[3] = {at[1] * side[2] - at[2] * side[1], at[2] * side[0] - at[0] * side[2], at[0] * side[1] - at[1] * side[0]};
-        for (const float* row : {static_cast<const float*>(side), static_cast<const float*>(up), static_cast<const float*>(at)})
+        const float up[3] = {at[1] * side[2] - at[2] * side[1], at[2] * side[0] - at[0] * side[2],
+                             at[0] * side[1] - at[1] * side[0]};
+        for (const float* row :
+             {static_cast<const float*>(side), static_cast<const float*>(up), static_cast<const float*>(at)})
             for (int c = 0; c < 3; ++c) bin.F32(row[c]);
     }
     bin.U32(0);
@@ -1061,12 +1081,14 @@ void AddScriptedCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<
 
     BlockContent bell = MoveCamHead(0.8f, false);
     bell.U32(80, 1), bell.F32(84, 0.0f), bell.F32(88, 1.0f), bell.F32(92, 0.0f), bell.U32(96, kNone);
-    bell.F32(100, 0.0f), bell.F32(104, 1.0f), bell.F32(108, 0.0f), bell.U32(112, kNone), bell.U32(116, 1), bell.U32(120, 0);
+    bell.F32(100, 0.0f), bell.F32(104, 1.0f), bell.F32(108, 0.0f), bell.U32(112, kNone), bell.U32(116, 1),
+        bell.U32(120, 0);
     bell.F32(124, 0.0f), bell.F32(128, 0.0f);
     const float south[3] = {0.0f, -0.4f, -1.0f};
     objects.push_back(PlacedCamera("BellView", "CameraFix", bell, area, 6.0f, 4.0f, 28.0f, south));
     BlockContent moment;
-    moment.U32(12, tools::PakCrc("BellView")), moment.F32(16, 3.0f), moment.U32(20, 0), moment.U32(24, tools::PakCrc("BellMomentZone"));
+    moment.U32(12, tools::PakCrc("BellView")), moment.F32(16, 3.0f), moment.U32(20, 0),
+        moment.U32(24, tools::PakCrc("BellMomentZone"));
     moment.U32(28, 12), moment.U32(32, 1), moment.U32(36, 0);
     objects.push_back(MoveCamObject("BellMoment", "SimpleCamMoment", moment));
     objects.push_back(arena::ZoneObject("BellMomentZone", area, ox + 4.0f, ox + 8.0f, oz + 18.0f, oz + 22.0f));
@@ -1074,8 +1096,8 @@ void AddScriptedCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<
     objects.push_back(scenedemo::CrateModel("CamBell", ox + 8.5f, 2.5f, oz + 27.0f));
     for (int i = 0; i < 4; ++i) {
         for (const float side : {-1.5f, 1.5f}) {
-            objects.push_back(scenedemo::CrateModel("Column" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)), ox + side, 0.0f,
-                                                    oz + 3.0f + 4.5f * float(i)));
+            objects.push_back(scenedemo::CrateModel("Column" + std::to_string(2 * i + (side > 0.0f ? 1 : 0)), ox + side,
+                                                    0.0f, oz + 3.0f + 4.5f * float(i)));
         }
     }
     for (const char* name : {"CameraSpline", "SimpleCamMoment"}) classes.push_back(tools::LogicResource(name));
@@ -1182,7 +1204,8 @@ std::vector<uint8_t> ArenaFogBankBlock() {
 }
 
 void AddArenaLook(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"PostFXInitializer", "ShadowMapInitializer", "FXFogUtil"}) classes.push_back(tools::LogicResource(name));
+    for (const char* name : {"PostFXInitializer", "ShadowMapInitializer", "FXFogUtil"})
+        classes.push_back(tools::LogicResource(name));
     objects.push_back(LogicObjectWithBlock("ArenaLook", "PostFXInitializer", ArenaLookBlock()));
     objects.push_back(LogicObjectWithBlock("ArenaShadows", "ShadowMapInitializer", ArenaShadowsBlock()));
     objects.push_back(LogicObjectWithBlock("ArenaFogBank", "FXFogUtil", ArenaFogBankBlock()));
@@ -1203,13 +1226,15 @@ void AddArenaLook(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
 // zone, whose entry plays the spoken line and hushes the ambiance (a mix snapshot) until the
 // hero leaves it.
 void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"SimpleMusicManager", "SimpleAmbianceManager", "DemoTrigger", "Simple3DSound", "SimpleVolumetricSoundSphere"}) {
+    for (const char* name : {"SimpleMusicManager", "SimpleAmbianceManager", "DemoTrigger", "Simple3DSound",
+                             "SimpleVolumetricSoundSphere"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(LogicObjectWithBlock("DemoMusicCourtyard", "SimpleMusicManager",
                                            MusicBlock("DemoMusicA", 0xFFFFFFFFu, 1, true, 2.0f, 4.0f)));
-    objects.push_back(LogicObjectWithBlock("DemoMusicArch", "SimpleMusicManager",
-                                           MusicBlock("DemoMusicB", BUCRCGenerate("DemoArchZone"), 3, false, kNoTime, kNoTime)));
+    objects.push_back(
+        LogicObjectWithBlock("DemoMusicArch", "SimpleMusicManager",
+                             MusicBlock("DemoMusicB", BUCRCGenerate("DemoArchZone"), 3, false, kNoTime, kNoTime)));
     objects.push_back(BoxZone("DemoArchZone", 4.0f, 12.0f, -7.0f, -1.0f, 4.0f));
     objects.push_back(LogicObjectWithBlock("DemoAmbianceGarden", "SimpleAmbianceManager",
                                            AmbianceBlock("DemoAmbiance", 1.0f, 1.0f, "DemoGardenZone", 2)));
@@ -1219,10 +1244,13 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     bell.mode = DemoTrigger::kMode_Zone;
     bell.param = BUCRCGenerate("DemoBellArea");
     // kAction_VOPlayRandom: cue A, an unread word, cue B, weights 1/0/0, the speaker, no bone.
-    bell.enterActions = {{BUCRCGenerate("VOManager"), kAction_VOPlayRandom,
-                          {BUCRCGenerate("DemoLineHello"), 0, 0xFFFFFFFFu, 1, 0, 0, BUCRCGenerate("Hero"), 0xFFFFFFFFu}},
-                         {BUCRCGenerate("AudioManager"), kAction_AudioApplyMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
-    bell.exitActions = {{BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
+    bell.enterActions = {
+        {BUCRCGenerate("VOManager"),
+         kAction_VOPlayRandom,
+         {BUCRCGenerate("DemoLineHello"), 0, 0xFFFFFFFFu, 1, 0, 0, BUCRCGenerate("Hero"), 0xFFFFFFFFu}},
+        {BUCRCGenerate("AudioManager"), kAction_AudioApplyMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
+    bell.exitActions = {
+        {BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
     objects.push_back(LogicObjectWithBlock("DemoBellZone", "DemoTrigger", bell.Bytes()));
     objects.push_back(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f));
     // The cinema zone, west of the bell: entering it plays movie 5 (the cinema).
@@ -1270,12 +1298,18 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fx.mode = DemoTrigger::kMode_Key;
     fx.channel = DemoTrigger::kChannel_Fx;
     fx.param = 6;
-    for (const std::string& name : ArenaLookTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
-    for (const std::string& name : arenafx::ArenaEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
-    for (const std::string& name : arenafx::ArenaMarkTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
-    for (const std::string& name : arenafx::TravelEffectTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
-    for (const std::string& name : arenafx::ArenaPropTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
-    for (const std::string& name : arenalights::ArenaLightTriggers()) fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : ArenaLookTriggers())
+        fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaEffectTriggers())
+        fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaMarkTriggers())
+        fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::TravelEffectTriggers())
+        fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenafx::ArenaPropTriggers())
+        fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
+    for (const std::string& name : arenalights::ArenaLightTriggers())
+        fx.enterMessages.push_back({BUCRCGenerate(name.c_str()), kMsg_Activate, {}});
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
@@ -1331,9 +1365,11 @@ std::vector<tools::NamedParamBlock> MainAudioBlocks() {
 std::vector<uint8_t> VOManagerBlock() {
     tools::ParamBlockBuilder b(VOManager::kOwnBlockSize);
     const float cooldowns[3] = {5.0f, 3.0f, 3.0f};
-    const size_t lists[3] = {VOManager::kOffWildlineCooldowns, VOManager::kOffType5Cooldowns, VOManager::kOffType3Cooldowns};
+    const size_t lists[3] = {VOManager::kOffWildlineCooldowns, VOManager::kOffType5Cooldowns,
+                             VOManager::kOffType3Cooldowns};
     for (int l = 0; l < 3; ++l) {
-        for (size_t at : b.List(lists[l], VOManager::kClasses, sizeof(VOManager::WordEntry))) b.F32(at + 12, cooldowns[l]);
+        for (size_t at : b.List(lists[l], VOManager::kClasses, sizeof(VOManager::WordEntry)))
+            b.F32(at + 12, cooldowns[l]);
     }
     b.F32(VOManager::kOffGlobalPause, 2.0f);
     return b.Bytes();
@@ -1461,7 +1497,9 @@ tools::PakGameObj Hero() {
     capsule.local[13] = 0.9f;
     capsule.crc = true;
     capsule.crcValue = tools::PakCrc("HeroCapsule");
-    capsule.envFlags = ~(kCameraOnlySurface | kMarkableBrickSurface);  // through the cameras' own surfaces (walls, beam) and the marked bricks
+    capsule.envFlags =
+        ~(kCameraOnlySurface |
+          kMarkableBrickSurface);  // through the cameras' own surfaces (walls, beam) and the marked bricks
     tools::AppendColVolume(o.physic.volumeData, capsule);
     o.hasLogic = true;
     o.logic.className = "DemoHeroVK";
@@ -1470,18 +1508,6 @@ tools::PakGameObj Hero() {
     return o;
 }
 
-huddemo::PlainWindow PlainQuad(const std::string& name, uint32_t crc, uint32_t screen, float x, float y, float width,
-                              float height, uint32_t colour, uint32_t flags, uint32_t priority) {
-    huddemo::PlainWindow p;
-    p.name = name;
-    p.crc = crc;
-    p.screen = screen;
-    p.pos[0] = x, p.pos[1] = y, p.pos[2] = width, p.pos[3] = height;
-    p.colour = colour;
-    p.flags = flags;
-    p.priority = priority;
-    return p;
-}
 
 // The SAVE touch button: its window and one action, DemoSaveGame sent to the level control.
 tools::PakGameObj SaveButton() {
@@ -1510,7 +1536,8 @@ tools::PakGameObj SaveButton() {
 // applied once (limit 0.6, base plane 0.1), the timer template the level's timers are copied from, and the
 // fountain's lantern, which the level control's repeating timer rings every 2 s.
 void AddSmallLevelObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"Logger", "DSParallaxControler", "ExternTimer"}) classes.push_back(tools::LogicResource(name));
+    for (const char* name : {"Logger", "DSParallaxControler", "ExternTimer"})
+        classes.push_back(tools::LogicResource(name));
     objects.push_back(LogicObject("Logger", "Logger"));
     {
         tools::ParamBlockBuilder b(20);
@@ -1609,12 +1636,13 @@ void AddGateCutscene(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     gate.param = BUCRCGenerate("DemoGateArea");
     gate.enterActions = {{BUCRCGenerate("DemoIntroPlayer"), kCutscenePlayAction, {}}};
     objects.push_back(LogicObjectWithBlock("DemoGateZone", "DemoTrigger", gate.Bytes()));
-    objects.push_back(arena::ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f, area.startZ + 3.0f,
-                                 area.startZ + 5.0f));
+    objects.push_back(arena::ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f,
+                                        area.startZ + 3.0f, area.startZ + 5.0f));
 }
 
 // The spoken line's cue and sound, then the cutscene (its streamed data written later).
-std::vector<size_t> WriteGateCutsceneLibraries(tools::PakWriter& w, const std::vector<tools::PakStreamedEntry>& cutscenes) {
+std::vector<size_t> WriteGateCutsceneLibraries(tools::PakWriter& w,
+                                               const std::vector<tools::PakStreamedEntry>& cutscenes) {
     tools::WriteStreamedLibrary(w, kChunk_AudioSoundLib, {tools::DemoIntroLineSound()});
     tools::WriteStreamedLibrary(w, kChunk_AudioCueLib, {tools::DemoIntroLineCue()});
     return tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
@@ -1713,15 +1741,16 @@ bool SaveArena(const std::string& root) {
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
     const std::vector<size_t> curvePatches = tools::WriteStreamedLibrary(w, kCurveLibraryChunk, curves);
-    // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested (0x100), shown by the
-    // button.
-    // Its label "SAVE" (the game HUD's string and style) is a child shown and hidden with it.
-    huddemo::PlainWindow saveLabel = PlainQuad("SaveButtonLabel", tools::PakCrc("SaveButtonLabel"), 1, 0.0f, 0.0f, 1.0f,
-                                               1.0f, 0xFFFFFFFFu, 0x201, 1);
+    // The SAVE button's window: the lower screen's bottom right corner, a filled quad (0x20) that is hit-tested
+    // (0x100), shown by the button. Its label "SAVE" (the game HUD's string and style) is a child shown and hidden with
+    // it.
+    huddemo::PlainWindow saveLabel = huddemo::Quad("SaveButtonLabel", tools::PakCrc("SaveButtonLabel"), 1, 0.0f, 0.0f,
+                                                   1.0f, 1.0f, 0xFFFFFFFFu, 0x201, 1);
     saveLabel.parentCrc = tools::PakCrc("SaveButton");
     saveLabel.text = true;
     saveLabel.stringCrc = tools::PakCrc("SaveButtonText");
-    huddemo::WritePlainWindowLibrary(w, {PlainQuad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f, 0.2f, 0x20A040FFu, 0x120, 50),
+    huddemo::WritePlainWindowLibrary(w, {huddemo::Quad("SaveButton", tools::PakCrc("SaveButton"), 1, 0.75f, 0.8f, 0.25f,
+                                                       0.2f, 0x20A040FFu, 0x120, 50),
                                          saveLabel});
     tools::PakOctree courtyard = tools::DemoCourtyardOctree();
     arenalights::LightCourtyard(courtyard);
@@ -1780,8 +1809,8 @@ bool WriteInputScripts(const std::string& root) {
     // run and the later save runs start in the default one.
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
-    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip", "options",
-                              "options-pages", "extras", "credits"}) {
+    for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip",
+                              "options", "options-pages", "extras", "credits"}) {
         scripts.emplace_back(extra, arena::kDefaultArea);
     }
     scripts.emplace_back("gate-skip", "Gate");  // the gate cutscene skipped by holding B
@@ -1892,8 +1921,8 @@ void AddPauseObjects(std::vector<tools::PakResource>& classes, std::vector<tools
 // A text window of the game HUD on a screen (0 upper, 1 lower): its panel colour (0xRRGGBBAA,
 // alpha 0: none), text colour (0xAARRGGBB, 0: none) and priority.
 huddemo::GameHudData::TextWindow HudTextWindow(const std::string& name, uint32_t crc, uint32_t parent, float x, float y,
-                                               float w, float h, uint32_t colour, uint32_t textColour, uint32_t priority,
-                                               uint32_t screen = 1, bool visible = false) {
+                                               float w, float h, uint32_t colour, uint32_t textColour,
+                                               uint32_t priority, uint32_t screen = 1, bool visible = false) {
     huddemo::GameHudData::TextWindow t;
     t.name = name;
     t.crc = crc;
@@ -1923,17 +1952,18 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     TW highlight = HudTextWindow("MenuBarHighlight", 0x5E1E2D12u, kBar, 0.04f, 0.2f, 0.92f, 0.09f, 0x6090FFC0u, 0, 1);
     windows.push_back(highlight);
     for (uint32_t i = 0; i < 9; ++i) {
-        TW e = HudTextWindow("MenuBarEntry" + std::to_string(i), 0x5E1E2D20u + i, kBar, 0.0f, 0.2f + 0.09f * float(i), 1.0f, 0.09f, 0,
-                    0xFFFFFFFFu, 2);
+        TW e = HudTextWindow("MenuBarEntry" + std::to_string(i), 0x5E1E2D20u + i, kBar, 0.0f, 0.2f + 0.09f * float(i),
+                             1.0f, 0.09f, 0, 0xFFFFFFFFu, 2);
         e.visible = true;
         windows.push_back(e);
     }
     // The yes/no question inside the modal window's frame.
     constexpr uint32_t kYesNo = 0xF21E67F8u;
     windows.push_back(HudTextWindow("YesNoContent", kYesNo, 0, 0.1f, 0.2f, 0.8f, 0.6f, 0, 0, 3120));
-    for (TW t : {HudTextWindow("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
-                 HudTextWindow("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x183818FFu, 0xFFFFFFFFu, 1),
-                 HudTextWindow("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0x381818FFu, 0xFFFFFFFFu, 1)}) {
+    for (TW t :
+         {HudTextWindow("YesNoText", 0xE98D66F3u, kYesNo, 0.0f, 0.15f, 1.0f, 0.3f, 0, 0xFFFFFFFFu, 1),
+          HudTextWindow("YesNoYes", 0xC94021DBu, kYesNo, 0.05f, 0.6f, 0.4f, 0.25f, 0x183818FFu, 0xFFFFFFFFu, 1),
+          HudTextWindow("YesNoNo", 0x85181865u, kYesNo, 0.55f, 0.6f, 0.4f, 0.25f, 0x381818FFu, 0xFFFFFFFFu, 1)}) {
         t.visible = true;
         if (t.crc == 0xC94021DBu || t.crc == 0x85181865u) t.stringCrc = t.crc;  // "YES", "NO"
         windows.push_back(t);
@@ -1944,8 +1974,8 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
     // medal rows with their values, the caption and the objectives.
     constexpr uint32_t kResult = 0x6ACACA8Du;
     windows.push_back(HudTextWindow("ResultPanel", kResult, 0, 0.1f, 0.1f, 0.8f, 0.8f, 0x102040E0u, 0, 600, 0));
-    auto child = [&](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h, uint32_t colour,
-                     uint32_t textColour) {
+    auto child = [&](const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
+                     uint32_t colour, uint32_t textColour) {
         TW t = HudTextWindow(name, crc, parent, x, y, w, h, colour, textColour, 2, 0);
         t.visible = true;
         windows.push_back(t);
@@ -2028,9 +2058,15 @@ void AddPopupData(huddemo::GameHudData& hud) {
                         window("ChoiceSecond", 0xE829E6A3u, kChoice, 0.53f, 0.66f, 0.42f, 0.2f, kAnswerPanel,
                                0xFFFFFFFFu, 1, true)});
     for (const auto& [crc, label] : std::vector<std::pair<uint32_t, std::u16string>>{
-             {0xFAD19689u, u"SAVE DATA"}, {0x1A4E1DE5u, u"SAVE DATA"}, {0xE51465B3u, u"SAVE DATA"},
-             {0x2D5F2995u, u"DELETE SAVE DATA"}, {0x11F2B7A4u, u"YES"}, {0xE9A474FAu, u"OK"},
-             {0x16FC9024u, u"NO SAVING"}, {0x0AAC64E0u, u"NO SAVING"}, {0x3C627B46u, u"KEEP IT"},
+             {0xFAD19689u, u"SAVE DATA"},
+             {0x1A4E1DE5u, u"SAVE DATA"},
+             {0xE51465B3u, u"SAVE DATA"},
+             {0x2D5F2995u, u"DELETE SAVE DATA"},
+             {0x11F2B7A4u, u"YES"},
+             {0xE9A474FAu, u"OK"},
+             {0x16FC9024u, u"NO SAVING"},
+             {0x0AAC64E0u, u"NO SAVING"},
+             {0x3C627B46u, u"KEEP IT"},
              {0xE969A87Au, u"CLOSE"},
              {0xD28217C8u, u"NO SAVE MEDIUM WAS CHOSEN. CHOOSE ONE?"},
              {0x54891973u, u"THE SAVE MEDIUM CANNOT BE USED. TURN THE POWER OFF AND CHECK IT."},
@@ -2048,16 +2084,25 @@ void AddPopupData(huddemo::GameHudData& hud) {
              {0x6F3CC95Du, u"THE SAVE MEDIUM WAS REMOVED. THE GAME GOES ON WITHOUT SAVING."},
              {0x7F0DC380u, u"THE SAVE MEDIUM IS BUSY. THE GAME GOES ON WITHOUT SAVING."},
              {0x1475F247u, u"OVERWRITE THE SAVE DATA?"},
-             {0xD78A6ED4u, u"THIS SAVE DATA WAS MADE BY A NEWER VERSION OF THE GAME. IT IS KEPT. THE GAME GOES ON WITHOUT SAVING."},
+             {0xD78A6ED4u,
+              u"THIS SAVE DATA WAS MADE BY A NEWER VERSION OF THE GAME. IT IS KEPT. THE GAME GOES ON WITHOUT SAVING."},
              {0x1A690404u, u"DELETE THE SAVE DATA? IT CANNOT BE UNDONE."},
-             {tools::PakCrc("ContinueText"), u"CONTINUE"}, {tools::PakCrc("NewGameText"), u"NEW GAME"},
+             {tools::PakCrc("ContinueText"), u"CONTINUE"},
+             {tools::PakCrc("NewGameText"), u"NEW GAME"},
              // The button help of the menus and questions (mask 0x20001: select, back; a
              // message's close, bit 5; the option pages' rows and values, bits 18 and 19; the
              // messages of more pages, bits 12 and 13), and the arena's move and jump on bits 8
              // and 9.
-             {0x60EA4847u, u"OK"}, {0xA2777FF7u, u"BACK"}, {0xCBBE0292u, u"OK"}, {0xBD9495BAu, u"CHOOSE"},
-             {0xB0E84C7Bu, u"CHANGE"}, {0xFFB24BCCu, u"NEXT"}, {0x8A36BCA0u, u"CLOSE"}, {0x1A2097DFu, u"\\HEROMOVEX\\ MOVE"},
-             {0x4A389D80u, u"\\JUMP\\ JUMP"}, {tools::PakCrc("SaveButtonText"), u"SAVE"}}) {
+             {0x60EA4847u, u"OK"},
+             {0xA2777FF7u, u"BACK"},
+             {0xCBBE0292u, u"OK"},
+             {0xBD9495BAu, u"CHOOSE"},
+             {0xB0E84C7Bu, u"CHANGE"},
+             {0xFFB24BCCu, u"NEXT"},
+             {0x8A36BCA0u, u"CLOSE"},
+             {0x1A2097DFu, u"\\HEROMOVEX\\ MOVE"},
+             {0x4A389D80u, u"\\JUMP\\ JUMP"},
+             {tools::PakCrc("SaveButtonText"), u"SAVE"}}) {
         hud.SetLabel(crc, label);
     }
     // The button help's other bits, the pause's challenge titles and questions, the
@@ -2129,7 +2174,8 @@ bool SaveGameHud(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kGameHudPackage, "game", "game HUD (never paused)");
     huddemo::GameHudData hud;
-    for (int i = 0; i < kLoadingHintCount; ++i) hud.SetLabel(tools::PakCrc(kLoadingHints[i].name), kLoadingHints[i].text);
+    for (int i = 0; i < kLoadingHintCount; ++i)
+        hud.SetLabel(tools::PakCrc(kLoadingHints[i].name), kLoadingHints[i].text);
     // The flip-books' frames.
     for (uint32_t i = 0; i < kHudIconFrames; ++i) {
         hud.AddTexture("SavingIconFrame" + std::to_string(i), HudIconFrame(true, i));
@@ -2138,11 +2184,12 @@ bool SaveGameHud(const std::string& root) {
     // The icons (their flip-books give their pictures: no background of their own), the modal
     // windows' background and frame (over the transition's lower quad, so that a held
     // transition never hides a blocking popup).
-    hud.AddPlainWindows({PlainQuad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xFFFFFFFFu, 0x10, 900),
-                         PlainQuad("CheckpointIcon", kCheckpointIconWindowCRC, 0, 0.86f, 0.06f, 0.10f, 0.14f, 0xFFFFFFFFu,
-                                   0x10, 900),
-                         PlainQuad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
-                         PlainQuad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
+    hud.AddPlainWindows(
+        {huddemo::Quad("SavingIcon", 0x8F486A0Cu, 0, 0.86f, 0.80f, 0.10f, 0.14f, 0xFFFFFFFFu, 0x10, 900),
+         huddemo::Quad("CheckpointIcon", kCheckpointIconWindowCRC, 0, 0.86f, 0.06f, 0.10f, 0.14f, 0xFFFFFFFFu, 0x10,
+                       900),
+         huddemo::Quad("WindowBackground", 0x0F7C4BF2u, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x20, 3100),
+         huddemo::Quad("WindowFrame", 0xBD4021A8u, 1, 0.1f, 0.2f, 0.8f, 0.6f, 0x3050A0FFu, 0x20, 3110)});
     AddPauseWindows(hud);
     AddPopupData(hud);
     optionshud::AddOptionsHudData(hud);
@@ -2244,7 +2291,8 @@ void AddCameraSystem(std::vector<tools::PakResource>& classes, std::vector<tools
     holder.type = 258;
     holder.infoVersion = 18;
     // The skeleton whose lens bone carries the lens, and the blend tree the shakes play on.
-    holder.recordWords = {{80, tools::PakCrc(camholder::kSkeleton)}, {84, kNone}, {276, tools::PakCrc(camholder::kTree)}};
+    holder.recordWords = {
+        {80, tools::PakCrc(camholder::kSkeleton)}, {84, kNone}, {276, tools::PakCrc(camholder::kTree)}};
     // The cues it plays are loaded with it.
     for (const char* cue : {camholder::kIdle, camholder::kShakeSide, camholder::kShakeRest}) {
         holder.refResources.push_back({23, tools::PakCrc(cue)});
@@ -2363,8 +2411,9 @@ bool WriteGameRom(const std::string& root) {
              {"TimeScaleManager", "TimeScaleManager"},
              {"PlayTime", "TimeStamp"}}) {
         managers.push_back(tools::LogicResource(className));
-        managerObjects.push_back(name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
-                                                       : LogicObject(name, className));
+        managerObjects.push_back(
+            name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
+                                  : LogicObject(name, className));
     }
     // The lenses' post effects and property overrides: 55 degrees, clips 0.3 and 300 m by default
     // (the fog table's last sample stands at about 128 times the near clip: 0.3 m puts it
@@ -2410,12 +2459,12 @@ bool WriteGameRom(const std::string& root) {
     tools::WriteLibrary(main, kLogicLibrary, managers);
     {
         // Its windows on the lower screen: a hidden holder, and the banner whose alpha fades.
-        huddemo::PlainWindow banner = PlainQuad("HomeNoticeBanner", WiiNoHomeMenuHUD::kFadeWindowCRC, 1, 0.0f, 0.0f, 1.0f,
-                                                1.0f, 0xF0F0F000u, 0x221, 1);
+        huddemo::PlainWindow banner = huddemo::Quad("HomeNoticeBanner", WiiNoHomeMenuHUD::kFadeWindowCRC, 1, 0.0f, 0.0f,
+                                                    1.0f, 1.0f, 0xF0F0F000u, 0x221, 1);
         banner.parentCrc = WiiNoHomeMenuHUD::kRootWindowCRC;
-        huddemo::WritePlainWindowLibrary(
-            main, {PlainQuad("HomeNotice", WiiNoHomeMenuHUD::kRootWindowCRC, 1, 0.1f, 0.38f, 0.8f, 0.24f, 0xFFFFFFFFu, 0x0, 3600),
-                   banner});
+        huddemo::WritePlainWindowLibrary(main, {huddemo::Quad("HomeNotice", WiiNoHomeMenuHUD::kRootWindowCRC, 1, 0.1f,
+                                                              0.38f, 0.8f, 0.24f, 0xFFFFFFFFu, 0x0, 3600),
+                                                banner});
     }
     tools::WriteParamBlockLibrary(main, MainAudioBlocks(), 2000);
     const camholder::Written holderAnims = camholder::WriteLibraries(main);
@@ -2431,7 +2480,8 @@ bool WriteGameRom(const std::string& root) {
     tools::PakWriter streams;
     const std::vector<uint8_t> streamsDat = soundbank::DemoStreamsDat(true);
     streams.Bytes(streamsDat.data(), streamsDat.size());
-    if (!Save(main, root, "Data/Main.pak") || !Save(streams, root, "Data/Streams.dat") || !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
+    if (!Save(main, root, "Data/Main.pak") || !Save(streams, root, "Data/Streams.dat") ||
+        !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
         !SaveArenaSection(root, kArenaSouthPackage, "ArenaSouth", 1.5f, 1.0f) ||
         !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 2.0f, 3.5f) || !SaveFrontScreen(root) ||
         !SaveStartup(root) || !SaveFrontScreenData(root) || !SaveGameHud(root)) {
@@ -2448,7 +2498,8 @@ bool WriteGameRom(const std::string& root) {
         "1 load 999    # GameHUD\n"
         "1 load 4      # Startup\n"
         "2 activate 999\n"
-        "1 delay 10 " + std::to_string(kArenaLoadDelay) + "  # every load of the arena waits behind the loading screen\n";
+        "1 delay 10 " +
+        std::to_string(kArenaLoadDelay) + "  # every load of the arena waits behind the loading screen\n";
     mkdir((root + "/Debug").c_str(), 0755);
     if (!tools::WriteHostFile(root + "/Debug/PackageScript.txt", script)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/Debug/PackageScript.txt\n", root.c_str());

@@ -31,26 +31,10 @@ const uint32_t kSignTextCRC = tools::PakCrc("ComboSignText");
 
 const arena::Area& HudArea() { return arena::RequireArea("HeroHud"); }
 
-// A window of the upper screen: on its screen's root at a pixel rectangle, or inside its parent
-// at fractions of it; a filled quad when `colour` has alpha.
-huddemo::PlainWindow Window(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
-                            uint32_t colour, uint32_t priority, bool visible = true) {
-    huddemo::PlainWindow p;
-    p.name = name;
-    p.crc = crc;
-    p.screen = 0;
-    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
-    p.colour = (colour & 0xFFu) != 0 ? colour : 0xFFFFFFFFu;
-    p.flags = (visible ? 0x1u : 0x0u) | 0x10u | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) | (parent != 0 ? 0x200u : 0x0u);
-    p.priority = priority;
-    p.parentCrc = parent;
-    return p;
-}
-
 huddemo::PlainWindow Root(const std::string& name, uint32_t crc, const PixelRect& r, uint32_t colour, uint32_t priority,
                           bool visible = true) {
-    return Window(name, crc, 0, float(r.x) / kScreenW, float(r.y) / kScreenH, float(r.w) / kScreenW, float(r.h) / kScreenH,
-                  colour, priority, visible);
+    return huddemo::UpperWindow(name, crc, 0, float(r.x) / kScreenW, float(r.y) / kScreenH, float(r.w) / kScreenW,
+                                float(r.h) / kScreenH, colour, priority, visible);
 }
 
 huddemo::PlainWindow Text(huddemo::PlainWindow w, uint32_t stringCrc, uint32_t alignX) {
@@ -140,35 +124,47 @@ void AddHeroHudData(huddemo::GameHudData& hud) {
     // own) is half the bar's width: the sections' lengths are fractions of it, the gauge's row
     // being the third section.
     windows.push_back(Root("HeroHealthBar", HUDHealth::kWindowBase, kHealthBar, 0, 940, false));
-    windows.push_back(Window("HeroHealthBack", tools::PakCrc("HeroHealthBack"), HUDHealth::kWindowBase, 0, 0, 1, 1, kBackdrop, 1));
-    windows.push_back(Window("HeroHealthTrail", HUDHealth::kWindowTrail, HUDHealth::kWindowBase, 0, 0, 1, 1, kHealthTrail, 2));
-    windows.push_back(Window("HeroHealthFill", HUDHealth::kWindowFill, HUDHealth::kWindowBase, 0, 0, 1, 1, kHealthFill, 3));
+    windows.push_back(huddemo::UpperWindow("HeroHealthBack", tools::PakCrc("HeroHealthBack"), HUDHealth::kWindowBase, 0,
+                                           0, 1, 1, kBackdrop, 1));
+    windows.push_back(huddemo::UpperWindow("HeroHealthTrail", HUDHealth::kWindowTrail, HUDHealth::kWindowBase, 0, 0, 1,
+                                           1, kHealthTrail, 2));
+    windows.push_back(huddemo::UpperWindow("HeroHealthFill", HUDHealth::kWindowFill, HUDHealth::kWindowBase, 0, 0, 1, 1,
+                                           kHealthFill, 3));
     // The regeneration glow along the fill's top (faded in and out by the element while the
     // health grows back).
-    windows.push_back(Window("HeroHealthGlow", HUDHealth::kWindowRegenGlow, HUDHealth::kWindowFill, 0, 0, 1, 0.3f, kHealthGlow, 1));
+    windows.push_back(huddemo::UpperWindow("HeroHealthGlow", HUDHealth::kWindowRegenGlow, HUDHealth::kWindowFill, 0, 0,
+                                           1, 0.3f, kHealthGlow, 1));
     const PixelRect frame = {kHealthBar.x, kHealthBar.y, kHealthBar.w / 2, kHealthBar.h};
     windows.push_back(Root("HeroHealthFrame", HUDHealth::kWindowFrame, frame, 0, 939));
     // The gauge: its two halves side by side over a dark panel.
     windows.push_back(Root("HeroGauge", HUDSpecialAbility::kWindowBase, kGauge, 0, 940, false));
-    windows.push_back(Window("HeroGaugeBack", tools::PakCrc("HeroGaugeBack"), HUDSpecialAbility::kWindowBase, 0, 0, 1, 1, kBackdrop, 1));
-    windows.push_back(
-        Window("HeroGaugeFirst", HUDSpecialAbility::kWindowFirstHalf, HUDSpecialAbility::kWindowBase, 0, 0, 0.5f, 1, kGaugeFill, 2));
-    windows.push_back(Window("HeroGaugeSecond", HUDSpecialAbility::kWindowSecondHalf, HUDSpecialAbility::kWindowBase, 0.5f, 0,
-                             0.5f, 1, kGaugeFill, 2));
+    windows.push_back(huddemo::UpperWindow("HeroGaugeBack", tools::PakCrc("HeroGaugeBack"),
+                                           HUDSpecialAbility::kWindowBase, 0, 0, 1, 1, kBackdrop, 1));
+    windows.push_back(huddemo::UpperWindow("HeroGaugeFirst", HUDSpecialAbility::kWindowFirstHalf,
+                                           HUDSpecialAbility::kWindowBase, 0, 0, 0.5f, 1, kGaugeFill, 2));
+    windows.push_back(huddemo::UpperWindow("HeroGaugeSecond", HUDSpecialAbility::kWindowSecondHalf,
+                                           HUDSpecialAbility::kWindowBase, 0.5f, 0, 0.5f, 1, kGaugeFill, 2));
     // The combo counter: the multiplier sign before the white number (the sign's x follows the
     // digits' count) on a dark panel, all of it shown only while a combo counts.
     windows.push_back(Root("ComboCounter", HUDCombo::kWindowFrame, kCounter, kCounterPanel, 945, false));
-    windows.push_back(Window("ComboBurst", HUDCombo::kWindowBurst, HUDCombo::kWindowFrame, 0.4f, 0.3f, 0.2f, 0.4f, kBurst, 1));
-    windows.push_back(Text(Window("ComboSign", HUDCombo::kWindowSign, HUDCombo::kWindowFrame, 0.3f, 0, 0.15f, 1, 0, 2),
-                           kSignTextCRC, 1));
-    windows.push_back(Text(Window("ComboNumber", HUDCombo::kWindowNumber, HUDCombo::kWindowFrame, 0.45f, 0, 0.55f, 1, 0, 2), 0, 0));
+    windows.push_back(huddemo::UpperWindow("ComboBurst", HUDCombo::kWindowBurst, HUDCombo::kWindowFrame, 0.4f, 0.3f,
+                                           0.2f, 0.4f, kBurst, 1));
+    windows.push_back(
+        Text(huddemo::UpperWindow("ComboSign", HUDCombo::kWindowSign, HUDCombo::kWindowFrame, 0.3f, 0, 0.15f, 1, 0, 2),
+             kSignTextCRC, 1));
+    windows.push_back(Text(
+        huddemo::UpperWindow("ComboNumber", HUDCombo::kWindowNumber, HUDCombo::kWindowFrame, 0.45f, 0, 0.55f, 1, 0, 2),
+        0, 0));
     // The boss bar across the top (hidden until a boss posts its record), the name below it.
     windows.push_back(Root("BossBar", HUDBossHealthBar::kWindowBase, kBossBar, 0, 950, false));
-    windows.push_back(Window("BossBarTrail", HUDBossHealthBar::kWindowTrail, HUDBossHealthBar::kWindowBase, 0, 0, 1, 1, kBossTrail, 1));
-    windows.push_back(Window("BossBarFill", HUDBossHealthBar::kWindowFill, HUDBossHealthBar::kWindowBase, 0, 0, 1, 1, kBossFill, 2));
-    windows.push_back(Text(Window("BossBarName", HUDBossHealthBar::kWindowName, HUDBossHealthBar::kWindowBase, 210.0f / kScreenW,
-                                  10.0f / 8.0f, 180.0f / kScreenW, 10.0f / 8.0f, 0, 3),
-                           0, 0));
+    windows.push_back(huddemo::UpperWindow("BossBarTrail", HUDBossHealthBar::kWindowTrail,
+                                           HUDBossHealthBar::kWindowBase, 0, 0, 1, 1, kBossTrail, 1));
+    windows.push_back(huddemo::UpperWindow("BossBarFill", HUDBossHealthBar::kWindowFill, HUDBossHealthBar::kWindowBase,
+                                           0, 0, 1, 1, kBossFill, 2));
+    windows.push_back(
+        Text(huddemo::UpperWindow("BossBarName", HUDBossHealthBar::kWindowName, HUDBossHealthBar::kWindowBase,
+                                  210.0f / kScreenW, 10.0f / 8.0f, 180.0f / kScreenW, 10.0f / 8.0f, 0, 3),
+             0, 0));
     hud.AddPlainWindows(windows);
 }
 

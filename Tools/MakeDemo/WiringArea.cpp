@@ -112,8 +112,8 @@ void AddWiringArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     order.steps = {{3,
                     {{Crc("GenericTimer"),
                       kAction_GenericTimerStart,
-                      {Word(6.0f), Word(1.0f), Word(3.0f), Word(1.4f), Crc("ClockTitle"), Crc("ClockExpiry"), Word(0.5f), 0,
-                       Word(0.0f), 0, 0, Word(1.0f)}}}}};
+                      {Word(6.0f), Word(1.0f), Word(3.0f), Word(1.4f), Crc("ClockTitle"), Crc("ClockExpiry"),
+                       Word(0.5f), 0, Word(0.0f), 0, 0, Word(1.0f)}}}}};
     objects.push_back(Logic("PadOrder", "SequenceTrigger", order.Bytes(), 0.0f));
 
     tools::RelayTriggerBlock relay;
@@ -154,17 +154,9 @@ void AddWiringBlocks(std::vector<tools::PakParamEntry>& entries) {
 
 namespace {
 
-huddemo::PlainWindow HudWindow(const std::string& name, uint32_t crc, float x, float y, float w, float h, uint32_t colour,
-                               uint32_t flags, uint32_t priority) {
-    huddemo::PlainWindow p;
-    p.name = name;
-    p.crc = crc;
-    p.screen = 0;
-    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
-    p.colour = colour;
-    p.flags = flags;
-    p.priority = priority;
-    return p;
+huddemo::PlainWindow HudWindow(const std::string& name, uint32_t crc, float x, float y, float w, float h,
+                               uint32_t colour, uint32_t flags, uint32_t priority) {
+    return huddemo::Quad(name, crc, 0, x, y, w, h, colour, flags, priority);
 }
 
 }  // namespace
@@ -174,15 +166,17 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
     // middle of the screen where its intro and warning pulse, its title above that; the flash, a
     // white card over the whole upper screen.
     constexpr uint32_t kYellow = 0xFFFFDC00u;  // alpha, red, green, blue
-    huddemo::PlainWindow clock = HudWindow("GenericTimerText", 0x42576B04u, 0.74f, 0.03f, 0.24f, 0.12f, 0x00000000u, 0x10, 960);
+    huddemo::PlainWindow clock =
+        HudWindow("GenericTimerText", 0x42576B04u, 0.74f, 0.03f, 0.24f, 0.12f, 0x00000000u, 0x10, 960);
     clock.text = true;
     clock.textColour = kYellow;
-    huddemo::PlainWindow title = HudWindow("GenericTimerTitle", 0x5353CD1Au, 0.3f, 0.28f, 0.4f, 0.1f, 0x00000000u, 0x10, 961);
+    huddemo::PlainWindow title =
+        HudWindow("GenericTimerTitle", 0x5353CD1Au, 0.3f, 0.28f, 0.4f, 0.1f, 0x00000000u, 0x10, 961);
     title.text = true;
     title.textColour = kYellow;
-    hud.AddPlainWindows({clock, title,
-                         HudWindow("GenericTimerIntro", 0x648EBCBAu, 0.38f, 0.42f, 0.24f, 0.12f, 0x00000000u, 0x10, 959),
-                         HudWindow("FlashCard", 0x6CC8E8EFu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0x10 | 0x20, 3000)});
+    hud.AddPlainWindows(
+        {clock, title, HudWindow("GenericTimerIntro", 0x648EBCBAu, 0.38f, 0.42f, 0.24f, 0.12f, 0x00000000u, 0x10, 959),
+         HudWindow("FlashCard", 0x6CC8E8EFu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0x10 | 0x20, 3000)});
 
     hud.SetLabel(Crc("ClockTitle"), u"RUN!");
     // The text codes: 0xE008 a number, 0xE00F and a width a zero-padded one.
@@ -193,7 +187,8 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
 }
 
 void AddWiringHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const auto& [name, className] : {std::pair{"GenericTimer", "HUDGenericTimer"}, std::pair{"Flash", "HUDFlash"}}) {
+    for (const auto& [name, className] :
+         {std::pair{"GenericTimer", "HUDGenericTimer"}, std::pair{"Flash", "HUDFlash"}}) {
         classes.push_back(tools::LogicResource(className));
         tools::PakGameObj o;
         o.name = name;

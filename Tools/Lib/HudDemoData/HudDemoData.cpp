@@ -817,4 +817,26 @@ std::vector<size_t> GameHudData::WriteResources(tools::PakWriter& w) {
 
 void GameHudData::WriteStreamed(tools::PakWriter& w) const { tools::WriteStreamedData(w, mTextures, mPatches); }
 
+PlainWindow Quad(const std::string& name, uint32_t crc, uint32_t screen, float x, float y, float w, float h,
+                 uint32_t colour, uint32_t flags, uint32_t priority) {
+    PlainWindow p;
+    p.name = name;
+    p.crc = crc;
+    p.screen = screen;
+    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
+    p.colour = colour;
+    p.flags = flags;
+    p.priority = priority;
+    return p;
+}
+
+PlainWindow UpperWindow(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
+                        uint32_t colour, uint32_t priority, bool visible) {
+    const bool filled = (colour & 0xFFu) != 0;
+    PlainWindow p = Quad(name, crc, 0, x, y, w, h, filled ? colour : 0xFFFFFFFFu,
+                         (visible ? 0x1u : 0x0u) | 0x10u | (filled ? 0x20u : 0x0u) | (parent != 0 ? 0x200u : 0x0u), priority);
+    p.parentCrc = parent;
+    return p;
+}
+
 }  // namespace huddemo

@@ -38,6 +38,14 @@ struct PlainWindow {
     uint32_t alignX = 1;                // 0 left, 1 centre, 2 right
     uint32_t alignY = 1;                // 0 top, 1 centre, 2 bottom
 };
+// A plain window at (x, y, w, h) with these colour, flags and priority, on the root of its screen.
+PlainWindow Quad(const std::string& name, uint32_t crc, uint32_t screen, float x, float y, float w, float h,
+                 uint32_t colour, uint32_t flags, uint32_t priority);
+// A window of the upper screen (the wide variant) on its screen's root or inside `parent` (0:
+// the root): a filled quad when `colour` has alpha, else white so that it does not darken its
+// children.
+PlainWindow UpperWindow(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
+                        uint32_t colour, uint32_t priority, bool visible = true);
 // A texture of the picture whose pixels load only when asked for (discardable data), named by
 // `crc` unless it is 0.
 tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image);
