@@ -7,6 +7,16 @@
 
 // A list of 32-bit flag bits as a move tests it: the or-ed bits of its entries (entries of 32
 // or more give none), whether it holds any entry, and whether an entry is 0.
+// The move record's value kinds: an enemy's combat class (0 any), the input state a move wants
+// (0-8), a combo input (0-9, 0 none as the secondary) and a combat node (0-119, 120 and above
+// none). Plain words in the data.
+namespace Enums {
+using EnemyClass_e = uint32_t;
+using InputState_e = uint32_t;
+using ComboInput_e = uint32_t;
+using CombatNode_e = uint32_t;
+}  // namespace Enums
+
 struct CombatFlagList {
     uint32_t uiBits = 0;
     bool bAny = false;
@@ -24,7 +34,7 @@ struct CombatHitDef {
 
 // One entry of a move's next-move list: a node, or the nodes of a group's node-list block.
 struct CombatNextMove {
-    uint32_t uiNode = 120;
+    Enums::CombatNode_e uiNode = 120;
     uint32_t uiGroupSlot = 0;           // 1-15; 0 (and anything above 15) no group
     uint32_t uiGroupCRC = 0xFFFFFFFFu;  // the node-list block, 0xFFFFFFFF none
 };
@@ -34,7 +44,7 @@ struct CombatNextMove {
 struct CombatMoveArgs {
     uint32_t uiInitKind = 0;
     uint32_t uiDirectionType = 0;
-    std::vector<uint32_t> enemyClasses;
+    std::vector<Enums::EnemyClass_e> enemyClasses;
     CombatFlagList heroRequired;
     CombatFlagList enemyRequired;
     uint32_t uiReward = 0;
@@ -45,9 +55,9 @@ struct CombatMoveArgs {
     uint32_t uiCooldownTrigger = 1;
     // Input requirement (bHasInput false: no record, the move is never satisfied by input).
     bool bHasInput = false;
-    uint32_t uiInputState = 0;
-    uint32_t uiInput1 = 0;
-    uint32_t uiInput2 = 0;
+    Enums::InputState_e uiInputState = 0;
+    Enums::ComboInput_e uiInput1 = 0;
+    Enums::ComboInput_e uiInput2 = 0;
     float fMinHold = 0.0f;
     float fHoldLimit = 0.0f;
     int32_t iMashRate = 0;
@@ -72,7 +82,7 @@ struct CombatMoveArgs {
     uint32_t uiCostsEnergy = 0;
     uint32_t uiAbility = 0;
     uint32_t uiEnemyWaiver = 0;
-    uint32_t uiNode = 120;
+    Enums::CombatNode_e uiNode = 120;
     // The hero's own fields: controller-shake index (0-13, others none), the combo camera's
     // start mode (1: at the first hit) and value, look-at and connect ranges, the keep,
     // drop-target and preferred-target flags and the target state flags a target must show.
