@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
