@@ -174,10 +174,12 @@ struct CombatRun {
 
 TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne) {
     test::RunInChildProcess([] {
+        // The moves outlive the run: the hero's current move points at them until it leaves
+        // Combo at the run's end.
+        const CombatMoveArgs punch = Punch(10), finisher = Punch(20, 4.0f), grab = Punch(0);
         CombatRun r;
         ASSERT_NE(CombatHeroForTest::spHero, nullptr);
         ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Combo));
-        const CombatMoveArgs punch = Punch(10);
         r.StartMove(1, &punch);
         EXPECT_EQ(r.H().Hit().iDamage, 10);
         EXPECT_EQ(r.H().Hit().uiTagValue, 1u);
@@ -189,7 +191,6 @@ TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne
         EXPECT_EQ(r.Lines("result DummyA kind 1 node 1"), 1u);
         EXPECT_EQ(PlayerData::GetCurrentCombo(0), 1u);
         // The next swing hits again; a heavy blow counts one as well.
-        const CombatMoveArgs finisher = Punch(20, 4.0f);
         r.StartMove(3, &finisher);
         r.Contact(r.dummyA, 1.0f, 1.6f);
         r.Steps(2);
@@ -202,7 +203,6 @@ TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne
         r.Steps(2);
         EXPECT_EQ(r.Lines("dummy DummyA hit"), 2u);
         // A grab's start counts one hit as well, before any blow lands.
-        const CombatMoveArgs grab = Punch(0);
         r.StartMove(55, &grab);
         EXPECT_EQ(PlayerData::GetCurrentCombo(0), 3u);
     });
@@ -210,12 +210,12 @@ TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne
 
 TEST(HeroCombat, ASwingContactHitsFromFiveMetresASecondWithTheSwingMove) {
     test::RunInChildProcess([] {
-        CombatRun r;
-        // A moveset whose node 113 is the swing kick.
+        // A moveset whose node 113 is the swing kick (it outlives the run: the hero reads it).
         std::vector<tools::ComboMoveDesc> moves(2);
         moves[0].next = {};
         moves[1].uiNode = CombatHeroForTest::kSwingHitNode;
         const std::vector<uint8_t> block = tools::WithSizeWord(tools::ComboMovesetBlock(moves));
+        CombatRun r;
         const uint8_t* at = block.data();
         std::vector<uint8_t> ref(sizeof at);
         std::memcpy(ref.data(), &at, sizeof at);
@@ -243,10 +243,10 @@ TEST(HeroCombat, ASwingContactHitsFromFiveMetresASecondWithTheSwingMove) {
 
 TEST(HeroCombat, AWallBetweenStopsTheBlow) {
     test::RunInChildProcess([] {
+        const CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
         CombatRun r;
         const float lo[3] = {-3.0f, 0.0f, 0.9f}, hi[3] = {3.0f, 3.0f, 1.1f};
         r.sb.World().AddWall(lo, hi);
-        const CombatMoveArgs punch = Punch(10);
         r.StartMove(1, &punch);
         r.Contact(r.dummyA, 1.0f, 1.6f);
         r.Steps(2);
@@ -256,9 +256,9 @@ TEST(HeroCombat, AWallBetweenStopsTheBlow) {
 
 TEST(HeroCombat, AKillAsksForTheKillFreezeAndAKilledCameraIsSkipped) {
     test::RunInChildProcess([] {
-        CombatRun r;
-        CombatMoveArgs heavy = Punch(30, 4.0f);
+        CombatMoveArgs heavy = Punch(30, 4.0f);  // outlives the run (the hero points at it)
         heavy.uiCameraStartMode = 1;
+        CombatRun r;
         const GameObjHandle cam = r.sb.Handle(r.camera);
         r.StartMove(3, &heavy);
         // The picked camera was killed since the pick: it is skipped, never registered.
