@@ -246,7 +246,8 @@ TEST_F(GameManagerTest, LevelCompletedFollowsTheLevelTransitionTable) {
     GameManager::spfnReturnToFrontscreen = [](uint32_t menu) { sFrontscreen = menu; };
     sFrontscreen = 0;
     GameManager::smuiCurrentLevel = 1;
-    GameManager::LevelCompleted();
+    const LevelCompletedParameters params;
+    GameManager::LevelCompleted(&params);
     EXPECT_EQ(sReloaded[0], 2u);
     EXPECT_EQ(sReloaded[1], 91u) << "level 2's loading screen";
     EXPECT_EQ(sReloaded[2], 7u);
@@ -257,6 +258,85 @@ TEST_F(GameManagerTest, LevelCompletedFollowsTheLevelTransitionTable) {
     GameManager::LevelCompleted();
     EXPECT_EQ(sFrontscreen, 2u);
     EXPECT_EQ(GameManager::smuiCurrentLevel, 2u);
+}
+
+// Acts 1, 2 and 3 start in sessions 0, 2 and 5: an act is reached once the session before
+// its start is completed in difficulty 0; the walk stops at the first act not reached.
+TEST_F(GameManagerTest, BestReachedActFollowsTheCompletedSessions) {
+    const std::vector<uint8_t> sessions = SessionBlock({2, 10, 20, 30, 40, 50, 60});
+    BlockBuilder acts;
+    acts.Array(12, 16, 3, 20);
+    const int32_t actStarts[3] = {2, 20, 50};
+    for (uint32_t i = 0; i < 3; ++i) {
+        acts.Put32(16 + i * 20 + 12, i + 1);
+        acts.Put32(16 + i * 20 + 16, uint32_t(actStarts[i]));
+    }
+    acts.Finish();
+    GameManager::SetDataTables(sessions.data(), sessions.size(), acts.b.data(), acts.b.size(), nullptr, 0);
+    struct Case {
+        const char* name;
+        uint32_t completed[3];
+        int32_t act;
+    };
+    const Case cases[] = {
+        {"nothing completed", {0, 0, 0}, 1},
+        {"session 1 completed", {0x2, 0, 0}, 2},
+        {"sessions 1 and 4 completed", {0x12, 0, 0}, 3},
+        {"session 4 alone does not pass act 2", {0x10, 0, 0}, 1},
+        {"only difficulty 0 counts", {0, 0x12, 0x12}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int d = 0; d < 3; ++d) GameManager::smCompletedLevels[d] = c.completed[d];
+        EXPECT_EQ(GameManager::GetBestReachedAct(), c.act);
+    }
+    // An act table whose first act starts before every session reaches nothing.
+    GameManager::smActs[0].iFirstCheckpoint = 0;
+    EXPECT_EQ(GameManager::GetBestReachedAct(), 0);
+}
+
+TEST_F(GameManagerTest, HiddenCollectibleLocationsComeFromTheSessionTable) {
+    GameManager::smSessions = {{0, 2, 100, {0xA1, 0xA2}}, {1, 10, 100, {}}, {2, 20, 101, {0xB1, 0xB2, 0xB3}}};
+    struct Case {
+        uint32_t key;
+        bool found;
+        int32_t session, index;
+    };
+    const Case cases[] = {{0xA1, true, 0, 0}, {0xA2, true, 0, 1}, {0xB3, true, 2, 2}, {0xC0, false, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        int32_t session = 7, index = 7;
+        EXPECT_EQ(GameManager::FindHiddenVelkarLocation(c.key, session, index), c.found);
+        EXPECT_EQ(session, c.session);
+        EXPECT_EQ(index, c.index);
+    }
+}
+
+// A challenge of mode 1 respawns at the point the challenge started from; otherwise the
+// checkpoint stays.
+TEST_F(GameManagerTest, AChallengeOfModeOneRespawnsWhereItStarted) {
+    GameManager::smuiCheckpointLevelSection = 2;
+    GameManager::smuiCheckpointIndex = 30;
+    GameManager::SetChallengeSectionIndex(1, 12);
+    EXPECT_EQ(GameManager::smuiChallengeSectionIndex, 1);
+    EXPECT_EQ(GameManager::smuiChallengeCheckpointIndex, 12);
+    GameManager::Respawn(nullptr, true);
+    EXPECT_EQ(GameManager::smuiCheckpointLevelSection, 2);
+    EXPECT_EQ(GameManager::smuiCheckpointIndex, 30);
+    GameManager::smiChallengeMode = 1;
+    GameManager::Respawn(nullptr, true);
+    EXPECT_EQ(GameManager::smuiCheckpointLevelSection, 1);
+    EXPECT_EQ(GameManager::smuiCheckpointIndex, 12);
+}
+
+TEST_F(GameManagerTest, OneCameraTakesTheWholeScreen) {
+    GameManager::smScreenHUD.Set(0.5f, 0.0f, 0.5f, 1.0f);
+    GameManager::SetCameraCount(1);
+    EXPECT_EQ(GameManager::smuiNumPlayer, 1u);
+    EXPECT_EQ(GameManager::smScreenHUD.x, 0.0f);
+    EXPECT_EQ(GameManager::smScreenHUD.y, 0.0f);
+    EXPECT_EQ(GameManager::smScreenHUD.width, 1.0f);
+    EXPECT_EQ(GameManager::smScreenHUD.height, 1.0f);
 }
 
 TEST_F(GameManagerTest, NewMenuItems) {

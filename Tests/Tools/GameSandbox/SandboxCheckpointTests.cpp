@@ -15,6 +15,8 @@
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
 #include "Platform/Os/Log.h"
 #include "Support/ChildProcess.h"
@@ -218,6 +220,38 @@ TEST(SandboxCheckpoint, RespawnMessagesReachEveryObjectOfTheirGroupMask) {
         EXPECT_EQ(count("recv kMsg_Respawned"), 1) << sb.TraceText();
         EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Spawned) << "the manager took kMsg_Respawned";
         EXPECT_EQ(GameManager::smuiBusyFlagRespawn, GameManager::kNoHandle);
+    });
+}
+
+// The ending pauses the game and hides the gameplay and collectible HUD until the credits end;
+// a movie's start hides the transition screen.
+TEST(SandboxCheckpoint, TheEndingHoldsItsPauseAndHidesUntilTheCreditsEnd) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        static HUDElementData elements[kHUDElementCount];
+        static HUDLayerData layers[kHUDLayerCount];
+        HUDManager::UseArrays(elements, layers);
+        const sandbox::Obj manager = sb.Spawn("GameManager", {}, {.package = 2, .name = "Manager"});
+        sb.Step();
+        GameManager::EndGame();
+        EXPECT_EQ(GameManager::sbEndingGame, 1u);
+        EXPECT_EQ(GameStateManager::GetPauseFlagCount(kPauseFlag_Credits), 1u);
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Gameplay)->mForced.GetCount(), 1u);
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Collectibles)->mForced.GetCount(), 1u);
+        GameManager::EndGame();
+        EXPECT_EQ(GameStateManager::GetPauseFlagCount(kPauseFlag_Credits), 1u) << "held once";
+        sb.Send(manager, GameMessages::kMsg_CreditsEnded);
+        EXPECT_EQ(GameManager::sbEndingGame, 0u);
+        EXPECT_EQ(GameStateManager::GetPauseFlagCount(kPauseFlag_Credits), 0u);
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Gameplay)->mForced.GetCount(), 0u);
+        EXPECT_EQ(HUDManager::GetLayerData(kHUDLayer_Collectibles)->mForced.GetCount(), 0u);
+        EXPECT_EQ(GameManager::suiPauseFlagHandle, GameManager::kNoHandle);
+
+        HUDManager::ShowHUDElement(0, true);
+        ASSERT_EQ(elements[0].bShown, 1u);
+        sb.Send(manager, GameMessages::kMsg_MovieStarted, std::vector<uint8_t>(8, 0));
+        EXPECT_EQ(elements[0].bShown, 0u) << "the transition screen is hidden when a movie starts";
     });
 }
 

@@ -133,7 +133,7 @@ void ContextualActionManager::Refresh() {
             HUDManagerVK3380::RemoveContextualAction(kPromptPriority, smhShown);
         }
         const StringHandle text = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(TextOf(t)) : kInvalidStringHandle;
-        HUDManagerVK3380::AddContextualAction(text, kPromptPriority, owner, 0);
+        HUDManagerVK3380::AddContextualAction(text, kPromptPriority, owner, kContextualActionHUD_Icon);
         smhShown = owner;
         smuiShownType = t;
         VK_LOG("ctx", "F%u prompt type %u", CtxFrameNow(), t);

@@ -39,7 +39,7 @@ void ButtonTrigger::Init() {
 
 void ButtonTrigger::EnterActive(uint32_t) {
     VK_LOG("trigger", "F%u trigger %s prompt on", trigger::Frame(), trigger::SelfName().sz);
-    HUDManagerVK3380::AddContextualAction(muiPrompt, kPromptPriority, trigger::Self(), 0);
+    HUDManagerVK3380::AddContextualAction(muiPrompt, kPromptPriority, trigger::Self(), kContextualActionHUD_Icon);
 }
 
 void ButtonTrigger::ExitActive(uint32_t) {

@@ -710,7 +710,7 @@ void CutscenePlayer::CheckUserSkip(float dt) {
             mfSkipTimer = 0.0f;
             if (!HUDManagerVK3380::IsValidContextualAction(kCutSkipPromptPriority)) {
                 const StringHandle text = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(kCutSkipTextCRC) : StringHandle(kCutNone);
-                HUDManagerVK3380::AddContextualAction(text, kCutSkipPromptPriority, mhSelf, 1);
+                HUDManagerVK3380::AddContextualAction(text, kCutSkipPromptPriority, mhSelf, kContextualActionHUD_Text);
                 Log("skip prompt");
             }
         }

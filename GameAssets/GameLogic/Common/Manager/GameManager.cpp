@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -30,7 +31,10 @@ uint32_t GameManager::smuiHideSubtitles;
 uint8_t GameManager::smbCameraYAxisInvertedDefault;
 uint8_t GameManager::smbCameraYAxisInverted;
 uint8_t GameManager::smbCameraXAxisInverted;
-uint32_t GameManager::smuiCameraCount = 1;
+uint32_t GameManager::smuiNumPlayer = 1;
+BXRect GameManager::smScreenHUD(0.0f, 0.0f, 1.0f, 1.0f);
+uint8_t GameManager::smSplitScreenType;
+uint8_t GameManager::smuiCurrentLanguage;
 uint8_t GameManager::smuiControlPreset;
 uint8_t GameManager::smFigurinesViewed[8];
 uint8_t GameManager::smCharBiosViewed[8];
@@ -77,6 +81,8 @@ uint8_t GameManager::smbIsCurrentChallengeTracked;
 uint8_t GameManager::smbChallengeCompleted;
 GameObjHandle GameManager::smhCurrentChallengeControl = kInvalidGameObjHandle;
 uint32_t GameManager::smuiPreChallengeDiff;
+int32_t GameManager::smuiChallengeSectionIndex = -1;
+int32_t GameManager::smuiChallengeCheckpointIndex = -1;
 GameObjHandle GameManager::smhMainLevelControl;
 GameObjHandle GameManager::smhSectionLevelControl;
 GameObjHandle GameManager::smhMyId;
@@ -91,9 +97,16 @@ uint32_t GameManager::smuiDeathTransitionParamsCRC;
 uint32_t GameManager::smuiBusyFlagKillHero;
 uint32_t GameManager::smuiBusyFlagRestart;
 uint32_t GameManager::smuiBusyFlagRespawn;
+uint32_t GameManager::suiPauseFlagHandle;
+uint32_t GameManager::suiHideHudHandle;
+uint32_t GameManager::suiHideHudHandleInGame;
 GameManager::LastLevelInfo GameManager::smLastLevelInfo;
 uint8_t GameManager::smbIsNeedPressStart = 0;
 uint8_t GameManager::smbPassedTitleScreen = 0;
+const GLParamBlock* GameManager::smpGameSessionParams;
+const GLParamBlock* GameManager::smpGameActParams;
+const GLParamBlock* GameManager::smpLevelTransitionParams;
+const GLParamBlock* GameManager::smpMoveListParams;
 std::vector<GameSessionInfo> GameManager::smSessions;
 std::vector<GameActInfo> GameManager::smActs;
 std::vector<LevelTransitionInfo> GameManager::smLevelTransitions;
@@ -143,15 +156,21 @@ struct BlockReader {
 
 constexpr size_t kTableAt = 12;
 
-// The parameter block of the data resource (type 21) with that name CRC: empty when there is
-// none (or no resource table).
-BlockReader FindParamBlock(uint32_t crc) {
+// The parameter block of the data resource (type 21) with that name CRC (null when there is
+// none, or no resource table).
+const GLParamBlock* FindDataResource(uint32_t crc) {
     constexpr uint32_t kParamBlockType = 21;
-    if (gpAPIResource == nullptr) return {nullptr, 0};
-    const GLParamBlock* block = gpAPIResource->GetParamBlock(gpAPIResource->FindResourceFromCRC(kParamBlockType, crc));
+    if (gpAPIResource == nullptr) return nullptr;
+    return gpAPIResource->GetParamBlock(gpAPIResource->FindResourceFromCRC(kParamBlockType, crc));
+}
+
+// A parameter block's bytes: empty for none.
+BlockReader BlockOf(const GLParamBlock* block) {
     if (block == nullptr || block->GetData() == nullptr) return {nullptr, 0};
     return {static_cast<const uint8_t*>(block->GetData()), block->GetSize()};
 }
+
+BlockReader FindParamBlock(uint32_t crc) { return BlockOf(FindDataResource(crc)); }
 
 // Reads the block's table (its header at byte 12) into out, one element of at least
 // `elementSize` bytes at a time; false, with out empty, when anything runs past the block.
@@ -206,6 +225,7 @@ GameManager::~GameManager() {
 
 void GameManager::Init() {
     BaseLogic::Init();
+    if (gpAPIEngine != nullptr) smuiCurrentLanguage = uint8_t(gpAPIEngine->GetActiveLanguage());
     PublishDifficulty();
     if (gpAPIGameObj != nullptr) {
         smhMyId = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
@@ -255,7 +275,14 @@ int32_t GameManager::HandleMessage(uint32_t message, void* data) {
             }
             break;
         }
+        case GameMessages::kMsg_MovieStarted:
+            OnMovieStart();
+            break;
         case GameMessages::kMsg_CreditsEnded:
+            if (suiPauseFlagHandle != kNoHandle) GameStateManager::RemovePauseFlag(suiPauseFlagHandle);
+            HUDManager::RemoveForceHUDAction(kHUDLayer_Gameplay, suiHideHudHandle);
+            HUDManager::RemoveForceHUDAction(kHUDLayer_Collectibles, suiHideHudHandleInGame);
+            suiPauseFlagHandle = suiHideHudHandle = suiHideHudHandleInGame = kNoHandle;
             sbEndingGame = 0;
             // Back to the front screen joins with the front end.
             break;
@@ -298,7 +325,10 @@ int32_t GameManager::HandleAction(DoActionData* data) {
     }
 }
 
-void GameManager::LevelCompleted() {
+void GameManager::LevelCompleted(const LevelCompletedParameters* params) {
+    const LevelCompletedParameters none;
+    if (params == nullptr) params = &none;
+    (void)params;
     // The session is read before the checkpoint reset below forgets it, so that "first time"
     // says whether the session was completed before.
     const int32_t s = smuiCurrentGameSession;
@@ -519,6 +549,16 @@ void GameManager::SetCheckpointSectionIndex(int32_t section, int32_t checkpoint)
     }
 }
 
+void GameManager::SetChallengeSectionIndex(int32_t section, int32_t checkpoint) {
+    smuiChallengeSectionIndex = section;
+    smuiChallengeCheckpointIndex = checkpoint;
+}
+
+void GameManager::SetCameraCount(uint32_t count) {
+    smuiNumPlayer = count;
+    if (count == 1) smScreenHUD.Set(0.0f, 0.0f, 1.0f, 1.0f);
+}
+
 int32_t GameManager::GetCheckpointSession(int32_t checkpoint) {
     if (checkpoint >= int32_t(kCheckpointLimit)) return -1;
     if (smSessions.empty() || checkpoint < smSessions[0].iFirstCheckpoint) return -1;
@@ -535,6 +575,30 @@ int32_t GameManager::GetSessionAct(int32_t session) {
         if (actSession == -1 || actSession > session) return smActs[i].iAct - 1;
     }
     return 2;
+}
+
+int32_t GameManager::GetBestReachedAct() {
+    int32_t best = 0;
+    for (size_t i = 0; i < smActs.size() && i < 3; ++i) {
+        const int32_t session = GetCheckpointSession(smActs[i].iFirstCheckpoint);
+        const bool reached = session == 0 || (session > 0 && session <= 32 && (smCompletedLevels[0] >> (session - 1) & 1u));
+        if (!reached) break;
+        best = smActs[i].iAct;
+    }
+    return best;
+}
+
+bool GameManager::FindHiddenVelkarLocation(uint32_t key, int32_t& session, int32_t& index) {
+    for (const GameSessionInfo& info : smSessions) {
+        for (size_t i = 0; i < info.hiddenCollectibles.size(); ++i) {
+            if (info.hiddenCollectibles[i] != key) continue;
+            session = info.iSession;
+            index = int32_t(i);
+            return true;
+        }
+    }
+    session = index = -1;
+    return false;
 }
 
 bool GameManager::IsAllLevelCompleted(uint32_t difficulty) {
@@ -591,9 +655,13 @@ bool GameManager::ParseLevelTransitionTable(const uint8_t* block, size_t size, s
 }
 
 void GameManager::FindDataTables() {
-    const BlockReader sessions = FindParamBlock(kSessionTableCRC);
-    const BlockReader acts = FindParamBlock(kActTableCRC);
-    const BlockReader transitions = FindParamBlock(kLevelTransitionTableCRC);
+    smpGameSessionParams = FindDataResource(kSessionTableCRC);
+    smpGameActParams = FindDataResource(kActTableCRC);
+    smpLevelTransitionParams = FindDataResource(kLevelTransitionTableCRC);
+    smpMoveListParams = FindDataResource(kMoveListCRC);
+    const BlockReader sessions = BlockOf(smpGameSessionParams);
+    const BlockReader acts = BlockOf(smpGameActParams);
+    const BlockReader transitions = BlockOf(smpLevelTransitionParams);
     SetDataTables(sessions.p, sessions.n, acts.p, acts.n, transitions.p, transitions.n);
     VK_LOG("game", "data tables: %zu game sessions, %zu acts, %zu level transitions", smSessions.size(), smActs.size(),
            smLevelTransitions.size());
@@ -677,8 +745,13 @@ void GameManager::Respawn(const RespawnInfo* info, bool keepState) {
         if (*flag != kNoHandle) GameStateManager::RemoveBusyFlag(*flag);
         *flag = kNoHandle;
     }
-    // (Challenge restart points join with the challenge mode.)
-    CheckpointUtil::RollBackFakeCheckpoint();
+    if (smiChallengeMode == 1) {
+        // A challenge of mode 1 restarts where it started.
+        smuiCheckpointLevelSection = smuiChallengeSectionIndex;
+        smuiCheckpointIndex = smuiChallengeCheckpointIndex;
+    } else {
+        CheckpointUtil::RollBackFakeCheckpoint();
+    }
     // (A respawn into another section reloads the level: that joins with the level streaming.)
     if (smuiBusyFlagRespawn == kNoHandle) smuiBusyFlagRespawn = GameStateManager::AddBusyFlag(kBusyFlag_Respawn);
     if (!keepState && smuiSpawnStatus != kSpawn_None) Despawn(0);
@@ -746,9 +819,19 @@ void GameManager::RestartLevel() {
 }
 
 void GameManager::EndGame() {
+    constexpr HUDActionPriority_e kEndingPriority = 30;
     sbEndingGame = 1;
+    if (suiPauseFlagHandle == kNoHandle) suiPauseFlagHandle = GameStateManager::AddPauseFlag(kPauseFlag_Credits);
+    if (suiHideHudHandle == kNoHandle) {
+        suiHideHudHandle = HUDManager::AddForceHUDAction(kHUDLayer_Gameplay, kHUDForce_Hide, kEndingPriority);
+    }
+    if (suiHideHudHandleInGame == kNoHandle) {
+        suiHideHudHandleInGame = HUDManager::AddForceHUDAction(kHUDLayer_Collectibles, kHUDForce_Hide, kEndingPriority);
+    }
     if (spfnShowTransition != nullptr) spfnShowTransition(HUDTransitionScreenData());
 }
+
+void GameManager::OnMovieStart() { HUDManager::ShowHUDElement(0, false); }
 
 namespace {
 
@@ -775,6 +858,7 @@ void GameManager::ResetStatics() {
     smbEarlierGameFound = 0;
     smuiGameMode = smuiSpawnStatus = sbEndingGame = smbGameCompleted = 0;
     smuiCurrentChallenge = smuiPreChallengeDiff = 0;
+    smuiChallengeSectionIndex = smuiChallengeCheckpointIndex = -1;
     smiChallengeMode = smbIsCurrentChallengeTracked = smbChallengeCompleted = 0;
     smhCurrentChallengeControl = kInvalidGameObjHandle;
     smhMainLevelControl = smhSectionLevelControl = smhMyId = kInvalidGameObjHandle;
@@ -785,6 +869,11 @@ void GameManager::ResetStatics() {
     smuiCheckpointLevelSection = smuiCheckpointIndex = -1;
     smuiDeathTransitionParamsCRC = kDefaultDeathParamsCRC;
     smuiBusyFlagKillHero = smuiBusyFlagRestart = smuiBusyFlagRespawn = kNoHandle;
+    suiPauseFlagHandle = suiHideHudHandle = suiHideHudHandleInGame = kNoHandle;
+    smuiNumPlayer = 1;
+    smScreenHUD.Set(0.0f, 0.0f, 1.0f, 1.0f);
+    smSplitScreenType = 0;
+    smpGameSessionParams = smpGameActParams = smpLevelTransitionParams = smpMoveListParams = nullptr;
     smLastLevelInfo = {kNoLevel, 0, 0};
     smSessions.clear();
     smActs.clear();

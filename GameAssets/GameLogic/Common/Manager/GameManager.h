@@ -15,6 +15,9 @@
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
+#include "GameAssets/GameLogic/Main/Math/BXRect.h"
+
+class GLParamBlock;
 
 // The death request: the transition kind (0 and 3: no delay), the delay before the transition
 // and the transition parameter block's identifier (0: the default one); the hero keeps the
@@ -33,6 +36,10 @@ struct RespawnInfo {
 
 // The transition screen's request record (the HUD manager's).
 struct HUDTransitionScreenData;
+
+// What a level's end hands to LevelCompleted: nothing the manager reads yet (a null request is
+// taken as an empty one).
+struct LevelCompletedParameters {};
 
 // One element of the level data's game-session table.
 struct GameSessionInfo {
@@ -128,9 +135,15 @@ public:
     static uint32_t smTutorialItems;
     static uint16_t smNewMenuItems;
     static uint8_t smbEarlierGameFound;  // byte 8 of the save image
-    // The number of views the game renders (the camera holders set 1).
-    static void SetCameraCount(uint32_t count) { smuiCameraCount = count; }
-    static uint32_t smuiCameraCount;
+    // The number of views the game renders and the screen rectangle of the single view (screen
+    // fractions). The game renders one view (the camera holders set 1): a count of 1 gives the
+    // full screen; other counts are kept without a layout.
+    static void SetCameraCount(uint32_t count);
+    static uint32_t smuiNumPlayer;
+    static BXRect smScreenHUD;
+    static uint8_t smSplitScreenType;
+    // The console language, read at Init.
+    static uint8_t smuiCurrentLanguage;
 
     // The running game.
     static uint8_t smuiGameMode;
@@ -146,6 +159,9 @@ public:
     // The running challenge's control (answers kMsg_GetChallengeResultInfo); -1 none.
     static GameObjHandle smhCurrentChallengeControl;
     static uint32_t smuiPreChallengeDiff;
+    // Where the running challenge started (section and checkpoint; -1 none).
+    static int32_t smuiChallengeSectionIndex;
+    static int32_t smuiChallengeCheckpointIndex;
     static GameObjHandle smhMainLevelControl;
     static GameObjHandle smhSectionLevelControl;
     static GameObjHandle smhMyId;
@@ -160,6 +176,11 @@ public:
     static uint32_t smuiBusyFlagKillHero;
     static uint32_t smuiBusyFlagRestart;
     static uint32_t smuiBusyFlagRespawn;
+    // The ending's pause flag and its two hide actions on the gameplay and collectible HUD
+    // layers (-1 while not held).
+    static uint32_t suiPauseFlagHandle;
+    static uint32_t suiHideHudHandle;
+    static uint32_t suiHideHudHandleInGame;
     struct LastLevelInfo {
         uint32_t uiLevel;
         uint8_t bCompleted;
@@ -171,6 +192,12 @@ public:
     static uint8_t smbIsNeedPressStart;
     static uint8_t smbPassedTitleScreen;
 
+    // The four data resources' parameter blocks found by FindDataTables (null when the loaded
+    // data has none); the move list is kept for other classes.
+    static const GLParamBlock* smpGameSessionParams;
+    static const GLParamBlock* smpGameActParams;
+    static const GLParamBlock* smpLevelTransitionParams;
+    static const GLParamBlock* smpMoveListParams;
     // The level data's tables (filled by SetDataTables; empty until then).
     static std::vector<GameSessionInfo> smSessions;
     static std::vector<GameActInfo> smActs;
@@ -205,8 +232,17 @@ public:
     // game has, takes any time). No session (-1) changes nothing.
     static void CompleteCurrentGameSession();
     static void SetCheckpointSectionIndex(int32_t section, int32_t checkpoint);
+    // Records where the running challenge started.
+    static void SetChallengeSectionIndex(int32_t section, int32_t checkpoint);
     static int32_t GetCheckpointSession(int32_t checkpoint);
     static int32_t GetSessionAct(int32_t session);
+    // The number of the last act reached, walking act records 0 to 2 in order while the act's
+    // starting session is 0 or the session before it is completed in difficulty 0 (0 when the
+    // first act is not reached).
+    static int32_t GetBestReachedAct();
+    // The game session and the position in its list of the hidden collectible with that key;
+    // false with both -1 when no session lists it.
+    static bool FindHiddenVelkarLocation(uint32_t key, int32_t& session, int32_t& index);
     static bool IsAllLevelCompleted(uint32_t difficulty);
     static bool IsVelkarCollected(uint32_t key);
     static bool GetNewMenuItem(uint32_t element);
@@ -240,8 +276,12 @@ public:
     static const LastLevelInfo& GetLastLevelInfo() { return smLastLevelInfo; }
     // After a level's end: the level-transition table names the next level (reloaded through
     // the hook), else the game goes back to the front screen.
-    static void LevelCompleted();
+    static void LevelCompleted(const LevelCompletedParameters* params = nullptr);
+    // The ending: the game paused, the gameplay and collectible HUD hidden, the ending's
+    // transition shown; kMsg_CreditsEnded releases the pause and the HUD again.
     static void EndGame();
+    // A movie starts: the transition screen is hidden.
+    static void OnMovieStart();
 
     // Every static back to program start (tests).
     static void ResetStatics();

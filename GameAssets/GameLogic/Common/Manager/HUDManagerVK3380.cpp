@@ -95,7 +95,8 @@ void HUDManagerVK3380::QueueNotification(void* params) {
 
 void HUDManagerVK3380::ClearNotifications() { SendMessageHUD(kElementNotification, kMsg_ClearNotifications, nullptr); }
 
-void HUDManagerVK3380::AddContextualAction(StringHandle text, uint32_t priority, GameObjHandle owner, uint8_t kind) {
+void HUDManagerVK3380::AddContextualAction(StringHandle text, uint32_t priority, GameObjHandle owner,
+                                           HUDContextualActionHUDs_e kind) {
     uint8_t payload[13] = {};
     std::memcpy(payload, &priority, 4);
     std::memcpy(payload + 4, &text, 4);

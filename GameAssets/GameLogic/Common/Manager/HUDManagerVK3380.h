@@ -10,6 +10,12 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 
+// The contextual action prompt's kinds: with the button icon, or the text line alone.
+enum HUDContextualActionHUDs_e : uint8_t {
+    kContextualActionHUD_Icon = 0,
+    kContextualActionHUD_Text = 1,
+};
+
 class HUDManagerVK3380 : public HUDManager {
 public:
     static constexpr uint32_t kAction_HUDHideGameplayExtras = 0xDB16BB97u;
@@ -27,7 +33,8 @@ public:
     // `params` begins with the notification type byte; `size` bytes are readable.
     static void QueueNotification(void* params);
     static void ClearNotifications();
-    static void AddContextualAction(StringHandle text, uint32_t priority, GameObjHandle owner, uint8_t kind);
+    static void AddContextualAction(StringHandle text, uint32_t priority, GameObjHandle owner,
+                                    HUDContextualActionHUDs_e kind);
     static void RemoveContextualAction(uint32_t priority, GameObjHandle owner);
     static bool IsValidContextualAction(uint32_t priority);
     static void ForceHideContextualAction();

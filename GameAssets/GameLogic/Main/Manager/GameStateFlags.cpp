@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -130,9 +131,9 @@ void DisableRenderFlag::FlagStateChange(uint32_t, bool) {
     Post(hTarget, kMsg_DisableRender, whole, kAutoQueue);
 }
 
-void PauseTransitionFlag::FlagStateChange(uint32_t, bool) {
-    mbInTransition = muiCount != 0;
-}
+void PauseTransitionFlag::FlagStateChange(uint32_t, bool) { HUDManager::smbPauseTransition = muiCount != 0; }
+
+bool PauseTransitionFlag::IsInTransition() const { return HUDManager::smbPauseTransition; }
 
 uint32_t InputMask::AddMask(uint32_t mask, uint32_t priority) {
     const uint32_t oldTop = GetHighestPriorityHandle();

@@ -118,15 +118,13 @@ private:
     bool mbWholeOn = false;
 };
 
-// The HUD's pause-transition set: IsInTransition while it holds an entry. Sends nothing.
+// The HUD's pause-transition set: while it holds an entry, HUDManager::smbPauseTransition is
+// set (IsInTransition). Sends nothing.
 class PauseTransitionFlag : public FlagHelper {
 public:
     PauseTransitionFlag() : FlagHelper("pause transition") {}
     void FlagStateChange(uint32_t flagOrMask, bool on) override;
-    bool IsInTransition() const { return mbInTransition; }
-
-private:
-    bool mbInTransition = false;
+    bool IsInTransition() const;
 };
 
 // The input-mask stack: ten masks with priorities; the top entry's mask replaces the engine's

@@ -19,6 +19,7 @@ HUDElementData gPlainElements[kHUDElementCount];
 HUDLayerData gPlainLayers[kHUDLayerCount];
 }  // namespace
 
+bool HUDManager::smbPauseTransition = false;
 PauseTransitionFlag HUDManager::smPauseTransitionFlag;
 HUDLayerData* HUDManager::smpHudLayerData = gPlainLayers;
 HUDElementData* HUDManager::smpHudsData = gPlainElements;

@@ -141,8 +141,10 @@ public:
     // Frees every record again and forgets the arrays' contents (tests and benchmarks).
     static void ResetAll();
 
-    static bool IsPauseTransition() { return smPauseTransitionFlag.IsInTransition(); }
+    static bool IsPauseTransition() { return smbPauseTransition; }
 
+    // Set while the pause-transition set holds an entry: the per-frame resolution waits.
+    static bool smbPauseTransition;
     static PauseTransitionFlag smPauseTransitionFlag;
     static HUDLayerData* smpHudLayerData;
     static HUDElementData* smpHudsData;
