@@ -20,8 +20,10 @@
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "Platform/Os/Log.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
@@ -220,7 +222,8 @@ TEST(HeroAirSandbox, AirSteeringBrakesAcceleratesAndCaps) {
     });
 }
 
-// Infinite air speeds and forces in the tuning are taken as the class defaults, told in one line.
+// Infinite air speeds and forces in the tuning are taken as the class defaults, told once per
+// field in the logic channel.
 TEST(HeroAirSandbox, InfiniteTuningIsReplacedAndToldOnce) {
     test::RunInChildProcess([] {
         std::vector<uint8_t> params = AirParams();
@@ -228,13 +231,28 @@ TEST(HeroAirSandbox, InfiniteTuningIsReplacedAndToldOnce) {
         std::memcpy(params.data() + 0x64 - 4, &inf, 4);        // early air-control force, high
         std::memcpy(params.data() + 0x60 - 4, &minusInf, 4);   // and low
         AirRun r(1, false, params);
+        // The logic channel's lines from here on (the run's set-up read the block untold).
+        static std::vector<std::string> sLogic;
+        platform::LogSetEnabled("logic", true);
+        platform::LogSetSink([](const char* channel, const char* line, void*) {
+            if (std::string(channel) == "logic") sLogic.push_back(line);
+        }, nullptr);
+        ParamCheck::ForgetTold();
         r.Enter(kHeroState_Fall, 5.0f);
         r.Stick(0.0f, -1.0f);
         r.h->SetAirTime(0.0f);
         r.h->UpdateAirControlFromInput(0.0f);
         EXPECT_NEAR(r.h->AirForce().z, 0.0f, 1e-6f);  // the class defaults: no force
-        r.sb.Step();
-        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "tuning at 0x"), 1u) << r.sb.TraceText();
+        r.h->UpdateAirControlFromInput(0.0f);
+        platform::LogSetSink(nullptr, nullptr);
+        std::string all;
+        for (const std::string& l : sLogic) all += l + "\n";
+        for (const char* field : {"class DemoHeroVK: parameter block field 0x64 is inf, not a finite number",
+                                  "class DemoHeroVK: parameter block field 0x60 is -inf, not a finite number"}) {
+            size_t told = 0;
+            for (const std::string& l : sLogic) told += l.find(field) != std::string::npos ? 1 : 0;
+            EXPECT_EQ(told, 1u) << field << "\n" << all;
+        }
     });
 }
 

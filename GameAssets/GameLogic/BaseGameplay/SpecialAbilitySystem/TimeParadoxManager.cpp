@@ -58,10 +58,11 @@ TimeParadoxManager::~TimeParadoxManager() {
 void TimeParadoxManager::Init() {
     BaseLogic::Init();
     smhCurrentSphere = kInvalidGameObjHandle;
-    const ParamFields block(GetParamData());
-    mfLongest = TpmFinite(block.F32(kTpmLongestOffset));
-    mfShortest = TpmFinite(block.F32(kTpmShortestOffset));
-    mfShare = TpmFinite(block.F32(kTpmShareOffset));
+    // The attack times are seconds of an hour at most and the share a fraction of the gauge.
+    const ParamFields block(GetParamData(), "TimeParadoxManager");
+    mfLongest = TpmFinite(block.F32In(kTpmLongestOffset, 0.0f, 0.0f, 3600.0f));
+    mfShortest = TpmFinite(block.F32In(kTpmShortestOffset, 0.0f, 0.0f, 3600.0f));
+    mfShare = TpmFinite(block.F32In(kTpmShareOffset, 0.0f, 0.0f, 1.0f));
     if (gpAPIGameObj != nullptr) {
         smhMyHandle = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
         gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);

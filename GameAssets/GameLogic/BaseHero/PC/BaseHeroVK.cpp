@@ -251,15 +251,9 @@ bool BaseHeroVK::ParamFits(uint32_t offset) const {
 
 float BaseHeroVK::ParamF32(uint32_t offset, float fallback) const {
     if (mbParamDefaults || !ParamFits(offset)) return fallback;
-    const float v = camparams::Reader(GetParamData()).F32(offset, fallback);
-    if (std::isfinite(v)) return v;
-    // A NaN word asks for the class default; an infinite speed, force or gravity would carry the
-    // body away: it is told once.
-    if (std::isinf(v) && !mbBadTuningLogged) {
-        mbBadTuningLogged = true;
-        VK_LOG("hero", "F%u %s tuning at 0x%X is %g: %g used", HeroFrame(), LogName(), offset, double(v), double(fallback));
-    }
-    return fallback;
+    // A value that is not a number (NaN asks for the class default; an infinite speed, force or
+    // gravity would carry the body away) reads as the default, told by the reader.
+    return camparams::Reader(GetParamData(), LogName()).F32(offset, fallback);
 }
 
 uint32_t BaseHeroVK::ParamU32(uint32_t offset, uint32_t fallback) const {
@@ -285,7 +279,7 @@ void BaseHeroVK::CheckParamBlock() {
     const camparams::Reader reader(GetParamData());
     for (const Range& r : kRanges) {
         if (uint64_t(r.uiOffset) + 4 > reader.Size()) continue;
-        const float v = reader.F32(r.uiOffset, 0.0f);
+        const float v = reader.F32Raw(r.uiOffset, 0.0f);
         if (!std::isfinite(v) || (v > r.fLow && v <= r.fHigh)) continue;
         VK_LOG("logic", "class %s: parameter block field %s (0x%X) is %g, out of range: the class's defaults are used",
                LogName(), r.szField, r.uiOffset, double(v));

@@ -94,8 +94,6 @@ protected:
     bool mbControllerPending = false;
     uint32_t muiGroundMaterial = 0;
     mutable bool mbBadSpeedLogged = false;
-    // An infinite tuning word was replaced by its default (told once).
-    mutable bool mbBadTuningLogged = false;
     bool mbTurning = false;
     bool mbAnimAllowsChange = false;
     bool mbSmoothPaused = false;

@@ -105,7 +105,7 @@ void Camera3rd::UpdateInfo() {
     // A field the block lacks keeps its value; a non-finite number is refused with a line.
     auto real = [this, &params](uint32_t offset, float& field, float scale) {
         if (params.Size() < offset + 4) return;
-        const float v = params.F32(offset, 0.0f);
+        const float v = params.F32Raw(offset, 0.0f);
         if (!std::isfinite(v)) {
             VK_LOG("camera", "F%u %s refuses a non-finite parameter at %u", camlog::Frame(), camlog::Name(mhSelf).szText, offset);
             return;

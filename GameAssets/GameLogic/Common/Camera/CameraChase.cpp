@@ -38,12 +38,16 @@ struct ChaseRect {
 
 ChaseRect ReadChaseRect(const camparams::Reader& params, uint32_t at) {
     ChaseRect r;
+    // Read as stored: the table's check refuses the whole table for a value that is not a number.
+    auto vec = [&params](uint32_t o) {
+        return BXVector3(params.F32Raw(o, 0.0f), params.F32Raw(o + 4, 0.0f), params.F32Raw(o + 8, 0.0f));
+    };
     for (uint32_t i = 0; i < 4; ++i) {
-        r.cam[i] = params.Vec(at + 12 + 12 * i, BXVector3());
-        r.look[i] = params.Vec(at + 60 + 12 * i, BXVector3());
+        r.cam[i] = vec(at + 12 + 12 * i);
+        r.look[i] = vec(at + 60 + 12 * i);
     }
-    r.fHalfHeight = params.F32(at + 108, 0.0f);
-    r.fHalfWidth = params.F32(at + 112, 0.0f);
+    r.fHalfHeight = params.F32Raw(at + 108, 0.0f);
+    r.fHalfWidth = params.F32Raw(at + 112, 0.0f);
     return r;
 }
 
@@ -161,7 +165,7 @@ uint32_t CameraChase::CheckTable(bool& refused) const {
     float previous = -INFINITY;
     for (uint32_t i = 0; i < slices; ++i) {
         const uint32_t slice = SliceAt(i);
-        const float key = slice != 0 ? params.F32(slice + 12, NAN) : NAN;
+        const float key = slice != 0 ? params.F32Raw(slice + 12, NAN) : NAN;
         if (!std::isfinite(key) || key < previous) {
             refused = true;
             return 0;

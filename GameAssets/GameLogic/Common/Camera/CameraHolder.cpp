@@ -469,7 +469,9 @@ GL_LOGIC_FACTORY(CameraHolder)
 // ---------------------------------------------------------------------------------------------
 
 CameraHolderVK3380::CameraHolderVK3380(void* paramData)
-    : CameraHolder(paramData), muiUniverseIndex(camparams::Reader(paramData).U32(32, 0)) {}
+    // A universe index the game does not have (0 and 1) is refused: universe 0 is taken.
+    : CameraHolder(paramData),
+      muiUniverseIndex(camparams::Reader(paramData, "CameraHolderVK3380").U32In(32, 0, 0, PlayerData::kHeroCount - 1)) {}
 
 CameraHolderVK3380::~CameraHolderVK3380() {
     PlayerData::PlayerSpecificData* hero = muiUniverseIndex < PlayerData::kHeroCount ? PlayerData::Hero(muiUniverseIndex) : nullptr;

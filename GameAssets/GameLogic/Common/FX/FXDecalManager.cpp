@@ -145,7 +145,7 @@ bool FXDecalManager::DecalCalculation(const void* argsBlock, BXMatrix4* matrix) 
                                            Args::kOffRotationMax, Args::kOffSizeMax,     Args::kOffFade,
                                            Args::kOffDelayMax,    Args::kOffOpacityMin,  Args::kOffOpacityMax};
     for (uint32_t off : kFloats) {
-        if (!std::isfinite(args.F32(off, 0.0f))) {
+        if (!std::isfinite(args.F32Raw(off, 0.0f))) {
             VK_LOG("fx", "F%u decal refused: value at +%u is not a number", fxlogic::Frame(), off);
             return false;
         }

@@ -44,7 +44,7 @@ bool IsCopy(GameObjHandle object) {
 }
 
 float Finite(const camparams::Reader& block, uint32_t offset, float fallback, const char* kind, const char* field) {
-    const float f = block.F32(offset, fallback);
+    const float f = block.F32Raw(offset, fallback);
     if (std::isfinite(f)) return f;
     VK_LOG("fx", "F%u %s %s refused %s", Frame(), kind, NameOf(kGameObjHandle_Self).sz, field);
     return fallback;

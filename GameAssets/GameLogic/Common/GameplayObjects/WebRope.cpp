@@ -189,12 +189,12 @@ void WebRope::Init() {
     // The template's block may name the class texture (word at 12) and the class width (float at
     // 16); a field past the block's end, a texture not found or a width not positive is ignored.
     if (mhSelf != smhBaseWebRopeHandle) return;
-    const ParamFields fields(GetParamData());
+    const ParamFields fields(GetParamData(), "WebRope");
     const uint32_t texture = fields.U32(12, 0xFFFFFFFFu);
     if (texture != 0xFFFFFFFFu && smhTextureHandle == 0xFFFFFFFFu && gpAPIResource != nullptr) {
         smhTextureHandle = gpAPIResource->FindResourceFromCRC(kTextureType, texture);
     }
-    const float width = fields.F32(16, 0.0f);
+    const float width = fields.F32In(16, 0.0f, 0.0f, 2.0f);
     if (width > 0.0f && std::isfinite(width)) smfClassWidth = width;
 }
 

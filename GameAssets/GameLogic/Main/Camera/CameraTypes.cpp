@@ -3,15 +3,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
 
 namespace camparams {
 
-Reader::Reader(const void* block) : mpData(static_cast<const uint8_t*>(block)), muiSize(0) {
+Reader::Reader(const void* block, const char* className)
+    : mpData(static_cast<const uint8_t*>(block)), muiSize(0), mszClass(className) {
     if (mpData == nullptr) return;
     std::memcpy(&muiSize, mpData, sizeof muiSize);
     if (muiSize < 4) mpData = nullptr, muiSize = 0;
@@ -25,15 +28,34 @@ uint32_t Reader::U32(uint32_t offset, uint32_t fallback) const {
 }
 
 float Reader::F32(uint32_t offset, float fallback) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    return F32In(offset, fallback, -kInf, kInf);
+}
+
+float Reader::F32Raw(uint32_t offset, float fallback) const {
     if (mpData == nullptr || uint64_t(offset) + 4 > muiSize) return fallback;
     float v;
     std::memcpy(&v, mpData + offset, sizeof v);
     return v;
 }
 
+float Reader::F32In(uint32_t offset, float fallback, float low, float high) const {
+    if (mpData == nullptr || uint64_t(offset) + 4 > muiSize) return fallback;
+    float v;
+    std::memcpy(&v, mpData + offset, sizeof v);
+    return ParamCheck::F32(mpData, mszClass, offset, v, fallback, low, high);
+}
+
+uint32_t Reader::U32In(uint32_t offset, uint32_t fallback, uint32_t low, uint32_t high) const {
+    if (mpData == nullptr || uint64_t(offset) + 4 > muiSize) return fallback;
+    return ParamCheck::U32(mpData, mszClass, offset, U32(offset, fallback), fallback, low, high);
+}
+
 BXVector3 Reader::Vec(uint32_t offset, const BXVector3& fallback) const {
     if (mpData == nullptr || uint64_t(offset) + 12 > muiSize) return fallback;
-    return BXVector3(F32(offset, 0.0f), F32(offset + 4, 0.0f), F32(offset + 8, 0.0f));
+    constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+    const BXVector3 v(F32(offset, kNotANumber), F32(offset + 4, kNotANumber), F32(offset + 8, kNotANumber));
+    return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z) ? fallback : v;
 }
 
 uint32_t Reader::ArrayElement(uint32_t offset, uint32_t index, uint32_t bytes, uint32_t* count) const {

@@ -107,15 +107,25 @@ void RunRelayedAction(void* data, Handler handler) {
 namespace camparams {
 
 // A logic object's parameter block read with bounds: the blob begins with its size word; fields
-// lie at byte offsets from the blob's start. A read past the end answers the default.
+// lie at byte offsets from the blob's start. A read past the end answers the default; so does a
+// float that is not a finite number (a vector with one such value answers the whole default) or
+// a field outside the range its reader gives, told once per block and field in the "logic"
+// channel with the class whose block it is (ParamCheck).
 class Reader {
 public:
-    explicit Reader(const void* block);
+    // className: the class whose block this is (null: the running object's).
+    explicit Reader(const void* block, const char* className = nullptr);
     bool Valid() const { return mpData != nullptr; }
     uint32_t Size() const { return muiSize; }
     uint32_t U32(uint32_t offset, uint32_t fallback) const;
     float F32(uint32_t offset, float fallback) const;
     BXVector3 Vec(uint32_t offset, const BXVector3& fallback) const;
+    // The same, with the field's allowed range (ends included).
+    uint32_t U32In(uint32_t offset, uint32_t fallback, uint32_t low, uint32_t high) const;
+    float F32In(uint32_t offset, float fallback, float low, float high) const;
+    // The stored float as it is, for a reader that refuses a value that is not a number itself
+    // (with its own line).
+    float F32Raw(uint32_t offset, float fallback) const;
     // The element table of the GLArgBlockArray at `offset` (16-bit self-relative offset, 16-bit
     // count): the byte offset of element i inside the block, or 0 when the array or the element
     // (with `bytes` bytes from its start) does not fit.
@@ -124,6 +134,7 @@ public:
 private:
     const uint8_t* mpData;
     uint32_t muiSize;
+    const char* mszClass;
 };
 
 }  // namespace camparams

@@ -2,10 +2,15 @@
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include <limits>
+
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
+#include "Engine/GameObj/GOGameObjHandle.h"
 #include "Platform/Os/Log.h"
 
 namespace DataUtil {
@@ -86,7 +91,78 @@ void MemFree(void* memory) {
 
 }  // namespace DataUtil
 
-ParamFields::ParamFields(const void* block) : mpBlock(static_cast<const uint8_t*>(block)), muiSize(0) {
+namespace ParamCheck {
+
+namespace {
+
+struct Told {
+    const void* pBlock;
+    uint32_t uiOffset;
+};
+Told sTold[16] = {};
+uint32_t suiNext = 0;
+std::mutex sToldLock;
+
+// True the first time a block's field is told: the recent ones are remembered, so a field read
+// every frame is not told every frame.
+bool FirstTime(const void* block, uint32_t offset) {
+    const std::lock_guard<std::mutex> hold(sToldLock);
+    for (const Told& t : sTold) {
+        if (t.pBlock == block && t.uiOffset == offset) return false;
+    }
+    sTold[suiNext] = {block, offset};
+    suiNext = (suiNext + 1) % 16;
+    return true;
+}
+
+}  // namespace
+
+const char* ClassOf(const void* block, const char* className) {
+    if (className != nullptr) return className;
+    if (gpAPILogic == nullptr) return "(no class)";
+    const char* running = gpAPILogic->GetClassName(kGameObjHandle_Self, nullptr);
+    if (running == nullptr) return "(no class)";
+    if (gpAPILogic->GetLogicInitArgs(kGameObjHandle_Self, nullptr) == block) return running;
+    thread_local char tName[96];
+    std::snprintf(tName, sizeof tName, "(a block read by %s)", running);
+    return tName;
+}
+
+float F32(const void* block, const char* className, uint32_t offset, float v, float fallback, float low, float high) {
+    const bool finite = std::isfinite(v);
+    if (finite && v >= low && v <= high) return v;
+    if (FirstTime(block, offset)) {
+        if (!finite) {
+            VK_LOG("logic", "class %s: parameter block field 0x%X is %g, not a finite number: its default %g is used",
+                   ClassOf(block, className), offset, double(v), double(fallback));
+        } else {
+            VK_LOG("logic", "class %s: parameter block field 0x%X is %g, outside %g..%g: its default %g is used",
+                   ClassOf(block, className), offset, double(v), double(low), double(high), double(fallback));
+        }
+    }
+    return fallback;
+}
+
+uint32_t U32(const void* block, const char* className, uint32_t offset, uint32_t v, uint32_t fallback, uint32_t low,
+             uint32_t high) {
+    if (v >= low && v <= high) return v;
+    if (FirstTime(block, offset)) {
+        VK_LOG("logic", "class %s: parameter block field 0x%X is %u, outside %u..%u: its default %u is used",
+               ClassOf(block, className), offset, v, low, high, fallback);
+    }
+    return fallback;
+}
+
+void ForgetTold() {
+    const std::lock_guard<std::mutex> hold(sToldLock);
+    for (Told& t : sTold) t = {nullptr, 0};
+    suiNext = 0;
+}
+
+}  // namespace ParamCheck
+
+ParamFields::ParamFields(const void* block, const char* className)
+    : mpBlock(static_cast<const uint8_t*>(block)), muiSize(0), mszClass(className) {
     if (mpBlock != nullptr) std::memcpy(&muiSize, mpBlock, 4);
 }
 
@@ -101,35 +177,19 @@ uint32_t ParamFields::U32(uint32_t offset, uint32_t fallback) const {
     return v;
 }
 
-namespace {
-
-// A float field that is not a number (NaN, infinite) is named once per block and field: the
-// recent ones are remembered, so a field read every frame is not told every frame.
-void ReportNonFiniteField(const uint8_t* block, uint32_t offset, float value, float fallback) {
-    struct Told {
-        const uint8_t* pBlock;
-        uint32_t uiOffset;
-    };
-    static Told sTold[16] = {};
-    static uint32_t suiNext = 0;
-    static std::mutex sLock;
-    const std::lock_guard<std::mutex> hold(sLock);
-    for (const Told& t : sTold) {
-        if (t.pBlock == block && t.uiOffset == offset) return;
-    }
-    sTold[suiNext] = {block, offset};
-    suiNext = (suiNext + 1) % 16;
-    VK_LOG("logic", "parameter block field 0x%X is %g, not a finite number: its default %g is used", offset,
-           double(value), double(fallback));
+float ParamFields::F32(uint32_t offset, float fallback) const {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    return F32In(offset, fallback, -kInf, kInf);
 }
 
-}  // namespace
+uint32_t ParamFields::U32In(uint32_t offset, uint32_t fallback, uint32_t low, uint32_t high) const {
+    if (!Has(offset)) return fallback;
+    return ParamCheck::U32(mpBlock, mszClass, offset, U32(offset, fallback), fallback, low, high);
+}
 
-float ParamFields::F32(uint32_t offset, float fallback) const {
+float ParamFields::F32In(uint32_t offset, float fallback, float low, float high) const {
     if (!Has(offset)) return fallback;
     float v;
     std::memcpy(&v, mpBlock + offset, 4);
-    if (std::isfinite(v)) return v;
-    ReportNonFiniteField(mpBlock, offset, v, fallback);
-    return fallback;
+    return ParamCheck::F32(mpBlock, mszClass, offset, v, fallback, low, high);
 }

@@ -34,18 +34,42 @@ void MemFree(void* block);
 
 }  // namespace DataUtil
 
+// The checks of values read from a game class's parameter block. A value that fails them is
+// replaced by the class's default and told in one "logic" line per block and field, naming the
+// class whose block it is and the field: the class given, else the running object's class when
+// the block is its own.
+namespace ParamCheck {
+
+// The name of the class whose block is read, for log lines.
+const char* ClassOf(const void* block, const char* className);
+// v when finite and within [low, high], else fallback (told).
+float F32(const void* block, const char* className, uint32_t offset, float v, float fallback, float low, float high);
+// v when within [low, high], else fallback (told).
+uint32_t U32(const void* block, const char* className, uint32_t offset, uint32_t v, uint32_t fallback, uint32_t low,
+             uint32_t high);
+// Forgets which fields were told (tests).
+void ForgetTold();
+
+}  // namespace ParamCheck
+
 // The 32-bit fields of a level object's parameter block (its first word is the block's size):
 // a field past the block's end, or a block that is missing, reads as the fallback; so does a
-// float field that is not a finite number (told once in the "logic" channel).
+// float field that is not a finite number, or a field outside the range its reader gives
+// (told once per block and field, see ParamCheck).
 class ParamFields {
 public:
-    explicit ParamFields(const void* block);
+    // className: the class whose block this is (null: the running object's).
+    explicit ParamFields(const void* block, const char* className = nullptr);
     bool Has(uint32_t offset) const;
     uint32_t U32(uint32_t offset, uint32_t fallback = 0) const;
     float F32(uint32_t offset, float fallback = 0.0f) const;
+    // The same, with the field's allowed range (ends included).
+    uint32_t U32In(uint32_t offset, uint32_t fallback, uint32_t low, uint32_t high) const;
+    float F32In(uint32_t offset, float fallback, float low, float high) const;
     bool Present() const { return mpBlock != nullptr; }
 
 private:
     const uint8_t* mpBlock;
     uint32_t muiSize;
+    const char* mszClass;
 };

@@ -44,15 +44,16 @@ VKForceWalkModule::VKForceWalkModule() : VKExternalControlModule(kStateCount), m
 
 bool ParamDescBlocks::VKForceWalkArgs::Read(const void* block, VKForceWalkArgs& out) {
     out = VKForceWalkArgs();
-    const ParamFields f(block);
+    // A walk faster than a run (20 m/s) or an angle beyond a full turn is refused.
+    const ParamFields f(block, "VKForceWalkModule");
     if (!f.Present()) return false;
     out.uiHeldObject = f.U32(12, kFwNone);
     out.uiHeldIdleAnim = f.U32(16, kFwNone);
     out.uiHeldWalkAnim = f.U32(20, kFwNone);
     out.uiHeroIdleAnim = f.U32(24, kFwNone);
     out.uiHeroWalkAnim = f.U32(28, kFwNone);
-    out.fWalkSpeed = f.F32(32, 0.0f);
-    for (uint32_t i = 0; i < 4; ++i) out.afAnglesDeg[i] = f.F32(36 + 4 * i, 0.0f);
+    out.fWalkSpeed = f.F32In(32, 0.0f, 0.0f, 20.0f);
+    for (uint32_t i = 0; i < 4; ++i) out.afAnglesDeg[i] = f.F32In(36 + 4 * i, 0.0f, -360.0f, 360.0f);
     out.bStopAnimOnDeactivate = f.U32(52, 0);
     out.uiHeldAdditiveAnim = f.U32(56, kFwNone);
     out.bNeedLanding = f.U32(60, 0);
