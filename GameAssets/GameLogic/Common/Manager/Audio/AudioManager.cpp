@@ -275,14 +275,15 @@ GL_LOGIC_FACTORY(AudioManager)
 // ---------------------------------------------------------------------------------------------
 // The stacks.
 
-uint32_t AudioManager::AddMusicStatus(const AudioManagerMusicStatusData& status, uint32_t priority) {
+uint32_t AudioManager::AddMusicStatus(const AudioManagerMusicStatusData& status,
+                                      Enums::AudioManager_MusicPriority_e priority) {
     uint32_t handle = kNoStatus;
     AudioChangeStack<AudioManagerMusicStatusData>(smMusicPriorityData, [&] { handle = smMusicPriorityData.Add(status, priority); },
                                              SetMusicStatus, LogMusic);
     return handle;
 }
 
-uint32_t AudioManager::AddAmbianceStatus(AudioManagerMusicStatusData status, uint32_t priority) {
+uint32_t AudioManager::AddAmbianceStatus(AudioManagerMusicStatusData status, Enums::AudioManager_MusicPriority_e priority) {
     uint32_t handle = kNoStatus;
     AudioChangeStack<AudioManagerMusicStatusData>(smAmbiancePriorityData,
                                              [&] { handle = smAmbiancePriorityData.Add(status, priority); },
@@ -290,7 +291,7 @@ uint32_t AudioManager::AddAmbianceStatus(AudioManagerMusicStatusData status, uin
     return handle;
 }
 
-uint32_t AudioManager::AddSoundStatus(AudioManagerSoundStatusData status, uint32_t priority) {
+uint32_t AudioManager::AddSoundStatus(AudioManagerSoundStatusData status, AudioManager_SoundPriority_e priority) {
     uint32_t handle = kNoStatus;
     AudioChangeStack<AudioManagerSoundStatusData>(smSoundPriorityData, [&] { handle = smSoundPriorityData.Add(status, priority); },
                                              SetSoundStatus, LogSoundTop);

@@ -14,6 +14,13 @@
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
 #include "GameAssets/GameLogic/Main/Helper/PriorityHelper.h"
 
+namespace Enums {
+// A music or ambiance status's priority on its stack (a larger number wins).
+using AudioManager_MusicPriority_e = uint32_t;
+}  // namespace Enums
+// A sound-effect mode's priority on its stack (a larger number wins).
+using AudioManager_SoundPriority_e = uint32_t;
+
 // A music or ambiance status.
 struct AudioManagerMusicStatusData {
     enum Kind_e : uint8_t { kPlay = 0, kStop = 1, kPause = 2 };
@@ -80,9 +87,9 @@ public:
 
     // Push a status with a priority (higher wins, ties to the later slot): its handle, or
     // kNoStatus when the stack already holds 10. The new top is applied when it changed.
-    static uint32_t AddMusicStatus(const AudioManagerMusicStatusData& status, uint32_t priority);
-    static uint32_t AddAmbianceStatus(AudioManagerMusicStatusData status, uint32_t priority);
-    static uint32_t AddSoundStatus(AudioManagerSoundStatusData status, uint32_t priority);
+    static uint32_t AddMusicStatus(const AudioManagerMusicStatusData& status, Enums::AudioManager_MusicPriority_e priority);
+    static uint32_t AddAmbianceStatus(AudioManagerMusicStatusData status, Enums::AudioManager_MusicPriority_e priority);
+    static uint32_t AddSoundStatus(AudioManagerSoundStatusData status, AudioManager_SoundPriority_e priority);
     // Remove by handle; an unknown handle changes nothing. The new top (a default record when
     // none is left) is applied when it changed.
     static void RemoveMusicStatus(uint32_t handle);
