@@ -340,7 +340,7 @@ void FrontScreenControl::HandleIntroFrontScreen() {
 
 void FrontScreenControl::SkipIntroCutscene(bool toSaveSelect) {
     FrontTransitionScreen(1.0f, 1.0f);
-    FrontStartTimer(toSaveSelect ? kTimerSkipToSaveSelect : kTimerNewGame, 1.0f);
+    FrontStartTimer(toSaveSelect ? kTimer_SkipToSaveSelect : kTimerNewGame, 1.0f);
     FrontStartTimer(kTimerStopIntro, 0.5f);
 }
 
@@ -400,7 +400,7 @@ void FrontScreenControl::OnTimer(const void* data) {
     if (timer.uiId == kTimerNewGame) {
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_FrontStartTransition, nullptr, 0, kPostQueue_Auto);
-    } else if (timer.uiId == kTimerSkipToSaveSelect) {
+    } else if (timer.uiId == kTimer_SkipToSaveSelect) {
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(FrontFind(kFrontObjType, kSaveSelectCRC), nullptr, kMsg_Activate, nullptr, 0,
                                     kPostQueue_Auto);

@@ -42,7 +42,7 @@ public:
     static constexpr uint32_t kChallengeMenuMessage = 0xF9798FE5u;
     static constexpr uint32_t kBackgroundWindow = 0x84208F83u;
     static constexpr uint32_t kFadeWindows[2] = {0x8680DAC8u, 0x3BE27DD9u};
-    static constexpr uint32_t kTimerSkipToSaveSelect = 0x3CFC78ABu;
+    static constexpr uint32_t kTimer_SkipToSaveSelect = 0x3CFC78ABu;
     static constexpr uint32_t kTimerNewGame = 0xF18F9D63u;
     static constexpr uint32_t kTimerStopIntro = 0x7C4B2EACu;
     static constexpr uint32_t kFrontMusicCRC = 0xB1122266u;

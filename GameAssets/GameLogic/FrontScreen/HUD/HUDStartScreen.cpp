@@ -53,8 +53,8 @@ HUDStartScreen::HUDStartScreen(void* paramData)
     SetStateFn(kState_Intro, nullptr, StateFn(&HUDStartScreen::EnterIntro), nullptr);
     SetStateFn(kState_SigningIn, nullptr, StateFn(&HUDStartScreen::EnterSigningIn), nullptr);
     SetStateFn(kState_Loading, nullptr, StateFn(&HUDStartScreen::EnterLoading), nullptr);
-    SetStateFn(kState_CheckEarlierSaveGame, nullptr, StateFn(&HUDStartScreen::EnterCheckEarlierSaveGame), nullptr);
-    SetStateFn(kState_PostSignIn, nullptr, StateFn(&HUDStartScreen::EnterPostSignIn), nullptr);
+    SetStateFn(kState_CheckQuorvaneSaveGame, nullptr, StateFn(&HUDStartScreen::EnterCheckQuorvaneSaveGame), nullptr);
+    SetStateFn(kState_PostSignIn, nullptr, StateFn(&HUDStartScreen::PostSignIn), nullptr);
     SetStateFn(kState_Closing, UpdateFn(&HUDStartScreen::UpdateClosing), nullptr, nullptr);
 }
 
@@ -163,7 +163,7 @@ void HUDStartScreen::EnterLoading(uint32_t) {
     StartSend(SaveGameManagerLink::smhSaveManager, kMsg_SaveGameLoadRequest, &request);
 }
 
-void HUDStartScreen::EnterCheckEarlierSaveGame(uint32_t) {
+void HUDStartScreen::EnterCheckQuorvaneSaveGame(uint32_t) {
     SetNextState(kState_PostSignIn);
     if (SaveGameManager::smSaveGameData.uiEarlierGameFound == 0) {
         GameObjHandle self = Self();
@@ -171,7 +171,7 @@ void HUDStartScreen::EnterCheckEarlierSaveGame(uint32_t) {
     }
 }
 
-void HUDStartScreen::EnterPostSignIn(uint32_t) { HandleAfterSignIn(); }
+void HUDStartScreen::PostSignIn(uint32_t) { HandleAfterSignIn(); }
 
 void HUDStartScreen::HandleAfterSignIn() {
     mpPendingCall = SaveGameManager::IsAutoSave() ? &HUDStartScreen::Continue : &HUDStartScreen::ContinueWithoutSaving;
@@ -239,13 +239,13 @@ int32_t HUDStartScreen::HandleMessage(uint32_t message, void* data) {
             return 1;
         }
         case kMsg_AnimCueEnd:
-            if (gpAPIGameObj != nullptr) gpAPIGameObj->TimerSingleShot(kGameObjHandle_Self, nullptr, kTimerReady, kReadyTime, false);
+            if (gpAPIGameObj != nullptr) gpAPIGameObj->TimerSingleShot(kGameObjHandle_Self, nullptr, kTimer_StartScreenReady, kReadyTime, false);
             return 1;
         case kStartTimerMessage: {
             if (data == nullptr) return 1;
             Timer_MsgData timer{};
             std::memcpy(&timer, data, sizeof timer);
-            if (timer.uiId == kTimerReady) SetNextState(kState_Active);
+            if (timer.uiId == kTimer_StartScreenReady) SetNextState(kState_Active);
             return 1;
         }
         case kMsg_InputEvent: {

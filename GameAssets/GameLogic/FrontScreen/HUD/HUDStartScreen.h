@@ -21,7 +21,7 @@ public:
         kState_Intro = 2,
         kState_SigningIn = 3,
         kState_Loading = 4,
-        kState_CheckEarlierSaveGame = 5,
+        kState_CheckQuorvaneSaveGame = 5,
         kState_PostSignIn = 6,
         kState_Closing = 8,
         kStateCount = 10
@@ -32,7 +32,7 @@ public:
     static constexpr uint32_t kTitleWindowB = 0x1DA918F8u;
     static constexpr uint32_t kTitleChildWindow = 0x981B6BDEu;
     static constexpr uint32_t kTitleHolderCRC = 0x999D27ABu;
-    static constexpr uint32_t kTimerReady = 0xBABE0001u;
+    static constexpr uint32_t kTimer_StartScreenReady = 0xBABE0001u;
     static constexpr float kReadyTime = 0.25f;
     static constexpr float kTitleFadeTime = 0.3f;
     static constexpr uint32_t kStartInput = 12;
@@ -62,8 +62,8 @@ private:
     void ExitActive(uint32_t next);
     void EnterSigningIn(uint32_t previous);
     void EnterLoading(uint32_t previous);
-    void EnterCheckEarlierSaveGame(uint32_t previous);
-    void EnterPostSignIn(uint32_t previous);
+    void EnterCheckQuorvaneSaveGame(uint32_t previous);
+    void PostSignIn(uint32_t previous);
     void UpdateClosing(float dt);
     void RunPendingCall();
     void FadeTitlesIn();
