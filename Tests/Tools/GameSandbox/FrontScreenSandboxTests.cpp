@@ -174,6 +174,25 @@ TEST(FrontScreenControl, OpensTheWantedMenuOnceActive) {
     }
 }
 
+TEST(FrontScreenControl, OneInputMaskForAllInstancesGivenBackWithThem) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("front");
+        auto owned = std::make_unique<FrontRig>(dir.Path(), 5);
+        FrontRig& rig = *owned;
+        const sandbox::Obj second = rig.sb.Spawn("FrontScreenControl", {}, {.package = 4, .name = "SecondFront"});
+        rig.Run(2);
+        rig.Prepare();
+        rig.sb.Send(second, GameMessages::kMsg_CutscenePrepared, FrontBytes(rig.sb.Handle(rig.intro)));
+        rig.Run(3);
+        EXPECT_EQ(rig.Count("front screen active menu 5"), 2u);
+        EXPECT_EQ(rig.Count("[game] input mask 0x00000002 @3"), 1u);
+        EXPECT_NE(FrontScreenControl::smuiInputMaskHandle, 0u);
+        ASSERT_TRUE(rig.sb.Unload(second));
+        rig.Run(1);
+        EXPECT_EQ(FrontScreenControl::smuiInputMaskHandle, 0u);
+    });
+}
+
 TEST(FrontScreenControl, TheIntroPlaysAndStopsAtOnceWhenReturningToAMenu) {
     struct Case {
         const char* name;

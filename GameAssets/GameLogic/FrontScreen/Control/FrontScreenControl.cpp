@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -186,6 +187,7 @@ void FrontScreenControl::EnterActive(uint32_t) {
     const HUD background(kBackgroundWindow);
     if (background.IsValid()) background.SetFlag(kFrontWindowFlag);
     FrontSendU32(FrontFind(kFrontAnyType, kEnteredReceiverCRC), kMsg_FrontScreenEntered, 0);
+    if (gpAPIDebug != nullptr) gpAPIDebug->ResetUsedMemPeak(kMemHeap_Current);  // -1: every heap
     mfActiveTime = 0.0f;
     if (muiSoundStatus == kNone) {
         AudioManagerSoundStatusData sound;
