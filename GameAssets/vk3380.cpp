@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     platform::Options options;
     const int status = platform::ParseProgramOptions("vk3380", "vk3380 --rom DIR [options]", nullptr, argc, argv,
-                                                     platform::kOpt_All, &options);
+                                                     platform::kOpt_All | platform::kOpt_QuickStart, &options);
     if (status >= 0) return status;
     if (options.romDir.empty()) {
         std::fprintf(stderr, "vk3380: no ROM directory: give --rom DIR (--help lists the options)\n");

@@ -82,6 +82,9 @@ const OptionText kOptionTexts[] = {
                      "                     rename-fails (a save is written but not put in place)\n"},
     {kOpt_FrameClock, "  --frame-clock      run on the frame clock (one display period per vertical sync, as\n"
                       "                     headless --png runs do): repeatable frames, also in a window\n"},
+    {kOpt_QuickStart, "  --quick-start      boot straight into a new game in slot 0 of the --save directory at\n"
+                      "                     the area the input script's \"# start\" line names: no logos, legal\n"
+                      "                     pages or front end (an input script's \"# quick-start\" line does the same)\n"},
     {kOpt_GpuThreads, "  --gpu-threads N    threads drawing on the software GPU, 1 to 64 (default: the cores\n"
                       "                     available, up to 8); the pictures are the same for every N\n"},
 };
@@ -140,6 +143,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
                                    {"--window", kOpt_Window}, {"--scale", kOpt_Scale},
                                    {"--eye", kOpt_Eye},       {"--3d-slider", kOpt_3DSlider},
                                    {"--frame-clock", kOpt_FrameClock}, {"--sound-mode", kOpt_SoundMode},
+                                   {"--quick-start", kOpt_QuickStart},
                                    {"--gpu-threads", kOpt_GpuThreads},
                                    {"--wav", kOpt_Wav},       {"--date", kOpt_Date},
                                    {"--save-fault", kOpt_SaveFault}};
@@ -165,6 +169,10 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error, unsig
         }
         if (bit == kOpt_FrameClock) {
             o.frameClock = true;
+            continue;
+        }
+        if (bit == kOpt_QuickStart) {
+            o.quickStart = true;
             continue;
         }
         if (i + 1 >= argc) {

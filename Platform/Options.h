@@ -27,6 +27,7 @@ struct Options {
     uint32_t pngDisplays = 7;        // and what --png writes (display bits, 1 << index: both eyes unless one is named)
     float slider3d = 1.0f;    // --3d-slider V: the 3D slider's position, 0 to 1
     bool frameClock = false;  // --frame-clock: the clock moves one display period per vertical sync
+    bool quickStart = false;  // --quick-start: the game boots straight into a new game in the arena
     uint8_t soundMode = 1;    // --sound-mode mono|stereo|surround: the console's sound output setting
     uint32_t gpuThreads = 0;  // --gpu-threads N: software GPU drawing threads, 1 to 64 (0: cores up to 8)
     std::string wavFile;      // --wav FILE: write the sound mix as a WAV file
@@ -58,6 +59,8 @@ enum OptionBits : unsigned {
     kOpt_Date = 1u << 18,
     kOpt_SaveFault = 1u << 19,
     kOpt_All = 0xFFFFFu,
+    // The game's own: not part of kOpt_All.
+    kOpt_QuickStart = 1u << 20,
 };
 
 // Application memory accepted by --app-memory.

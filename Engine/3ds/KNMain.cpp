@@ -92,6 +92,8 @@ int KNMain() {
     // The game's demo levels read where the input script starts from the debug variables.
     const std::string& startArea = platform::HidScriptStartArea();
     GLAPIDebug::SetDebugVar(kGLDebugVar_StartArea, startArea.empty() ? 0u : BUCRCGenerate(startArea.c_str()));
+    const bool quickStart = platform::GetOptions().quickStart || platform::HidScriptQuickStart();
+    GLAPIDebug::SetDebugVar(kGLDebugVar_QuickStart, quickStart ? 1u : 0u);
     MMMemoryMgrImp::GetWorkBuffer()->Init(0x100000);
 
     bool ok = KNEngineMgr::Run();

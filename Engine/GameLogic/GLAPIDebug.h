@@ -39,12 +39,15 @@ enum GLBinFileOpenModes_e : uint32_t {
 };
 
 // Debug variables and files.
-constexpr uint32_t kGLDebugVarCount = 51;
+constexpr uint32_t kGLDebugVarCount = 52;
 constexpr uint32_t kGLDebugBinFiles = 10;
 constexpr uint32_t kGLDebugBinFileTag = 0xFABD;
 // The debug variable in which the entry function leaves the CRC-32 of the area the input
 // script starts in ("# start AREA"); 0 when the script names none.
 constexpr uint32_t kGLDebugVar_StartArea = 50;
+// The debug variable in which the entry function leaves 1 when the game is to boot straight into
+// a new game at the start area (--quick-start, or the input script's "# quick-start" line).
+constexpr uint32_t kGLDebugVar_QuickStart = 51;
 
 // Engine version numbers the table reports.
 constexpr uint32_t kGLAPIVersionMajor = 10;

@@ -24,6 +24,7 @@ bool sSampled = false;
 bool sDebugConnected = false;
 bool sInitialized = false;
 std::string sStartArea;
+bool sQuickStart = false;
 HidFrameState sCurrent;
 uint32_t sPrevButtons = 0;
 uint32_t sPrevDebugButtons = 0;
@@ -128,6 +129,7 @@ bool ParseItems(const std::vector<std::string_view>& words, size_t first, HidFra
 void HidReset() {
     sChanges.clear();
     sStartArea.clear();
+    sQuickStart = false;
     sHidFrame = 0;
     sSampled = false;
     sDebugConnected = false;
@@ -182,12 +184,19 @@ bool HidLoadInputScript(const char* path, char* error, unsigned errorSize) {
     if (!HidParseInputScript(text.data(), text.size(), path, &changes, &usesDebug, error, errorSize)) return false;
     for (const HidScriptChange& c : changes) HidSetFrameState(c.frame, c.state);
     sStartArea = HidFindStartArea(text.data(), text.size());
+    sQuickStart = HidFindQuickStart(text.data(), text.size());
+    if (sQuickStart) VK_LOG("hid", "input script %s quick-starts", path);
     if (!sStartArea.empty()) VK_LOG("hid", "input script %s starts in area %s", path, sStartArea.c_str());
     if (usesDebug) sDebugConnected = true;
     return true;
 }
 
-std::string HidFindStartArea(const char* text, size_t length) {
+namespace {
+
+// The words of each comment line that opens a script (before its first frame line), each line's
+// words after the '#'; `visit` answers true to stop.
+template <class Visit>
+void HidVisitOpeningComments(const char* text, size_t length, Visit visit) {
     const std::string_view all(text != nullptr ? text : "", text != nullptr ? length : 0);
     size_t pos = 0;
     while (pos < all.size()) {
@@ -200,7 +209,6 @@ std::string HidFindStartArea(const char* text, size_t length) {
         while (!line.empty() && blank(line.back())) line.remove_suffix(1);
         if (line.empty()) continue;
         if (line.front() != '#') break;  // the first frame line ends the opening comments
-        // "# start NAME": exactly these three words.
         std::vector<std::string_view> words;
         size_t i = 1;
         while (i < line.size()) {
@@ -209,14 +217,36 @@ std::string HidFindStartArea(const char* text, size_t length) {
             while (i < line.size() && !blank(line[i])) ++i;
             if (i > from) words.push_back(line.substr(from, i - from));
         }
-        if (words.size() != 2 || words[0] != "start" || words[1].size() > kMaxStartAreaName) continue;
+        if (visit(words)) return;
+    }
+}
+
+}  // namespace
+
+std::string HidFindStartArea(const char* text, size_t length) {
+    std::string area;
+    HidVisitOpeningComments(text, length, [&area](const std::vector<std::string_view>& words) {
+        // "# start NAME": exactly these three words.
+        if (words.size() != 2 || words[0] != "start" || words[1].size() > kMaxStartAreaName) return false;
         const bool named = std::all_of(words[1].begin(), words[1].end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         });
-        if (named) return std::string(words[1]);
-    }
-    return std::string();
+        if (named) area = std::string(words[1]);
+        return named;
+    });
+    return area;
 }
+
+bool HidFindQuickStart(const char* text, size_t length) {
+    bool quick = false;
+    HidVisitOpeningComments(text, length, [&quick](const std::vector<std::string_view>& words) {
+        quick = words.size() == 1 && words[0] == "quick-start";
+        return quick;
+    });
+    return quick;
+}
+
+bool HidScriptQuickStart() { return sQuickStart; }
 
 const std::string& HidScriptStartArea() { return sStartArea; }
 

@@ -124,6 +124,12 @@ std::string HidFindStartArea(const char* text, size_t length);
 // thread.
 const std::string& HidScriptStartArea();
 
+// A comment line "# quick-start" among the script's opening comment lines (as for the start
+// line) asks the game to boot straight into a new game at the start area. Any thread.
+bool HidFindQuickStart(const char* text, size_t length);
+// The loaded input script asks for a quick start. Main thread.
+bool HidScriptQuickStart();
+
 // Sets the state from the given frame on, like a script line (tests). Main thread.
 void HidSetFrameState(uint32_t frame, const HidFrameState& state);
 // Connects or disconnects the debug pad (disconnected until a script uses it).

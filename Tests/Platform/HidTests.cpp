@@ -303,3 +303,34 @@ TEST(HidScript, StartAreaFromTheOpeningComments) {
     HidReset();
     EXPECT_EQ(HidScriptStartArea(), "");
 }
+
+// A "# quick-start" line among the opening comments switches the game's quick start on.
+TEST(HidScript, QuickStartFromTheOpeningComments) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool quick;
+    };
+    const Case cases[] = {
+        {"third header line", "# offset 130\n# start Start\n# quick-start\n140 pad 0 150\n", true},
+        {"blanks around", "  #  quick-start \r\n1 a\n", true},
+        {"none", "# offset 0\n# start Start\n1 a\n", false},
+        {"after the first frame line", "1 a\n# quick-start\n", false},
+        {"a sentence", "# quick-start is not here\n1 a\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HidFindQuickStart(c.text, std::strlen(c.text)), c.quick);
+        // The start line is still found beside it.
+        if (c.quick && std::strstr(c.text, "start Start") != nullptr)
+            EXPECT_EQ(HidFindStartArea(c.text, std::strlen(c.text)), "Start");
+    }
+    HidReset();
+    const std::string path = WriteTemp("# offset 130\n# start Start\n# quick-start\n");
+    char error[512] = {0};
+    ASSERT_TRUE(HidLoadInputScript(path.c_str(), error, sizeof(error))) << error;
+    EXPECT_TRUE(HidScriptQuickStart());
+    unlink(path.c_str());
+    HidReset();
+    EXPECT_FALSE(HidScriptQuickStart());
+}

@@ -210,6 +210,11 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDKey", {kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyUsed, kMsg_LevelRespawned}},
     {"LegalScreen", {kMsg_LegalStart, kMsg_LegalReady, kMsg_LegalStart}},
     {"LegalControl", {kMsg_LegalReady, kMsg_LegalReady}},
+    {"FrontScreenControl", {kMsg_TitlePassed, kMsg_FrontStartGame, kMsg_Activate, 5, GameMessages::kMsg_CutsceneEnd,
+                            kMsg_CutsceneStart, GameMessages::kMsg_CutscenePrepared, kMsg_Deactivate}},
+    {"CacheManager", {kMsg_CacheWake, kMsg_CacheWakeAlt}},
+    {"HUDStartScreen", {kMsg_Activate, kMsg_InputEvent, 5, kMsg_SaveGameExistsResult, kMsg_SelectStorage,
+                        kMsg_StartScreenShowTitle, kMsg_SaveGameLoaded, kMsg_Deactivate}},
     {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
                            kMsg_ComboResetCurrent, kMsg_Reset}},
     {"ComboTrace", {kMsg_ComboInputReleased, kMsg_ComboChargeStarted, kMsg_ComboHoldStarted, kMsg_ComboHoldCompleted}},
@@ -253,6 +258,7 @@ constexpr ClassActions kClassActions[] = {
     {"HUDGenericTimer", {kAction_GenericTimerStart, kAction_GenericTimerPause, kAction_GenericTimerResume, kAction_GenericTimerHide}},
     {"HUDDoorTimer", {kAction_DoorTimerStart}},
     {"HUDFlash", {kAction_HUDFlashStart, kAction_HUDFlashStop}},
+    {"FrontScreenControl", {kAction_IntroFrontScreen}},
 };
 
 // Sends one action record {0, action, 0, input..., zeros} to the object.

@@ -101,6 +101,9 @@ constexpr uint32_t kGameHudPackage = 999;
 // frames). The transition's 1.0 s out runs under the first steps.
 constexpr unsigned long kArenaLoadDelay = 90;
 constexpr unsigned long kLoadingScreenExit = 20;
+// The frames a quick start takes to ask for the arena (the save file's load as at sign-in, with
+// room to spare).
+constexpr unsigned long kQuickStartAsk = 50;
 constexpr uint32_t kSubtitleManagerCRC = 0x55D262BBu;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
@@ -1791,7 +1794,9 @@ bool ReadText(const std::string& path, std::string* text) {
 // Each input script of the game: "# offset P", "# start Start", the start-up prefix, then its
 // steps moved on by P frames (comment lines kept as they are). The prefix comes from
 // Input/startup-prefix.txt, whose first line "# offset P" gives the frames it takes (a multiple
-// of 10).
+// of 10). A script whose first line is "# quick-start" skips the front end instead: "# offset Q",
+// "# start AREA", "# quick-start", then its steps moved on by Q, the frames a quick start takes
+// until the arena is active behind its loading screen.
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
     std::string prefix;
@@ -1831,7 +1836,12 @@ bool WriteInputScripts(const std::string& root) {
             if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;
             continue;
         }
-        std::string out = "# offset " + std::to_string(offset) + "\n# start " + areaName + "\n" + prefix;
+        // A quick-starting script boots straight into the arena.
+        const bool quick = text.rfind("# quick-start\n", 0) == 0;
+        if (quick) text.erase(0, text.find('\n') + 1);
+        const unsigned long steps = quick ? kQuickStartAsk + kArenaLoadDelay + kLoadingScreenExit : offset;
+        std::string out = "# offset " + std::to_string(steps) + "\n# start " + areaName + "\n" +
+                          (quick ? std::string("# quick-start\n") : prefix);
         size_t pos = 0;
         while (pos < text.size()) {
             size_t end = text.find('\n', pos);
@@ -1843,7 +1853,7 @@ bool WriteInputScripts(const std::string& root) {
             if (line.empty() || line[0] == '#' || rest == line.c_str()) {
                 out += line + "\n";
             } else {
-                out += std::to_string(frame + offset) + rest + "\n";
+                out += std::to_string(frame + steps) + rest + "\n";
             }
         }
         if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", out)) {

@@ -211,7 +211,10 @@ class BaseObject;
     X(HUDObjectiveCounter) \
     X(HUDKey) \
     X(LegalScreen) \
-    X(LegalControl)
+    X(LegalControl) \
+    X(FrontScreenControl) \
+    X(CacheManager) \
+    X(HUDStartScreen)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -36,7 +36,7 @@ TEST(APIDebugTable, VersionsAndVariables) {
         uint32_t index;
         uint32_t want;
     };
-    const Case cases[] = {{0, 11}, {50, 12}, {51, 0}, {0xFFFFFFFFu, 0}};
+    const Case cases[] = {{0, 11}, {50, 12}, {51, 13}, {52, 0}, {0xFFFFFFFFu, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         GLAPIDebug::SetDebugVar(c.index, c.want == 0 ? 99 : c.want);

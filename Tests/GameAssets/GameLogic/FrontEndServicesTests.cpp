@@ -8,6 +8,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
 #include "GameAssets/GameLogic/Legal/Control/LegalControl.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 
 namespace {
@@ -41,6 +42,19 @@ TEST(FrontEndServicesTests, EachServiceAnswersAsTheFrontEndReadsIt) {
                     LegalControl::CountsAsLoaded(LevelManager::kState_Loaded) &&
                     LegalControl::CountsAsLoaded(LevelManager::kState_Activated) &&
                     LegalControl::CountsAsLoaded(LevelManager::kState_Refused);
+         }},
+        {"HUDManager::AddForceHUDAction on a layer holds a handle until removed",
+         [] {
+             static HUDElementData elements[kHUDElementCount];
+             static HUDLayerData layers[kHUDLayerCount];
+             HUDManager::UseArrays(elements, layers);
+             const uint32_t handle = HUDManager::AddForceHUDAction(kHUDLayer_FrontScreen, kHUDForce_Show, 20);
+             const bool held = handle != kHUDForceActionFull;
+             HUDManager::RemoveForceHUDAction(kHUDLayer_FrontScreen, handle);
+             const bool outOfRange = HUDManager::AddForceHUDAction(0xF0000000u + kHUDLayerCount, kHUDForce_Show, 20) ==
+                                     kHUDForceActionFull;
+             HUDManager::ResetAll();
+             return held && outOfRange;
          }},
     };
     for (const Case& c : cases) {

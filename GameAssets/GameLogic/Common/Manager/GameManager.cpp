@@ -504,6 +504,17 @@ void GameManager::NewGame() {
     ChallengeManager::ResetData();
 }
 
+void GameManager::NewGameKeepingOptions() {
+    const float music = AudioManager::smfUserMusicVolume, sfx = AudioManager::smfUserSFXVolume,
+                voice = AudioManager::smfUserVOVolume;
+    const uint8_t invertY = smbCameraYAxisInverted, invertX = smbCameraXAxisInverted;
+    const uint32_t subtitles = smuiHideSubtitles;
+    NewGame();
+    AudioManager::smfUserMusicVolume = music, AudioManager::smfUserSFXVolume = sfx, AudioManager::smfUserVOVolume = voice;
+    smbCameraYAxisInverted = invertY, smbCameraXAxisInverted = invertX;
+    smuiHideSubtitles = subtitles;
+}
+
 void GameManager::CompleteCurrentGameSession() {
     const int32_t s = smuiCurrentGameSession;
     if (s < 0 || s >= 20) {

@@ -226,6 +226,8 @@ public:
     // checkpointOnly: nothing changes. Otherwise every static of the record takes its value.
     static void SetLoadedData(const GameManagerSaveData& in, bool checkpointOnly);
     static void NewGame();
+    // A new game that keeps the options the player set (volumes, camera axes, subtitles).
+    static void NewGameKeepingOptions();
     static void ResetUnlockables();
     // Sets the current session's completed bit up to the session's lowest difficulty; the
     // session's record time takes the level time when that is longer (a record of 0, as a new

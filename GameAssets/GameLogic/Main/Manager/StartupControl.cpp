@@ -5,18 +5,24 @@
 
 #include "Engine/3ds/KNEngineMgrImp.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
+#include "GameAssets/GameLogic/Common/Manager/SaveGameManager.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Hid/Hid.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -30,8 +36,9 @@ constexpr uint32_t kStartupFontLoadArg = 0x10;
 
 }  // namespace
 
-StartupControl::StartupControl(void* paramData) : BaseObject(1, paramData, false), muiSeed(0) {
-    SetStateFn(0, nullptr, StateFn(&StartupControl::EnterRandomSeed), nullptr);
+StartupControl::StartupControl(void* paramData) : BaseObject(kStateCount, paramData, false), muiSeed(0) {
+    SetStateFn(kState_RandomSeed, nullptr, StateFn(&StartupControl::EnterRandomSeed), nullptr);
+    SetStateFn(kState_QuickStart, UpdateFn(&StartupControl::UpdateQuickStart), nullptr, nullptr);
     for (CameraLenseWantedMask& lense : GameStateManager::smCameraLenseWantedMaskList) {
         lense = {kInvalidGameObjHandle, 0};
     }
@@ -109,11 +116,57 @@ void StartupControl::Init() {
         LevelManager::Level* level = LevelManager::FindLevel(package, true);
         if (level != nullptr) level->uiLoadArg |= kStartupFontLoadArg;
     }
-    // 7. The start-up level.
+    // 7. The start-up level, or straight into a new game.
+    if (gpAPIDebug != nullptr && gpAPIDebug->GetDebugVar(kGLDebugVar_QuickStart) != 0) {
+        LevelActivationData hud;
+        hud.uiFlags = LevelManager::kFlag_KeepRenderMask;
+        LevelManager::ActiveLevel(kGameHudPackage, &hud);
+        SetNextState(kState_QuickStart);
+        return;
+    }
     LevelActivationData data;
     data.uiFlags = 2;
     LevelManager::ActiveLevel(kStartupPackage, &data);
-    SetNextState(0);
+    SetNextState(kState_RandomSeed);
+}
+
+// The save file loads as at the title's sign-in (auto-save on), then the new game starts.
+void StartupControl::UpdateQuickStart(float) {
+    if (mbLoadAnswered) {
+        StartQuickGame();
+        return;
+    }
+    if (mbLoadAsked) return;
+    mbLoadAsked = true;
+    SaveGameManagerLink::smbAutoSave = true;
+    if (!SaveGameManager::IsAutoSave() || SaveGameManagerLink::smhSaveManager == kInvalidGameObjHandle ||
+        gpAPILogic == nullptr || gpAPIGameObj == nullptr) {
+        mbLoadAnswered = true;
+        return;
+    }
+    SaveGameMgrMsgParameters request;
+    request.hRequester = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+    gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameLoadRequest, &request);
+}
+
+int32_t StartupControl::HandleMessage(uint32_t message, void* data) {
+    if (message == GameMessages::kMsg_SaveGameLoaded || message == GameMessages::kMsg_SaveGameDoneWithoutAutoSave) {
+        mbLoadAnswered = true;
+        return 1;
+    }
+    return BaseObject::HandleMessage(message, data);
+}
+
+void StartupControl::StartQuickGame() {
+    SaveGameManager::smuiCurrentSaveSlot = 0;
+    SaveGameManager::smSaveGameData.aSlots[0].uiEmpty = 0;
+    GameManager::NewGameKeepingOptions();
+    GameManager::smuiCurrentLevel = 1;
+    const std::string& area = platform::HidScriptStartArea();
+    VK_LOG("game", "quick start slot 0 area %s", area.empty() ? "(default)" : area.c_str());
+    GameStateManagerVK3380::smuiNextLevelWanted = kQuickStartLevel;
+    GameStateManagerVK3380::LoadNextLevel();
+    SetNextState(kState_RandomSeed);
 }
 
 void StartupControl::EnterRandomSeed(uint32_t) {

@@ -17,7 +17,6 @@
 #include "GameAssets/GameLogic/Common/HUD/HUDGenericSelector.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDGlobals.h"
 #include "GameAssets/GameLogic/Common/HUD/Options/HUDOptionsScreen.h"
-#include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
@@ -391,14 +390,7 @@ void DemoStartScreen::Play() {
     VK_LOG("game", "start screen: PLAY, new game, level %u", kFirstLevel);
     mbPlaying = true;
     // The options the player set on the menu stay with the new game.
-    const float music = AudioManager::smfUserMusicVolume, sfx = AudioManager::smfUserSFXVolume,
-                voice = AudioManager::smfUserVOVolume;
-    const uint8_t invertY = GameManager::smbCameraYAxisInverted, invertX = GameManager::smbCameraXAxisInverted;
-    const uint32_t subtitles = GameManager::smuiHideSubtitles;
-    GameManager::NewGame();
-    AudioManager::smfUserMusicVolume = music, AudioManager::smfUserSFXVolume = sfx, AudioManager::smfUserVOVolume = voice;
-    GameManager::smbCameraYAxisInverted = invertY, GameManager::smbCameraXAxisInverted = invertX;
-    GameManager::smuiHideSubtitles = subtitles;
+    GameManager::NewGameKeepingOptions();
     GameStateManagerVK3380::smuiNextLevelWanted = kFirstLevel;
     GameStateManagerVK3380::LoadNextLevel();
     if (mbLoadAnswered) OnLoadDone();
