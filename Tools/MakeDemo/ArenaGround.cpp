@@ -95,10 +95,13 @@ size_t AddAreaFences(tools::ColMapData& map) {
     size_t added = 0;
     auto fence = [&](float minX, float maxX, float minZ, float maxZ) {
         const float t = kFenceThickness, lo = -kFenceBelow, hi = kFenceTop;
-        const float walls[4][6] = {{minX - t, lo, minZ - t, maxX + t, hi, minZ},
+        // Four walls and a lid: chained web climbs rise without end, and a hero above the walls
+        // would drift over them.
+        const float walls[5][6] = {{minX - t, lo, minZ - t, maxX + t, hi, minZ},
                                    {minX - t, lo, maxZ, maxX + t, hi, maxZ + t},
                                    {minX - t, lo, minZ, minX, hi, maxZ},
-                                   {maxX, lo, minZ, maxX + t, hi, maxZ}};
+                                   {maxX, lo, minZ, maxX + t, hi, maxZ},
+                                   {minX - t, hi, minZ - t, maxX + t, hi + t, maxZ + t}};
         for (const float* w : walls) {
             tools::AddColMapBox(map, w, w + 3, material);
             ++added;

@@ -12,7 +12,8 @@ namespace arenaground {
 // The camera filter word: a material that answers only it is for the cameras alone.
 constexpr uint32_t kCameraOnlyMask = 4u;
 // The filter word of the areas' fences: met by the hero's capsule (whose filter has every word but
-// the cameras' and the marked bricks'), not by the cameras nor any ray; never drawn.
+// the cameras' and the marked bricks') and by the ray that tells whether the hero can reach a web
+// node (AnchorHelper::kFenceSurface), not by the cameras nor any other ray; never drawn.
 constexpr uint32_t kFenceMask = 0x10000000u;
 // How far below the level's lowest floor the level control takes a hero for fallen out.
 constexpr float kKillDepth = 10.0f;
@@ -26,7 +27,7 @@ constexpr float kKillDepth = 10.0f;
 size_t AddArenaGround(const tools::ColMapData& map, float courtyardHalf, std::vector<tools::PakGameObj>& objects);
 
 // Fences every area with invisible walls of kFenceMask on its rim, from below its lowest floor to
-// far above any swing; the areas on the ground round the courtyard (whose demos walk from one to
+// far above any swing, and a lid over them; the areas on the ground round the courtyard (whose demos walk from one to
 // the next) share one fence round that ground. Returns the number of walls added.
 size_t AddAreaFences(tools::ColMapData& map);
 

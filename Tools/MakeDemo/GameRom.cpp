@@ -542,6 +542,20 @@ tools::ColMapData ArenaCollision() {
     // the demos' ways lead out of the courtyard into the areas around it (the arch, the cinema,
     // the camera demos' ways north). The hero's capsule meets every other surface.
     if (map.materials.size() > 1) map.materials[1].mask = kCameraOnlySurface;
+    // But for the south wall, 1 m behind the hero's start: a lens held by it sat inside the hero.
+    // Without it the hero's camera frames him whole from its own distance, over the floor south of
+    // the courtyard, and looks through the wall (open from outside).
+    {
+        const float south = -tools::DemoCourtyardLayout().halfSize;
+        auto isSouthWall = [south](const tools::ColMapTri& t) {
+            if (t.material != 1) return false;
+            for (const auto& v : t.v) {
+                if (std::fabs(v[2] - south) > 0.001f) return false;
+            }
+            return true;
+        };
+        map.tris.erase(std::remove_if(map.tris.begin(), map.tris.end(), isSouthWall), map.tris.end());
+    }
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("CamBeamSurface"), uint16_t(map.materials.size() + 1),
                                                   0, 4u, 0.5f, 0.0f, 0.0f});
     const BeamBox b = CameraBeam();
@@ -1562,7 +1576,9 @@ void AddSmallLevelObjects(std::vector<tools::PakGameObj>& objects, std::vector<t
     const arena::Area& start = arena::RequireArea("Start");
     lantern.position[0] = start.startX + 1.8f;
     lantern.position[1] = 1.5f;
-    lantern.position[2] = start.startZ;
+    // Beside the fountain, 3 m ahead of the start: the hero's camera, which frames him from 4.5 m
+    // behind, hears it ahead, under the music.
+    lantern.position[2] = start.startZ + 3.0f;
     objects.push_back(lantern);
 }
 

@@ -341,18 +341,21 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     labels.logic.className = "DemoCrateDrop";
     objects.push_back(labels);
     logicClasses.push_back(tools::LogicResource("DemoCrateDrop"));
-    // The walker of Anim.pak, animated by its logic through the animation table.
-    tools::PakGameObj walker = WalkerModel("DemoWalker", -0.9f, 0.0f, -2.0f);
-    walker.hasLogic = true;
-    walker.logic.className = "DemoWalkerLogic";
-    walker.logic.hasParamBlock = true;
-    {
-        tools::PakWriter wp;
-        for (const char* n : {"DemoWalkerLookTree", "CueIdle", "CueWalk", "CueWave"}) wp.U32(tools::PakCrc(n));
-        walker.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(wp.Data())};
+    // The walker of Anim.pak, animated by its logic through the animation table (not in the
+    // game ROM, whose levels never load Anim.pak: it would stand there in its bind pose).
+    if (!game) {
+        tools::PakGameObj walker = WalkerModel("DemoWalker", -0.9f, 0.0f, -2.0f);
+        walker.hasLogic = true;
+        walker.logic.className = "DemoWalkerLogic";
+        walker.logic.hasParamBlock = true;
+        {
+            tools::PakWriter wp;
+            for (const char* n : {"DemoWalkerLookTree", "CueIdle", "CueWalk", "CueWave"}) wp.U32(tools::PakCrc(n));
+            walker.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(wp.Data())};
+        }
+        objects.push_back(walker);
+        logicClasses.push_back(tools::LogicResource("DemoWalkerLogic"));
     }
-    objects.push_back(walker);
-    logicClasses.push_back(tools::LogicResource("DemoWalkerLogic"));
 
     tools::PakGameObj director;
     director.name = "SceneDirector";

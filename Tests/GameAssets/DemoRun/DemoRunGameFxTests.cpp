@@ -94,21 +94,20 @@ TEST_F(DemoRunGameEffectsTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHea
     EXPECT_LT(FxTone(*this, 3200, 23.5, 25.5), 0.1 * loud);
     EXPECT_LT(FxTone(*this, 3200, 11.0, 12.9), 0.1 * loud);
 
-    // The pictures (the hero's camera held by the south wall just behind the hero, the hero
-    // itself standing large in the picture's left part, breathing in its idle): the fountain's
-    // spray on the floor right of centre, the pane
-    // ahead of the hero in the middle and the crate against the east wall change while they show
-    // and are back after. The fountain and the crate are compared with a moment before the
-    // spark field starts, whose sparks may fly over them.
+    // The pictures (the hero's camera 4.5 m behind the hero, the whole hero standing left of the
+    // middle, breathing in its idle): the fountain's spray on the floor right of him, the pane
+    // just right of him and the crate against the east wall change while they show and are back
+    // after. The fountain and the crate are compared with a moment before the spark field
+    // starts, whose sparks may fly over them.
     struct Check {
         const char* name;
         FxRegion r;
         double before, during, after;
     };
-    const FxRegion fountain = {0.60, 0.76, 0.60, 0.92}, crate = {0.74, 0.98, 0.30, 0.62};
+    const FxRegion fountain = {0.55, 0.61, 0.57, 0.67}, crate = {0.66, 0.79, 0.41, 0.57};
     const Check checks[] = {
         {"fountain", fountain, 11.9, 14.0, 17.9},
-        {"pane", {0.45, 0.68, 0.38, 0.78}, 17.9, 20.5, 22.4},
+        {"pane", {0.50, 0.58, 0.47, 0.62}, 17.9, 20.5, 22.4},
         {"east crate", crate, 11.9, 14.0, 23.5},
     };
     for (const Check& c : checks) {
@@ -118,12 +117,11 @@ TEST_F(DemoRunGameEffectsTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHea
         EXPECT_LT(after, during / 3.0);
     }
     // The spark field's bursts: somewhere outside the crate's and the fountain's regions, the
-    // scene's own animation behind the glass, the crate at the left edge (it darkens with the
-    // east crate: they share the crate's geometry) and the hero's idle at the left (its breathing
-    // moves its outline all the time), sparks change the floor between 12.0 s and 16.0 s; none
-    // are left at 17.0 s.
-    const FxRegion hero = {0.0, 0.46, 0.0, 1.0};
-    const std::vector<FxRegion> skip = {crate, fountain, {0.33, 0.50, 0.20, 0.55}, {0.0, 0.08, 0.15, 0.65}, hero};
+    // crate at the west wall (it darkens with the east crate: they share the crate's geometry)
+    // and the hero (his breathing moves his outline all the time), sparks change the picture
+    // between 12.0 s and 16.0 s; none are left at 17.0 s.
+    const FxRegion hero = {0.36, 0.50, 0.40, 0.82};
+    const std::vector<FxRegion> skip = {crate, fountain, {0.12, 0.26, 0.43, 0.58}, hero};
     size_t most = 0;
     for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, FxChangedOutside(*this, t, 11.9, skip));
     EXPECT_GE(most, 40u);

@@ -43,13 +43,12 @@ TEST_F(DemoRunGameEffectsTest, TheTimelinesLightsSwitchFlickerCycleAndGlow) {
     const std::string& log = mLog;
     ASSERT_GT(mKey, 0) << log;
 
-    // 24 s: the sun off at once; the sunlit east crate on the right of the upper screen drops to
-    // at most 85 % of its brightness at 23.5 s. (The rest of the start view is mostly sky and
-    // the hero standing at the left, which the sun barely changes.)
+    // 24 s: the sun off at once; the sunlit floor right of the hero in the lower part of the
+    // upper screen drops to at most 85 % of its brightness at 23.5 s.
     const int off = demorun::FrameOf(log, "light ArenaSun fade out 1.000 -> 0.000 (0.00 s)");
     EXPECT_NEAR(off, At(24.0), 2);
     EXPECT_NEAR(demorun::FrameOf(log, "light ArenaSun off"), off, 2);
-    const demorun::EffectsRegion sunlit = {0.79, 0.96, 0.40, 0.58};
+    const demorun::EffectsRegion sunlit = {0.55, 0.90, 0.70, 0.95};
     const double sunny = Mean(23.5, sunlit), dark = Mean(24.5, sunlit);
     EXPECT_LE(dark, 0.85 * sunny);
     // 26 s: the zone fires again and the sun fades in over 1 s (the first fade-in is the level's

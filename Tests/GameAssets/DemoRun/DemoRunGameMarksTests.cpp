@@ -57,19 +57,19 @@ TEST_F(DemoRunGameEffectsTest, ScorchMarksMaterialsAndFadesRunAtTheirTimesAndSho
 
     // The pictures: each region against a moment before its effect, while it shows and after
     // (the east crate's region is back at 45.9 s while the floor's slide begins below it).
-    // The scorch marks land on the bare bricks of the north-east corner, right of the standing
-    // walker and the pillar, and are gone once their group is freed (42.0 s). The crates' swap
-    // shows on the section crate in the middle (crates 1 and 2 stand behind the glass boxes'
-    // additive panes).
+    // The scorch marks land on the bare bricks of the north-east corner, right of the pillar,
+    // and are gone once their group is freed (42.0 s). The crates' swap shows on the section
+    // crate in the middle, right of the hero's head (crates 1 and 2 stand behind the glass
+    // boxes' additive panes), and on the crate against the east wall.
     struct Check {
         const char* name;
         MarksRegion r;
         double before, during, after, least;
     };
     const Check checks[] = {
-        {"wall", {0.10, 0.90, 0.05, 0.35}, 35.9, 38.8, 42.0, 2.0},
-        {"crate A", {0.40, 0.60, 0.35, 0.60}, 39.9, 40.5, 41.5, 3.0},
-        {"crate C", {0.70, 0.90, 0.40, 0.65}, 42.9, 44.2, 45.9, 3.0},
+        {"wall", {0.65, 0.76, 0.29, 0.41}, 35.9, 38.8, 42.0, 2.0},
+        {"crate A", {0.47, 0.53, 0.29, 0.47}, 39.9, 40.5, 41.5, 3.0},
+        {"crate C", {0.66, 0.79, 0.41, 0.55}, 42.9, 44.2, 45.9, 3.0},
     };
     // Not compared while the hero class stands in the start view: the floor's band below it holds
     // the standing hero, whose idle sway changes it after the floor's animation as much as during

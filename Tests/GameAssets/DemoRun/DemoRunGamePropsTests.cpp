@@ -99,11 +99,11 @@ TEST_F(DemoRunGameEffectsTest, PropsGravityAndTheRewoundMistRunAtTheirTimesAndSh
         ASSERT_FALSE(frames.empty()) << what;
         EXPECT_LT(frames.back(), At(59.5)) << what;
     }
-    // The pictures. The thrower's props in the middle; the lantern before the east wall, hidden
-    // at 63.3 s and back at 64.0 s; the floating crates at the left risen at 65.5 s and fallen
-    // back at 67.8 s.
-    const PropsRegion thrower = {0.35, 0.65, 0.10, 0.50}, lantern = {0.80, 0.95, 0.15, 0.45};
-    const PropsRegion crates = {0.10, 0.35, 0.45, 0.75}, mist = {0.65, 0.95, 0.45, 0.80};
+    // The pictures. The thrower's props above the hero's head; the lantern before the east wall,
+    // hidden at 63.3 s and back at 64.0 s; the floating crates left of the middle risen to the
+    // picture's top at 65.5 s.
+    const PropsRegion thrower = {0.41, 0.50, 0.30, 0.42}, lantern = {0.65, 0.75, 0.30, 0.43};
+    const PropsRegion crates = {0.24, 0.41, 0.0, 0.06}, mist = {0.64, 0.74, 0.50, 0.64};
     EXPECT_GE(Diff(60.8, 59.9, thrower), 3.0);
     const double shown = Diff(61.0, 60.4, lantern);
     EXPECT_GE(shown, 3.0);

@@ -1,9 +1,7 @@
-// The hero's own camera in the game ROM. The walk: it never brings its near plane behind the
-// courtyard's south wall below the wall's top (the walls, 2 m high, are open from outside and the
-// floor ends at them; the cameras' collision meets them, so a lens swung round behind the hero
-// passes over their top only), the picture's lower edge then seeing over the top into the
-// courtyard, and it never looks down so steeply that the lower edge of the picture passes behind
-// the camera. The camera walk
+// The hero's own camera in the game ROM. The walk: at the start, 1 m in front of the
+// courtyard's south wall (which stops no camera), it frames the whole hero, feet to head, from
+// its own distance, and it never looks down so steeply that the lower edge of the picture passes
+// behind the camera. The camera walk
 // (area Cameras2): it follows at its distance, ducks under the beam and recovers, and turns
 // with the camera stick and holds; the hero's ground cameras keep their heading while it walks
 // on, and the view comes back behind the hero when it stops (the Idle camera takes its facing).
@@ -41,38 +39,35 @@ float BoxDistance(const float p[3], const float lo[3], const float hi[3]) {
 
 }  // namespace
 
-TEST(GameHeroCameraRun, TheCameraStaysInFrontOfTheSouthWallAndTheFloorFillsThePictureBelow) {
+TEST(GameHeroCameraRun, AtTheStartTheCameraFramesTheWholeHeroFromItsDistance) {
     testsupport::TestTempDir dir("game-hero-camera-walk");
     demorun::HeroRunPlan plan{"walk.txt", 280, "cameraview"};
     plan.unitAxes = false;
     const demorun::HeroRun run = demorun::RunHeroScript(plan, dir.Path());
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(run.views.size(), run.viewLines) << "every view line reads";
-    int nearTheWall = 0, overTheWall = 0;
-    constexpr float kSouthWall = -5.0f, kWallTop = 2.0f;
+    constexpr float kStartZ = -4.0f, kDistance = 4.5f, kHeroHeight = 1.8f;
     const float steepest = std::sin(60.5f * 3.14159265f / 180.0f);
+    int atTheStart = 0;
     for (const ViewLine& v : run.views) {
-        if (std::fabs(v.hero[0]) > 5.0f || std::fabs(v.hero[2]) > 5.0f) continue;
         SCOPED_TRACE("F" + std::to_string(v.frame));
-        // The near plane's centre (0.1 m along the view) in front of the south wall, or above
-        // its top: the collision keeps the lens's sphere clear of the wall, not of the air over
-        // it. Behind the wall's plane, the middle of the picture's lower edge (the view turned
-        // down by half the vertical field of view) passes over the wall's top.
-        const float nearZ = v.pos[2] + 0.1f * v.at[2];
-        if (nearZ < kSouthWall) {
-            ++overTheWall;
-            EXPECT_GE(v.pos[1], kWallTop + 0.25f);
-            const float t = std::tan(0.5f * v.fov);
-            const float lower[3] = {v.at[0] - v.up[0] * t, v.at[1] - v.up[1] * t, v.at[2] - v.up[2] * t};
-            ASSERT_GT(lower[2], 0.0f) << "the lower edge looks into the courtyard";
-            EXPECT_GE(v.pos[1] + (kSouthWall - v.pos[2]) / lower[2] * lower[1], kWallTop) << "over the wall's top";
+        EXPECT_GE(v.at[1], -steepest);  // looks down at most 60 degrees
+        if (std::fabs(v.hero[0]) > 0.05f || std::fabs(v.hero[2] - kStartZ) > 0.05f) continue;
+        ++atTheStart;
+        // Its own distance, not pulled in by the wall behind the hero; his feet and the top of
+        // his head inside the vertical field of view.
+        EXPECT_NEAR(AxisDistance(v), kDistance, 0.1f);
+        const float t = std::tan(0.5f * v.fov);
+        for (float h : {0.0f, kHeroHeight}) {
+            const float d[3] = {v.hero[0] - v.pos[0], v.hero[1] + h - v.pos[1], v.hero[2] - v.pos[2]};
+            const float ahead = d[0] * v.at[0] + d[1] * v.at[1] + d[2] * v.at[2];
+            const float above = d[0] * v.up[0] + d[1] * v.up[1] + d[2] * v.up[2];
+            ASSERT_GT(ahead, 2.0f);
+            EXPECT_LT(std::fabs(above / ahead), t) << "height " << h;
         }
-        EXPECT_GE(v.at[1], -steepest);       // looks down at most 60 degrees
-        if (v.hero[2] < 0.0f) ++nearTheWall;  // closer than the camera's 4.5 m to the wall
     }
     EXPECT_GT(run.views.size(), 250u);
-    EXPECT_GT(nearTheWall, 0);
-    EXPECT_LE(overTheWall, 15) << "over the wall for moments only";
+    EXPECT_GT(atTheStart, 20);
 }
 
 TEST(GameHeroCameraRun, FollowsDucksUnderTheBeamRecoversAndTurnsWithTheStick) {

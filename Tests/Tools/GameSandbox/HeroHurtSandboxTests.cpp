@@ -1,6 +1,7 @@
 // The hero takes hits, is stunned and dies, in the logic sandbox: tables of hits against a
 // scripted hero state, the stun's phases, the way from a fatal hit to Death, and the look-at
-// rows; the pure tables (hit types, slots, damage scaling, the hit record) without a sandbox.
+// rows, the force fields the hero touches; the pure tables (hit types, slots, damage scaling, the
+// hit record) without a sandbox.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,7 +13,9 @@
 
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
@@ -657,7 +660,7 @@ TEST(HeroHurt, LookAtRows) {
         // pitch, the yaw offset, the speed, world reference), delivered on the next pass.
         const BUVector3 yaw(0.0f, 0.0f, -1.0f);
         r.sb.BeginFrame();
-        hero->ReOrientHeroCam(nullptr, &yaw, 2.0f, 3);
+        hero->ReOrientHeroCam(nullptr, &yaw, 2.0f, Enums::kCamContext_HeroState);
         r.sb.Step();
         EXPECT_EQ(r.Lines("post q-1 kMsg_CameraSetDirection -> 0x80000001 03000000ffffffff000080bfdb0f494000000040"
                           "00000000"),
@@ -669,6 +672,59 @@ TEST(HeroHurt, LookAtRows) {
         r.Enter(kHeroState_FPDeath);
         r.sb.Step();
         EXPECT_EQ(hero->Killer(), kInvalidGameObjHandle);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Force fields
+
+// An environment contact on surface type 13 tells the force-field manager: a wall at the contact
+// with its normal, a floor under a hero in Idle at his position (not at the origin); other
+// surfaces, other states and a level without the manager tell nobody.
+TEST(HeroHurt, ForceFieldContactsTellTheManager) {
+    test::RunInChildProcess([] {
+        HurtRun r;
+        HurtHeroForTest* hero = HurtHeroForTest::spHero;
+        struct Row {
+            const char* name;
+            uint32_t surface, flags, state;
+            bool manager, origin;
+            const char* payload;  // the message's hex, null: none sent
+        };
+        constexpr uint32_t kWall = 0x2000001u | 0x1000000u, kFloor = 0x2000001u | 0x400000u;
+        // Position or point, normal, the hero's forward axis (+Z), kind.
+        const Row rows[] = {
+            {"wall", 13, kWall, kHeroState_Idle, true, false,
+             "0000803f0000004000004040000080bf00000000000000000000000000000000000080bf00000000"},
+            {"floor in Idle", 13, kFloor, kHeroState_Idle, true, false,
+             "000000400000000000000041000000000000803f000000000000000000000000000080bf02000000"},
+            {"floor at the origin", 13, kFloor, kHeroState_Idle, true, true, nullptr},
+            {"floor while running", 13, kFloor, kHeroState_Run, true, false, nullptr},
+            {"another surface", 12, kWall, kHeroState_Idle, true, false, nullptr},
+            {"no manager", 13, kWall, kHeroState_Idle, false, false, nullptr},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            r.Enter(row.state, false, 0.0f);
+            const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, -1.0f);
+            const BUVector3 pos = row.origin ? BUVector3(0.0f, 0.0f, 0.0f) : BUVector3(2.0f, 0.0f, 8.0f);
+            gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &at, &pos);
+            FXEnvForceFieldManager::smhManagerHandle = row.manager ? r.sb.Handle(r.attackerA) : kInvalidGameObjHandle;
+            PSContactPoint_Info point;
+            point.vWorldPointA = BUVector3(1.0f, 2.0f, 3.0f);
+            point.vNormal = BUVector3(-1.0f, 0.0f, 0.0f);
+            point.auiMaterial[0] = row.surface << 16;
+            point.auiMaterial[1] = row.flags;
+            const uint32_t before = r.Lines("kMsg_ForceFieldHit");
+            r.sb.BeginFrame();
+            hero->HandlePhysicPrimColEnv(&point);
+            r.sb.Step();
+            EXPECT_EQ(r.Lines("kMsg_ForceFieldHit"), before + (row.payload != nullptr ? 1u : 0u)) << r.sb.TraceText();
+            if (row.payload != nullptr) {
+                EXPECT_EQ(r.Lines(std::string("send kMsg_ForceFieldHit -> AttackerA ") + row.payload), 1u) << r.sb.TraceText();
+            }
+        }
+        FXEnvForceFieldManager::smhManagerHandle = kInvalidGameObjHandle;
     });
 }
 

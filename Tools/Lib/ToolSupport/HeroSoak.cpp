@@ -153,7 +153,7 @@ SoakReport CheckHeroLog(const std::string& log, const SoakLimits& limits) {
     long prevFrame = 0, heldFrom = 0;
     uint32_t prevState = 0;
     float prev[3] = {0.0f, 0.0f, 0.0f};
-    bool heldReported = false, belowBefore = false, belowReported = false;
+    bool heldReported = false, belowBefore = false, belowReported = false, outsideBefore = false;
     bool floorSeen = false;
     float lowestFloor = 0.0f;
     auto find = [&report](const std::string& what) {
@@ -227,6 +227,18 @@ SoakReport CheckHeroLog(const std::string& log, const SoakLimits& limits) {
         }
         if (!below) belowReported = false;
         belowBefore = below;
+        const float m = limits.fenceMargin;
+        const bool outside = limits.hasFence && (p[0] < limits.fenceMinX - m || p[0] > limits.fenceMaxX + m ||
+                                                 p[2] < limits.fenceMinZ - m || p[2] > limits.fenceMaxZ + m);
+        if (outside) {
+            ++report.outsideFenceFrames;
+            if (!outsideBefore) {
+                std::snprintf(buf, sizeof(buf), "F%ld: out past the area's fence at %.2f %.2f %.2f (state %u)", frame,
+                              double(p[0]), double(p[1]), double(p[2]), state);
+                find(buf);
+            }
+        }
+        outsideBefore = outside;
         have = true;
         prevFrame = frame;
         prevState = state;

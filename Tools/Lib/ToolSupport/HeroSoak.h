@@ -26,6 +26,11 @@ struct SoakLimits {
     float frameSeconds = 2.0f / 59.83f;
     bool hasKillHeight = false;    // else read from a "kill height <y>" line of the log, if any
     float killHeight = 0.0f;
+    // The rectangle of the area's fence (x and z); the hero's position may pass its rim by
+    // fenceMargin (the fence's own thickness) at most.
+    bool hasFence = false;
+    float fenceMinX = 0.0f, fenceMaxX = 0.0f, fenceMinZ = 0.0f, fenceMaxZ = 0.0f;
+    float fenceMargin = 0.5f;
 };
 
 struct SoakReport {
@@ -41,13 +46,15 @@ struct SoakReport {
     // there is left to the kill-height check.
     uint32_t outOfLevelFrames = 0;
     long firstOutOfLevel = -1;
+    uint32_t outsideFenceFrames = 0;  // frames past the fence (with a fence given)
     std::vector<std::string> findings;  // empty: the run passed
 };
 
 // Checks the text of a run's log (lines "[hero] F<n> ..." and "[heroframe] F<n> <name> <state>
 // pos x y z vel x y z ..."): no position or velocity that is not finite, no state held longer
 // than the limit, no unlogged move above the limit in one frame, no two frames running below the
-// kill height (when it is known; else the frames below the estimated one are only counted).
+// kill height (when it is known; else the frames below the estimated one are only counted), and
+// with a fence given, no position past it (one finding for each time the hero got out).
 SoakReport CheckHeroLog(const std::string& log, const SoakLimits& limits);
 
 }  // namespace tools

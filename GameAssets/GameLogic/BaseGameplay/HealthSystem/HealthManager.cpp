@@ -160,17 +160,17 @@ void HealthManager::LowHealthReminder(uint32_t before, uint32_t after) {
     const uint32_t q25 = ScaledWhole(double(float(GetMaxHealth()) * 0.25f));
     if (after < q25 && q25 <= before) {
         if (mucLowHealthReminder != 0) VitalsLinks::PostReminder(kReminder_LowHealth);
-        TellHero(kMsg_HealthBelowQuarter, "below25");
+        TellHero(kMsg_HealthBelow25, "below25");
     }
     const uint32_t q10 = ScaledWhole(double(float(GetMaxHealth()) * 0.1f));
-    if (after < q10 && q10 <= before) TellHero(kMsg_HealthBelowTenth, "below10");
+    if (after < q10 && q10 <= before) TellHero(kMsg_HealthBelow10, "below10");
 }
 
 void HealthManager::ThresholdsUp(uint32_t before, uint32_t after) {
     const uint32_t q25 = ScaledWhole(double(float(GetMaxHealth()) * 0.25f));
     const uint32_t q10 = ScaledWhole(double(float(GetMaxHealth()) * 0.1f));
-    if (after > q25 && q25 >= before) TellHero(kMsg_HealthAboveQuarter, "above25");
-    if (after > q10 && q10 >= before) TellHero(kMsg_HealthAboveTenth, "above10");
+    if (after > q25 && q25 >= before) TellHero(kMsg_HealthAbove25, "above25");
+    if (after > q10 && q10 >= before) TellHero(kMsg_HealthAbove10, "above10");
 }
 
 bool HealthManager::InflictDamage(uint32_t& damage) {
@@ -195,7 +195,7 @@ uint32_t HealthManager::Heal(uint32_t amount) {
     if (excess == 0) {
         TellHero(kMsg_Healed, "healed");
     } else {
-        TellHero(kMsg_HealthFull, "full");
+        TellHero(kMsg_HealedToFull, "full");
     }
     ThresholdsUp(before, GetTotal());
     RefreshHUD();
@@ -207,11 +207,11 @@ void HealthManager::FullHeal() {
     const uint32_t before = GetTotal();
     const uint32_t q25 = ScaledWhole(double(float(GetMaxHealth()) * 0.25f));
     const uint32_t q10 = ScaledWhole(double(float(GetMaxHealth()) * 0.1f));
-    if (before <= q25) TellHero(kMsg_HealthAboveQuarter, "above25");
-    if (before <= q10) TellHero(kMsg_HealthAboveTenth, "above10");
+    if (before <= q25) TellHero(kMsg_HealthAbove25, "above25");
+    if (before <= q10) TellHero(kMsg_HealthAbove10, "above10");
     mBar.muiCurrent = mBar.muiMaximum;
     mBar.mfRegenDelayTimer = 0.0f;
-    TellHero(kMsg_HealthFull, "full");
+    TellHero(kMsg_HealedToFull, "full");
     muiCurrentBar = 0;
     RefreshHUD();
     if (GetTotal() != before) Changed(before);
@@ -347,8 +347,8 @@ int32_t HealthManager::HandleMessage(uint32_t message, void* data) {
                 if (PlayerData::PlayerSpecificData* hero = PlayerData::Hero(muiUniverse < PlayerData::kHeroCount ? muiUniverse : 0)) {
                     hero->iCheckpointHealth = -1;
                 }
-                TellHero(kMsg_HealthAboveTenth, "above10");
-                TellHero(kMsg_HealthAboveQuarter, "above25");
+                TellHero(kMsg_HealthAbove10, "above10");
+                TellHero(kMsg_HealthAbove25, "above25");
             }
             if (category == muiRegenCategory) InitHealthRegenParams();
             return 1;

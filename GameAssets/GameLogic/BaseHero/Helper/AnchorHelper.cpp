@@ -184,14 +184,16 @@ bool AnchorHelper::IsReachable(GameObjHandle owner, const BXVector3& point, floa
     in.vDelta = point - from;
     in.fRadius = 0.0f;
     in.uiObjMask = kReachObjMask;
-    in.uiEnvMask = kReachEnvMask;
+    in.uiEnvMask = kReachEnvMask | kFenceSurface;
     in.hIgnored = mpWorld->Resolve(owner);
     PSRayIntersectionOut hit;
     if (mpWorld->RayIntersect(in, hit) == 0) {
         if (outPoint != nullptr) *outPoint = point;
         return true;
     }
-    if ((hit.uiMask & kBlockingSurface) != 0) return false;
+    // A surface the ray met through the fence word alone is a fence.
+    const bool fence = (hit.uiMask & kReachEnvMask) == 0 && (hit.uiMask & kFenceSurface) != 0;
+    if ((hit.uiMask & kBlockingSurface) != 0 || fence) return false;
     const float length = BXVector3(in.vDelta).Length();
     // A ray of no length starts at the point: the hit is the point.
     const bool near = !(length > 0.0f) || hit.fFraction >= 1.0f - margin / length;

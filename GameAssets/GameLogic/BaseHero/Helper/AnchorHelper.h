@@ -109,6 +109,10 @@ public:
     static constexpr uint32_t kReachObjMask = 9;
     static constexpr uint32_t kReachEnvMask = 0x0A000009u;
     static constexpr uint32_t kBlockingSurface = 0x8000000u;
+    // The filter word of a level's fences round its areas: the ray meets them too, and a surface
+    // it meets through this word alone (a fence's) blocks it, so that no zip carries the hero
+    // out over a fence his body could not cross.
+    static constexpr uint32_t kFenceSurface = 0x10000000u;
     static constexpr float kReachStartHeight = 1.0f;
 
     explicit AnchorHelper(AnchorWorld* world = nullptr);
@@ -122,7 +126,7 @@ public:
     void CheckPosRequirements(const BXVector3& point, uint32_t flags, AnchorAvailability& out,
                               const BXVector3* camPos = nullptr, const BXMatrix3* camAxes = nullptr);
     // One ray from the start (owner + 1 m along its up axis unless given) to the point: no hit,
-    // or a hit within `margin` of the point that is not on a kBlockingSurface, reaches it.
+    // or a hit within `margin` of the point that is not on a kBlockingSurface or a fence, reaches it.
     // *outPoint = the point, or the hit when it is the hit that reaches.
     bool IsReachable(GameObjHandle owner, const BXVector3& point, float margin, BXVector3* outPoint = nullptr,
                      const BXVector3* start = nullptr);

@@ -689,7 +689,7 @@ void BaseHeroVK::EnterLand(uint32_t previous) {
     // kept, at a quarter turn a second); any other snaps its axes.
     if (holderAt.y < -0.7f) {
         const BUVector3 level(0.0f, 0.0f, 1.0f);
-        ReOrientHeroCam(&level, nullptr, kAirPi * 0.5f, 3);
+        ReOrientHeroCam(&level, nullptr, kAirPi * 0.5f, Enums::kCamContext_HeroState);
     } else if (gpAPILogic != nullptr) {
         const uint8_t flags[3] = {0, 1, 1};
         gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_CameraStopBlend, flags, sizeof flags, kPostQueue_Auto);

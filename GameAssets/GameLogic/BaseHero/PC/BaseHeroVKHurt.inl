@@ -101,7 +101,8 @@ public:
                       float heightOffset);
     bool UpdateLookAt(const BUVector3& point, float dt, BUVector3* direction);
     bool UpdateLookAt(GameObjHandle target, float dt);
-    void ReOrientHeroCam(const BUVector3* pitchDirection, const BUVector3* yawDirection, float speed, uint32_t context);
+    void ReOrientHeroCam(const BUVector3* pitchDirection, const BUVector3* yawDirection, float speed,
+                         Enums::CamContext_e context);
     // The record ReOrientHeroCam posts (24 bytes).
     struct CamJITSettingsData {
         uint32_t uiContext;

@@ -86,7 +86,7 @@ float BaseHeroVK::CamYawOffset(const BUVector3* yawDirection) {
 }
 
 void BaseHeroVK::ReOrientHeroCam(const BUVector3* pitchDirection, const BUVector3* yawDirection, float speed,
-                                 uint32_t context) {
+                                 Enums::CamContext_e context) {
     CamJITSettingsData record;
     record.uiContext = context;
     record.hCamera = kInvalidGameObjHandle;

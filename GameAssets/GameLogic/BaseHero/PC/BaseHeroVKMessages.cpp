@@ -192,13 +192,13 @@ bool BaseHeroVK::HandleVoiceMessage(uint32_t message, void* data, int32_t* resul
             if (data == nullptr) return HeroTake(result, 0);
             HeroAnswer<uint32_t>(data, 3);
             return HeroTake(result, 1);
-        case kMsg_HealthBelowQuarter:
+        case kMsg_HealthBelow25:
             TryPlayGrunt(10, 0);
             return HeroTake(result, 1);
         case kMsg_Healed:
             TryPlayGrunt(11, 0);
             return HeroTake(result, 1);
-        case kMsg_HealthFull:
+        case kMsg_HealedToFull:
             TryPlayGrunt(12, 0);
             return HeroTake(result, 1);
         case kMsg_CollectibleFound:

@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kPhysNoState = 0xFFFF;
 constexpr uint32_t kMaterialEnvironment = 0x2000001;
 constexpr uint32_t kMaterialOffLimit = 0x8000000;
 constexpr uint32_t kMaterialDamaging = 0x4000000;
+constexpr uint32_t kMaterialWall = 0x1000000;
+constexpr uint32_t kMaterialFloorField = 0x400000;
 // A contact normal steeper than this (either side: the point's normal may face away) is a floor.
 constexpr float kDamageFloorNormalY = 0.6f;
 constexpr uint32_t kGroupEnemy = 14;
@@ -220,6 +223,30 @@ void BaseHeroVK::HandlePhysicPrimColEnv(void* data) {
     const uint32_t flags = point->auiMaterial[1];
     // 2. The ground material (footsteps read it).
     muiGroundMaterial = (flags & kMaterialEnvironment) != 0 ? (point->auiMaterial[0] >> 16) & 0xFFFFu : 0;
+    // A force field ripples where the hero touches it: a wall at the contact, a floor under a
+    // hero standing in Idle.
+    const GameObjHandle forceFields = FXEnvForceFieldManager::smhManagerHandle;
+    if (muiGroundMaterial == FXEnvForceFieldManager::kForceFieldSurface && forceFields != kInvalidGameObjHandle &&
+        gpAPILogic != nullptr && gpAPIGameObj != nullptr) {
+        BXVector3 at(0.0f, 0.0f, 1.0f), pos;
+        gpAPIGameObj->GetPos(mhSelf, nullptr, nullptr, nullptr, &at, &pos);
+        ForceFieldColInfo hit;
+        hit.vUp = at;
+        bool send = false;
+        if ((flags & kMaterialWall) != 0) {
+            hit.vPosition = BXVector3(point->vWorldPointA);
+            hit.vNormal = BXVector3(point->vNormal);
+            hit.ucKind = ForceFieldColInfo::kKind_Wall;
+            send = true;
+        } else if ((flags & kMaterialFloorField) != 0 && GetCurrentState(0) == kHeroState_Idle &&
+                   !(pos.x == 0.0f && pos.y == 0.0f && pos.z == 0.0f)) {
+            hit.vPosition = pos;
+            hit.vNormal = BXVector3(0.0f, 1.0f, 0.0f);
+            hit.ucKind = ForceFieldColInfo::kKind_Floor;
+            send = true;
+        }
+        if (send) gpAPILogic->SendMessage(forceFields, nullptr, kMsg_ForceFieldHit, &hit);
+    }
     // 4. A damaging surface: the surface manager takes the contact (its environment and surface
     // type); a swing's floor contact is no damage.
     if ((flags & kMaterialDamaging) != 0) {

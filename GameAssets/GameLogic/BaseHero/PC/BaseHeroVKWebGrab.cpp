@@ -192,7 +192,7 @@ bool BaseHeroVK::GetHeroCameraView(BXMatrix3& frame, BXVector3& pos) {
 
 void BaseHeroVK::ReOrientCamAlong(const BXVector3& dir) {
     const BUVector3 d(dir.x, dir.y, dir.z);
-    ReOrientHeroCam(&d, &d, 2.5f, 3);
+    ReOrientHeroCam(&d, &d, 2.5f, Enums::kCamContext_HeroState);
 }
 
 // ---------------------------------------------------------------------------------------------

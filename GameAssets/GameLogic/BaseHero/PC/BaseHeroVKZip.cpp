@@ -46,7 +46,6 @@ constexpr uint32_t kZipMotionLengthCRC = 0x5A17D070u;
 constexpr float kLeapLaunchTime = 0.22f, kLeapForward = 20.0f, kLeapUp = 11.0f, kLeapPerchHelp = 1.3f;
 constexpr uint32_t kZipSoundRecord = 2;
 constexpr float kZipRopeTension = 70.0f;
-constexpr uint32_t kZipCamContext = 3;
 constexpr uint32_t kZipBlurPriority = 1;
 constexpr float kZipBlurFade = 0.2f;
 
@@ -236,7 +235,7 @@ void BaseHeroVK::TurnZipCamera() {
         const float turn = angle * (2.0f / 3.0f);
         if (turn > 0.0f) {
             const BUVector3 yaw = lead;
-            ReOrientHeroCam(nullptr, &yaw, turn, kZipCamContext);
+            ReOrientHeroCam(nullptr, &yaw, turn, Enums::kCamContext_HeroState);
             VK_LOG("hero", "F%u %s zip camera turn %.2f", ZipFrame(), LogName(), double(turn));
         }
     }

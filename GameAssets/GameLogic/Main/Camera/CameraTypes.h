@@ -21,6 +21,9 @@ enum CameraTransitionType_e : uint32_t {
     kCameraTransition_Angular = 3,
 };
 enum CameraBlendType_e : uint32_t { kCameraBlend_Live = 0, kCameraBlend_Frozen = 1 };
+// The camera a request to turn the hero's camera is for: 3, the camera of the hero's current
+// state (the one its landings, zips and web throws turn).
+enum CamContext_e : uint32_t { kCamContext_HeroState = 3 };
 }  // namespace Enums
 
 // A registration or unregistration request (36 bytes, copied by value when posted).

@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/Checkpoint.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDNotification.h"
@@ -40,6 +41,8 @@
 namespace {
 
 constexpr uint32_t kObjType = 257;
+// The resource type of sound cues.
+constexpr uint32_t kAudioCueResourceType = 12;
 constexpr uint32_t kZoneType = 262;
 // The names the arena's level data gives: the start area when the script names none, the
 // checkpoints ("DemoCheckpoint" and a letter; each one's zone is its name followed by "Zone"),
@@ -237,6 +240,7 @@ void DemoLevelControl::FitLensFog(GameObjHandle lens) {
 
 // The hero of the level may start after the level's activation: it is placed once it exists.
 void DemoLevelControl::Update(float) {
+    if (!mbStepCuePrepared) PrepareStepCue();
     if (mbBegun && !mbCamerasTaken) TakeCameras();
     if (mbLensFog) FitLensFog(PlayerData::GetCameraLenseID(0));
     if (!mbBegun) return;
@@ -244,6 +248,20 @@ void DemoLevelControl::Update(float) {
     if (hero == kInvalidGameObjHandle) return;
     if (mbPlaced) CheckFallOut(hero);
     else mbPlaced = PlaceHero(hero);
+}
+
+void DemoLevelControl::PrepareStepCue() {
+    if (gpAPIAudio == nullptr || gpAPIResource == nullptr) return;
+    const ResourceHandle step = gpAPIResource->FindResourceFromCRC(kAudioCueResourceType, BUCRCGenerate("DemoStep"));
+    if (step == kInvalidResourceHandle) return;
+    if (!mbStepCueFound) {
+        mbStepCueFound = true;
+        return;
+    }
+    mbStepCuePrepared = true;
+    const AudioHandle cue =
+        gpAPIAudio->PrepareCue(kGameObjHandle_Self, nullptr, step, kPlayCue_3D, false, 0, kGameObjHandle_Self, nullptr);
+    VK_LOG("level", "footstep cue DemoStep prepared, cue %u", uint32_t(cue));
 }
 
 void DemoLevelControl::SetKillHeight(const BUVector3& start) {

@@ -14,7 +14,9 @@
 // shows the button help bar with the move and jump labels. A hero below the level's kill height
 // (its parameter at byte 12; when the level gives none, the floor under the start less 10 m) has
 // fallen out of the level: he is put back at the last checkpoint, or at his area's start, and
-// respawned there. Main thread.
+// respawned there. It prepares the hero's footstep cue ("DemoStep") once the level's sounds are
+// in, so that its samples are loaded before his first step and stay while the level lives.
+// Main thread.
 //
 // What the streamed level control adds later and this one leaves out: level sections and the
 // section streaming, the hero's own spawn, the HUD elements and cameras of the respawn.
@@ -69,6 +71,9 @@ private:
     void SetKillHeight(const BUVector3& start);
     // Puts a hero below the kill height back at the respawn point and respawns him there.
     void CheckFallOut(GameObjHandle hero);
+    // Prepares the footstep cue on the frame after the one it is found on (the level's own sound
+    // objects start their cues first).
+    void PrepareStepCue();
 
     CheckpointRef maCheckpoints[kMaxCheckpoints];
     GameObjHandle mahCheckpointZones[kMaxCheckpoints];
@@ -93,4 +98,7 @@ private:
     PostFx_Fog mLensFog{};
     float mfSceneFar = 0.0f;
     float mfFogNear = 0.0f, mfFogFar = 0.0f;
+    // The footstep cue: found, and prepared (never played).
+    bool mbStepCueFound = false;
+    bool mbStepCuePrepared = false;
 };

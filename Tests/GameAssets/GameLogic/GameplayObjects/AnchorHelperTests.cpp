@@ -126,6 +126,8 @@ TEST(AnchorSearch, ReachMarginAndBlockingSurfaces) {
         {"hit 0.4 before, margin 0.5", true, 0.4f, 0, true},
         {"hit 0.6 before, margin 0.5", true, 0.6f, 0, false},
         {"hit 0.1 before on a 0x8000000 surface", true, 0.1f, 0x8000000u, false},
+        {"hit 0.1 before on a level's fence", true, 0.1f, AnchorHelper::kFenceSurface, false},
+        {"hit 0.4 before on ground that answers the fence word too", true, 0.4f, 0xF7D7FFFFu, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -149,7 +151,7 @@ TEST(AnchorSearch, ReachMarginAndBlockingSurfaces) {
         const PSRayIntersectionIn& ray = r.world.rays.front();
         EXPECT_EQ(BXVector3(ray.vOrigin), BXVector3(0.0f, 1.0f, 0.0f)) << "1 m up the owner's up axis";
         EXPECT_EQ(ray.uiObjMask, 9u);
-        EXPECT_EQ(ray.uiEnvMask, 0x0A000009u);
+        EXPECT_EQ(ray.uiEnvMask, 0x0A000009u | AnchorHelper::kFenceSurface) << "the fences too";
         EXPECT_EQ(ray.hIgnored, kAhHero);
         EXPECT_EQ(ray.fRadius, 0.0f);
         if (row.reachable) EXPECT_EQ(out.vPoint, row.hit ? hitPoint : anchor) << "the anchor point is the hit";
