@@ -2210,8 +2210,8 @@ bool SaveGameHud(const std::string& root) {
         objects.push_back(o);
     }
     // The HUD's elements and managers: the transition screen, the button help bar with its
-    // animation helper's template, the notifications, modal windows, error popups, touch buttons, the saving icon
-    // and the demo element standing in for the gameplay layer's elements.
+    // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving
+    // icon.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
              {"HUDManager", "HUDManagerVK3380"},
              {"TransitionScreen", "HUDTransitionScreen"},
@@ -2220,8 +2220,7 @@ bool SaveGameHud(const std::string& root) {
              {"WindowManager", "HUDWindowManager"},
              {"PopupManager", "HUDPopupManager"},
              {"TouchManager", "ClickableHUDManager"},
-             {"SavingIcon", "HUDSaving"},
-             {"DemoElement", "DemoHUDElement"}}) {
+             {"SavingIcon", "HUDSaving"}}) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }

@@ -1,6 +1,7 @@
 // The level's wiring demo.
 #include "Tools/MakeDemo/WiringArea.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -159,6 +160,31 @@ huddemo::PlainWindow HudWindow(const std::string& name, uint32_t crc, float x, f
     return huddemo::Quad(name, crc, 0, x, y, w, h, colour, flags, priority);
 }
 
+// A window of the lower screen inside `parent`, at (x, y, w, h) of it.
+huddemo::PlainWindow LowerChild(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w,
+                                float h, uint32_t priority) {
+    huddemo::PlainWindow p = huddemo::Quad(name, crc, 1, x, y, w, h, 0xFFFFFFFFu, 0x1 | 0x200, priority);
+    p.parentCrc = parent;
+    return p;
+}
+
+// The objective's icon: a green gem (a diamond with a lighter upper facet) on a clear ground.
+tools::TexImage GemIcon() {
+    tools::TexImage im;
+    im.width = im.height = 16;
+    im.rgba.assign(16 * 16 * 4, 0);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const float dx = std::fabs(float(x) - 7.5f), dy = float(y) - 7.5f;
+            if (dx + std::fabs(dy) * 0.8f > 7.5f) continue;
+            uint8_t* p = &im.rgba[(size_t(y) * 16 + x) * 4];
+            const bool upper = dy < -1.5f;
+            p[0] = upper ? 120 : 30, p[1] = upper ? 255 : 210, p[2] = upper ? 150 : 80, p[3] = 255;
+        }
+    }
+    return im;
+}
+
 }  // namespace
 
 void AddWiringHudData(huddemo::GameHudData& hud) {
@@ -178,6 +204,30 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
         {clock, title, HudWindow("GenericTimerIntro", 0x648EBCBAu, 0.38f, 0.42f, 0.24f, 0.12f, 0x00000000u, 0x10, 959),
          HudWindow("FlashCard", 0x6CC8E8EFu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0x10 | 0x20, 3000)});
 
+    // The objective counter (lower screen, written hidden): the gem and its green "count/target"
+    // on a dark panel above the button help bar.
+    constexpr uint32_t kObjectiveBase = 0xBA67BB61u, kObjectiveText = 0x0D62739Du, kObjectiveIcon = 0xC5D4C2AAu;
+    huddemo::PlainWindow count = LowerChild("ObjectiveCount", kObjectiveText, kObjectiveBase, 0.4f, 0.0f, 0.55f, 1.0f, 2);
+    count.text = true;
+    count.textColour = 0xFF50E070u;
+    hud.AddPlainWindows({huddemo::Quad("ObjectivePanel", kObjectiveBase, 1, 0.34f, 0.5f, 0.32f, 0.18f, 0x102818C0u, 0x20, 930),
+                         LowerChild("ObjectiveIcon", kObjectiveIcon, kObjectiveBase, 0.04f, 0.1f, 0.32f, 0.8f, 1), count});
+    hud.AddTexture("GemIcon", GemIcon());
+    // The keys (upper screen, right side, under the clock): three gold icons written hidden, each
+    // shown as its key is collected, flying in from the reference window in the screen's middle.
+    // The frame holding them draws nothing of its own.
+    constexpr uint32_t kGold = 0xE8B830FFu;
+    hud.AddPlainWindows({HudWindow("KeyFrame", 0x772AC13Cu, 0.76f, 0.18f, 0.22f, 0.08f, 0xFFFFFFFFu, 0x10, 962),
+                         HudWindow("KeyFlyFrom", 0x14100BE1u, 0.44f, 0.44f, 0.12f, 0.12f, 0xFFFFFFFFu, 0x10, 962),
+                         HudWindow("KeyIcon0", 0x6BA7E81Au, 0.77f, 0.19f, 0.06f, 0.06f, kGold, 0x10 | 0x20, 963),
+                         HudWindow("KeyIcon1", 0x67602411u, 0.84f, 0.19f, 0.06f, 0.06f, kGold, 0x10 | 0x20, 963),
+                         HudWindow("KeyIcon2", 0x582F0458u, 0.91f, 0.19f, 0.06f, 0.06f, kGold, 0x10 | 0x20, 963)});
+    // The door timer (upper screen, bottom middle, written hidden): an orange bar emptying over
+    // a dark panel.
+    hud.AddPlainWindows({HudWindow("DoorTimerPanel", 0xD8C55AE2u, 0.3f, 0.9f, 0.4f, 0.05f, 0x202020C0u, 0x10 | 0x20, 955),
+                         huddemo::UpperWindow("DoorTimerBar", 0x9FC3038Au, 0xD8C55AE2u, 0.0f, 0.0f, 1.0f, 1.0f,
+                                              0xF08020FFu, 1)});
+
     hud.SetLabel(Crc("ClockTitle"), u"RUN!");
     // The text codes: 0xE008 a number, 0xE00F and a width a zero-padded one.
     hud.SetLabel(0x42576B04u, u"\xE008.\xE00F\x0002");
@@ -188,12 +238,15 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
 
 void AddWiringHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     for (const auto& [name, className] :
-         {std::pair{"GenericTimer", "HUDGenericTimer"}, std::pair{"Flash", "HUDFlash"}}) {
+         {std::pair{"GenericTimer", "HUDGenericTimer"}, std::pair{"Flash", "HUDFlash"}, std::pair{"Keys", "HUDKey"},
+          std::pair{"DoorTimer", "HUDDoorTimer"}, std::pair{"ObjectiveHUD", "HUDObjectiveCounter"}}) {
         classes.push_back(tools::LogicResource(className));
         tools::PakGameObj o;
         o.name = name;
         o.hasLogic = true;
         o.logic.className = className;
+        // The objective counter trigger finds its HUD by this name's CRC.
+        if (std::strcmp(className, "HUDObjectiveCounter") == 0) o.crc = 0xCED4E954u;
         objects.push_back(o);
     }
 }

@@ -39,28 +39,33 @@ std::vector<int> FramesOf(const std::vector<WiringLine>& lines, const std::strin
 
 constexpr int kWiringPngEvery = 3;
 
-// The upper screen's picture of the nearest frame taken at or after `frame`.
-std::string UpperPng(const std::string& dir, int frame) {
+// A screen's picture of the nearest frame taken at or after `frame`.
+std::string WiringScreenPng(const std::string& dir, int frame, const char* screen) {
     const int taken = (frame + kWiringPngEvery - 1) / kWiringPngEvery * kWiringPngEvery;
     char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
+    std::snprintf(name, sizeof name, "/frame%06d-%s.png", taken, screen);
     return dir + name;
 }
+std::string UpperPng(const std::string& dir, int frame) { return WiringScreenPng(dir, frame, "upper-left"); }
+std::string WiringLowerPng(const std::string& dir, int frame) { return WiringScreenPng(dir, frame, "lower"); }
 
 struct PictureStats {
     int yellow = -1;      // the clock's text: red and green high, blue low
+    int green = -1;       // the objective's gem and count: green well above red and blue
     double mean = -1.0;   // mean brightness
+    std::vector<uint8_t> rgb;
 };
 
 PictureStats Stats(const std::string& png) {
-    std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
     PictureStats s;
-    if (!testsupport::ReadPngRgb(png, rgb, w, h) || w == 0 || h == 0) return s;
-    s.yellow = 0;
+    if (!testsupport::ReadPngRgb(png, s.rgb, w, h) || w == 0 || h == 0) return s;
+    const std::vector<uint8_t>& rgb = s.rgb;
+    s.yellow = s.green = 0;
     double sum = 0.0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
         s.yellow += rgb[i] > 200 && rgb[i + 1] > 170 && rgb[i + 2] < 90 ? 1 : 0;
+        s.green += rgb[i + 1] > 150 && rgb[i + 1] > rgb[i] + 60 && rgb[i + 1] > rgb[i + 2] + 40 ? 1 : 0;
         sum += (rgb[i] + rgb[i + 1] + rgb[i + 2]) / 3.0;
     }
     s.mean = sum / double(size_t(w) * h);
@@ -117,8 +122,12 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     const std::vector<int> opened = FramesOf(lines, "relay ExitRelay open");
     ASSERT_EQ(opened.size(), 2u) << log;
     EXPECT_LE(std::abs(opened[0] - c), 2);
-    // The goal hides 2.0 s after the third count.
+    // The goal hides 2.0 s after the third count; its element (29, whose state lines carry no
+    // frame) shows after PadA.
     EXPECT_NEAR(one("objective GemGoal 3/3 hide") - c, 60, 3);
+    const size_t padA = log.find("trigger PadA enter"), goalShown = log.find("[gamehud] element 29 Visible");
+    ASSERT_NE(goalShown, std::string::npos) << log;
+    EXPECT_LT(padA, goalShown);
     // The walk timer: started with PadA, its event 2 s later, its end at 4 s, no interrupt.
     const int start = one("trigger WalkTimer start");
     EXPECT_LE(std::abs(start - a), 2);
@@ -157,4 +166,12 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     EXPECT_GE(counting.yellow, before.yellow + 40);
     EXPECT_LE(after.yellow, before.yellow + 20);
     EXPECT_GE(hold.mean, beforeFire.mean + 60.0);
+    // Seen: the objective counter's green gem and count on the lower screen once it has faded in
+    // (1.0 s), and its count changing from 1/3 to 2/3.
+    const int one3 = one("objective GemGoal 1/3"), two3 = one("objective GemGoal 2/3");
+    const PictureStats lowerBefore = Stats(WiringLowerPng(png, a - 3)), lowerOne = Stats(WiringLowerPng(png, one3 + 36)),
+                       lowerTwo = Stats(WiringLowerPng(png, two3 + 36));
+    ASSERT_GE(lowerBefore.green, 0);
+    EXPECT_GE(lowerOne.green, lowerBefore.green + 100);
+    EXPECT_NE(lowerOne.rgb, lowerTwo.rgb) << "the count changed";
 }

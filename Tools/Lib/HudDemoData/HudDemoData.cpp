@@ -693,24 +693,6 @@ std::vector<HudDemoEntry> GameHudWindows() {
     std::memcpy(tipText.pos, tipTextPos, sizeof tipTextPos);
     tipText.textColour = 0xFFC0D0FFu;
     out.push_back({"NextTipText", {tipText}, kGameHudNextTipTextCRC});
-    // The demo element's panel at the lower screen's top left, with the arena's name (written
-    // hidden: the element shows it).
-    HudDemoWnd demo;
-    demo.flags = 0x20;
-    demo.screen = 1;
-    const float demoPos[4] = {0.03f, 0.04f, 0.3f, 0.1f};
-    std::memcpy(demo.pos, demoPos, sizeof demoPos);
-    const uint32_t demoColours[4] = {0x306030E0u, 0x306030E0u, 0x183018E0u, 0x183018E0u};
-    std::memcpy(demo.colours, demoColours, sizeof demoColours);
-    demo.priority = 940;
-    out.push_back({"DemoElementPanel", {demo}, 0});
-    HudDemoWnd demoText = labels;
-    demoText.parent = "DemoElementPanel";
-    demoText.parentCrc = 0;
-    const float demoTextPos[4] = {0.0f, 0.2f, 1.0f, 0.6f};
-    std::memcpy(demoText.pos, demoTextPos, sizeof demoTextPos);
-    demoText.string = "DemoElementText";
-    out.push_back({"DemoElementText", {demoText}, 0});
     // The subtitles: a base window over the lower fifth of the upper screen and its two text
     // windows (in-game speech, movies) on a dark translucent band.
     HudDemoWnd subtitles;
@@ -743,7 +725,7 @@ GameHudData::GameHudData()
               {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"},
               {kGameHudNumberFormatCRC, u"\xE008"}, {kGameHudLoadingFormatCRC, u"LOADING\xE00B"},
               {kGameHudHintTitleTipCRC, u"TIP"},     {kGameHudHintTitleDidYouKnowCRC, u"DID YOU KNOW?"},
-              {kGameHudNextTipStringCRC, u"X: NEXT HINT"}, {tools::PakCrc("DemoElementText"), u"ARENA"}} {}
+              {kGameHudNextTipStringCRC, u"X: NEXT HINT"}} {}
 
 void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     for (auto& label : mLabels) {
