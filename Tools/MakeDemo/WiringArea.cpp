@@ -38,27 +38,12 @@ tools::PakGameObj Logic(const std::string& name, const std::string& className, c
     return arena::AreaLogic(name, Area(), className, block, ahead, east);
 }
 
-// A zone across the area from z0 to z1 ahead of the start, placed at its centre (the trigger
-// watching it moves there) with its corners around that point.
-tools::PakGameObj PadZone(const std::string& name, float z0, float z1) {
-    tools::PakGameObj o = arena::CrossZone(name, Area(), z0, z1);
-    const float cx = (Area().minX + Area().maxX) * 0.5f, cz = Area().startZ + (z0 + z1) * 0.5f;
-    o.position[0] = cx;
-    o.position[2] = cz;
-    for (auto& p : o.zone.points) p[0] -= cx, p[2] -= cz;
-    return o;
-}
-
-// A pad: a zone across the area and the zone trigger watching the hero on it.
+// A pad: a zone across the area from z0 to z1 ahead of the start and the zone trigger watching
+// the hero on it.
 void AddPad(std::vector<tools::PakGameObj>& objects, const std::string& name, float z0, float z1,
             const tools::TriggerActions& enter, bool once = true, const tools::TriggerActions& exit = {}) {
-    objects.push_back(PadZone(name + "Area", z0, z1));
-    tools::ZoneTriggerBlock z;
-    z.zoneCRC = tools::PakCrc(name + "Area");
-    z.once = once;
-    z.enter = enter;
-    z.exit = exit;
-    objects.push_back(Logic(name, "ZoneTrigger", z.Bytes(), z1));
+    objects.push_back(arena::Centred(arena::CrossZone(name + "Area", Area(), z0, z1)));
+    objects.push_back(arena::HeroZoneTrigger(name, objects.back(), enter, exit, once));
 }
 
 tools::TriggerActions CountStep(uint32_t step) {
