@@ -8,9 +8,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/ContextualActionManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Misc/DemoContextual.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 
 namespace aimarea {

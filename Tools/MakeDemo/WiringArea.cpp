@@ -178,9 +178,12 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
     // white card over the whole upper screen.
     constexpr uint32_t kYellow = 0xFFFFDC00u;  // alpha, red, green, blue
     huddemo::PlainWindow clock =
-        HudWindow("GenericTimerText", 0x42576B04u, 0.74f, 0.03f, 0.24f, 0.12f, 0x00000000u, 0x10, 960);
+        HudWindow("GenericTimerText", 0x42576B04u, 0.68f, 0.03f, 0.3f, 0.16f, 0x00000000u, 0x10, 960);
     clock.text = true;
     clock.textColour = kYellow;
+    // Its digits twice the HUD's size, to be read at a glance while running.
+    clock.styleCrc = Crc("ClockStyle");
+    hud.AddTextStyle(clock.styleCrc, 0xFFFFFFFFu, 3.0f);
     huddemo::PlainWindow title =
         HudWindow("GenericTimerTitle", 0x5353CD1Au, 0.3f, 0.28f, 0.4f, 0.1f, 0x00000000u, 0x10, 961);
     title.text = true;

@@ -39,6 +39,21 @@ std::vector<int> FramesOf(const std::vector<WiringLine>& lines, const std::strin
 
 constexpr int kWiringPngEvery = 3;
 
+// The frame of the game script's first line pressing `controls` alone (-1 none; the ROM's
+// scripts count their frames from the run's start, the start-up prefix included).
+int ScriptFrameOf(const std::string& script, const std::string& controls) {
+    std::istringstream in(demorun::FileText(script));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t space = line.find(' ');
+        if (space != std::string::npos && line.substr(space + 1) == controls) {
+            return std::atoi(line.c_str());
+        }
+    }
+    return -1;
+}
+
 // A screen's picture of the nearest frame taken at or after `frame`.
 std::string WiringScreenPng(const std::string& dir, int frame, const char* screen) {
     const int taken = (frame + kWiringPngEvery - 1) / kWiringPngEvery * kWiringPngEvery;
@@ -124,7 +139,7 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     EXPECT_LE(std::abs(opened[0] - c), 2);
     // The goal hides 2.0 s after the third count; its element (29, whose state lines carry no
     // frame) shows after PadA.
-    EXPECT_NEAR(one("objective GemGoal 3/3 hide") - c, 60, 3);
+    EXPECT_NEAR(one("objective GemGoal 3/3 hide") - one("objective GemGoal 3/3"), 60, 3);
     const size_t padA = log.find("trigger PadA enter"), goalShown = log.find("[gamehud] element 29 Visible");
     ASSERT_NE(goalShown, std::string::npos) << log;
     EXPECT_LT(padA, goalShown);
@@ -143,27 +158,34 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     // The clock: shown with the third step, the warning 3 s later, expired at 6 s, then the
     // open relay fires and the screen flashes.
     const int show = one("timer show 6.00");
-    EXPECT_LE(std::abs(show - c), 2);
+    EXPECT_LE(std::abs(show - one("sequence PadOrder step 3")), 2);
     EXPECT_NEAR(one("timer warning") - show, 90, 2);
     const int expired = one("timer expired");
     EXPECT_NEAR(expired - show, 180, 2);
     EXPECT_LE(std::abs(one("relay ExitRelay fire open") - expired), 2);
     EXPECT_LE(std::abs(one("flash 0.20 0.30 0.50") - expired), 2);
     // The button post: its prompt on entering PressZone, X presses it once and checks the count.
-    const int press = one("trigger ButtonPost press");
+    const int press = one("trigger ButtonPost press"), promptOff = one("trigger ButtonPost prompt off");
+    const int x = ScriptFrameOf(script, "x");
+    ASSERT_GT(x, 0);
+    EXPECT_LE(std::abs(press - x), 2);
     EXPECT_LE(std::abs(one("trigger ButtonPost prompt on") - one("trigger PressZone enter")), 2);
-    EXPECT_LE(std::abs(one("trigger ButtonPost prompt off") - press), 2);
+    EXPECT_GE(promptOff, press);
+    EXPECT_LE(promptOff - press, 2);
     EXPECT_EQ(one("counter GemCounter check 3"), press);
     EXPECT_EQ(opened[1], press);
     if (!demorun::kChecksPictures) return;
-    // Seen: the clock's yellow count while it runs (four small digits of the HUD's style) and none
+    // Seen: the clock's yellow count while it runs (four digits twice the HUD's size) and none
     // after it expired; the flash's hold far brighter than the picture before the relay fired.
     const std::string png = dir.Path() + "/png";
     const PictureStats before = Stats(UpperPng(png, show - 6)), counting = Stats(UpperPng(png, show + 60)),
                        after = Stats(UpperPng(png, expired + 30)), beforeFire = Stats(UpperPng(png, expired - 3)),
                        hold = Stats(UpperPng(png, expired + 9));
     ASSERT_GE(before.yellow, 0);
-    EXPECT_GE(counting.yellow, before.yellow + 40);
+    EXPECT_GE(counting.yellow, before.yellow + 150);
+    // In the middle of the screen during the intro the pulse never draws the digits below their
+    // own size.
+    EXPECT_GE(Stats(UpperPng(png, show + 10)).yellow, before.yellow + 150);
     EXPECT_LE(after.yellow, before.yellow + 20);
     EXPECT_GE(hold.mean, beforeFire.mean + 60.0);
     // Seen: the objective counter's green gem and count on the lower screen once it has faded in
