@@ -253,6 +253,8 @@ constexpr ClassActions kClassActions[] = {
     {"HUDGenericTimer", {kAction_GenericTimerStart, kAction_GenericTimerPause, kAction_GenericTimerResume, kAction_GenericTimerHide}},
     {"HUDDoorTimer", {kAction_DoorTimerStart}},
     {"HUDFlash", {kAction_HUDFlashStart, kAction_HUDFlashStop}},
+    {"EnvironmentManager",
+     {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };
 
 // Sends one action record {0, action, 0, input..., zeros} to the object.

@@ -210,6 +210,8 @@ class BaseObject;
     X(HUDFlash) \
     X(HUDObjectiveCounter) \
     X(HUDKey) \
+    X(EnvironmentManager) \
+    X(BaseGameplayInitializer) \
     X(LegalScreen) \
     X(LegalControl)
 
