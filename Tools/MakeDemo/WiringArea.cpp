@@ -198,6 +198,8 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
     huddemo::PlainWindow count = LowerChild("ObjectiveCount", kObjectiveText, kObjectiveBase, 0.4f, 0.0f, 0.55f, 1.0f, 2);
     count.text = true;
     count.textColour = 0xFF50E070u;
+    count.styleCrc = Crc("ObjectiveStyle");
+    hud.AddTextStyle(count.styleCrc, 0xFFFFFFFFu, 2.5f);
     hud.AddPlainWindows({huddemo::Quad("ObjectivePanel", kObjectiveBase, 1, 0.34f, 0.5f, 0.32f, 0.18f, 0x102818C0u, 0x20, 930),
                          LowerChild("ObjectiveIcon", kObjectiveIcon, kObjectiveBase, 0.04f, 0.1f, 0.32f, 0.8f, 1), count});
     hud.AddTexture("GemIcon", GemIcon());
