@@ -259,6 +259,8 @@ constexpr ClassActions kClassActions[] = {
     {"HUDDoorTimer", {kAction_DoorTimerStart}},
     {"HUDFlash", {kAction_HUDFlashStart, kAction_HUDFlashStop}},
     {"FrontScreenControl", {kAction_IntroFrontScreen}},
+    {"EnvironmentManager",
+     {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };
 
 // Sends one action record {0, action, 0, input..., zeros} to the object.

@@ -59,6 +59,7 @@ const std::vector<Target>& Targets() {
             {"HUDKey", {}},
             {"HUDFlash", {}},
             {"HUDObjectiveCounter", {}},
+            {"EnvironmentManager", {}},
         };
     }();
     return targets;
@@ -111,7 +112,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
     const uint32_t actions[] = {kAction_SequenceStep, kAction_TimerPause,    kAction_GenericTimerStart, kAction_DoorTimerStart,
                                 kAction_HUDFlashStart, kAction_TimerStart,   kAction_CounterIncrement,  kAction_RelayFire,
-                                kAction_ObjectiveIncrement, kAction_VOTriggerPlay, kAction_ZoneTriggerEnable};
+                                kAction_ObjectiveIncrement, kAction_VOTriggerPlay, kAction_ZoneTriggerEnable,
+                                kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_LevelActivate};
     for (uint32_t action : actions) {
         for (uint32_t words : {0u, 1u, 3u, 12u}) {
             std::vector<uint8_t> r(12 + 4 * words, 0);
@@ -132,9 +134,9 @@ int main(int argc, char** argv) {
     const fuzz::DriverSetup setup{
         "fuzz_trigger_actions",
         "usage: fuzz_trigger_actions [--runs N] | INPUT...\n"
-        "  sends arbitrary trigger action records to each level trigger and timer, key, flash and\n"
-        "  objective HUD element in the logic sandbox on N seeded mutations of the seed records\n"
-        "  (default 100), or on each INPUT file once\n",
+        "  sends arbitrary trigger action records to each level trigger, timer, key, flash and\n"
+        "  objective HUD element and the environment manager in the logic sandbox on N seeded\n"
+        "  mutations of the seed records (default 100), or on each INPUT file once\n",
         100, 1000000ul};
     unsigned long runs = 0;
     const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);

@@ -8,9 +8,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/ContextualActionManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Misc/DemoContextual.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 
 namespace aimarea {
@@ -58,13 +56,9 @@ void AddAimArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakR
     objects.push_back(arena::AreaLogic("CtxPress", AimAreaRef(), "DemoContextual",
                                        ContextualBlock("CtxPress", DemoContextual::kMode_Press, 0, 0.0f, 0.0f), 0.0f));
     // BannerPad: a zone across the way; its trigger makes the banner appear.
-    objects.push_back(arena::CrossZone("BannerPad", AimAreaRef(), kBannerZ0, kBannerZ1));
-    tools::TriggerBlock t;
-    t.name = "BannerPadTrigger";
-    t.mode = DemoTrigger::kMode_Zone;
-    t.param = tools::PakCrc("BannerPad");
-    t.enterActions = {{tools::PakCrc(kBannerObject), BaseHUDElement::kAction_HUDAppear, {}}};
-    objects.push_back(arena::AreaLogic("BannerPadTrigger", AimAreaRef(), "DemoTrigger", t.Bytes(), kBannerZ1));
+    objects.push_back(arena::Centred(arena::CrossZone("BannerPad", AimAreaRef(), kBannerZ0, kBannerZ1)));
+    objects.push_back(arena::HeroZoneTrigger("BannerPadTrigger", objects.back(),
+                                             {{tools::PakCrc(kBannerObject), BaseHUDElement::kAction_HUDAppear, {}}}));
 }
 
 void AddAimHudData(huddemo::GameHudData& hud) {

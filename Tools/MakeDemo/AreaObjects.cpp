@@ -3,6 +3,7 @@
 
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +31,37 @@ tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float mi
 
 tools::PakGameObj CrossZone(const std::string& name, const Area& area, float z0, float z1, float baseY, float height) {
     return ZoneObject(name, area, area.minX, area.maxX, area.startZ + z0, area.startZ + z1, baseY, height);
+}
+
+tools::PakGameObj Centred(tools::PakGameObj zone) {
+    if (zone.zone.points.empty()) return zone;
+    float lo[2] = {zone.zone.points[0][0], zone.zone.points[0][2]}, hi[2] = {lo[0], lo[1]};
+    for (const auto& p : zone.zone.points) {
+        lo[0] = std::min(lo[0], p[0]), hi[0] = std::max(hi[0], p[0]);
+        lo[1] = std::min(lo[1], p[2]), hi[1] = std::max(hi[1], p[2]);
+    }
+    const float cx = (lo[0] + hi[0]) * 0.5f - zone.position[0], cz = (lo[1] + hi[1]) * 0.5f - zone.position[2];
+    zone.position[0] += cx;
+    zone.position[2] += cz;
+    for (auto& p : zone.zone.points) p[0] -= cx, p[2] -= cz;
+    return zone;
+}
+
+tools::PakGameObj HeroZoneTrigger(const std::string& name, const tools::PakGameObj& zone,
+                                  const tools::TriggerActions& enter, const tools::TriggerActions& exit, bool once) {
+    tools::ZoneTriggerBlock z;
+    z.zoneCRC = zone.crc != 0 ? zone.crc : tools::PakCrc(zone.name);
+    z.once = once;
+    z.enter = enter;
+    z.exit = exit;
+    tools::PakGameObj o;
+    o.name = name;
+    for (int i = 0; i < 3; ++i) o.position[i] = zone.position[i];
+    o.hasLogic = true;
+    o.logic.className = "ZoneTrigger";
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(z.Bytes())};
+    return o;
 }
 
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,

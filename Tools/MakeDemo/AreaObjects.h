@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 
@@ -23,6 +24,16 @@ tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float mi
 // A zone across the whole width of the area from z0 to z1 metres ahead of its start.
 tools::PakGameObj CrossZone(const std::string& name, const Area& area, float z0, float z1, float baseY = 0.0f,
                             float height = 2.5f);
+
+// The zone with its position at the middle of its corners and the corners around it: a
+// ZoneTrigger moves onto its zone's position and is deactivated by its distance from the hero.
+tools::PakGameObj Centred(tools::PakGameObj zone);
+
+// A ZoneTrigger watching the controlled hero in `zone` (placed on the zone's position): the enter
+// list when the hero comes in, the exit list when it leaves; `once` stops it after one crossing.
+tools::PakGameObj HeroZoneTrigger(const std::string& name, const tools::PakGameObj& zone,
+                                  const tools::TriggerActions& enter, const tools::TriggerActions& exit = {},
+                                  bool once = false);
 
 // A logic object of a class at `east`, `ahead` and `up` metres from the area's start, with its
 // parameter block when one is given.

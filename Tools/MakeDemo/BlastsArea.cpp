@@ -6,9 +6,7 @@
 
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaLights.h"
@@ -64,13 +62,8 @@ tools::ParamBlockBuilder::Action ExecuteAoe(uint32_t centreCRC, const HitDefinit
     return action;
 }
 
-tools::PakGameObj PadTrigger(const char* name, const char* pad, float ahead, const tools::ParamBlockBuilder::Action& action) {
-    tools::TriggerBlock t;
-    t.name = name;
-    t.mode = DemoTrigger::kMode_Zone;
-    t.param = tools::PakCrc(pad);
-    t.enterActions = {action};
-    return arena::AreaLogic(name, BlastsArea(), "DemoTrigger", t.Bytes(), ahead);
+tools::PakGameObj PadTrigger(const char* name, const tools::PakGameObj& pad, const tools::ParamBlockBuilder::Action& action) {
+    return arena::HeroZoneTrigger(name, pad, {action});
 }
 
 }  // namespace
@@ -102,8 +95,8 @@ void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     ring.fAreaRadius = kRingRadius;
     ring.fAreaDuration = kRingSeconds;
     ring.uiAreaMaxDamage = kRingMax;
-    objects.push_back(arena::CrossZone("RingPad", BlastsArea(), kRingPadZ0, kRingPadZ1, kPadBase, kPadHeight));
-    objects.push_back(PadTrigger("RingTrigger", "RingPad", kRingPadZ1, ExecuteAoe(tools::PakCrc("BlastCentre"), ring)));
+    objects.push_back(arena::Centred(arena::CrossZone("RingPad", BlastsArea(), kRingPadZ0, kRingPadZ1, kPadBase, kPadHeight)));
+    objects.push_back(PadTrigger("RingTrigger", objects.back(), ExecuteAoe(tools::PakCrc("BlastCentre"), ring)));
     HitDefinition pulse;
     pulse.uiDamage = kPulseDamage;
     pulse.fAreaRadius = kPulseRadius;
@@ -115,8 +108,8 @@ void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     pulseCentre.position[1] = 0.5f;
     pulseCentre.position[2] = BlastsArea().startZ + kCentreZ;
     objects.push_back(pulseCentre);
-    objects.push_back(arena::CrossZone("PulsePad", BlastsArea(), kPulsePadZ0, kPulsePadZ1, kPadBase, kPadHeight));
-    objects.push_back(PadTrigger("PulseTrigger", "PulsePad", kPulsePadZ1, ExecuteAoe(tools::PakCrc("PulseCentre"), pulse)));
+    objects.push_back(arena::Centred(arena::CrossZone("PulsePad", BlastsArea(), kPulsePadZ0, kPulsePadZ1, kPadBase, kPadHeight)));
+    objects.push_back(PadTrigger("PulseTrigger", objects.back(), ExecuteAoe(tools::PakCrc("PulseCentre"), pulse)));
 }
 
 }  // namespace blasts

@@ -460,17 +460,10 @@ void AddCameraDemo(std::vector<tools::PakGameObj>& objects) {
     tower.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(params.b)};
     objects.push_back(tower);
 
-    tools::TriggerBlock towerZone;
-    towerZone.name = "TowerViewZone";
-    towerZone.mode = 0;
-    towerZone.param = tools::PakCrc("TowerViewArea");
-    towerZone.enterActions = {{tools::PakCrc("TowerView"), 0x2F91EE94u, {10, 0, 2, Bits(1.0f), 0}}};
-    towerZone.exitActions = {{tools::PakCrc("TowerView"), 0x0A476E2Du, {2, Bits(0.5f), 0}}};
-    tools::PakGameObj towerTrigger = LogicObject("TowerViewZone", "DemoTrigger");
-    towerTrigger.logic.hasParamBlock = true;
-    towerTrigger.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(towerZone.Bytes())};
-    objects.push_back(towerTrigger);
-    objects.push_back(arena::ZoneObject("TowerViewArea", area, ox - 2.0f, ox + 2.0f, oz + 6.0f, oz + 10.0f));
+    objects.push_back(arena::Centred(arena::ZoneObject("TowerViewArea", area, ox - 2.0f, ox + 2.0f, oz + 6.0f, oz + 10.0f)));
+    objects.push_back(arena::HeroZoneTrigger("TowerViewZone", objects.back(),
+                                             {{tools::PakCrc("TowerView"), 0x2F91EE94u, {10, 0, 2, Bits(1.0f), 0}}},
+                                             {{tools::PakCrc("TowerView"), 0x0A476E2Du, {2, Bits(0.5f), 0}}}));
 
     tools::TriggerBlock shakeZone;
     shakeZone.name = "ShakeZone";
@@ -863,17 +856,10 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
     orbit.U32(100, 0xFFFFFFFFu), orbit.U32(108, kOrbitScreen), orbit.U32(112, kOrbitSpeeds);
     orbit.F32(132, 5.0f), orbit.F32(136, 3.0f), orbit.F32(140, 0.5f), orbit.F32(144, 1.0f), orbit.F32(148, 0.0f);
     objects.push_back(MoveCamObject("CourtOrbit", "CameraZorbastic", orbit));
-    tools::TriggerBlock orbitZone;
-    orbitZone.name = "OrbitZone";
-    orbitZone.mode = 0;
-    orbitZone.param = tools::PakCrc("OrbitZoneArea");
-    orbitZone.enterActions = {{tools::PakCrc("CourtOrbit"), 0x2F91EE94u, {8, 0, 2, Bits(0.5f), 0}}};
-    orbitZone.exitActions = {{tools::PakCrc("CourtOrbit"), 0x0A476E2Du, {2, Bits(0.5f), 0}}};
-    tools::PakGameObj orbitTrigger = LogicObject("OrbitZone", "DemoTrigger");
-    orbitTrigger.logic.hasParamBlock = true;
-    orbitTrigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(orbitZone.Bytes())};
-    objects.push_back(orbitTrigger);
-    objects.push_back(arena::ZoneObject("OrbitZoneArea", area, ox - 2.0f, ox + 2.0f, oz + 56.0f, oz + 64.0f));
+    objects.push_back(arena::Centred(arena::ZoneObject("OrbitZoneArea", area, ox - 2.0f, ox + 2.0f, oz + 56.0f, oz + 64.0f)));
+    objects.push_back(arena::HeroZoneTrigger("OrbitZone", objects.back(),
+                                             {{tools::PakCrc("CourtOrbit"), 0x2F91EE94u, {8, 0, 2, Bits(0.5f), 0}}},
+                                             {{tools::PakCrc("CourtOrbit"), 0x0A476E2Du, {2, Bits(0.5f), 0}}}));
     // The opponent the strike view frames, and crates along the way to judge the views by.
     objects.push_back(scenedemo::CrateModel("DemoDummy", ox + 3.0f, 0.0f, oz + 27.0f));
     for (int i = 0; i < 7; ++i) {
@@ -890,23 +876,15 @@ void AddMoveCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tool
 
 // ---- The level cameras (area Cameras3) -------------------------------------------------------
 
-// A zone-mode trigger that registers `camera` on entering its area (priority, linear over 0.5 s)
+// A zone trigger that registers `camera` on entering its area (priority, linear over 0.5 s)
 // and unregisters it on leaving (linear over 0.5 s).
 void AddCameraZone(std::vector<tools::PakGameObj>& objects, const arena::Area& area, const char* camera,
                    const char* zone, uint32_t priority, float x0, float x1, float z0, float z1) {
-    const std::string areaName = std::string(zone) + "Area";
-    tools::TriggerBlock t;
-    t.name = zone;
-    t.mode = 0;
-    t.param = tools::PakCrc(areaName.c_str());
-    t.enterActions = {{tools::PakCrc(camera), 0x2F91EE94u, {priority, 0, 2, Bits(0.5f), 0}}};
-    t.exitActions = {{tools::PakCrc(camera), 0x0A476E2Du, {2, Bits(0.5f), 0}}};
-    tools::PakGameObj trigger = LogicObject(zone, "DemoTrigger");
-    trigger.logic.hasParamBlock = true;
-    trigger.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(t.Bytes())};
-    objects.push_back(trigger);
-    objects.push_back(
-        arena::ZoneObject(areaName, area, area.startX + x0, area.startX + x1, area.startZ + z0, area.startZ + z1));
+    objects.push_back(arena::Centred(arena::ZoneObject(std::string(zone) + "Area", area, area.startX + x0,
+                                                       area.startX + x1, area.startZ + z0, area.startZ + z1)));
+    objects.push_back(arena::HeroZoneTrigger(zone, objects.back(),
+                                             {{tools::PakCrc(camera), 0x2F91EE94u, {priority, 0, 2, Bits(0.5f), 0}}},
+                                             {{tools::PakCrc(camera), 0x0A476E2Du, {2, Bits(0.5f), 0}}}));
 }
 
 // A camera object at a point of the area, looking along `at` (world up).
@@ -1256,28 +1234,19 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(LogicObjectWithBlock("DemoAmbianceGarden", "SimpleAmbianceManager",
                                            AmbianceBlock("DemoAmbiance", 1.0f, 1.0f, "DemoGardenZone", 2)));
     objects.push_back(BoxZone("DemoGardenZone", -14.0f, 26.0f, -26.0f, 14.0f, 12.0f));
-    tools::TriggerBlock bell;
-    bell.name = "DemoBellZone";
-    bell.mode = DemoTrigger::kMode_Zone;
-    bell.param = BUCRCGenerate("DemoBellArea");
     // kAction_VOPlayRandom: cue A, an unread word, cue B, weights 1/0/0, the speaker, no bone.
-    bell.enterActions = {
-        {BUCRCGenerate("VOManager"),
-         kAction_VOPlayRandom,
-         {BUCRCGenerate("DemoLineHello"), 0, 0xFFFFFFFFu, 1, 0, 0, BUCRCGenerate("Hero"), 0xFFFFFFFFu}},
-        {BUCRCGenerate("AudioManager"), kAction_AudioApplyMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
-    bell.exitActions = {
-        {BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}};
-    objects.push_back(LogicObjectWithBlock("DemoBellZone", "DemoTrigger", bell.Bytes()));
-    objects.push_back(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f));
+    objects.push_back(arena::Centred(BoxZone("DemoBellArea", -7.0f, -3.0f, -6.0f, -2.0f, 4.0f)));
+    objects.push_back(arena::HeroZoneTrigger(
+        "DemoBellZone", objects.back(),
+        {{BUCRCGenerate("VOManager"),
+          kAction_VOPlayRandom,
+          {BUCRCGenerate("DemoLineHello"), 0, 0xFFFFFFFFu, 1, 0, 0, BUCRCGenerate("Hero"), 0xFFFFFFFFu}},
+         {BUCRCGenerate("AudioManager"), kAction_AudioApplyMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}},
+        {{BUCRCGenerate("AudioManager"), kAction_AudioRemoveMixSnapshot, {BUCRCGenerate("DemoHushAmbiance")}}}));
     // The cinema zone, west of the bell: entering it plays movie 5 (the cinema).
-    tools::TriggerBlock cinema;
-    cinema.name = "DemoCinemaZone";
-    cinema.mode = DemoTrigger::kMode_Zone;
-    cinema.param = BUCRCGenerate("DemoCinemaArea");
-    cinema.enterActions = {{BUCRCGenerate("MoviePlayer"), kAction_PlayMovie, {5, 0}}};
-    objects.push_back(LogicObjectWithBlock("DemoCinemaZone", "DemoTrigger", cinema.Bytes()));
-    objects.push_back(BoxZone("DemoCinemaArea", -11.0f, -8.5f, -6.0f, -2.0f, 4.0f));
+    objects.push_back(arena::Centred(BoxZone("DemoCinemaArea", -11.0f, -8.5f, -6.0f, -2.0f, 4.0f)));
+    objects.push_back(arena::HeroZoneTrigger("DemoCinemaZone", objects.back(),
+                                             {{BUCRCGenerate("MoviePlayer"), kAction_PlayMovie, {5, 0}}}));
     // The placed sounds' walk: a lantern post to the right of the path chimes every 0.6 s after
     // each chime; a water trough at the far end hums from a sphere of radius 2, fall-off 8.
     const arena::Area& sounds = arena::RequireArea("Sounds");
@@ -1649,14 +1618,10 @@ void AddGateCutscene(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     endCamera.logic.paramBlock = {kNone, tools::PakParamBlock::Blob(endBlock.b)};
     objects.push_back(endCamera);
     const arena::Area& area = arena::RequireArea("Gate");
-    tools::TriggerBlock gate;
-    gate.name = "DemoGateZone";
-    gate.mode = DemoTrigger::kMode_Zone;
-    gate.param = BUCRCGenerate("DemoGateArea");
-    gate.enterActions = {{BUCRCGenerate("DemoIntroPlayer"), kCutscenePlayAction, {}}};
-    objects.push_back(LogicObjectWithBlock("DemoGateZone", "DemoTrigger", gate.Bytes()));
-    objects.push_back(arena::ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f,
-                                        area.startZ + 3.0f, area.startZ + 5.0f));
+    objects.push_back(arena::Centred(arena::ZoneObject("DemoGateArea", area, area.startX - 2.0f, area.startX + 2.0f,
+                                                       area.startZ + 3.0f, area.startZ + 5.0f)));
+    objects.push_back(arena::HeroZoneTrigger("DemoGateZone", objects.back(),
+                                             {{BUCRCGenerate("DemoIntroPlayer"), kCutscenePlayAction, {}}}));
 }
 
 // The spoken line's cue and sound, then the cutscene (its streamed data written later).
@@ -1680,7 +1645,7 @@ bool SaveArena(const std::string& root) {
     arenafx::WriteTravelParticleTypes(w);
     arenafx::WritePropParticleTypes(w);
     for (const char* name : {"DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "Checkpoint",
-                             "BaseCameraControllerVK3380", "DemoTrigger",
+                             "BaseCameraControllerVK3380", "DemoTrigger", "ZoneTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
     }
@@ -1750,6 +1715,12 @@ bool SaveArena(const std::string& root) {
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
+    // A zone the stand-in trigger watches with action lists only is a ZoneTrigger's.
+    const std::vector<std::string> zoneOnly = tools::ZoneOnlyStandIns(objects);
+    for (const std::string& name : zoneOnly) {
+        std::fprintf(stderr, "MakeDemo: %s watches a zone with action lists only: write a ZoneTrigger\n", name.c_str());
+    }
+    if (!zoneOnly.empty()) return false;
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
@@ -2236,8 +2207,8 @@ bool SaveGameHud(const std::string& root) {
         objects.push_back(o);
     }
     // The HUD's elements and managers: the transition screen, the button help bar with its
-    // animation helper's template, the notifications, modal windows, error popups, touch buttons, the saving icon
-    // and the demo element standing in for the gameplay layer's elements.
+    // animation helper's template, the notifications, modal windows, error popups, touch buttons and the saving
+    // icon.
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
              {"HUDManager", "HUDManagerVK3380"},
              {"TransitionScreen", "HUDTransitionScreen"},
@@ -2246,8 +2217,7 @@ bool SaveGameHud(const std::string& root) {
              {"WindowManager", "HUDWindowManager"},
              {"PopupManager", "HUDPopupManager"},
              {"TouchManager", "ClickableHUDManager"},
-             {"SavingIcon", "HUDSaving"},
-             {"DemoElement", "DemoHUDElement"}}) {
+             {"SavingIcon", "HUDSaving"}}) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }

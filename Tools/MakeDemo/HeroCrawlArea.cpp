@@ -3,7 +3,6 @@
 
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 
 namespace herocrawl {
@@ -52,13 +51,9 @@ void AddHeroCrawlObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     // CrawlDuctMouth: the zone on the crawl floor before the mouth; entering it asks the hero to
     // start the confined crawl CrawlDuct.
     const float zx0 = x0 - 0.5f * kDuctSize - 1.0f, zx1 = x0 + 0.5f * kDuctSize + 1.0f, zz0 = mz - kDuctApron, zz1 = mz;
-    objects.push_back(arena::ZoneObject("CrawlDuctMouth", yard, zx0, zx1, zz0, zz1));
-    tools::TriggerBlock t;
-    t.name = "CrawlDuctMouth";
-    t.mode = 0;
-    t.param = tools::PakCrc("CrawlDuctMouth");
-    t.enterActions = {{tools::PakCrc("Hero"), 0x530FB407u, {tools::PakCrc("CrawlDuct")}}};
-    objects.push_back(arena::AreaLogic("CrawlDuctMouthTrigger", yard, "DemoTrigger", t.Bytes(), zz0 - z0, zx0 - x0));
+    objects.push_back(arena::Centred(arena::ZoneObject("CrawlDuctMouth", yard, zx0, zx1, zz0, zz1)));
+    objects.push_back(arena::HeroZoneTrigger("CrawlDuctMouthTrigger", objects.back(),
+                                             {{tools::PakCrc("Hero"), 0x530FB407u, {tools::PakCrc("CrawlDuct")}}}));
 }
 
 }  // namespace herocrawl

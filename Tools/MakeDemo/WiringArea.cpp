@@ -1,6 +1,7 @@
 // The level's wiring demo.
 #include "Tools/MakeDemo/WiringArea.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -37,27 +38,12 @@ tools::PakGameObj Logic(const std::string& name, const std::string& className, c
     return arena::AreaLogic(name, Area(), className, block, ahead, east);
 }
 
-// A zone across the area from z0 to z1 ahead of the start, placed at its centre (the trigger
-// watching it moves there) with its corners around that point.
-tools::PakGameObj PadZone(const std::string& name, float z0, float z1) {
-    tools::PakGameObj o = arena::CrossZone(name, Area(), z0, z1);
-    const float cx = (Area().minX + Area().maxX) * 0.5f, cz = Area().startZ + (z0 + z1) * 0.5f;
-    o.position[0] = cx;
-    o.position[2] = cz;
-    for (auto& p : o.zone.points) p[0] -= cx, p[2] -= cz;
-    return o;
-}
-
-// A pad: a zone across the area and the zone trigger watching the hero on it.
+// A pad: a zone across the area from z0 to z1 ahead of the start and the zone trigger watching
+// the hero on it.
 void AddPad(std::vector<tools::PakGameObj>& objects, const std::string& name, float z0, float z1,
             const tools::TriggerActions& enter, bool once = true, const tools::TriggerActions& exit = {}) {
-    objects.push_back(PadZone(name + "Area", z0, z1));
-    tools::ZoneTriggerBlock z;
-    z.zoneCRC = tools::PakCrc(name + "Area");
-    z.once = once;
-    z.enter = enter;
-    z.exit = exit;
-    objects.push_back(Logic(name, "ZoneTrigger", z.Bytes(), z1));
+    objects.push_back(arena::Centred(arena::CrossZone(name + "Area", Area(), z0, z1)));
+    objects.push_back(arena::HeroZoneTrigger(name, objects.back(), enter, exit, once));
 }
 
 tools::TriggerActions CountStep(uint32_t step) {
@@ -159,6 +145,31 @@ huddemo::PlainWindow HudWindow(const std::string& name, uint32_t crc, float x, f
     return huddemo::Quad(name, crc, 0, x, y, w, h, colour, flags, priority);
 }
 
+// A window of the lower screen inside `parent`, at (x, y, w, h) of it.
+huddemo::PlainWindow LowerChild(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w,
+                                float h, uint32_t priority) {
+    huddemo::PlainWindow p = huddemo::Quad(name, crc, 1, x, y, w, h, 0xFFFFFFFFu, 0x1 | 0x200, priority);
+    p.parentCrc = parent;
+    return p;
+}
+
+// The objective's icon: a green gem (a diamond with a lighter upper facet) on a clear ground.
+tools::TexImage GemIcon() {
+    tools::TexImage im;
+    im.width = im.height = 16;
+    im.rgba.assign(16 * 16 * 4, 0);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const float dx = std::fabs(float(x) - 7.5f), dy = float(y) - 7.5f;
+            if (dx + std::fabs(dy) * 0.8f > 7.5f) continue;
+            uint8_t* p = &im.rgba[(size_t(y) * 16 + x) * 4];
+            const bool upper = dy < -1.5f;
+            p[0] = upper ? 120 : 30, p[1] = upper ? 255 : 210, p[2] = upper ? 150 : 80, p[3] = 255;
+        }
+    }
+    return im;
+}
+
 }  // namespace
 
 void AddWiringHudData(huddemo::GameHudData& hud) {
@@ -167,9 +178,12 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
     // white card over the whole upper screen.
     constexpr uint32_t kYellow = 0xFFFFDC00u;  // alpha, red, green, blue
     huddemo::PlainWindow clock =
-        HudWindow("GenericTimerText", 0x42576B04u, 0.74f, 0.03f, 0.24f, 0.12f, 0x00000000u, 0x10, 960);
+        HudWindow("GenericTimerText", 0x42576B04u, 0.68f, 0.03f, 0.3f, 0.16f, 0x00000000u, 0x10, 960);
     clock.text = true;
     clock.textColour = kYellow;
+    // Its digits twice the HUD's size, to be read at a glance while running.
+    clock.styleCrc = Crc("ClockStyle");
+    hud.AddTextStyle(clock.styleCrc, 0xFFFFFFFFu, 3.0f);
     huddemo::PlainWindow title =
         HudWindow("GenericTimerTitle", 0x5353CD1Au, 0.3f, 0.28f, 0.4f, 0.1f, 0x00000000u, 0x10, 961);
     title.text = true;
@@ -177,6 +191,32 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
     hud.AddPlainWindows(
         {clock, title, HudWindow("GenericTimerIntro", 0x648EBCBAu, 0.38f, 0.42f, 0.24f, 0.12f, 0x00000000u, 0x10, 959),
          HudWindow("FlashCard", 0x6CC8E8EFu, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0x10 | 0x20, 3000)});
+
+    // The objective counter (lower screen, written hidden): the gem and its green "count/target"
+    // on a dark panel above the button help bar.
+    constexpr uint32_t kObjectiveBase = 0xBA67BB61u, kObjectiveText = 0x0D62739Du, kObjectiveIcon = 0xC5D4C2AAu;
+    huddemo::PlainWindow count = LowerChild("ObjectiveCount", kObjectiveText, kObjectiveBase, 0.4f, 0.0f, 0.55f, 1.0f, 2);
+    count.text = true;
+    count.textColour = 0xFF50E070u;
+    count.styleCrc = Crc("ObjectiveStyle");
+    hud.AddTextStyle(count.styleCrc, 0xFFFFFFFFu, 2.5f);
+    hud.AddPlainWindows({huddemo::Quad("ObjectivePanel", kObjectiveBase, 1, 0.34f, 0.5f, 0.32f, 0.18f, 0x102818C0u, 0x20, 930),
+                         LowerChild("ObjectiveIcon", kObjectiveIcon, kObjectiveBase, 0.04f, 0.1f, 0.32f, 0.8f, 1), count});
+    hud.AddTexture("GemIcon", GemIcon());
+    // The keys (upper screen, right side, under the clock): three gold icons written hidden, each
+    // shown as its key is collected, flying in from the reference window in the screen's middle.
+    // The frame holding them draws nothing of its own.
+    constexpr uint32_t kGold = 0xE8B830FFu;
+    hud.AddPlainWindows({HudWindow("KeyFrame", 0x772AC13Cu, 0.76f, 0.18f, 0.22f, 0.08f, 0xFFFFFFFFu, 0x10, 962),
+                         HudWindow("KeyFlyFrom", 0x14100BE1u, 0.44f, 0.44f, 0.12f, 0.12f, 0xFFFFFFFFu, 0x10, 962),
+                         HudWindow("KeyIcon0", 0x6BA7E81Au, 0.77f, 0.19f, 0.06f, 0.06f, kGold, 0x10 | 0x20, 963),
+                         HudWindow("KeyIcon1", 0x67602411u, 0.84f, 0.19f, 0.06f, 0.06f, kGold, 0x10 | 0x20, 963),
+                         HudWindow("KeyIcon2", 0x582F0458u, 0.91f, 0.19f, 0.06f, 0.06f, kGold, 0x10 | 0x20, 963)});
+    // The door timer (upper screen, bottom middle, written hidden): an orange bar emptying over
+    // a dark panel.
+    hud.AddPlainWindows({HudWindow("DoorTimerPanel", 0xD8C55AE2u, 0.3f, 0.9f, 0.4f, 0.05f, 0x202020C0u, 0x10 | 0x20, 955),
+                         huddemo::UpperWindow("DoorTimerBar", 0x9FC3038Au, 0xD8C55AE2u, 0.0f, 0.0f, 1.0f, 1.0f,
+                                              0xF08020FFu, 1)});
 
     hud.SetLabel(Crc("ClockTitle"), u"RUN!");
     // The text codes: 0xE008 a number, 0xE00F and a width a zero-padded one.
@@ -188,12 +228,15 @@ void AddWiringHudData(huddemo::GameHudData& hud) {
 
 void AddWiringHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     for (const auto& [name, className] :
-         {std::pair{"GenericTimer", "HUDGenericTimer"}, std::pair{"Flash", "HUDFlash"}}) {
+         {std::pair{"GenericTimer", "HUDGenericTimer"}, std::pair{"Flash", "HUDFlash"}, std::pair{"Keys", "HUDKey"},
+          std::pair{"DoorTimer", "HUDDoorTimer"}, std::pair{"ObjectiveHUD", "HUDObjectiveCounter"}}) {
         classes.push_back(tools::LogicResource(className));
         tools::PakGameObj o;
         o.name = name;
         o.hasLogic = true;
         o.logic.className = className;
+        // The objective counter trigger finds its HUD by this name's CRC.
+        if (std::strcmp(className, "HUDObjectiveCounter") == 0) o.crc = 0xCED4E954u;
         objects.push_back(o);
     }
 }

@@ -27,10 +27,11 @@ void AddWiringGround(tools::ColMapData& map);
 // The pads' zones, the triggers, the beacons and the clock's expiry block.
 void AddWiringArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 void AddWiringBlocks(std::vector<tools::PakParamEntry>& entries);
-// The game HUD's strings of the clock (its title and its seconds, minutes and counter formats)
-// and the objective counter's "count/target".
+// The game HUD's windows of the clock, the flash, the objective counter (and its gem icon), the
+// keys and the door timer; the strings of the clock (its title and its seconds, minutes and
+// counter formats) and the objective counter's "count/target".
 void AddWiringHudData(huddemo::GameHudData& hud);
-// The HUD package's clock and flash elements.
+// The HUD package's clock, flash, key, door timer and objective counter elements.
 void AddWiringHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
 }  // namespace wiring

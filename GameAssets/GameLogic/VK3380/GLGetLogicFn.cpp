@@ -79,7 +79,6 @@ RegistryEntry sClasses[] = {
     {"DemoCrateThrow", &GLInstanciateDemoCrateThrow, {kNoCRC}, {false}},
     {"DemoChallenge", &GLInstanciateDemoChallenge, {kNoCRC}, {false}},
     {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
-    {"DemoHUDElement", &GLInstanciateDemoHUDElement, {kNoCRC}, {false}},
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
     {"DemoDamageSurface", &GLInstanciateDemoDamageSurface, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},

@@ -210,6 +210,8 @@ class BaseObject;
     X(HUDFlash) \
     X(HUDObjectiveCounter) \
     X(HUDKey) \
+    X(EnvironmentManager) \
+    X(BaseGameplayInitializer) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \
@@ -233,7 +235,6 @@ BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint3
 BaseObject* GLInstanciateDemoCrateThrow(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoHUDElement(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoDamageSurface(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -134,29 +134,21 @@ TEST(GameTransitionRun, TheFountainDarkensTheUpperScreenAndClearsItAgain) {
         }
     }
     EXPECT_GT(whiteInBar, 60u) << "the labels";
-    EXPECT_EQ(litAbove, 0u) << "nothing between the demo element's panel and the bar";
+    EXPECT_EQ(litAbove, 0u) << "nothing above the bar";
 
-    // The demo element (the gameplay layer's stand-in) slides its panel in at the lower
-    // screen's top left once the level is active: behind the loading screen, which leaves
-    // after it (the log's order). Once the loading screen and its transition have gone, the
-    // panel stands at its place (its right edge at x 104) with nothing else on the row.
-    const size_t slideIn = log.find("[gamehud] element 29 TransitIn"), placed = log.find("[gamehud] element 29 Visible");
-    const size_t loadingOff = log.find("[gamehud] loading off");
-    ASSERT_NE(slideIn, std::string::npos) << log;
-    ASSERT_NE(placed, std::string::npos);
-    ASSERT_NE(loadingOff, std::string::npos);
-    EXPECT_LT(slideIn, placed);
-    EXPECT_LT(placed, loadingOff) << "the slide ends behind the loading screen";
+    // No gameplay element shows on the lower screen's top rows once the loading screen and its
+    // transition have gone (the objective counter, element 29, stays hidden in the arena).
+    EXPECT_EQ(log.find("[gamehud] element 29 Visible"), std::string::npos) << log;
     for (int f = PrefixFrames() + 10; f < PrefixFrames() + 20; ++f) {
         ASSERT_TRUE(testsupport::ReadPngRgb(FramePng(dir.Path(), f, "lower"), rgb, w, h)) << "frame " << f;
-        int right = -1;
+        int lit = 0;
         for (uint32_t y = 10; y < 30; ++y) {
             for (uint32_t x = 0; x < w; ++x) {
                 const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
-                if (p[0] + p[1] + p[2] > 20) right = std::max(right, int(x));
+                if (p[0] + p[1] + p[2] > 20) ++lit;
             }
         }
-        EXPECT_EQ(right, 104) << "at its place, frame " << f;
+        EXPECT_EQ(lit, 0) << "frame " << f;
     }
 }
 

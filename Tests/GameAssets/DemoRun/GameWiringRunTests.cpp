@@ -39,28 +39,48 @@ std::vector<int> FramesOf(const std::vector<WiringLine>& lines, const std::strin
 
 constexpr int kWiringPngEvery = 3;
 
-// The upper screen's picture of the nearest frame taken at or after `frame`.
-std::string UpperPng(const std::string& dir, int frame) {
+// The frame of the game script's first line pressing `controls` alone (-1 none; the ROM's
+// scripts count their frames from the run's start, the start-up prefix included).
+int ScriptFrameOf(const std::string& script, const std::string& controls) {
+    std::istringstream in(demorun::FileText(script));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t space = line.find(' ');
+        if (space != std::string::npos && line.substr(space + 1) == controls) {
+            return std::atoi(line.c_str());
+        }
+    }
+    return -1;
+}
+
+// A screen's picture of the nearest frame taken at or after `frame`.
+std::string WiringScreenPng(const std::string& dir, int frame, const char* screen) {
     const int taken = (frame + kWiringPngEvery - 1) / kWiringPngEvery * kWiringPngEvery;
     char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
+    std::snprintf(name, sizeof name, "/frame%06d-%s.png", taken, screen);
     return dir + name;
 }
+std::string UpperPng(const std::string& dir, int frame) { return WiringScreenPng(dir, frame, "upper-left"); }
+std::string WiringLowerPng(const std::string& dir, int frame) { return WiringScreenPng(dir, frame, "lower"); }
 
 struct PictureStats {
     int yellow = -1;      // the clock's text: red and green high, blue low
+    int green = -1;       // the objective's gem and count: green well above red and blue
     double mean = -1.0;   // mean brightness
+    std::vector<uint8_t> rgb;
 };
 
 PictureStats Stats(const std::string& png) {
-    std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
     PictureStats s;
-    if (!testsupport::ReadPngRgb(png, rgb, w, h) || w == 0 || h == 0) return s;
-    s.yellow = 0;
+    if (!testsupport::ReadPngRgb(png, s.rgb, w, h) || w == 0 || h == 0) return s;
+    const std::vector<uint8_t>& rgb = s.rgb;
+    s.yellow = s.green = 0;
     double sum = 0.0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
         s.yellow += rgb[i] > 200 && rgb[i + 1] > 170 && rgb[i + 2] < 90 ? 1 : 0;
+        s.green += rgb[i + 1] > 150 && rgb[i + 1] > rgb[i] + 60 && rgb[i + 1] > rgb[i + 2] + 40 ? 1 : 0;
         sum += (rgb[i] + rgb[i + 1] + rgb[i + 2]) / 3.0;
     }
     s.mean = sum / double(size_t(w) * h);
@@ -117,8 +137,12 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     const std::vector<int> opened = FramesOf(lines, "relay ExitRelay open");
     ASSERT_EQ(opened.size(), 2u) << log;
     EXPECT_LE(std::abs(opened[0] - c), 2);
-    // The goal hides 2.0 s after the third count.
-    EXPECT_NEAR(one("objective GemGoal 3/3 hide") - c, 60, 3);
+    // The goal hides 2.0 s after the third count; its element (29, whose state lines carry no
+    // frame) shows after PadA.
+    EXPECT_NEAR(one("objective GemGoal 3/3 hide") - one("objective GemGoal 3/3"), 60, 3);
+    const size_t padA = log.find("trigger PadA enter"), goalShown = log.find("[gamehud] element 29 Visible");
+    ASSERT_NE(goalShown, std::string::npos) << log;
+    EXPECT_LT(padA, goalShown);
     // The walk timer: started with PadA, its event 2 s later, its end at 4 s, no interrupt.
     const int start = one("trigger WalkTimer start");
     EXPECT_LE(std::abs(start - a), 2);
@@ -134,27 +158,42 @@ TEST(GameWiringRun, PadsSequenceClockFlashBeaconsAndButton) {
     // The clock: shown with the third step, the warning 3 s later, expired at 6 s, then the
     // open relay fires and the screen flashes.
     const int show = one("timer show 6.00");
-    EXPECT_LE(std::abs(show - c), 2);
+    EXPECT_LE(std::abs(show - one("sequence PadOrder step 3")), 2);
     EXPECT_NEAR(one("timer warning") - show, 90, 2);
     const int expired = one("timer expired");
     EXPECT_NEAR(expired - show, 180, 2);
     EXPECT_LE(std::abs(one("relay ExitRelay fire open") - expired), 2);
     EXPECT_LE(std::abs(one("flash 0.20 0.30 0.50") - expired), 2);
     // The button post: its prompt on entering PressZone, X presses it once and checks the count.
-    const int press = one("trigger ButtonPost press");
+    const int press = one("trigger ButtonPost press"), promptOff = one("trigger ButtonPost prompt off");
+    const int x = ScriptFrameOf(script, "x");
+    ASSERT_GT(x, 0);
+    EXPECT_LE(std::abs(press - x), 2);
     EXPECT_LE(std::abs(one("trigger ButtonPost prompt on") - one("trigger PressZone enter")), 2);
-    EXPECT_LE(std::abs(one("trigger ButtonPost prompt off") - press), 2);
+    EXPECT_GE(promptOff, press);
+    EXPECT_LE(promptOff - press, 2);
     EXPECT_EQ(one("counter GemCounter check 3"), press);
     EXPECT_EQ(opened[1], press);
     if (!demorun::kChecksPictures) return;
-    // Seen: the clock's yellow count while it runs (four small digits of the HUD's style) and none
+    // Seen: the clock's yellow count while it runs (four digits twice the HUD's size) and none
     // after it expired; the flash's hold far brighter than the picture before the relay fired.
     const std::string png = dir.Path() + "/png";
     const PictureStats before = Stats(UpperPng(png, show - 6)), counting = Stats(UpperPng(png, show + 60)),
                        after = Stats(UpperPng(png, expired + 30)), beforeFire = Stats(UpperPng(png, expired - 3)),
                        hold = Stats(UpperPng(png, expired + 9));
     ASSERT_GE(before.yellow, 0);
-    EXPECT_GE(counting.yellow, before.yellow + 40);
+    EXPECT_GE(counting.yellow, before.yellow + 150);
+    // In the middle of the screen during the intro the pulse never draws the digits below their
+    // own size.
+    EXPECT_GE(Stats(UpperPng(png, show + 10)).yellow, before.yellow + 150);
     EXPECT_LE(after.yellow, before.yellow + 20);
     EXPECT_GE(hold.mean, beforeFire.mean + 60.0);
+    // Seen: the objective counter's green gem and count on the lower screen once it has faded in
+    // (1.0 s), and its count changing from 1/3 to 2/3.
+    const int one3 = one("objective GemGoal 1/3"), two3 = one("objective GemGoal 2/3");
+    const PictureStats lowerBefore = Stats(WiringLowerPng(png, a - 3)), lowerOne = Stats(WiringLowerPng(png, one3 + 36)),
+                       lowerTwo = Stats(WiringLowerPng(png, two3 + 36));
+    ASSERT_GE(lowerBefore.green, 0);
+    EXPECT_GE(lowerOne.green, lowerBefore.green + 100);
+    EXPECT_NE(lowerOne.rgb, lowerTwo.rgb) << "the count changed";
 }

@@ -1,6 +1,8 @@
 // Parameter blocks of the level's trigger classes.
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 
+#include <cstring>
+
 #include "BaseUtils/BUCrc.h"
 
 namespace tools {
@@ -8,6 +10,23 @@ namespace tools {
 namespace {
 uint32_t Flag(bool b) { return b ? 1u : 0u; }
 constexpr uint32_t kActionActivate = 0xFDB1B17Du;
+
+uint32_t TriggerFloatWord(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
+// A list of 20-byte elements at `header`, each a word at 12 (`word` of the element) and the
+// element's action list at 16: the timed events, the thresholds and the steps.
+template <class Element, class Word>
+void WordActionList(ParamBlockBuilder& b, size_t header, const std::vector<Element>& elements, Word word) {
+    const std::vector<size_t> at = b.List(header, uint32_t(elements.size()), 20);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        b.U32(at[i] + 12, word(elements[i]));
+        b.Actions(at[i] + 16, elements[i].actions);
+    }
+}
 }  // namespace
 
 std::vector<uint8_t> ZoneTriggerBlock::Bytes() const {
@@ -60,11 +79,7 @@ std::vector<uint8_t> TimerTriggerBlock::Bytes() const {
     b.Actions(20, end);
     b.Actions(24, interrupt);
     b.U32(28, Flag(realTime));
-    const std::vector<size_t> at = b.List(32, uint32_t(events.size()), 20);
-    for (size_t i = 0; i < events.size(); ++i) {
-        b.F32(at[i] + 12, events[i].fraction);
-        b.Actions(at[i] + 16, events[i].actions);
-    }
+    WordActionList(b, 32, events, [](const Event& e) { return TriggerFloatWord(e.fraction); });
     return b.Bytes();
 }
 
@@ -94,11 +109,7 @@ std::vector<uint8_t> CounterTriggerBlock::Bytes() const {
     ParamBlockBuilder b(36);
     b.Actions(12, increment);
     b.Actions(16, decrement);
-    const std::vector<size_t> at = b.List(20, uint32_t(thresholds.size()), 20);
-    for (size_t i = 0; i < thresholds.size(); ++i) {
-        b.U32(at[i] + 12, uint32_t(thresholds[i].value));
-        b.Actions(at[i] + 16, thresholds[i].actions);
-    }
+    WordActionList(b, 20, thresholds, [](const Threshold& t) { return uint32_t(t.value); });
     b.U32(24, Flag(wrap));
     b.U32(28, Flag(randomStart));
     b.U32(32, Flag(saveAtCheckpoint));
@@ -108,11 +119,7 @@ std::vector<uint8_t> CounterTriggerBlock::Bytes() const {
 std::vector<uint8_t> SequenceTriggerBlock::Bytes() const {
     ParamBlockBuilder b(20);
     b.Actions(12, wrong);
-    const std::vector<size_t> at = b.List(16, uint32_t(steps.size()), 20);
-    for (size_t i = 0; i < steps.size(); ++i) {
-        b.U32(at[i] + 12, uint32_t(steps[i].step));
-        b.Actions(at[i] + 16, steps[i].actions);
-    }
+    WordActionList(b, 16, steps, [](const Step& st) { return uint32_t(st.step); });
     return b.Bytes();
 }
 

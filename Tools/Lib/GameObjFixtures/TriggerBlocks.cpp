@@ -2,6 +2,7 @@
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 #include <cstring>
+#include <string>
 
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 
@@ -21,7 +22,28 @@ void Messages(ParamBlockBuilder& b, size_t header, const std::vector<TriggerMess
     }
 }
 
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
+                              : 0;
+}
+
+// The element count of the list whose header lies at `at` (its high half word).
+uint32_t ListCount(const std::vector<uint8_t>& b, size_t at) { return Le32(b, at) >> 16; }
+
 }  // namespace
+
+std::vector<std::string> ZoneOnlyStandIns(const std::vector<PakGameObj>& objects) {
+    std::vector<std::string> out;
+    for (const PakGameObj& o : objects) {
+        if (!o.hasLogic || o.logic.className != "DemoTrigger" || !o.logic.hasParamBlock) continue;
+        const std::vector<uint8_t>& b = o.logic.paramBlock.blob;
+        if (b.size() < DemoTrigger::kBlockSize || Le32(b, DemoTrigger::kOffMode) != DemoTrigger::kMode_Zone) continue;
+        if (ListCount(b, DemoTrigger::kOffEnterMessages) == 0 && ListCount(b, DemoTrigger::kOffExitMessages) == 0) {
+            out.push_back(o.name);
+        }
+    }
+    return out;
+}
 
 uint32_t TriggerBlock::Seconds(float seconds) {
     uint32_t bits;

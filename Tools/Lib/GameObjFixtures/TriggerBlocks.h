@@ -1,11 +1,12 @@
 // Parameter blocks of the level trigger stand-in (DemoTrigger), for the game ROM, the tests and
-// the fuzz seeds.
+// the fuzz seeds, and the check that a level writes it only where the real triggers fall short.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 
 namespace tools {
@@ -37,5 +38,9 @@ struct TriggerBlock {
     // The block without its size word.
     std::vector<uint8_t> Bytes() const;
 };
+
+// The names of the stand-in triggers among `objects` that watch a zone with action lists only (no
+// message list): what a ZoneTrigger does, so a level writes one of those instead.
+std::vector<std::string> ZoneOnlyStandIns(const std::vector<PakGameObj>& objects);
 
 }  // namespace tools

@@ -74,6 +74,7 @@ struct HudDemoWnd {
     bool text = false;
     uint32_t textFlags = 0x30000;  // alignment from the window
     std::string style = "HudDemoStyle", string;
+    uint32_t styleCrc = 0;   // the style by CRC (0: by its name)
     uint32_t stringCrc = 0;  // the string by CRC (0: by its name)
     float margins[4] = {0.03f, 0.05f, 0.03f, 0.05f};
     uint32_t alignX = 1, alignY = 1;
@@ -121,7 +122,7 @@ void HudDemoVariant(tools::PakWriter& w, const HudDemoWnd& v) {
     if (v.text) {
         HudDemoRecord t(60);
         t.Put(0, v.textFlags);
-        t.Put(4, HudDemoCrc(v.style));
+        t.Put(4, v.styleCrc != 0 ? v.styleCrc : HudDemoCrc(v.style));
         for (int i = 0; i < 4; ++i) t.PutF(8 + 4 * i, v.margins[i]);
         t.Put(24, v.stringCrc != 0 ? v.stringCrc : HudDemoCrc(v.string));
         t.Put(28, 1);
@@ -264,7 +265,7 @@ std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& name
                                       const std::vector<tools::PakStreamedEntry>& more,
                                       std::vector<tools::PakStreamedEntry>& textures,
                                       const std::vector<tools::BitmapGlyph>& glyphs = {},
-                                      const std::vector<std::pair<uint32_t, uint32_t>>& extraStyles = {}) {
+                                      const std::vector<ExtraTextStyle>& extraStyles = {}) {
     tools::TexImage atlas;
     tools::PakFont font;
     HudDemoFont(atlas, font, glyphs);
@@ -291,15 +292,16 @@ std::vector<size_t> WriteFontAndStyle(tools::PakWriter& w, const FontNames& name
     styleEntry.bodyVersion = 1;
     styleEntry.body = tools::TextStyleBody(style);
     std::vector<tools::PakStreamedEntry> styles = {styleEntry};
-    // Styles of the same font in other colours (0xAARRGGBB), found by their CRCs.
-    for (const auto& [crc, colour] : extraStyles) {
+    // Styles of the same font in other colours (0xAARRGGBB) or scales, found by their CRCs.
+    for (const ExtraTextStyle& extra : extraStyles) {
         tools::PakTextStyle other = style;
-        other.colour = colour;
+        other.colour = extra.colour;
+        if (extra.scale > 0.0f) other.scaleX = other.scaleY = extra.scale;
         tools::PakStreamedEntry e;
         e.name = names.style + std::to_string(styles.size());
-        e.crc = crc;
+        e.crc = extra.crc;
         e.bodyVersion = 1;
-        e.preload = 1;  // no window of the library names it: loaded with the package
+        e.preload = 1;  // loaded with the package, whether a window names it or the game sets it
         e.body = tools::TextStyleBody(other);
         styles.push_back(e);
     }
@@ -330,13 +332,13 @@ void WriteWindowLibrary(tools::PakWriter& w, const std::vector<HudDemoEntry>& en
         w.End();
         // The resources whose streamed data the window needs while it is shown.
         const HudDemoWnd& v = e.variants.front();
-        std::vector<std::pair<uint32_t, std::string>> refs;
-        if (v.text) refs.push_back({kHudDemoRes_TextStyle, v.style});
+        std::vector<std::pair<uint32_t, uint32_t>> refs;
+        if (v.text) refs.push_back({kHudDemoRes_TextStyle, v.styleCrc != 0 ? v.styleCrc : tools::PakCrc(v.style)});
         for (const std::string* t : {&v.texture, &v.mask, &v.spriteTexture})
-            if (!t->empty()) refs.push_back({kHudDemoRes_Texture, *t});
+            if (!t->empty()) refs.push_back({kHudDemoRes_Texture, tools::PakCrc(*t)});
         if (!refs.empty()) {
             w.Begin(kSubChunk_RefList, 1);
-            for (const auto& r : refs) w.U32(r.first), w.U32(tools::PakCrc(r.second));
+            for (const auto& r : refs) w.U32(r.first), w.U32(r.second);
             w.End();
         }
         w.End();
@@ -360,6 +362,7 @@ HudDemoEntry PlainEntry(const PlainWindow& p) {
     if (p.text) {
         v.text = true;
         v.style = "GameHudStyle";
+        v.styleCrc = p.styleCrc;
         v.stringCrc = p.stringCrc;
         v.textColour = p.textColour;
         // A colour of its own (not the style's white) is drawn as the window's own.
@@ -693,24 +696,6 @@ std::vector<HudDemoEntry> GameHudWindows() {
     std::memcpy(tipText.pos, tipTextPos, sizeof tipTextPos);
     tipText.textColour = 0xFFC0D0FFu;
     out.push_back({"NextTipText", {tipText}, kGameHudNextTipTextCRC});
-    // The demo element's panel at the lower screen's top left, with the arena's name (written
-    // hidden: the element shows it).
-    HudDemoWnd demo;
-    demo.flags = 0x20;
-    demo.screen = 1;
-    const float demoPos[4] = {0.03f, 0.04f, 0.3f, 0.1f};
-    std::memcpy(demo.pos, demoPos, sizeof demoPos);
-    const uint32_t demoColours[4] = {0x306030E0u, 0x306030E0u, 0x183018E0u, 0x183018E0u};
-    std::memcpy(demo.colours, demoColours, sizeof demoColours);
-    demo.priority = 940;
-    out.push_back({"DemoElementPanel", {demo}, 0});
-    HudDemoWnd demoText = labels;
-    demoText.parent = "DemoElementPanel";
-    demoText.parentCrc = 0;
-    const float demoTextPos[4] = {0.0f, 0.2f, 1.0f, 0.6f};
-    std::memcpy(demoText.pos, demoTextPos, sizeof demoTextPos);
-    demoText.string = "DemoElementText";
-    out.push_back({"DemoElementText", {demoText}, 0});
     // The subtitles: a base window over the lower fifth of the upper screen and its two text
     // windows (in-game speech, movies) on a dark translucent band.
     HudDemoWnd subtitles;
@@ -743,7 +728,7 @@ GameHudData::GameHudData()
               {kGameHudBonusTitle3CRC, u"BONUS"},   {kGameHudBonusNoNameCRC, u"A NEW REWARD"},
               {kGameHudNumberFormatCRC, u"\xE008"}, {kGameHudLoadingFormatCRC, u"LOADING\xE00B"},
               {kGameHudHintTitleTipCRC, u"TIP"},     {kGameHudHintTitleDidYouKnowCRC, u"DID YOU KNOW?"},
-              {kGameHudNextTipStringCRC, u"X: NEXT HINT"}, {tools::PakCrc("DemoElementText"), u"ARENA"}} {}
+              {kGameHudNextTipStringCRC, u"X: NEXT HINT"}} {}
 
 void GameHudData::SetLabel(uint32_t crc, const std::u16string& text) {
     for (auto& label : mLabels) {

@@ -37,6 +37,13 @@ struct PlainWindow {
     uint32_t textColour = 0xFFFFFFFFu;  // alpha, red, green, blue
     uint32_t alignX = 1;                // 0 left, 1 centre, 2 right
     uint32_t alignY = 1;                // 0 top, 1 centre, 2 bottom
+    uint32_t styleCrc = 0;              // the text style by CRC (0: the game HUD's own)
+};
+// A text style of a HUD's font in another colour (0xAARRGGBB) and, above 0, another scale.
+struct ExtraTextStyle {
+    uint32_t crc;
+    uint32_t colour;
+    float scale;
 };
 // A plain window at (x, y, w, h) with these colour, flags and priority, on the root of its screen.
 PlainWindow Quad(const std::string& name, uint32_t crc, uint32_t screen, float x, float y, float w, float h,
@@ -122,8 +129,9 @@ public:
         uint32_t stringCrc = 0;  // the text it shows until the game sets one (0: none)
     };
     void AddTextWindows(const std::vector<TextWindow>& windows) { mTextWindows.insert(mTextWindows.end(), windows.begin(), windows.end()); }
-    // A text style of the game HUD's font in another colour (0xAARRGGBB), found by its CRC.
-    void AddTextStyle(uint32_t crc, uint32_t colour) { mExtraStyles.emplace_back(crc, colour); }
+    // A text style of the game HUD's font in another colour (0xAARRGGBB) and, above 0, another
+    // scale, found by its CRC.
+    void AddTextStyle(uint32_t crc, uint32_t colour, float scale = 0.0f) { mExtraStyles.push_back({crc, colour, scale}); }
     // A texture (type 4, RGBA8, found by the CRC of its name) written with the HUD's font.
     void AddTexture(const std::string& name, const tools::TexImage& image);
     // Textures streamed with the package (pictures the game's windows show).
@@ -135,7 +143,7 @@ private:
     std::vector<std::pair<uint32_t, std::u16string>> mLabels;
     std::vector<PlainWindow> mPlainWindows;
     std::vector<TextWindow> mTextWindows;
-    std::vector<std::pair<uint32_t, uint32_t>> mExtraStyles;
+    std::vector<ExtraTextStyle> mExtraStyles;
     std::vector<tools::PakStreamedEntry> mMoreTextures;
     std::vector<tools::PakStreamedEntry> mTextures;
     std::vector<size_t> mPatches;

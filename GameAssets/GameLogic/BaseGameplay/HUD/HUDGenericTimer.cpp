@@ -1,6 +1,7 @@
 // The generic timer HUD.
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDGenericTimer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,8 @@ constexpr float kPulseTurn = 6.2831855f;  // one turn per second
 HUDGenericTimer::HUDGenericTimer(void* params)
     : BaseHUDElement(params, false),
       mfValue(0.0f),
+      mfBaseScaleX(1.0f),
+      mfBaseScaleY(1.0f),
       mHomeRect(0.0f, 0.0f, 0.0f, 0.0f),
       mIntroRect(0.0f, 0.0f, 0.0f, 0.0f),
       mfMoveTimer(-1.0f),
@@ -92,6 +95,10 @@ void HUDGenericTimer::ReadRects() {
     mHomeRect = HUD::FromHandle(mhBaseWindow).GetSizeAndPos();
     const BUVector2 intro = HUD(kIntroWindowCRC).GetPos();
     mIntroRect = BURect(intro.x, intro.y, mHomeRect.width, mHomeRect.height);
+    float x = 0.0f, y = 0.0f;
+    if (gpAPIHUD != nullptr) gpAPIHUD->TextWndGetXYScale(mhBaseWindow, &x, &y);
+    mfBaseScaleX = x > 0.0f ? x : 1.0f;
+    mfBaseScaleY = y > 0.0f ? y : 1.0f;
 }
 
 void HUDGenericTimer::SetTitleVisible(bool visible) {
@@ -217,7 +224,8 @@ void HUDGenericTimer::UpdateScale(float step) {
     }
     // A one-second pulse that never shrinks the text below its own scale.
     const float s = std::sin(mfPulseTimer * kPulseTurn) * mfAmplitude;
-    gpAPIHUD->TextWndSetScale(mhBaseWindow, s > 1.0f ? s : 1.0f);
+    gpAPIHUD->TextWndSetXYScale(mhBaseWindow, std::max(mfBaseScaleX, mfBaseScaleX * s),
+                                std::max(mfBaseScaleY, mfBaseScaleY * s));
 }
 
 int32_t HUDGenericTimer::HandleMessage(uint32_t message, void* data) {

@@ -61,6 +61,7 @@ private:
     void Set(uint32_t f, bool on) { muiFlags = on ? muiFlags | f : muiFlags & ~f; }
 
     float mfValue;
+    float mfBaseScaleX, mfBaseScaleY;  // the text's own scale, which the pulse never goes below
     BURect mHomeRect;
     BURect mIntroRect;
     float mfMoveTimer;

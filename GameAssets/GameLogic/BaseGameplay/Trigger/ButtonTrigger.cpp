@@ -19,11 +19,8 @@ uint32_t ButtonTrigger::LogicInput(uint32_t button) {
 }
 
 ButtonTrigger::ButtonTrigger(void* paramData)
-    : BaseLogic(kStateCount, paramData), mBlock(paramData), muiPrompt(0xFFFFFFFFu), muiSavedState(trigger::kNoState) {
+    : ActiveTrigger(paramData, 0xE000u), muiPrompt(0xFFFFFFFFu), muiSavedState(trigger::kNoState) {
     if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
-    trigger::AddGroups(0xE000u);
-    SetStateFn(kState_Active, UpdateFn(&ButtonTrigger::UpdateActive), StateFn(&ButtonTrigger::EnterActive),
-               StateFn(&ButtonTrigger::ExitActive));
 }
 
 void ButtonTrigger::Init() {

@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
-#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
-#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/ActiveTrigger.h"
 
-class ButtonTrigger : public BaseLogic {
+class ButtonTrigger : public ActiveTrigger {
 public:
-    enum State_e : uint32_t { kState_Active = 0, kStateCount = 1 };
     static constexpr uint32_t kOffPromptCRC = 12;
     static constexpr uint32_t kOffPressActions = 16;
     static constexpr uint32_t kOffButton = 20;
@@ -29,11 +27,10 @@ public:
     int32_t HandleAction(DoActionData* data) override;
 
 private:
-    void UpdateActive(float dt);
-    void EnterActive(uint32_t previous);
-    void ExitActive(uint32_t next);
+    void UpdateActive(float dt) override;
+    void EnterActive(uint32_t previous) override;
+    void ExitActive(uint32_t next) override;
 
-    trigger::Block mBlock;
     uint32_t muiPrompt;
     uint32_t muiSavedState;
 };

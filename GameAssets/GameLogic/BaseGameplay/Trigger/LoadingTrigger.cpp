@@ -7,10 +7,7 @@
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
-LoadingTrigger::LoadingTrigger(void* paramData) : BaseLogic(kStateCount, paramData), muiSection(0xFFFFFFFFu) {
-    SetStateFn(kState_Active, UpdateFn(&LoadingTrigger::UpdateActive), StateFn(&LoadingTrigger::EnterActive),
-               StateFn(&LoadingTrigger::ExitActive));
-}
+LoadingTrigger::LoadingTrigger(void* paramData) : ActiveTrigger(paramData, 0), muiSection(0xFFFFFFFFu) {}
 
 void LoadingTrigger::Init() {
     BaseLogic::Init();

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
-#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
-#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/ActiveTrigger.h"
 
-class LoadingTrigger : public BaseLogic {
+class LoadingTrigger : public ActiveTrigger {
 public:
-    enum State_e : uint32_t { kState_Active = 0, kStateCount = 1 };
     static constexpr uint32_t kIndicatorCRC = 0x1734562Fu;
     static constexpr uint32_t kHUDObjType = 257;
 
@@ -19,9 +17,9 @@ public:
     int32_t HandleAction(DoActionData* data) override;
 
 private:
-    void UpdateActive(float dt);
-    void EnterActive(uint32_t previous);
-    void ExitActive(uint32_t next);
+    void UpdateActive(float dt) override;
+    void EnterActive(uint32_t previous) override;
+    void ExitActive(uint32_t next) override;
     bool SectionDone();
     void Start();
     static void SendIndicator(uint32_t message);

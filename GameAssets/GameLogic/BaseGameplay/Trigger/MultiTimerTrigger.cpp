@@ -7,10 +7,7 @@
 #include "Platform/Os/Log.h"
 
 MultiTimerTrigger::MultiTimerTrigger(void* paramData)
-    : BaseLogic(kStateCount, paramData), mBlock(paramData), mfTime(0.0f), mfEndTime(0.0f), mbPaused(false) {
-    SetStateFn(kState_Active, UpdateFn(&MultiTimerTrigger::UpdateActive), StateFn(&MultiTimerTrigger::EnterActive), nullptr);
-    trigger::AddGroups(0x4000u);
-}
+    : ActiveTrigger(paramData, 0x4000u), mfTime(0.0f), mfEndTime(0.0f), mbPaused(false) {}
 
 void MultiTimerTrigger::Init() {
     BaseLogic::Init();

@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
-#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
-#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/ActiveTrigger.h"
 
-class MultiTimerTrigger : public BaseLogic {
+class MultiTimerTrigger : public ActiveTrigger {
 public:
-    enum State_e : uint32_t { kState_Active = 0, kStateCount = 1 };
     static constexpr uint32_t kOffStartTime = 12;
     static constexpr uint32_t kOffCountUp = 16;
     static constexpr uint32_t kOffEvents = 20;
@@ -32,11 +30,10 @@ public:
     int32_t HandleAction(DoActionData* data) override;
 
 private:
-    void UpdateActive(float dt);
-    void EnterActive(uint32_t previous);
+    void UpdateActive(float dt) override;
+    void EnterActive(uint32_t previous) override;
     static float EventTime(const MultiTimerEventArgs& e) { return e.bTimeInFrames != 0 ? e.fTime * kFrameSeconds : e.fTime; }
 
-    trigger::Block mBlock;
     float mfTime;
     float mfEndTime;
     bool mbPaused;

@@ -10,11 +10,7 @@
 #include "Platform/Os/Log.h"
 
 TimerTrigger::TimerTrigger(void* paramData)
-    : BaseLogic(kStateCount, paramData), mBlock(paramData), mbFire(false), mfRemaining(0.0f), mbRunningAtCheckpoint(false) {
-    SetStateFn(kState_Active, UpdateFn(&TimerTrigger::UpdateActive), StateFn(&TimerTrigger::EnterActive),
-               StateFn(&TimerTrigger::ExitActive));
-    trigger::AddGroups(0x8C000u);
-}
+    : ActiveTrigger(paramData, 0x8C000u), mbFire(false), mfRemaining(0.0f), mbRunningAtCheckpoint(false) {}
 
 void TimerTrigger::Init() {
     BaseLogic::Init();

@@ -7,12 +7,10 @@
 
 #include <cstdint>
 
-#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
-#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/ActiveTrigger.h"
 
-class TimerTrigger : public BaseLogic {
+class TimerTrigger : public ActiveTrigger {
 public:
-    enum State_e : uint32_t { kState_Active = 0, kStateCount = 1 };
     static constexpr uint32_t kOffShowHUD = 12;
     static constexpr uint32_t kOffDuration = 16;
     static constexpr uint32_t kOffEndActions = 20;
@@ -34,12 +32,11 @@ public:
     int32_t HandleAction(DoActionData* data) override;
 
 private:
-    void UpdateActive(float dt);
-    void EnterActive(uint32_t previous);
-    void ExitActive(uint32_t next);
+    void UpdateActive(float dt) override;
+    void EnterActive(uint32_t previous) override;
+    void ExitActive(uint32_t next) override;
     float Duration() const;
 
-    trigger::Block mBlock;
     bool mbFire;
     float mfRemaining;
     bool mbRunningAtCheckpoint;

@@ -1,5 +1,9 @@
-// A level trigger standing in for the game's trigger objects until they exist. Its parameter
-// block picks one of its modes:
+// A level trigger for what the level's real triggers (ZoneTrigger and the others) do not do: a
+// zone whose lists are messages to objects (camera shakes, the hero's camera slots), a timeline
+// of messages to effect and light objects logged on `fx`, a pad button press that puts no prompt
+// on the screen, and the pads that deal hits or count combo hits. A zone with action lists only
+// is a ZoneTrigger (the game ROM's writer refuses this one there). Its parameter block picks one
+// of its modes:
 // - zone: fires when the controlled hero enters the named zone (the enter lists) and when it
 //   leaves it (the exit lists), once per crossing;
 // - time: fires once when the real time since its activation reaches the given seconds (active

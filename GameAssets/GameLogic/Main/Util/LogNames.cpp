@@ -27,7 +27,10 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "HotSpark", "HotFloor",
                                   "PadA", "WrongPad", "PadB", "PadC", "GemCounter", "GemGoal", "PadOrder", "WalkTimer",
                                   "ExitRelay", "Beacons", "BeaconL", "BeaconR", "PressZone", "ButtonPost",
-                                  "CounterTrigger", "MultiTimerTrigger"};
+                                  "CounterTrigger", "MultiTimerTrigger",
+                                  "TowerViewZone", "OrbitZone", "RailZone", "FixZone", "FocusZone", "ColonnadeZone",
+                                  "DemoCinemaZone", "DemoGateZone", "BannerPadTrigger", "RingTrigger", "PulseTrigger",
+                                  "CrawlDuctMouthTrigger", "AutoPadTrigger"};
 
 }  // namespace
 
