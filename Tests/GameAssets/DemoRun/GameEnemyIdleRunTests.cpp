@@ -58,7 +58,7 @@ TEST(GameEnemyIdleRun, SpawnPointCopiesTheTemplateAndTheCopyStopsWithThePause) {
     }
     ASSERT_EQ(copies, 1) << run.log;
     EXPECT_EQ(copy.rfind("DemoEnemy#", 0), 0u) << copy;
-    EXPECT_GE(run.Find(" " + copy + " state -1 -> 33"), 0) << run.log;
+    EXPECT_GE(run.Find(" " + copy + " state 65535 -> 33"), 0) << run.log;
     EXPECT_GE(run.Find("template DemoEnemy holds no states"), 0) << run.log;
     EXPECT_LT(run.Find(" DemoEnemy state "), 0) << "the template entered a state";
     // The copy at the spawn point, facing the start; never the template.

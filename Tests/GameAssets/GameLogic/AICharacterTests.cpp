@@ -1050,3 +1050,103 @@ TEST(DemoSpawnPointSandbox, CopiesItsTemplateOnceAtItsPlace) {
         EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_PatrolIdle);
     });
 }
+
+namespace {
+
+std::vector<uint8_t> EnemyWords(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b(words.size() * 4);
+    std::memcpy(b.data(), words.begin(), b.size());
+    return b;
+}
+
+}  // namespace
+
+TEST(BaseEnemySandbox, GrabThrowAndWebRows) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-grab-web");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        sb.SpawnHelper("Hero", 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const uint32_t hero = sb.Handle(sb.Find("Hero"));
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        // What the AI character answers for a message it does not know: the "base" rows.
+        const int32_t base = sb.Send(e, 0x0BADF00Du);
+        constexpr int32_t kBase = 1000;
+        std::vector<uint8_t> slam(BaseEnemy::kWebSlamRecordSize, 0);
+        std::vector<uint8_t> pull(BaseEnemy::WebPullRecord::kWireSize, 0);
+        std::vector<uint8_t> pullBlock = pull, pullGrab = pull;
+        pullBlock[10] = pullGrab[10] = 0x80, pullBlock[11] = pullGrab[11] = 0x3F;  // facing +Z
+        pullGrab[16] = 2;
+        struct Case {
+            const char* name;
+            uint32_t from;
+            uint32_t message;
+            std::vector<uint8_t> payload;
+            int32_t answer;  // kBase: the AI character's answer
+            uint32_t to;     // layer 2 after a frame
+            bool posted = false;  // posted: its size is known, a short one refused
+        };
+        const uint32_t idle = BaseEnemy::kState_PatrolIdle;
+        const Case rows[] = {
+            {"lift", idle, kMsg_GrabbedLift, EnemyWords({hero, 3}), kBase, BaseEnemy::kState_GrabbedLift},
+            {"lift short", idle, kMsg_GrabbedLift, EnemyWords({hero}), 1, idle, true},
+            {"grabbed", idle, kMsg_Grabbed, {}, kBase, BaseEnemy::kState_Grabbed},
+            {"grabbed short", idle, kMsg_Grabbed, {1, 2}, 1, idle, true},
+            {"aerial grab", idle, kMsg_AerialCloseGrab, EnemyWords({hero, 3}), kBase, BaseEnemy::kState_AerialCloseGrabIn},
+            {"throw in", idle, kMsg_GrabbedThrowIn, EnemyWords({hero}), kBase, BaseEnemy::kState_GrabbedThrowIn},
+            {"throw", idle, kMsg_GrabbedThrow, {}, 1, BaseEnemy::kState_GrabbedThrow},
+            {"throw alt", idle, kMsg_GrabbedThrowAlt, {}, 1, BaseEnemy::kState_GrabbedThrow},
+            {"throw from combo", idle, kMsg_GrabbedThrowFromCombo, {}, kBase, BaseEnemy::kState_GrabbedThrow},
+            {"thrown land", idle, kMsg_ThrownLand, {}, kBase, BaseEnemy::kState_ThrownLand},
+            {"web strike ended held", BaseEnemy::kState_Grabbed, kMsg_WebStrikeEnded, {}, 1, BaseEnemy::kState_GrabbedCancel},
+            {"web strike ended idle", idle, kMsg_WebStrikeEnded, {}, 1, idle},
+            {"web grab attempt", idle, kMsg_WebGrabWeapon, {0}, kBase, idle},
+            {"web grab taken", idle, kMsg_WebGrabWeapon, {2}, kBase, BaseEnemy::kState_WebGrabbed},
+            {"web grab punch", idle, kMsg_WebGrabPunch, {}, kBase, BaseEnemy::kState_WebGrabPunch},
+            {"web grab attack", idle, kMsg_WebGrabWebAttack, {}, kBase, BaseEnemy::kState_WebGrabWebAttack},
+            {"force block uncounterable", idle, kMsg_ForceBlock, {}, 1, idle},
+            {"web pull block", idle, kMsg_WebPull, pullBlock, kBase, BaseEnemy::kState_Block},
+            {"web pull grab", idle, kMsg_WebPull, pullGrab, kBase, BaseEnemy::kState_WebGrabbed},
+            {"web pull short", idle, kMsg_WebPull, std::vector<uint8_t>(17, 0), kBase, idle, true},
+            {"knock down", idle, kMsg_AerialHurtKnockDown, {}, kBase, BaseEnemy::kState_AerialHurtKnockDown},
+            {"pull in", idle, kMsg_AerialWebPullIn, {}, 1, BaseEnemy::kState_AerialWebPullIn},
+            {"pull to", idle, kMsg_AerialWebPullTo, std::vector<uint8_t>(12, 0), 1, BaseEnemy::kState_AerialWebPullIn},
+            {"slam ouch", idle, kMsg_WebSlamOuch, slam, 1, BaseEnemy::kState_WebSlamOuch},
+            {"slam ouch short", idle, kMsg_WebSlamOuch, std::vector<uint8_t>(28, 0), 1, idle, true},
+            {"strike slam", idle, kMsg_WebStrikeSlam, slam, 1, BaseEnemy::kState_WebStrikeSlam},
+            {"slam launch", BaseEnemy::kState_WebSlamOuch, kMsg_WebSlamLaunch, {}, kBase, BaseEnemy::kState_CombatHurtAirLaunch},
+            {"slam launch idle", idle, kMsg_WebSlamLaunch, {}, kBase, idle},
+            {"stunned off", idle, kMsg_WebStunned, {0}, 1, idle},
+            {"vortex", idle, kMsg_DieInVortex, {}, 1, BaseEnemy::kState_DieInVortex},
+        };
+        for (const Case& c : rows) {
+            SCOPED_TRACE(c.name);
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            EnemyOf(sb, e)->BaseAI::SetNextState(c.from, BaseAI::kMainLayer);
+            GLLogicMgrBC::PopLogicInstance();
+            sb.Step();
+            ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), c.from);
+            if (c.posted) {
+                sb.Post(e, -1, c.message, c.payload);
+            } else {
+                EXPECT_EQ(sb.Send(e, c.message, c.payload), c.answer == kBase ? base : c.answer);
+            }
+            sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), c.to);
+        }
+        // What the rows kept for the states that read them.
+        const DemoEnemy* d = EnemyOf(sb, e);
+        EXPECT_EQ(d->mhGrabber, hero);
+        EXPECT_EQ(d->muiGrabBone, 3u);
+        EXPECT_EQ(d->mhThrowInObject, hero);
+        EXPECT_TRUE(d->mbWebGrabContact && d->mbWebGrabHeld);
+        EXPECT_EQ(d->mWebPullRecord.ucMode, 2);
+        EXPECT_NEAR(d->mvWebFacing.z, 1.0f, 1e-6f);
+        // The impact sound's level: 40 at strength 100, full from 250.
+        EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(100.0f), 40.0f);
+        EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(300.0f), 100.0f);
+    });
+}

@@ -284,7 +284,7 @@ void BaseAI::EnableGravity() { PhysicUtil::SetGravity(0.0f, -9.81f, 0.0f); }
 void BaseAI::PreEnter(uint32_t left) {
     // The engine calls it with the state being left, the layer already on the new one.
     const uint32_t to = GetCurrentState();
-    VK_LOG("enemy", "F%u %s state %d -> %u", camlog::Frame(), mszLogName, left == 0xFFFFu ? -1 : int32_t(left), to);
+    VK_LOG("enemy", "F%u %s state %u -> %u", camlog::Frame(), mszLogName, left, to);
     if (gpAPIPhysic != nullptr) {
         gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 3);
         const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);

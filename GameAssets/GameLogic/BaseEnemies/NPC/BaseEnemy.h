@@ -161,6 +161,8 @@ public:
     static constexpr uint32_t kNoWantedRow = 5;
     // The body-data record's bone array.
     static constexpr uint32_t kOffBodyBones = 76;
+    // The body-data record's impact sound (a sound resource CRC).
+    static constexpr uint32_t kOffBodyImpactSound = 120;
 
     // One row of the state table: id, parent, and the enter, update, exit, pre-update and
     // post-update callbacks.
@@ -250,6 +252,13 @@ public:
     int32_t HandleTimer(uint32_t id) override;
     // Queues a patrol action in the first free of the five entries; false (dropped) when full.
     bool QueuePatrolAction(uint32_t kind, GameObjHandle object);
+    // The grabs, throws and web reactions (requests of the hero, mostly): false when the message
+    // is none of them; else *result holds 1 (taken) or -1 (taken here, then the AI character's).
+    bool HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
+    // The impact sound's variable for a strength: 100 x (strength x 0.004 below 250, else 1).
+    static float ImpactSoundLevel(float strength);
+    // A hurt state requested by the reactions; the hurt behaviour chooses among them later.
+    virtual void SetNextHurtState(uint32_t state, uint32_t layer) { SetNextState(state, layer); }
     // Whether the object is a template (a name CRC): no states, no work of its own.
     bool IsTemplate() const { return mbTemplate; }
 
@@ -511,6 +520,35 @@ public:
     GameObjHandle mhKiller = kInvalidGameObjHandle;
     PatrolAction maPatrolActions[5];
     uint32_t muiCorpseSequence = 0;
+    // Grabs and throws: the object holding the enemy and its bone, the grab record's second
+    // handle, the object a thrown enemy flies at and the one named by the throw's start.
+    GameObjHandle mhGrabber = kInvalidGameObjHandle;
+    uint32_t muiGrabBone = kNoBone;
+    GameObjHandle mhGrabPartner = kInvalidGameObjHandle;
+    GameObjHandle mhThrowInObject = kInvalidGameObjHandle;
+    // The web pull: a direction (the first three floats), the mode and three words.
+    struct WebPullRecord {
+        float afDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        uint8_t ucMode = 0;
+        uint32_t auiWords[3] = {0, 0, 0};
+        static constexpr uint32_t kWireSize = 32;
+    };
+    WebPullRecord mWebPullRecord;
+    BXVector3 mvWebFacing{0.0f, 0.0f, 1.0f};     // the facing of the web states
+    BXVector3 mvAerialPullPos{0.0f, 0.0f, 0.0f};
+    static constexpr uint32_t kWebSlamRecordSize = 29;
+    uint8_t maucWebSlamRecord[kWebSlamRecordSize] = {};
+    BXVector3 mvWebGrabPos{0.0f, 0.0f, 0.0f};
+    BXVector3 mvWebAttackVelocity{0.0f, 0.0f, 0.0f};
+    bool mbHeldByGrabber = false;
+    bool mbGrabHold = false;
+    bool mbWebStrikeEvaded = false;
+    bool mbWebGrabContact = false;
+    bool mbWebGrabHeld = false;
+    bool mbWebStrikeSlamContact = false;
+    bool mbWebStrikeSlamEnded = false;
+    bool mbAerialPullHold = false;
+    bool mbCanBeCountered = false;
     static uint32_t skuiCorpseCountIdx;
     float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
 
