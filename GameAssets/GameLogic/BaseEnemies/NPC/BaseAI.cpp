@@ -57,11 +57,15 @@ const BXVector3 vUnhealthyRed(25.0f / 255.0f, 0.0f, 0.0f);
 
 bool AIFinite(const BXVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-AnimCueGetParams MainNode() {
+// A node of the character's own tree (tree handle 0; the default handle names no tree).
+AnimCueGetParams OwnNode(uint32_t id) {
     AnimCueGetParams q;
-    q.uiId = BaseAI::kMainNodeCRC;
+    q.hTree = 0;
+    q.uiId = id;
     return q;
 }
+
+AnimCueGetParams MainNode() { return OwnNode(BaseAI::kMainNodeCRC); }
 
 uint32_t ReadWord(const void* data) {
     uint32_t w = 0;
@@ -325,10 +329,12 @@ void BaseAI::PreUpdateActive(float dt) {
                visible ? 1 : 0, double(mKnowledgeBank.mfTargetDistance));
     }
     const BXVector3 pos = OwnPos(), fwd = OwnForward();
-    VK_LOG("enemyframe", "F%u %s %u pos %.2f %.2f %.2f fwd %.3f %.3f tgt %.2f vis %d ground %d health %u/%u", camlog::Frame(),
-           mszLogName, uint32_t(GetCurrentState(kMainLayer)), double(pos.x), double(pos.y), double(pos.z), double(fwd.x),
-           double(fwd.z), double(mKnowledgeBank.mfTargetDistance), visible ? 1 : 0, mKnowledgeBank.mbOnGround,
-           mKnowledgeBank.muiHealth, mKnowledgeBank.muiMaxHealth);
+    // The main node's animation time shows whether the character's animation ran.
+    const float animTime = gpAPIAnimation != nullptr ? gpAPIAnimation->AnimCueGetTime(kGameObjHandle_Self, nullptr, MainNode()) : 0.0f;
+    VK_LOG("enemyframe", "F%u %s %u pos %.2f %.2f %.2f fwd %.3f %.3f tgt %.2f vis %d ground %d health %u/%u anim %.3f",
+           camlog::Frame(), mszLogName, uint32_t(GetCurrentState(kMainLayer)), double(pos.x), double(pos.y), double(pos.z),
+           double(fwd.x), double(fwd.z), double(mKnowledgeBank.mfTargetDistance), visible ? 1 : 0, mKnowledgeBank.mbOnGround,
+           mKnowledgeBank.muiHealth, mKnowledgeBank.muiMaxHealth, double(animTime));
 }
 
 void BaseAI::RefreshTargetRecord() {
@@ -1095,9 +1101,7 @@ float BaseAI::GetMoveByAnimDisplacement(uint32_t) const {
 
 void BaseAI::SetAnimSpeed(uint32_t node, float speed) {
     if (gpAPIAnimation == nullptr || node >= kAnimNode_Count || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu || !std::isfinite(speed)) return;
-    AnimCueGetParams sel;
-    sel.uiId = skmuiAnimTreeNodeCRC[node];
-    gpAPIAnimation->AnimCueSetSpeed(kGameObjHandle_Self, nullptr, sel, speed);
+    gpAPIAnimation->AnimCueSetSpeed(kGameObjHandle_Self, nullptr, OwnNode(skmuiAnimTreeNodeCRC[node]), speed);
 }
 
 void BaseAI::SetTimeScaleEffected(bool on) {
@@ -1247,10 +1251,8 @@ void BaseAI::HandleExternalControlUpdate(const ControllerUpdateMsgData& msg) {
     }
     if ((f & ControllerUpdateMsgData::kFlag_Play) != 0) {
         if ((f & ControllerUpdateMsgData::kFlag_NoAnim) == 0 && gpAPIAnimation != nullptr) {
-            AnimCueGetParams node;
-            node.uiId = msg.mPlayNode.uiId;
             AnimCuePlayParams play = msg.mPlay;
-            gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, node, &play);
+            gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, OwnNode(msg.mPlayNode.uiId), &play);
         }
         if (gpAPIPhysic != nullptr) {
             if ((f & ControllerUpdateMsgData::kFlag_MoveByAnim) != 0) {

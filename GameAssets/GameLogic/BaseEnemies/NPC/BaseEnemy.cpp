@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "Platform/Os/Log.h"
@@ -176,7 +177,10 @@ uint32_t BaseEnemy::HeldStateCount() const {
 }
 
 BaseEnemy::~BaseEnemy() {
-    if (mbTemplate || gpAPIGameObj == nullptr) return;
+    if (mbTemplate) return;
+    EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive);
+    EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Combat);
+    if (gpAPIGameObj == nullptr) return;
     for (uint32_t* timer : {&muiTimer1, &muiTimer2, &muiLongTimer, &muiShortTimer}) {
         if (*timer != 0xFFFFFFFFu) gpAPIGameObj->TimerKill(*timer);
         *timer = 0xFFFFFFFFu;

@@ -333,8 +333,10 @@ public:
     void EnterOutOfZoneMoveBackToInitialPos(uint32_t) {}
     void ExitOutOfZoneMoveBackToInitialPos(uint32_t) {}
     void UpdateOutOfZoneMoveBackToInitialPos(float) {}
-    virtual void EnterPatrol(uint32_t) {}
-    virtual void ExitPatrol(uint32_t) {}
+    // On patrol the enemy is one of the group manager's passive enemies (which the game's pause
+    // reaches); it leaves that list with the patrol.
+    virtual void EnterPatrol(uint32_t from);
+    virtual void ExitPatrol(uint32_t to);
     void PreUpdatePatrol(float) {}
     virtual void PostUpdatePatrol(float) {}
     void EnterPatrolIdle(uint32_t) {}

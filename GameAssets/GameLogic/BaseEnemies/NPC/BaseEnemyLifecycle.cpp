@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -175,6 +176,10 @@ void BaseEnemy::UnPause() {
     for (const uint32_t w : {2u, 1u, 3u}) Send(mhWeapons[w], kMsg_UnPause);
     VK_LOG("enemy", "F%u %s unpause", camlog::Frame(), LogName());
 }
+
+void BaseEnemy::EnterPatrol(uint32_t) { EnemyGroupManager::RegisterPassiveEnemy(mhOwnObject, mKnowledgeBank.meEnemyClass); }
+
+void BaseEnemy::ExitPatrol(uint32_t) { EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive); }
 
 void BaseEnemy::Activate(bool on) {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, on ? 1u : 0u);
