@@ -72,12 +72,13 @@ void FaceStart(tools::PakGameObj& o) {
     }
 }
 
-tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead) {
-    // The enemy class (16), the body and extra data (20, 28: none).
+tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead,
+                              uint32_t extraData) {
+    // The enemy class (16), the body data (20: none) and the extra data (28).
     tools::ParamBlockBuilder block(kSentryBlockSize);
     block.U32(16, kSentryClass);
     block.U32(20, 0xFFFFFFFFu);
-    block.U32(28, 0xFFFFFFFFu);
+    block.U32(28, extraData);
     tools::PakGameObj o = arena::AreaLogic(name, area, className, block.Bytes(), ahead);
     // The enemy model, lit like the hero.
     o.type = 258;
@@ -123,16 +124,24 @@ void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<
     objects.push_back(EnemyObject("Sentry", SentryArea(), "DemoSentry", kSentryZ));
 }
 
-tools::HeroModelPatches WriteEnemyModel(tools::PakWriter& w) {
+EnemyModelPatches WriteEnemyModel(tools::PakWriter& w) {
     // The eye: 12 cm above the head's base and in front of the face, outside the body capsule
     // (0.3 m), so that the sight ray does not start inside the sentry's own body.
     tools::ModelBone eye;
     eye.name = "EnemyEye";
     eye.parent = 4;
     eye.local = tools::ModelMatrix::Translation(0.0f, 0.12f, 0.35f);
-    tools::HeroModelPatches patches = tools::WriteHeroLook(w, "Enemy", 0x3C2850FFu, {eye});
+    EnemyModelPatches patches;
+    patches.enemy = tools::WriteHeroLook(w, "Enemy", 0x3C2850FFu, {eye});
+    // The pale look: the same skeleton, a second geometry an enemy may take instead.
+    patches.pale = tools::WriteHeroLook(w, "EnemyPale", 0xB4BCC8FFu, {eye});
     tools::WriteHeroLookAnims(w, EnemyCues(), {EnemyTree()});
     return patches;
+}
+
+void WriteEnemyModelStreamed(tools::PakWriter& w, const EnemyModelPatches& patches) {
+    tools::WriteHeroModelStreamed(w, patches.enemy);
+    tools::WriteHeroModelStreamed(w, patches.pale);
 }
 
 }  // namespace enemysentry

@@ -37,6 +37,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -1149,4 +1150,69 @@ TEST(BaseEnemySandbox, GrabThrowAndWebRows) {
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(100.0f), 40.0f);
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(300.0f), 100.0f);
     });
+}
+
+TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {
+    // The extra data's geometry array (at 128) and the body data's bone array (at 76): each
+    // element a 12-byte header and a CRC.
+    struct Case {
+        const char* name;
+        uint32_t looks;
+        uint32_t bones;
+        bool takesLook;  // the copy's geometry is set (to look 0's handle: one look)
+        uint32_t kept;   // bones looked up
+    };
+    const Case rows[] = {
+        {"one look, twenty bones", 1, 20, true, 15},
+        {"no look", 0, 3, false, 3},
+        {"two looks, no bones", 2, 0, true, 0},
+    };
+    static constexpr uint32_t kLook0 = 0x10000001u, kLookHandle = 77;
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("enemy-looks");
+            LogicSandbox sb(dir.Path());
+            tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+            extra.U32(BaseEnemy::kOffExtraMaxHealth, 50);
+            const std::vector<size_t> looks = extra.List(BaseEnemy::kOffExtraGeometry, c.looks, 16);
+            for (uint32_t i = 0; i < c.looks; ++i) extra.U32(looks[i] + 12, kLook0 + i);
+            tools::ParamBlockBuilder body(BaseEnemy::kOffBodyBones + 4);
+            const std::vector<size_t> bones = body.List(BaseEnemy::kOffBodyBones, c.bones, 16);
+            for (uint32_t i = 0; i < c.bones; ++i) body.U32(bones[i] + 12, 0x20000000u + i);
+            std::vector<uint8_t> block = SentryBlock();
+            const uint32_t bodyCRC = BUCRCGenerate("LooksBody"), extraCRC = BUCRCGenerate("LooksExtra");
+            std::memcpy(&block[16], &bodyCRC, 4);
+            std::memcpy(&block[24], &extraCRC, 4);
+            sandbox::SpawnOptions o{.package = 2, .name = "0xFFFFFFFF"};
+            o.resources = [&](tools::PakWriter& w) {
+                tools::WriteParamBlockLibrary(w, {{"LooksBody", 0, body.Bytes()}, {"LooksExtra", 0, extra.Bytes()}}, 900);
+            };
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, o);
+            // Only look 0 is a geometry the sandbox knows.
+            sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<Value> {
+                if (call.values.size() >= 2 && call.values[0].i == 3) {
+                    return Value::Int(uint32_t(call.values[1].i) == kLook0 ? kLookHandle : 0xFFFFFFFFu);
+                }
+                return std::nullopt;
+            });
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            const DemoEnemy* d = EnemyOf(sb, e);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->mKnowledgeBank.muiMaxHealth, 50u);
+            if (c.looks == 1) {
+                EXPECT_EQ(d->muiGeometry, kLookHandle);
+            } else if (c.looks == 0) {
+                EXPECT_EQ(d->muiGeometry, 0xFFFFFFFFu);
+            }
+            EXPECT_EQ(sb.Calls("API3dObj.SetGeometry").size(), d->muiGeometry != 0xFFFFFFFFu ? 1u : 0u);
+            EXPECT_EQ(d->muiBoneCount, c.kept);
+            size_t lookups = 0;
+            for (const sandbox::Call& call : sb.Calls("API3dObj.FindBoneIndexFromCRC")) {
+                lookups += call.values.size() >= 1 && (uint32_t(call.values.back().i) & 0xFF000000u) == 0x20000000u ? 1 : 0;
+            }
+            EXPECT_EQ(lookups, c.kept);
+        });
+    }
 }

@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLAPINavMesh.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOTimer.h"
@@ -242,14 +243,20 @@ void BaseAI::PostInit() {
     RefreshTargetRecord();
     // The feet named by the body data (words 3 and 4).
     if (muiBodyDataCRC != 0xFFFFFFFFu && gpAPIResource != nullptr && gpAPI3dObj != nullptr) {
-        const uint32_t res = gpAPIResource->FindResourceFromCRC(21, muiBodyDataCRC);
-        const camparams::Reader body(res != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(res) : nullptr);
+        const camparams::Reader body(DataRecord(muiBodyDataCRC));
         if (body.Valid() && body.Size() >= 20) {
             const uint32_t feet[2] = {gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, body.U32(12, 0)),
                                       gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, body.U32(16, 0))};
             mFXSensor.SetFootBones(feet, 2);
         }
     }
+}
+
+const void* BaseAI::DataRecord(uint32_t crc) {
+    if (crc == 0xFFFFFFFFu || gpAPIResource == nullptr) return nullptr;
+    const uint32_t res = gpAPIResource->FindResourceFromCRC(21, crc);
+    const GLParamBlock* block = res != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(res) : nullptr;
+    return block != nullptr ? block->GetData() : nullptr;
 }
 
 void BaseAI::InitPhysic() {

@@ -16,8 +16,11 @@
 namespace {
 
 constexpr uint16_t kNone = 0xFFFF;
-constexpr uint32_t kDataResourceType = 21;
 constexpr uint32_t kGeometryResourceType = 3;
+// An element of the data records' CRC arrays: a 12-byte header (the first element's first word
+// is the table's stride), then the CRC.
+constexpr uint32_t kArrayCRCAt = 12;
+constexpr uint32_t kArrayElementBytes = 16;
 
 template <class T>
 BaseObjectStateFn S(void (T::*fn)(uint32_t)) {
@@ -187,12 +190,6 @@ BaseEnemy::~BaseEnemy() {
     }
 }
 
-const void* BaseEnemy::DataRecord(uint32_t crc) {
-    if (crc == 0xFFFFFFFFu || gpAPIResource == nullptr) return nullptr;
-    const uint32_t res = gpAPIResource->FindResourceFromCRC(kDataResourceType, crc);
-    return res != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(res) : nullptr;
-}
-
 void BaseEnemy::PickGeometry() {
     // A random entry of the geometry array; an empty array keeps the model's own geometry.
     const camparams::Reader extra(DataRecord(muiExtraDataCRC));
@@ -200,9 +197,9 @@ void BaseEnemy::PickGeometry() {
     extra.ArrayElement(kOffExtraGeometry, 0, 4, &count);
     if (count == 0 || gpAPIResource == nullptr || gpAPI3dObj == nullptr) return;
     const int32_t pick = MathUtil::RandNbr(0, int32_t(count));
-    const uint32_t at = extra.ArrayElement(kOffExtraGeometry, uint32_t(pick), 4, nullptr);
+    const uint32_t at = extra.ArrayElement(kOffExtraGeometry, uint32_t(pick), kArrayElementBytes, nullptr);
     if (at == 0) return;
-    const uint32_t geometry = gpAPIResource->FindResourceFromCRC(kGeometryResourceType, extra.U32(at, 0xFFFFFFFFu));
+    const uint32_t geometry = gpAPIResource->FindResourceFromCRC(kGeometryResourceType, extra.U32(at + kArrayCRCAt, 0xFFFFFFFFu));
     if (geometry == 0xFFFFFFFFu) return;
     muiGeometry = geometry;
     gpAPI3dObj->SetGeometry(kGameObjHandle_Self, nullptr, geometry);
@@ -215,9 +212,10 @@ void BaseEnemy::ReadBones() {
     body.ArrayElement(kOffBodyBones, 0, 4, &count);
     muiBoneCount = 0;
     for (uint32_t i = 0; i < count && i < kMaxBones; ++i) {
-        const uint32_t at = body.ArrayElement(kOffBodyBones, i, 4, nullptr);
+        const uint32_t at = body.ArrayElement(kOffBodyBones, i, kArrayElementBytes, nullptr);
         if (at == 0) break;
-        maBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, body.U32(at, 0)) : kNoBone;
+        const uint32_t crc = body.U32(at + kArrayCRCAt, 0);
+        maBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc) : kNoBone;
         muiBoneCount = i + 1;
     }
 }

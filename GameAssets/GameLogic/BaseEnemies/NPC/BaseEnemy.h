@@ -556,8 +556,6 @@ public:
 
 private:
     bool mbTemplate = false;
-    // The data record (resource type 21) of a CRC: the extra or body data (null when absent).
-    static const void* DataRecord(uint32_t crc);
     void PickGeometry();
     void ReadBones();
 };
