@@ -1062,7 +1062,7 @@ std::vector<uint8_t> EnemyWords(std::initializer_list<uint32_t> words) {
 
 }  // namespace
 
-TEST(BaseEnemySandbox, GrabThrowAndWebRows) {
+TEST(BaseEnemySandbox, RequestRows) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("enemy-grab-web");
         LogicSandbox sb(dir.Path());
@@ -1122,6 +1122,14 @@ TEST(BaseEnemySandbox, GrabThrowAndWebRows) {
             {"slam launch idle", idle, kMsg_WebSlamLaunch, {}, kBase, idle},
             {"stunned off", idle, kMsg_WebStunned, {0}, 1, idle},
             {"vortex", idle, kMsg_DieInVortex, {}, 1, BaseEnemy::kState_DieInVortex},
+            {"forced idle", idle, kMsg_ForceCombatIdleFor, {}, 1, BaseEnemy::kState_CombatForcedIdle},
+            {"forced idle short", idle, kMsg_ForceCombatIdleFor, {1, 2}, 1, idle, true},
+            {"cancel forced idle", idle, kMsg_CancelForcedIdle, {}, 1, idle},
+            {"taunt without cheer", idle, kMsg_HeroDiedNearby, {}, kBase, idle},
+            {"corpse fade alive", idle, kMsg_FadeOutCorpse, {}, 1, idle},
+            {"key detached without payload", idle, kMsg_KeyDetached, {}, 0, idle},
+            {"key attached", idle, kMsg_KeyAttached, EnemyWords({hero}), kBase, idle},
+            {"corpse fade dead", BaseEnemy::kState_Dead, kMsg_FadeOutCorpse, {}, 1, BaseEnemy::kState_Dead},
         };
         for (const Case& c : rows) {
             SCOPED_TRACE(c.name);
@@ -1146,6 +1154,14 @@ TEST(BaseEnemySandbox, GrabThrowAndWebRows) {
         EXPECT_TRUE(d->mbWebGrabContact && d->mbWebGrabHeld);
         EXPECT_EQ(d->mWebPullRecord.ucMode, 2);
         EXPECT_NEAR(d->mvWebFacing.z, 1.0f, 1e-6f);
+        EXPECT_FALSE(d->mbForcedIdleRequested);
+        EXPECT_EQ(d->mhCarriedKey, hero);
+        EXPECT_TRUE(d->mbCorpseFading);
+        // The attacking query reads bit 25 of the combat flags.
+        EnemyOf(sb, e)->muiCombatFlags = BaseEnemy::kCombatFlag_Attacking;
+        std::vector<uint8_t> attacking(1, 7);
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryIsAttacking, &attacking), 1);
+        EXPECT_EQ(attacking[0], 1);
         // The impact sound's level: 40 at strength 100, full from 250.
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(100.0f), 40.0f);
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(300.0f), 100.0f);

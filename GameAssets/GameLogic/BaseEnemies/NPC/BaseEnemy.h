@@ -255,10 +255,25 @@ public:
     // The grabs, throws and web reactions (requests of the hero, mostly): false when the message
     // is none of them; else *result holds 1 (taken) or -1 (taken here, then the AI character's).
     bool HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
+    static constexpr int32_t kMessageToBase = -1;
     // The impact sound's variable for a strength: 100 x (strength x 0.004 below 250, else 1).
     static float ImpactSoundLevel(float strength);
     // A hurt state requested by the reactions; the hurt behaviour chooses among them later.
     virtual void SetNextHurtState(uint32_t state, uint32_t layer) { SetNextState(state, layer); }
+    // The combat operations the messages reach, neutral until the combat behaviour: a freeze
+    // in combat idle (seconds; off), the next best target, whether a web strike first needs a
+    // ray, whether the enemy can be grabbed, a projectile's hit, a grunt.
+    virtual void SetForcedToCombatIdle(float, bool) {}
+    virtual void FindNewBestTarget() {}
+    virtual bool CheckRaycastNeededBeforeWebStrike() const { return false; }
+    virtual bool CanBeGrabbed() const { return false; }
+    virtual void HandleRangeAttackHit(GameObjHandle) {}
+    virtual void TryPlayGrunt(uint32_t, bool) {}
+    // The combat, spawn, corpse and key requests (false: none of them; *result as for the grabs).
+    bool HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
+    static constexpr uint32_t kCombatFlag_Attacking = 1u << 25;
+    static constexpr float kForcedIdleForever = 3.0e37f;
+    static constexpr float kCorpseFadeSeconds = 1.5f;
     // Whether the object is a template (a name CRC): no states, no work of its own.
     bool IsTemplate() const { return mbTemplate; }
 
@@ -551,6 +566,16 @@ public:
     bool mbWebStrikeSlamEnded = false;
     bool mbAerialPullHold = false;
     bool mbCanBeCountered = false;
+    // Combat: its flag word, the forced idle asked for and its time.
+    uint32_t muiCombatFlags = 0;
+    bool mbForcedIdleRequested = false;
+    float mfForcedIdleTime = 0.0f;
+    // The spawner that made the enemy, the key it carries, the corpse's waiting and fading.
+    GameObjHandle mhSpawner = kInvalidGameObjHandle;
+    GameObjHandle mhCarriedKey = kInvalidGameObjHandle;
+    bool mbCorpseWaiting = false;
+    bool mbCorpseFading = false;
+    float mfCorpseTime = 0.0f;
     static uint32_t skuiCorpseCountIdx;
     float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
 

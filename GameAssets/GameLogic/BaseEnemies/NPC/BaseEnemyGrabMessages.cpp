@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kToBase = -1;
 
 // The animation sets of the reactions.
 constexpr uint32_t kAnimSet_ThrownOnto = 88;
@@ -48,7 +47,7 @@ bool BaseEnemy::HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t s
         if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, c);
     };
     const uint32_t state = GetCurrentState(kMainLayer);
-    *result = kToBase;
+    *result = kMessageToBase;
     switch (message) {
         case kMsg_GrabbedLift: {
             if (!has(8)) return *result = 1, true;

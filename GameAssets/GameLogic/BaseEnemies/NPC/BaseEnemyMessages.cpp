@@ -173,7 +173,9 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
     auto shortPayload = [size](uint32_t need) { return size != GLPostedMessage::kUnknownSize && size < need; };
     int32_t taken = 0;
-    if (HandleGrabAndWebMessage(message, data, size, &taken)) return taken >= 0 ? taken : BaseAI::HandleMessage(message, data);
+    if (HandleGrabAndWebMessage(message, data, size, &taken) || HandleCombatAndLifeMessage(message, data, size, &taken)) {
+        return taken >= 0 ? taken : BaseAI::HandleMessage(message, data);
+    }
     const uint32_t state = GetCurrentState(kMainLayer);
     switch (message) {
         case kMsgEnemyRedirectorPreUpdate:
@@ -341,9 +343,6 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
         case kMsg_Reset:
             // A run-time copy goes; a template placed in the level stays (answered above).
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
-            return 1;
-        case kMsg_StopAndRemove:  // kill the object
-            if (gpAPIGameObj != nullptr) gpAPIGameObj->KillWithChildren(kGameObjHandle_Self, nullptr);
             return 1;
         case kMsg_CutsceneStart:
             HandleBeforeBeginCutscene();
