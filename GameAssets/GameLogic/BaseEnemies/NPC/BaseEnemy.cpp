@@ -21,6 +21,8 @@ constexpr uint32_t kGeometryResourceType = 3;
 // is the table's stride), then the CRC.
 constexpr uint32_t kArrayCRCAt = 12;
 constexpr uint32_t kArrayElementBytes = 16;
+// The pad reading the enemy keeps: its logic input, count and context.
+constexpr uint32_t kJoystickInput = 61, kJoystickInputCount = 85, kJoystickContext = 384;
 
 template <class T>
 BaseObjectStateFn S(void (T::*fn)(uint32_t)) {
@@ -237,6 +239,7 @@ void BaseEnemy::Init() {
         gpAPIGameObj->TimerReset(muiShortTimer);
         gpAPIGameObj->TimerReset(muiLongTimer);
     }
+    mJoystick.Init(kJoystickInput, kJoystickInputCount, kJoystickContext);
     if (gpAPIPhysic != nullptr) {
         gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, mSavedPhysicParams);
         mbPhysicSaved = true;

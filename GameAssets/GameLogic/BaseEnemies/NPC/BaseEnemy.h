@@ -20,6 +20,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/ButtonMashingHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
 
 // How a target is aimed at: the words of the target priority types, a bone (-1 the object's own
 // position) and an offset in the bone's or object's local axes.
@@ -509,6 +510,7 @@ public:
     uint32_t muiPatrolState = kState_PatrolIdle;
     uint32_t muiTimer1 = 0xFFFFFFFFu;
     uint32_t muiTimer2 = 0xFFFFFFFFu;
+    JoystickHelper mJoystick;  // the pad as the enemy reads it while it holds the hero
     ButtonMashingHelper mButtonMashing;
     PSPhysicParams mSavedPhysicParams;
     uint32_t muiShortTimer = 0xFFFFFFFFu;
