@@ -944,6 +944,16 @@ TEST(BaseEnemiesInitializerSandbox, EachLocksSlotEightAndGoes) {
     });
 }
 
+namespace {
+
+std::vector<uint8_t> EnemyWords(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b(words.size() * 4);
+    std::memcpy(b.data(), words.begin(), b.size());
+    return b;
+}
+
+}  // namespace
+
 TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("enemy-messages");
@@ -1010,6 +1020,21 @@ TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
         EXPECT_FALSE(enemy->mbCutscenePrepared);
         EXPECT_EQ(AICount(sb, "[enemy]", "cutscene in"), 1u);
         EXPECT_EQ(AICount(sb, "[enemy]", "cutscene out"), 1u);
+        // The weapon trails: the melee weapon's always, its companion's only when there is one;
+        // value 2 touches none.
+        enemy->mhWeapons[1] = sb.Handle(t);
+        enemy->mhWeapons[4] = kInvalidGameObjHandle;
+        struct Trails {
+            uint32_t value;
+            size_t asked;
+        };
+        for (const Trails& tr : {Trails{0, 1}, Trails{1, 1}, Trails{2, 0}}) {
+            SCOPED_TRACE(tr.value);
+            sb.ClearRecord();
+            sb.Send(e, kMsg_WeaponTrails, EnemyWords({tr.value}));
+            EXPECT_EQ(sb.Calls("API3dObj.MotionTrailGetCount").size(), tr.asked);
+        }
+        enemy->mhWeapons[1] = kInvalidGameObjHandle;
         // The reset after a respawn: the run-time copy goes, the template stays (answer 0).
         EXPECT_EQ(sb.Send(t, kMsg_LevelRespawned), 0);
         EXPECT_EQ(sb.Send(e, kMsg_LevelRespawned), 1);
@@ -1051,16 +1076,6 @@ TEST(DemoSpawnPointSandbox, CopiesItsTemplateOnceAtItsPlace) {
         EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_PatrolIdle);
     });
 }
-
-namespace {
-
-std::vector<uint8_t> EnemyWords(std::initializer_list<uint32_t> words) {
-    std::vector<uint8_t> b(words.size() * 4);
-    std::memcpy(b.data(), words.begin(), b.size());
-    return b;
-}
-
-}  // namespace
 
 TEST(BaseEnemySandbox, RequestRows) {
     test::RunInChildProcess([] {
@@ -1177,11 +1192,12 @@ TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {
         uint32_t bones;
         bool takesLook;  // the copy's geometry is set (to look 0's handle: one look)
         uint32_t kept;   // bones looked up
+        uint32_t wantedRow, row;  // in the record; as the bank keeps it (above 5: 5, none)
     };
     const Case rows[] = {
-        {"one look, twenty bones", 1, 20, true, 15},
-        {"no look", 0, 3, false, 3},
-        {"two looks, no bones", 2, 0, true, 0},
+        {"one look, twenty bones", 1, 20, true, 15, 2, 2},
+        {"no look", 0, 3, false, 3, 9, 5},
+        {"two looks, no bones", 2, 0, true, 0, 5, 5},
     };
     static constexpr uint32_t kLook0 = 0x10000001u, kLookHandle = 77;
     for (const Case& c : rows) {
@@ -1191,6 +1207,7 @@ TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {
             LogicSandbox sb(dir.Path());
             tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
             extra.U32(BaseEnemy::kOffExtraMaxHealth, 50);
+            extra.U32(BaseEnemy::kOffExtraWantedRow, c.wantedRow);
             const std::vector<size_t> looks = extra.List(BaseEnemy::kOffExtraGeometry, c.looks, 16);
             for (uint32_t i = 0; i < c.looks; ++i) extra.U32(looks[i] + 12, kLook0 + i);
             tools::ParamBlockBuilder body(BaseEnemy::kOffBodyBones + 4);
@@ -1217,6 +1234,7 @@ TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {
             const DemoEnemy* d = EnemyOf(sb, e);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->mKnowledgeBank.muiMaxHealth, 50u);
+            EXPECT_EQ(d->mKnowledgeBank.mucWantedRow, c.row);
             if (c.looks == 1) {
                 EXPECT_EQ(d->muiGeometry, kLookHandle);
             } else if (c.looks == 0) {
