@@ -922,6 +922,9 @@ TEST(BaseEnemySandbox, LifecycleRows) {
             EXPECT_EQ(d.mfAggressorSeconds, 5.0f);
             EXPECT_TRUE(d.mbAggressorTimerOn);
         });
+        // Gone, it leaves the sense ability of its universe (its hero's).
+        ASSERT_TRUE(sb.Unload(e));
+        EXPECT_EQ(AICount(sb, "kMsg_UnregisterVelkarSenseHandle -> Hero"), 1u) << sb.TraceText();
     });
 }
 

@@ -185,6 +185,7 @@ BaseEnemy::~BaseEnemy() {
     if (mbTemplate) return;
     EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive);
     EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Combat);
+    RegisterWithSense(false);
     if (gpAPIGameObj == nullptr) return;
     for (uint32_t* timer : {&muiTimer1, &muiTimer2, &muiLongTimer, &muiShortTimer}) {
         if (*timer != 0xFFFFFFFFu) gpAPIGameObj->TimerKill(*timer);
@@ -249,6 +250,7 @@ void BaseEnemy::Init() {
     EnableMoveByAnimYVel(false);
     muiPatrolState = kState_PatrolIdle;
     SetNextState(kState_PatrolIdle, kMainLayer);
+    RegisterWithSense(true);
 }
 
 void BaseEnemy::PostInit() {

@@ -233,6 +233,10 @@ public:
     void SetTargetingPriority(uint32_t priority);
     void DisableFriction();
     void InitButtonMashingHelpers();
+    // The enemy registered with (or removed from) the sense ability of its universe: the
+    // universe's hero, which holds it (the logic's universe, the controlled one for 2).
+    void RegisterWithSense(bool on);
+    static constexpr uint32_t kSenseKind_Enemy = 2;
     // A bit set over the state ids 0-87.
     struct StateSet {
         uint8_t aucBits[11] = {};

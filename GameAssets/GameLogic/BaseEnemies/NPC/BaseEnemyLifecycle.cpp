@@ -10,6 +10,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -180,6 +181,24 @@ void BaseEnemy::UnPause() {
 void BaseEnemy::EnterPatrol(uint32_t) { EnemyGroupManager::RegisterPassiveEnemy(mhOwnObject, mKnowledgeBank.meEnemyClass); }
 
 void BaseEnemy::ExitPatrol(uint32_t) { EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive); }
+
+void BaseEnemy::RegisterWithSense(bool on) {
+    uint32_t universe = GetUniverse();
+    if (universe == 2) universe = UniverseManager::smuiControlledUniverse;
+    const GameObjHandle sense = universe <= 1 ? PlayerData::GetPlayerGameObj(universe) : kInvalidGameObjHandle;
+    if (sense == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    if (!on) {
+        GameObjHandle own = mhOwnObject;
+        gpAPILogic->SendMessage(sense, nullptr, kMsg_UnregisterVelkarSenseHandle, &own);
+        return;
+    }
+    // The registration record: the object, five floats, four flag bytes, a byte, the kind.
+    uint8_t record[36] = {};
+    std::memcpy(record, &mhOwnObject, 4);
+    const uint32_t kind = kSenseKind_Enemy;
+    std::memcpy(record + 32, &kind, 4);
+    gpAPILogic->SendMessage(sense, nullptr, kMsg_RegisterVelkarSenseObject, record);
+}
 
 void BaseEnemy::Activate(bool on) {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, on ? 1u : 0u);
