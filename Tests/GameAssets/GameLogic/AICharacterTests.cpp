@@ -1180,6 +1180,13 @@ TEST(BaseEnemySandbox, RequestRows) {
         std::vector<uint8_t> attacking(1, 7);
         EXPECT_EQ(sb.SendQuery(e, kMsg_QueryIsAttacking, &attacking), 1);
         EXPECT_EQ(attacking[0], 1);
+        // A request for the weapon in hand: answered 0 without one.
+        std::vector<uint8_t> forwarded = EnemyWords({7});
+        EXPECT_EQ(sb.SendQuery(e, kMsg_SwingAnchorTaken, &forwarded), 1);
+        EXPECT_EQ(forwarded, EnemyWords({0}));
+        // The corpse gone: the enemy is killed.
+        EXPECT_EQ(sb.Send(e, kMsg_CorpseExpired), 1);
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(e), nullptr));
         // The impact sound's level: 40 at strength 100, full from 250.
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(100.0f), 40.0f);
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(300.0f), 100.0f);

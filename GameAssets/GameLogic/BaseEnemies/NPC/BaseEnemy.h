@@ -158,6 +158,8 @@ public:
     static constexpr uint32_t kOffExtraMaxHealth = 28;
     static constexpr uint32_t kOffExtraWantedRow = 44;
     static constexpr uint32_t kOffExtraGeometry = 128;
+    // The extra data's actions sent when the corpse has gone.
+    static constexpr uint32_t kOffExtraCorpseActions = 84;
     static constexpr uint32_t kOffExtraOptional[4] = {120, 36, 108, 112};
     static constexpr uint32_t kNoWantedRow = 5;
     // The body-data record's bone array.

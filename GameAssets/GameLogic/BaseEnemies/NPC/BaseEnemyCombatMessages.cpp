@@ -11,7 +11,9 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 
 namespace {
 
@@ -125,6 +127,26 @@ bool BaseEnemy::HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_
             }
             *result = kMessageToBase;
             return true;
+        case kMsg_SwingAnchorTaken: {  // for the weapon in hand, which answers it (0 without one)
+            const uint32_t none = 0;
+            WriteAnswer(data, size, &none, 4);
+            const GameObjHandle inHand = muiWeaponKind < kWeaponCount ? mhWeapons[muiWeaponKind] : kInvalidGameObjHandle;
+            if (muiWeaponKind != 0 && inHand != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(inHand, nullptr, message, data);
+            }
+            return true;
+        }
+        case kMsg_CorpseExpired: {
+            // The extra data's actions for the corpse's end, then the kill.
+            const void* extra = DataRecord(muiExtraDataCRC);
+            const camparams::Reader r(extra);
+            if (r.Valid() && r.Size() >= kOffExtraCorpseActions + 4) {
+                const uint8_t* begin = static_cast<const uint8_t*>(extra);
+                const auto* actions = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(begin + kOffExtraCorpseActions);
+                TriggerUtil::SendActions(*actions, nullptr, begin, begin + r.Size());
+            }
+            [[fallthrough]];
+        }
         case kMsg_StopAndRemove:  // the kill: a carried key stays in the level
             if (mhCarriedKey != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->LeaveParent(mhCarriedKey, nullptr);
             if (gpAPIGameObj != nullptr) gpAPIGameObj->KillWithChildren(kGameObjHandle_Self, nullptr);
