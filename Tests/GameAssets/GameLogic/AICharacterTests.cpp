@@ -1180,6 +1180,10 @@ TEST(BaseEnemySandbox, RequestRows) {
         std::vector<uint8_t> attacking(1, 7);
         EXPECT_EQ(sb.SendQuery(e, kMsg_QueryIsAttacking, &attacking), 1);
         EXPECT_EQ(attacking[0], 1);
+        // The knock-back's reach: 0 without its animation.
+        std::vector<uint8_t> reach = EnemyWords({0x7F7FFFFFu});
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryKnockbackDistance, &reach), 1);
+        EXPECT_EQ(reach, EnemyWords({0}));
         // A request for the weapon in hand: answered 0 without one.
         std::vector<uint8_t> forwarded = EnemyWords({7});
         EXPECT_EQ(sb.SendQuery(e, kMsg_SwingAnchorTaken, &forwarded), 1);

@@ -279,6 +279,9 @@ public:
     // The combat, spawn, corpse and key requests (false: none of them; *result as for the grabs).
     bool HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
     static constexpr uint32_t kCombatFlag_Attacking = 1u << 25;
+    // How far the knock-back carries the enemy (0 without its animation).
+    float KnockbackDistance() const;
+    static constexpr uint32_t kAnimKnockBackGround = 30, kAnimKnockBackAir = 21, kKnockbackAnims = 8;
     static constexpr float kForcedIdleForever = 3.0e37f;
     static constexpr float kCorpseFadeSeconds = 1.5f;
     // Whether the object is a template (a name CRC): no states, no work of its own.

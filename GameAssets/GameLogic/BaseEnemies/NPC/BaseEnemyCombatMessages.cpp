@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
@@ -25,6 +26,19 @@ void WriteAnswer(void* data, uint32_t size, const void* answer, uint32_t bytes) 
 }
 
 }  // namespace
+
+float BaseEnemy::KnockbackDistance() const {
+    // The knock-back's first animation (entry 30 on the ground, 21 in the air): how far its move
+    // bone ends from where it began on the ground plane.
+    const uint32_t cue = ResolveAnimSet(mKnowledgeBank.mbOnGround != 0 ? kAnimKnockBackGround : kAnimKnockBackAir);
+    if (cue == 0xFFFFFFFFu || gpAPIAnimation == nullptr) return 0.0f;
+    ResourceHandle anims[kKnockbackAnims];
+    if (gpAPIAnimation->AnimCueResourceGetAnims(cue, kKnockbackAnims, anims) == 0) return 0.0f;
+    BUVector3 end(0.0f, 0.0f, 0.0f);
+    if (gpAPIAnimation->AnimationGetMoveBoneFinalPosition(anims[0], &end, nullptr) == 0) return 0.0f;
+    const float d = end.x == 0.0f ? end.z : end.z == 0.0f ? end.x : std::sqrt(end.x * end.x + end.z * end.z);
+    return std::isfinite(d) ? d : 0.0f;
+}
 
 bool BaseEnemy::HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_t size, int32_t* result) {
     const bool sized = size != GLPostedMessage::kUnknownSize;
@@ -101,6 +115,11 @@ bool BaseEnemy::HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_
         case kMsg_CanBeGrabbed: {
             const uint8_t can = CanBeGrabbed() ? 1 : 0;
             WriteAnswer(data, size, &can, 1);
+            return true;
+        }
+        case kMsg_QueryKnockbackDistance: {
+            const float distance = KnockbackDistance();
+            WriteAnswer(data, size, &distance, 4);
             return true;
         }
         case kMsg_QuerySpawner:
