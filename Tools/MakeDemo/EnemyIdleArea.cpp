@@ -2,6 +2,7 @@
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -15,6 +16,8 @@ const arena::Area& IdleArea() { return arena::RequireArea("EnemyIdle"); }
 
 // Every query bit but the web's reach and the crawlable ones.
 constexpr uint32_t kYardMask = 0xF7D7FFFFu;
+constexpr const char* kExtraData = "DemoEnemyExtra";
+constexpr uint32_t kMaxHealth = 100;
 
 }  // namespace
 
@@ -29,8 +32,11 @@ void AddEnemyIdleObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
         classes.push_back(tools::LogicResource(name));
     }
     // The template: never active itself, copied by the spawn point.
-    tools::PakGameObj templ = enemysentry::EnemyObject("DemoEnemy", IdleArea(), "DemoEnemy", kTemplateZ);
+    // Its extra data names the second look it may take, which loads with it.
+    tools::PakGameObj templ =
+        enemysentry::EnemyObject("DemoEnemy", IdleArea(), "DemoEnemy", kTemplateZ, tools::PakCrc(kExtraData));
     templ.flags = 0;
+    templ.refResources.push_back({3, tools::PakCrc("EnemyPaleMesh")});
     objects.push_back(templ);
     tools::ParamBlockBuilder block(DemoSpawnPoint::kOffTemplateType + 4);
     block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc("DemoEnemy"));
@@ -41,6 +47,20 @@ void AddEnemyIdleObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     // The level's enemy set-up: the initializer (gone once it has run) and the enemies control.
     objects.push_back(arena::AreaLogic("EnemiesInitializer", IdleArea(), "BaseEnemiesInitializer", {}, 0.0f, -2.0f));
     objects.push_back(arena::AreaLogic("EnemiesControl", IdleArea(), "BaseEnemiesControl", {}, 0.0f, -2.0f));
+}
+
+void AddEnemyIdleBlocks(std::vector<tools::PakParamEntry>& entries) {
+    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+    const std::vector<size_t> looks = extra.List(BaseEnemy::kOffExtraGeometry, 2, 16);
+    extra.U32(looks[0] + 12, tools::PakCrc("EnemyMesh"));
+    extra.U32(looks[1] + 12, tools::PakCrc("EnemyPaleMesh"));
+    tools::PakParamEntry e;
+    e.header.name = kExtraData;
+    e.header.crc = tools::PakCrc(kExtraData);
+    e.blocks.push_back({e.header.crc, tools::PakParamBlock::Blob(extra.Bytes())});
+    entries.push_back(e);
 }
 
 }  // namespace enemyidle

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
@@ -17,5 +18,8 @@ constexpr float kSpawnZ = 8.0f;
 
 void AddEnemyIdleYard(tools::ColMapData& map);
 void AddEnemyIdleObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+// The template's extra data DemoEnemyExtra: maximum health 100, no wanted row, and the geometry
+// array of its two looks (EnemyMesh, EnemyPaleMesh), of which each copy takes one at random.
+void AddEnemyIdleBlocks(std::vector<tools::PakParamEntry>& entries);
 
 }  // namespace enemyidle

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -27,6 +29,9 @@ constexpr uint32_t kYardMask = 0xF7D7FFFFu;
 // An enemy's parameter block.
 constexpr uint32_t kSentryBlockSize = 32;
 constexpr uint32_t kSentryClass = 1;
+// The AI characters' animation tree and the node they play on (found by these CRCs).
+constexpr uint32_t kEnemyTree = 0x7D272261u;
+constexpr uint32_t kEnemyMainNode = 0x89BD20D0u;
 
 }  // namespace
 
@@ -39,6 +44,27 @@ void AddEnemySentryYard(tools::ColMapData& map) {
                    a.startZ + kWallZ + 0.5f);
 }
 
+// The enemies' idle cue: the hero's ground idle (the enemy model has the hero's skeleton).
+std::vector<tools::PakResource> EnemyCues() {
+    tools::PakResource idle;
+    idle.name = "EnemyIdle";
+    idle.body = tools::AnimCueBody({{tools::kHeroClip_GroundIdle, 1, 1.0f, 0}});
+    return {idle};
+}
+
+// The enemies' tree: one root over the main node the AI characters play their animations on.
+tools::PakResource EnemyTree() {
+    tools::AnimTreeDef def;
+    def.blenders = {{tools::PakCrc("EnemyTreeRoot"), 1, 0, 1, 1.0f}};
+    def.leaves = {{kEnemyMainNode, 0, 0, "", 0}};
+    def.links = {{0, 1}};
+    tools::PakResource tree;
+    tree.name = "EnemyTree";
+    tree.crc = kEnemyTree;
+    tree.body = tools::AnimTreeBody(def);
+    return tree;
+}
+
 void FaceStart(tools::PakGameObj& o) {
     const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
     for (uint32_t row = 0; row < 3; ++row) {
@@ -46,18 +72,20 @@ void FaceStart(tools::PakGameObj& o) {
     }
 }
 
-tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead) {
-    // The enemy class (16), the body and extra data (20, 28: none).
+tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead,
+                              uint32_t extraData) {
+    // The enemy class (16), the body data (20: none) and the extra data (28).
     tools::ParamBlockBuilder block(kSentryBlockSize);
     block.U32(16, kSentryClass);
     block.U32(20, 0xFFFFFFFFu);
-    block.U32(28, 0xFFFFFFFFu);
+    block.U32(28, extraData);
     tools::PakGameObj o = arena::AreaLogic(name, area, className, block.Bytes(), ahead);
     // The enemy model, lit like the hero.
     o.type = 258;
     o.infoVersion = 18;
-    o.recordWords = {{80, tools::PakCrc("EnemySkeleton")}, {84, tools::PakCrc("EnemyMesh")}, {88, 1}};
-    o.refResources = {{3, tools::PakCrc("EnemyMesh")}};
+    o.recordWords = {{80, tools::PakCrc("EnemySkeleton")}, {84, tools::PakCrc("EnemyMesh")}, {88, 1}, {276, kEnemyTree}};
+    o.refResources = {{3, tools::PakCrc("EnemyMesh")}, {24, kEnemyTree}};
+    for (const tools::PakResource& cue : EnemyCues()) o.refResources.push_back({23, tools::PakCrc(cue.name)});
     FaceStart(o);
     // The body: an upright capsule EnemyCapsule (radius 0.3, 1.8 m tall) and the fist EnemyFist,
     // a sphere ahead at chest height whose collisions stay off until a swing.
@@ -96,14 +124,24 @@ void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<
     objects.push_back(EnemyObject("Sentry", SentryArea(), "DemoSentry", kSentryZ));
 }
 
-tools::HeroModelPatches WriteEnemyModel(tools::PakWriter& w) {
+EnemyModelPatches WriteEnemyModel(tools::PakWriter& w) {
     // The eye: 12 cm above the head's base and in front of the face, outside the body capsule
     // (0.3 m), so that the sight ray does not start inside the sentry's own body.
     tools::ModelBone eye;
     eye.name = "EnemyEye";
     eye.parent = 4;
     eye.local = tools::ModelMatrix::Translation(0.0f, 0.12f, 0.35f);
-    return tools::WriteHeroLook(w, "Enemy", 0x3C2850FFu, {eye});
+    EnemyModelPatches patches;
+    patches.enemy = tools::WriteHeroLook(w, "Enemy", 0x3C2850FFu, {eye});
+    // The pale look: the same skeleton, a second geometry an enemy may take instead.
+    patches.pale = tools::WriteHeroLook(w, "EnemyPale", 0xB4BCC8FFu, {eye});
+    tools::WriteHeroLookAnims(w, EnemyCues(), {EnemyTree()});
+    return patches;
+}
+
+void WriteEnemyModelStreamed(tools::PakWriter& w, const EnemyModelPatches& patches) {
+    tools::WriteHeroModelStreamed(w, patches.enemy);
+    tools::WriteHeroModelStreamed(w, patches.pale);
 }
 
 }  // namespace enemysentry

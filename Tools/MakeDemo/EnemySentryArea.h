@@ -22,12 +22,19 @@ void AddEnemySentryYard(tools::ColMapData& map);
 void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
 // An enemy of class 1 on the enemy model (its body capsule EnemyCapsule and fist EnemyFist) run
-// by className, ahead metres ahead of the area's start and facing it (-Z); and that facing alone.
-tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead);
+// by className, ahead metres ahead of the area's start and facing it (-Z), with the extra-data
+// record of that CRC (-1 none); and that facing alone.
+tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, const std::string& className, float ahead,
+                              uint32_t extraData = 0xFFFFFFFFu);
 void FaceStart(tools::PakGameObj& o);
 
 // The enemy model ("EnemySkeleton" with the eye bone EnemyEye, "EnemyMesh" darker than the
-// hero's); its streamed part goes through tools::WriteHeroModelStreamed.
-tools::HeroModelPatches WriteEnemyModel(tools::PakWriter& w);
+// hero's) and its pale look ("EnemyPaleSkeleton", "EnemyPaleMesh"), with the enemies' tree and
+// idle cue; the streamed parts of both go through WriteEnemyModelStreamed.
+struct EnemyModelPatches {
+    tools::HeroModelPatches enemy, pale;
+};
+EnemyModelPatches WriteEnemyModel(tools::PakWriter& w);
+void WriteEnemyModelStreamed(tools::PakWriter& w, const EnemyModelPatches& patches);
 
 }  // namespace enemysentry

@@ -393,6 +393,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     AddHeroBlocks(entries);
     AddGateCutsceneBlocks(entries);
     wiring::AddWiringBlocks(entries);
+    enemyidle::AddEnemyIdleBlocks(entries);
     return entries;
 }
 
@@ -1726,7 +1727,7 @@ bool SaveArena(const std::string& root) {
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
-    const tools::HeroModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
+    const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
@@ -1757,7 +1758,7 @@ bool SaveArena(const std::string& root) {
     scenedemo::WriteDemoSceneStreamed(w, scene);
     soundbank::WriteSoundStreamed(w, sound);
     tools::WriteHeroModelStreamed(w, heroModel);
-    tools::WriteHeroModelStreamed(w, enemyModel);
+    enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);

@@ -270,11 +270,11 @@ const std::vector<Route>& Routes() {
          181},
         {"enemy-sentry",
          "The sentry (area EnemySentry): 7 m west behind the wall, out of the sentry's sight, 2 s there;\n"
-         "back east to the start's line, where it sees the hero and turns to him, 2 s; north up to 1 m\n"
-         "from the sentry, 3 s within its reach (a hit per swing); then away south.",
-         {{10, 7.0f, -90.0f, kOwn}, {125, 7.0f, 90.0f, kOwn}, {240, 9.0f, 0.0f, kOwn}, {400, 8.0f, 180.0f, kOwn}},
+         "back east past the start's line to 3 m east of it, where the sentry sees the hero and turns to\n"
+         "him, 1.5 s; up to 1 m before the sentry, 3 s within its reach (a hit per swing); then away south.",
+         {{10, 7.0f, -90.0f, kOwn}, {125, 10.0f, 90.0f, kOwn}, {245, 9.4868f, -18.435f, kOwn}, {420, 8.0f, 180.0f, kOwn}},
          {},
-         480},
+         500},
         {"enemy-idle",
          "The idle enemy (area EnemyIdle): 2 s standing before the copy 8 m ahead; START (the pause\n"
          "menu opens, the copy pauses) for 2 s and START again (it resumes); north to 3 m from the copy,\n"

@@ -55,4 +55,17 @@ int32_t EnemyGroupManager::HandleMessage(uint32_t message, void* data) {
     return 1;
 }
 
+void EnemyGroupManager::NotifyPause(bool pause) {
+    if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
+    uint8_t on = 1;
+    auto tell = [&](GameObjHandle enemy) {
+        if (enemy == kInvalidGameObjHandle || gpAPIGameObj->IsKilled(enemy, nullptr)) return;
+        gpAPILogic->SendMessage(enemy, nullptr, pause ? kMsg_Pause : kMsg_UnPause, pause ? &on : nullptr);
+    };
+    for (uint32_t i = 0; i < smuiCurrentPassiveEnemyCount && i < kMaxPassiveEnemies; ++i) tell(smPassivelEnemies[i].hEnemy);
+    for (uint32_t i = 0; i < smuiNumberOfRegisteredCombatEnemies && i < kMaxCombatEnemies; ++i) {
+        tell(smpRegisteredCombatEnemies[i].hEnemy);
+    }
+}
+
 GL_LOGIC_FACTORY(EnemyGroupManager)

@@ -98,6 +98,9 @@ public:
             return;
         }
     }
+    // The game's pause and resume told to every registered enemy (kMsg_Pause with byte 1, or
+    // kMsg_UnPause), which pauses its weapons with it.
+    static void NotifyPause(bool pause);
     static void ResetStatics() {
         smuiNumberOfRegisteredCombatEnemies = 0;
         smuiCurrentPassiveEnemyCount = 0;

@@ -1,13 +1,15 @@
 // The game ROM's idle enemy demo (area EnemyIdle, input enemy-idle.txt): the spawn point IdleSpawn
 // copies the enemy template once when the level is activated; the copy stands 8 m ahead of the
-// start facing it in PatrolIdle while the template holds no states; the pause menu stops it (no
-// update, the same place after the menu closes). Seen: the copy stands out against the sky and
+// start facing it in PatrolIdle, playing its idle, while the template holds no states; the pause
+// menu pauses it (it logs pause and unpause; no update, the same place and animation time after
+// the menu closes). Seen: the copy stands out against the sky and
 // the floor of its rows in the upper screen's picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,17 @@ struct EnemyFrame {
     char name[64] = {};
     unsigned state = 0;
     float pos[3] = {}, fwd[2] = {};
+    float anim = -1.0f;  // the main node's animation time
 };
 
 bool ParseEnemyFrame(const std::string& line, EnemyFrame& e) {
-    return std::sscanf(line.c_str(), "[enemyframe] F%d %63s %u pos %f %f %f fwd %f %f", &e.frame, e.name, &e.state, &e.pos[0],
-                       &e.pos[1], &e.pos[2], &e.fwd[0], &e.fwd[1]) == 8;
+    if (std::sscanf(line.c_str(), "[enemyframe] F%d %63s %u pos %f %f %f fwd %f %f", &e.frame, e.name, &e.state, &e.pos[0],
+                    &e.pos[1], &e.pos[2], &e.fwd[0], &e.fwd[1]) != 8) {
+        return false;
+    }
+    const size_t at = line.find(" anim ");
+    if (at != std::string::npos) e.anim = std::strtof(line.c_str() + at + 6, nullptr);
+    return true;
 }
 
 // Pixels of the upper screen's picture of a frame where the copy stands (rows 70 to 100, x 170
@@ -58,7 +66,7 @@ TEST(GameEnemyIdleRun, SpawnPointCopiesTheTemplateAndTheCopyStopsWithThePause) {
     }
     ASSERT_EQ(copies, 1) << run.log;
     EXPECT_EQ(copy.rfind("DemoEnemy#", 0), 0u) << copy;
-    EXPECT_GE(run.Find(" " + copy + " state -1 -> 33"), 0) << run.log;
+    EXPECT_GE(run.Find(" " + copy + " state 65535 -> 33"), 0) << run.log;
     EXPECT_GE(run.Find("template DemoEnemy holds no states"), 0) << run.log;
     EXPECT_LT(run.Find(" DemoEnemy state "), 0) << "the template entered a state";
     // The copy at the spawn point, facing the start; never the template.
@@ -90,6 +98,23 @@ TEST(GameEnemyIdleRun, SpawnPointCopiesTheTemplateAndTheCopyStopsWithThePause) {
     ASSERT_TRUE(before != nullptr && after != nullptr);
     EXPECT_GE(after->frame - before->frame, 60);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(before->pos[k], after->pos[k]);
+    // The copy plays its idle, which stands still through the pause: at most the two frames
+    // around it apart (its two-second loop can wrap across them).
+    EXPECT_GE(before->anim, 0.0f);
+    float ran = std::fabs(after->anim - before->anim);
+    ran = std::min(ran, std::fabs(ran - 2.0f));
+    EXPECT_LT(ran, 0.1f) << "F" << before->frame << " " << before->anim << ", F" << after->frame << " " << after->anim;
+    // The copy itself logs the pause and the resume, on the frames the packages do.
+    const int pauseLine = run.Find(" " + copy + " pause", size_t(paused));
+    const int unpauseLine = run.Find(" " + copy + " unpause", size_t(resumed));
+    ASSERT_GE(pauseLine, 0);
+    ASSERT_GE(unpauseLine, 0);
+    EXPECT_LT(pauseLine, resumed);
+    // (the package lines carry no frame: no frame line comes between them and the copy's)
+    EXPECT_GT(run.Find("[enemyframe]", size_t(paused)), pauseLine);
+    EXPECT_EQ(run.lines[size_t(pauseLine)].frame, before->frame);
+    EXPECT_GT(run.Find("[enemyframe]", size_t(resumed)), unpauseLine);
+    EXPECT_LE(after->frame - run.lines[size_t(unpauseLine)].frame, 2);
     // Seen: standing before the copy, its figure shows where it stands (a few hundred pixels).
     if (demorun::kChecksPictures) {
         const int frame = (run.offset + 40) / kIdlePngEvery * kIdlePngEvery;

@@ -1,6 +1,7 @@
 // The game ROM's sentry demo (area EnemySentry, input enemy-sentry.txt): behind the wall the
-// sentry loses the hero and keeps facing its way (-Z); stepped out, it sees him again within a
-// second and faces him; standing within its reach the hero takes one 10-point hit per swing.
+// sentry loses the hero and keeps facing its way (-Z); stepped out 3 m east of its way, it sees
+// him again within a second and turns to face him; standing within its reach the hero takes one
+// 10-point hit per swing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,8 +100,9 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
         SCOPED_TRACE(s.frame);
         EXPECT_LT(std::fabs(std::atan2(s.fwd[0], -s.fwd[1])) * 180.0 / M_PI, 5.0);
     }
-    // Stepped out (the hero walking east again, past the west 1.5 m of the start's line): seen
-    // within 30 frames, facing him within 10 degrees within a second more.
+    // Stepped out (the hero walking east again, past the west 1.5 m of the start's line, on to
+    // 3 m east of it): seen within 30 frames, facing him within 10 degrees within a second more,
+    // which turns the sentry (he stands some 16 degrees off its way).
     const float startX = hero.front().pos[0];
     int out = -1;
     for (const demorun::HeroFrameLine& h : hero) {
@@ -115,7 +117,12 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
     const SentryFrame* s = sentryAt(check);
     const demorun::HeroFrameLine* h = heroAt(check);
     ASSERT_TRUE(s != nullptr && h != nullptr);
+    EXPECT_GT(h->pos[0], startX + 2.5f) << "the hero stepped out aside of the sentry's way";
     EXPECT_LT(DegreesOff(*s, h->pos[0], h->pos[2]), 10.0);
+    const SentryFrame* hidden = sentryAt(sees[2].frame - 1);
+    ASSERT_NE(hidden, nullptr);
+    const double turned = std::fabs(std::remainder(std::atan2(s->fwd[0], s->fwd[1]) - std::atan2(hidden->fwd[0], hidden->fwd[1]), 2.0 * M_PI));
+    EXPECT_GT(turned * 180.0 / M_PI, 5.0) << "the sentry did not turn";
     // Within reach: a hit per swing (at least three in the 3 s), each taking 10 off the health
     // in its frame, never two for one swing.
     ASSERT_GE(hits.size(), 3u);

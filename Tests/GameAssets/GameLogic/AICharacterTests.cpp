@@ -37,6 +37,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -921,6 +922,9 @@ TEST(BaseEnemySandbox, LifecycleRows) {
             EXPECT_EQ(d.mfAggressorSeconds, 5.0f);
             EXPECT_TRUE(d.mbAggressorTimerOn);
         });
+        // Gone, it leaves the sense ability of its universe (its hero's).
+        ASSERT_TRUE(sb.Unload(e));
+        EXPECT_EQ(AICount(sb, "kMsg_UnregisterVelkarSenseHandle -> Hero"), 1u) << sb.TraceText();
     });
 }
 
@@ -942,6 +946,16 @@ TEST(BaseEnemiesInitializerSandbox, EachLocksSlotEightAndGoes) {
         EXPECT_EQ(sb.Send(c, kMsg_Activate), 0);
     });
 }
+
+namespace {
+
+std::vector<uint8_t> EnemyWords(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b(words.size() * 4);
+    std::memcpy(b.data(), words.begin(), b.size());
+    return b;
+}
+
+}  // namespace
 
 TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
     test::RunInChildProcess([] {
@@ -1009,6 +1023,21 @@ TEST(BaseEnemySandbox, MessageTimerAndActionRows) {
         EXPECT_FALSE(enemy->mbCutscenePrepared);
         EXPECT_EQ(AICount(sb, "[enemy]", "cutscene in"), 1u);
         EXPECT_EQ(AICount(sb, "[enemy]", "cutscene out"), 1u);
+        // The weapon trails: the melee weapon's always, its companion's only when there is one;
+        // value 2 touches none.
+        enemy->mhWeapons[1] = sb.Handle(t);
+        enemy->mhWeapons[4] = kInvalidGameObjHandle;
+        struct Trails {
+            uint32_t value;
+            size_t asked;
+        };
+        for (const Trails& tr : {Trails{0, 1}, Trails{1, 1}, Trails{2, 0}}) {
+            SCOPED_TRACE(tr.value);
+            sb.ClearRecord();
+            sb.Send(e, kMsg_WeaponTrails, EnemyWords({tr.value}));
+            EXPECT_EQ(sb.Calls("API3dObj.MotionTrailGetCount").size(), tr.asked);
+        }
+        enemy->mhWeapons[1] = kInvalidGameObjHandle;
         // The reset after a respawn: the run-time copy goes, the template stays (answer 0).
         EXPECT_EQ(sb.Send(t, kMsg_LevelRespawned), 0);
         EXPECT_EQ(sb.Send(e, kMsg_LevelRespawned), 1);
@@ -1049,4 +1078,189 @@ TEST(DemoSpawnPointSandbox, CopiesItsTemplateOnceAtItsPlace) {
         EXPECT_FALSE(enemy->IsTemplate());
         EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_PatrolIdle);
     });
+}
+
+TEST(BaseEnemySandbox, RequestRows) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-grab-web");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        sb.SpawnHelper("Hero", 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const uint32_t hero = sb.Handle(sb.Find("Hero"));
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        // What the AI character answers for a message it does not know: the "base" rows.
+        const int32_t base = sb.Send(e, 0x0BADF00Du);
+        constexpr int32_t kBase = 1000;
+        std::vector<uint8_t> slam(BaseEnemy::kWebSlamRecordSize, 0);
+        std::vector<uint8_t> pull(BaseEnemy::WebPullRecord::kWireSize, 0);
+        std::vector<uint8_t> pullBlock = pull, pullGrab = pull;
+        pullBlock[10] = pullGrab[10] = 0x80, pullBlock[11] = pullGrab[11] = 0x3F;  // facing +Z
+        pullGrab[16] = 2;
+        struct Case {
+            const char* name;
+            uint32_t from;
+            uint32_t message;
+            std::vector<uint8_t> payload;
+            int32_t answer;  // kBase: the AI character's answer
+            uint32_t to;     // layer 2 after a frame
+            bool posted = false;  // posted: its size is known, a short one refused
+        };
+        const uint32_t idle = BaseEnemy::kState_PatrolIdle;
+        const Case rows[] = {
+            {"lift", idle, kMsg_GrabbedLift, EnemyWords({hero, 3}), kBase, BaseEnemy::kState_GrabbedLift},
+            {"lift short", idle, kMsg_GrabbedLift, EnemyWords({hero}), 1, idle, true},
+            {"grabbed", idle, kMsg_Grabbed, {}, kBase, BaseEnemy::kState_Grabbed},
+            {"grabbed short", idle, kMsg_Grabbed, {1, 2}, 1, idle, true},
+            {"aerial grab", idle, kMsg_AerialCloseGrab, EnemyWords({hero, 3}), kBase, BaseEnemy::kState_AerialCloseGrabIn},
+            {"throw in", idle, kMsg_GrabbedThrowIn, EnemyWords({hero}), kBase, BaseEnemy::kState_GrabbedThrowIn},
+            {"throw", idle, kMsg_GrabbedThrow, {}, 1, BaseEnemy::kState_GrabbedThrow},
+            {"throw alt", idle, kMsg_GrabbedThrowAlt, {}, 1, BaseEnemy::kState_GrabbedThrow},
+            {"throw from combo", idle, kMsg_GrabbedThrowFromCombo, {}, kBase, BaseEnemy::kState_GrabbedThrow},
+            {"thrown land", idle, kMsg_ThrownLand, {}, kBase, BaseEnemy::kState_ThrownLand},
+            {"web strike ended held", BaseEnemy::kState_Grabbed, kMsg_WebStrikeEnded, {}, 1, BaseEnemy::kState_GrabbedCancel},
+            {"web strike ended idle", idle, kMsg_WebStrikeEnded, {}, 1, idle},
+            {"web grab attempt", idle, kMsg_WebGrabWeapon, {0}, kBase, idle},
+            {"web grab taken", idle, kMsg_WebGrabWeapon, {2}, kBase, BaseEnemy::kState_WebGrabbed},
+            {"web grab punch", idle, kMsg_WebGrabPunch, {}, kBase, BaseEnemy::kState_WebGrabPunch},
+            {"web grab attack", idle, kMsg_WebGrabWebAttack, {}, kBase, BaseEnemy::kState_WebGrabWebAttack},
+            {"force block uncounterable", idle, kMsg_ForceBlock, {}, 1, idle},
+            {"web pull block", idle, kMsg_WebPull, pullBlock, kBase, BaseEnemy::kState_Block},
+            {"web pull grab", idle, kMsg_WebPull, pullGrab, kBase, BaseEnemy::kState_WebGrabbed},
+            {"web pull short", idle, kMsg_WebPull, std::vector<uint8_t>(17, 0), kBase, idle, true},
+            {"knock down", idle, kMsg_AerialHurtKnockDown, {}, kBase, BaseEnemy::kState_AerialHurtKnockDown},
+            {"pull in", idle, kMsg_AerialWebPullIn, {}, 1, BaseEnemy::kState_AerialWebPullIn},
+            {"pull to", idle, kMsg_AerialWebPullTo, std::vector<uint8_t>(12, 0), 1, BaseEnemy::kState_AerialWebPullIn},
+            {"slam ouch", idle, kMsg_WebSlamOuch, slam, 1, BaseEnemy::kState_WebSlamOuch},
+            {"slam ouch short", idle, kMsg_WebSlamOuch, std::vector<uint8_t>(28, 0), 1, idle, true},
+            {"strike slam", idle, kMsg_WebStrikeSlam, slam, 1, BaseEnemy::kState_WebStrikeSlam},
+            {"slam launch", BaseEnemy::kState_WebSlamOuch, kMsg_WebSlamLaunch, {}, kBase, BaseEnemy::kState_CombatHurtAirLaunch},
+            {"slam launch idle", idle, kMsg_WebSlamLaunch, {}, kBase, idle},
+            {"stunned off", idle, kMsg_WebStunned, {0}, 1, idle},
+            {"vortex", idle, kMsg_DieInVortex, {}, 1, BaseEnemy::kState_DieInVortex},
+            {"forced idle", idle, kMsg_ForceCombatIdleFor, {}, 1, BaseEnemy::kState_CombatForcedIdle},
+            {"forced idle short", idle, kMsg_ForceCombatIdleFor, {1, 2}, 1, idle, true},
+            {"cancel forced idle", idle, kMsg_CancelForcedIdle, {}, 1, idle},
+            {"taunt without cheer", idle, kMsg_HeroDiedNearby, {}, kBase, idle},
+            {"corpse fade alive", idle, kMsg_FadeOutCorpse, {}, 1, idle},
+            {"key detached without payload", idle, kMsg_KeyDetached, {}, 0, idle},
+            {"key attached", idle, kMsg_KeyAttached, EnemyWords({hero}), kBase, idle},
+            {"corpse fade dead", BaseEnemy::kState_Dead, kMsg_FadeOutCorpse, {}, 1, BaseEnemy::kState_Dead},
+        };
+        for (const Case& c : rows) {
+            SCOPED_TRACE(c.name);
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            EnemyOf(sb, e)->BaseAI::SetNextState(c.from, BaseAI::kMainLayer);
+            GLLogicMgrBC::PopLogicInstance();
+            sb.Step();
+            ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), c.from);
+            if (c.posted) {
+                sb.Post(e, -1, c.message, c.payload);
+            } else {
+                EXPECT_EQ(sb.Send(e, c.message, c.payload), c.answer == kBase ? base : c.answer);
+            }
+            sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), c.to);
+        }
+        // What the rows kept for the states that read them.
+        const DemoEnemy* d = EnemyOf(sb, e);
+        EXPECT_EQ(d->mhGrabber, hero);
+        EXPECT_EQ(d->muiGrabBone, 3u);
+        EXPECT_EQ(d->mhThrowInObject, hero);
+        EXPECT_TRUE(d->mbWebGrabContact && d->mbWebGrabHeld);
+        EXPECT_EQ(d->mWebPullRecord.ucMode, 2);
+        EXPECT_NEAR(d->mvWebFacing.z, 1.0f, 1e-6f);
+        EXPECT_FALSE(d->mbForcedIdleRequested);
+        EXPECT_EQ(d->mhCarriedKey, hero);
+        EXPECT_TRUE(d->mbCorpseFading);
+        // The attacking query reads bit 25 of the combat flags.
+        EnemyOf(sb, e)->muiCombatFlags = BaseEnemy::kCombatFlag_Attacking;
+        std::vector<uint8_t> attacking(1, 7);
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryIsAttacking, &attacking), 1);
+        EXPECT_EQ(attacking[0], 1);
+        // The knock-back's reach: 0 without its animation.
+        std::vector<uint8_t> reach = EnemyWords({0x7F7FFFFFu});
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QueryKnockbackDistance, &reach), 1);
+        EXPECT_EQ(reach, EnemyWords({0}));
+        // A request for the weapon in hand: answered 0 without one.
+        std::vector<uint8_t> forwarded = EnemyWords({7});
+        EXPECT_EQ(sb.SendQuery(e, kMsg_SwingAnchorTaken, &forwarded), 1);
+        EXPECT_EQ(forwarded, EnemyWords({0}));
+        // The corpse gone: the enemy is killed.
+        EXPECT_EQ(sb.Send(e, kMsg_CorpseExpired), 1);
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(e), nullptr));
+        // The impact sound's level: 40 at strength 100, full from 250.
+        EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(100.0f), 40.0f);
+        EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(300.0f), 100.0f);
+    });
+}
+
+TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {
+    // The extra data's geometry array (at 128) and the body data's bone array (at 76): each
+    // element a 12-byte header and a CRC.
+    struct Case {
+        const char* name;
+        uint32_t looks;
+        uint32_t bones;
+        bool takesLook;  // the copy's geometry is set (to look 0's handle: one look)
+        uint32_t kept;   // bones looked up
+        uint32_t wantedRow, row;  // in the record; as the bank keeps it (above 5: 5, none)
+    };
+    const Case rows[] = {
+        {"one look, twenty bones", 1, 20, true, 15, 2, 2},
+        {"no look", 0, 3, false, 3, 9, 5},
+        {"two looks, no bones", 2, 0, true, 0, 5, 5},
+    };
+    static constexpr uint32_t kLook0 = 0x10000001u, kLookHandle = 77;
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("enemy-looks");
+            LogicSandbox sb(dir.Path());
+            tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+            extra.U32(BaseEnemy::kOffExtraMaxHealth, 50);
+            extra.U32(BaseEnemy::kOffExtraWantedRow, c.wantedRow);
+            const std::vector<size_t> looks = extra.List(BaseEnemy::kOffExtraGeometry, c.looks, 16);
+            for (uint32_t i = 0; i < c.looks; ++i) extra.U32(looks[i] + 12, kLook0 + i);
+            tools::ParamBlockBuilder body(BaseEnemy::kOffBodyBones + 4);
+            const std::vector<size_t> bones = body.List(BaseEnemy::kOffBodyBones, c.bones, 16);
+            for (uint32_t i = 0; i < c.bones; ++i) body.U32(bones[i] + 12, 0x20000000u + i);
+            std::vector<uint8_t> block = SentryBlock();
+            const uint32_t bodyCRC = BUCRCGenerate("LooksBody"), extraCRC = BUCRCGenerate("LooksExtra");
+            std::memcpy(&block[16], &bodyCRC, 4);
+            std::memcpy(&block[24], &extraCRC, 4);
+            sandbox::SpawnOptions o{.package = 2, .name = "0xFFFFFFFF"};
+            o.resources = [&](tools::PakWriter& w) {
+                tools::WriteParamBlockLibrary(w, {{"LooksBody", 0, body.Bytes()}, {"LooksExtra", 0, extra.Bytes()}}, 900);
+            };
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, o);
+            // Only look 0 is a geometry the sandbox knows.
+            sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<Value> {
+                if (call.values.size() >= 2 && call.values[0].i == 3) {
+                    return Value::Int(uint32_t(call.values[1].i) == kLook0 ? kLookHandle : 0xFFFFFFFFu);
+                }
+                return std::nullopt;
+            });
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            const DemoEnemy* d = EnemyOf(sb, e);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->mKnowledgeBank.muiMaxHealth, 50u);
+            EXPECT_EQ(d->mKnowledgeBank.mucWantedRow, c.row);
+            if (c.looks == 1) {
+                EXPECT_EQ(d->muiGeometry, kLookHandle);
+            } else if (c.looks == 0) {
+                EXPECT_EQ(d->muiGeometry, 0xFFFFFFFFu);
+            }
+            EXPECT_EQ(sb.Calls("API3dObj.SetGeometry").size(), d->muiGeometry != 0xFFFFFFFFu ? 1u : 0u);
+            EXPECT_EQ(d->muiBoneCount, c.kept);
+            size_t lookups = 0;
+            for (const sandbox::Call& call : sb.Calls("API3dObj.FindBoneIndexFromCRC")) {
+                lookups += call.values.size() >= 1 && (uint32_t(call.values.back().i) & 0xFF000000u) == 0x20000000u ? 1 : 0;
+            }
+            EXPECT_EQ(lookups, c.kept);
+        });
+    }
 }

@@ -182,6 +182,11 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
     return p;
 }
 
+void WriteHeroLookAnims(PakWriter& w, const std::vector<PakResource>& cues, const std::vector<PakResource>& trees) {
+    if (!cues.empty()) WriteLibrary(w, kHeroCueLib, cues);
+    if (!trees.empty()) WriteLibrary(w, kHeroTreeLib, trees);
+}
+
 void WriteHeroModelStreamed(PakWriter& w, const HeroModelPatches& patches) {
     w.PatchU32(patches.meshOffsetWord, uint32_t(w.Size()));
     WriteGeometryStreamed(w, patches.mesh);

@@ -40,6 +40,9 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name = "Hero");
 // the hero's, and "<name>Mesh" in its own colour (RGBA; 0 keeps the hero's).
 HeroModelPatches WriteHeroLook(PakWriter& w, const std::string& name, uint32_t colour,
                                const std::vector<ModelBone>& extraBones);
+// Cues and trees of a model that plays the hero's clips (written by WriteHeroModel), in the
+// hero's cue and tree libraries' kinds.
+void WriteHeroLookAnims(PakWriter& w, const std::vector<PakResource>& cues, const std::vector<PakResource>& trees);
 // After WriteStreamedDataStart: the mesh's and the clips' streamed data.
 void WriteHeroModelStreamed(PakWriter& w, const HeroModelPatches& patches);
 

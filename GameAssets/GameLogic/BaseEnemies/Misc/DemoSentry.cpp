@@ -75,6 +75,10 @@ void DemoSentry::InitAnimList() {
 
 void DemoSentry::EnterWatch(uint32_t) {
     mfSwingTime = -1.0f;
+    // A watchful turn: at the helper's default speeds (5 degrees a second under 20 degrees off)
+    // it would keep looking past a hero who steps out a little aside.
+    mMove.SetLookZone(kLookZoneMin, kLookZoneMax);
+    mMove.SetLookMaxSpeed(kLookSpeedMin, kLookSpeedMax);
     PlayAnimSet(kAnimIdle, 1, 0.2f, 0, 0, 1.0f, 0.0f, true, nullptr);
 }
 

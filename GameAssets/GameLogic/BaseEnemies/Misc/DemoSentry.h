@@ -21,6 +21,11 @@ public:
     static constexpr float kReach = 1.5f;
     static constexpr float kSwingOnSeconds = 0.3f;
     static constexpr float kSwingSeconds = 1.0f;
+    // Its turn toward the target: barely (1 degree a second) while the target stands within 8
+    // degrees of its facing, up to 720 degrees a second from 12 degrees off; so it keeps its way
+    // while a hero slips out of sight close to its line and turns to one who steps well aside.
+    static constexpr float kLookZoneMin = 0.1396263f, kLookZoneMax = 0.2094395f;
+    static constexpr float kLookSpeedMin = 0.0174533f, kLookSpeedMax = 12.566371f;
     static constexpr uint32_t kSwingType = 2;
     static constexpr uint32_t kSwingDamage = 10;
     static constexpr uint32_t kAnimIdle = 0;

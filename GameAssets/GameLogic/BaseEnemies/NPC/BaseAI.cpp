@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLAPINavMesh.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOTimer.h"
@@ -57,11 +58,15 @@ const BXVector3 vUnhealthyRed(25.0f / 255.0f, 0.0f, 0.0f);
 
 bool AIFinite(const BXVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-AnimCueGetParams MainNode() {
+// A node of the character's own tree (tree handle 0; the default handle names no tree).
+AnimCueGetParams OwnNode(uint32_t id) {
     AnimCueGetParams q;
-    q.uiId = BaseAI::kMainNodeCRC;
+    q.hTree = 0;
+    q.uiId = id;
     return q;
 }
+
+AnimCueGetParams MainNode() { return OwnNode(BaseAI::kMainNodeCRC); }
 
 uint32_t ReadWord(const void* data) {
     uint32_t w = 0;
@@ -238,14 +243,20 @@ void BaseAI::PostInit() {
     RefreshTargetRecord();
     // The feet named by the body data (words 3 and 4).
     if (muiBodyDataCRC != 0xFFFFFFFFu && gpAPIResource != nullptr && gpAPI3dObj != nullptr) {
-        const uint32_t res = gpAPIResource->FindResourceFromCRC(21, muiBodyDataCRC);
-        const camparams::Reader body(res != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(res) : nullptr);
+        const camparams::Reader body(DataRecord(muiBodyDataCRC));
         if (body.Valid() && body.Size() >= 20) {
             const uint32_t feet[2] = {gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, body.U32(12, 0)),
                                       gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, body.U32(16, 0))};
             mFXSensor.SetFootBones(feet, 2);
         }
     }
+}
+
+const void* BaseAI::DataRecord(uint32_t crc) {
+    if (crc == 0xFFFFFFFFu || gpAPIResource == nullptr) return nullptr;
+    const uint32_t res = gpAPIResource->FindResourceFromCRC(21, crc);
+    const GLParamBlock* block = res != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(res) : nullptr;
+    return block != nullptr ? block->GetData() : nullptr;
 }
 
 void BaseAI::InitPhysic() {
@@ -284,7 +295,7 @@ void BaseAI::EnableGravity() { PhysicUtil::SetGravity(0.0f, -9.81f, 0.0f); }
 void BaseAI::PreEnter(uint32_t left) {
     // The engine calls it with the state being left, the layer already on the new one.
     const uint32_t to = GetCurrentState();
-    VK_LOG("enemy", "F%u %s state %d -> %u", camlog::Frame(), mszLogName, left == 0xFFFFu ? -1 : int32_t(left), to);
+    VK_LOG("enemy", "F%u %s state %u -> %u", camlog::Frame(), mszLogName, left, to);
     if (gpAPIPhysic != nullptr) {
         gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 3);
         const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
@@ -325,10 +336,12 @@ void BaseAI::PreUpdateActive(float dt) {
                visible ? 1 : 0, double(mKnowledgeBank.mfTargetDistance));
     }
     const BXVector3 pos = OwnPos(), fwd = OwnForward();
-    VK_LOG("enemyframe", "F%u %s %u pos %.2f %.2f %.2f fwd %.3f %.3f tgt %.2f vis %d ground %d health %u/%u", camlog::Frame(),
-           mszLogName, uint32_t(GetCurrentState(kMainLayer)), double(pos.x), double(pos.y), double(pos.z), double(fwd.x),
-           double(fwd.z), double(mKnowledgeBank.mfTargetDistance), visible ? 1 : 0, mKnowledgeBank.mbOnGround,
-           mKnowledgeBank.muiHealth, mKnowledgeBank.muiMaxHealth);
+    // The main node's animation time shows whether the character's animation ran.
+    const float animTime = gpAPIAnimation != nullptr ? gpAPIAnimation->AnimCueGetTime(kGameObjHandle_Self, nullptr, MainNode()) : 0.0f;
+    VK_LOG("enemyframe", "F%u %s %u pos %.2f %.2f %.2f fwd %.3f %.3f tgt %.2f vis %d ground %d health %u/%u anim %.3f",
+           camlog::Frame(), mszLogName, uint32_t(GetCurrentState(kMainLayer)), double(pos.x), double(pos.y), double(pos.z),
+           double(fwd.x), double(fwd.z), double(mKnowledgeBank.mfTargetDistance), visible ? 1 : 0, mKnowledgeBank.mbOnGround,
+           mKnowledgeBank.muiHealth, mKnowledgeBank.muiMaxHealth, double(animTime));
 }
 
 void BaseAI::RefreshTargetRecord() {
@@ -1095,9 +1108,7 @@ float BaseAI::GetMoveByAnimDisplacement(uint32_t) const {
 
 void BaseAI::SetAnimSpeed(uint32_t node, float speed) {
     if (gpAPIAnimation == nullptr || node >= kAnimNode_Count || skmuiAnimTreeNodeCRC[node] == 0xFFFFFFFFu || !std::isfinite(speed)) return;
-    AnimCueGetParams sel;
-    sel.uiId = skmuiAnimTreeNodeCRC[node];
-    gpAPIAnimation->AnimCueSetSpeed(kGameObjHandle_Self, nullptr, sel, speed);
+    gpAPIAnimation->AnimCueSetSpeed(kGameObjHandle_Self, nullptr, OwnNode(skmuiAnimTreeNodeCRC[node]), speed);
 }
 
 void BaseAI::SetTimeScaleEffected(bool on) {
@@ -1247,10 +1258,8 @@ void BaseAI::HandleExternalControlUpdate(const ControllerUpdateMsgData& msg) {
     }
     if ((f & ControllerUpdateMsgData::kFlag_Play) != 0) {
         if ((f & ControllerUpdateMsgData::kFlag_NoAnim) == 0 && gpAPIAnimation != nullptr) {
-            AnimCueGetParams node;
-            node.uiId = msg.mPlayNode.uiId;
             AnimCuePlayParams play = msg.mPlay;
-            gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, node, &play);
+            gpAPIAnimation->AnimCuePlay(kGameObjHandle_Self, nullptr, OwnNode(msg.mPlayNode.uiId), &play);
         }
         if (gpAPIPhysic != nullptr) {
             if ((f & ControllerUpdateMsgData::kFlag_MoveByAnim) != 0) {

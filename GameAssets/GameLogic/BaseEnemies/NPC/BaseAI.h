@@ -290,6 +290,8 @@ public:
 
     // The object's position and forward axis.
     BXVector3 OwnPos() const;
+    // The data of a data record (resource type 21) found by its CRC; null when absent.
+    static const void* DataRecord(uint32_t crc);
     BXVector3 OwnForward() const;
     // The target record refreshed from the target object (the default target's stand-in for
     // the combat manager's tracking).

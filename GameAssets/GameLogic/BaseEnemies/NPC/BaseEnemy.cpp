@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "Platform/Os/Log.h"
@@ -15,8 +16,13 @@
 namespace {
 
 constexpr uint16_t kNone = 0xFFFF;
-constexpr uint32_t kDataResourceType = 21;
 constexpr uint32_t kGeometryResourceType = 3;
+// An element of the data records' CRC arrays: a 12-byte header (the first element's first word
+// is the table's stride), then the CRC.
+constexpr uint32_t kArrayCRCAt = 12;
+constexpr uint32_t kArrayElementBytes = 16;
+// The pad reading the enemy keeps: its logic input, count and context.
+constexpr uint32_t kJoystickInput = 61, kJoystickInputCount = 85, kJoystickContext = 384;
 
 template <class T>
 BaseObjectStateFn S(void (T::*fn)(uint32_t)) {
@@ -176,17 +182,15 @@ uint32_t BaseEnemy::HeldStateCount() const {
 }
 
 BaseEnemy::~BaseEnemy() {
-    if (mbTemplate || gpAPIGameObj == nullptr) return;
+    if (mbTemplate) return;
+    EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive);
+    EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Combat);
+    RegisterWithSense(false);
+    if (gpAPIGameObj == nullptr) return;
     for (uint32_t* timer : {&muiTimer1, &muiTimer2, &muiLongTimer, &muiShortTimer}) {
         if (*timer != 0xFFFFFFFFu) gpAPIGameObj->TimerKill(*timer);
         *timer = 0xFFFFFFFFu;
     }
-}
-
-const void* BaseEnemy::DataRecord(uint32_t crc) {
-    if (crc == 0xFFFFFFFFu || gpAPIResource == nullptr) return nullptr;
-    const uint32_t res = gpAPIResource->FindResourceFromCRC(kDataResourceType, crc);
-    return res != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(res) : nullptr;
 }
 
 void BaseEnemy::PickGeometry() {
@@ -196,9 +200,9 @@ void BaseEnemy::PickGeometry() {
     extra.ArrayElement(kOffExtraGeometry, 0, 4, &count);
     if (count == 0 || gpAPIResource == nullptr || gpAPI3dObj == nullptr) return;
     const int32_t pick = MathUtil::RandNbr(0, int32_t(count));
-    const uint32_t at = extra.ArrayElement(kOffExtraGeometry, uint32_t(pick), 4, nullptr);
+    const uint32_t at = extra.ArrayElement(kOffExtraGeometry, uint32_t(pick), kArrayElementBytes, nullptr);
     if (at == 0) return;
-    const uint32_t geometry = gpAPIResource->FindResourceFromCRC(kGeometryResourceType, extra.U32(at, 0xFFFFFFFFu));
+    const uint32_t geometry = gpAPIResource->FindResourceFromCRC(kGeometryResourceType, extra.U32(at + kArrayCRCAt, 0xFFFFFFFFu));
     if (geometry == 0xFFFFFFFFu) return;
     muiGeometry = geometry;
     gpAPI3dObj->SetGeometry(kGameObjHandle_Self, nullptr, geometry);
@@ -211,9 +215,10 @@ void BaseEnemy::ReadBones() {
     body.ArrayElement(kOffBodyBones, 0, 4, &count);
     muiBoneCount = 0;
     for (uint32_t i = 0; i < count && i < kMaxBones; ++i) {
-        const uint32_t at = body.ArrayElement(kOffBodyBones, i, 4, nullptr);
+        const uint32_t at = body.ArrayElement(kOffBodyBones, i, kArrayElementBytes, nullptr);
         if (at == 0) break;
-        maBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, body.U32(at, 0)) : kNoBone;
+        const uint32_t crc = body.U32(at + kArrayCRCAt, 0);
+        maBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc) : kNoBone;
         muiBoneCount = i + 1;
     }
 }
@@ -235,6 +240,7 @@ void BaseEnemy::Init() {
         gpAPIGameObj->TimerReset(muiShortTimer);
         gpAPIGameObj->TimerReset(muiLongTimer);
     }
+    mJoystick.Init(kJoystickInput, kJoystickInputCount, kJoystickContext);
     if (gpAPIPhysic != nullptr) {
         gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, mSavedPhysicParams);
         mbPhysicSaved = true;
@@ -244,6 +250,7 @@ void BaseEnemy::Init() {
     EnableMoveByAnimYVel(false);
     muiPatrolState = kState_PatrolIdle;
     SetNextState(kState_PatrolIdle, kMainLayer);
+    RegisterWithSense(true);
 }
 
 void BaseEnemy::PostInit() {

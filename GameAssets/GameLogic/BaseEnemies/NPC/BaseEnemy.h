@@ -20,6 +20,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/ButtonMashingHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
 
 // How a target is aimed at: the words of the target priority types, a bone (-1 the object's own
 // position) and an offset in the bone's or object's local axes.
@@ -157,10 +158,14 @@ public:
     static constexpr uint32_t kOffExtraMaxHealth = 28;
     static constexpr uint32_t kOffExtraWantedRow = 44;
     static constexpr uint32_t kOffExtraGeometry = 128;
+    // The extra data's actions sent when the corpse has gone.
+    static constexpr uint32_t kOffExtraCorpseActions = 84;
     static constexpr uint32_t kOffExtraOptional[4] = {120, 36, 108, 112};
     static constexpr uint32_t kNoWantedRow = 5;
     // The body-data record's bone array.
     static constexpr uint32_t kOffBodyBones = 76;
+    // The body-data record's impact sound (a sound resource CRC).
+    static constexpr uint32_t kOffBodyImpactSound = 120;
 
     // One row of the state table: id, parent, and the enter, update, exit, pre-update and
     // post-update callbacks.
@@ -230,6 +235,10 @@ public:
     void SetTargetingPriority(uint32_t priority);
     void DisableFriction();
     void InitButtonMashingHelpers();
+    // The enemy registered with (or removed from) the sense ability of its universe: the
+    // universe's hero, which holds it (the logic's universe, the controlled one for 2).
+    void RegisterWithSense(bool on);
+    static constexpr uint32_t kSenseKind_Enemy = 2;
     // A bit set over the state ids 0-87.
     struct StateSet {
         uint8_t aucBits[11] = {};
@@ -250,6 +259,31 @@ public:
     int32_t HandleTimer(uint32_t id) override;
     // Queues a patrol action in the first free of the five entries; false (dropped) when full.
     bool QueuePatrolAction(uint32_t kind, GameObjHandle object);
+    // The grabs, throws and web reactions (requests of the hero, mostly): false when the message
+    // is none of them; else *result holds 1 (taken) or -1 (taken here, then the AI character's).
+    bool HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
+    static constexpr int32_t kMessageToBase = -1;
+    // The impact sound's variable for a strength: 100 x (strength x 0.004 below 250, else 1).
+    static float ImpactSoundLevel(float strength);
+    // A hurt state requested by the reactions; the hurt behaviour chooses among them later.
+    virtual void SetNextHurtState(uint32_t state, uint32_t layer) { SetNextState(state, layer); }
+    // The combat operations the messages reach, neutral until the combat behaviour: a freeze
+    // in combat idle (seconds; off), the next best target, whether a web strike first needs a
+    // ray, whether the enemy can be grabbed, a projectile's hit, a grunt.
+    virtual void SetForcedToCombatIdle(float, bool) {}
+    virtual void FindNewBestTarget() {}
+    virtual bool CheckRaycastNeededBeforeWebStrike() const { return false; }
+    virtual bool CanBeGrabbed() const { return false; }
+    virtual void HandleRangeAttackHit(GameObjHandle) {}
+    virtual void TryPlayGrunt(uint32_t, bool) {}
+    // The combat, spawn, corpse and key requests (false: none of them; *result as for the grabs).
+    bool HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
+    static constexpr uint32_t kCombatFlag_Attacking = 1u << 25;
+    // How far the knock-back carries the enemy (0 without its animation).
+    float KnockbackDistance() const;
+    static constexpr uint32_t kAnimKnockBackGround = 30, kAnimKnockBackAir = 21, kKnockbackAnims = 8;
+    static constexpr float kForcedIdleForever = 3.0e37f;
+    static constexpr float kCorpseFadeSeconds = 1.5f;
     // Whether the object is a template (a name CRC): no states, no work of its own.
     bool IsTemplate() const { return mbTemplate; }
 
@@ -324,8 +358,10 @@ public:
     void EnterOutOfZoneMoveBackToInitialPos(uint32_t) {}
     void ExitOutOfZoneMoveBackToInitialPos(uint32_t) {}
     void UpdateOutOfZoneMoveBackToInitialPos(float) {}
-    virtual void EnterPatrol(uint32_t) {}
-    virtual void ExitPatrol(uint32_t) {}
+    // On patrol the enemy is one of the group manager's passive enemies (which the game's pause
+    // reaches); it leaves that list with the patrol.
+    virtual void EnterPatrol(uint32_t from);
+    virtual void ExitPatrol(uint32_t to);
     void PreUpdatePatrol(float) {}
     virtual void PostUpdatePatrol(float) {}
     void EnterPatrolIdle(uint32_t) {}
@@ -483,6 +519,7 @@ public:
     uint32_t muiPatrolState = kState_PatrolIdle;
     uint32_t muiTimer1 = 0xFFFFFFFFu;
     uint32_t muiTimer2 = 0xFFFFFFFFu;
+    JoystickHelper mJoystick;  // the pad as the enemy reads it while it holds the hero
     ButtonMashingHelper mButtonMashing;
     PSPhysicParams mSavedPhysicParams;
     uint32_t muiShortTimer = 0xFFFFFFFFu;
@@ -511,13 +548,50 @@ public:
     GameObjHandle mhKiller = kInvalidGameObjHandle;
     PatrolAction maPatrolActions[5];
     uint32_t muiCorpseSequence = 0;
+    // Grabs and throws: the object holding the enemy and its bone, the grab record's second
+    // handle, the object a thrown enemy flies at and the one named by the throw's start.
+    GameObjHandle mhGrabber = kInvalidGameObjHandle;
+    uint32_t muiGrabBone = kNoBone;
+    GameObjHandle mhGrabPartner = kInvalidGameObjHandle;
+    GameObjHandle mhThrowInObject = kInvalidGameObjHandle;
+    // The web pull: a direction (the first three floats), the mode and three words.
+    struct WebPullRecord {
+        float afDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        uint8_t ucMode = 0;
+        uint32_t auiWords[3] = {0, 0, 0};
+        static constexpr uint32_t kWireSize = 32;
+    };
+    WebPullRecord mWebPullRecord;
+    BXVector3 mvWebFacing{0.0f, 0.0f, 1.0f};     // the facing of the web states
+    BXVector3 mvAerialPullPos{0.0f, 0.0f, 0.0f};
+    static constexpr uint32_t kWebSlamRecordSize = 29;
+    uint8_t maucWebSlamRecord[kWebSlamRecordSize] = {};
+    BXVector3 mvWebGrabPos{0.0f, 0.0f, 0.0f};
+    BXVector3 mvWebAttackVelocity{0.0f, 0.0f, 0.0f};
+    bool mbHeldByGrabber = false;
+    bool mbGrabHold = false;
+    bool mbWebStrikeEvaded = false;
+    bool mbWebGrabContact = false;
+    bool mbWebGrabHeld = false;
+    bool mbWebStrikeSlamContact = false;
+    bool mbWebStrikeSlamEnded = false;
+    bool mbAerialPullHold = false;
+    bool mbCanBeCountered = false;
+    // Combat: its flag word, the forced idle asked for and its time.
+    uint32_t muiCombatFlags = 0;
+    bool mbForcedIdleRequested = false;
+    float mfForcedIdleTime = 0.0f;
+    // The spawner that made the enemy, the key it carries, the corpse's waiting and fading.
+    GameObjHandle mhSpawner = kInvalidGameObjHandle;
+    GameObjHandle mhCarriedKey = kInvalidGameObjHandle;
+    bool mbCorpseWaiting = false;
+    bool mbCorpseFading = false;
+    float mfCorpseTime = 0.0f;
     static uint32_t skuiCorpseCountIdx;
     float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
 
 private:
     bool mbTemplate = false;
-    // The data record (resource type 21) of a CRC: the extra or body data (null when absent).
-    static const void* DataRecord(uint32_t crc);
     void PickGeometry();
     void ReadBones();
 };

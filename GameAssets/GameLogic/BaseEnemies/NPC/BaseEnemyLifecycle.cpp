@@ -8,7 +8,9 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -174,6 +176,28 @@ void BaseEnemy::UnPause() {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Pause(kGameObjHandle_Self, nullptr, false);
     for (const uint32_t w : {2u, 1u, 3u}) Send(mhWeapons[w], kMsg_UnPause);
     VK_LOG("enemy", "F%u %s unpause", camlog::Frame(), LogName());
+}
+
+void BaseEnemy::EnterPatrol(uint32_t) { EnemyGroupManager::RegisterPassiveEnemy(mhOwnObject, mKnowledgeBank.meEnemyClass); }
+
+void BaseEnemy::ExitPatrol(uint32_t) { EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive); }
+
+void BaseEnemy::RegisterWithSense(bool on) {
+    uint32_t universe = GetUniverse();
+    if (universe == 2) universe = UniverseManager::smuiControlledUniverse;
+    const GameObjHandle sense = universe <= 1 ? PlayerData::GetPlayerGameObj(universe) : kInvalidGameObjHandle;
+    if (sense == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    if (!on) {
+        GameObjHandle own = mhOwnObject;
+        gpAPILogic->SendMessage(sense, nullptr, kMsg_UnregisterVelkarSenseHandle, &own);
+        return;
+    }
+    // The registration record: the object, five floats, four flag bytes, a byte, the kind.
+    uint8_t record[36] = {};
+    std::memcpy(record, &mhOwnObject, 4);
+    const uint32_t kind = kSenseKind_Enemy;
+    std::memcpy(record + 32, &kind, 4);
+    gpAPILogic->SendMessage(sense, nullptr, kMsg_RegisterVelkarSenseObject, record);
 }
 
 void BaseEnemy::Activate(bool on) {

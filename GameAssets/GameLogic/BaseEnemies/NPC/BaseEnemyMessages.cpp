@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
@@ -15,6 +17,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "Platform/Os/Log.h"
 
 uint32_t BaseEnemy::skuiCorpseCountIdx = 0;
@@ -28,6 +31,9 @@ constexpr uint32_t kDamperGroupHero = 13;
 constexpr uint32_t kDamperGroupFixed = 19;
 constexpr float kTooHigh = 2.5f;
 constexpr float kAutoDeactivationFall = 10.0f;
+constexpr uint32_t kMsgEnemyRedirectorPreUpdate = 100;
+constexpr uint32_t kSoundResourceType = 12;
+constexpr uint32_t kImpactSoundVariable = 0x0195EFC6u;
 
 // Trigger actions.
 constexpr uint32_t kAction_StopMaterialAnim = 0xE9A121D0u;
@@ -61,6 +67,11 @@ bool BaseEnemy::CheckTargetTooHigh() {
     mbHighAboveGround = h >= kTooHigh;
     if (h < kTooHigh) mfHeightAboveGround = h;
     return mbHighAboveGround;
+}
+
+float BaseEnemy::ImpactSoundLevel(float strength) {
+    if (!std::isfinite(strength)) strength = 0.0f;
+    return 100.0f * (strength < 250.0f ? strength * 0.004f : 1.0f);
 }
 
 bool BaseEnemy::QueuePatrolAction(uint32_t kind, GameObjHandle object) {
@@ -161,8 +172,52 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
     }
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
     auto shortPayload = [size](uint32_t need) { return size != GLPostedMessage::kUnknownSize && size < need; };
+    int32_t taken = 0;
+    if (HandleGrabAndWebMessage(message, data, size, &taken) || HandleCombatAndLifeMessage(message, data, size, &taken)) {
+        return taken >= 0 ? taken : BaseAI::HandleMessage(message, data);
+    }
     const uint32_t state = GetCurrentState(kMainLayer);
     switch (message) {
+        case kMsgEnemyRedirectorPreUpdate:
+            // The velocity the web attack keeps while it runs (current or next state).
+            if ((state == kState_WebGrabWebAttack || GetNextState(kMainLayer) == kState_WebGrabWebAttack) && gpAPIPhysic != nullptr) {
+                BUVector3 v(0.0f, 0.0f, 0.0f);
+                gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+                mvWebAttackVelocity = BXVector3(v.x, v.y, v.z);
+            }
+            return 1;
+        case kMsg_PlayImpactSound: {
+            if (data == nullptr || shortPayload(4)) break;
+            float strength = 0.0f;
+            std::memcpy(&strength, data, 4);
+            const camparams::Reader body(DataRecord(muiBodyDataCRC));
+            const uint32_t crc = body.U32(kOffBodyImpactSound, 0xFFFFFFFFu);
+            const uint32_t sound = crc == 0xFFFFFFFFu || gpAPIResource == nullptr ? 0xFFFFFFFFu : gpAPIResource->FindResourceFromCRC(kSoundResourceType, crc);
+            if (sound == 0xFFFFFFFFu) break;
+            const AudioHandle audio = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, sound, 2, ResourceHandle(-1), false, 255, false,
+                                                              BUVector3(0.0f, 0.0f, 0.0f));
+            if (gpAPIAudio != nullptr) gpAPIAudio->SetVariableAtHandle(audio, kImpactSoundVariable, ImpactSoundLevel(strength));
+            break;
+        }
+        case kMsg_SetRenderCamMask: {
+            if (data == nullptr || shortPayload(4) || gpAPI3dObj == nullptr) return 1;
+            uint32_t mask = 0;
+            std::memcpy(&mask, data, 4);
+            gpAPI3dObj->SetRenderCamMask(kGameObjHandle_Self, nullptr, mask);
+            // The direct children that are 3D objects, but for group 66.
+            if (gpAPIGameObj == nullptr) return 1;
+            for (GameObjHandle c = gpAPIGameObj->GetChild(kGameObjHandle_Self, nullptr); c != kInvalidGameObjHandle;
+                 c = gpAPIGameObj->GetSibling(c, nullptr)) {
+                if (gpAPIGameObj->GetGroupId(c, nullptr) != 66 && gpAPIGameObj->GetType(c, nullptr) == 258) {
+                    gpAPI3dObj->SetRenderCamMask(c, nullptr, mask);
+                }
+            }
+            return 1;
+        }
+        case kMsg_DieInVortex:
+            mhKiller = PlayerData::GetObjControlled();
+            if (!IsDying()) SetNextState(kState_DieInVortex, kMainLayer);
+            return 1;
         case kMsgEnemyAutoDeactivation: {
             // Fallen far while spawning: dies at once.
             const uint8_t on = data != nullptr ? *static_cast<const uint8_t*>(data) : 1;
@@ -288,9 +343,6 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
         case kMsg_Reset:
             // A run-time copy goes; a template placed in the level stays (answered above).
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
-            return 1;
-        case kMsg_StopAndRemove:  // kill the object
-            if (gpAPIGameObj != nullptr) gpAPIGameObj->KillWithChildren(kGameObjHandle_Self, nullptr);
             return 1;
         case kMsg_CutsceneStart:
             HandleBeforeBeginCutscene();

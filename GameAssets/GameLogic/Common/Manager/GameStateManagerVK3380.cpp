@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Common/Manager/EndLevelManager.h"
@@ -179,6 +180,7 @@ void GameStateManagerVK3380::SetPause(bool pause) {
     if (gpAPICutscene != nullptr) gpAPICutscene->PauseAll(pause, 1);
     uint8_t pauseByte = pause ? 1 : 0;
     GsmSend(TimeScaleManager::smhTimeScaleManager, kMsg_Pause, &pauseByte);
+    EnemyGroupManager::NotifyPause(pause);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->PauseGlobalWind(pause);
     if (gpAPISoftBody != nullptr) gpAPISoftBody->PauseAllSoftBodies(pause);
     if (pause) {
