@@ -587,11 +587,11 @@ TEST(HeroAutopilot, APendingPathSteersAtTheWaypointThenFollowsThePath) {
     EXPECT_EQ(a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Keep), 1.0f);
     EXPECT_NEAR(x, 0.6f, 1e-4f);
     EXPECT_NEAR(y, 0.8f, 1e-4f);
-    EXPECT_EQ(a.GetModule().GetStatus(), PathfindingModule::kPending);
+    EXPECT_EQ(a.GetModule().GetStatus(), AutopilotPathPlanner::kPending);
     // Answered: a detour when the way is blocked.
     p.pathClear = false;
     a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Keep);
-    EXPECT_EQ(a.GetModule().GetStatus(), PathfindingModule::kFailed);
+    EXPECT_EQ(a.GetModule().GetStatus(), AutopilotPathPlanner::kFailed);
     EXPECT_EQ(a.GetPathFlags(), AutopilotHelper::kPath_Failed);
 }
 

@@ -35,7 +35,7 @@ uint32_t RayCast(const BXVector3& from, const BXVector3& delta, float radius, Ga
 // ---------------------------------------------------------------------------------------------
 // The path service
 
-void PathfindingModule::RequestPath(const PathRequestSettings& settings, GameObjHandle self) {
+void AutopilotPathPlanner::RequestPath(const AutopilotPathRequest& settings, GameObjHandle self) {
     mSettings = settings;
     mhSelf = self;
     muiCount = 0;
@@ -44,7 +44,7 @@ void PathfindingModule::RequestPath(const PathRequestSettings& settings, GameObj
     mbJustRequested = true;
 }
 
-void PathfindingModule::Update() {
+void AutopilotPathPlanner::Update() {
     if (mucStatus != kPending) return;
     // A request made this frame is answered on the next.
     if (mbJustRequested) {
@@ -54,14 +54,14 @@ void PathfindingModule::Update() {
     mucStatus = Plan() ? kReady : kFailed;
 }
 
-bool PathfindingModule::Clear(const BXVector3& from, const BXVector3& to) const {
+bool AutopilotPathPlanner::Clear(const BXVector3& from, const BXVector3& to) const {
     if (mpfnClear != nullptr) return mpfnClear(from, to, mpClearUser);
     const BXVector3 lift(0.0f, kPlanHeight, 0.0f);
     PSRayIntersectionOut out;
     return RayCast(from + lift, to - from, kPlanRadius, mhSelf, &out) == kRayResult_None;
 }
 
-bool PathfindingModule::Plan() {
+bool AutopilotPathPlanner::Plan() {
     const BXVector3 start = mSettings.vSecond, goal = mSettings.vFirst;
     if (!Finite(start) || !Finite(goal)) return false;
     if (mpfnPlan != nullptr) {
@@ -114,7 +114,7 @@ bool PathfindingModule::Plan() {
     return false;
 }
 
-uint32_t PathfindingModule::PathAdvance(float lookAhead, BXVector3* point) {
+uint32_t AutopilotPathPlanner::PathAdvance(float lookAhead, BXVector3* point) {
     if (mucStatus != kReady || muiCurrent + 1 >= muiCount) return kAdvanceEnd;
     uint32_t next = muiCurrent + 1;
     while (next + 1 < muiCount && (mavPoints[next] - mavPoints[muiCurrent]).Length() < lookAhead) ++next;
@@ -123,7 +123,7 @@ uint32_t PathfindingModule::PathAdvance(float lookAhead, BXVector3* point) {
     return kAdvanceMoved;
 }
 
-float PathfindingModule::GetPathLength() const {
+float AutopilotPathPlanner::GetPathLength() const {
     float sum = 0.0f;
     for (uint32_t i = 1; i < muiCount; ++i) sum += (mavPoints[i] - mavPoints[i - 1]).Length();
     return sum;
@@ -216,7 +216,7 @@ bool AutopilotHelper::ComputeNextNavigationalProtocol() {
 }
 
 void AutopilotHelper::RequestProtocolNavMeshPath() {
-    PathRequestSettings settings;
+    AutopilotPathRequest settings;
     settings.vFirst = mvWaypoint;
     settings.vSecond = mvObjectPos;
     mModule.mfLookAhead = 1.5f;
@@ -241,11 +241,11 @@ void AutopilotHelper::AdaptWaypointToNavMesh(BXVector3* heading) {
     // 1.
     if ((muiPathFlags & kPath_Requested) != 0) {
         const uint8_t status = mModule.GetStatus();
-        if (status == PathfindingModule::kPending) {
+        if (status == AutopilotPathPlanner::kPending) {
             muiPathFlags |= kPath_Ready;
             return;
         }
-        if (status == PathfindingModule::kFailed) {
+        if (status == AutopilotPathPlanner::kFailed) {
             muiPathFlags = kPath_Failed;
             mvPathPoint = mvObjectPos;
             mvFailPos = mvObjectPos;
@@ -255,9 +255,9 @@ void AutopilotHelper::AdaptWaypointToNavMesh(BXVector3* heading) {
         if ((muiPathFlags & kPath_Ready) != 0) {
             muiPathFlags &= ~kPath_Ready;
             float lookAhead = 1.5f;
-            for (int i = 0; i < int(PathfindingModule::kMaxPoints); ++i, lookAhead += 1.5f) {
+            for (int i = 0; i < int(AutopilotPathPlanner::kMaxPoints); ++i, lookAhead += 1.5f) {
                 BXVector3 p;
-                if (mModule.PathAdvance(lookAhead, &p) == PathfindingModule::kAdvanceEnd) break;
+                if (mModule.PathAdvance(lookAhead, &p) == AutopilotPathPlanner::kAdvanceEnd) break;
                 mvPathPoint = p;
                 if ((mvWaypoint - mvObjectPos) * (p - mvObjectPos) >= 0.0f) break;
             }
@@ -267,7 +267,7 @@ void AutopilotHelper::AdaptWaypointToNavMesh(BXVector3* heading) {
             BXVector3 p;
             const uint32_t result = mModule.PathAdvance(mModule.mfLookAhead, &p);
             muiState &= ~kState_SpecialPoint;
-            if (result != PathfindingModule::kAdvanceMoved) {
+            if (result != AutopilotPathPlanner::kAdvanceMoved) {
                 ComputeNextNavigationalProtocol();
                 return;
             }

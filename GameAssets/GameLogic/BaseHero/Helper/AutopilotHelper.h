@@ -2,7 +2,7 @@
 // stick values relative to a camera. It works in protocols, each with one waypoint: the target
 // itself, points of a path toward it, or a point 1 m inside a surface the hero must crawl onto.
 //
-// The path service is PathfindingModule below: a request is answered on the next frame, and
+// The path service is AutopilotPathPlanner below: a request is answered on the next frame, and
 // the path is planned with physics rays around what stands between the two points (straight
 // when clear, else over one or two detour points beside the obstacle, nearest first). The
 // level has no navigation meshes to search, so the rays stand in for one; the autopilot talks
@@ -17,7 +17,7 @@
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 // What the autopilot asks of the path service, in the record's order.
-struct PathRequestSettings {
+struct AutopilotPathRequest {
     BXVector3 vFirst;   // the goal (the waypoint)
     BXVector3 vSecond;  // the start (the object)
     GameObjHandle hTarget = kInvalidGameObjHandle;
@@ -30,7 +30,7 @@ struct PathRequestSettings {
     uint32_t uiLast = 1;
 };
 
-class PathfindingModule {
+class AutopilotPathPlanner {
 public:
     static constexpr uint32_t kMaxPoints = 24;
     // Request status: 0 none, 1 pending, 2 ready, 3 failed.
@@ -39,7 +39,7 @@ public:
     static constexpr uint32_t kAdvanceEnd = 0;
     static constexpr uint32_t kAdvanceMoved = 6;
 
-    void RequestPath(const PathRequestSettings& settings, GameObjHandle self);
+    void RequestPath(const AutopilotPathRequest& settings, GameObjHandle self);
     // Plans a pending request (once, the frame after it was made).
     void Update();
     uint8_t GetStatus() const { return mucStatus; }
@@ -64,7 +64,7 @@ public:
 private:
     bool Clear(const BXVector3& from, const BXVector3& to) const;
     bool Plan();
-    PathRequestSettings mSettings;
+    AutopilotPathRequest mSettings;
     GameObjHandle mhSelf = kInvalidGameObjHandle;
     BXVector3 mavPoints[kMaxPoints];
     uint32_t muiCount = 0;
@@ -115,7 +115,7 @@ public:
     const BXVector3& GetPathPoint() const { return mvPathPoint; }
     uint32_t GetPathFlags() const { return muiPathFlags; }
     uint8_t GetNavigationMode() const { return mucMode; }
-    PathfindingModule& GetModule() { return mModule; }
+    AutopilotPathPlanner& GetModule() { return mModule; }
     // Ray test hook for the surface probes (null: physics rays). Answers a hit with its point
     // and normal.
     using RayFn = bool (*)(const BXVector3& from, const BXVector3& delta, BXVector3* point, BXVector3* normal,
@@ -143,7 +143,7 @@ private:
     BXVector3 mvTargetGround;
     BXVector3 mvWaypoint;
     BXVector3 mvPathPoint;
-    PathfindingModule mModule;
+    AutopilotPathPlanner mModule;
     uint32_t muiPathFlags = 0;
     GameObjHandle mhObject = kInvalidGameObjHandle;
     BXVector3 mvObjectPos;
