@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector2.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
 GameObjHandle PathfindingConflictManager::smhMyHandle = kInvalidGameObjHandle;
@@ -477,3 +478,5 @@ int32_t PathfindingConflictManager::HandleMessage(uint32_t message, void* data) 
     }
     return 1;
 }
+
+GL_LOGIC_FACTORY(PathfindingConflictManager)

@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector2.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
 NavMeshInformation PathfindingManager::smNavMeshes[PathfindingManager::kMaxNavMeshes];
@@ -726,3 +727,5 @@ int32_t PathfindingManager::HandleMessage(uint32_t message, void* data) {
 }
 
 int32_t PathfindingManager::HandleAction(DoActionData* data) { return BaseLogic::HandleAction(data); }
+
+GL_LOGIC_FACTORY(PathfindingManager)
