@@ -136,6 +136,14 @@ void PathSearch::PreFindPath(PathfindingModule& module) {
     module.Init();
 }
 
+void PathSearch::BeginSearch() {
+    mOpen.Clear();
+    muiNodesUsed = 0;
+    muiPathLength = 0;
+    mbPartial = false;
+    PathfindingManager::IncrementRefCount();
+}
+
 void PathSearch::SetPath(const uint32_t* tris, uint32_t count) {
     if (count > kMaxPath) count = kMaxPath;
     for (uint32_t i = 0; i < count; ++i) mauiPath[i] = tris[i];

@@ -118,7 +118,7 @@ void PathSearch::CreateSplinePath(PathfindingModule& module) {
         }
     }
     uint32_t count = funnel.OutputCount();
-    OptimizeFinalPath(mavPoints, maPointData, count, *info, module);
+    if (mbOptimizeFinalPath) OptimizeFinalPath(mavPoints, maPointData, count, *info, module);
     module.SetSpline(mavPoints, maPointData, count);
 }
 

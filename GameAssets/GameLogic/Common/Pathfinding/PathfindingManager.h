@@ -62,6 +62,9 @@ public:
     static void OptimizeFinalPath(BXVector3* points, PathfindingNodeData* data, uint32_t& count,
                                   const NavMeshInformation& info, const PathfindingModule& module);
 
+    // Empties the open list, the pool and the path and advances the generation: what a search
+    // starts from (FindPath alone, for measuring it).
+    void BeginSearch();
     // Puts a corridor (start to goal) in the path buffer, for CreateSplinePath alone.
     void SetPath(const uint32_t* tris, uint32_t count);
     uint32_t PathLength() const { return muiPathLength; }
@@ -70,6 +73,9 @@ public:
     bool Partial() const { return mbPartial; }
     // The funnel's pool size for the next CreateSplinePath (0: two per path entry). For tests.
     uint32_t muiFunnelCapacityOverride = 0;
+    // Off: the spline is the funnel's points as they are, without OptimizeFinalPath (for
+    // comparing the funnel alone).
+    bool mbOptimizeFinalPath = true;
 
 private:
     NavMeshNodeInfo* NewNode();
