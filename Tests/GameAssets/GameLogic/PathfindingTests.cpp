@@ -211,6 +211,23 @@ TEST_F(PathTest, QueriesOnTheObstacles) {
     EXPECT_LT((out - BXVector3(20.2f, 0.0f, 0.2f)).Length(), 0.6f);
     EXPECT_LT(PathfindingManager::FindNavMeshClosestPointFromPoint(h, BXVector3(20.2f, 3.0f, 0.2f), &out, 5.0f, 0.5f), 0)
         << "no centre within the band";
+    // The nearest triangle over every mesh, the point snapped to its centre.
+    BXVector3 p(20.45f, 0.2f, 0.45f);
+    NavMeshHandle found;
+    const int32_t near = PathfindingManager::FindNearestNavIndexFromPointOnAllNavMeshOptimized(p, &found, 3.0f, true);
+    ASSERT_GE(near, 0);
+    EXPECT_EQ(found, h);
+    EXPECT_EQ(p.x, Info(h).pTriangles[near].vPosition.x);
+    // Depth-first walks: beyond 3 steps, and at exactly 2 (never further by neighbour count).
+    const uint32_t from = TriAt(h, 20.2f, 0.2f);
+    const auto steps = [&](int32_t to) { return Corridor(h, from, uint32_t(to), [](const NMNavMeshTriInfos&) { return true; }).size() - 1; };
+    const int32_t deep = PathfindingManager::FindNavMeshNextTriOfDept(Info(h), from, 0, 64, nullptr, 3, BXVector3(1, 0, 0));
+    ASSERT_GE(deep, 0);
+    EXPECT_GE(steps(deep), 1u);
+    const int32_t two = PathfindingManager::FindNavMeshNextTriOfDeptMonsterTharn(Info(h), from, 0, 64, nullptr, 2, BXVector3());
+    ASSERT_GE(two, 0);
+    EXPECT_LE(steps(two), 2u);
+    EXPECT_GE(steps(two), 1u);
 }
 
 // --- the search
@@ -349,7 +366,7 @@ TEST_F(PathTest, ExclusiveLocksOpenOnlyToTheirHolder) {
 }
 
 TEST_F(PathTest, OpenListSpillKeepsTheSmallestEstimates) {
-    PathPriorityHeap<512> heap;
+    PriorityHeap<512> heap;
     std::vector<NavMeshNodeInfo> nodes(700);
     for (uint32_t i = 0; i < nodes.size(); ++i) {
         nodes[i].fF = float((i * 7919u) % 700u);

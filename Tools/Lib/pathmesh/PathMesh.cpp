@@ -63,6 +63,22 @@ int32_t WNearest(EnvironmentHandle e, uint32_t m, const BUVector3& p, float r) {
     map->FindNearestTriIdxFromPoint(m, p, radius, info);
     return info.uiTriangle == kPathNone ? -1 : int32_t(info.uiTriangle);
 }
+int32_t WNearestAll(const BUVector3& p, float r, EnvironmentHandle& e, uint32_t& m) {
+    e = m = kPathNone;
+    if (gpWorld == nullptr) return -1;
+    for (uint32_t i = 0;; ++i) {
+        NMNavMeshMap* map = gpWorld->Map(PathMeshWorld::kFirstEnvironment + i);
+        if (map == nullptr) break;
+        for (uint32_t mesh = 0; mesh < map->GetNavMeshCount(); ++mesh) {
+            const int32_t t = WNearest(map->GetEnvironment(), mesh, p, r);
+            if (t < 0) continue;
+            e = map->GetEnvironment();
+            m = mesh;
+            return t;
+        }
+    }
+    return -1;
+}
 bool WPackageAlive(uint16_t p) { return gpWorld == nullptr || gpWorld->mDeadPackages.count(p) == 0; }
 bool WKilled(GameObjHandle h) { return gpWorld != nullptr && gpWorld->mKilled.count(h) != 0; }
 uint32_t WGroupId(GameObjHandle h) {
@@ -88,6 +104,7 @@ PathNavMeshServices MakeWorldServices() {
     s.FindTriFromRay = WTriFromRay;
     s.FindTriFromRayAll = WTriFromRayAll;
     s.FindNearestTri = WNearest;
+    s.FindNearestTriAll = WNearestAll;
     s.IsPackageAlive = WPackageAlive;
     s.IsKilled = WKilled;
     s.GetGroupId = WGroupId;

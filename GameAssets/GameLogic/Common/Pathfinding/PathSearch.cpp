@@ -17,7 +17,7 @@ BXVector3 PsCentre(const NavMeshInformation& info, uint32_t tri) { return info.p
 // --- the open list
 
 template <uint32_t N>
-bool PathPriorityHeap<N>::AddElement(NavMeshNodeInfo* node, bool replaceWhenFull) {
+bool PriorityHeap<N>::AddElement(NavMeshNodeInfo* node, bool replaceWhenFull) {
     uint32_t at = muiCount;
     if (muiCount >= N) {
         if (!replaceWhenFull) return false;
@@ -37,7 +37,7 @@ bool PathPriorityHeap<N>::AddElement(NavMeshNodeInfo* node, bool replaceWhenFull
 }
 
 template <uint32_t N>
-NavMeshNodeInfo* PathPriorityHeap<N>::Pop() {
+NavMeshNodeInfo* PriorityHeap<N>::Pop() {
     if (muiCount == 0) return nullptr;
     NavMeshNodeInfo* root = mapNodes[0];
     --muiCount;
@@ -57,7 +57,7 @@ NavMeshNodeInfo* PathPriorityHeap<N>::Pop() {
     return root;
 }
 
-template class PathPriorityHeap<PathSearch::kMaxNodes>;
+template class PriorityHeap<PathSearch::kMaxNodes>;
 
 // --- the search
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIEnvironment.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPINavMesh.h"
@@ -44,6 +45,9 @@ int32_t PmFacadeTriFromRay(EnvironmentHandle e, uint32_t m, const BUVector3& a, 
 int32_t PmFacadeTriFromRayAll(const BUVector3& a, const BUVector3& b, EnvironmentHandle& e, uint32_t& m) {
     return gpAPINavMesh ? gpAPINavMesh->FindNavMeshNearestTriIdxFromRay(a, b, e, m) : -1;
 }
+int32_t PmFacadeNearestTriAll(const BUVector3& p, float r, EnvironmentHandle& e, uint32_t& m) {
+    return gpAPINavMesh ? gpAPINavMesh->FindNavMeshNearestTriIdxFromPoint(p, r, e, m) : -1;
+}
 int32_t PmFacadeNearestTri(EnvironmentHandle e, uint32_t m, const BUVector3& p, float r) {
     if (!gpAPINavMesh || PmFacadeTriCount(e, m) == 0) return -1;
     return gpAPINavMesh->FindNearestTriIdxFromPoint(e, m, p, r);
@@ -74,6 +78,7 @@ PathNavMeshServices PmMakeFacadeServices() {
     s.FindTriFromRay = PmFacadeTriFromRay;
     s.FindTriFromRayAll = PmFacadeTriFromRayAll;
     s.FindNearestTri = PmFacadeNearestTri;
+    s.FindNearestTriAll = PmFacadeNearestTriAll;
     s.IsPackageAlive = PmFacadePackageAlive;
     s.IsKilled = PmFacadeKilled;
     s.GetGroupId = PmFacadeGroupId;
@@ -421,9 +426,11 @@ int32_t PathfindingManager::FindNavMeshClosestOfMoveType(const NavMeshInformatio
     return -1;
 }
 
-int32_t PathfindingManager::FindNavMeshNextTriOfDept(const NavMeshInformation& info, uint32_t start, uint32_t type,
-                                                     uint32_t nodeLimit, BXVector3* centre, uint32_t minDepth,
-                                                     const BXVector3& preferred) {
+namespace {
+// The depth-first walks: `exact` walks only into triangles of the type and answers the first at
+// exactly the depth; otherwise the first of the type deeper than it.
+int32_t PmDepthSearch(const NavMeshInformation& info, uint32_t start, uint32_t type, uint32_t nodeLimit,
+                      BXVector3* centre, uint32_t minDepth, const BXVector3& preferred, bool exact) {
     static constexpr uint32_t kMaxStack = 1024;
     if (start >= info.uiTriCount || nodeLimit == 0) return -1;
     if (nodeLimit > kMaxStack) nodeLimit = kMaxStack;
@@ -433,8 +440,8 @@ int32_t PathfindingManager::FindNavMeshNextTriOfDept(const NavMeshInformation& i
     Entry stack[kMaxStack];
     uint32_t top = 1;  // entries above slot 0
     stack[0] = {start, 0};
-    IncrementRefCount();
-    MarkVisited(info, start);
+    PathfindingManager::IncrementRefCount();
+    PathfindingManager::MarkVisited(info, start);
     const BXVector3 origin = info.pTriangles[start].vPosition;
     const bool rate = preferred.SquaredLength() > 1e-6f;
     auto rating = [&](uint32_t t) {
@@ -445,16 +452,18 @@ int32_t PathfindingManager::FindNavMeshNextTriOfDept(const NavMeshInformation& i
     };
     for (;;) {
         const Entry cur = stack[0];
-        if (TriMovementType(info, cur.tri) == type && cur.depth > minDepth) {
+        const bool match = exact ? cur.depth == minDepth : PathfindingManager::TriMovementType(info, cur.tri) == type && cur.depth > minDepth;
+        if (match) {
             if (centre != nullptr) *centre = info.pTriangles[cur.tri].vPosition;
             return int32_t(cur.tri);
         }
         const uint32_t before = top;
         for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t nb = Neighbour(info, cur.tri, k);
-            if (nb == kPathNone || Visited(info, nb)) continue;
+            const uint32_t nb = PathfindingManager::Neighbour(info, cur.tri, k);
+            if (nb == kPathNone || PathfindingManager::Visited(info, nb)) continue;
+            if (exact && PathfindingManager::TriMovementType(info, nb) != type) continue;
             if (top + 1 >= nodeLimit) break;
-            MarkVisited(info, nb);
+            PathfindingManager::MarkVisited(info, nb);
             stack[top++] = {nb, cur.depth + 1};
         }
         if (top - before > 1 && rate) {
@@ -472,6 +481,49 @@ int32_t PathfindingManager::FindNavMeshNextTriOfDept(const NavMeshInformation& i
         if (top <= 1) return -1;
         stack[0] = stack[--top];
     }
+}
+}  // namespace
+
+int32_t PathfindingManager::FindNavMeshNextTriOfDept(const NavMeshInformation& info, uint32_t start, uint32_t type,
+                                                     uint32_t nodeLimit, BXVector3* centre, uint32_t minDepth,
+                                                     const BXVector3& preferred) {
+    return PmDepthSearch(info, start, type, nodeLimit, centre, minDepth, preferred, false);
+}
+
+int32_t PathfindingManager::FindNavMeshNextTriOfDeptMonsterTharn(const NavMeshInformation& info, uint32_t start,
+                                                                 uint32_t type, uint32_t nodeLimit, BXVector3* centre,
+                                                                 uint32_t depth, const BXVector3& preferred) {
+    return PmDepthSearch(info, start, type, nodeLimit, centre, depth, preferred, true);
+}
+
+int32_t PathfindingManager::FindNearestNavIndexFromRayOnAllNavMeshOptimized(const BXVector3& start, const BXVector3& end,
+                                                                            NavMeshHandle* mesh, BXVector3* centre) {
+    const PathNavMeshServices& sv = Services();
+    NavMeshHandle found;
+    const int32_t t = sv.FindTriFromRayAll != nullptr && PmFinite(start) && PmFinite(end)
+                          ? sv.FindTriFromRayAll(start, end, found.hEnvironment, found.uiIndex)
+                          : -1;
+    if (mesh != nullptr) *mesh = found;
+    if (t < 0 || centre == nullptr) return t;
+    const NavMeshInformation* s = FindRegistered(found);
+    if (s == nullptr || uint32_t(t) >= s->uiTriCount) return -1;
+    *centre = s->pTriangles[t].vPosition;
+    return t;
+}
+
+int32_t PathfindingManager::FindNearestNavIndexFromPointOnAllNavMeshOptimized(BXVector3& point, NavMeshHandle* mesh,
+                                                                              float maxDistance, bool snap) {
+    const PathNavMeshServices& sv = Services();
+    NavMeshHandle found;
+    const int32_t t = sv.FindNearestTriAll != nullptr && PmFinite(point)
+                          ? sv.FindNearestTriAll(point, maxDistance, found.hEnvironment, found.uiIndex)
+                          : -1;
+    if (mesh != nullptr) *mesh = found;
+    if (t < 0 || !snap) return t;
+    const NavMeshInformation* s = FindRegistered(found);
+    if (s == nullptr || uint32_t(t) >= s->uiTriCount) return -1;
+    point = s->pTriangles[t].vPosition;
+    return t;
 }
 
 uint32_t PathfindingManager::NavMeshRayCast(const NavMeshHandle& mesh, uint32_t start, const BXVector3& from,
@@ -726,6 +778,21 @@ int32_t PathfindingManager::HandleMessage(uint32_t message, void* data) {
     return BaseLogic::HandleMessage(message, data);
 }
 
-int32_t PathfindingManager::HandleAction(DoActionData* data) { return BaseLogic::HandleAction(data); }
+int32_t PathfindingManager::HandleAction(DoActionData* data) {
+    if (data == nullptr || data->pAction == nullptr) return BaseLogic::HandleAction(data);
+    uint32_t action = 0;
+    std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    if (action != kAction_SetNavMeshGroupMovementType) return BaseLogic::HandleAction(data);
+    // Words 3, 4 and 5 of the record (trigger actions are level data of at least these words):
+    // the environment's name CRC, the group's name CRC, the new movement type.
+    uint32_t words[3];
+    std::memcpy(words, static_cast<const uint8_t*>(data->pAction) + 12, sizeof words);
+    if (gpAPIEnvironment == nullptr || gpAPINavMesh == nullptr) return 1;
+    const EnvironmentHandle environment = gpAPIEnvironment->FindEnvironmentFromCRC(words[0]);
+    if (environment == kPathNone) return 1;
+    const int32_t group = gpAPINavMesh->FindGroupIndexFromCRC(environment, words[1]);
+    if (group >= 0) SetNavMeshGroupIdMovementType(environment, uint32_t(group), words[2]);
+    return 1;
+}
 
 GL_LOGIC_FACTORY(PathfindingManager)

@@ -25,7 +25,7 @@ struct DoActionData;
 
 // The open list: a binary min-heap on f of at most N nodes.
 template <uint32_t N>
-class PathPriorityHeap {
+class PriorityHeap {
 public:
     void Clear() { muiCount = 0; }
     uint32_t Count() const { return muiCount; }
@@ -83,7 +83,7 @@ private:
 
     NavMeshNodeInfo maPool[kMaxNodes];
     uint32_t muiNodesUsed = 0;
-    PathPriorityHeap<kMaxNodes> mOpen;
+    PriorityHeap<kMaxNodes> mOpen;
     uint32_t mauiPath[kMaxPath + 1] = {};
     uint32_t muiPathLength = 0;
     bool mbPartial = false;
@@ -187,6 +187,18 @@ public:
     static int32_t FindNavMeshNextTriOfDept(const NavMeshInformation& info, uint32_t start, uint32_t type,
                                             uint32_t nodeLimit, BXVector3* centre, uint32_t minDepth,
                                             const BXVector3& preferred);
+    // The same walk only into triangles of the type, answering the first at exactly the depth.
+    static int32_t FindNavMeshNextTriOfDeptMonsterTharn(const NavMeshInformation& info, uint32_t start, uint32_t type,
+                                                        uint32_t nodeLimit, BXVector3* centre, uint32_t depth,
+                                                        const BXVector3& preferred);
+    // Over every nav mesh: the triangle the segment meets (its centre when wanted, then only on a
+    // registered mesh); -1 none.
+    static int32_t FindNearestNavIndexFromRayOnAllNavMeshOptimized(const BXVector3& start, const BXVector3& end,
+                                                                   NavMeshHandle* mesh, BXVector3* centre);
+    // Over every nav mesh: the triangle nearest the point within the distance; with `snap` the
+    // point moves to its centre (only on a registered mesh); -1 none.
+    static int32_t FindNearestNavIndexFromPointOnAllNavMeshOptimized(BXVector3& point, NavMeshHandle* mesh,
+                                                                     float maxDistance, bool snap);
     // Straight walk towards the point: the triangle where it stops, `to` moved to its centre.
     static uint32_t NavMeshRayCast(const NavMeshHandle& mesh, uint32_t start, const BXVector3& from, BXVector3& to,
                                    bool allowSpecial);

@@ -110,6 +110,9 @@ struct PathNavMeshServices {
                                  uint32_t& mesh) = nullptr;
     int32_t (*FindNearestTri)(EnvironmentHandle environment, uint32_t mesh, const BUVector3& point,
                               float radius) = nullptr;
+    // Over every mesh: the triangle nearest the point within the radius; -1 none.
+    int32_t (*FindNearestTriAll)(const BUVector3& point, float radius, EnvironmentHandle& environment,
+                                 uint32_t& mesh) = nullptr;
     bool (*IsPackageAlive)(uint16_t package) = nullptr;
     bool (*IsKilled)(GameObjHandle object) = nullptr;
     uint32_t (*GetGroupId)(GameObjHandle object) = nullptr;
