@@ -588,6 +588,16 @@ TEST_F(PathTest, ModuleFollowing) {
     }
 }
 
+TEST_F(PathTest, ARequestOfAModuleDestroyedMeanwhileIsNotTaken) {
+    const PathfindingModule* gone = nullptr;
+    {
+        PathfindingModule m(kAgent);
+        EXPECT_TRUE(PathfindingModule::IsLive(&m));
+        gone = &m;
+    }
+    EXPECT_FALSE(PathfindingModule::IsLive(gone));
+}
+
 TEST_F(PathTest, ModuleLocksItsTriangleAndItsSpecialNodesAndDestructionUnlocksThem) {
     const NavMeshHandle h = Load("obstacles");
     const uint32_t a = TriAt(h, 20.2f, 0.2f), b = TriAt(h, 22.5f, 0.5f), c = TriAt(h, 23.5f, 0.5f);

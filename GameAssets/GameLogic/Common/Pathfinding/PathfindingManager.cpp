@@ -755,7 +755,7 @@ int32_t PathfindingManager::HandleMessage(uint32_t message, void* data) {
         if (data != nullptr) {
             PathfindingModule* m = nullptr;
             std::memcpy(&m, data, sizeof m);
-            mQueue.AddPathRequest(m);
+            if (PathfindingModule::IsLive(m)) mQueue.AddPathRequest(m);
         }
         return 1;
     }

@@ -8,9 +8,25 @@
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "Platform/Os/Log.h"
 
-PathfindingModule::PathfindingModule(GameObjHandle owner) : mhOwner(owner) {}
+PathfindingModule* PathfindingModule::smpFirst = nullptr;
+
+PathfindingModule::PathfindingModule(GameObjHandle owner) : mhOwner(owner) {
+    mpNextLive = smpFirst;
+    if (smpFirst != nullptr) smpFirst->mpPrevLive = this;
+    smpFirst = this;
+}
+
+bool PathfindingModule::IsLive(const PathfindingModule* module) {
+    for (const PathfindingModule* m = smpFirst; m != nullptr; m = m->mpNextLive) {
+        if (m == module) return true;
+    }
+    return false;
+}
 
 PathfindingModule::~PathfindingModule() {
+    if (mpPrevLive != nullptr) mpPrevLive->mpNextLive = mpNextLive;
+    else smpFirst = mpNextLive;
+    if (mpNextLive != nullptr) mpNextLive->mpPrevLive = mpPrevLive;
     if (PathfindingManager::smpQueue != nullptr) PathfindingManager::smpQueue->Remove(this);
     if (muiCurrentTriIdx != kPathNone) PathfindingConflictManager::UnlockNode(mCurrentNavMesh, muiCurrentTriIdx);
     if (muiNodeCount != 0) UnlockPathLockedNode();

@@ -54,6 +54,10 @@ public:
     PathfindingModule(const PathfindingModule&) = delete;
     PathfindingModule& operator=(const PathfindingModule&) = delete;
 
+    // Whether the module exists: a request posted by a module destroyed before the manager takes
+    // it is dropped.
+    static bool IsLive(const PathfindingModule* module);
+
     // Copies the request (start mesh and triangle from where the agent stands) and queues it.
     void RequestPath(const PathRequestSettings& settings);
     void Reset();
@@ -110,4 +114,8 @@ private:
     std::vector<BXVector3> mvPoints;
     std::vector<PathfindingNodeData> mData;
     std::vector<float> mfDistances;
+    // Every live module, newest first (main thread).
+    static PathfindingModule* smpFirst;
+    PathfindingModule* mpPrevLive = nullptr;
+    PathfindingModule* mpNextLive = nullptr;
 };
