@@ -124,17 +124,19 @@ struct AutopilotBenchWorld {
         *forward = BXVector3(0.0f, 0.0f, 1.0f);
     }
     static bool Ray(const BXVector3&, const BXVector3&, BXVector3*, BXVector3*, void*) { return false; }
-    // 20 points: the start, 18 zig-zag points 2 m apart northward, 1.5 m to either side, the
-    // goal.
-    static uint32_t Plan(const BXVector3& start, const BXVector3& goal, BXVector3* out, uint32_t max, void*) {
-        if (max < 20) return 0;
+    // The answer to the request: 20 points, the start, 18 zig-zag points 2 m apart northward,
+    // 1.5 m to either side, the goal.
+    static void Answer(PathfindingModule& module, const BXVector3& start, const BXVector3& goal) {
+        BXVector3 out[20];
+        PathfindingNodeData data[20];
         out[0] = start;
         for (uint32_t i = 1; i < 19; ++i) {
             const float t = float(i) / 19.0f;
             out[i] = start + (goal - start) * t + BXVector3((i & 1) != 0 ? 1.5f : -1.5f, 0.0f, 0.0f);
         }
         out[19] = goal;
-        return 20;
+        module.SetSpline(out, data, 20);
+        module.Init();
     }
 };
 }  // namespace
@@ -144,10 +146,10 @@ void BM_AutopilotFrame(benchmark::State& state) {
     AutopilotHelper autopilot;
     autopilot.SetPoseSource(&AutopilotBenchWorld::Pose, &world);
     autopilot.SetRayTest(&AutopilotBenchWorld::Ray, &world);
-    autopilot.GetModule().SetPlanner(&AutopilotBenchWorld::Plan, &world);
     autopilot.SetCameraAxes(BXVector3(1.0f, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
     const BXVector3 goal(0.0f, 0.0f, 40.0f);
     autopilot.SetTargetPosition(goal);
+    AutopilotBenchWorld::Answer(autopilot.GetModule(), world.pos, goal);
     float sum = 0.0f;
     uint32_t points = 0;
     for (auto _ : state) {
@@ -155,9 +157,10 @@ void BM_AutopilotFrame(benchmark::State& state) {
         if (autopilot.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Ground) == 0.0f) {
             world.pos = BXVector3();
             autopilot.SetTargetPosition(goal);
+            AutopilotBenchWorld::Answer(autopilot.GetModule(), world.pos, goal);
             continue;
         }
-        points = autopilot.GetModule().GetPointCount();
+        points = autopilot.GetModule().GetNodeCount();
         const float m = std::sqrt(x * x + y * y);
         if (m > 0.0f) world.pos += BXVector3(0.2f * x / m, 0.0f, 0.2f * y / m);
         sum += x + y;

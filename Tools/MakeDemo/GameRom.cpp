@@ -44,6 +44,7 @@
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/ArenaNavMesh.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/Lib/colmapwriter/CourtyardLayout.h"
 #include "Tools/Lib/PakFixtures/LevelFixtures.h"
@@ -1748,6 +1749,8 @@ bool SaveArena(const std::string& root) {
     const std::vector<uint8_t> occlusion = soundbank::OcclusionChunkBody(soundbank::DemoCourtyardOcclusion());
     tools::PakEnvironment environment = scenedemo::CourtyardEnvironment(courtyard, occlusion);
     environment.collisionData = &collision;
+    const tools::NavMeshData navMesh = arenanav::ArenaNavMesh();
+    environment.navMeshData = &navMesh;
     tools::WriteEnvironments(w, {environment});
     // The level's sound: the showcase's cues and the spoken line (streams in Data/Streams.dat).
     const soundbank::SoundLibraries sound = soundbank::WriteSoundLibraries(w, true);
@@ -2419,6 +2422,11 @@ bool WriteGameRom(const std::string& root) {
     managerObjects.push_back(LogicObject("PostFXManager", "PostFXManager"));
     managers.push_back(tools::LogicResource("GlowManager"));
     managerObjects.push_back(LogicObject("ArenaGlow", "GlowManager"));
+    // Path finding over the level's nav mesh and its triangle locks.
+    managers.push_back(tools::LogicResource("PathfindingManager"));
+    managerObjects.push_back(LogicObject("PathfindingManager", "PathfindingManager"));
+    managers.push_back(tools::LogicResource("PathfindingConflictManager"));
+    managerObjects.push_back(LogicObject("PathfindingConflictManager", "PathfindingConflictManager"));
     {
         tools::ParamBlockBuilder b(24);
         b.F32(12, 55.0f);

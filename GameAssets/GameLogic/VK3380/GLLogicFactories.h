@@ -138,6 +138,8 @@ class BaseObject;
     X(FlickerLight) \
     X(FXLightAnimated) \
     X(GlowManager) \
+    X(PathfindingManager) \
+    X(PathfindingConflictManager) \
     X(FXEmitterAnimationTime) \
     X(FXEmitterLight) \
     X(FXMultipleEmitterOnObject) \

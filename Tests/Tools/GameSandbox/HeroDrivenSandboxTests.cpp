@@ -26,6 +26,7 @@
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlTrigger.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -35,6 +36,7 @@
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/pathmesh/PathMesh.h"
 
 namespace {
 
@@ -509,7 +511,6 @@ struct Pose {
     BXVector3 groundNormal{0.0f, 1.0f, 0.0f};
     bool ground = false;
     float wallZ = 1e9f;
-    bool pathClear = true;
 };
 
 void PoseOf(BXVector3* pos, BXVector3* up, BXVector3* forward, void* user) {
@@ -532,13 +533,33 @@ bool RayOf(const BXVector3& from, const BXVector3& delta, BXVector3* point, BXVe
     return false;
 }
 
-bool ClearOf(const BXVector3&, const BXVector3&, void* user) { return static_cast<const Pose*>(user)->pathClear; }
-
 void Hook(AutopilotHelper& a, Pose& p) {
     a.SetPoseSource(&PoseOf, &p);
     a.SetRayTest(&RayOf, &p);
-    a.GetModule().SetClearTest(&ClearOf, &p);
 }
+
+// A floor of 1 m cells over [x0, x1) by [z0, z1) without the cells of the hole (cell
+// rectangle), answered to the path finder, whose queue the test runs.
+struct AutopilotFloor {
+    tools::PathMeshWorld world;
+    PathRequestQueue queue;
+    AutopilotFloor(int x0, int x1, int z0, int z1, int hx0 = 0, int hx1 = 0, int hz0 = 0, int hz1 = 0) {
+        world.Install();
+        tools::NavMeshData d;
+        tools::NavMeshMeshData m;
+        for (int z = z0; z < z1; ++z) {
+            for (int x = x0; x < x1; ++x) {
+                if (x >= hx0 && x < hx1 && z >= hz0 && z < hz1) continue;
+                tools::NavAddGrid(m, float(x), 0.0f, float(z), 1, 1, 1.0f, 0xFFFFFFFFu);
+            }
+        }
+        tools::NavLinkNeighbours(m);
+        d.meshes.push_back(std::move(m));
+        world.RegisterAll(world.LoadData(d));
+        PathfindingManager::smpQueue = &queue;
+    }
+    ~AutopilotFloor() { PathfindingManager::smpQueue = nullptr; }
+};
 
 TEST(HeroAutopilot, ATargetOnASurfaceFacingAwayNeverStarts) {
     struct Case {
@@ -576,56 +597,61 @@ TEST(HeroAutopilot, ATargetHighOnAWallGivesAWaypointOneMetreInsideIt) {
 }
 
 TEST(HeroAutopilot, APendingPathSteersAtTheWaypointThenFollowsThePath) {
+    AutopilotFloor floor(-2, 2, -2, 2);  // the target lies off the mesh
     AutopilotHelper a;
     Pose p;
     Hook(a, p);
     a.SetCameraAxes(BXVector3(1.0f, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
     ASSERT_TRUE(a.SetTargetPosition(BXVector3(6.0f, 0.0f, 8.0f)));
     EXPECT_EQ(a.GetPathFlags(), AutopilotHelper::kPath_Requested | AutopilotHelper::kPath_Ready);
-    // The request is still pending on the frame it was made: straight at the waypoint.
+    // The request waits in the queue: straight at the waypoint.
     float x = 0.0f, y = 0.0f;
     EXPECT_EQ(a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Keep), 1.0f);
     EXPECT_NEAR(x, 0.6f, 1e-4f);
     EXPECT_NEAR(y, 0.8f, 1e-4f);
-    EXPECT_EQ(a.GetModule().GetStatus(), PathfindingModule::kPending);
-    // Answered: a detour when the way is blocked.
-    p.pathClear = false;
+    EXPECT_EQ(a.GetModule().mucState, PathfindingModule::kState_Queued);
+    // Searched: no goal on the mesh.
+    floor.queue.UpdateActiveAfterLogic(0.0f);
     a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Keep);
-    EXPECT_EQ(a.GetModule().GetStatus(), PathfindingModule::kFailed);
+    EXPECT_EQ(a.GetModule().mucState, PathfindingModule::kState_NoPath);
+    EXPECT_EQ(a.GetModule().mucFailure, kPathResult_NoGoal);
     EXPECT_EQ(a.GetPathFlags(), AutopilotHelper::kPath_Failed);
 }
 
-TEST(HeroAutopilot, ThePlannerGoesRoundAWallAndTheAutopilotEndsAtTheTarget) {
-    // A wall across z = 5 from x -3 to 3: segments crossing it there are blocked.
+TEST(HeroAutopilot, ThePathGoesRoundAWallAndTheAutopilotEndsAtTheTarget) {
+    // A wall across z = 5 from x -3.5 to 3.5: segments crossing it there are blocked; the mesh
+    // has a hole of 8 by 1 m there.
     struct Wall {
-        static bool Clear(const BXVector3& a, const BXVector3& b, void*) {
+        static bool Clear(const BXVector3& a, const BXVector3& b) {
             if ((a.z - 5.0f) * (b.z - 5.0f) > 0.0f) return true;
             const float t = (5.0f - a.z) / (b.z - a.z);
             const float x = a.x + t * (b.x - a.x);
             return std::fabs(x) > 3.5f;
         }
     };
+    AutopilotFloor floor(-10, 10, -2, 14, -4, 4, 5, 6);
     AutopilotHelper a;
     Pose p;
     Hook(a, p);
-    a.GetModule().SetClearTest(&Wall::Clear, nullptr);
     a.SetCameraAxes(BXVector3(1.0f, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
     ASSERT_TRUE(a.SetTargetPosition(BXVector3(0.0f, 0.0f, 12.0f)));
-    float travelled = 0.0f;
+    float travelled = 0.0f, longest = 0.0f;
     int frames = 0;
     for (; frames < 600 && a.IsActive(); ++frames) {
+        floor.queue.UpdateActiveAfterLogic(1.0f / 30.0f);
+        longest = std::max(longest, a.GetModule().GetLength());
         float x = 0.0f, y = 0.0f;
         if (a.GetSimulatedAnalogInput(&x, &y, AutopilotHelper::kNav_Ground) == 0.0f) break;
         const float m = std::sqrt(x * x + y * y);
         ASSERT_GT(m, 0.0f);
         const BXVector3 step(0.2f * x / m, 0.0f, 0.2f * y / m);
-        ASSERT_TRUE(Wall::Clear(p.pos, p.pos + step, nullptr)) << "through the wall at frame " << frames;
+        ASSERT_TRUE(Wall::Clear(p.pos, p.pos + step)) << "through the wall at frame " << frames;
         p.pos += step;
         travelled += 0.2f;
     }
     EXPECT_FALSE(a.IsActive());
     EXPECT_LT((p.pos - BXVector3(0.0f, 0.0f, 12.0f)).Length(), 0.6f);
-    EXPECT_GT(a.GetModule().GetPathLength(), 12.5f);
+    EXPECT_GT(longest, 12.5f) << "the path round the wall";
     EXPECT_GT(travelled, 12.5f);
 }
 

@@ -24,12 +24,23 @@
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingConflictManager.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingModule.h"
+#include "Tools/Lib/pathmesh/PathMesh.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/GameSandbox/SandboxFlags.h"
 #include "Tools/Lib/GameSandbox/SandboxMessages.h"
 
 namespace sandbox {
+namespace {
+
+// The holder of the triangle locks of lock lines.
+constexpr GameObjHandle kSandboxLocker = 0x7FFF0001u;
+
+}  // namespace
+
 namespace {
 
 // The bends the skeleton command gives the hero model's knees and elbows (radians about the
@@ -219,6 +230,35 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.kind = ScriptLine::Surface;
             l.add = w.size() == 3 && w[2] != "miss";
             if (w.size() != 3 || (l.add && !Unsigned(w[2], &l.count))) return Fail(error, lineNo, "expected: surface <kind>|miss", raw);
+        } else if (a == "navmesh") {
+            l.kind = ScriptLine::NavMesh;
+            if (w.size() != 3) return Fail(error, lineNo, "expected: navmesh <fixture>", raw);
+            l.word = w[2];
+        } else if (a == "path") {
+            l.kind = ScriptLine::PathProbe;
+            const char* usage = "expected: path <x> <y> <z> <x> <y> <z> [radius <r>] [prio <p>] [cost <max>]";
+            if (w.size() < 8 || (w.size() - 8) % 2 != 0) return Fail(error, lineNo, usage, raw);
+            for (size_t k = 0; k < 6; ++k) {
+                if (!Real(w[2 + k], &l.pose[k])) return Fail(error, lineNo, usage, raw);
+            }
+            l.value = 0.5;
+            l.count = 2;
+            l.values.assign(1, Value::Float(1000.0f));
+            for (size_t k = 8; k < w.size(); k += 2) {
+                float v = 0.0f;
+                if (!Real(w[k + 1], &v) || v < 0.0f) return Fail(error, lineNo, usage, raw);
+                if (w[k] == "radius") l.value = v;
+                else if (w[k] == "prio" && v < 256.0f) l.count = uint32_t(v);
+                else if (w[k] == "cost") l.values[0] = Value::Float(v);
+                else return Fail(error, lineNo, usage, raw);
+            }
+        } else if (a == "lock") {
+            l.kind = ScriptLine::PathLock;
+            const char* usage = "expected: lock <x0> <z0> <x1> <z1> <type>";
+            if (w.size() != 7 || !Unsigned(w[6], &l.count) || l.count > 3) return Fail(error, lineNo, usage, raw);
+            for (size_t k = 0; k < 4; ++k) {
+                if (!Real(w[2 + k], &l.pose[k])) return Fail(error, lineNo, usage, raw);
+            }
         } else if (a == "skeleton") {
             // The game ROM's hero model's skeleton for every object's bones, knees and elbows a
             // little bent.
@@ -440,7 +480,22 @@ bool ParseParams(const std::string& text, std::vector<uint8_t>* bytes, std::stri
     });
 }
 
+ScriptRunner::ScriptRunner(LogicSandbox& sandbox, Obj target) : mSandbox(sandbox), mTarget(target) {}
+
+ScriptRunner::~ScriptRunner() {
+    mProbes.clear();
+    mPathWorld.reset();
+}
+
 void ScriptRunner::RunFrame(const std::vector<ScriptLine>& lines, uint32_t frame) {
+    // A probe refused for nodes or for another mesh asks again (once), as an agent would.
+    for (size_t i = 0; i < mProbes.size(); ++i) {
+        PathfindingModule& m = *mProbes[i];
+        const bool retry = m.mucFailure == kPathResult_PoolExhausted || m.mucFailure == kPathResult_OtherMesh;
+        if (mProbeRetried[i] || m.mucState != PathfindingModule::kState_NoPath || !retry) continue;
+        mProbeRetried[i] = true;
+        m.RequestPath(m.mRequest);
+    }
     for (const ScriptLine& l : lines) {
         if (l.frame == frame) Apply(l);
     }
@@ -529,6 +584,43 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             if (un > 1e-4f) up = BUVector3(up.x / un, up.y / un, up.z / un);
             else up = BUVector3(0.0f, 0.0f, 1.0f);
             gpAPIGameObj->SetPos(mSandbox.Handle(o), nullptr, &up, &front, &pos);
+            break;
+        }
+        case ScriptLine::NavMesh: {
+            if (!mPathWorld) {
+                mPathWorld = std::make_unique<tools::PathMeshWorld>();
+                mPathWorld->Install();
+            }
+            const EnvironmentHandle e = mPathWorld->LoadFixture(l.word);
+            const uint32_t meshes = e == kPathNone ? 0 : mPathWorld->RegisterAll(e);
+            VK_LOG("path", "navmesh %s: %u mesh(es) at environment %08X", l.word.c_str(), meshes, e);
+            break;
+        }
+        case ScriptLine::PathProbe: {
+            mProbes.push_back(std::make_unique<PathfindingModule>());
+            mProbeRetried.push_back(false);
+            PathfindingModule& m = *mProbes.back();
+            m.mfAgentRadius = float(l.value);
+            PathRequestSettings r;
+            r.vStart = BXVector3(l.pose[0], l.pose[1], l.pose[2]);
+            r.vGoal = BXVector3(l.pose[3], l.pose[4], l.pose[5]);
+            r.ePriority = uint8_t(l.count);
+            r.fMaxCost = l.values.empty() ? 1000.0f : float(l.values[0].f);
+            m.RequestPath(r);
+            break;
+        }
+        case ScriptLine::PathLock: {
+            uint32_t locked = 0;
+            for (const NavMeshInformation& info : PathfindingManager::smNavMeshes) {
+                if (!info.bRegistered) continue;
+                for (uint32_t t = 0; t < info.uiTriCount; ++t) {
+                    const BUVector3& c = info.pTriangles[t].vPosition;
+                    if (c.x < l.pose[0] || c.x > l.pose[2] || c.z < l.pose[1] || c.z > l.pose[3]) continue;
+                    PathfindingConflictManager::LockNode(kSandboxLocker, info.hMesh, t, uint8_t(l.count));
+                    ++locked;
+                }
+            }
+            VK_LOG("path", "lock sandbox tris %u type %u", locked, l.count);
             break;
         }
         case ScriptLine::Surface: {

@@ -35,6 +35,14 @@
 //                                    blended in over the seconds)
 //   <frame> clearfog <lens> <priority> fade|cut <seconds>   (its clear, faded out or at once)
 //   <frame> surface <kind>|miss     (rays from now on hit a surface of that kind, or nothing)
+//   <frame> navmesh <fixture>       (a navmeshwriter fixture loaded as a nav mesh of its own and
+//                                   registered with the path finder, which reads it from now on)
+//   <frame> path <x> <y> <z> <x> <y> <z> [radius <r>] [prio <p>] [cost <max>]
+//                                   (a path request from the first point to the second, by a
+//                                   probe agent of its own; one refused for nodes or for another
+//                                   mesh is asked again at once, and waits out its retry delay)
+//   <frame> lock <x0> <z0> <x1> <z1> <type>   (the triangles whose centres lie in the rectangle
+//                                   locked by the sandbox, on every registered mesh)
 //   <frame> decal <texture CRC hex>...   (kMsg_RequestDecal to the target: a description with
 //                                   one default set of those textures, depth 1, size 0.5, fade
 //                                   2 s, and a placement at (0, 1, 5) facing -z)
@@ -47,15 +55,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
+class PathfindingModule;
+namespace tools {
+class PathMeshWorld;
+}
+
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -91,7 +105,8 @@ bool ParseParams(const std::string& text, std::vector<uint8_t>* bytes, std::stri
 // Runs script lines against a sandbox whose class under test is `target`.
 class ScriptRunner {
 public:
-    ScriptRunner(LogicSandbox& sandbox, Obj target) : mSandbox(sandbox), mTarget(target) {}
+    ScriptRunner(LogicSandbox& sandbox, Obj target);
+    ~ScriptRunner();
     // Runs the lines of `frame`.
     void RunFrame(const std::vector<ScriptLine>& lines, uint32_t frame);
     void Apply(const ScriptLine& line);
@@ -108,6 +123,10 @@ private:
     float mPad[kPadValueCount] = {};
     float* mPadPointer = nullptr;
     float mLogic[kLogicValueCount] = {};
+    // The nav meshes of navmesh lines and the probe agents of path lines (asked again once).
+    std::unique_ptr<tools::PathMeshWorld> mPathWorld;
+    std::vector<std::unique_ptr<PathfindingModule>> mProbes;
+    std::vector<bool> mProbeRetried;
 };
 
 }  // namespace sandbox

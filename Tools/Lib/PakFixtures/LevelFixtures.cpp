@@ -136,7 +136,9 @@ void WriteEnvironments(PakWriter& w, const std::vector<PakEnvironment>& environm
             w.End();
             w.End();
         }
-        if (e.navMesh) {
+        if (e.navMeshData != nullptr) {
+            WriteNavMeshChunk(w, *e.navMeshData);
+        } else if (e.navMesh) {
             // The courtyard's walkable floor, ramp and steps (the demo's navigation mesh).
             NavMeshData nav;
             MakeNavMeshFixture("courtyard", nav);

@@ -43,6 +43,7 @@ void WriteStringTableLibrary(PakWriter& w, const std::vector<PakStringTable>& ta
 // One environment of chunk 48 (each part present writes a small body of its own).
 struct PakOctree;
 struct ColMapData;
+struct NavMeshData;
 
 struct PakEnvironment {
     std::string name;
@@ -56,6 +57,7 @@ struct PakEnvironment {
     bool soundOcclusion = true;
     const std::vector<uint8_t>* soundOcclusionBody = nullptr;  // the whole chunk body (else an empty map)
     bool navMesh = true;
+    const NavMeshData* navMeshData = nullptr;  // written in place of the courtyard's
     std::vector<uint32_t> occluderCRCs;  // one occluder each (sub-chunk 3005 when not empty)
     int64_t crcTableEntries = -1;        // entries written in the CRC table (-1: one per occluder)
     int64_t badOccluder = -1;            // this occluder gets vertex count 5 (-1: none)

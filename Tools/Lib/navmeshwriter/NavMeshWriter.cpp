@@ -2,6 +2,7 @@
 #include "Tools/Lib/navmeshwriter/NavMeshWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -318,11 +319,50 @@ void Courtyard(NavMeshData& d) {
     AddGroupParams(d, {10, 20});
 }
 
+// Cells of 1 over [x0, x0 + cx) by [z0, z0 + cz) except those inside a hole (cell rectangles
+// x, z, width, depth).
+void GridWithHoles(NavMeshMeshData& m, float x0, float z0, int cx, int cz, const std::vector<std::array<int, 4>>& holes) {
+    for (int j = 0; j < cz; ++j) {
+        for (int i = 0; i < cx; ++i) {
+            bool hole = false;
+            for (const auto& h : holes) hole = hole || (i >= h[0] && i < h[0] + h[2] && j >= h[1] && j < h[1] + h[3]);
+            if (!hole) NavAddGrid(m, x0 + float(i), 0.0f, z0 + float(j), 1, 1, 1.0f, 0);
+        }
+    }
+}
+
+// 40 by 40 cells of 1 from the origin with twelve rectangular holes.
+void Obstacles(NavMeshData& d) {
+    NavMeshMeshData m;
+    m.crc = BUCRCGenerate("obstacles");
+    GridWithHoles(m, 0.0f, 0.0f, 40, 40,
+                  {{5, 5, 3, 8}, {12, 2, 2, 10}, {20, 6, 8, 2}, {30, 3, 3, 3}, {4, 18, 10, 2}, {17, 15, 2, 10},
+                   {24, 14, 6, 6}, {34, 12, 2, 12}, {6, 27, 3, 8}, {14, 30, 10, 2}, {27, 26, 2, 9}, {33, 30, 5, 3}});
+    NavLinkNeighbours(m);
+    d.meshes.push_back(std::move(m));
+}
+
+// Two ways round a hole, mirror images of each other (x 0..3 and 6..9, z 2..10, on a 9 by 12
+// grid): the east way's stored costs are three times the west's.
+void TwoRoutes(NavMeshData& d) {
+    NavMeshMeshData m;
+    m.crc = BUCRCGenerate("two-routes");
+    GridWithHoles(m, 0.0f, 0.0f, 9, 12, {{3, 2, 3, 8}});
+    NavLinkNeighbours(m);
+    for (NavTri& t : m.tris) {
+        if (t.pos[0] > 6.0f && t.pos[2] > 2.0f && t.pos[2] < 10.0f) {
+            for (uint32_t& c : t.cost) c *= 3;
+        }
+    }
+    d.meshes.push_back(std::move(m));
+}
+
 }  // namespace
 
 const std::vector<std::string>& NavMeshFixtureNames() {
     static const std::vector<std::string> names = {"courtyard", "layout-1200-400", "layout-700-700", "layout-2000",
-                                                   "v2",        "no-octree",       "groups",         "grid"};
+                                                   "v2",        "no-octree",       "groups",         "grid",
+                                                   "obstacles", "corridor",        "two-routes"};
     return names;
 }
 
@@ -361,6 +401,17 @@ bool MakeNavMeshFixture(const std::string& name, NavMeshData& d) {
             NavLinkNeighbours(m);
             d.meshes.push_back(std::move(m));
         }
+    } else if (name == "obstacles") {
+        Obstacles(d);
+    } else if (name == "corridor") {
+        // Cells of 10, two wide, 1,300 long (x 0..20, z 0..1300).
+        NavMeshMeshData m;
+        m.crc = BUCRCGenerate("corridor");
+        NavAddGrid(m, 0.0f, 0.0f, 0.0f, 2, 130, 10.0f, 0);
+        NavLinkNeighbours(m);
+        d.meshes.push_back(std::move(m));
+    } else if (name == "two-routes") {
+        TwoRoutes(d);
     } else {
         return false;
     }

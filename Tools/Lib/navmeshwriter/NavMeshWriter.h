@@ -61,7 +61,7 @@ void WriteNavMeshChunk(PakWriter& w, const NavMeshData& data);
 std::vector<uint8_t> NavMeshChunkBytes(const NavMeshData& data);
 
 // The fixtures by name: courtyard, layout-1200-400, layout-700-700, layout-2000, v2, no-octree,
-// groups, grid. False for an unknown name.
+// groups, grid, obstacles, corridor, two-routes. False for an unknown name.
 bool MakeNavMeshFixture(const std::string& name, NavMeshData& out);
 const std::vector<std::string>& NavMeshFixtureNames();
 

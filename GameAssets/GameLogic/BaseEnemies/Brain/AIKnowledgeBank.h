@@ -8,15 +8,11 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingTypes.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 class BaseObject;
 
-// The navigation mesh a character stands on (two words, -1 none).
-struct NavMeshHandle {
-    uint32_t uiMesh = 0xFFFFFFFFu;
-    uint32_t uiInstance = 0xFFFFFFFFu;
-};
 
 // One combat order: its type (0 none), the objective and the navigation triangle there.
 struct AIKnowledgeOrder {

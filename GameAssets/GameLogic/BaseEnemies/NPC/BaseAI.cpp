@@ -87,6 +87,7 @@ BaseAI::BaseAI(const BaseAIParams* params, uint32_t stateCount, void* paramBlock
     mucFlags2 = kFlag2_NoTimer;
     mszLogName[0] = '\0';
     mhOwnObject = mKnowledgeBank.mhOwner;
+    mPathModule.mModule.mhOwner = mhOwnObject;
     MakeLogName(mhOwnObject, mszLogName, sizeof mszLogName);
     if (paramBlock == nullptr) return;
     mucFlags2 &= uint8_t(~kFlag2_NoTimer);
@@ -186,6 +187,7 @@ void BaseAI::Init() {
     BaseLogic::Init();
     if (gpAPIGameObj != nullptr) mhOwnObject = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     mKnowledgeBank.mhOwner = mhOwnObject;
+    mPathModule.mModule.mhOwner = mhOwnObject;
     // A run-time copy learns its template only once built: named after it from here on.
     MakeLogName(mhOwnObject, mszLogName, sizeof mszLogName);
     if (gpAPILogic != nullptr) {
@@ -1187,10 +1189,10 @@ void BaseAI::UpdateNavMeshInformation() {
     // The mesh the character stood on first (2 above to 20 below), else every mesh (2 above
     // to 50 below).
     const NavMeshHandle& known = mKnowledgeBank.mNavMesh;
-    if (known.uiInstance != 0xFFFFFFFFu && known.uiMesh != 0xFFFFFFFFu) {
-        tri = gpAPINavMesh->FindNearestTriIdxFromRay(known.uiInstance, known.uiMesh, BUVector3(pos.x, pos.y + 2.0f, pos.z),
+    if (!known.IsNone()) {
+        tri = gpAPINavMesh->FindNearestTriIdxFromRay(known.hEnvironment, known.uiIndex, BUVector3(pos.x, pos.y + 2.0f, pos.z),
                                                       BUVector3(pos.x, pos.y - 20.0f, pos.z));
-        if (tri >= 0) environment = known.uiInstance, mesh = known.uiMesh;
+        if (tri >= 0) environment = known.hEnvironment, mesh = known.uiIndex;
     }
     if (tri < 0) {
         tri = gpAPINavMesh->FindNavMeshNearestTriIdxFromRay(BUVector3(pos.x, pos.y + 2.0f, pos.z), BUVector3(pos.x, pos.y - 50.0f, pos.z),
@@ -1199,8 +1201,8 @@ void BaseAI::UpdateNavMeshInformation() {
     // A triangle whose mesh can be read.
     if (tri < 0 || uint32_t(tri) >= gpAPINavMesh->GetTriCount(environment, mesh)) return;
     if (mpPathfinding != nullptr) mpPathfinding->SetCurrentNavMeshInfo(environment, mesh, uint32_t(tri));
-    mKnowledgeBank.mNavMesh.uiInstance = environment;
-    mKnowledgeBank.mNavMesh.uiMesh = mesh;
+    mKnowledgeBank.mNavMesh.hEnvironment = environment;
+    mKnowledgeBank.mNavMesh.uiIndex = mesh;
     mKnowledgeBank.muiNavTri = uint32_t(tri);
 }
 

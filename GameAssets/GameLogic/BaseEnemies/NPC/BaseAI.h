@@ -8,9 +8,9 @@
 //
 // Left for the classes that build on it: the combat manager's target tracking (until it exists
 // the character keeps a target record of its own for the controlled hero, refreshed each
-// frame), cutscene participation beyond the state, and the path search itself: the character
-// reaches its path module through AIPathInterface, answered by AINoPathModule (every request
-// fails, every advance reports no path) until a searching module is given.
+// frame) and cutscene participation beyond the state. The character reaches its path module
+// through AIPathInterface: the searching AIPathfindingModule by default; AINoPathModule (every
+// request fails, every advance reports no path) stands in where no search is wanted.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/SoftBodyHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetingModule.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingModule.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
@@ -35,30 +36,8 @@ struct BaseAIParams {
     uint32_t uiBodyPrimCRC;
 };
 
-// A path request as the character makes it: goal and start, the avoidance, the locks, the
-// cost limit, how start and goal are placed on a navigation mesh, and the lock cost factors.
-struct AIPathRequest {
-    BXVector3 vGoal{0.0f, 0.0f, 0.0f};
-    BXVector3 vStart{0.0f, 0.0f, 0.0f};
-    GameObjHandle hAvoidObject = kInvalidGameObjHandle;
-    BXVector3 vAvoidPoint{0.0f, 0.0f, 0.0f};
-    float fAvoidRadius = 0.0f;
-    uint8_t bAvoidOnlyNearer = 0;
-    float fAvoidCostFactor = 5.0f;
-    uint8_t bUseLocks = 1;
-    uint8_t bValidateGroup = 0;
-    uint8_t ePriority = 2;
-    float fMaxCost = 1000.0f;
-    float fProbeAbove = 2.0f;
-    float fProbeBelow = 20.0f;
-    uint32_t eGroupId = 0;
-    float fStartPlaceRadius = 3.0f;
-    float fGoalPlaceRadius = 3.0f;
-    float fStartPlaceHeight = 0.5f;
-    float fGoalPlaceHeight = 3.0f;
-    float fLockCostFactor2 = 15.0f;
-    float fLockCostFactor1 = 1.0f;
-};
+// A path request as the character makes it: the path module's request record.
+using AIPathRequest = PathRequestSettings;
 
 // What the character needs of its path-finding module: requests, the next steering point and a
 // status (0 end of path, 1 moving, 4 no path, 5 stuck, 6 a special move starts), the status
@@ -97,6 +76,24 @@ public:
     uint32_t muiRequestState = 0xFFFFFFFFu;
     uint32_t muiEnvironment = 0xFFFFFFFFu, muiMesh = 0xFFFFFFFFu, muiTriangle = 0xFFFFFFFFu;
     AIPathRequest mRequest;
+};
+
+// The searching module: requests go to the pathfinding manager's queue; an advance steers along
+// the path found (statuses 0, 1, 4, 6; 3 reported as 1).
+class AIPathfindingModule : public AIPathInterface {
+public:
+    void RequestPath(const AIPathRequest& request) override { mModule.RequestPath(request); }
+    uint32_t PathAdvance(const BXVector3& position, BXVector3* outPoint) override {
+        return mModule.PathAdvance(position, outPoint, true, true, 20.0f, 2.0f, false);
+    }
+    void SetPathStatus(uint32_t status) override { mModule.mucLastStatus = uint8_t(status); }
+    void SetAgentRadius(float radius) override { mModule.mfAgentRadius = radius; }
+    void SetRequestState(uint32_t state) override { mModule.muiRequestState = state; }
+    void ResetCurrentNavMeshInfo() override { mModule.ResetCurrentNavMeshInfo(); }
+    void SetCurrentNavMeshInfo(uint32_t environment, uint32_t mesh, uint32_t triangle) override {
+        mModule.SetCurrentNavMeshInfo(NavMeshHandle{environment, mesh}, triangle);
+    }
+    PathfindingModule mModule;
 };
 
 // One queued PlayAnimSet call.
@@ -319,7 +316,8 @@ public:
     uint32_t muiAnimCount = 0;
     TargetingModule mTargeting;
     AINoPathModule mNoPath;
-    AIPathInterface* mpPathfinding = &mNoPath;
+    AIPathfindingModule mPathModule;
+    AIPathInterface* mpPathfinding = &mPathModule;
     MoveHelper mMove;
     float mfStuckTimer = 0.0f;
     GameObjHandle mhCutscene = kInvalidGameObjHandle;

@@ -11,9 +11,6 @@ namespace {
 
 constexpr uint32_t kAutopilotProbeMask = 0x02280001u;
 constexpr uint32_t kProbeFlags = 0x201u;
-// The planner's rays: at knee height, with the hero's width.
-constexpr float kPlanHeight = 0.5f;
-constexpr float kPlanRadius = 0.4f;
 
 bool Finite(const BXVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -33,109 +30,13 @@ uint32_t RayCast(const BXVector3& from, const BXVector3& delta, float radius, Ga
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The path service
-
-void PathfindingModule::RequestPath(const PathRequestSettings& settings, GameObjHandle self) {
-    mSettings = settings;
-    mhSelf = self;
-    muiCount = 0;
-    muiCurrent = 0;
-    mucStatus = kPending;
-    mbJustRequested = true;
-}
-
-void PathfindingModule::Update() {
-    if (mucStatus != kPending) return;
-    // A request made this frame is answered on the next.
-    if (mbJustRequested) {
-        mbJustRequested = false;
-        return;
-    }
-    mucStatus = Plan() ? kReady : kFailed;
-}
-
-bool PathfindingModule::Clear(const BXVector3& from, const BXVector3& to) const {
-    if (mpfnClear != nullptr) return mpfnClear(from, to, mpClearUser);
-    const BXVector3 lift(0.0f, kPlanHeight, 0.0f);
-    PSRayIntersectionOut out;
-    return RayCast(from + lift, to - from, kPlanRadius, mhSelf, &out) == kRayResult_None;
-}
-
-bool PathfindingModule::Plan() {
-    const BXVector3 start = mSettings.vSecond, goal = mSettings.vFirst;
-    if (!Finite(start) || !Finite(goal)) return false;
-    if (mpfnPlan != nullptr) {
-        muiCount = mpfnPlan(start, goal, mavPoints, kMaxPoints, mpPlanUser);
-        if (muiCount > kMaxPoints) muiCount = kMaxPoints;
-        return muiCount >= 2;
-    }
-    mavPoints[0] = start;
-    muiCount = 1;
-    BXVector3 along = goal - start;
-    along.y = 0.0f;
-    const float length = along.Length();
-    if (length < 1e-3f || Clear(start, goal)) {
-        mavPoints[muiCount++] = goal;
-        return true;
-    }
-    along *= 1.0f / length;
-    const BXVector3 side(along.z, 0.0f, -along.x);
-    // Where the straight way is blocked.
-    float blocked = length * 0.5f;
-    if (mpfnClear == nullptr) {
-        PSRayIntersectionOut out;
-        if (RayCast(start + BXVector3(0.0f, kPlanHeight, 0.0f), goal - start, kPlanRadius, mhSelf, &out) != kRayResult_None) {
-            blocked = std::fmax(0.0f, (BXVector3(out.vPoint) - start) * along);
-        }
-    }
-    const float before = std::fmax(0.0f, blocked - 1.0f);
-    // One detour point beside the obstacle, then two (before and beyond it), nearest first.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int d = 1; d <= 20; ++d) {
-            for (float s : {1.0f, -1.0f}) {
-                const BXVector3 a = start + along * before + side * (s * float(d));
-                if (!Clear(start, a)) continue;
-                if (pass == 0) {
-                    if (!Clear(a, goal)) continue;
-                    mavPoints[muiCount++] = a;
-                    mavPoints[muiCount++] = goal;
-                    return true;
-                }
-                const BXVector3 b = a + along * 4.0f;
-                if (!Clear(a, b) || !Clear(b, goal)) continue;
-                mavPoints[muiCount++] = a;
-                mavPoints[muiCount++] = b;
-                mavPoints[muiCount++] = goal;
-                return true;
-            }
-        }
-    }
-    muiCount = 0;
-    return false;
-}
-
-uint32_t PathfindingModule::PathAdvance(float lookAhead, BXVector3* point) {
-    if (mucStatus != kReady || muiCurrent + 1 >= muiCount) return kAdvanceEnd;
-    uint32_t next = muiCurrent + 1;
-    while (next + 1 < muiCount && (mavPoints[next] - mavPoints[muiCurrent]).Length() < lookAhead) ++next;
-    muiCurrent = next;
-    if (point != nullptr) *point = mavPoints[next];
-    return kAdvanceMoved;
-}
-
-float PathfindingModule::GetPathLength() const {
-    float sum = 0.0f;
-    for (uint32_t i = 1; i < muiCount; ++i) sum += (mavPoints[i] - mavPoints[i - 1]).Length();
-    return sum;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The autopilot
 
-AutopilotHelper::AutopilotHelper() = default;
+AutopilotHelper::AutopilotHelper() { mModule.mfAgentRadius = kAgentRadius; }
 
 void AutopilotHelper::SetNavigatedObject(GameObjHandle object, GameObjHandle self) {
     mhObject = object == kGameObjHandle_Self ? self : object;
+    mModule.mhOwner = mhObject;
 }
 
 void AutopilotHelper::SetCameraAxes(const BXVector3& right, const BXVector3& up, const BXVector3& forward) {
@@ -217,11 +118,10 @@ bool AutopilotHelper::ComputeNextNavigationalProtocol() {
 
 void AutopilotHelper::RequestProtocolNavMeshPath() {
     PathRequestSettings settings;
-    settings.vFirst = mvWaypoint;
-    settings.vSecond = mvObjectPos;
-    mModule.mfLookAhead = 1.5f;
-    mModule.mfSecondDistance = 0.5f;
-    mModule.RequestPath(settings, mhObject);
+    settings.vGoal = mvWaypoint;
+    settings.vStart = mvObjectPos;
+    mModule.mfLookAhead = kLookAhead;
+    mModule.RequestPath(settings);
     muiPathFlags |= kPath_Requested | kPath_Ready;
 }
 
@@ -237,42 +137,32 @@ bool AutopilotHelper::IsCurrentProtocolComplete() const {
 bool AutopilotHelper::IsCurrentNavMeshPathPosReached() const { return PlanarDistanceSq(mvPathPoint) < kReachedSq; }
 
 void AutopilotHelper::AdaptWaypointToNavMesh(BXVector3* heading) {
-    mModule.Update();
     // 1.
     if ((muiPathFlags & kPath_Requested) != 0) {
-        const uint8_t status = mModule.GetStatus();
-        if (status == PathfindingModule::kPending) {
+        const uint8_t state = mModule.mucState;
+        if (state == PathfindingModule::kState_Queued) {
             muiPathFlags |= kPath_Ready;
             return;
         }
-        if (status == PathfindingModule::kFailed) {
+        if (state != PathfindingModule::kState_Ready) {
             muiPathFlags = kPath_Failed;
             mvPathPoint = mvObjectPos;
             mvFailPos = mvObjectPos;
             return;
         }
-        // 2. The path is there: skip ahead to its first point on the waypoint's side.
-        if ((muiPathFlags & kPath_Ready) != 0) {
+        // 2. The path is there: its first point, one look-ahead along it. 3. Each point reached
+        // gives the next.
+        const bool first = (muiPathFlags & kPath_Ready) != 0;
+        if (first || IsCurrentNavMeshPathPosReached()) {
             muiPathFlags &= ~kPath_Ready;
-            float lookAhead = 1.5f;
-            for (int i = 0; i < int(PathfindingModule::kMaxPoints); ++i, lookAhead += 1.5f) {
-                BXVector3 p;
-                if (mModule.PathAdvance(lookAhead, &p) == PathfindingModule::kAdvanceEnd) break;
-                mvPathPoint = p;
-                if ((mvWaypoint - mvObjectPos) * (p - mvObjectPos) >= 0.0f) break;
-            }
-        }
-        // 3.
-        if (IsCurrentNavMeshPathPosReached()) {
             BXVector3 p;
-            const uint32_t result = mModule.PathAdvance(mModule.mfLookAhead, &p);
+            const uint8_t result = mModule.PathAdvance(mvObjectPos, &p, true, true, 20.0f, 2.0f, false);
             muiState &= ~kState_SpecialPoint;
-            if (result != PathfindingModule::kAdvanceMoved) {
+            if (result != PathfindingModule::kStatus_Moving && result != PathfindingModule::kStatus_Special) {
                 ComputeNextNavigationalProtocol();
                 return;
             }
-            const uint32_t kind = mModule.GetCurrentPointKind();
-            if (kind == 2 || kind == 4 || kind == 6) muiState |= kState_SpecialPoint;
+            if (result == PathfindingModule::kStatus_Special) muiState |= kState_SpecialPoint;
             mvPathPoint = p;
         }
         *heading = mvPathPoint;

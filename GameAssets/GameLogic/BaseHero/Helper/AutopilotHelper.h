@@ -2,11 +2,10 @@
 // stick values relative to a camera. It works in protocols, each with one waypoint: the target
 // itself, points of a path toward it, or a point 1 m inside a surface the hero must crawl onto.
 //
-// The path service is PathfindingModule below: a request is answered on the next frame, and
-// the path is planned with physics rays around what stands between the two points (straight
-// when clear, else over one or two detour points beside the obstacle, nearest first). The
-// level has no navigation meshes to search, so the rays stand in for one; the autopilot talks
-// to the module only through its request, status and PathAdvance, as it would to a mesh search.
+// The path service is the navigated object's PathfindingModule: the request goes to the
+// pathfinding manager's queue and is searched on the level's nav mesh; the autopilot reads the
+// module's state and steers at the points PathAdvance gives, one look-ahead (1.5 m) along the
+// path each time the previous one is reached.
 //
 // Main thread. No log of its own: the hero logs the autopilot's start and end.
 #pragma once
@@ -14,68 +13,8 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingModule.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
-
-// What the autopilot asks of the path service, in the record's order.
-struct PathRequestSettings {
-    BXVector3 vFirst;   // the goal (the waypoint)
-    BXVector3 vSecond;  // the start (the object)
-    GameObjHandle hTarget = kInvalidGameObjHandle;
-    GameObjHandle ahExcluded[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
-    float fRadius = 5.0f;
-    uint32_t uiFlagsA = 1, uiFlagsB = 1, uiKind = 2;
-    float fMaxCost = 1000.0f, fStepUp = 2.0f, fStepDown = 2.0f, fMaxSlope = 20.0f;
-    uint32_t uiMaxNodes = 14;
-    float fA = 1.0f, fB = 5.0f, fC = 0.5f, fD = 3.0f, fE = 200.0f, fF = 1.0f;
-    uint32_t uiLast = 1;
-};
-
-class PathfindingModule {
-public:
-    static constexpr uint32_t kMaxPoints = 24;
-    // Request status: 0 none, 1 pending, 2 ready, 3 failed.
-    enum Status : uint8_t { kNone = 0, kPending = 1, kReady = 2, kFailed = 3 };
-    // PathAdvance results: 0 the path ended; 6 moved on to a further point.
-    static constexpr uint32_t kAdvanceEnd = 0;
-    static constexpr uint32_t kAdvanceMoved = 6;
-
-    void RequestPath(const PathRequestSettings& settings, GameObjHandle self);
-    // Plans a pending request (once, the frame after it was made).
-    void Update();
-    uint8_t GetStatus() const { return mucStatus; }
-    // The next point at least `lookAhead` along the path from the current one, or the next
-    // point; kAdvanceEnd when the last point was already given.
-    uint32_t PathAdvance(float lookAhead, BXVector3* point);
-    uint32_t GetCurrentPointKind() const { return 0; }
-    float mfLookAhead = 1.5f;
-    float mfSecondDistance = 0.5f;
-    // The planned path (start first, goal last) and its length.
-    uint32_t GetPointCount() const { return muiCount; }
-    const BXVector3& GetPoint(uint32_t i) const { return mavPoints[i < kMaxPoints ? i : 0]; }
-    float GetPathLength() const;
-    // Test hook: plan with this clearance test instead of physics rays (null: rays).
-    using ClearFn = bool (*)(const BXVector3& from, const BXVector3& to, void* user);
-    void SetClearTest(ClearFn fn, void* user) { mpfnClear = fn, mpClearUser = user; }
-    // Test hook: a planner of its own (points from start to goal into `out`, at most `max`; 0
-    // for no path); null: the rays' planner.
-    using PlanFn = uint32_t (*)(const BXVector3& start, const BXVector3& goal, BXVector3* out, uint32_t max, void* user);
-    void SetPlanner(PlanFn fn, void* user) { mpfnPlan = fn, mpPlanUser = user; }
-
-private:
-    bool Clear(const BXVector3& from, const BXVector3& to) const;
-    bool Plan();
-    PathRequestSettings mSettings;
-    GameObjHandle mhSelf = kInvalidGameObjHandle;
-    BXVector3 mavPoints[kMaxPoints];
-    uint32_t muiCount = 0;
-    uint32_t muiCurrent = 0;
-    uint8_t mucStatus = kNone;
-    bool mbJustRequested = false;
-    ClearFn mpfnClear = nullptr;
-    void* mpClearUser = nullptr;
-    PlanFn mpfnPlan = nullptr;
-    void* mpPlanUser = nullptr;
-};
 
 class AutopilotHelper {
 public:
@@ -86,6 +25,9 @@ public:
     static constexpr uint32_t kState_Active = 0x01;
     static constexpr uint32_t kState_SpecialPoint = 0x02;
     static constexpr float kReachedSq = 0.3f;
+    static constexpr float kLookAhead = 1.0f;
+    // The hero's width for the path search: passages narrower than twice this are closed.
+    static constexpr float kAgentRadius = 0.45f;
 
     AutopilotHelper();
     ~AutopilotHelper() = default;

@@ -13,8 +13,10 @@
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
+#include "Engine/GameLogic/GLAPIEnvironment.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPINavMesh.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
@@ -25,6 +27,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
@@ -244,6 +247,7 @@ void DemoLevelControl::Update(float) {
     if (mbBegun && !mbCamerasTaken) TakeCameras();
     if (mbLensFog) FitLensFog(PlayerData::GetCameraLenseID(0));
     if (!mbBegun) return;
+    if (!mbNavMeshes) mbNavMeshes = RegisterNavMeshes();
     const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
     if (hero == kInvalidGameObjHandle) return;
     if (mbPlaced) CheckFallOut(hero);
@@ -262,6 +266,20 @@ void DemoLevelControl::PrepareStepCue() {
     const AudioHandle cue =
         gpAPIAudio->PrepareCue(kGameObjHandle_Self, nullptr, step, kPlayCue_3D, false, 0, kGameObjHandle_Self, nullptr);
     VK_LOG("level", "footstep cue DemoStep prepared, cue %u", uint32_t(cue));
+}
+
+bool DemoLevelControl::RegisterNavMeshes() {
+    if (PathfindingManager::smhMyHandle == kInvalidGameObjHandle) return false;
+    if (gpAPIEnvironment == nullptr || gpAPINavMesh == nullptr) return true;
+    const EnvironmentHandle environment = gpAPIEnvironment->FindEnvironmentFromCRC(BUCRCGenerate("Courtyard"));
+    if (environment == 0xFFFFFFFFu) return true;
+    for (uint32_t mesh = 0; mesh < PathfindingManager::kMaxNavMeshes; ++mesh) {
+        const uint32_t tris = gpAPINavMesh->GetTriCount(environment, mesh);
+        if (tris == 0) break;
+        PathfindingManager::AddNavMesh(NavMeshHandle{environment, mesh}, uint16_t(environment >> 16));
+        VK_LOG("path", "F%u navmesh %08X.%u tris %u registered", camlog::Frame(), environment, mesh, tris);
+    }
+    return true;
 }
 
 void DemoLevelControl::SetKillHeight(const BUVector3& start) {

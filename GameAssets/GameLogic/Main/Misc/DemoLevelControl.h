@@ -63,6 +63,9 @@ private:
     // Places the hero at the start area and starts the zone watchers; false until the hero
     // exists.
     bool PlaceHero(GameObjHandle hero);
+    // Registers the meshes of the level's nav mesh with the path finder once it exists; true
+    // when done (or there is none).
+    bool RegisterNavMeshes();
     void WatchZones(GameObjHandle hero);
     // Sends the button help bar the arena's labels on layer 1 (0 clears them).
     void ShowHelp(uint32_t mask);
@@ -85,6 +88,7 @@ private:
     uint32_t muiWatcherCount;
     bool mbBegun;
     bool mbPlaced;
+    bool mbNavMeshes = false;
     bool mbCamerasTaken;
     // The start point the hero was placed at, the level's kill height (NaN: none given) and
     // whether the respawn point itself lies below it (then nobody is caught).
