@@ -1511,7 +1511,7 @@ tools::PakGameObj Hero() {
           kMarkableBrickSurface);  // through the cameras' own surfaces (walls, beam) and the marked bricks
     tools::AppendColVolume(o.physic.volumeData, capsule);
     // The right hand's combat primitive HeroFist: a sphere ahead at chest height, switched on
-    // only while a punch's window is open (no mass, no ground).
+    // only while a punch's window is open (no weight, no ground).
     tools::ColVolume fist;
     fist.type = 0;
     fist.a = 0.35f;
@@ -1520,14 +1520,15 @@ tools::PakGameObj Hero() {
     fist.primFlags = 0;
     fist.objFlags = 0;
     fist.envFlags = 0;
-    fist.mass = false;
+    fist.massWeight = 0.0f;  // the body's mass and its centre stay the capsule's
     fist.crc = true;
     fist.crcValue = tools::PakCrc("HeroFist");
     tools::AppendColVolume(o.physic.volumeData, fist);
+    // Only the fist is found by its name: the capsule's table entry stays as the hero had it
+    // alone, so the hero's body keeps its collision flags.
     o.physic.volumeCount = 2;
     o.physic.volumeEntries = 2;
-    o.physic.volumeTable = {{capsule.crcValue, 0}, {fist.crcValue, 1}};
-    if (o.physic.volumeTable[0].first > o.physic.volumeTable[1].first) std::swap(o.physic.volumeTable[0], o.physic.volumeTable[1]);
+    o.physic.volumeTable = {{0, 0}, {fist.crcValue, 1}};
     o.hasLogic = true;
     o.logic.className = "DemoHeroVK";
     o.logic.hasParamBlock = true;

@@ -4,7 +4,8 @@
 // more along the hero's forward (+Z) within 1 s under a freeze frame (the time scale 0.100 within
 // 2 frames of the hit, back at 1.000 within 0.3 s). The combo counter (upper screen) is blank
 // before the first hit, shows a number after the second and another after the third, and is
-// blank again when it times out 2 s (game time) after the last hit. Every hit is heard: the
+// blank again when it times out 2 s (game time) after the last hit. DummyB (health 30) dies at the
+// next combo's finisher: the kill freeze starts and its request is removed again. Every hit is heard: the
 // dummy's thud starts within its line's frame in the WAV (over the level's steady tone).
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 200), "--log",
+                                                        "--frames", std::to_string(offset + 620), "--log",
                                                         "heroframe,combat,timescale,gamehud", "--wav", wav},
                                                        dir.Path() + "/png", kCombatPngEvery),
                                  err));
@@ -161,6 +162,14 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
         EXPECT_GT(Counter(d, lines[size_t(timeout)].frame - 6).light, 0);
         EXPECT_EQ(Counter(d, lines[size_t(timeout)].frame + 6).light, 0) << "blank after the timeout";
     }
+    // DummyB: killed by the first combo's finisher, the kill freeze asked of the hero and its
+    // request (owner 0xF0F0F0F0) removed again.
+    const int killed = FindLine(lines, "dummy DummyB killed", size_t(hits[2]));
+    ASSERT_GT(killed, 0);
+    const int freezeKill = FindLine(lines, " freeze kill ", size_t(killed));
+    ASSERT_GT(freezeKill, killed);
+    EXPECT_LE(lines[size_t(freezeKill)].frame - lines[size_t(killed)].frame, 1);
+    EXPECT_GT(FindLine(lines, "request 0xF0F0F0F0 removed", size_t(freezeKill)), freezeKill);
     // Every hit heard: the dummy's thud starts within the hit line's frame over the level's
     // steady tone.
     std::set<int> blows;

@@ -22,6 +22,9 @@ namespace {
 // The kill freeze the dummy asks of its attacker: scale, hold, blend in, blend out, end factor.
 constexpr float kKillFreeze[5] = {0.1f, 0.3f, 0.02f, 0.05f, 1.0f};
 constexpr float kMovingSpeed = 0.05f;
+constexpr float kFriction = 1.0f;
+constexpr float kLinearDamping = 0.9f;
+constexpr uint32_t kCombatTargetType = 0;
 constexpr uint32_t kOffHealth = 12;
 constexpr uint32_t kOffClass = 16;
 constexpr uint32_t kSoundResourceType = 12;
@@ -62,6 +65,15 @@ void DemoCombatDummy::Init() {
     gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kObjectGroup);
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
+    mTargeting.RegisterTarget(mhSelf, kCombatTargetType, 0);
+    // Its feet grip the ground and its weight drags: a push slides it a few metres at most.
+    if (gpAPIPhysic != nullptr) {
+        PSPhysicParams params;
+        gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+        params.fFriction = kFriction;
+        params.fLinearDamping = kLinearDamping;
+        gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, params);
+    }
 }
 
 const char* DemoCombatDummy::Name() {
@@ -132,6 +144,9 @@ void DemoCombatDummy::TakeHit(const void* data) {
         gpAPILogic->SendMessage(hit.hAttacker, nullptr, kMsg_EnemyKilledFreezeFrame, freeze);
     }
     EnemyGroupManager::UnregisterCombatEnemy(self);
+    mTargeting.UnregisterTarget(TargetingModule::kTypeCount);
+    // No longer an enemy: later blows pass it by.
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->RemoveGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
 }
 
 int32_t DemoCombatDummy::HandleMessage(uint32_t message, void* data) {
