@@ -111,6 +111,10 @@ const std::vector<Area>& Areas() {
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",
          "the hero's HUD: three hits shrink the health bar behind its trail, a full heal, the gauge filled twice, a combo counted", true},
+        // Far east, beside the HUD's way, a yard of its own (ground at 0): three training dummies
+        // and a platform 1.5 m high with a ramp up to it.
+        {"HeroCombat", 1184.0f, 1204.0f, -5.0f, 45.0f, 1194.0f, 0.0f, "hero-combat",
+         "the hero's combos: three punches on a dummy, the finisher's knock-back and freeze, a kill, a combo at a ledge", true},
         // Far west, a yard of its own (ground at 0): pads the hero walks over in turn, a sequence,
         // a countdown clock, a flash, two beacons and a button post.
         {"Wiring", -1010.0f, -990.0f, -5.0f, 55.0f, -1000.0f, 0.0f, "wiring",

@@ -27,6 +27,7 @@
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroCombatAnims.h"
 #include "Tools/MakeDemo/ArenaGround.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
@@ -61,6 +62,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 #include "Tools/MakeDemo/WalkRoutes.h"
+#include "Tools/MakeDemo/HeroCombatArea.h"
 #include "Tools/MakeDemo/HeroHudArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/AimArea.h"
@@ -261,7 +263,7 @@ BlockContent HeroParamsBlock() {
     for (const auto& [at, v] : herozip::HeroZipTuning()) hero.F32(at, v);
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
-        {16, kNone}, {17, kNone}, {18, kNone}, {19, kNone},                  // tuned primitives: none
+        {16, tools::PakCrc("HeroFist")}, {17, kNone}, {18, kNone}, {19, kNone},  // the right hand's combat primitive
         {35, 0xE02B7F67u}, {36, 0x1A244204u},                                // the hands (entries 29, 30)
         {37, 0xE02B7F67u}, {38, 0x1A244204u},                                // the swinging hands (entries 9, 10)
         {61, tools::kHeroPelvisCRC}, {62, tools::PakCrc("HeroCapsule")}, {63, tools::PakCrc("HeroHead")},
@@ -269,6 +271,7 @@ BlockContent HeroParamsBlock() {
         {85, tools::kHeroChestCRC}};
     for (const auto& [word, v] : words) hero.U32(4 * word, v);
     hero.U32(0x230, tools::PakCrc("HeroHealth"));
+    hero.U32(0x224, tools::PakCrc("DemoPunch"));  // the sound of a blow landing
     hero.U32(0x284, tools::PakCrc("HeroGrunts"));  // tuning word 161: the grunt block
     for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
     hero.U32(0x298, 0);
@@ -294,9 +297,12 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
     grunts.U32(20, kGruntStride);
     for (uint32_t t = 0; t < kGruntTypes; ++t) {
         const size_t at = 20 + size_t(t) * kGruntStride;
-        grunts.U32(at + 12, tools::PakCrc("DemoGruntHello"));
-        grunts.U32(at + 16, tools::PakCrc("DemoBeep"));
-        grunts.U32(at + 20, tools::PakCrc("DemoGruntHello"));
+        // The combat grunts (0 as a move starts, 49 as its blow swings) are silent: the blows
+        // are heard.
+        const bool combat = t == 0 || t == 49;
+        grunts.U32(at + 12, combat ? kNone : tools::PakCrc("DemoGruntHello"));
+        grunts.U32(at + 16, combat ? kNone : tools::PakCrc("DemoBeep"));
+        grunts.U32(at + 20, combat ? kNone : tools::PakCrc("DemoGruntHello"));
         grunts.U32(at + 24, 1), grunts.U32(at + 28, 1), grunts.U32(at + 32, 0);
     }
     entries.push_back(grunts.Entry(tools::PakCrc("HeroGrunts")));
@@ -605,6 +611,7 @@ tools::ColMapData ArenaCollision() {
     wiring::AddWiringGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
+    herocombatarea::AddHeroCombatGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
@@ -1473,6 +1480,8 @@ tools::PakGameObj Hero() {
     o.recordWords.push_back({276, tools::PakCrc(tools::kHeroTree)});
     o.refResources = {{3, tools::PakCrc("HeroMesh")}};  // geometry: its streamed data loads with it
     for (const tools::PakResource& cue : tools::HeroAnimCues()) o.refResources.push_back({23, cue.crc});
+    for (const tools::PakResource& cue : tools::HeroCombatCues()) o.refResources.push_back({23, cue.crc});
+    o.refResources.push_back({12, tools::PakCrc("DemoPunch")});  // the blow's samples load with the hero
     o.hasPhysic = true;
     o.physic.physicDistance = 50.0f;
     o.physic.hasVolumes = true;
@@ -1489,6 +1498,25 @@ tools::PakGameObj Hero() {
         ~(kCameraOnlySurface |
           kMarkableBrickSurface);  // through the cameras' own surfaces (walls, beam) and the marked bricks
     tools::AppendColVolume(o.physic.volumeData, capsule);
+    // The right hand's combat primitive HeroFist: a sphere ahead at chest height, switched on
+    // only while a punch's window is open (no weight, no ground).
+    tools::ColVolume fist;
+    fist.type = 0;
+    fist.a = 0.35f;
+    fist.local[13] = 1.2f;
+    fist.local[14] = 0.55f;
+    fist.primFlags = 0;
+    fist.objFlags = 0;
+    fist.envFlags = 0;
+    fist.massWeight = 0.0f;  // the body's mass and its centre stay the capsule's
+    fist.crc = true;
+    fist.crcValue = tools::PakCrc("HeroFist");
+    tools::AppendColVolume(o.physic.volumeData, fist);
+    // Only the fist is found by its name: the capsule's table entry stays as the hero had it
+    // alone, so the hero's body keeps its collision flags.
+    o.physic.volumeCount = 2;
+    o.physic.volumeEntries = 2;
+    o.physic.volumeTable = {{0, 0}, {fist.crcValue, 1}};
     o.hasLogic = true;
     o.logic.className = "DemoHeroVK";
     o.logic.hasParamBlock = true;
@@ -1714,6 +1742,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     herohudarea::AddHeroHudArea(objects, classes);
+    herocombatarea::AddHeroCombatObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);

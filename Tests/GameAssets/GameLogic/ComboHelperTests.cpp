@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -273,6 +274,52 @@ TEST(ComboHelper, DamagedAndOversizedDataStaysInBounds) {
         set.Load(cut.data());
         EXPECT_LE(set.Moves().size(), 6u);
         if (n == whole.size()) EXPECT_EQ(set.Moves().size(), 6u);
+    }
+}
+
+// The hero's moveset read back: the blows' hit definitions (the damage in the flags word), the
+// finisher's freeze record, the range and the sequence; every cut of the block reads within it
+// (the sanitizer build watches) and a freeze that survives holds finite values.
+TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
+    const std::vector<uint8_t> whole = tools::WithSizeWord(tools::ComboMovesetBlock(tools::HeroMoves()));
+    ComboMoveset set;
+    ASSERT_TRUE(set.Load(whole.data()));
+    ASSERT_EQ(set.Moves().size(), 4u);
+    struct Case {
+        uint32_t node, type, damage;
+        float force;
+        bool freeze;
+    };
+    const Case cases[] = {{1, 2, 10, 1.0f, false}, {2, 2, 10, 1.0f, false}, {3, 5, 20, 4.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        const CombatMoveArgs& m = set.Moves()[c.node];
+        EXPECT_EQ(m.uiNode, c.node);
+        EXPECT_EQ(m.hit.uiType, c.type);
+        EXPECT_EQ(m.hit.uiFlags, c.damage);
+        EXPECT_FLOAT_EQ(m.hit.fForce, c.force);
+        EXPECT_EQ(m.hit.bFreeze, c.freeze);
+        EXPECT_FLOAT_EQ(m.fConnectOffset, tools::kHeroPunchConnect);
+        EXPECT_FLOAT_EQ(m.fOptimalRange, tools::kHeroPunchReach);
+        EXPECT_NE(m.auiSequenceCRC[1], 0xFFFFFFFFu);
+    }
+    // Stored as hold, scale, blend in, blend out.
+    const float* f = set.Moves()[3].hit.afFreezeFields;
+    EXPECT_FLOAT_EQ(f[0], 0.1f);
+    EXPECT_FLOAT_EQ(f[1], 0.1f);
+    EXPECT_FLOAT_EQ(f[2], 0.02f);
+    EXPECT_FLOAT_EQ(f[3], 0.05f);
+    EXPECT_EQ(set.Moves()[3].uiShakeIndex, 3u);
+    for (size_t n = 4; n < whole.size(); ++n) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(n));
+        const uint32_t size = uint32_t(n);
+        std::memcpy(cut.data(), &size, 4);
+        ComboMoveset part;
+        part.Load(cut.data());
+        for (const CombatMoveArgs& m : part.Moves()) {
+            if (!m.hit.bFreeze) continue;
+            for (const float v : m.hit.afFreezeFields) EXPECT_TRUE(std::isfinite(v));
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <bit>
 
+#include "BaseUtils/BUCrc.h"
+
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 
 namespace tools {
@@ -21,6 +23,27 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
         b.U32(at, kMoveBytes);
         b.U32(at + 48, m.uiFinisher);
         b.U32(at + 144, m.uiNode);
+        b.U32(at + 16, m.uiShakeIndex);
+        if (m.bHit) {
+            const size_t hit = b.Record({36, 0, 0, m.uiHitType, 1, std::bit_cast<uint32_t>(m.fHitForce), 0, m.uiHitDamage, 0});
+            b.SelfOffset(at + 52, hit);
+            if (m.bFreeze) {
+                // The freeze record's fields in their stored order: hold, scale, blend in, blend out.
+                const float* f = m.afFreeze;
+                b.SelfOffset(hit + 32, b.Record({28, 0, 0, std::bit_cast<uint32_t>(f[1]), std::bit_cast<uint32_t>(f[0]),
+                                                 std::bit_cast<uint32_t>(f[2]), std::bit_cast<uint32_t>(f[3])}));
+            }
+        }
+        if (m.fOptimalRange != 0.0f || m.fConnectOffset != 0.0f) {
+            b.SelfOffset(at + 84, b.Record({32, 0, 0, std::bit_cast<uint32_t>(100.0f), 0, 0,
+                                            std::bit_cast<uint32_t>(m.fOptimalRange), std::bit_cast<uint32_t>(m.fConnectOffset)}));
+        }
+        if (m.auiSequence[0] != 0xFFFFFFFFu || m.auiSequence[1] != 0xFFFFFFFFu || m.auiSequence[2] != 0xFFFFFFFFu ||
+            m.auiSequence[3] != 0xFFFFFFFFu) {
+            // Phases 0, 1, 3, 2 at 12, 16, 20, 24.
+            const uint32_t* q = m.auiSequence;
+            b.SelfOffset(at + 88, b.Record({28, 0, 0, q[0], q[1], q[3], q[2]}));
+        }
         if (m.uiState != 0) {
             const size_t input = b.Record({52, 0, 0, m.uiState, m.uiInput1, m.uiInput2, std::bit_cast<uint32_t>(m.fMinHold),
                                            std::bit_cast<uint32_t>(m.fHoldLimit), uint32_t(m.iMashRate), 0, 0, 0, 0});
@@ -91,6 +114,22 @@ std::vector<ComboMoveDesc> HeroMoves() {
     moves[1] = {.uiNode = 1, .uiState = 1, .uiInput1 = 1, .next = {2}};
     moves[2] = {.uiNode = 2, .uiState = 1, .uiInput1 = 1, .next = {3}};
     moves[3] = {.uiNode = 3, .uiState = 1, .uiInput1 = 1, .uiFinisher = 1};
+    const char* cues[3] = {"HeroPunch1Cue", "HeroPunch2Cue", "HeroPunch3Cue"};
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ComboMoveDesc& m = moves[n];
+        m.bHit = true;
+        m.uiHitDamage = 10;
+        m.fOptimalRange = kHeroPunchReach;
+        m.fConnectOffset = kHeroPunchConnect;
+        m.auiSequence[1] = BUCRCGenerate(cues[n - 1]);
+    }
+    moves[3].uiHitType = 5;
+    moves[3].fHitForce = 4.0f;
+    moves[3].uiHitDamage = 20;
+    moves[3].bFreeze = true;
+    const float freeze[4] = {0.1f, 0.1f, 0.02f, 0.05f};
+    for (int i = 0; i < 4; ++i) moves[3].afFreeze[i] = freeze[i];
+    moves[3].uiShakeIndex = 3;
     return moves;
 }
 

@@ -22,6 +22,21 @@ struct ComboMoveDesc {
     uint32_t uiGroupSlot = 0;      // with uiGroupCRC: every next entry names this group
     uint32_t uiGroupCRC = 0xFFFFFFFFu;
     std::vector<std::pair<uint32_t, uint32_t>> groups;  // per next entry {slot, CRC} (over the above)
+    // The blow (no hit record while bHit is false): type, force, damage; with a freeze, the
+    // freeze-frame record the hit record names {scale, hold, blend in, blend out}.
+    bool bHit = false;
+    uint32_t uiHitType = 2;
+    float fHitForce = 1.0f;
+    uint32_t uiHitDamage = 0;
+    bool bFreeze = false;
+    float afFreeze[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The range record (none while both are 0): the optimal range (the distance the move's
+    // animation covers) and the connect offset it stops short of the target.
+    float fOptimalRange = 0.0f;
+    float fConnectOffset = 0.0f;
+    uint32_t uiShakeIndex = 0xFFFFFFFFu;
+    // The sequence's animation cue CRCs of phases 0-3 (none while all are 0xFFFFFFFF).
+    uint32_t auiSequence[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 
 // The block without its size word (as NamedParamBlock and the logic sandbox take it).
@@ -34,8 +49,13 @@ std::vector<uint8_t> WithSizeWord(const std::vector<uint8_t>& block);
 // "TraceMoves": 0 -> 1 -> 2 -> 3 on presses of input 1 (3 a finisher); 0 -> 4 holding input 2
 // 0.5 s (hold limit 0.5 s); 0 -> 5 mashing input 4 at 4 taps/s or more.
 std::vector<ComboMoveDesc> TraceMoves();
-// "HeroMoves": 0 -> 1 -> 2 -> 3 on presses of input 1 (3 a finisher).
+// "HeroMoves": 0 -> 1 -> 2 -> 3 on presses of input 1 (3 a finisher): three punches, each the
+// one phase of its cue (HeroPunch1Cue ...); 1 and 2 type 2, force 1, damage 10; 3 type 5,
+// force 4, damage 20 with a freeze {0.1, 0.1, 0.02, 0.05} and shake 3; each stops 0.8 m short of
+// its target, its animation covering 0.7 m.
 std::vector<ComboMoveDesc> HeroMoves();
+constexpr float kHeroPunchReach = 0.7f;
+constexpr float kHeroPunchConnect = 0.8f;
 
 // A combo score block: patterns {nodes, base points, multiplier} and the five rank limits.
 struct ComboPatternDesc {

@@ -29,6 +29,9 @@
 
 namespace tools {
 
+// The node of HeroTree the combo moves' sequences play on (over the body node):
+// "HeroComboSequence".
+constexpr uint32_t kHeroComboNode = 0x1CE9FEABu;
 // The top node of HeroTree that the hero's procedural bone driver plays on.
 constexpr uint32_t kHeroProcUserNode = 0xF1C720B4u;
 // The crawl's speed layer (the gait) and turn layer, just under it.

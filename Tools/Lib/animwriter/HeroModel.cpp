@@ -6,6 +6,7 @@
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroCombatAnims.h"
 
 namespace tools {
 
@@ -164,7 +165,10 @@ HeroModelPatches WriteHeroLook(PakWriter& w, const std::string& name, uint32_t c
 }
 
 HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
-    HeroModelPatches p = WriteHeroLook(w, name, 0, {});
+    ModelBone mover;
+    mover.name = kHeroMoverBone;
+    mover.parent = 0;
+    HeroModelPatches p = WriteHeroLook(w, name, 0, {mover});
     std::vector<AnimClip> clips = HeroClips();
     for (const AnimClip& c : HeroAnimClips()) clips.push_back(c);
     for (const AnimClip& c : clips) {
@@ -177,7 +181,9 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
         p.clips.push_back(e);
     }
     p.clipPatches = WriteStreamedLibrary(w, kHeroAnimLib, p.clips);
-    WriteLibrary(w, kHeroCueLib, HeroAnimCues());
+    std::vector<PakResource> cues = HeroAnimCues();
+    for (const PakResource& c : HeroCombatCues()) cues.push_back(c);
+    WriteLibrary(w, kHeroCueLib, cues);
     WriteLibrary(w, kHeroTreeLib, HeroAnimTrees());
     return p;
 }

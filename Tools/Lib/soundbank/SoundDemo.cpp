@@ -44,7 +44,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -90,6 +90,13 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         // of periods so that it loops without a click.
         samples.push_back(Entry("FxLoop", {}));
         samples.back().streamed = SampleStreamed({Sine(3200, 0.5f, kRate, 0.06f)}, kRate);
+        // A blow landing: a short loud burst of noise; the dummy's thud: a low tone.
+        samples.push_back(Entry("Punch", {}));
+        samples.back().streamed = SampleStreamed({NoiseBurst(0.06f, kRate, 7, 0.6f)}, kRate);
+        samples.push_back(Entry("Thud", {}));
+        samples.back().streamed = SampleStreamed({Sine(110, 0.12f, kRate, 0.4f)}, kRate);
+        samples.push_back(Entry("ThudHeavy", {}));
+        samples.back().streamed = SampleStreamed({Sine(110, 0.2f, kRate, 0.8f)}, kRate);
     }
     std::vector<tools::PakStreamedEntry> sounds = {
         Entry("DemoBeep", SoundBody(OneSample("SFX", "Beep"))),
@@ -112,6 +119,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoChime", SoundBody(OneSample("SFX", "Chime", 0x80000000u))));
         sounds.push_back(Entry("DemoHum", SoundBody(OneSample("SFX", "Hum", 0x80000000u | 1u << 2))));
         sounds.push_back(Entry("DemoFxLoop", SoundBody(OneSample("SFX", "FxLoop", 1u << 2))));
+        sounds.push_back(Entry("DemoPunch", SoundBody(OneSample("SFX", "Punch"))));
+        sounds.push_back(Entry("DemoThud", SoundBody(OneSample("SFX", "Thud"))));
+        sounds.push_back(Entry("DemoThudHeavy", SoundBody(OneSample("SFX", "ThudHeavy"))));
     }
     Cue beep;
     beep.sounds = {"DemoBeep"};
@@ -150,6 +160,11 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue fxLoop;
         fxLoop.sounds = {"DemoFxLoop"};
         cues.push_back(Entry("DemoFxLoop", CueBody(fxLoop), 6));
+        for (const char* blow : {"DemoPunch", "DemoThud", "DemoThudHeavy"}) {
+            Cue cue;
+            cue.sounds = {blow};
+            cues.push_back(Entry(blow, CueBody(cue), 6));
+        }
     }
     tools::WriteStreamedLibrary(w, kChunk_AudioRPCLib, rpc);
     tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, cats);

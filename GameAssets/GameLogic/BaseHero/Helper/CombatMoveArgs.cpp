@@ -1,6 +1,7 @@
 // Bounded reading of moveset and node-list blocks into native move records.
 #include "GameAssets/GameLogic/BaseHero/Helper/CombatMoveArgs.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/ParamRecordView.h"
@@ -28,6 +29,13 @@ CombatHitDef ReadHit(const RecordView& h) {
     d.fForce = h.F32(20, d.fForce);
     d.uiThird = h.U32(24, d.uiThird);
     d.uiFlags = h.U32(28, d.uiFlags);
+    if (const RecordView freeze = h.Ref(32); freeze.Valid() && freeze.Size() >= 28) {
+        d.bFreeze = true;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const float f = freeze.F32(12 + 4 * i);
+            d.afFreezeFields[i] = std::isfinite(f) ? f : 0.0f;
+        }
+    }
     return d;
 }
 

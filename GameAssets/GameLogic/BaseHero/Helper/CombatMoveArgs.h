@@ -23,13 +23,17 @@ struct CombatFlagList {
     bool bHasZero = false;
 };
 
-// A hit definition of a move: the five fields the hit records take.
+// A hit definition of a move: the five fields the hit records take, and the freeze frame the
+// blow asks for when it lands (its record's four fields from byte 12: hold, scale, blend in,
+// blend out; absent when the record is missing or lies outside the block).
 struct CombatHitDef {
     uint32_t uiType = 2;
     uint32_t uiSecond = 1;
     float fForce = 1.0f;
     uint32_t uiThird = 0;
     uint32_t uiFlags = 0;
+    bool bFreeze = false;
+    float afFreezeFields[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // One entry of a move's next-move list: a node, or the nodes of a group's node-list block.

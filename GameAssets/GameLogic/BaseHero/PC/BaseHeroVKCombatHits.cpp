@@ -175,7 +175,15 @@ void BaseHeroVK::ApplyDamageToTarget(const PhysicPrimCollision_MsgData& contact,
         move.hPickedObject = kInvalidGameObjHandle;
     }
     ApplyDamageModifyCurrentHitData(contact, hit, point, dir);
-    if ((HitGroupMask(contact.hOther) & kEnemyGroupBit) != 0) ApplyDamage(contact.hOther, nullptr, &hit);
+    if ((HitGroupMask(contact.hOther) & kEnemyGroupBit) != 0) {
+        ApplyDamage(contact.hOther, nullptr, &hit);
+        // A blow whose hit definition names a freeze frame slows the game as it lands (once per
+        // move).
+        if (move.pMove != nullptr && move.pMove->hit.bFreeze) {
+            const combatflow::FreezeValues freeze = combatflow::FillMissing({}, move.pMove->hit.afFreezeFields);
+            ApplyFreezeFrameTimeScale(freeze, false, 1.0f);
+        }
+    }
     if (gpAPILogic != nullptr) {
         gpAPILogic->PostDelayedMessage(mhSelf, nullptr, kMsg_HitFlushCombatTarget, nullptr, 0, 0, MsgTimeDelayTypes_e(2), 0.0f, 0);
     }

@@ -25,7 +25,9 @@ namespace {
 
 // Custom moves by node.
 constexpr uint32_t kLoopNoState = 0xFFFF;
-constexpr uint32_t kComboSequenceCue = 0x4542D05E;
+// The hero tree's node the moves' sequences play on, over the body node (apart from the web
+// grab's near node, which a tree without the grab's distance blender must not hold).
+constexpr uint32_t kComboSequenceCue = 0x1CE9FEAB;
 constexpr uint32_t kNode_Grab = 55;
 constexpr uint32_t kNode_GrabRefused = 56;
 constexpr uint32_t kNode_AerialSlam = 57;

@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -19,8 +22,12 @@ namespace {
 // The kill freeze the dummy asks of its attacker: scale, hold, blend in, blend out, end factor.
 constexpr float kKillFreeze[5] = {0.1f, 0.3f, 0.02f, 0.05f, 1.0f};
 constexpr float kMovingSpeed = 0.05f;
+constexpr float kFriction = 1.0f;
+constexpr float kLinearDamping = 0.9f;
+constexpr uint32_t kCombatTargetType = 0;
 constexpr uint32_t kOffHealth = 12;
 constexpr uint32_t kOffClass = 16;
+constexpr uint32_t kSoundResourceType = 12;
 
 // A query's answer, written only into a payload that holds it.
 template <class T>
@@ -51,11 +58,22 @@ DemoCombatDummy::~DemoCombatDummy() { EnemyGroupManager::UnregisterCombatEnemy(m
 
 void DemoCombatDummy::Init() {
     BaseLogic::Init();
+    // The demo's dummies by name in the log.
+    for (const char* name : {"DummyA", "DummyB", "DummyC"}) camlog::AddKnownName(name);
     if (gpAPIGameObj == nullptr) return;
     gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
     gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kObjectGroup);
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
+    mTargeting.RegisterTarget(mhSelf, kCombatTargetType, 0);
+    // Its feet grip the ground and its weight drags: a push slides it a few metres at most.
+    if (gpAPIPhysic != nullptr) {
+        PSPhysicParams params;
+        gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+        params.fFriction = kFriction;
+        params.fLinearDamping = kLinearDamping;
+        gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, params);
+    }
 }
 
 const char* DemoCombatDummy::Name() {
@@ -98,6 +116,14 @@ void DemoCombatDummy::TakeHit(const void* data) {
         const BUVector3 push(dx * kPushPerForce * force, kPushUp, dz * kPushPerForce * force);
         gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, push);
     }
+    // The thud, louder for a heavy blow.
+    if (gpAPIResource != nullptr) {
+        const char* thud = (hit.uiFlags & kHeavyFlag) != 0 ? "DemoThudHeavy" : "DemoThud";
+        const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(kSoundResourceType, BUCRCGenerate(thud));
+        if (cue != ResourceHandle(-1)) {
+            FXUtil::StartSoundEvent(self, nullptr, cue, 0, ResourceHandle(-1), false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
+        }
+    }
     HitDataResult result;
     result.uiWord = hit.uiTagValue;
     result.ucCode = HitDataResult::kCode_Taken;
@@ -118,6 +144,9 @@ void DemoCombatDummy::TakeHit(const void* data) {
         gpAPILogic->SendMessage(hit.hAttacker, nullptr, kMsg_EnemyKilledFreezeFrame, freeze);
     }
     EnemyGroupManager::UnregisterCombatEnemy(self);
+    mTargeting.UnregisterTarget(TargetingModule::kTypeCount);
+    // No longer an enemy: later blows pass it by.
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->RemoveGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
 }
 
 int32_t DemoCombatDummy::HandleMessage(uint32_t message, void* data) {

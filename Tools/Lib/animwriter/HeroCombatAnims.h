@@ -1,0 +1,26 @@
+// The hero's punches for the game ROM: three full-body clips of the walker, each the one phase of
+// its cue ("HeroPunch1Cue" to "HeroPunch3Cue", found by CRC as the moves' sequences name them).
+// Each steps kHeroPunchStep forward on the mover bone (root motion) by the time the fist is out, and
+// carries the combat events: a new swing, the next-move window, the right-hand primitive switched
+// on, the contact, the ready window; the finisher's blow is marked heavy before its swing.
+#pragma once
+
+#include <vector>
+
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
+
+namespace tools {
+
+constexpr float kHeroPunchStep = 0.7f;
+// The hero's bone that carries the punches' root motion: a child of the root at the origin that
+// no vertex follows (the root motion starts at the origin).
+inline constexpr const char* kHeroMoverBone = "HeroMover";
+// The jabs' length and the finisher's; the fist is out at 0.2 s.
+constexpr float kHeroJabLength = 0.4f, kHeroFinisherLength = 0.5f;
+constexpr float kHeroPunchContact = 0.2f;
+
+std::vector<AnimClip> HeroCombatClips();
+std::vector<PakResource> HeroCombatCues();
+
+}  // namespace tools
