@@ -101,6 +101,10 @@ public:
         uint32_t minLevel, maxLevel;
         bool lod, magLinear, minLinear, mipLinear;
         float lodWidth, lodHeight, lodBias;  // what Lod reads: the base size and the bias
+        // Each level's size and where its texels start, counted in texels from level minLevel's,
+        // for samplers reading several levels from one base; 0 sizes for a level they cannot
+        // reach so.
+        int32_t baseWidth[16], baseHeight[16], baseOffset[16];
     };
     bool DirectLevels(DirectMap& out) const;
 
@@ -249,6 +253,12 @@ private:
     float Lookup(unsigned table, unsigned input, float n_h, float v_h, float n_v, float l_n, float sp) const;
     // Lookup for eight lanes of inputs (n_h, v_h, n_v, l_n, sp in that order).
     void LookupGroup(unsigned table, unsigned input, const float* const* inputs, float* out) const;
+    // ShadeGroup's body, compiled once for the baseline and once for AVX2 (the same operations
+    // in wider vectors, so the same bytes).
+    void ShadeGroupOf(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
+                      uint8_t (*primary)[4], uint8_t (*secondary)[4]) const;
+    void ShadeGroupAvx2(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
+                        uint8_t (*primary)[4], uint8_t (*secondary)[4]) const;
     bool mEnabled = false;
     const GpuLightingTables* mTables;
     Light mLights[8];
