@@ -239,8 +239,7 @@ void GpuLightingSetup::Shade(const float* quat, const float* view, const uint8_t
     primary[3] = LightByte(primaryAlpha), secondary[3] = LightByte(secondaryAlpha);
 }
 
-[[gnu::always_inline]] inline void GpuLightingSetup::LookupGroup(unsigned table, unsigned k, const float* const* inputs,
-                                                                 float* out) const {
+void GpuLightingSetup::LookupGroup(unsigned table, unsigned k, const float* const* inputs, float* out) const {
     static constexpr float kZero[kLanes] = {};
     const float* const in = mInputs[k] <= 4 ? inputs[mInputs[k]] : kZero;
     unsigned index[kLanes];
@@ -263,42 +262,9 @@ void GpuLightingSetup::Shade(const float* quat, const float* view, const uint8_t
     for (unsigned j = 0; j < kLanes; ++j) out[j] = mScales[k] * (value[index[j]] + delta[index[j]] * frac[j]);
 }
 
-#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__)) && !defined(VK_SOFTGPU_NO_AVX2)
-namespace {
-const bool kLightingAvx2 = __builtin_cpu_supports("avx2");
-}  // namespace
-
-[[gnu::target("avx2")]] void GpuLightingSetup::ShadeGroupAvx2(const float (*quat)[kLanes], const float (*view)[kLanes],
-                                                              const uint8_t (*bump)[4], uint8_t (*primary)[4],
-                                                              uint8_t (*secondary)[4]) const {
-    ShadeGroupOf(quat, view, bump, primary, secondary);
-}
-
-void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
-                                  uint8_t (*primary)[4], uint8_t (*secondary)[4]) const {
-    if (kLightingAvx2) {
-        ShadeGroupAvx2(quat, view, bump, primary, secondary);
-    } else {
-        ShadeGroupOf(quat, view, bump, primary, secondary);
-    }
-}
-#else
-void GpuLightingSetup::ShadeGroupAvx2(const float (*quat)[kLanes], const float (*view)[kLanes],
-                                      const uint8_t (*bump)[4], uint8_t (*primary)[4], uint8_t (*secondary)[4]) const {
-    ShadeGroupOf(quat, view, bump, primary, secondary);
-}
-
-void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
-                                  uint8_t (*primary)[4], uint8_t (*secondary)[4]) const {
-    ShadeGroupOf(quat, view, bump, primary, secondary);
-}
-#endif
-
 // Shade's steps with each value in eight lanes (the lights' own values shared).
-[[gnu::always_inline]] inline void GpuLightingSetup::ShadeGroupOf(const float (*quat)[kLanes],
-                                                                  const float (*view)[kLanes],
-                                                                  const uint8_t (*bump)[4], uint8_t (*primary)[4],
-                                                                  uint8_t (*secondary)[4]) const {
+void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
+                                  uint8_t (*primary)[4], uint8_t (*secondary)[4]) const {
     constexpr unsigned L = kLanes;
     float q[4][L];
     for (unsigned j = 0; j < L; ++j) {
@@ -327,7 +293,7 @@ void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*vie
         Rotate(qj, sj, nj);
         n[0][j] = nj[0], n[1][j] = nj[1], n[2][j] = nj[2];
     }
-    auto normalise = [](float (*x)[L]) __attribute__((always_inline)) {
+    auto normalise = [](float (*x)[L]) {
         for (unsigned j = 0; j < L; ++j) {
             const float ll = x[0][j] * x[0][j] + x[1][j] * x[1][j] + x[2][j] * x[2][j];
             if (ll > 0.0f) {
@@ -336,7 +302,7 @@ void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*vie
             }
         }
     };
-    auto dot = [](const float (*a)[L], const float (*b)[L], float* out) __attribute__((always_inline)) {
+    auto dot = [](const float (*a)[L], const float (*b)[L], float* out) {
         for (unsigned j = 0; j < L; ++j) out[j] = a[0][j] * b[0][j] + a[1][j] * b[1][j] + a[2][j] * b[2][j];
     };
     for (unsigned c = 0; c < 3; ++c) std::memcpy(v[c], view[c], sizeof v[c]);
@@ -386,7 +352,7 @@ void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*vie
             for (unsigned j = 0; j < L; ++j) atten[j] *= s[j];
         }
         float d0[L], d1[L], refl[3][L];
-        auto table = [&](unsigned k, float* out, const float* otherwise) __attribute__((always_inline)) {
+        auto table = [&](unsigned k, float* out, const float* otherwise) {
             if (mUse[k]) {
                 LookupGroup(kTableId[k], k, inputs, out);
             } else {
