@@ -1591,11 +1591,23 @@ struct SpanPickLanes {
     } else {
         p.l0 = _mm256_min_epi32(_mm256_cvttps_epi32(level), maxLevel);
         p.l1 = _mm256_min_epi32(_mm256_add_epi32(p.l0, _mm256_set1_epi32(1)), maxLevel);
-        p.f = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(level, _mm256_cvtepi32_ps(p.l0)), _mm256_set1_ps(256.0f)));
+        const __m256 frac = _mm256_sub_ps(level, _mm256_cvtepi32_ps(p.l0));
+        p.f = _mm256_cvttps_epi32(_mm256_mul_ps(frac, _mm256_set1_ps(256.0f)));
         p.f = _mm256_andnot_si256(p.mag, p.f);
     }
     p.l0 = _mm256_blendv_epi8(p.l0, minLevel, p.mag), p.l1 = _mm256_blendv_epi8(p.l1, minLevel, p.mag);
     return p;
+}
+
+// Eight 32-bit lanes to and from 32-byte aligned memory, and the lanes' sign bits as a mask.
+[[gnu::target("avx2"), gnu::always_inline]] inline void SpanStore8Avx2(int32_t* p, __m256i v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanLoad8Avx2(const int32_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned SpanLaneMaskAvx2(__m256i v) {
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
 }
 
 // Entry i of a 16-entry table for each lane.
@@ -1636,12 +1648,10 @@ struct SpanLevelLanes {
             _mm256_and_si256(_mm256_cmpeq_epi32(lo.l0, hi.l0), _mm256_cmpeq_epi32(lo.l1, hi.l1)),
             _mm256_and_si256(_mm256_cmpeq_epi32(lo.f, hi.f), _mm256_cmpeq_epi32(lo.mag, hi.mag)));
         l0 = lo.l0, l1 = lo.l1, f = lo.f, mag = lo.mag;
-        const unsigned scalar = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(same, _mm256_set1_epi32(-1))))) |
-                                unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(odd)));
+        const unsigned scalar = (~SpanLaneMaskAvx2(same) & 0xFFu) | SpanLaneMaskAvx2(odd);
         if (scalar & lanes) {
             alignas(32) int32_t pl0[kSpanChunk], pl1[kSpanChunk], pf[kSpanChunk], pmag[kSpanChunk];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(pl0), l0), _mm256_store_si256(reinterpret_cast<__m256i*>(pl1), l1);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(pf), f), _mm256_store_si256(reinterpret_cast<__m256i*>(pmag), mag);
+            SpanStore8Avx2(pl0, l0), SpanStore8Avx2(pl1, l1), SpanStore8Avx2(pf, f), SpanStore8Avx2(pmag, mag);
             for (unsigned j = 0; j < kSpanChunk; ++j) {
                 if (!((scalar & lanes) >> j & 1)) continue;
                 const float dj[6] = {d[0][j], d[1][j], d[2][j], d[3][j], d[4][j], d[5][j]};
@@ -1651,15 +1661,12 @@ struct SpanLevelLanes {
                 pf[j] = pick.blend ? pick.f : 0;
                 pmag[j] = 0;  // linear checked here
             }
-            l0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(pl0));
-            l1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(pl1));
-            f = _mm256_load_si256(reinterpret_cast<const __m256i*>(pf));
-            mag = _mm256_load_si256(reinterpret_cast<const __m256i*>(pmag));
+            l0 = SpanLoad8Avx2(pl0), l1 = SpanLoad8Avx2(pl1), f = SpanLoad8Avx2(pf), mag = SpanLoad8Avx2(pmag);
         }
         // The vector picks' filters: magnifying lanes read with the magnification filter, the
         // others with the minification one (lanes picked lane by lane are checked above).
         const unsigned vectorLanes = lanes & ~scalar;
-        const unsigned magLanes = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(mag)));
+        const unsigned magLanes = SpanLaneMaskAvx2(mag);
         if ((!m.magLinear && (magLanes & vectorLanes)) || (!m.minLinear && (~magLanes & vectorLanes))) return false;
     }
     // Lanes whose bit is clear in `lanes` take the first set lane's levels (their colours
@@ -1674,15 +1681,15 @@ struct SpanLevelLanes {
     const __m256i w0 = SpanTable16Avx2(m.baseWidth, l0), w1 = SpanTable16Avx2(m.baseWidth, l1);
     const __m256i h0 = SpanTable16Avx2(m.baseHeight, l0), h1 = SpanTable16Avx2(m.baseHeight, l1);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i missing = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(w0, zero), _mm256_cmpeq_epi32(w1, zero)),
-                                            _mm256_or_si256(_mm256_cmpeq_epi32(h0, zero), _mm256_cmpeq_epi32(h1, zero)));
+    const __m256i missing =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(w0, zero), _mm256_cmpeq_epi32(w1, zero)),
+                        _mm256_or_si256(_mm256_cmpeq_epi32(h0, zero), _mm256_cmpeq_epi32(h1, zero)));
     if (!_mm256_testz_si256(missing, missing)) return false;
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.width[0]), w0), _mm256_store_si256(reinterpret_cast<__m256i*>(out.width[1]), w1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.height[0]), h0), _mm256_store_si256(reinterpret_cast<__m256i*>(out.height[1]), h1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.offset[0]), SpanTable16Avx2(m.baseOffset, l0));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.offset[1]), SpanTable16Avx2(m.baseOffset, l1));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.pair),
-                       _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), f), _mm256_slli_epi32(f, 16)));
+    SpanStore8Avx2(out.width[0], w0), SpanStore8Avx2(out.width[1], w1);
+    SpanStore8Avx2(out.height[0], h0), SpanStore8Avx2(out.height[1], h1);
+    SpanStore8Avx2(out.offset[0], SpanTable16Avx2(m.baseOffset, l0));
+    SpanStore8Avx2(out.offset[1], SpanTable16Avx2(m.baseOffset, l1));
+    SpanStore8Avx2(out.pair, _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), f), _mm256_slli_epi32(f, 16)));
     return true;
 }
 
@@ -1739,12 +1746,12 @@ template <uint32_t Format>
             return false;
         }
         alignas(32) int32_t index[4][kSpanChunk], texel[4][kSpanChunk];
-        for (unsigned n = 0; n < 4; ++n) _mm256_store_si256(reinterpret_cast<__m256i*>(index[n]), q.index[n]);
+        for (unsigned n = 0; n < 4; ++n) SpanStore8Avx2(index[n], q.index[n]);
         for (unsigned n = 0; n < 4; ++n) {
             for (unsigned j = 0; j < kSpanChunk; ++j) texel[n][j] = first.data[index[n][j]];
         }
         __m256i c[4];
-        for (unsigned n = 0; n < 4; ++n) c[n] = _mm256_load_si256(reinterpret_cast<const __m256i*>(texel[n]));
+        for (unsigned n = 0; n < 4; ++n) c[n] = SpanLoad8Avx2(texel[n]);
         const __m256i k256 = _mm256_set1_epi32(256);
         const __m256i wx0 = _mm256_sub_epi32(k256, q.ax), wy0 = _mm256_sub_epi32(k256, q.ay);
         const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(c[0], wx0), _mm256_mullo_epi32(c[1], q.ax));
@@ -1752,7 +1759,7 @@ template <uint32_t Format>
         const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wy0), _mm256_mullo_epi32(bottom, q.ay));
         value[k] = _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
     }
-    const __m256i pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(lv.pair));
+    const __m256i pair = SpanLoad8Avx2(lv.pair);
     const __m256i f0 = _mm256_and_si256(pair, _mm256_set1_epi32(0xFFFF)), f1 = _mm256_srli_epi32(pair, 16);
     const __m256i v = _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(value[0], f0), _mm256_mullo_epi32(value[1], f1)),
