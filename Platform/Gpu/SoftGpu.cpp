@@ -1466,12 +1466,17 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
     return true;
 }
 
-// SpanChunkBilinearWordsAvx2 with a level per lane: each lane's size and the offset of its
-// level's texels (in texels from base); wraps the same for every lane.
-[[gnu::target("avx2")]] inline bool SpanChunkBilinearLanesAvx2(const uint8_t* base, const int32_t* width,
-                                                               const int32_t* height, const int32_t* offset,
-                                                               bool repeatS, bool repeatT, const float* s,
-                                                               const float* t, __m256i& words) {
+// The four texels a bilinear read of eight pixels takes, with a level per lane: each lane's
+// size and the offset of its level's texels (in texels from the base); wraps the same for every
+// lane. index[0..3] are the top-left, top-right, bottom-left and bottom-right texels, ax and ay
+// the weights of the right and bottom ones (0..255). False when a weight leaves 0..255.
+struct SpanQuadLanes {
+    __m256i index[4], ax, ay;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline bool SpanQuadLanesAvx2(const int32_t* width, const int32_t* height,
+                                                                           const int32_t* offset, bool repeatS,
+                                                                           bool repeatT, const float* s,
+                                                                           const float* t, SpanQuadLanes& q) {
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(width));
     const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(height));
     const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s), _mm256_cvtepi32_ps(w)), _mm256_set1_ps(0.5f));
@@ -1498,11 +1503,25 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
         off, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row0, 3), rowStride), SpanMortonAvx2(row0, 1)));
     const __m256i r1 = _mm256_add_epi32(
         off, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row1, 3), rowStride), SpanMortonAvx2(row1, 1)));
+    q.index[0] = _mm256_add_epi32(xa, r0), q.index[1] = _mm256_add_epi32(xb, r0);
+    q.index[2] = _mm256_add_epi32(xa, r1), q.index[3] = _mm256_add_epi32(xb, r1);
+    q.ax = ax, q.ay = ay;
+    return true;
+}
+
+// SpanChunkBilinearWordsAvx2 with a level per lane (SpanQuadLanesAvx2's arguments).
+[[gnu::target("avx2")]] inline bool SpanChunkBilinearLanesAvx2(const uint8_t* base, const int32_t* width,
+                                                               const int32_t* height, const int32_t* offset,
+                                                               bool repeatS, bool repeatT, const float* s,
+                                                               const float* t, __m256i& words) {
+    SpanQuadLanes q;
+    if (!SpanQuadLanesAvx2(width, height, offset, repeatS, repeatT, s, t, q)) return false;
+    const __m256i ax = q.ax, ay = q.ay;
     const int* const texels = reinterpret_cast<const int*>(base);
-    const __m256i c0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xa, r0), 4);
-    const __m256i c1 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xb, r0), 4);
-    const __m256i c2 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xa, r1), 4);
-    const __m256i c3 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(xb, r1), 4);
+    const __m256i c0 = _mm256_i32gather_epi32(texels, q.index[0], 4);
+    const __m256i c1 = _mm256_i32gather_epi32(texels, q.index[1], 4);
+    const __m256i c2 = _mm256_i32gather_epi32(texels, q.index[2], 4);
+    const __m256i c3 = _mm256_i32gather_epi32(texels, q.index[3], 4);
     const __m256i k256i = _mm256_set1_epi32(256);
     const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
     const __m256i wy0 = _mm256_sub_epi32(k256i, ay);
@@ -1526,50 +1545,171 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
     return true;
 }
 
+// log2 of eight positive normal floats within 1e-6: SpanLog2Near's exponent and series in
+// single precision.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SpanLog2NearAvx2(__m256 x) {
+    const __m256i bits = _mm256_castps_si256(x);
+    __m256i e = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127));
+    __m256i mant = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x3F800000));
+    const __m256i above = _mm256_cmpgt_epi32(mant, _mm256_set1_epi32(0x3FB504F3));
+    mant = _mm256_sub_epi32(mant, _mm256_and_si256(above, _mm256_set1_epi32(0x00800000)));
+    e = _mm256_sub_epi32(e, above);
+    const __m256 mf = _mm256_castsi256_ps(mant), one = _mm256_set1_ps(1.0f);
+    const __m256 y = _mm256_div_ps(_mm256_sub_ps(mf, one), _mm256_add_ps(mf, one)), y2 = _mm256_mul_ps(y, y);
+    __m256 series = _mm256_add_ps(_mm256_set1_ps(1.0f / 7), _mm256_mul_ps(y2, _mm256_set1_ps(1.0f / 9)));
+    series = _mm256_add_ps(_mm256_set1_ps(1.0f / 5), _mm256_mul_ps(y2, series));
+    series = _mm256_add_ps(_mm256_set1_ps(1.0f / 3), _mm256_mul_ps(y2, series));
+    series = _mm256_mul_ps(y, _mm256_add_ps(one, _mm256_mul_ps(y2, series)));
+    return _mm256_add_ps(_mm256_cvtepi32_ps(e), _mm256_mul_ps(series, _mm256_set1_ps(2.8853900817779268f)));
+}
+
+// SpanPickLevels's footprint along one screen axis for eight pixels, derivatives du, dv.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SpanRadiusAvx2(const GpuTextureUnit::DirectMap& m,
+                                                                          const float* du, const float* dv) {
+    const __m256 w = _mm256_set1_ps(m.lodWidth), h = _mm256_set1_ps(m.lodHeight);
+    const __m256 u = _mm256_loadu_ps(du), v = _mm256_loadu_ps(dv);
+    const __m256 uu = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(u, w), u), w);
+    const __m256 vv = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v, h), v), h);
+    return _mm256_sqrt_ps(_mm256_add_ps(uu, vv));
+}
+
+// SpanPickAt for eight levels of detail: the first level, the second and the weight (0 where
+// the pick does not blend); mag marks the lanes that magnify.
+struct SpanPickLanes {
+    __m256i l0, l1, f, mag;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline SpanPickLanes SpanPickAtAvx2(const GpuTextureUnit::DirectMap& m,
+                                                                                 __m256 lod) {
+    const __m256i minLevel = _mm256_set1_epi32(int32_t(m.minLevel)), maxLevel = _mm256_set1_epi32(int32_t(m.maxLevel));
+    const __m256 level =
+        _mm256_min_ps(_mm256_max_ps(lod, _mm256_set1_ps(float(m.minLevel))), _mm256_set1_ps(float(m.maxLevel)));
+    SpanPickLanes p;
+    p.mag = _mm256_castps_si256(_mm256_cmp_ps(lod, _mm256_setzero_ps(), _CMP_LE_OQ));
+    if (!m.mipLinear || m.maxLevel == m.minLevel) {
+        p.l0 = p.l1 = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_add_ps(level, _mm256_set1_ps(0.5f))), maxLevel);
+        p.f = _mm256_setzero_si256();
+    } else {
+        p.l0 = _mm256_min_epi32(_mm256_cvttps_epi32(level), maxLevel);
+        p.l1 = _mm256_min_epi32(_mm256_add_epi32(p.l0, _mm256_set1_epi32(1)), maxLevel);
+        const __m256 frac = _mm256_sub_ps(level, _mm256_cvtepi32_ps(p.l0));
+        p.f = _mm256_cvttps_epi32(_mm256_mul_ps(frac, _mm256_set1_ps(256.0f)));
+        p.f = _mm256_andnot_si256(p.mag, p.f);
+    }
+    p.l0 = _mm256_blendv_epi8(p.l0, minLevel, p.mag), p.l1 = _mm256_blendv_epi8(p.l1, minLevel, p.mag);
+    return p;
+}
+
+// Eight 32-bit lanes to and from 32-byte aligned memory, and the lanes' sign bits as a mask.
+[[gnu::target("avx2"), gnu::always_inline]] inline void SpanStore8Avx2(int32_t* p, __m256i v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanLoad8Avx2(const int32_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned SpanLaneMaskAvx2(__m256i v) {
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
+}
+
+// Entry i of a 16-entry table for each lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanTable16Avx2(const int32_t* table, __m256i i) {
+    const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table)), i);
+    const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8)), i);
+    return _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7)));
+}
+
+// The levels a group of pixels reads (derivatives d[0..5][lane]) as SpanPickLevels picks them,
+// when every level read is bilinear: for both levels each lane's size and texel offset (from
+// level minLevel's data), and the lane's weights (256 - f) | f << 16 (f = 0 for a lane reading
+// one level). The levels are picked in the vectors: the logarithm worked out near enough to
+// bound it, and a lane whose pick differs across the bound (or whose footprint is zero,
+// subnormal or not finite) picked by SpanPickLevels itself. False when a lane reads a level
+// nearest or one without an offset.
+struct SpanLevelLanes {
+    alignas(32) int32_t width[2][kSpanChunk], height[2][kSpanChunk], offset[2][kSpanChunk], pair[kSpanChunk];
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline bool SpanPickLanesAvx2(const GpuTextureUnit::DirectMap& m,
+                                                                           const float (*d)[kSpanChunk],
+                                                                           unsigned lanes, SpanLevelLanes& out) {
+    __m256i l0, l1, f, mag;
+    if (!m.lod) {
+        l0 = l1 = _mm256_set1_epi32(int32_t(m.minLevel));
+        f = _mm256_setzero_si256();
+        mag = _mm256_setzero_si256();
+    } else {
+        // std::max(rx, ry): rx unless rx < ry.
+        const __m256 rho = _mm256_max_ps(SpanRadiusAvx2(m, d[3], d[4]), SpanRadiusAvx2(m, d[0], d[1]));
+        const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(rho), 23);
+        const __m256i odd = _mm256_or_si256(_mm256_cmpeq_epi32(exponent, _mm256_setzero_si256()),
+                                            _mm256_cmpgt_epi32(exponent, _mm256_set1_epi32(0xFE)));
+        const __m256 nearLog = SpanLog2NearAvx2(rho), bias = _mm256_set1_ps(m.lodBias);
+        const SpanPickLanes lo = SpanPickAtAvx2(m, _mm256_add_ps(_mm256_sub_ps(nearLog, _mm256_set1_ps(1e-4f)), bias));
+        const SpanPickLanes hi = SpanPickAtAvx2(m, _mm256_add_ps(_mm256_add_ps(nearLog, _mm256_set1_ps(1e-4f)), bias));
+        const __m256i same = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi32(lo.l0, hi.l0), _mm256_cmpeq_epi32(lo.l1, hi.l1)),
+            _mm256_and_si256(_mm256_cmpeq_epi32(lo.f, hi.f), _mm256_cmpeq_epi32(lo.mag, hi.mag)));
+        l0 = lo.l0, l1 = lo.l1, f = lo.f, mag = lo.mag;
+        const unsigned scalar = (~SpanLaneMaskAvx2(same) & 0xFFu) | SpanLaneMaskAvx2(odd);
+        if (scalar & lanes) {
+            alignas(32) int32_t pl0[kSpanChunk], pl1[kSpanChunk], pf[kSpanChunk], pmag[kSpanChunk];
+            SpanStore8Avx2(pl0, l0), SpanStore8Avx2(pl1, l1), SpanStore8Avx2(pf, f), SpanStore8Avx2(pmag, mag);
+            for (unsigned j = 0; j < kSpanChunk; ++j) {
+                if (!((scalar & lanes) >> j & 1)) continue;
+                const float dj[6] = {d[0][j], d[1][j], d[2][j], d[3][j], d[4][j], d[5][j]};
+                const SpanMapPick pick = SpanPickLevels(m, dj);
+                if (!pick.linear || pick.l0 > 15 || pick.l1 > 15 || pick.f < 0 || pick.f > 255) return false;
+                pl0[j] = int32_t(pick.l0), pl1[j] = int32_t(pick.blend ? pick.l1 : pick.l0);
+                pf[j] = pick.blend ? pick.f : 0;
+                pmag[j] = 0;  // linear checked here
+            }
+            l0 = SpanLoad8Avx2(pl0), l1 = SpanLoad8Avx2(pl1), f = SpanLoad8Avx2(pf), mag = SpanLoad8Avx2(pmag);
+        }
+        // The vector picks' filters: magnifying lanes read with the magnification filter, the
+        // others with the minification one (lanes picked lane by lane are checked above).
+        const unsigned vectorLanes = lanes & ~scalar;
+        const unsigned magLanes = SpanLaneMaskAvx2(mag);
+        if ((!m.magLinear && (magLanes & vectorLanes)) || (!m.minLinear && (~magLanes & vectorLanes))) return false;
+    }
+    // Lanes whose bit is clear in `lanes` take the first set lane's levels (their colours
+    // are not used).
+    const __m256i firstLane = _mm256_set1_epi32(lanes ? __builtin_ctz(lanes) : 0);
+    const __m256i unused = _mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_set1_epi32(int32_t(lanes)), _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)),
+        _mm256_setzero_si256());
+    l0 = _mm256_blendv_epi8(l0, _mm256_permutevar8x32_epi32(l0, firstLane), unused);
+    l1 = _mm256_blendv_epi8(l1, _mm256_permutevar8x32_epi32(l1, firstLane), unused);
+    f = _mm256_blendv_epi8(f, _mm256_permutevar8x32_epi32(f, firstLane), unused);
+    const __m256i w0 = SpanTable16Avx2(m.baseWidth, l0), w1 = SpanTable16Avx2(m.baseWidth, l1);
+    const __m256i h0 = SpanTable16Avx2(m.baseHeight, l0), h1 = SpanTable16Avx2(m.baseHeight, l1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i missing =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(w0, zero), _mm256_cmpeq_epi32(w1, zero)),
+                        _mm256_or_si256(_mm256_cmpeq_epi32(h0, zero), _mm256_cmpeq_epi32(h1, zero)));
+    if (!_mm256_testz_si256(missing, missing)) return false;
+    SpanStore8Avx2(out.width[0], w0), SpanStore8Avx2(out.width[1], w1);
+    SpanStore8Avx2(out.height[0], h0), SpanStore8Avx2(out.height[1], h1);
+    SpanStore8Avx2(out.offset[0], SpanTable16Avx2(m.baseOffset, l0));
+    SpanStore8Avx2(out.offset[1], SpanTable16Avx2(m.baseOffset, l1));
+    SpanStore8Avx2(out.pair, _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), f), _mm256_slli_epi32(f, 16)));
+    return true;
+}
+
 // SpanSampleMapOf<0> of a group of pixels (coordinates s, t, derivatives d[0..5][lane]) when
-// every level it reads is bilinear: the levels and weights per lane as SpanPickLevels gives
-// them, both levels' texels through the vectors, then (a (256 - f) + b f + 128) >> 8 per channel
+// every level it reads is bilinear: the levels and weights per lane from SpanPickLanesAvx2,
+// both levels' texels through the vectors, then (a (256 - f) + b f + 128) >> 8 per channel
 // (a lane reading one level has f = 0, which gives that level's colour). out as RGBA.
 [[gnu::target("avx2")]] inline bool SpanChunkMapRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s,
                                                           const float* t, const float (*d)[kSpanChunk],
                                                           uint8_t (*out)[4], unsigned lanes = 0xFF) {
+    SpanLevelLanes lv;
+    if (!SpanPickLanesAvx2(m, d, lanes, lv)) return false;
     const GpuTextureUnit::Direct& first = m.level[m.minLevel];
-    alignas(32) int32_t width[2][kSpanChunk], height[2][kSpanChunk], offset[2][kSpanChunk], pair[kSpanChunk];
-    // Lanes whose bit is clear in `lanes` take the first set lane's levels (their colours
-    // are not used).
-    const unsigned firstLane = lanes ? unsigned(__builtin_ctz(lanes)) : 0;
-    for (unsigned j = 0; j < kSpanChunk; ++j) {
-        if (j > firstLane && !((lanes >> j) & 1)) {
-            for (unsigned k = 0; k < 2; ++k) {
-                width[k][j] = width[k][firstLane], height[k][j] = height[k][firstLane];
-                offset[k][j] = offset[k][firstLane];
-            }
-            pair[j] = pair[firstLane];
-            continue;
-        }
-        const float dj[6] = {d[0][j], d[1][j], d[2][j], d[3][j], d[4][j], d[5][j]};
-        const SpanMapPick pick = SpanPickLevels(m, dj);
-        if (!pick.linear || pick.l0 > 15 || pick.l1 > 15 || pick.f < 0 || pick.f > 255) return false;
-        const unsigned levels[2] = {pick.l0, pick.blend ? pick.l1 : pick.l0};
-        for (unsigned k = 0; k < 2; ++k) {
-            const GpuTextureUnit::Direct& l = m.level[levels[k]];
-            const ptrdiff_t bytes = l.data - first.data;
-            if (l.width == 0 || l.height == 0 || bytes < 0 || (bytes & 3) || bytes >= (ptrdiff_t(1) << 31) ||
-                l.repeatS != first.repeatS || l.repeatT != first.repeatT) {
-                return false;
-            }
-            width[k][j] = int32_t(l.width), height[k][j] = int32_t(l.height), offset[k][j] = int32_t(bytes >> 2);
-        }
-        const int32_t f = pick.blend ? pick.f : 0;
-        pair[j] = (256 - f) | f << 16;
-    }
     __m256i a, b;
     const bool rs = first.repeatS, rt = first.repeatT;
-    if (!SpanChunkBilinearLanesAvx2(first.data, width[0], height[0], offset[0], rs, rt, s, t, a) ||
-        !SpanChunkBilinearLanesAvx2(first.data, width[1], height[1], offset[1], rs, rt, s, t, b)) {
+    if (!SpanChunkBilinearLanesAvx2(first.data, lv.width[0], lv.height[0], lv.offset[0], rs, rt, s, t, a) ||
+        !SpanChunkBilinearLanesAvx2(first.data, lv.width[1], lv.height[1], lv.offset[1], rs, rt, s, t, b)) {
         return false;
     }
-    const __m256i wf = _mm256_load_si256(reinterpret_cast<const __m256i*>(pair));
+    const __m256i wf = _mm256_load_si256(reinterpret_cast<const __m256i*>(lv.pair));
     const __m256i wLo = _mm256_unpacklo_epi32(wf, wf), wHi = _mm256_unpackhi_epi32(wf, wf);
     const __m256i mask = _mm256_set1_epi32(0x00FF00FF), round = _mm256_set1_epi32(128);
     __m256i half[2];
@@ -1585,6 +1725,51 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
     const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
                                           4, 11, 10, 9, 8, 15, 14, 13, 12);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(words, swap));
+    return true;
+}
+
+// SpanSampleMapOf<7> or <8> (L8, A8) of a group of pixels as SpanChunkMapRgba8Avx2 samples RGBA8
+// maps: the levels from SpanPickLanesAvx2, the texel indices in the vectors, the bytes read
+// one by one (no read past a level's last byte), SpanSample's weights and the levels' blend on
+// the one channel, which is what every channel of SpanSampleMapOf gives (the others 0 or 255).
+template <uint32_t Format>
+[[gnu::target("avx2")]] bool SpanChunkMapByteAvx2(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
+                                                  const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
+    static_assert(Format == 7 || Format == 8, "one-byte formats");
+    SpanLevelLanes lv;
+    if (!SpanPickLanesAvx2(m, d, lanes, lv)) return false;
+    const GpuTextureUnit::Direct& first = m.level[m.minLevel];
+    __m256i value[2];
+    for (unsigned k = 0; k < 2; ++k) {
+        SpanQuadLanes q;
+        if (!SpanQuadLanesAvx2(lv.width[k], lv.height[k], lv.offset[k], first.repeatS, first.repeatT, s, t, q)) {
+            return false;
+        }
+        alignas(32) int32_t index[4][kSpanChunk], texel[4][kSpanChunk];
+        for (unsigned n = 0; n < 4; ++n) SpanStore8Avx2(index[n], q.index[n]);
+        for (unsigned n = 0; n < 4; ++n) {
+            for (unsigned j = 0; j < kSpanChunk; ++j) texel[n][j] = first.data[index[n][j]];
+        }
+        __m256i c[4];
+        for (unsigned n = 0; n < 4; ++n) c[n] = SpanLoad8Avx2(texel[n]);
+        const __m256i k256 = _mm256_set1_epi32(256);
+        const __m256i wx0 = _mm256_sub_epi32(k256, q.ax), wy0 = _mm256_sub_epi32(k256, q.ay);
+        const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(c[0], wx0), _mm256_mullo_epi32(c[1], q.ax));
+        const __m256i bottom = _mm256_add_epi32(_mm256_mullo_epi32(c[2], wx0), _mm256_mullo_epi32(c[3], q.ax));
+        const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(top, wy0), _mm256_mullo_epi32(bottom, q.ay));
+        value[k] = _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+    }
+    const __m256i pair = SpanLoad8Avx2(lv.pair);
+    const __m256i f0 = _mm256_and_si256(pair, _mm256_set1_epi32(0xFFFF)), f1 = _mm256_srli_epi32(pair, 16);
+    const __m256i v = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(value[0], f0), _mm256_mullo_epi32(value[1], f1)),
+                         _mm256_set1_epi32(128)),
+        8);
+    // RGBA from the low byte: L8 (v, v, v, 255), A8 (0, 0, 0, v).
+    const __m256i words = Format == 7 ? _mm256_or_si256(_mm256_mullo_epi32(v, _mm256_set1_epi32(0x010101)),
+                                                        _mm256_set1_epi32(int32_t(0xFF000000u)))
+                                      : _mm256_slli_epi32(v, 24);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
     return true;
 }
 #define VK_SPAN_AVX2 1
@@ -2203,6 +2388,15 @@ void MapSamplerOf(const GpuTextureUnit::DirectMap& m, const float* s, const floa
 }
 
 #if VK_SPAN_AVX2
+// L8 and A8 maps through the vectors when every level read is bilinear.
+template <uint32_t Format>
+[[gnu::target("avx2")]] void MapSamplerByteAvx2(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
+                                                const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
+    if (__builtin_popcount(lanes) <= 2 || !SpanChunkMapByteAvx2<Format>(m, s, t, d, out, lanes)) {
+        MapLanes<Format>(m, s, t, d, out, lanes);
+    }
+}
+
 // RGBA8 maps through the vectors when every level read is bilinear (all eight lanes at once).
 [[gnu::target("avx2")]] void MapSamplerRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
                                                  const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
@@ -2223,8 +2417,13 @@ GpuMapSampler ChooseMapSampler(const GpuTextureUnit& unit, GpuTextureUnit::Direc
 #endif
     case 1: return MapSamplerOf<1>;
     case 5: return MapSamplerOf<5>;
+#if VK_SPAN_AVX2
+    case 7: return kSpanAvx2 ? MapSamplerByteAvx2<7> : MapSamplerOf<7>;
+    default: return kSpanAvx2 ? MapSamplerByteAvx2<8> : MapSamplerOf<8>;
+#else
     case 7: return MapSamplerOf<7>;
     default: return MapSamplerOf<8>;
+#endif
     }
 }
 

@@ -101,6 +101,10 @@ public:
         uint32_t minLevel, maxLevel;
         bool lod, magLinear, minLinear, mipLinear;
         float lodWidth, lodHeight, lodBias;  // what Lod reads: the base size and the bias
+        // Each level's size and where its texels start, counted in texels from level minLevel's,
+        // for samplers reading several levels from one base; 0 sizes for a level they cannot
+        // reach so.
+        int32_t baseWidth[16], baseHeight[16], baseOffset[16];
     };
     bool DirectLevels(DirectMap& out) const;
 

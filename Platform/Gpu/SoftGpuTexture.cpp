@@ -285,6 +285,17 @@ bool GpuTextureUnit::DirectLevels(DirectMap& out) const {
     out.minLevel = mMinLevel, out.maxLevel = mMaxLevel;
     out.lod = mNeedsLod, out.magLinear = mMagLinear, out.minLinear = mMinLinear, out.mipLinear = mMipLinear;
     out.lodWidth = float(mWidth), out.lodHeight = float(mHeight), out.lodBias = mBias;
+    const uint8_t* const base = out.level[mMinLevel].data;
+    const ptrdiff_t bpp = ptrdiff_t(GpuTextureBitsPerTexel(mFormat) / 8);
+    for (uint32_t l = 0; l < 16; ++l) {
+        out.baseWidth[l] = out.baseHeight[l] = out.baseOffset[l] = 0;
+        if (l < mMinLevel || l > mMaxLevel) continue;
+        const Direct& d = out.level[l];
+        const ptrdiff_t bytes = d.data - base;
+        if (d.width == 0 || d.height == 0 || bytes < 0 || bytes % bpp || bytes >= (ptrdiff_t(1) << 31)) continue;
+        out.baseWidth[l] = int32_t(d.width), out.baseHeight[l] = int32_t(d.height);
+        out.baseOffset[l] = int32_t(bytes / bpp);
+    }
     return true;
 }
 

@@ -412,6 +412,8 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
         {"RGBA8 mipmaps, nearest level", 0, 2 | 4 | 2u << 12 | 2u << 8, 2u << 16},
         // Bias -0.7: levels 0 and 1 blended (the target's own level 1 is the memory after it).
         {"RGBA8 mipmaps, linear levels, bias -0.7", 0, 2 | 4 | 1u << 24 | 2u << 12 | 2u << 8, 3u << 16 | (-179 & 0x1FFF)},
+        {"A8 mipmaps, linear levels", 8, 2 | 4 | 1u << 24 | 2u << 12 | 2u << 8, 3u << 16},
+        {"L8 mipmaps, linear levels, clamp, bias -0.7", 7, 2 | 4 | 1u << 24, 3u << 16 | (-179 & 0x1FFF)},
     };
     auto compare = [&](const std::function<void(SoftGpuTest&)>& draw) {
         std::vector<uint8_t> pictures[2];
