@@ -212,6 +212,7 @@ class BaseObject;
     X(HUDKey) \
     X(EnvironmentManager) \
     X(BaseGameplayInitializer) \
+    X(GenericSectionControl) \
     X(LegalScreen) \
     X(LegalControl)
 
