@@ -213,6 +213,7 @@ class BaseObject;
     X(EnvironmentManager) \
     X(BaseGameplayInitializer) \
     X(GenericSectionControl) \
+    X(StreamedLevelControl) \
     X(LegalScreen) \
     X(LegalControl)
 

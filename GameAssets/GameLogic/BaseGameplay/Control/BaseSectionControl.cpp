@@ -286,6 +286,17 @@ void BaseSectionControl::HandlePostRespawn() {
     ApplyPostFX();
 }
 
+void BaseSectionControl::ShowSectionTransition() {
+    HUDTransitionScreenData cover;
+    cover.fFadeIn = 0.0f;
+    cover.fHold = 1.0f;
+    cover.fFadeOut = 0.3f;
+    cover.fAlpha = 1.0f;
+    cover.hRequester = kInvalidGameObjHandle;
+    cover.uiKind = 3;
+    HUDManager::ShowTransitionScreen(true, &cover);
+}
+
 void BaseSectionControl::ResetDomeAndPostFX() {
     smhCurrentDome = kInvalidGameObjHandle;
     smhCurrentPostFXInit = kInvalidGameObjHandle;
@@ -320,16 +331,7 @@ int32_t BaseSectionControl::HandleMessage(uint32_t message, void* data) {
         if (IsCurrentSection()) GameManager::Respawn(nullptr, false);
         return 1;
     case kMsg_RespawnReset:
-        if (IsCurrentSection() && !ScLoadingScreenShown()) {
-            HUDTransitionScreenData cover;
-            cover.fFadeIn = 0.0f;
-            cover.fHold = 1.0f;
-            cover.fFadeOut = 0.3f;
-            cover.fAlpha = 1.0f;
-            cover.hRequester = kInvalidGameObjHandle;
-            cover.uiKind = 3;
-            HUDManager::ShowTransitionScreen(true, &cover);
-        }
+        if (IsCurrentSection() && !ScLoadingScreenShown()) ShowSectionTransition();
         HandlePreRespawn();
         return 1;
     case kScMsgParamsChanged:

@@ -34,6 +34,8 @@ public:
     void RegisterNavMesh();
     void UnregisterNavMesh();
 
+    // Covers the screen while the section is brought back (transition type 3, 1 s held).
+    static void ShowSectionTransition();
     // Forgets the dome and the initializers applied (a new level applies its own).
     static void ResetDomeAndPostFX();
     static GameObjHandle smhCurrentDome;
