@@ -38,13 +38,13 @@ constexpr uint32_t kScOffDome = 12, kScOffPostFX = 16, kScOffLights = 20, kScOff
                    kScOffOccluders = 40, kScOffShadowMap = 52, kScOffNavMeshes = 56, kScOffAmbiance = 68, kScOffInitActions = 80;
 constexpr uint32_t kScSwingList = 0, kScNoSwingList = 1;
 
-struct ScOccluderArgs {
+struct SectionOccluderArgs {
     uint32_t auiHeader[3];
     uint32_t uiObjectCRC;
     uint32_t uiOccluderCRC;
     uint32_t uiEnvironmentCRC;
 };
-struct ScNavMeshArgs {
+struct SectionNavMeshArgs {
     uint32_t auiHeader[3];
     uint32_t uiEnvironmentCRC;
     uint32_t uiNavMeshCRC;
@@ -78,7 +78,7 @@ uint32_t ScForEachCrc(const trigger::Block& block, uint32_t offset, Fn fn) {
 }
 
 // The navigation mesh of an element; -1 when its environment or mesh is not found.
-int32_t ScNavMesh(const ScNavMeshArgs& e) {
+int32_t ScNavMesh(const SectionNavMeshArgs& e) {
     if (gpAPIEnvironment == nullptr || gpAPINavMesh == nullptr || e.uiEnvironmentCRC == kScNone) return -1;
     const EnvironmentHandle env = gpAPIEnvironment->FindEnvironmentFromCRC(e.uiEnvironmentCRC);
     if (env == kScNone) return -1;
@@ -140,8 +140,8 @@ void BaseSectionControl::Init() {
     trigger::AddGroups(kScGroupMask);
     if (mbRegisterNavMesh != 0) RegisterNavMesh();
     // The first occluder element only; a list without one registers none.
-    if (const auto* occluders = mBlock.Array<ScOccluderArgs>(kScOffOccluders)) {
-        ScOccluderArgs e{};
+    if (const auto* occluders = mBlock.Array<SectionOccluderArgs>(kScOffOccluders)) {
+        SectionOccluderArgs e{};
         if (occluders->GetElement(0, e) && e.uiObjectCRC != kScNone && gpAPIEnvironment != nullptr && gpAPILogic != nullptr) {
             const GameObjHandle object = ScFind(trigger::kAnyObjType, e.uiObjectCRC);
             const EnvironmentHandle env = e.uiEnvironmentCRC != kScNone ? gpAPIEnvironment->FindEnvironmentFromCRC(e.uiEnvironmentCRC) : kScNone;
@@ -161,11 +161,11 @@ void BaseSectionControl::PostInit() {
 }
 
 void BaseSectionControl::RegisterNavMesh() {
-    const auto* meshes = mBlock.Array<ScNavMeshArgs>(kScOffNavMeshes);
+    const auto* meshes = mBlock.Array<SectionNavMeshArgs>(kScOffNavMeshes);
     if (meshes == nullptr || gpAPIGameObj == nullptr) return;
     const uint32_t package = gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr);
     for (uint32_t i = 0; i < meshes->GetCount(); ++i) {
-        ScNavMeshArgs e{};
+        SectionNavMeshArgs e{};
         if (!meshes->GetElement(i, e)) break;
         const int32_t navmesh = ScNavMesh(e);
         if (navmesh >= 0) ScAddNavMesh(navmesh, package);
@@ -173,10 +173,10 @@ void BaseSectionControl::RegisterNavMesh() {
 }
 
 void BaseSectionControl::UnregisterNavMesh() {
-    const auto* meshes = mBlock.Array<ScNavMeshArgs>(kScOffNavMeshes);
+    const auto* meshes = mBlock.Array<SectionNavMeshArgs>(kScOffNavMeshes);
     if (meshes == nullptr) return;
     for (uint32_t i = 0; i < meshes->GetCount(); ++i) {
-        ScNavMeshArgs e{};
+        SectionNavMeshArgs e{};
         if (!meshes->GetElement(i, e)) break;
         const int32_t navmesh = ScNavMesh(e);
         if (navmesh >= 0) ScRemoveNavMesh(navmesh);

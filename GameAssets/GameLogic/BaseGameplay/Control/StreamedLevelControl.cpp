@@ -26,21 +26,21 @@ constexpr uint32_t kSlcResetTarget = 0x12BA12A5u;
 constexpr uint8_t kSlcSpawned = 2;
 constexpr uint32_t kSlcOffSections = 16, kSlcOffCheckpoints = 20, kSlcOffLevel = 24;
 
-struct SlcPackageArgs {
+struct StreamedPackageArgs {
     uint32_t auiHeader[3];
     uint32_t uiPackageCRC;
     uint32_t auiFlags[3];
 };
-struct SlcSectionArgs {
+struct StreamedSectionArgs {
     uint32_t auiHeader[3];
     uint8_t aucPackages[4];  // the package list's header
     uint32_t uiSectionId;
 };
-struct SlcCheckpointArgs {
+struct LevelCheckpointArgs {
     uint32_t auiHeader[3];
-    uint32_t uiIndex;
-    uint32_t uiSection;
-    uint32_t uiNameCRC;
+    uint32_t uiCheckpointIndex;
+    uint32_t uiLevelSection;
+    uint32_t uiNameTextCRC;
 };
 
 int32_t SlcToStreaming(uint32_t message, void* data) {
@@ -73,18 +73,18 @@ StreamedLevelControl::StreamedLevelControl(void* paramData)
     GameManager::smuiCurrentLevel = level;
     if (level != kLevelWithoutLastInfo) GameManager::smLastLevelInfo.uiLevel = level;
     // The table is sized from the checked count: an array outside the block gives none.
-    const auto* checkpoints = mBlock.Array<SlcCheckpointArgs>(kSlcOffCheckpoints);
+    const auto* checkpoints = mBlock.Array<LevelCheckpointArgs>(kSlcOffCheckpoints);
     const uint32_t count = checkpoints != nullptr ? checkpoints->GetCount() : 0;
     if (count == 0) return;
     mpCheckpoints = new (std::nothrow) CheckpointRef[count];
     if (mpCheckpoints == nullptr) return;
     for (uint32_t i = 0; i < count; ++i) {
-        SlcCheckpointArgs e{};
+        LevelCheckpointArgs e{};
         if (!checkpoints->GetElement(i, e)) break;
         CheckpointRef& r = mpCheckpoints[muiCheckpointCount++];
         r.hCheckpoint = kInvalidGameObjHandle;
-        r.uiSection = e.uiSection;
-        r.uiIndex = e.uiIndex;
+        r.uiSection = e.uiLevelSection;
+        r.uiIndex = e.uiCheckpointIndex;
     }
 }
 
@@ -125,18 +125,18 @@ void StreamedLevelControl::PostInit() {
 }
 
 void StreamedLevelControl::InitLevelStreaming() {
-    const auto* sections = mBlock.Array<SlcSectionArgs>(kSlcOffSections);
+    const auto* sections = mBlock.Array<StreamedSectionArgs>(kSlcOffSections);
     if (sections == nullptr) return;
     for (uint32_t i = 0; i < sections->GetCount(); ++i) {
         const uint8_t* e = sections->GetElementData(i);
-        SlcSectionArgs args{};
+        StreamedSectionArgs args{};
         if (!sections->GetElement(i, args) || args.uiSectionId == kSlcNone) continue;
         StreamedSection s;
         s.uiSectionId = args.uiSectionId;
         s.hSectionControl = mhSelf;
         s.uiPackageCount = 0;
         // The package list lies inside the block, and only its first 7 fit the record.
-        const auto* packages = reinterpret_cast<const GLArgBlockArray<SlcPackageArgs>*>(e + 12);
+        const auto* packages = reinterpret_cast<const GLArgBlockArray<StreamedPackageArgs>*>(e + 12);
         if (packages->GetCount() != 0 && packages->IsInside(mBlock.Begin(), mBlock.End())) {
             const uint32_t n = packages->GetCount();
             if (n > StreamedSection::kMaxPackages) {
@@ -144,7 +144,7 @@ void StreamedLevelControl::InitLevelStreaming() {
                        StreamedSection::kMaxPackages);
             }
             for (uint32_t p = 0; p < n && p < StreamedSection::kMaxPackages; ++p) {
-                SlcPackageArgs pa{};
+                StreamedPackageArgs pa{};
                 packages->GetElement(p, pa);
                 StreamedSectionPackage& slot = s.aPackages[s.uiPackageCount++];
                 if (pa.uiPackageCRC == kSlcEmptyPackage) continue;
