@@ -74,6 +74,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"gamecutscene", "the game's cutscene player: prepared, transition in, Ready -> Playing, skip prompt, skip, end reason, handed back"},
     {"gamemovie", "the game's movie player: requests queued, movies prepared, started, skipped and ended"},
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},
+    {"section", "level sections started, their domes, ambiances and swing zones, checkpoints registered, reached and changed"},
     {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},
     {"cooldown", "cooldowns started, dropped, completed, renewed and cancelled"},
     {"mash", "the logic sandbox's button-mash probe: the meter's target, shown value and zone each frame"},

@@ -60,6 +60,7 @@ const std::vector<Target>& Targets() {
             {"HUDFlash", {}},
             {"HUDObjectiveCounter", {}},
             {"EnvironmentManager", {}},
+            {"StreamedLevelControl", {}},
         };
     }();
     return targets;

@@ -214,6 +214,8 @@ class BaseObject;
     X(HUDKey) \
     X(EnvironmentManager) \
     X(BaseGameplayInitializer) \
+    X(GenericSectionControl) \
+    X(StreamedLevelControl) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \

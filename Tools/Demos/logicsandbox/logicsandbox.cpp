@@ -221,6 +221,27 @@ int main(int argc, char** argv) {
         // (thresholds 3 and 5 with wrap; 10 s down with events at 8, 5 and 2).
         if (params.empty() && std::strcmp(className, "CounterTrigger") == 0) params = tools::SandboxCounterBlock();
         if (params.empty() && std::strcmp(className, "MultiTimerTrigger") == 0) params = tools::SandboxMultiTimerBlock();
+        // The streamed level control without a block of its own: sections 1 (its own package)
+        // and 2 (package 53), checkpoints 10 and 11 in section 1 and 20 in section 2.
+        if (params.empty() && std::strcmp(className, "StreamedLevelControl") == 0) {
+            tools::ParamBlockBuilder b(28);
+            const std::vector<size_t> sections = b.List(16, 2, 20);
+            for (uint32_t i = 0; i < 2; ++i) {
+                b.U32(sections[i] + 16, i + 1);
+                const std::vector<size_t> p = b.List(sections[i] + 12, 1, 28);
+                b.U32(p[0] + 12, i == 0 ? options.package : 53u);
+                b.U32(p[0] + 20, 1);
+            }
+            const uint32_t checkpoints[3][2] = {{10, 1}, {11, 1}, {20, 2}};
+            const std::vector<size_t> cps = b.List(20, 3, 24);
+            for (uint32_t i = 0; i < 3; ++i) {
+                b.U32(cps[i] + 12, checkpoints[i][0]);
+                b.U32(cps[i] + 16, checkpoints[i][1]);
+                b.U32(cps[i] + 20, 0xFFFFFFFFu);
+            }
+            b.U32(24, 10);
+            params = b.Bytes();
+        }
         const sandbox::Obj o = sb.Spawn(className, params, options);
         if (!sb.Start() || sb.Handle(o) == 0xFFFFFFFFu) {
             std::fprintf(stderr, "logicsandbox: the sandbox did not start\n");
