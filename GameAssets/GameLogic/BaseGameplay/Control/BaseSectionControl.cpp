@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -77,21 +78,28 @@ uint32_t ScForEachCrc(const trigger::Block& block, uint32_t offset, Fn fn) {
     return done;
 }
 
-// The navigation mesh of an element; -1 when its environment or mesh is not found.
-int32_t ScNavMesh(const SectionNavMeshArgs& e) {
-    if (gpAPIEnvironment == nullptr || gpAPINavMesh == nullptr || e.uiEnvironmentCRC == kScNone) return -1;
+// The navigation mesh of an element; none when its environment or mesh is not found.
+NavMeshHandle ScNavMesh(const SectionNavMeshArgs& e) {
+    NavMeshHandle mesh;
+    if (gpAPIEnvironment == nullptr || gpAPINavMesh == nullptr || e.uiEnvironmentCRC == kScNone) return mesh;
     const EnvironmentHandle env = gpAPIEnvironment->FindEnvironmentFromCRC(e.uiEnvironmentCRC);
-    if (env == kScNone) return -1;
-    return gpAPINavMesh->FindNavMeshIndexFromCRC(env, e.uiNavMeshCRC);
+    if (env == kScNone) return mesh;
+    const int32_t index = gpAPINavMesh->FindNavMeshIndexFromCRC(env, e.uiNavMeshCRC);
+    if (index < 0) return mesh;
+    mesh.hEnvironment = env;
+    mesh.uiIndex = uint32_t(index);
+    return mesh;
 }
 
-// The pathfinding manager's registration of a section's navigation meshes; until the manager
-// keeps them, each is a `navmesh` line.
-void ScAddNavMesh(int32_t navmesh, uint32_t package) {
-    VK_LOG("navmesh", "section mesh %d added for package %u", navmesh, package);
+// A section's navigation meshes go to the pathfinding manager (when the level has one), each
+// with a `navmesh` line.
+void ScAddNavMesh(const NavMeshHandle& mesh, uint32_t package) {
+    VK_LOG("navmesh", "section mesh %u added for package %u", mesh.uiIndex, package);
+    if (PathfindingManager::smhMyHandle != kInvalidGameObjHandle) PathfindingManager::AddNavMesh(mesh, uint16_t(package));
 }
-void ScRemoveNavMesh(int32_t navmesh) {
-    VK_LOG("navmesh", "section mesh %d removed", navmesh);
+void ScRemoveNavMesh(const NavMeshHandle& mesh) {
+    VK_LOG("navmesh", "section mesh %u removed", mesh.uiIndex);
+    if (PathfindingManager::smhMyHandle != kInvalidGameObjHandle) PathfindingManager::RemoveNavMesh(mesh);
 }
 
 // The streaming manager's current section; -1 when there is none.
@@ -167,8 +175,8 @@ void BaseSectionControl::RegisterNavMesh() {
     for (uint32_t i = 0; i < meshes->GetCount(); ++i) {
         SectionNavMeshArgs e{};
         if (!meshes->GetElement(i, e)) break;
-        const int32_t navmesh = ScNavMesh(e);
-        if (navmesh >= 0) ScAddNavMesh(navmesh, package);
+        const NavMeshHandle mesh = ScNavMesh(e);
+        if (!mesh.IsNone()) ScAddNavMesh(mesh, package);
     }
 }
 
@@ -178,8 +186,8 @@ void BaseSectionControl::UnregisterNavMesh() {
     for (uint32_t i = 0; i < meshes->GetCount(); ++i) {
         SectionNavMeshArgs e{};
         if (!meshes->GetElement(i, e)) break;
-        const int32_t navmesh = ScNavMesh(e);
-        if (navmesh >= 0) ScRemoveNavMesh(navmesh);
+        const NavMeshHandle mesh = ScNavMesh(e);
+        if (!mesh.IsNone()) ScRemoveNavMesh(mesh);
     }
 }
 
