@@ -76,6 +76,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},
     {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},
     {"cooldown", "cooldowns started, dropped, completed, renewed and cancelled"},
+    {"reminder", "reminders counted, shown and hidden; reminder ids out of the table ignored"},
     {"mash", "the logic sandbox's button-mash probe: the meter's target, shown value and zone each frame"},
     {"target", "the logic sandbox's target probe: the best target of each query"},
     {"fx", "the effects: the effects timeline and effect events"},

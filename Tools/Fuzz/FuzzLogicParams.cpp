@@ -133,6 +133,7 @@ struct ClassMessages {
 constexpr ClassMessages kPayloadMessages[] = {
     {"TargetManager", {0xC597CF90u, 0x47CDEBBCu, 0xE4046D64u}},
     {"CooldownManager", {0x151CEDEEu, 0x017DD0C3u, 0xE49EFA16u, 0x2DE0D24Cu}},
+    {"ReminderManager", {0x7AF0C361u, 0x2BD6CA6Du, 0x1F42918Fu, 0x40DBB101u, 0x95C00BC6u, 0x6DCA9F99u, 0x13E5F310u}},
     {"ContextualActionManager", {0x2DE0D24Cu}},
     {"HUDContextualAction", {0xDE0B8BC3u, 0x51DA1ED9u, 0x4D9A331Eu}},
     {"HUDInteractButton", {0x705598E1u, 0xF5A9CE6Cu, 0x4C465AB4u}},

@@ -166,6 +166,7 @@ class BaseObject;
     X(WebRope) \
     X(TargetManager) \
     X(CooldownManager) \
+    X(ReminderManager) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \
