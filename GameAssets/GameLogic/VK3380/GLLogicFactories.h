@@ -167,6 +167,7 @@ class BaseObject;
     X(TargetManager) \
     X(CooldownManager) \
     X(ReminderManager) \
+    X(ChallengeWaypoint) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \

@@ -30,7 +30,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "CounterTrigger", "MultiTimerTrigger",
                                   "TowerViewZone", "OrbitZone", "RailZone", "FixZone", "FocusZone", "ColonnadeZone",
                                   "DemoCinemaZone", "DemoGateZone", "BannerPadTrigger", "RingTrigger", "PulseTrigger",
-                                  "CrawlDuctMouthTrigger", "AutoPadTrigger"};
+                                  "CrawlDuctMouthTrigger", "AutoPadTrigger",
+                                  "Beacon", "BeaconNote", "Mannequin"};
 
 }  // namespace
 
