@@ -168,6 +168,8 @@ class BaseObject;
     X(CooldownManager) \
     X(ReminderManager) \
     X(ChallengeWaypoint) \
+    X(DebugGameText) \
+    X(NotificationsManager) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \
