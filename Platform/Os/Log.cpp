@@ -77,6 +77,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"section", "level sections started, their domes, ambiances and swing zones, checkpoints registered, reached and changed"},
     {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},
     {"cooldown", "cooldowns started, dropped, completed, renewed and cancelled"},
+    {"reminder", "reminders counted, shown and hidden, challenge waypoints switched and measured, debug texts shown and hidden"},
+    {"enemygroup", "notifications relayed to their listeners"},
     {"mash", "the logic sandbox's button-mash probe: the meter's target, shown value and zone each frame"},
     {"target", "the logic sandbox's target probe: the best target of each query"},
     {"fx", "the effects: the effects timeline and effect events"},

@@ -133,6 +133,10 @@ struct ClassMessages {
 constexpr ClassMessages kPayloadMessages[] = {
     {"TargetManager", {0xC597CF90u, 0x47CDEBBCu, 0xE4046D64u}},
     {"CooldownManager", {0x151CEDEEu, 0x017DD0C3u, 0xE49EFA16u, 0x2DE0D24Cu}},
+    {"ReminderManager", {0x7AF0C361u, 0x2BD6CA6Du, 0x1F42918Fu, 0x40DBB101u, 0x95C00BC6u, 0x6DCA9F99u, 0x13E5F310u}},
+    {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
+    {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
+    {"NotificationsManager", {0x5EE3F515u, 0x4A82C838u}},
     {"ContextualActionManager", {0x2DE0D24Cu}},
     {"HUDContextualAction", {0xDE0B8BC3u, 0x51DA1ED9u, 0x4D9A331Eu}},
     {"HUDInteractButton", {0x705598E1u, 0xF5A9CE6Cu, 0x4C465AB4u}},
@@ -241,6 +245,8 @@ struct ClassActions {
 };
 constexpr ClassActions kClassActions[] = {
     {"OpacityManager", {0x7D1BD363u, 0xF2AF377Du, 0xADB124C5u}},
+    {"ChallengeWaypoint", {0x96F4C886u, 0x339DD03Au, 0xC0BFEEBBu}},
+    {"DebugGameText", {0x7BB9DE04u, 0xB3A85D83u}},
     {"EnvironmentMatAnim", {0xBC8A5257u, 0x4E3025BBu}},
     {"FXMatAnimWorld", {0x6F9D377Du, 0xEF13622Au}},
     {"FXMatSwapper", {0x0A6BCE9Fu, 0x2FBD4E26u}},

@@ -105,6 +105,8 @@ public:
         smuiNumberOfRegisteredCombatEnemies = 0;
         smuiCurrentPassiveEnemyCount = 0;
         smbHeroIsSmoothPaused = false;
+        smuiEnemyAttackingHeroThatCanReachHimCount = 0;
+        smbBossFight = false;
         smhMyHandle = kInvalidGameObjHandle;
     }
 
@@ -115,6 +117,10 @@ public:
     static inline uint32_t smuiCurrentPassiveEnemyCount = 0;
 
     static inline bool smbHeroIsSmoothPaused = false;
+    // Enemies attacking the hero that can reach him (the reminders' sense rule wants exactly one),
+    // and whether a boss fight runs.
+    static inline uint32_t smuiEnemyAttackingHeroThatCanReachHimCount = 0;
+    static inline bool smbBossFight = false;
     static inline RegisteredCombatEnemy smpRegisteredCombatEnemies[kMaxCombatEnemies] = {};
     static inline uint32_t smuiNumberOfRegisteredCombatEnemies = 0;
 };

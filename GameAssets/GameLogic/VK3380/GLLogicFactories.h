@@ -168,6 +168,10 @@ class BaseObject;
     X(WebRope) \
     X(TargetManager) \
     X(CooldownManager) \
+    X(ReminderManager) \
+    X(ChallengeWaypoint) \
+    X(DebugGameText) \
+    X(NotificationsManager) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \

@@ -115,4 +115,25 @@ TEST(PlayerData, NoHeroWithoutAControlledUniverse) {
     EXPECT_EQ(PlayerData::GetCameraLenseID(3), 0xFFFFFFFFu);
 }
 
+TEST(PlayerData, NamedWordsAreTheRecordsWords) {
+    PlayerData::ResetStatics();
+    EXPECT_EQ(PlayerData::GetSenseObject(1), kInvalidGameObjHandle) << "word 9 starts at -1";
+    EXPECT_EQ(PlayerData::GetHeroAimBone(0), PlayerData::kNoBone);
+    PlayerData::SetHeroCarryBone(1, 7);
+    PlayerData::SetHeroAimBone(1, 8);
+    PlayerData::SetHeroAimTipBone(1, 9);
+    PlayerData::SetSenseObject(1, 0x1234);
+    const PlayerData::PlayerSpecificData& r = PlayerData::smPlayerSpecificData[1];
+    EXPECT_EQ(r.auiHeroWords[0], 7u);
+    EXPECT_EQ(r.auiHeroWords[1], 8u);
+    EXPECT_EQ(r.auiHeroWords[2], 9u);
+    EXPECT_EQ(r.iHeroIndex, 0x1234);
+    EXPECT_EQ(PlayerData::GetSenseObject(1), 0x1234u);
+    // Out of range: nothing written, the none values read.
+    PlayerData::SetSenseObject(5, 1);
+    EXPECT_EQ(PlayerData::GetSenseObject(5), kInvalidGameObjHandle);
+    EXPECT_EQ(PlayerData::GetHeroCarryBone(5), PlayerData::kNoBone);
+    PlayerData::ResetStatics();
+}
+
 }  // namespace

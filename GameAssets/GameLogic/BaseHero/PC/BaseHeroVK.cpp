@@ -497,8 +497,8 @@ void BaseHeroVK::Init() {
     // 7. The object named at 0x2B4 goes into the player record of the universe.
     const uint32_t linked = ParamU32(0x2B4, 0xFFFFFFFFu);
     if (linked != 0xFFFFFFFFu && gpAPIGameObj != nullptr) {
-        if (PlayerData::PlayerSpecificData* record = PlayerData::Hero(muiUniverse)) {
-            record->auiHeroWords[0] = gpAPIGameObj->FindGameObjFromCRC(kHeroObjType, linked);
+        if (PlayerData::Hero(muiUniverse) != nullptr) {
+            PlayerData::SetHeroCarryBone(muiUniverse, gpAPIGameObj->FindGameObjFromCRC(kHeroObjType, linked));
         }
     }
     // 8.

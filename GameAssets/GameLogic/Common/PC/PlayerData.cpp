@@ -81,6 +81,32 @@ PlayerData::PlayerSpecificData* PlayerData::Hero(uint32_t index) {
     return index < kHeroCount ? &smPlayerSpecificData[index] : nullptr;
 }
 
+uint32_t PlayerData::ReadWord(uint32_t index, uint32_t word, uint32_t none) {
+    const PlayerSpecificData* hero = Hero(index);
+    if (hero == nullptr) return none;
+    if (word == kWordSenseObject) return uint32_t(hero->iHeroIndex);
+    return hero->auiHeroWords[word - kWordCarryBone];
+}
+
+void PlayerData::WriteWord(uint32_t index, uint32_t word, uint32_t value) {
+    PlayerSpecificData* hero = Hero(index);
+    if (hero == nullptr) return;
+    if (word == kWordSenseObject) {
+        hero->iHeroIndex = int32_t(value);
+        return;
+    }
+    hero->auiHeroWords[word - kWordCarryBone] = value;
+}
+
+uint32_t PlayerData::GetHeroCarryBone(uint32_t index) { return ReadWord(index, kWordCarryBone, kNoBone); }
+void PlayerData::SetHeroCarryBone(uint32_t index, uint32_t value) { WriteWord(index, kWordCarryBone, value); }
+uint32_t PlayerData::GetHeroAimBone(uint32_t index) { return ReadWord(index, kWordAimBone, kNoBone); }
+void PlayerData::SetHeroAimBone(uint32_t index, uint32_t value) { WriteWord(index, kWordAimBone, value); }
+uint32_t PlayerData::GetHeroAimTipBone(uint32_t index) { return ReadWord(index, kWordAimTipBone, kNoBone); }
+void PlayerData::SetHeroAimTipBone(uint32_t index, uint32_t value) { WriteWord(index, kWordAimTipBone, value); }
+GameObjHandle PlayerData::GetSenseObject(uint32_t index) { return ReadWord(index, kWordSenseObject, kInvalidGameObjHandle); }
+void PlayerData::SetSenseObject(uint32_t index, GameObjHandle object) { WriteWord(index, kWordSenseObject, object); }
+
 GameObjHandle PlayerData::GetPlayerGameObj(uint32_t index) {
     PlayerSpecificData* hero = Hero(index);
     if (hero == nullptr) return kInvalidGameObjHandle;

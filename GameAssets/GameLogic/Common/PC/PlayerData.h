@@ -4,6 +4,7 @@
 // death count and the timing of hits for combos. Statics only; main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
@@ -40,6 +41,12 @@ public:
         uint8_t ucNotifyComboMeter;
     };
 
+    static constexpr uint32_t kNoBone = 255;
+    static constexpr uint32_t kWordCarryBone = 4;
+    static constexpr uint32_t kWordAimBone = 5;
+    static constexpr uint32_t kWordAimTipBone = 6;
+    static constexpr uint32_t kWordSenseObject = 9;
+
     struct EmblemSet {
         uint32_t auiKeys[kEmblemCapacity];
         uint32_t uiCount;
@@ -47,6 +54,18 @@ public:
 
     // Hero 0 or 1, or 2 for the controlled universe's hero; null otherwise.
     static PlayerSpecificData* Hero(uint32_t index);
+    // The record's words by name (hero 0, 1 or 2 as for Hero): word 4 the carry bone (the hero
+    // class stores the object it links by name there), words 5 and 6 the aim bone and the bone
+    // after it, word 9 the object of the universe's sense ability. Readers answer 255 for a bone
+    // and -1 for the object out of range; writers do nothing then.
+    static uint32_t GetHeroCarryBone(uint32_t index);
+    static void SetHeroCarryBone(uint32_t index, uint32_t value);
+    static uint32_t GetHeroAimBone(uint32_t index);
+    static void SetHeroAimBone(uint32_t index, uint32_t value);
+    static uint32_t GetHeroAimTipBone(uint32_t index);
+    static void SetHeroAimTipBone(uint32_t index, uint32_t value);
+    static GameObjHandle GetSenseObject(uint32_t index);
+    static void SetSenseObject(uint32_t index, GameObjHandle object);
     static GameObjHandle GetPlayerGameObj(uint32_t index);
     static GameObjHandle GetObjControlled() { return GetPlayerGameObj(kControlledHero); }
     static GameObjHandle GetCameraHolderID(uint32_t index);
@@ -93,7 +112,14 @@ public:
     static uint8_t smEmblemsCurrentlyCollected[savelayout::kEmblemBitBytes];
 
 private:
+    static uint32_t ReadWord(uint32_t index, uint32_t word, uint32_t none);
+    static void WriteWord(uint32_t index, uint32_t word, uint32_t value);
     // The slot of a present key (probing at most the capacity), or kNoEmblem.
     static uint32_t FindEmblemSlot(uint32_t key);
     static void NotifyCombo(PlayerSpecificData& hero);
 };
+
+// The named words and the landed fields are one storage.
+static_assert(sizeof(GameObjHandle) == 4, "the record is of 32-bit words");
+static_assert(offsetof(PlayerData::PlayerSpecificData, auiHeroWords) == PlayerData::kWordCarryBone * 4, "word 4");
+static_assert(offsetof(PlayerData::PlayerSpecificData, iHeroIndex) == PlayerData::kWordSenseObject * 4, "word 9");

@@ -31,7 +31,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TowerViewZone", "OrbitZone", "RailZone", "FixZone", "FocusZone", "ColonnadeZone",
                                   "DemoCinemaZone", "DemoGateZone", "BannerPadTrigger", "RingTrigger", "PulseTrigger",
                                   "CrawlDuctMouthTrigger", "AutoPadTrigger",
-                                  "ArenaControl", "SouthControl", "NorthControl", "DomeSouth", "DomeNorth"};
+                                  "ArenaControl", "SouthControl", "NorthControl", "DomeSouth", "DomeNorth",
+                                  "Beacon", "BeaconNote", "Mannequin"};
 
 }  // namespace
 
