@@ -70,6 +70,8 @@ public:
     bool IsInputAndTargetDirCompatible(GameObjHandle target) const;
     // Root motion.
     void SetComboMoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance, bool vertical);
+    // The horizontal length of the root motion of the move's first animation (0 without one).
+    float FirstComboStepLength(const CombatMoveArgs& move) const;
     float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);
     bool NeedComboFallCheck() const;
     // With a fall check: the hero's gravity near the ground (within 0.2 m), a strong pull higher.
