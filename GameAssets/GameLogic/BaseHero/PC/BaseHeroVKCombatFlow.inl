@@ -95,6 +95,9 @@ public:
     // Reads the effect table from its array of {node, effect CRC, variant} (12 bytes each).
     void LoadComboHitFX(const uint8_t* entries, uint32_t size);
     void SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHandle effect);
+    // The hit effect and sound at a bone of the hero (moved by `offset` along its axes, dropped
+    // to the ground when asked).
+    void AnimEventHeroHitFX(uint32_t boneCrc, const BXVector3& offset, bool toGround, GameObjHandle effect);
     void ApplyFreezeFrameTimeScale(const combatflow::FreezeValues& freeze, bool audio, float endFactor);
     void DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& freeze, bool audio, float endFactor,
                                     const RegisterCamData* camera);

@@ -260,6 +260,23 @@ void BaseHeroVK::SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHand
     }
 }
 
+void BaseHeroVK::AnimEventHeroHitFX(uint32_t boneCrc, const BXVector3& offset, bool toGround, GameObjHandle effect) {
+    if (gpAPI3dObj == nullptr) return;
+    const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, boneCrc);
+    if (bone == 255) return;
+    BUVector3 right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(0.0f, 0.0f, 0.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &right, &up, &front, nullptr);
+    gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, bone, nullptr, nullptr, nullptr, &at);
+    BXVector3 point = BXVector3(at) + BXVector3(right) * offset.x + BXVector3(up) * offset.y + BXVector3(front) * offset.z;
+    if (toGround) {
+        // Dropped onto the ground below; nothing without ground within 20 m.
+        PSRayIntersectionOut ground;
+        if (PhysicUtil::Raycast(point, BXVector3(0.0f, -20.0f, 0.0f), 0.0f, 0, 0x2000001, mhSelf, ground) == 0) return;
+        point = BXVector3(ground.vPoint);
+    }
+    SpawnCombatFXVKHitTarget(point, effect);
+}
+
 int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {
     if (result == nullptr) return 0;
     CombatFlowState& c = mCombatFlow;
