@@ -68,6 +68,7 @@ void BaseHeroVK::ResetGOHitList() {
 
 void BaseHeroVK::ResetCombatCollisions(bool notify) {
     ResetGOHitList();
+    mCombatFlow.bComboCollisions = false;
     if (notify) HitPost(mhSelf, kMsg_DeactivateAllWeaponCols);
     if (gpAPIPhysic == nullptr) return;
     for (uint32_t i = 1; i <= 5; ++i) {
@@ -257,6 +258,22 @@ void BaseHeroVK::SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHand
     if (sound != 0xFFFFFFFFu && gpAPIResource != nullptr) {
         const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(kSoundResourceType, sound);
         FXUtil::StartSoundEvent(mhSelf, nullptr, cue, 2, ResourceHandle(-1), false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
+    }
+}
+
+void BaseHeroVK::CheckComboColHit(const PSRedirector_Update_MsgData& manifold, const PSContactPoint_Info* points,
+                                  uint32_t count) {
+    const bool heroIsA = manifold.uiSide != 2;
+    const GameObjHandle other = heroIsA ? manifold.hObjB : manifold.hObjA;
+    if (points == nullptr || (HitGroupMask(other) & kEnemyGroupBit) == 0) return;
+    const uint32_t first = maiPrimitives[0] >= 0 ? uint32_t(maiPrimitives[0]) : 0;
+    for (uint32_t i = 0; i < count && i < PSManifold::kMaxPoints; ++i) {
+        PhysicPrimCollision_MsgData contact;
+        contact.hOther = other;
+        contact.uiOwnPrimitiveId = first;
+        contact.uiOtherPrimitiveId = first;
+        contact.vPoint = heroIsA ? points[i].vWorldPointB : points[i].vWorldPointA;
+        HandlePhysicPrimCol(&contact);
     }
 }
 

@@ -747,6 +747,7 @@ void BaseHeroVK::ActivateCombatCollisions(uint32_t switches) {
         gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 1);
         gpAPIPhysic->ColPrimNoCRFlagsEnvAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x2000001);
     }
+    mCombatFlow.bComboCollisions = true;
     TryPlayGrunt(49, 0);
     VK_LOG("combat", "F%u %s window open 0x%x", camlog::Frame(), LogName(), switches);
 }
