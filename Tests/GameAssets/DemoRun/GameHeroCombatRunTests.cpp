@@ -104,6 +104,8 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
         SCOPED_TRACE(n);
         const int move = FindLine(lines, "move node " + std::to_string(n) + " ", size_t(from));
         ASSERT_GE(move, 0) << demorun::FileText(err);
+        // The hero picks the dummy as its target before each blow.
+        EXPECT_NE(lines[size_t(move)].text.find(" target DummyA dist "), std::string::npos) << lines[size_t(move)].text;
         const int next = FindLine(lines, " move node ", size_t(move) + 1);
         const int end = next >= 0 ? next : int(lines.size());
         int count = 0;

@@ -2,7 +2,8 @@
 // training dummies through its contacts. One swing hits a dummy once however many points touch;
 // the move's damage lands in the hit record's damage word and its node comes back as the
 // result's tag; every result counts one hit on the combo meter; a wall between stops the blow; a
-// killed combo camera is never registered; a kill asks for the kill freeze.
+// killed combo camera is never registered; a kill asks for the kill freeze; the hero is the
+// target searches' searcher.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -205,6 +207,23 @@ TEST(HeroCombat, OneSwingHitsOnceWithTheMovesDamageAndNodeAndEachResultCountsOne
         // A grab's start counts one hit as well, before any blow lands.
         r.StartMove(55, &grab);
         EXPECT_EQ(PlayerData::GetCurrentCombo(0), 3u);
+    });
+}
+
+TEST(HeroCombat, TheHeroInComboIsTheSearcherOfTheTargetSearches) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Combo));
+        const TargetManagerInitData& global = TargetManager::GetGlobalParams();
+        EXPECT_EQ(global.hSearcher, r.sb.Handle(r.hero));
+        EXPECT_FLOAT_EQ(global.vOriginOffset.y, 1.0f);
+        EXPECT_EQ(global.hExcluded, kInvalidGameObjHandle);
+        // Combat (type 0) scores distance, angle and sight; type 1 searches 0.1 to 15 m; type 2
+        // reaches the web throw's 25 m.
+        EXPECT_EQ(TargetManager::GetGroupParams(0)->uiScoringFlags, 22u);
+        EXPECT_FLOAT_EQ(TargetManager::GetGroupParams(1)->fMinDistance, 0.1f);
+        EXPECT_FLOAT_EQ(TargetManager::GetGroupParams(1)->fMaxDistance, 15.0f);
+        EXPECT_FLOAT_EQ(TargetManager::GetGroupParams(2)->fMaxDistance, 25.0f);
     });
 }
 

@@ -30,8 +30,8 @@ struct ComboMoveDesc {
     uint32_t uiHitDamage = 0;
     bool bFreeze = false;
     float afFreeze[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    // The range record (none while both are 0): the optimal range (the distance the move's
-    // animation covers) and the connect offset it stops short of the target.
+    // The range record (none while both are 0): the optimal range (how far the move looks for
+    // a target and stretches its step) and the connect offset it stops short of the target.
     float fOptimalRange = 0.0f;
     float fConnectOffset = 0.0f;
     uint32_t uiShakeIndex = 0xFFFFFFFFu;
@@ -52,9 +52,10 @@ std::vector<ComboMoveDesc> TraceMoves();
 // "HeroMoves": 0 -> 1 -> 2 -> 3 on presses of input 1 (3 a finisher): three punches, each the
 // one phase of its cue (HeroPunch1Cue ...); 1 and 2 type 2, force 1, damage 10; 3 type 5,
 // force 4, damage 20 with a freeze {0.1, 0.1, 0.02, 0.05} and shake 3; each stops 0.8 m short of
-// its target, its animation covering 0.7 m.
+// its target, its animation covering 0.7 m, and looks for a target within 2.5 m (as far as a
+// punch stretches its step).
 std::vector<ComboMoveDesc> HeroMoves();
-constexpr float kHeroPunchReach = 0.7f;
+constexpr float kHeroPunchReach = 2.5f;
 constexpr float kHeroPunchConnect = 0.8f;
 
 // A combo score block: patterns {nodes, base points, multiplier} and the five rank limits.

@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
@@ -686,6 +687,11 @@ void BaseHeroVK::InitButtonMashingHelpers() { mButtonMashing.SetParams(ButtonMas
 void BaseHeroVK::Activate(RespawnInfo*) {
     VK_LOG("hero", "F%u %s activate", HeroFrame(), LogName());
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
+    // 2. The controlled hero is the target searches' searcher.
+    if (PlayerData::GetObjControlled() == mhSelf) {
+        SetHeroAsSearcher(kInvalidGameObjHandle);
+        TargetManager::ForceCombatTarget(false);
+    }
     // 3. The web-shot data, the first time only.
     if (!mbWebshotDataInitDone) {
         mbWebshotDataInitDone = true;

@@ -190,6 +190,9 @@ public:
     virtual void SetAudioVariable(uint32_t variable, float value);
     virtual TargetInfo* GetBestWebThrowTarget(float angle);
     virtual void UpdateTargetManager(uint32_t state);
+    // The searches' global record: the hero searching from 1 m up, range 60, `excluded` never a
+    // target.
+    void SetHeroAsSearcher(GameObjHandle excluded);
     virtual void InitCostumeData(const void* visualDataArgs);
     virtual void InitAnimHandle();
     virtual void InitWebshotData();

@@ -41,6 +41,7 @@ public:
         uint32_t uiHitTypeOverride = 1;
         uint32_t uiCachedStateFlags = 0;
         float fConnectScale = 0.0f;
+        bool bComboCollisions = false;  // the move's combat primitives are switched on
         float fGraceTimer = 0.0f;
         float fDeathFreezeCameraTime = 0.0f;
         float fDeathFreezeCameraValue = 0.0f;
@@ -70,6 +71,8 @@ public:
     bool IsInputAndTargetDirCompatible(GameObjHandle target) const;
     // Root motion.
     void SetComboMoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance, bool vertical);
+    // The horizontal length of the root motion of the move's first animation (0 without one).
+    float FirstComboStepLength(const CombatMoveArgs& move) const;
     float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);
     bool NeedComboFallCheck() const;
     // With a fall check: the hero's gravity near the ground (within 0.2 m), a strong pull higher.
@@ -93,6 +96,12 @@ public:
     // Reads the effect table from its array of {node, effect CRC, variant} (12 bytes each).
     void LoadComboHitFX(const uint8_t* entries, uint32_t size);
     void SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHandle effect);
+    // A manifold with an enemy while the combat primitives are on: each of its points (four at
+    // most) handed to the contact handler as a contact of the hero's first primitive.
+    void CheckComboColHit(const PSRedirector_Update_MsgData& manifold, const PSContactPoint_Info* points, uint32_t count);
+    // The hit effect and sound at a bone of the hero (moved by `offset` along its axes, dropped
+    // to the ground when asked).
+    void AnimEventHeroHitFX(uint32_t boneCrc, const BXVector3& offset, bool toGround, GameObjHandle effect);
     void ApplyFreezeFrameTimeScale(const combatflow::FreezeValues& freeze, bool audio, float endFactor);
     void DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& freeze, bool audio, float endFactor,
                                     const RegisterCamData* camera);

@@ -68,6 +68,7 @@ void BaseHeroVK::ResetGOHitList() {
 
 void BaseHeroVK::ResetCombatCollisions(bool notify) {
     ResetGOHitList();
+    mCombatFlow.bComboCollisions = false;
     if (notify) HitPost(mhSelf, kMsg_DeactivateAllWeaponCols);
     if (gpAPIPhysic == nullptr) return;
     for (uint32_t i = 1; i <= 5; ++i) {
@@ -258,6 +259,39 @@ void BaseHeroVK::SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHand
         const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(kSoundResourceType, sound);
         FXUtil::StartSoundEvent(mhSelf, nullptr, cue, 2, ResourceHandle(-1), false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
     }
+}
+
+void BaseHeroVK::CheckComboColHit(const PSRedirector_Update_MsgData& manifold, const PSContactPoint_Info* points,
+                                  uint32_t count) {
+    const bool heroIsA = manifold.uiSide != 2;
+    const GameObjHandle other = heroIsA ? manifold.hObjB : manifold.hObjA;
+    if (points == nullptr || (HitGroupMask(other) & kEnemyGroupBit) == 0) return;
+    const uint32_t first = maiPrimitives[0] >= 0 ? uint32_t(maiPrimitives[0]) : 0;
+    for (uint32_t i = 0; i < count && i < PSManifold::kMaxPoints; ++i) {
+        PhysicPrimCollision_MsgData contact;
+        contact.hOther = other;
+        contact.uiOwnPrimitiveId = first;
+        contact.uiOtherPrimitiveId = first;
+        contact.vPoint = heroIsA ? points[i].vWorldPointB : points[i].vWorldPointA;
+        HandlePhysicPrimCol(&contact);
+    }
+}
+
+void BaseHeroVK::AnimEventHeroHitFX(uint32_t boneCrc, const BXVector3& offset, bool toGround, GameObjHandle effect) {
+    if (gpAPI3dObj == nullptr) return;
+    const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, boneCrc);
+    if (bone == 255) return;
+    BUVector3 right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(0.0f, 0.0f, 0.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &right, &up, &front, nullptr);
+    gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, bone, nullptr, nullptr, nullptr, &at);
+    BXVector3 point = BXVector3(at) + BXVector3(right) * offset.x + BXVector3(up) * offset.y + BXVector3(front) * offset.z;
+    if (toGround) {
+        // Dropped onto the ground below; nothing without ground within 20 m.
+        PSRayIntersectionOut ground;
+        if (PhysicUtil::Raycast(point, BXVector3(0.0f, -20.0f, 0.0f), 0.0f, 0, 0x2000001, mhSelf, ground) == 0) return;
+        point = BXVector3(ground.vPoint);
+    }
+    SpawnCombatFXVKHitTarget(point, effect);
 }
 
 int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {

@@ -1,6 +1,7 @@
 // The hero's fighting loop: trying a move from the input, refreshing what the combo engine
 // needs to know, picking and keeping a target, the five initiators, the generic start, update
 // and end of every combat move, and the Attack, Combo and ComboOutro callbacks.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/CooldownManager.h"
@@ -18,6 +20,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/AnimUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
@@ -313,6 +316,72 @@ void BaseHeroVK::AcquireCombatTarget(uint32_t type, bool forced, uint32_t node) 
     }
 }
 
+void BaseHeroVK::SetHeroAsSearcher(GameObjHandle excluded) {
+    TargetManagerInitData& global = TargetManager::GetGlobalParams();
+    global.hSearcher = mhSelf;
+    global.vOriginOffset = BXVector3(0.0f, 1.0f, 0.0f);
+    global.uiSpare = std::bit_cast<uint32_t>(60.0f);
+    global.hExcluded = excluded;
+}
+
+// The searches' records for the state: the global one (the hero searching from 1 m up, no
+// direction, nobody excluded) and the groups the state's searches use. The hero has no combat
+// tuning block, so its words read 0 (no range, no cone); the combat searches pass their own
+// ranges.
+void BaseHeroVK::UpdateTargetManager(uint32_t state) {
+    constexpr float kDegToRad = 0.017453292f;
+    constexpr float kGrabConeAngle = 1.0471976f;
+    constexpr float kDefaultWebThrowSearch = 25.0f;
+    const float combatWord7 = 0.0f, combatWord8 = 0.0f, combatWord9 = 0.0f, combatWord10 = 0.0f;
+    const float combatWord11 = 0.0f, combatWord16 = 0.0f, combatWord26 = 0.0f;
+    SetHeroAsSearcher(kInvalidGameObjHandle);
+    TargetManagerInitData& global = TargetManager::GetGlobalParams();
+    global.vDirectionOverride = BXVector3();
+    const auto write = [](uint32_t type, float nearDist, float farDist, float weight, float secondary, float angle,
+                          uint32_t mask, float factor) {
+        TargetManagerGroupData* g = TargetManager::GetGroupParams(type);
+        if (g == nullptr) return;
+        g->fMinDistance = nearDist;
+        g->fMaxDistance = farDist;
+        g->fReferenceDistance = weight;
+        g->fAngleWeight = secondary;
+        g->fConeAngle = angle;
+        g->uiScoringFlags = mask;
+        g->fSpare = factor;
+    };
+    const auto stick = [this]() {
+        float magnitude = 0.0f;
+        return GetInputDirectionRelativeToCam(&magnitude);
+    };
+    const bool known = state < kHeroState_Count;
+    if (known && herostates::kCanGrabInteractiveObjectStates.TestBit(state)) {
+        write(2, 0.0f, 13.0f, ParamF32(0x14C, 0.0f), combatWord16, kGrabConeAngle, 86, 2.0f);
+    }
+    if (known && herostates::kWebGrabStates.TestBit(state)) {
+        write(2, 0.0f, ParamF32(0x68, 0.0f), ParamF32(0x14C, 0.0f), combatWord16, kGrabConeAngle, 86, 2.0f);
+        global.uiWord2 &= ~0xFFu;
+    }
+    if (state == kHeroState_Combo || state == kHeroState_SpecialAttack) {
+        const BXVector3 input = stick();
+        if (input.SquaredLength() > 1e-6f) global.vDirectionOverride = input;
+        write(0, combatWord10, combatWord9, 1.0f, combatWord26, combatWord11 * kDegToRad, 22, 0.0f);
+        global.uiWord2 &= ~0xFFu;
+    } else if (state == kHeroState_AerialWebThrow || state == kHeroState_WebGrab || state == kHeroState_WebThrow) {
+        global.uiWord = mhSelf;
+        write(2, 0.0f, combatWord8, 0.0f, combatWord16, combatWord7 * kDegToRad, 6, 2.0f);
+        global.uiWord2 = (global.uiWord2 & ~0xFFu) | 1u;
+    } else if (state == kHeroState_ComboGrab) {
+        global.vDirectionOverride = stick();
+        global.hExcluded = mhCombatTarget;
+        global.uiWord = mhSelf;
+        write(2, 0.0f, combatWord8, 0.0f, combatWord16, combatWord7 * kDegToRad, 6, 2.0f);
+    }
+    write(1, 0.1f, 15.0f, 6.0f, combatWord16, 0.0f, 6, 0.0f);
+    if (TargetManagerGroupData* g = TargetManager::GetGroupParams(2)) {
+        g->fMaxDistance = mfWebThrowRange > 0.0f ? mfWebThrowRange : kDefaultWebThrowSearch;
+    }
+}
+
 void BaseHeroVK::AcquireNewCombatTarget(uint32_t type, float rangeA, float rangeB, uint32_t value, uint32_t groupMask) {
     const GameObjHandle previous = mhCombatTarget;
     if (previous != kInvalidGameObjHandle && IsAlive(previous)) LoopPost(previous, kMsg_ReleaseCombatIdle);
@@ -574,19 +643,38 @@ void BaseHeroVK::ExitAttack(uint32_t next) {
 void BaseHeroVK::EnterCombo(uint32_t) {
     SetSafeLinearVelocity(BXVector3());
     const ComboData& move = maComboData[kComboSlot_Current];
-    if (move.pMove != nullptr && mhCombatTarget != kInvalidGameObjHandle) {
-        // The blow reaches the target: the root motion is scaled to end the connect offset
-        // short of it, never past the optimal range, and kept short of a ledge.
-        const float offset = move.pMove->fConnectOffset;
+    if (move.pMove == nullptr) return;
+    // The blow reaches the target: the root motion is scaled to end the connect offset short
+    // of it, never past the longer of the animation's step and the optimal range, and kept
+    // short of a ledge. Without a target the step is only kept short of a ledge.
+    const float anim = FirstComboStepLength(*move.pMove);
+    const float reach = std::fmax(anim, move.pMove->fOptimalRange);
+    const float offset = move.pMove->fConnectOffset;
+    float wanted = 100.0f;
+    if (mhCombatTarget != kInvalidGameObjHandle) {
         const float d = GetDistanceToOptimalTarget(mhCombatTarget, false, true);
-        const float range = move.pMove->fOptimalRange;
-        const float wanted = d >= offset ? std::fmin(d - offset, range > 0.0f ? range : d - offset) : 0.0f;
-        const float limit = NeedComboFallCheck() ? ClampMoveDistanceToAvoidFalling(range > 0.0f ? range : wanted, nullptr)
-                                                 : (range > 0.0f ? range : wanted);
-        const float s = combatflow::MoveByAnimScale(true, wanted, limit, range > 0.0f ? range : 0.0f);
-        mCombatFlow.fConnectScale = s;
-        SetComboMoveByAnimScale(s);
+        wanted = d >= offset ? std::fmin(d - offset, reach) : 0.0f;
     }
+    const float limit = NeedComboFallCheck() ? ClampMoveDistanceToAvoidFalling(reach, nullptr) : reach;
+    mCombatFlow.fConnectScale = combatflow::MoveByAnimScale(true, wanted, limit, anim);
+    SetComboMoveByAnimScale(mCombatFlow.fConnectScale);
+}
+
+float BaseHeroVK::FirstComboStepLength(const CombatMoveArgs& move) const {
+    // The first animation the move's sequence plays (its first phase that has one).
+    for (uint32_t p = 0; p < 4; ++p) {
+        const uint32_t crc = move.auiSequenceCRC[p];
+        if (crc == 0xFFFFFFFFu) continue;
+        if (gpAPIResource == nullptr) return 0.0f;
+        const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(StateAnimTreeHelper::kAnimationType, crc);
+        if (cue == 0xFFFFFFFFu) continue;
+        BXVector3 step;
+        if (AnimUtil::GetFirstMoveByAnimDisplacement(cue, &step, nullptr) == 0) return 0.0f;
+        step.y = 0.0f;
+        const float length = step.Length();
+        return std::isfinite(length) ? length : 0.0f;
+    }
+    return 0.0f;
 }
 
 void BaseHeroVK::UpdateCombo(float) {
@@ -659,6 +747,7 @@ void BaseHeroVK::ActivateCombatCollisions(uint32_t switches) {
         gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 1);
         gpAPIPhysic->ColPrimNoCRFlagsEnvAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x2000001);
     }
+    mCombatFlow.bComboCollisions = true;
     TryPlayGrunt(49, 0);
     VK_LOG("combat", "F%u %s window open 0x%x", camlog::Frame(), LogName(), switches);
 }

@@ -33,6 +33,7 @@ constexpr uint32_t kEffectsBlockType = 21;
 // Event CRCs of the effects pass.
 constexpr uint32_t kEvent_HitFX = 0x808C6DFA;
 constexpr uint32_t kEvent_TargetHitFX = 0x841312D8;
+constexpr uint32_t kBone_RightHand = 0xE02B7F67;
 constexpr uint32_t kEvent_ImpactOnGround = 0xEF91D2C3;
 constexpr uint32_t kEvent_CueOverride = 0x58E4CE67;
 constexpr uint32_t kEvent_CrawlFootStep = 0x4E2A866D;
@@ -91,8 +92,15 @@ int32_t BaseHeroVK::HandleFXAnimEvent(void* data) {
     AnimEvent_MsgData event{};
     std::memcpy(&event, data, sizeof event);
     switch (event.uiEventId) {
-        case kEvent_HitFX:
         case kEvent_TargetHitFX: {
+            // The blow's contact, while there is a target: its effect and sound at the bone the
+            // event names (the right hand when it names none).
+            if (mhCombatTarget == kInvalidGameObjHandle) return 1;
+            const uint32_t bone = event.uiData > 0xFF ? event.uiData : kBone_RightHand;
+            AnimEventHeroHitFX(bone, BXVector3(), false, kInvalidGameObjHandle);
+            return 1;
+        }
+        case kEvent_HitFX: {
             // The hero's hit effect of the event's index; 0xFF names none.
             const uint32_t index = event.uiData & 0xFF;
             if (index == 0xFF || index >= 3 || !EfValid(mauiHurtFX[index])) return 1;

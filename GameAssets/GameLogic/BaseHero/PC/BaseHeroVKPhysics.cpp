@@ -160,6 +160,8 @@ void BaseHeroVK::HandlePSRedirectorUpdate(void* data) {
             return;
         }
     }
+    // 3. An enemy touched while the combat primitives are on.
+    if (other != kInvalidGameObjHandle && mCombatFlow.bComboCollisions) CheckComboColHit(*msg, points, count);
     // 4.
     if (mbSwinging) return;
     if (state == kHeroState_LedgeIdle || state == kHeroState_LedgeRun) {

@@ -92,11 +92,8 @@ BXVector3 BaseHeroVK::GetWebshotTarget(bool& found, GameObjHandle shooter, unsig
 }
 
 void BaseHeroVK::ForceComboTarget(uint32_t, float range, GameObjHandle exclude) {
+    SetHeroAsSearcher(exclude);
     TargetManagerInitData& global = TargetManager::GetGlobalParams();
-    global.hSearcher = mhSelf;
-    global.vOriginOffset = BXVector3(0.0f, 1.0f, 0.0f);
-    global.uiSpare = std::bit_cast<uint32_t>(60.0f);
-    global.hExcluded = exclude;
     float m = 0.0f;
     mvComboInputDir = GetInputDirectionRelativeToCam(&m);
     if (mvComboInputDir.SquaredLength() > 1e-6f) global.vDirectionOverride = mvComboInputDir;
