@@ -1,7 +1,9 @@
 // The area demos' zones and logic objects.
 #include "Tools/MakeDemo/AreaObjects.h"
 
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,17 @@ tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float mi
 
 tools::PakGameObj CrossZone(const std::string& name, const Area& area, float z0, float z1, float baseY, float height) {
     return ZoneObject(name, area, area.minX, area.maxX, area.startZ + z0, area.startZ + z1, baseY, height);
+}
+
+void AddPadTrigger(std::vector<tools::PakGameObj>& objects, const std::string& name, const Area& area, float z0, float z1,
+                   uint32_t target, uint32_t action, uint32_t param) {
+    objects.push_back(CrossZone(name, area, z0, z1));
+    tools::TriggerBlock t;
+    t.name = name + "Trigger";
+    t.mode = DemoTrigger::kMode_Zone;
+    t.param = tools::PakCrc(name);
+    t.enterActions = {{target, action, {param}}};
+    objects.push_back(AreaLogic(t.name, area, "DemoTrigger", t.Bytes(), z1));
 }
 
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,

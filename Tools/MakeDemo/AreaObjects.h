@@ -23,6 +23,10 @@ tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float mi
 // A zone across the whole width of the area from z0 to z1 metres ahead of its start.
 tools::PakGameObj CrossZone(const std::string& name, const Area& area, float z0, float z1, float baseY = 0.0f,
                             float height = 2.5f);
+// A pad: that cross zone and its zone trigger "<name>Trigger" (at the pad's far edge), which sends
+// `action` with the parameter word `param` to the object named `target` when the hero enters.
+void AddPadTrigger(std::vector<tools::PakGameObj>& objects, const std::string& name, const Area& area, float z0, float z1,
+                   uint32_t target, uint32_t action, uint32_t param);
 
 // A logic object of a class at `east`, `ahead` and `up` metres from the area's start, with its
 // parameter block when one is given.

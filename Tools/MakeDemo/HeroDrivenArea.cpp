@@ -3,9 +3,7 @@
 
 #include <string>
 
-#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 
 namespace herodriven {
@@ -31,13 +29,8 @@ void AddHeroDrivenArea(std::vector<tools::PakGameObj>& objects, std::vector<tool
     grabber.F32(28, kCarry), grabber.F32(32, kCarryTime);
     objects.push_back(arena::AreaLogic("DemoGrabber", a, "DemoGrabber", grabber.Bytes(), kGrabPadZ1));
     // AutoPad: the autopilot to AutopilotGoal.
-    objects.push_back(arena::CrossZone("AutoPad", a, kAutoPadZ0, kAutoPadZ1));
-    tools::TriggerBlock t;
-    t.name = "AutoPadTrigger";
-    t.mode = DemoTrigger::kMode_Zone;
-    t.param = tools::PakCrc("AutoPad");
-    t.enterActions = {{tools::PakCrc("Hero"), kAutopilotToPoint, {tools::PakCrc("AutopilotGoal")}}};
-    objects.push_back(arena::AreaLogic("AutoPadTrigger", a, "DemoTrigger", t.Bytes(), kAutoPadZ1));
+    arena::AddPadTrigger(objects, "AutoPad", a, kAutoPadZ0, kAutoPadZ1, tools::PakCrc("Hero"), kAutopilotToPoint,
+                         tools::PakCrc("AutopilotGoal"));
     tools::PakGameObj goal;
     goal.name = "AutopilotGoal";
     goal.position[0] = a.startX;
