@@ -284,8 +284,9 @@ const std::vector<Route>& Routes() {
          260},
         {"enemy-paths",
          "The path-finding enemy (area EnemyPaths): north 2.5 m onto PathPad (z 2..3), 2 m back south\n"
-         "off it, then 12 s standing while the enemy finds its way out of the U towards PathGoal.",
-         {{10, 2.5f, 0.0f, kOwn}, {60, 2.0f, 180.0f, kOwn}},
+         "off it, a step north to face the U again, then 12 s standing while the enemy finds its way\n"
+         "out of the U towards PathGoal.",
+         {{10, 2.5f, 0.0f, kOwn}, {60, 2.0f, 180.0f, kOwn}, {100, 0.4f, 0.0f, kOwn}},
          {},
          810},
         {"hero-hud",
