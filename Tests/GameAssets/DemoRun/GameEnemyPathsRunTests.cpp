@@ -33,20 +33,20 @@ TEST(GameEnemyPathsRun, TheEnemyFindsItsWayOutOfTheUToTheGoal) {
         if (l.text.rfind("[enemy]", 0) == 0 && at != std::string::npos) copy = l.text.substr(at + 31);
     }
     ASSERT_FALSE(copy.empty()) << run.log;
-    // One request from inside the U to the goal, answered with a path at least 1.5 times the
+    // One request of the copy from inside the U to the goal, answered with a path at least 1.5 times the
     // straight distance.
     int requests = 0, done = -1;
     float length = 0.0f;
     for (const demorun::HeroLogLine& l : run.lines) {
         if (l.text.rfind("[path]", 0) != 0) continue;
         char from[96];
-        std::snprintf(from, sizeof from, " from %.2f 0.00 %.2f to %.2f 0.00 %.2f ", double(kPathsStartX), double(kPathsCopyZ), double(kPathsStartX),
-                      double(kPathsGoalZ));
-        if (l.text.find(" request ") != std::string::npos && l.text.find(from) != std::string::npos) ++requests;
+        std::snprintf(from, sizeof from, " from %.2f 0.00 %.2f to %.2f 0.00 %.2f ", double(kPathsStartX), double(kPathsCopyZ),
+                      double(kPathsStartX), double(kPathsGoalZ));
+        if (l.text.find(" request " + copy + from) != std::string::npos) ++requests;
         unsigned result = 99, tris = 0, nodes = 0;
-        const size_t at = l.text.find(" done ");
+        const size_t at = l.text.find(" done " + copy + " ");
         if (at != std::string::npos && requests == 1 && done < 0 &&
-            std::sscanf(l.text.c_str() + at, " done %*s result %u tris %u nodes %u len %f", &result, &tris, &nodes, &length) == 4) {
+            std::sscanf(l.text.c_str() + at + 7 + copy.size(), "result %u tris %u nodes %u len %f", &result, &tris, &nodes, &length) == 4) {
             done = int(result);
         }
     }

@@ -27,7 +27,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "HotSpark", "HotFloor",
                                   "PadA", "WrongPad", "PadB", "PadC", "GemCounter", "GemGoal", "PadOrder", "WalkTimer",
                                   "ExitRelay", "Beacons", "BeaconL", "BeaconR", "PressZone", "ButtonPost",
-                                  "CounterTrigger", "MultiTimerTrigger"};
+                                  "CounterTrigger", "MultiTimerTrigger",
+                                  "DemoEnemy"};
 
 }  // namespace
 
