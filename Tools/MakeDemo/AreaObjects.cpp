@@ -2,6 +2,7 @@
 #include "Tools/MakeDemo/AreaObjects.h"
 
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +63,12 @@ tools::PakGameObj HeroZoneTrigger(const std::string& name, const tools::PakGameO
     o.logic.hasParamBlock = true;
     o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(z.Bytes())};
     return o;
+}
+
+void AddPadTrigger(std::vector<tools::PakGameObj>& objects, const std::string& name, const Area& area, float z0, float z1,
+                   uint32_t target, uint32_t action, uint32_t param) {
+    objects.push_back(Centred(CrossZone(name, area, z0, z1)));
+    objects.push_back(HeroZoneTrigger(name + "Trigger", objects.back(), {{target, action, {param}}}));
 }
 
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,

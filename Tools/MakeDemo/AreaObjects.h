@@ -24,6 +24,10 @@ tools::PakGameObj ZoneObject(const std::string& name, const Area& area, float mi
 // A zone across the whole width of the area from z0 to z1 metres ahead of its start.
 tools::PakGameObj CrossZone(const std::string& name, const Area& area, float z0, float z1, float baseY = 0.0f,
                             float height = 2.5f);
+// A pad: that cross zone (centred) and its ZoneTrigger "<name>Trigger", which sends `action` with
+// the parameter word `param` to the object named `target` when the hero enters.
+void AddPadTrigger(std::vector<tools::PakGameObj>& objects, const std::string& name, const Area& area, float z0, float z1,
+                   uint32_t target, uint32_t action, uint32_t param);
 
 // The zone with its position at the middle of its corners and the corners around it: a
 // ZoneTrigger moves onto its zone's position and is deactivated by its distance from the hero.

@@ -107,6 +107,10 @@ const std::vector<Area>& Areas() {
         // point 8 m ahead whose copy stands idle and pauses with the game.
         {"EnemyIdle", 424.0f, 444.0f, -5.0f, 15.0f, 434.0f, 0.0f, "enemy-idle",
          "a spawn point copies the enemy template; the copy stands idle, pauses with the pause menu", true},
+        // Far east, a yard of its own east of the idle enemy's: a U-shaped wall 12 m ahead with an
+        // enemy copy inside it, open away from the start; PathGoal 5 m ahead.
+        {"EnemyPaths", 460.0f, 490.0f, -5.0f, 25.0f, 475.0f, 0.0f, "enemy-paths",
+         "an enemy inside a U-shaped wall finds its way out through the open back and round to a goal", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",

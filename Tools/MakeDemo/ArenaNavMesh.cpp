@@ -5,6 +5,7 @@
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 
 namespace arenanav {
@@ -18,6 +19,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
          {{-kLowWallHalfWidth, kLowWallZ, kLowWallHalfWidth, kLowWallZ + 0.5f},
           {kOffLimitX, -5.0f, kOffLimitX + 0.5f, 24.0f},
           {-20.0f, kStepZ, 20.0f, 60.0f}}},
+        // The path-finding enemy's yard: the U-shaped wall.
+        {"EnemyPaths", 0.0f, enemypaths::UWalls()},
     };
     return rows;
 }

@@ -71,6 +71,7 @@
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
+#include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -615,6 +616,7 @@ tools::ColMapData ArenaCollision() {
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
+    enemypaths::AddEnemyPathsYard(map);
     return map;
 }
 
@@ -1741,6 +1743,7 @@ bool SaveArena(const std::string& root) {
     wiring::AddWiringArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
+    enemypaths::AddEnemyPathsObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).

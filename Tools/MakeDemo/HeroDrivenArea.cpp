@@ -29,9 +29,8 @@ void AddHeroDrivenArea(std::vector<tools::PakGameObj>& objects, std::vector<tool
     grabber.F32(28, kCarry), grabber.F32(32, kCarryTime);
     objects.push_back(arena::AreaLogic("DemoGrabber", a, "DemoGrabber", grabber.Bytes(), kGrabPadZ1));
     // AutoPad: the autopilot to AutopilotGoal.
-    objects.push_back(arena::Centred(arena::CrossZone("AutoPad", a, kAutoPadZ0, kAutoPadZ1)));
-    objects.push_back(arena::HeroZoneTrigger("AutoPadTrigger", objects.back(),
-                                             {{tools::PakCrc("Hero"), kAutopilotToPoint, {tools::PakCrc("AutopilotGoal")}}}));
+    arena::AddPadTrigger(objects, "AutoPad", a, kAutoPadZ0, kAutoPadZ1, tools::PakCrc("Hero"), kAutopilotToPoint,
+                         tools::PakCrc("AutopilotGoal"));
     tools::PakGameObj goal;
     goal.name = "AutopilotGoal";
     goal.position[0] = a.startX;

@@ -282,6 +282,13 @@ const std::vector<Route>& Routes() {
          {{160, 5.0f, 0.0f, kOwn}},
          {{70, "start", 1}, {130, "start", 1}},
          260},
+        {"enemy-paths",
+         "The path-finding enemy (area EnemyPaths): north 2.5 m onto PathPad (z 2..3), 2 m back south\n"
+         "off it, a step north to face the U again, then 12 s standing while the enemy finds its way\n"
+         "out of the U towards PathGoal.",
+         {{10, 2.5f, 0.0f, kOwn}, {60, 2.0f, 180.0f, kOwn}, {100, 0.4f, 0.0f, kOwn}},
+         {},
+         810},
         {"hero-hud",
          "The hero's HUD (area HeroHud): north over the three hitters (4, 10 and 16 m on: the health\n"
          "bar falls to 90, 80 and 70 behind its trail; each hit holds the hero back about half a\n"

@@ -1,9 +1,12 @@
 // The demo enemy stand-in.
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -29,8 +32,10 @@ const BaseEnemyParams* DemoEnemy::NamedParams() {
     return &skParams;
 }
 
-DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kEnemyStateCount, paramData) {
+DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalkTo + 1, paramData), mvWalkGoal(0.0f, 0.0f, 0.0f) {
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
+    SetStateFn(kState_DemoWalkTo, UpdateFn(&DemoEnemy::UpdateWalkTo), StateFn(&DemoEnemy::EnterWalkTo), nullptr, nullptr,
+               nullptr, nullptr, kState_Active);
 }
 
 void DemoEnemy::PostInit() {
@@ -51,6 +56,73 @@ int32_t DemoEnemy::HandleMessage(uint32_t message, void* data) {
         return 1;
     }
     return BaseEnemy::HandleMessage(message, data);
+}
+
+int32_t DemoEnemy::HandleAction(DoActionData* data) {
+    if (data == nullptr || data->pAction == nullptr) return BaseEnemy::HandleAction(data);
+    // The record: its size word (0 when the trigger left it unset), the action, a word, the
+    // object's name; a record too short for the name has none.
+    const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
+    uint32_t size = 0, action = 0;
+    std::memcpy(&size, record, 4);
+    if (size != 0 && size < 8) return BaseEnemy::HandleAction(data);
+    std::memcpy(&action, record + 4, 4);
+    if (action != kAction_DemoWalkTo) return BaseEnemy::HandleAction(data);
+    if (IsTemplate() || gpAPIGameObj == nullptr || (size != 0 && size < 16)) return 1;
+    std::memcpy(&muiWalkGoalName, record + 12, 4);
+    const GameObjHandle goal = gpAPIGameObj->FindGameObjFromCRC(264, muiWalkGoalName);
+    if (goal == kInvalidGameObjHandle) {
+        VK_LOG("enemy", "F%u %s walk to crc:%08X: no such object", camlog::Frame(), LogName(), muiWalkGoalName);
+        return 1;
+    }
+    BUVector3 pos;
+    gpAPIGameObj->GetPos(goal, nullptr, nullptr, nullptr, nullptr, &pos);
+    mvWalkGoal = BXVector3(pos.x, pos.y, pos.z);
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) return 1;
+    SetNextState(kState_DemoWalkTo, kMainLayer);
+    return 1;
+}
+
+void DemoEnemy::EnterWalkTo(uint32_t) {
+    mfWalkTime = 0.0f;
+    // The path as wide as the body capsule (EnemyCapsule, radius 0.3) and a margin.
+    if (mpPathfinding != nullptr) mpPathfinding->SetAgentRadius(kBodyRadius + 0.05f);
+    UpdateNavMeshInformation();
+    GetPath(mvWalkGoal, AIPathRequest());
+    VK_LOG("enemy", "F%u %s walks to %.2f %.2f %.2f", camlog::Frame(), LogName(), double(mvWalkGoal.x), double(mvWalkGoal.y),
+           double(mvWalkGoal.z));
+}
+
+void DemoEnemy::UpdateWalkTo(float dt) {
+    mfWalkTime += dt;
+    UpdateNavMeshInformation();
+    BXVector3 point = OwnPos();
+    const uint32_t status = UpdateAdvanceInPath(dt, true, &point);
+    if (status == PathfindingModule::kStatus_End) {
+        const BXVector3 at = OwnPos();
+        VK_LOG("enemy", "F%u %s walked to %.2f %.2f after %.2f s", camlog::Frame(), LogName(), double(at.x), double(at.z),
+               double(mfWalkTime));
+        SetNextState(kState_PatrolIdle, kMainLayer);
+        return;
+    }
+    if (status == PathfindingModule::kStatus_NoPath || status == kPathStatus_Stuck) {
+        if (status == kPathStatus_Stuck || mfWalkTime > kWalkPathWait) {
+            VK_LOG("enemy", "F%u %s walk ends: status %u", camlog::Frame(), LogName(), status);
+            SetNextState(kState_PatrolIdle, kMainLayer);
+        }
+        return;
+    }
+    // Along the path at the walking pace, placed directly (the stand-in has no walk animation
+    // whose move bone would carry it); never past the point steered to.
+    if (gpAPIGameObj == nullptr) return;
+    const BXVector3 pos = OwnPos();
+    BXVector3 to = point - pos;
+    to.y = 0.0f;
+    const float d = std::sqrt(to.x * to.x + to.z * to.z);
+    if (!(d > 1e-4f)) return;
+    const float step = std::min(d, kWalkSpeed * dt) / d;
+    const BUVector3 next(pos.x + to.x * step, pos.y, pos.z + to.z * step);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &next);
 }
 
 void DemoEnemy::Probe(const void* data) {

@@ -6,6 +6,11 @@
 // states it holds ("states N"), 11 for each listed state whether a dead enemy takes it ("<state>
 // in Dead accepted|refused"), 12 for each listed height (floats) of the target above the ground
 // under the enemy the too-high answer ("target too high h 0|1").
+//
+// The trigger action kAction_DemoWalkTo (its parameter the CRC of an object's name) sends it
+// into its class state DemoWalkTo: a path requested to the object's position and followed with
+// the path module at a walking pace, back to PatrolIdle at the path's end (or when no path
+// comes, or the object is not found).
 #pragma once
 
 #include <cstdint>
@@ -17,12 +22,19 @@ public:
     static constexpr uint32_t kEnemyClass = 1;
     static constexpr uint32_t kAnimIdle = 0;
     static constexpr uint32_t kAnimListCount = 47;
+    // The first class state.
+    static constexpr uint32_t kState_DemoWalkTo = 87;
+    static constexpr float kWalkSpeed = 2.5f;
+    static constexpr float kBodyRadius = 0.3f;
+    // Seconds waited for a path before giving up.
+    static constexpr float kWalkPathWait = 5.0f;
 
     explicit DemoEnemy(void* paramData);
 
     void PostInit() override;
     void InitAnimList() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
 
     static const BaseEnemyParams skParams;
     uint32_t mauiAnimList[kAnimListCount];
@@ -30,4 +42,10 @@ public:
 private:
     static const BaseEnemyParams* NamedParams();
     void Probe(const void* data);
+    void EnterWalkTo(uint32_t previous);
+    void UpdateWalkTo(float dt);
+
+    BXVector3 mvWalkGoal;
+    uint32_t muiWalkGoalName = 0xFFFFFFFFu;
+    float mfWalkTime = 0.0f;
 };

@@ -11,8 +11,9 @@
 #include "Platform/Os/Log.h"
 
 DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
-    // The demo's spawn point, named in the log by its name.
+    // The demo's spawn points, named in the log by their names.
     camlog::AddKnownName("IdleSpawn");
+    camlog::AddKnownName("PathSpawn");
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     const camparams::Reader r(paramData);
     muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);
@@ -62,6 +63,11 @@ void DemoSpawnPoint::WaitForLevel(float) {
 
 int32_t DemoSpawnPoint::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_LevelActivated) SpawnCopy();
+    // Trigger actions aimed at the spawn point are meant for its copy, which has no name of its own.
+    if (message == kMsg_DoAction && mhCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_DoAction, data);
+        return 1;
+    }
     return BaseLogic::HandleMessage(message, data);
 }
 

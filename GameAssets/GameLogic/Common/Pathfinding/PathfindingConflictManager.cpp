@@ -322,7 +322,8 @@ void PathfindingConflictTable::LockNodeByObjectOnNavMesh(PathfindingConflictRegi
     }
     uint8_t type = kLock_None;
     const uint32_t n = CmCountLocked(info, slot.hObject, &type);
-    VK_LOG("path", "F%u lock %s tris %u type %u", fxlogic::Frame(), fxlogic::NameOf(slot.hObject).sz, n, unsigned(type));
+    VK_LOG("path", "F%u lock %s tris %u type %u", fxlogic::Frame(), PathfindingManager::OwnerName(slot.hObject).sz, n,
+           unsigned(type));
 }
 
 void PathfindingConflictTable::LockNeighborNode(const PathfindingConflictRegisteredObject& slot,

@@ -2,6 +2,7 @@
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,17 @@
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
+
+LogNames::Text PathfindingManager::OwnerName(GameObjHandle object) {
+    LogNames::Text t = fxlogic::NameOf(object);
+    if (gpAPIGameObj == nullptr || object == kInvalidGameObjHandle || gpAPIGameObj->GetGameObjCRC(object, nullptr) != 0xFFFFFFFFu ||
+        gpAPIGameObj->GetSourceGameObj(object, nullptr) == kInvalidGameObjHandle) {
+        return t;
+    }
+    const size_t n = std::strlen(t.sz);
+    std::snprintf(t.sz + n, sizeof t.sz - n, "#%u", unsigned(object & 0xFFFFu));
+    return t;
+}
 
 NavMeshInformation PathfindingManager::smNavMeshes[PathfindingManager::kMaxNavMeshes];
 uint32_t PathfindingManager::smuiNavMeshesCount = 0;
@@ -707,7 +719,7 @@ uint32_t PathRequestQueue::UpdateActiveAfterLogic(float frameTime) {
             m->mfRetryDelay = 0.0f;
         }
         VK_LOG("path", "F%u done %s result %u tris %u nodes %u len %.2f%s", fxlogic::Frame(),
-               fxlogic::NameOf(m->mhOwner).sz, unsigned(m->mucFailure), mSearch.PathLength(), m->GetNodeCount(),
+               PathfindingManager::OwnerName(m->mhOwner).sz, unsigned(m->mucFailure), mSearch.PathLength(), m->GetNodeCount(),
                double(m->GetLength()), mSearch.Partial() ? " partial" : "");
         if (mpfnDone != nullptr) mpfnDone(*m, mpDoneUser);
     }

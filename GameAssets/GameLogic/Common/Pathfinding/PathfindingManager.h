@@ -19,6 +19,7 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/FunnelDeque.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingTypes.h"
+#include "GameAssets/GameLogic/Main/Util/LogNames.h"
 
 class PathfindingModule;
 struct DoActionData;
@@ -126,6 +127,9 @@ private:
 
 class PathfindingManager : public BaseLogic {
 public:
+    // An object's name for the path lines: its name, for a run-time copy its source's with "#"
+    // and the copy's handle index (as the enemies' lines name it).
+    static LogNames::Text OwnerName(GameObjHandle object);
     static constexpr uint32_t kMaxNavMeshes = 32;
     static constexpr float fMamFactor = 1.41421354f;
 

@@ -43,8 +43,8 @@ void PathfindingModule::RequestPath(const PathRequestSettings& settings) {
     mRequest.hStartNavMesh = mCurrentNavMesh;
     mRequest.uiStartTriIdx = muiCurrentTriIdx;
     VK_LOG("path", "F%u request %s from %.2f %.2f %.2f to %.2f %.2f %.2f prio %u", fxlogic::Frame(),
-           fxlogic::NameOf(mhOwner).sz, double(settings.vStart.x), double(settings.vStart.y), double(settings.vStart.z),
-           double(settings.vGoal.x), double(settings.vGoal.y), double(settings.vGoal.z), unsigned(settings.ePriority));
+           PathfindingManager::OwnerName(mhOwner).sz, double(settings.vStart.x), double(settings.vStart.y),
+           double(settings.vStart.z), double(settings.vGoal.x), double(settings.vGoal.y), double(settings.vGoal.z), unsigned(settings.ePriority));
     PathfindingManager::RequestPath(this);
 }
 

@@ -32,7 +32,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoCinemaZone", "DemoGateZone", "BannerPadTrigger", "RingTrigger", "PulseTrigger",
                                   "CrawlDuctMouthTrigger", "AutoPadTrigger",
                                   "ArenaControl", "SouthControl", "NorthControl", "DomeSouth", "DomeNorth",
-                                  "Beacon", "BeaconNote", "Mannequin"};
+                                  "Beacon", "BeaconNote", "Mannequin",
+                                  "DemoEnemy", "PathPadTrigger"};
 
 }  // namespace
 
