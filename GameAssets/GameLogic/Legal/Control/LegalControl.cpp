@@ -59,7 +59,9 @@ void LegalControl::UpdateLoading(float) {
         mbReportedMissing = true;
         return;
     }
-    if (CountsAsLoaded(level->uiState)) LegalSend(kMsg_LegalReady);
+    // A package the package script brought in has no load of its own in the record: the world's
+    // answer counts too.
+    if (CountsAsLoaded(level->uiState) || LevelManager::IsWorldLoaded(kWatchedPackage)) LegalSend(kMsg_LegalReady);
 }
 
 void LegalControl::StartGame() {
