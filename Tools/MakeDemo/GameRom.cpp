@@ -18,6 +18,10 @@
 #include "GameAssets/GameLogic/Common/Objects/MusicObjects.h"
 #include "GameAssets/GameLogic/Common/Objects/SoundObjects.h"
 #include "GameAssets/GameLogic/Common/Objects/VolumetricSounds.h"
+#include "GameAssets/GameLogic/FrontScreen/Control/FrontScreenControl.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDStartScreen.h"
+#include "GameAssets/GameLogic/Legal/Control/LegalControl.h"
+#include "GameAssets/GameLogic/Legal/HUD/LegalScreen.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/VolumeManager.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
@@ -2408,21 +2412,249 @@ bool WriteArenaBoxes(const std::string& root) {
     return true;
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The front end's own packages (the front-end ROM): the legal pages and the title as the game's
+// screens run them, with the packages the boot level's control loads behind the pages.
+
+constexpr uint32_t kCommonPackage = 2;
+constexpr uint32_t kActOnePackage = 90;
+constexpr uint32_t kFrontNone = 0xFFFFFFFFu;
+constexpr uint32_t kSaveIconFrames = 6;
+
+// A string table of the rows (CRC, text), before the windows that show them.
+void WriteFrontStrings(tools::PakWriter& w, const std::string& name,
+                       const std::vector<std::pair<uint32_t, std::u16string>>& rows) {
+    tools::WriteLanguageMap(w, {1});
+    tools::PakStringTable table;
+    table.name = name;
+    for (const auto& [crc, text] : rows) table.rows.push_back({name + std::to_string(table.rows.size()), {text}, {}, crc});
+    tools::WriteStringTableLibrary(w, {table});
+}
+
+// A text window in the game HUD's style inside `parent`, showing the string of that CRC.
+huddemo::PlainWindow FrontText(const std::string& name, uint32_t crc, uint32_t screen, uint32_t parent, float y, float h,
+                               uint32_t stringCrc) {
+    huddemo::PlainWindow t = huddemo::Quad(name, crc, screen, 0.0f, y, 1.0f, h, 0xFFFFFFFFu,
+                                           0x201u | (screen == 0 ? 0x10u : 0x0u), 2);
+    t.parentCrc = parent;
+    t.text = true;
+    t.stringCrc = stringCrc;
+    return t;
+}
+
+// A save icon's frame: a ring of six dots, the lit one turning a step a frame.
+tools::TexImage SaveIconFrame(uint32_t frame) {
+    tools::TexImage img;
+    img.width = img.height = 32;
+    img.rgba.assign(size_t(img.width) * img.height * 4, 0);
+    for (uint32_t dot = 0; dot < kSaveIconFrames; ++dot) {
+        const float a = 6.2831853f * float(dot) / float(kSaveIconFrames);
+        const int cx = 16 + int(10.0f * std::cos(a)), cy = 16 + int(10.0f * std::sin(a));
+        const bool lit = dot == frame % kSaveIconFrames;
+        for (int y = cy - 3; y <= cy + 3; ++y) {
+            for (int x = cx - 3; x <= cx + 3; ++x) {
+                if (x < 0 || y < 0 || x >= 32 || y >= 32 || (x - cx) * (x - cx) + (y - cy) * (y - cy) > 9) continue;
+                uint8_t* p = &img.rgba[(size_t(y) * img.width + size_t(x)) * 4];
+                p[0] = lit ? 0xFF : 0x50, p[1] = lit ? 0xD0 : 0x50, p[2] = lit ? 0x40 : 0x60, p[3] = 0xFF;
+            }
+        }
+    }
+    return img;
+}
+
+// The boot level (101): the legal control, the pages, the loading window on the upper screen,
+// the save icon's six frames and their animation block (0.1 s a frame).
+bool SaveLegalPages(const std::string& root) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kFrontScreenDataPackage, "game", "front-screen data: the legal and warning pages");
+    const uint32_t warningText = tools::PakCrc("LegalWarningText");
+    WriteFrontStrings(w, "LegalPagesText",
+                      {{LegalScreen::kLegalTextString, u"LEGAL NOTICE\n\nALL RIGHTS RESERVED"},
+                       {warningText, u"DO NOT TURN THE POWER OFF\nWHILE THIS ICON SHOWS"}});
+    std::vector<tools::PakStreamedEntry> icons;
+    tools::ParamBlockBuilder block(20, LegalScreen::kBlockTypeCRC);
+    const size_t table = block.List(12, kSaveIconFrames, 4)[0];
+    for (uint32_t i = 0; i < kSaveIconFrames; ++i) {
+        const std::string name = "LegalSaveIcon" + std::to_string(i);
+        icons.push_back(huddemo::DiscardableTexture(name, 0, SaveIconFrame(i)));
+        icons.back().preload = 1;  // shown as soon as the page turns its frames
+        block.U32(table + 4 + 4 * i, tools::PakCrc(name));
+    }
+    block.F32(16, 0.1f);
+    const std::vector<size_t> iconPatches = tools::WriteStreamedLibrary(w, 9, icons);
+    tools::WriteParamBlockLibrary(w, {{"LegalSaveIconAnim", LegalScreen::kBlockCRC, block.Bytes()}}, 2700);
+    constexpr uint32_t kLegalPage = 0xC84C79A3u, kWarningPage = 0x88C684F0u, kSaveIcon = 0x4EC85D80u;
+    huddemo::PlainWindow icon = huddemo::Quad("LegalSaveIcon", kSaveIcon, 1, 0.44f, 0.62f, 0.12f, 0.16f, 0xFFFFFFFFu, 0x201, 3);
+    icon.parentCrc = kWarningPage;
+    huddemo::WritePlainWindowLibrary(
+        w, {huddemo::UpperWindow("FrontLoading", LegalControl::kLoadingWindow, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 5,
+                                 false),
+            huddemo::Quad("LegalPage", kLegalPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 0x20, 100),
+            FrontText("LegalPageText", LegalScreen::kLegalTextWindow, 1, kLegalPage, 0.2f, 0.6f, LegalScreen::kLegalTextString),
+            huddemo::Quad("WarningPage", kWarningPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x181010FFu, 0x20, 100),
+            FrontText("WarningPageText", tools::PakCrc("WarningPageText"), 1, kWarningPage, 0.15f, 0.4f, warningText), icon});
+    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("LegalControl"), tools::LogicResource("LegalScreen")});
+    tools::WriteGameObjChunk(w, {NamedHudObject("LegalControl", "LegalControl", LegalScreen::kLegalControlCRC),
+                                 NamedHudObject("LegalScreen", "LegalScreen", LegalControl::kScreenCRC)});
+    tools::WriteStreamedDataStart(w);
+    tools::WriteStreamedData(w, icons, iconPatches);
+    return Save(w, root, "Data/FrontScreenData.pak");
+}
+
+// A front-end cutscene: the walker's walk with the camera's swing, without the spoken line; the
+// front screen's control listens, the camera of that CRC takes the view.
+tools::PakStreamedEntry FrontCutscene(const std::string& name, uint32_t cameraCRC) {
+    tools::PakStreamedEntry e;
+    for (const tools::AnimClip& c : tools::DemoAnimClips()) {
+        if (c.name != "DemoWalk") continue;
+        tools::CutsceneLayout layout = tools::DemoIntroLayout(c, name + "Camera");
+        layout.cues.clear();
+        e.name = name;
+        e.body = tools::CutsceneBody(layout);
+        e.streamed = tools::CutsceneStreamed(layout);
+        e.preload = 1;
+        BlockContent s;
+        s.b = GateCutsceneSettings();
+        s.U32(20, FrontScreenControl::kObjectCRC);
+        s.U32(24, kFrontNone), s.U32(28, kFrontNone);
+        s.U32(52, cameraCRC);
+        e.paramBlock = s.b;
+    }
+    return e;
+}
+
+// A cutscene player of the cutscene of that name, prepared at construction.
+tools::PakGameObj FrontCutscenePlayer(const std::string& name, uint32_t crc, const std::string& cutscene) {
+    BlockContent player;
+    player.U32(12, 1);
+    player.U32(16, tools::PakCrc(cutscene));
+    for (size_t at : {20, 24, 28, 32, 36}) player.U32(at, 0);
+    tools::PakGameObj o = LogicObjectWithBlock(name, "CutscenePlayer", player.b);
+    o.crc = crc;
+    return o;
+}
+
+// The front screen (3): its control, the title screen, the cache manager, the intro and
+// transition cutscenes with their cameras, and the title's windows ("VK3380" on the upper
+// screen, "PRESS START" on the lower).
+bool SaveFrontEnd(const std::string& root) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kFrontScreenPackage, "game", "front screen: the title");
+    const uint32_t titleText = tools::PakCrc("FrontTitleText"), pressText = tools::PakCrc("FrontPressStartText");
+    WriteFrontStrings(w, "FrontScreenText", {{titleText, u"VK3380"}, {pressText, u"PRESS START"}});
+    huddemo::PlainWindow press = FrontText("FrontPressStart", HUDStartScreen::kTitleChildWindow, 1, HUDStartScreen::kTitleWindowA,
+                                           0.0f, 1.0f, pressText);
+    huddemo::WritePlainWindowLibrary(
+        w, {huddemo::Quad("FrontTitleLower", HUDStartScreen::kTitleWindowA, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x21, 90),
+            press,
+            huddemo::UpperWindow("FrontTitleUpper", HUDStartScreen::kTitleWindowB, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, 90),
+            FrontText("FrontTitleName", tools::PakCrc("FrontTitleName"), 0, HUDStartScreen::kTitleWindowB, 0.3f, 0.4f,
+                      titleText)});
+    const std::vector<tools::PakStreamedEntry> cutscenes = {
+        FrontCutscene("FrontIntro", FrontScreenControl::kIntroCameraCRC),
+        FrontCutscene("FrontTransition", FrontScreenControl::kTransitionCameraCRC)};
+    const std::vector<size_t> cutscenePatches = tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
+    std::vector<tools::PakResource> classes;
+    for (const char* name : {"FrontScreenControl", "HUDStartScreen", "CacheManager", "CutscenePlayer",
+                             "BaseCameraControllerVK3380"}) {
+        classes.push_back(tools::LogicResource(name));
+    }
+    tools::WriteLibrary(w, kLogicLibrary, classes);
+    std::vector<tools::PakGameObj> objects = {
+        NamedHudObject("FrontScreenControl", "FrontScreenControl", FrontScreenControl::kObjectCRC),
+        NamedHudObject("StartScreen", "HUDStartScreen", HUDStartScreen::kObjectCRC),
+        LogicObject("CacheManager", "CacheManager"),
+        FrontCutscenePlayer("FrontIntroPlayer", FrontScreenControl::kIntroCutsceneCRC, "FrontIntro"),
+        FrontCutscenePlayer("FrontTransitionPlayer", FrontScreenControl::kTransitionCutsceneCRC, "FrontTransition")};
+    for (const auto& [name, crc] : std::vector<std::pair<std::string, uint32_t>>{
+             {"FrontIntroCamera", FrontScreenControl::kIntroCameraCRC},
+             {"FrontTransitionCamera", FrontScreenControl::kTransitionCameraCRC}}) {
+        tools::PakGameObj camera = LogicObject(name, "BaseCameraControllerVK3380");
+        camera.crc = crc;
+        camera.position[1] = 1.6f, camera.position[2] = -6.0f;
+        const BlockContent cameraBlock = ControllerBlock(0.5f, false);
+        camera.logic.hasParamBlock = true;
+        camera.logic.paramBlock = {kFrontNone, tools::PakParamBlock::Blob(cameraBlock.b)};
+        objects.push_back(camera);
+    }
+    tools::WriteGameObjChunk(w, objects);
+    tools::WriteStreamedDataStart(w);
+    tools::WriteStreamedData(w, cutscenes, cutscenePatches);
+    return Save(w, root, "Data/FrontScreen.pak");
+}
+
+// A package of objects only (no streamed data of its own).
+bool SaveObjectPackage(const std::string& root, uint32_t index, const std::string& name, const std::string& info,
+                       const std::vector<std::string>& classNames, const std::vector<tools::PakGameObj>& objects) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, index, "game", info);
+    if (!classNames.empty()) {
+        std::vector<tools::PakResource> classes;
+        for (const std::string& c : classNames) classes.push_back(tools::LogicResource(c));
+        tools::WriteLibrary(w, kLogicLibrary, classes);
+    }
+    tools::WriteGameObjChunk(w, objects);
+    tools::WriteStreamedDataStart(w);
+    return Save(w, root, "Data/" + name + ".pak");
+}
+
+// Common (2): the cutscene player the front screen waits for (a cutscene of its own) and the
+// receiver of the front screen's entry.
+bool SaveCommon(const std::string& root) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kCommonPackage, "game", "common front-end objects");
+    const std::vector<tools::PakStreamedEntry> cutscenes = {FrontCutscene("CommonCutscene", kFrontNone)};
+    const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
+    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("CutscenePlayer"), tools::LogicResource("DemoFlagProbe")});
+    tools::WriteGameObjChunk(
+        w, {FrontCutscenePlayer("CommonCutscenePlayer", FrontScreenControl::kCutscenePlayerCRC, "CommonCutscene"),
+            NamedHudObject("FrontEnteredProbe", "DemoFlagProbe", FrontScreenControl::kEnteredReceiverCRC)});
+    tools::WriteStreamedDataStart(w);
+    tools::WriteStreamedData(w, cutscenes, patches);
+    return Save(w, root, "Data/Common.pak");
+}
+
+// The packages the boot level's control loads behind the legal pages: Common (2: the cutscene
+// player the front screen waits for and the receiver of its entry), the two it depends on and
+// the challenge hub (5, 6, 8: empty for now), and act 1 (90: nothing of its own, depends on the
+// arena).
+bool SaveFrontEndPackages(const std::string& root) {
+    return SaveLegalPages(root) && SaveFrontEnd(root) &&
+           SaveCommon(root) &&
+           SaveObjectPackage(root, 5, "CommonA", "common data A", {}, {}) &&
+           SaveObjectPackage(root, 6, "CommonB", "common data B", {}, {}) &&
+           SaveObjectPackage(root, 8, "ChallengeHub", "challenge hub", {}, {}) &&
+           SaveObjectPackage(root, kActOnePackage, "Act1", "act 1", {}, {});
+}
+
 }  // namespace
 
-bool WriteGameRom(const std::string& root) {
+bool WriteGameRom(const std::string& root, bool frontEnd) {
     // Main.pak: the package list and the game's managers (for now the busy-flag demo).
     tools::PakWriter main;
     main.FileHeader();
     tools::WritePackageHeader(main, kMainPackage, "game", "game: main package");
-    tools::WritePackageList(main, {{kFrontScreenPackage, "FrontScreen", {kFrontScreenDataPackage}},
-                                   {kStartupPackage, "Startup", {}},
-                                   {kArenaPackage, "Arena", {}},
-                                   {kArenaSouthPackage, "ArenaSouth", {kArenaPackage}},
-                                   {kArenaNorthPackage, "ArenaNorth", {kArenaPackage}},
-                                   {kGameAnimPackage, "Anim", {}},
-                                   {kFrontScreenDataPackage, "FrontScreenData", {}},
-                                   {kGameHudPackage, "GameHUD", {}}});
+    std::vector<tools::PakListEntry> packages = {{kFrontScreenPackage, "FrontScreen", {kFrontScreenDataPackage}},
+                                                 {kStartupPackage, "Startup", {}},
+                                                 {kArenaPackage, "Arena", {}},
+                                                 {kArenaSouthPackage, "ArenaSouth", {kArenaPackage}},
+                                                 {kArenaNorthPackage, "ArenaNorth", {kArenaPackage}},
+                                                 {kGameAnimPackage, "Anim", {}},
+                                                 {kFrontScreenDataPackage, "FrontScreenData", {}},
+                                                 {kGameHudPackage, "GameHUD", {}}};
+    if (frontEnd) {
+        packages.push_back({kCommonPackage, "Common", {5, 6, 8}});
+        packages.push_back({5, "CommonA", {}});
+        packages.push_back({6, "CommonB", {}});
+        packages.push_back({8, "ChallengeHub", {}});
+        packages.push_back({kActOnePackage, "Act1", {kArenaPackage}});
+    }
+    tools::WritePackageList(main, packages);
     std::vector<tools::PakResource> managers;
     std::vector<tools::PakGameObj> managerObjects;
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
@@ -2520,8 +2752,9 @@ bool WriteGameRom(const std::string& root) {
     if (!Save(main, root, "Data/Main.pak") || !Save(streams, root, "Data/Streams.dat") ||
         !Save(anim, root, "Data/Anim.pak") || !SaveArena(root) ||
         !SaveArenaSection(root, kArenaSouthPackage, "ArenaSouth", 1.5f, 1.0f) ||
-        !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 2.0f, 3.5f) || !SaveFrontScreen(root) ||
-        !SaveStartup(root) || !SaveFrontScreenData(root) || !SaveGameHud(root)) {
+        !SaveArenaSection(root, kArenaNorthPackage, "ArenaNorth", 2.0f, 3.5f) || !SaveStartup(root) ||
+        !SaveGameHud(root) ||
+        !(frontEnd ? SaveFrontEndPackages(root) : SaveFrontScreen(root) && SaveFrontScreenData(root))) {
         return false;
     }
 
@@ -2549,12 +2782,24 @@ bool WriteGameRom(const std::string& root) {
         "'# offset P' (the frames of the start-up prefix), the second '# start AREA', the arena's\n"
         "area the hero starts in. The arena's areas (level 10; metres on the ground, the hero\n"
         "starts facing +Z):\n\n" +
-        arena::AreaTableText();
+        arena::AreaTableText() +
+        (frontEnd ? std::string("\nThe front-end ROM (MakeDemo --game-front-end): the game's own legal pages and title.\n"
+                                "101 is the boot level (the legal control and pages, the loading window, the save\n"
+                                "icon's frames); 3 the front screen (its control, the title screen, the cache manager,\n"
+                                "the intro and transition cutscenes and their cameras, the title's windows); 2 Common\n"
+                                "(the cutscene player the front screen waits for, the receiver of its entry), loaded\n"
+                                "behind the pages and activated after them, with 5, 6 and 8 (empty); 90 act 1, nothing\n"
+                                "of its own, depending on the arena (10).\n")
+                  : std::string());
     if (!tools::WriteHostFile(root + "/README.txt", readme)) {
         std::fprintf(stderr, "MakeDemo: cannot write %s/README.txt\n", root.c_str());
         return false;
     }
-    return WriteInputScripts(root) && WriteArenaBoxes(root);
+    if (!WriteInputScripts(root) || !WriteArenaBoxes(root)) return false;
+    // The front end's own run, its start-up written out.
+    std::string text;
+    return !frontEnd || (ReadText(std::string(VK_GAME_INPUT_DIR) + "/frontend-new.txt", &text) &&
+                         tools::WriteHostFile(root + "/Input/frontend-new.txt", text));
 }
 
 }  // namespace gamerom

@@ -9,7 +9,9 @@
 namespace gamerom {
 
 // Writes the game ROM directory (packages, package script) to root; false, with the reason on
-// stderr, when a file cannot be written.
-bool WriteGameRom(const std::string& root);
+// stderr, when a file cannot be written. With frontEnd the front end is the game's own (the legal
+// control and pages in 101, the front screen's control and title in 3, and the packages 2, 5, 6,
+// 8 and 90 they load) in place of the stand-ins.
+bool WriteGameRom(const std::string& root, bool frontEnd = false);
 
 }  // namespace gamerom

@@ -115,13 +115,15 @@ bool Save(tools::PakWriter& w, const std::string& root, const char* path) { retu
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: MakeDemo OUTDIR\n       MakeDemo --game OUTDIR\nWrites the demo ROM directory (packages "
-                    "and the package script) to OUTDIR; with --game the game ROM instead.\n");
+        std::printf("usage: MakeDemo OUTDIR\n       MakeDemo --game OUTDIR\n       MakeDemo --game-front-end OUTDIR\n"
+                    "Writes the demo ROM directory (packages and the package script) to OUTDIR; with --game the game "
+                    "ROM instead, with --game-front-end the game ROM with the game's own front end.\n");
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--game") == 0) return gamerom::WriteGameRom(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--game-front-end") == 0) return gamerom::WriteGameRom(argv[2], true) ? 0 : 1;
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: MakeDemo OUTDIR | MakeDemo --game OUTDIR\n");
+        std::fprintf(stderr, "usage: MakeDemo OUTDIR | MakeDemo --game OUTDIR | MakeDemo --game-front-end OUTDIR\n");
         return 2;
     }
     const std::string root = argv[1];

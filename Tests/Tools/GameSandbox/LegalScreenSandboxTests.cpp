@@ -268,6 +268,7 @@ TEST(LegalControl, TellsThePagesEveryFrameWhilePackage999CountsAsLoaded) {
         {"loaded", LevelManager::kState_Loaded, true},
         {"activated by the start-up control", LevelManager::kState_Activated, true},
         {"refused (a failed load goes on as loaded)", LevelManager::kState_Refused, true},
+        {"no load in the record, loaded in the world (the package script's)", LevelManager::kState_NotLoaded, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -380,6 +380,9 @@ void FrontScreenControl::StartNewGame() {
     if (LevelStreamingManager::smhCurrentStreamedLevelControl == kInvalidGameObjHandle) {
         VK_LOG("frontend", "F%u new game: no streamed level control, act 1 reloaded (package %u)", FrontFrame(),
                kActOnePackage);
+        // Act 1 was loaded behind the legal pages: its hold on the arena goes first, so that the
+        // reload's unload of the level finishes.
+        LevelManager::KillLevel(kActOnePackage);
         GameStateManagerVK3380::ReloadLevel(kActOnePackage, false);
     }
 }

@@ -10,7 +10,8 @@
 // pages, so Init may not find it: the Loading update looks it up again while its handle is -1.
 //
 // A new game hands act 1 to its streamed level; when no streamed level control runs nothing would
-// load a level, so the new game then reloads act 1's package (90) itself.
+// load a level, so the new game then reloads act 1's package (90) itself, unloading the copy
+// loaded behind the legal pages first (its hold on the arena would keep the reload waiting).
 #pragma once
 
 #include <cstdint>

@@ -59,7 +59,11 @@ void LegalControl::UpdateLoading(float) {
         mbReportedMissing = true;
         return;
     }
-    if (CountsAsLoaded(level->uiState)) LegalSend(kMsg_LegalReady);
+    // A package the package script brought in has no load in its record: then the world's answer
+    // counts.
+    const bool scriptLoaded =
+        level->uiState == LevelManager::kState_NotLoaded && LevelManager::IsWorldLoaded(kWatchedPackage);
+    if (CountsAsLoaded(level->uiState) || scriptLoaded) LegalSend(kMsg_LegalReady);
 }
 
 void LegalControl::StartGame() {

@@ -4,7 +4,8 @@
 // window and deactivates itself.
 //
 // Package 999 counts as loaded once it is loaded, activated (the start-up control activates it
-// after the logos) or refused (a package that fails to load goes on as loaded): else the pages
+// after the logos) or refused (a package that fails to load goes on as loaded), or when its
+// record has no load but the world holds it loaded (the package script loaded it): else the pages
 // would never end.
 #pragma once
 
