@@ -21,7 +21,7 @@ void PKPackageMgr::Update(float frameTime, bool force) {
     if (!bScriptLoaded && main && (main->GetStateFlags() & kPackageState_Active)) {
         bScriptLoaded = true;
         mScript.Load(kScriptPath);
-        if (sbCheckListedFiles) CheckListedFiles();
+        CheckListedFiles();
     }
     if (!mScript.IsDone()) mScript.Step(RZResourceMgrBC::GetEngineFrame(), *this);
 }

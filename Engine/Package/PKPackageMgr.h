@@ -18,16 +18,11 @@ public:
     void Update(float frameTime, bool force);
     // Whether the run goes on when the package fails to load (the package script says so).
     bool IsFailureTolerated(uint32_t index) const { return mScript.IsOptional(index); }
-    // Asks that every listed package's file be checked once the main package is active: the game
-    // program's ROM holds every file it lists, while tool hosts (the logic sandbox) list packages
-    // whose files they write later. Set before the engine starts.
-    static void SetCheckListedFiles(bool check) { sbCheckListedFiles = check; }
 
 private:
     // Ends the run when a listed package's file is missing or empty (main thread).
     void CheckListedFiles();
 
-    static inline bool sbCheckListedFiles = false;
     PKDebugScript mScript;
     bool bScriptLoaded = false;
 };
