@@ -20,9 +20,6 @@ public:
     bool IsFailureTolerated(uint32_t index) const { return mScript.IsOptional(index); }
 
 private:
-    // Ends the run when a listed package's file is missing or empty (main thread).
-    void CheckListedFiles();
-
     PKDebugScript mScript;
     bool bScriptLoaded = false;
 };
