@@ -24,6 +24,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AISensors.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/BaseEnemiesControl.h"
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/WebImpaleModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
@@ -33,6 +34,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
@@ -822,6 +824,17 @@ TEST(BaseEnemySandbox, TemplateHoldsNoStatesItsCopyTheWholeTree) {
             // No extra data: the maximum health stays the class default, no geometry taken.
             EXPECT_EQ(enemy->muiGeometry, 0xFFFFFFFFu);
             EXPECT_EQ(enemy->mKnowledgeBank.muiHealth, enemy->mKnowledgeBank.muiMaxHealth);
+            // The path module: jumps cost 1.25, a closed group 5 (plain ground and teleports as
+            // every agent has them); the state entered set the look-ahead to 0.5.
+            const PathfindingModule& path = enemy->mPathModule.mModule;
+            const float costs[kPathMove_Count] = {2.0f, 1.25f, 1.25f, 1.25f, 1.25f, 2.0f, 5.0f, 5.0f};
+            for (uint32_t t = 0; t < kPathMove_Count; ++t) EXPECT_EQ(path.mafMovementTypeCost[t], costs[t]) << "type " << t;
+            EXPECT_EQ(path.mfLookAhead, 0.5f);
+            // The web modules are the enemy's; no weapon template, no weapon, none in hand.
+            EXPECT_EQ(enemy->mWebImpaleModule.GetOwner(), enemy);
+            EXPECT_EQ(enemy->mWebStunnedModule.GetOwner(), enemy);
+            for (const GameObjHandle w : enemy->mhWeapons) EXPECT_EQ(w, kInvalidGameObjHandle);
+            EXPECT_EQ(enemy->muiWeaponKind, 0u);
         });
     }
 }
@@ -1099,6 +1112,12 @@ TEST(BaseEnemySandbox, RequestRows) {
         std::vector<uint8_t> pullBlock = pull, pullGrab = pull;
         pullBlock[10] = pullGrab[10] = 0x80, pullBlock[11] = pullGrab[11] = 0x3F;  // facing +Z
         pullGrab[16] = 2;
+        // A spawn record: the target's position (1, 2, 3) at byte 4, the spawner at 0x44.
+        std::vector<uint8_t> spawn(BaseEnemy::kSpawnDataSize, 0);
+        const float spawnTarget[3] = {1.0f, 2.0f, 3.0f};
+        std::memcpy(spawn.data() + 4, spawnTarget, sizeof spawnTarget);
+        std::memcpy(spawn.data() + 0x44, &hero, 4);
+        EnemyOf(sb, e)->mWebStunnedModule.SetWebFaceOnly(true);
         struct Case {
             const char* name;
             uint32_t from;
@@ -1148,6 +1167,14 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"key detached without payload", idle, kMsg_KeyDetached, {}, 0, idle},
             {"key attached", idle, kMsg_KeyAttached, EnemyWords({hero}), kBase, idle},
             {"corpse fade dead", BaseEnemy::kState_Dead, kMsg_FadeOutCorpse, {}, 1, BaseEnemy::kState_Dead},
+            {"stunned on", idle, kMsg_WebStunned, {1}, 1, idle},
+            {"spawn", idle, kMsg_Spawn, spawn, 1, idle},
+            {"spawn short", idle, kMsg_Spawn, std::vector<uint8_t>(99, 0), 1, idle, true},
+            {"try to move, no move recorded", idle, kMsg_TryToStartMoving, {}, 1, idle},
+            {"idle wait", idle, kMsg_TryIdleWaiting, {}, kBase, idle},
+            {"notice", idle, kMsg_EnemyNoticeA, {}, kBase, idle},
+            {"voice", idle, kMsg_ReplaceVOAnim, EnemyWords({77}), kBase, idle},
+            {"patrol point", idle, kMsg_GoToPatrolPoint, EnemyWords({hero}), kBase, BaseEnemy::kState_PatrolMove},
         };
         for (const Case& c : rows) {
             SCOPED_TRACE(c.name);
@@ -1175,6 +1202,23 @@ TEST(BaseEnemySandbox, RequestRows) {
         EXPECT_FALSE(d->mbForcedIdleRequested);
         EXPECT_EQ(d->mhCarriedKey, hero);
         EXPECT_TRUE(d->mbCorpseFading);
+        EXPECT_FALSE(d->mWebStunnedModule.IsWebFaceOnly());  // the whole body dressed
+        EXPECT_EQ(d->mhSpawner, hero);
+        EXPECT_EQ(d->mhReplaceVOAnim, 77u);
+        EXPECT_EQ(d->mhPatrolPoint, hero);
+        EXPECT_EQ(d->muiPatrolState, uint32_t(BaseEnemy::kState_PatrolMove));
+        std::vector<uint8_t> target(12, 0);
+        EXPECT_EQ(sb.SendQuery(e, kMsg_QuerySpawnTargetPos, &target), 1);
+        EXPECT_EQ(std::memcmp(target.data(), spawnTarget, 12), 0);
+        // A trigger action asked as a query: its result written after it.
+        const uint32_t reposition[4] = {0, kAction_SetReposition, 0, 1};
+        const DoActionData action{kInvalidGameObjHandle, reposition};
+        CameraRelayActionData relay{const_cast<DoActionData*>(&action), 7};
+        std::vector<uint8_t> relayBytes(sizeof relay);
+        std::memcpy(relayBytes.data(), &relay, sizeof relay);
+        sb.SendQuery(e, kMsg_CameraRelayAction, &relayBytes);
+        std::memcpy(&relay, relayBytes.data(), sizeof relay);
+        EXPECT_EQ(relay.iResult, 1);
         // The attacking query reads bit 25 of the combat flags.
         EnemyOf(sb, e)->muiCombatFlags = BaseEnemy::kCombatFlag_Attacking;
         std::vector<uint8_t> attacking(1, 7);
@@ -1262,5 +1306,25 @@ TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {
             }
             EXPECT_EQ(lookups, c.kept);
         });
+    }
+}
+
+TEST(WebImpaleModule, HitDirectionIsFlatAndOfUnitLength) {
+    struct Case {
+        BXVector3 in, out;
+    };
+    const Case rows[] = {
+        {BXVector3(3.0f, 5.0f, 4.0f), BXVector3(0.6f, 0.0f, 0.8f)},
+        {BXVector3(0.0f, -2.0f, 0.0f), BXVector3(1.0f, 0.0f, 0.0f)},  // straight down: the X axis
+        {BXVector3(0.0f, 0.0f, 0.0f), BXVector3(1.0f, 0.0f, 0.0f)},
+        {BXVector3(std::nanf(""), 0.0f, -1.0f), BXVector3(0.0f, 0.0f, -1.0f)},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(::testing::Message() << c.in.x << " " << c.in.y << " " << c.in.z);
+        WebImpaleModule m;
+        m.SetHitDirection(c.in);
+        EXPECT_NEAR(m.mvHitDirection.x, c.out.x, 1e-6f);
+        EXPECT_EQ(m.mvHitDirection.y, 0.0f);
+        EXPECT_NEAR(m.mvHitDirection.z, c.out.z, 1e-6f);
     }
 }

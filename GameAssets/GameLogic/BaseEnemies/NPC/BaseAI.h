@@ -13,6 +13,7 @@
 // request fails, every advance reports no path) stands in where no search is wanted.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +54,10 @@ public:
     virtual void SetRequestState(uint32_t) {}
     virtual void ResetCurrentNavMeshInfo() {}
     virtual void SetCurrentNavMeshInfo(uint32_t /*environment*/, uint32_t /*mesh*/, uint32_t /*triangle*/) {}
+    // How much more crossing triangles of a movement type costs (type 0 is never scaled), and
+    // how far ahead along the path the steering point lies.
+    virtual void SetMovementTypeCost(uint32_t /*type*/, float /*factor*/) {}
+    virtual void SetLookAhead(float /*metres*/) {}
 };
 
 // The module of a character with no path search: a request fails at once (state 3), an advance
@@ -92,6 +97,12 @@ public:
     void ResetCurrentNavMeshInfo() override { mModule.ResetCurrentNavMeshInfo(); }
     void SetCurrentNavMeshInfo(uint32_t environment, uint32_t mesh, uint32_t triangle) override {
         mModule.SetCurrentNavMeshInfo(NavMeshHandle{environment, mesh}, triangle);
+    }
+    void SetMovementTypeCost(uint32_t type, float factor) override {
+        if (type < kPathMove_Count && std::isfinite(factor) && factor > 0.0f) mModule.mafMovementTypeCost[type] = factor;
+    }
+    void SetLookAhead(float metres) override {
+        if (std::isfinite(metres) && metres > 0.0f) mModule.mfLookAhead = metres;
     }
     PathfindingModule mModule;
 };

@@ -186,6 +186,7 @@ BaseEnemy::~BaseEnemy() {
     EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive);
     EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Combat);
     RegisterWithSense(false);
+    KillWeapon(false);
     if (gpAPIGameObj == nullptr) return;
     for (uint32_t* timer : {&muiTimer1, &muiTimer2, &muiLongTimer, &muiShortTimer}) {
         if (*timer != 0xFFFFFFFFu) gpAPIGameObj->TimerKill(*timer);
@@ -227,9 +228,15 @@ void BaseEnemy::Init() {
     if (mbTemplate) return;
     PickGeometry();
     BaseAI::Init();
+    CreateWeapon();
     InitClassSpecific();
     ResetPhysic();
     ReadBones();
+    if (gpAPILogic != nullptr) {
+        mWebImpaleModule.RegisterOwner(this);
+        mWebStunnedModule.RegisterOwner(this);
+    }
+    InitFXFootStep();
     if (gpAPIGameObj != nullptr) {
         muiTimer1 = gpAPIGameObj->TimerCreate(kGameObjHandle_Self, nullptr, kTimer_1);
         muiTimer2 = gpAPIGameObj->TimerCreate(kGameObjHandle_Self, nullptr, kTimer_2);
@@ -245,8 +252,18 @@ void BaseEnemy::Init() {
         gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, mSavedPhysicParams);
         mbPhysicSaved = true;
     }
+    // Jumps and drops cost a little more than plain ground, a closed group a lot more.
+    if (mpPathfinding != nullptr) {
+        for (const uint32_t type : {kPathMove_Jump, kPathMove_JumpDownOnly, kPathMove_JumpUpOnly, kPathMove_JumpUpDown}) {
+            mpPathfinding->SetMovementTypeCost(type, kJumpMoveCost);
+        }
+        mpPathfinding->SetMovementTypeCost(kPathMove_Closed, kClosedMoveCost);
+    }
     mbAutoDeactivationFollowsAggression = true;
     SetAgressive(false);
+    mbWebGrabHeld = true;
+    StopReplaceVOAnim();
+    ToggleWeapon(gpAPIGameObj != nullptr && gpAPIGameObj->IsActive(kGameObjHandle_Self, nullptr));
     EnableMoveByAnimYVel(false);
     muiPatrolState = kState_PatrolIdle;
     SetNextState(kState_PatrolIdle, kMainLayer);

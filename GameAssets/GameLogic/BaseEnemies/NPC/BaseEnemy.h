@@ -7,20 +7,24 @@
 // This first cut builds the class frame: construction, the state table with its parents and
 // callbacks, Init, PostInit and the destruction. The callbacks of states whose behaviour comes
 // later are empty members under their own names, filled where that behaviour is built. Later
-// operations, neutral until then: the weapons (created empty), the web modules, the aiming and
-// the joystick, the footstep effects and voice, the combat orders, hurt, web, grab, patrol,
-// spawn, jump, fall and death behaviour, the sense-ability registration.
+// operations, neutral until then: the weapon templates (no weapon is created, none is in hand),
+// the web modules' behaviour (they are owned and take their layers), the aiming, the footstep
+// effects and voice, the combat orders, hurt, web, grab, patrol, spawn, jump, fall and death
+// behaviour.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "Engine/GameLogic/PSPhysicParams.h"
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/WebImpaleModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/WebStunnedModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/ButtonMashingHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 // How a target is aimed at: the words of the target priority types, a bone (-1 the object's own
 // position) and an offset in the bone's or object's local axes.
@@ -30,6 +34,21 @@ struct DoActionData;
 struct PatrolAction {
     uint32_t uiKind = 0;
     GameObjHandle hObject = kInvalidGameObjHandle;
+};
+
+// What a patrol point tells the enemy that goes to it: its event (type, duration, animations
+// with their flags, whether it has actions, the look along its facing, the object engaged), how
+// the enemy goes there and the point's flags (bit 0: the aggressor cannot be detected there).
+struct PatrolPointData {
+    uint32_t eEventType = 0;
+    float fEventDuration = 0.0f;
+    uint32_t ahEventAnims[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint8_t abEventAnimFlags[3] = {0, 0, 0};
+    uint8_t bHasActions = 0;
+    uint8_t bLookAtFacing = 0;
+    GameObjHandle hEventObject = kInvalidGameObjHandle;
+    uint32_t eMoveMode = 0;
+    uint32_t uiFlags = 0;
 };
 
 struct TargettableElement {
@@ -146,6 +165,8 @@ public:
     static constexpr uint32_t kWeaponCount = 5;
     static constexpr uint32_t kCombatOrderTypes = 14;
     static constexpr uint32_t kFlagBytes = 12;
+    // The module layers of the web impale and of the web dress.
+    static constexpr uint32_t kWebImpaleLayer = 1, kWebStunnedLayer = 4;
     // Engine timers.
     static constexpr uint32_t kTimer_1 = 1;
     static constexpr uint32_t kTimer_2 = 2;
@@ -153,6 +174,11 @@ public:
     static constexpr uint32_t kTimer_Short = 5;
     static constexpr float kLongTimerSeconds = 60.0f;
     static constexpr float kShortTimerSeconds = 5.0f;
+    // The path module's cost factors of the jump types (1-4) and of a closed group (6), and the
+    // look-ahead set on every state entry.
+    static constexpr float kJumpMoveCost = 1.25f;
+    static constexpr float kClosedMoveCost = 5.0f;
+    static constexpr float kPathLookAhead = 0.5f;
     // The extra-data record: maximum health (eighth word), the wanted combat row (twelfth word,
     // low byte; above 5 is 5, none), the four optional words and the geometry array.
     static constexpr uint32_t kOffExtraMaxHealth = 28;
@@ -199,6 +225,50 @@ public:
 
     // Nothing in the base; each enemy class fills its own parts (its combat order states).
     virtual void InitClassSpecific() {}
+
+    // The weapons: entries 1 melee, 2 ranged, 3 shield, 4 the melee weapon's companion; the kind
+    // in hand is the entry. CreateWeapon copies the class's templates that have no weapon yet;
+    // ToggleWeapon shows or hides the weapon in hand chosen by the templates; ChangeWeapon takes
+    // the next after a drop; KillWeapon kills every weapon held (and creates them again).
+    enum WeaponKind_e : uint32_t { kWeaponKind_None = 0, kWeaponKind_Melee = 1, kWeaponKind_Ranged = 2, kWeaponKind_Shield = 3, kWeaponKind_Companion = 4 };
+    void CreateWeapon();
+    void ToggleWeapon(bool show);
+    void ChangeWeapon();
+    void KillWeapon(bool recreate);
+    // Its moves, spawn, patrol point, body effects and forwarded contacts (false: none of them;
+    // *result as for the grabs).
+    bool HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
+    // The move asked for by kMsg_TryToStartMoving while it is still the next state: a pursuit in
+    // place when a move is needed, else combat idle after a short cooldown.
+    void OnTryToStartMoving();
+    // Goes to a patrol point: its data asked of it, the aggressor's detection by its flag, then a
+    // path to it (already moving) or PatrolMove, unless dying or aggressive.
+    void GoToPatrolPoint(GameObjHandle point);
+    // Starts the effect whose block the body data's field points to (a 16-bit offset from the
+    // field); false without one.
+    bool StartBodyFX(uint32_t field, FXResultSlot* slot);
+    static constexpr uint32_t kSpawnDataSize = 100;
+    // The spawn record as spawners send it: the target's position (kept for the query) and the
+    // spawner; the spawn itself comes with the spawn states.
+    virtual void Spawn(const void* data);
+    // The operations of moves, contacts and forwarded events, neutral until their behaviour:
+    // false (not taken) for the contacts and events.
+    virtual bool TryToStartMoving(bool* moveNeeded) {
+        *moveNeeded = false;
+        return false;
+    }
+    virtual void TryIdleWaiting() {}
+    virtual bool HandlePhysicPrimCol(const void*) { return false; }
+    virtual void HandlePathfinding() {}
+    virtual void HandleRedirectionMessage(const void*) {}
+    virtual bool HandlePostAnimEvent(const void*) { return false; }
+    // The attack collisions off: the hit helper reset, the two attack primitives' flags 0x11 off.
+    virtual void DeactivateAttackCol();
+    // The voice and effects of the enemy, neutral until its voice and effects are built.
+    virtual void InitFXFootStep() {}
+    virtual void StartReplaceVOAnim() {}
+    virtual void StopReplaceVOAnim() {}
+    virtual void ActivateVFX(bool) {}
 
     // Lifecycle. While dead (RagdollDeath, Dead) only Dead, DieInVortex, the patrol state and the
     // initial state are accepted.
@@ -562,6 +632,20 @@ public:
         static constexpr uint32_t kWireSize = 32;
     };
     WebPullRecord mWebPullRecord;
+    // The web reactions' modules: the impale on layer 1, the web dress on layer 4.
+    WebImpaleModule mWebImpaleModule;
+    WebStunnedModule mWebStunnedModule;
+    bool mbWeaponDropped = false;
+    // Spawn, patrol point, body effect, voice and moves.
+    BXVector3 mvSpawnTargetPos{0.0f, 0.0f, 0.0f};
+    FXResultSlot mBodyFX;  // the body effect's emitter, as its start replies
+    uint32_t mhReplaceVOAnim = 0xFFFFFFFFu;
+    GameObjHandle mhPatrolPoint = kInvalidGameObjHandle;
+    PatrolPointData mPatrolPointData;
+    uint32_t muiTryMoveState = 0xFFFFFFFFu;  // the move state recorded when a move was entered
+    float mfMoveCooldown = 0.0f;
+    bool mbMoveByPath = false;
+    uint32_t mhTeleportTimer = 0xFFFFFFFFu;
     BXVector3 mvWebFacing{0.0f, 0.0f, 1.0f};     // the facing of the web states
     BXVector3 mvAerialPullPos{0.0f, 0.0f, 0.0f};
     static constexpr uint32_t kWebSlamRecordSize = 29;

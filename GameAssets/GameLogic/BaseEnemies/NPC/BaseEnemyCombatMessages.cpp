@@ -126,8 +126,9 @@ bool BaseEnemy::HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_
             WriteAnswer(data, size, &mhSpawner, 4);
             return true;
         case kMsg_PreSpawn:
-            // Out of the hit group until the spawn places it (the weapons come with the enemy's arms).
+            // Out of the hit group until the spawn places it, its weapon shown.
             if (gpAPIGameObj != nullptr) gpAPIGameObj->RemoveGroupMask(kGameObjHandle_Self, nullptr, kHitGroupMask);
+            ToggleWeapon(true);
             return true;
         case kMsg_FadeOutCorpse:
             if (state != kState_Dead) return true;
@@ -167,6 +168,7 @@ bool BaseEnemy::HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_
             [[fallthrough]];
         }
         case kMsg_StopAndRemove:  // the kill: a carried key stays in the level
+            KillWeapon(false);
             if (mhCarriedKey != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->LeaveParent(mhCarriedKey, nullptr);
             if (gpAPIGameObj != nullptr) gpAPIGameObj->KillWithChildren(kGameObjHandle_Self, nullptr);
             return true;

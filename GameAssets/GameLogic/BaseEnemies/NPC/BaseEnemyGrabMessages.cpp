@@ -221,8 +221,14 @@ bool BaseEnemy::HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t s
             mbWebStrikeSlamEnded = true;
             return true;
         case kMsg_WebStunned:
-            // The web-stunned module comes with the web reactions; without it layer 4 stays empty.
-            if (has(1) && *static_cast<const uint8_t*>(data) == 0) SetNextModule(nullptr, 4);
+            // The web dress on layer 4 (the whole body), or none.
+            if (!has(1)) return *result = 1, true;
+            if (*static_cast<const uint8_t*>(data) != 0) {
+                mWebStunnedModule.SetWebFaceOnly(false);
+                SetNextModule(&mWebStunnedModule, kWebStunnedLayer);
+            } else {
+                SetNextModule(nullptr, kWebStunnedLayer);
+            }
             return *result = 1, true;
         case kMsg_AddNoCollisionFlags:
         case kMsg_RemoveNoCollisionFlags: {

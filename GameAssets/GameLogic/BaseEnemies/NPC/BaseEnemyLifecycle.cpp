@@ -81,6 +81,7 @@ void BaseEnemy::PreEnter(uint32_t left) {
         SetNextStateUseTransition(kState_OutOfZoneMoveBackToInitialPos);
         return;
     }
+    if (mpPathfinding != nullptr) mpPathfinding->SetLookAhead(kPathLookAhead);
     const int32_t prim = BodyPrim(mpEnemyParams);
     if (prim >= 0) {
         const uint32_t i = uint32_t(prim);
@@ -205,9 +206,11 @@ void BaseEnemy::Activate(bool on) {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, on ? 1u : 0u);
     if (on) {
         ResetPhysic();
+        ToggleWeapon(true);
     } else {
         for (const uint32_t w : {3u, 2u, 1u, 4u}) Send(mhWeapons[w], kMsg_Deactivate);
     }
+    ActivateVFX(on);
     VK_LOG("enemy", "F%u %s %s", camlog::Frame(), LogName(), on ? "activate" : "deactivate");
 }
 

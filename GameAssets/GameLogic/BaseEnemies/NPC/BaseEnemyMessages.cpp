@@ -35,16 +35,6 @@ constexpr uint32_t kMsgEnemyRedirectorPreUpdate = 100;
 constexpr uint32_t kSoundResourceType = 12;
 constexpr uint32_t kImpactSoundVariable = 0x0195EFC6u;
 
-// Trigger actions.
-constexpr uint32_t kAction_StopMaterialAnim = 0xE9A121D0u;
-constexpr uint32_t kAction_PlayMaterialAnim = 0xC1EEBBFAu;
-constexpr uint32_t kAction_QueueCombatIdle = 0x9BD2E5FAu;
-constexpr uint32_t kAction_QueueCombatIdleAt = 0x8E576D3Au;
-constexpr uint32_t kAction_QueuePatrolPoint = 0xF3BDE52Cu;
-constexpr uint32_t kAction_QueueClassAction = 0x23BD70A1u;
-constexpr uint32_t kAction_SetReposition = 0x7270E010u;
-constexpr uint32_t kAction_ResetCorpseCount = 0x5CFED6A2u;
-
 void EnemyWriteByte(void* data, bool value) {
     if (data != nullptr) *static_cast<uint8_t*>(data) = value ? 1 : 0;
 }
@@ -104,7 +94,12 @@ int32_t BaseEnemy::HandleTimer(uint32_t id) {
         case 6:
             return 2;
         case 7:
+            // The teleport's wait is over (the teleport itself comes with the spawn states).
+            mhTeleportTimer = 0xFFFFFFFFu;
+            return 3;
         case 8:
+            SetForcedToCombatIdle(0.0f, false);  // the freeze ends
+            return 3;
         case 9:
         case 10:
             return 3;
@@ -134,6 +129,9 @@ int32_t BaseEnemy::HandleAction(DoActionData* data) {
             }
             return 1;
         }
+        case kAction_PlayGrunt:
+            TryPlayGrunt(EnemyActionWord(data, 3), true);
+            return 1;
         case kAction_QueueCombatIdle:
             QueuePatrolAction(5, kInvalidGameObjHandle);
             return 1;
@@ -173,7 +171,8 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
     auto shortPayload = [size](uint32_t need) { return size != GLPostedMessage::kUnknownSize && size < need; };
     int32_t taken = 0;
-    if (HandleGrabAndWebMessage(message, data, size, &taken) || HandleCombatAndLifeMessage(message, data, size, &taken)) {
+    if (HandleGrabAndWebMessage(message, data, size, &taken) || HandleCombatAndLifeMessage(message, data, size, &taken) ||
+        HandleMoveAndBodyMessage(message, data, size, &taken)) {
         return taken >= 0 ? taken : BaseAI::HandleMessage(message, data);
     }
     const uint32_t state = GetCurrentState(kMainLayer);
@@ -341,7 +340,8 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_LevelRespawned:
         case kMsg_Reset:
-            // A run-time copy goes; a template placed in the level stays (answered above).
+            // A run-time copy goes with its weapons; a template placed in the level stays (answered above).
+            KillWeapon(false);
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
             return 1;
         case kMsg_CutsceneStart:

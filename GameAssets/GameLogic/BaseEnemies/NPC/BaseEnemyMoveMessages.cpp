@@ -1,0 +1,174 @@
+// The enemy base: the messages of its moves and idle waits, its spawn, its body effects, its voice
+// and its patrol point, the contacts and animation events others forward to it, and the trigger
+// actions relayed as a query. The behaviour behind them (moves, spawns, patrols, voice) comes
+// later; until then the operations they call answer neutrally.
+#include <cmath>
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+
+namespace {
+
+// The body data's effect fields: a 16-bit offset counted from the field to the effect's block.
+constexpr uint32_t kOffBodyFX = 112, kOffBodyFX2 = 116;
+constexpr uint32_t kAnimSetPursuitStop = 46;
+
+}  // namespace
+
+bool BaseEnemy::StartBodyFX(uint32_t field, FXResultSlot* slot) {
+    const void* bodyData = DataRecord(muiBodyDataCRC);
+    const camparams::Reader body(bodyData);
+    if (!body.Valid() || body.Size() < field + 2) return false;
+    uint16_t rel = 0;
+    std::memcpy(&rel, static_cast<const uint8_t*>(bodyData) + field, 2);
+    if (rel == 0) return false;
+    const uint64_t at = uint64_t(field) + rel;
+    if (at + ParamDescBlocks::FXPlayArgs::kSize > body.Size()) return false;
+    ParamDescBlocks::FXPlayArgs play;
+    if (!ParamDescBlocks::FXPlayArgs::Read(static_cast<const uint8_t*>(bodyData) + at, body.Size() - uint32_t(at), play)) return false;
+    FXUtil::StartFxEventParentAtBoneThreadSafe(kGameObjHandle_Self, nullptr, &play, slot);
+    return true;
+}
+
+void BaseEnemy::OnTryToStartMoving() {
+    // Only while the move that posted it is still the next state.
+    if (GetNextState(kMainLayer) != muiTryMoveState) return;
+    bool moveNeeded = false;
+    if (TryToStartMoving(&moveNeeded)) return;
+    if (!moveNeeded) {
+        mfMoveCooldown = 0.5f;
+        SetNextState(kState_CombatIdle, kMainLayer);
+        return;
+    }
+    mbMoveByPath = true;
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    if (!IsCurrentPlayingAnimSet(kAnimSetPursuitStop, 0)) PlayAnimSet(kAnimSetPursuitStop, 1, 0.15f, 0, 1, 1.0f, 0.0f, true, nullptr);
+    EnterCombatPursuit(kState_CombatMove);
+}
+
+void BaseEnemy::GoToPatrolPoint(GameObjHandle point) {
+    mhPatrolPoint = point;
+    muiPatrolState = kState_PatrolMove;
+    mPatrolPointData = PatrolPointData();
+    if (point != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(point, nullptr, kMsg_GetPatrolPointData, &mPatrolPointData);
+    mThreatSensor.SetCannotDetectAggressor((mPatrolPointData.uiFlags & 1u) != 0);
+    if (IsDying() || mbAggressive) return;
+    if (GetCurrentState(kMainLayer) != kState_PatrolMove) {
+        SetNextState(kState_PatrolMove, kMainLayer);
+        return;
+    }
+    if (point == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
+    BXVector3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f), at(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(point, nullptr, &x, &y, &z, &at);
+    AIPathRequest request;
+    request.fProbeBelow = 20.0f;
+    request.fProbeAbove = 2.0f;
+    request.bUseLocks = 1;
+    request.eGroupId = 0;
+    request.bValidateGroup = 0;
+    request.fStartPlaceRadius = request.fGoalPlaceRadius = 2.0f;
+    request.fStartPlaceHeight = request.fGoalPlaceHeight = 1.0f;
+    request.ePriority = 2;
+    GetPath(at, request);
+}
+
+void BaseEnemy::Spawn(const void* data) {
+    float v[3];
+    std::memcpy(v, static_cast<const uint8_t*>(data) + 4, sizeof v);
+    if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) mvSpawnTargetPos = BXVector3(v[0], v[1], v[2]);
+    std::memcpy(&mhSpawner, static_cast<const uint8_t*>(data) + 0x44, 4);
+}
+
+void BaseEnemy::DeactivateAttackCol() {
+    mHitHelper.Reset();
+    if (mpEnemyParams == nullptr || gpAPIPhysic == nullptr) return;
+    for (const uint32_t crc : {mpEnemyParams->auiWords5To11[5], mpEnemyParams->auiWords5To11[6]}) {
+        const int32_t prim = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
+        if (prim >= 0) gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x11);
+    }
+}
+
+bool BaseEnemy::HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t size, int32_t* result) {
+    const bool sized = size != GLPostedMessage::kUnknownSize;
+    auto has = [&](uint32_t need) { return data != nullptr && (!sized || size >= need); };
+    auto word = [&] {
+        uint32_t w = 0;
+        std::memcpy(&w, data, 4);
+        return w;
+    };
+    *result = kMessageToBase;
+    switch (message) {
+        case kMsg_PhysicPrimCollisionRedirected:
+            if (data != nullptr) HandlePhysicPrimCol(data);
+            return true;
+        case kMsg_PathRequestDone:
+            HandlePathfinding();
+            return true;
+        case kMsg_ForwardAnimEvent:
+            if (data != nullptr) HandleRedirectionMessage(data);
+            return true;
+        case kMsg_PostAnimEvent:
+            if (data != nullptr && HandlePostAnimEvent(data)) *result = 0;
+            return true;
+        case kMsg_DeactivateAttackCol:
+            DeactivateAttackCol();
+            return true;
+        case kMsg_CameraRelayAction:  // a trigger action asked as a query: its result written back
+            if (has(sizeof(CameraRelayActionData))) {
+                RunRelayedAction(data, [this](void* action) { return action != nullptr ? HandleAction(static_cast<DoActionData*>(action)) : 0; });
+            }
+            return true;
+        case kMsg_TryToStartMoving:
+            OnTryToStartMoving();
+            *result = 1;
+            return true;
+        case kMsg_TryIdleWaiting:
+        case kMsg_TryIdleWaitingAlt:
+        case kMsg_TryIdleWaitingWithFlag:
+            TryIdleWaiting();
+            return true;
+        case kMsg_Spawn:
+            if (has(kSpawnDataSize)) Spawn(data);
+            *result = 1;
+            return true;
+        case kMsg_QuerySpawnTargetPos:
+            if (has(12)) {
+                const float v[3] = {mvSpawnTargetPos.x, mvSpawnTargetPos.y, mvSpawnTargetPos.z};
+                std::memcpy(data, v, sizeof v);
+            }
+            *result = 1;
+            return true;
+        case kMsg_StartBodyFX:
+            StartBodyFX(kOffBodyFX, &mBodyFX);
+            return true;
+        case kMsg_StopBodyFX: {
+            GameObjHandle fx = mBodyFX.Get();
+            FXUtil::StopEmitterEvent(&fx);
+            mBodyFX.Forget();
+            return true;
+        }
+        case kMsg_StartBodyFX2:
+            StartBodyFX(kOffBodyFX2, nullptr);
+            return true;
+        case kMsg_ReplaceVOAnim:
+            if (has(4) && !IsDying() && !mbAggressive) {
+                mhReplaceVOAnim = word();
+                StartReplaceVOAnim();
+            }
+            return true;
+        case kMsg_GoToPatrolPoint:
+            GoToPatrolPoint(has(4) ? word() : kInvalidGameObjHandle);
+            return true;
+        case kMsg_EnemyNoticeA:
+        case kMsg_EnemyNoticeB:
+            return true;
+        default:
+            return false;
+    }
+}
