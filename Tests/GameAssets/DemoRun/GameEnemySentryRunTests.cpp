@@ -1,7 +1,7 @@
 // The game ROM's sentry demo (area EnemySentry, input enemy-sentry.txt): behind the wall the
 // sentry loses the hero and keeps facing its way (-Z); stepped out 3 m east of its way, it sees
 // him again within a second and turns to face him; standing within its reach the hero takes one
-// 10-point hit per swing.
+// 10-point hit per swing. Seen: the sentry's turn changes its place in the picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +13,11 @@
 
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/HeroRun.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace {
+
+constexpr int kSentryPngEvery = 30;
 
 // "[enemyframe] F<n> <name> <state> pos x y z fwd x z ..."
 struct SentryFrame {
@@ -43,8 +46,10 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/enemy-sentry.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(demorun::ScriptOffset(script) + 900), "--log", "enemy,enemyframe,hero,heroframe"},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                                        std::to_string(demorun::ScriptOffset(script) + 900), "--log",
+                                                        "enemy,enemyframe,hero,heroframe"},
+                                                       dir.Path() + "/sentry", kSentryPngEvery),
                                  err));
     std::vector<std::string> lines;
     {
@@ -123,6 +128,24 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
     ASSERT_NE(hidden, nullptr);
     const double turned = std::fabs(std::remainder(std::atan2(s->fwd[0], s->fwd[1]) - std::atan2(hidden->fwd[0], hidden->fwd[1]), 2.0 * M_PI));
     EXPECT_GT(turned * 180.0 / M_PI, 5.0) << "the sentry did not turn";
+    // Seen: the first picture after the turn began differs from the one before where the sentry
+    // stands (beyond the hero's head, the top of the wall round it), far more than the next pair,
+    // in which it stands still.
+    if (demorun::kChecksPictures) {
+        int turnStart = -1;
+        for (const SentryFrame& f : sentry) {
+            if (f.frame >= sees[2].frame && (f.fwd[0] != hidden->fwd[0] || f.fwd[1] != hidden->fwd[1])) {
+                turnStart = f.frame;
+                break;
+            }
+        }
+        ASSERT_GE(turnStart, 0);
+        const int after = (turnStart / kSentryPngEvery + 1) * kSentryPngEvery;
+        const int changed = demorun::PictureChange(dir.Path() + "/sentry", after - kSentryPngEvery, after, 165, 200, 50, 95);
+        const int still = demorun::PictureChange(dir.Path() + "/sentry", after, after + kSentryPngEvery, 165, 200, 50, 95);
+        EXPECT_GE(changed, 10) << "F" << after;
+        EXPECT_GT(changed, still) << "F" << after;
+    }
     // Within reach: a hit per swing (at least three in the 3 s), each taking 10 off the health
     // in its frame, never two for one swing.
     ASSERT_GE(hits.size(), 3u);
