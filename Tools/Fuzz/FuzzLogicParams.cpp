@@ -233,6 +233,8 @@ constexpr ClassMessages kPayloadMessages[] = {
                     0, 6, 7}},
     {"DemoEnemy", {kMsg_GrabbedLift, kMsg_WebPull, kMsg_WebSlamOuch, kMsg_AerialWebPullTo, kMsg_SetImpactAoe,
                    kMsg_PlayImpactSound, kMsg_StorePendingHit, kMsg_ForceCombatIdleFor}},
+    {"DemoEnemy", {kMsg_Spawn, kMsg_QuerySpawnTargetPos, kMsg_GoToPatrolPoint, kMsg_ReplaceVOAnim, kMsg_WebStunned,
+                   kMsg_TryToStartMoving, kMsg_StartBodyFX, kMsg_DeactivateAttackCol}},
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
                          kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},

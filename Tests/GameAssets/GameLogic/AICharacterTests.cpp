@@ -1102,6 +1102,8 @@ TEST(BaseEnemySandbox, RequestRows) {
         ASSERT_TRUE(sb.Start());
         sb.Step();
         const uint32_t hero = sb.Handle(sb.Find("Hero"));
+        PlayerData::RegisterHero(hero, 0);  // the sense ability of the enemy's universe
+        UniverseManager::smuiControlledUniverse = 0;
         GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
         ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
         // What the AI character answers for a message it does not know: the "base" rows.
@@ -1201,6 +1203,7 @@ TEST(BaseEnemySandbox, RequestRows) {
         EXPECT_NEAR(d->mvWebFacing.z, 1.0f, 1e-6f);
         EXPECT_FALSE(d->mbForcedIdleRequested);
         EXPECT_EQ(d->mhCarriedKey, hero);
+        EXPECT_EQ(AICount(sb, "kMsg_UpdateVelkarSenseObject -> Hero"), 1u);  // the key shown by the sense ability
         EXPECT_TRUE(d->mbCorpseFading);
         EXPECT_FALSE(d->mWebStunnedModule.IsWebFaceOnly());  // the whole body dressed
         EXPECT_EQ(d->mhSpawner, hero);

@@ -11,6 +11,17 @@
 // the web modules' behaviour (they are owned and take their layers), the aiming, the footstep
 // effects and voice, the combat orders, hurt, web, grab, patrol, spawn, jump, fall and death
 // behaviour.
+//
+// The class's operations that arrive with that behaviour, in their slot order after those
+// declared here: SpawningDisableEnemiesCollision, CheckGoToCombatMove, UpdatePatrolTeleport,
+// EnterWebStrikeImp, UpdateWebStrikeImp, ChooseNextHurtState, ApplyHitEffect, IsHitEffectBlocked,
+// UpdatePatrolPoint, ShootProjectile, CheckDeathFromFall, CheckStopLosingHealthToGoStun, CanBeHit,
+// HandlePathAdvanceSpecialAction, SetAimingAngle, ActivateLaser, OnTryToStartMovingAnimEnd,
+// PlayRandomIdleAnimation, UpdateRandomIdleAnimation, FindRandomInnerPointToMove,
+// StepInFindRandomInnerPointToMove, GetSpawnVelkarEssenceMult, SetMotionTrailInfo,
+// PlayTeleportOutMatAnim, PlayTeleportInMatAnim, ExecutePatrolAction and
+// HandlePhysicPrimColWithEnv; and the aiming's mAimProcAutoAdd. Until then the enemy acts as
+// they would with nothing to do: no hit effect, no aim, no laser, no idle variation.
 #pragma once
 
 #include <cstdint>
@@ -308,7 +319,12 @@ public:
     // The enemy registered with (or removed from) the sense ability of its universe: the
     // universe's hero, which holds it (the logic's universe, the controlled one for 2).
     void RegisterWithSense(bool on);
+    GameObjHandle SenseAbility() const;
+    // Sends the enemy's sense record (its object, the five flag bytes and the kind) to the sense
+    // ability of its universe.
+    void SendSenseRecord(uint32_t message, uint32_t kind, const uint8_t (&flags)[5]);
     static constexpr uint32_t kSenseKind_Enemy = 2;
+    static constexpr uint32_t kSenseKind_CarriedKey = 6;
     // A bit set over the state ids 0-87.
     struct StateSet {
         uint8_t aucBits[11] = {};

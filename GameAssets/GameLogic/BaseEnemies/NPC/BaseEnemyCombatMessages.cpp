@@ -141,7 +141,9 @@ bool BaseEnemy::HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_
         case kMsg_KeyDetached:
             if (!has(4)) return *result = 0, true;
             if (message == kMsg_KeyAttached) {
+                // The sense ability shows the enemy as carrying a key.
                 mhCarriedKey = word();
+                SendSenseRecord(kMsg_UpdateVelkarSenseObject, kSenseKind_CarriedKey, {0, 1, 1, 0, 0});
             } else if (word() == mhCarriedKey) {
                 mhCarriedKey = kInvalidGameObjHandle;
             }

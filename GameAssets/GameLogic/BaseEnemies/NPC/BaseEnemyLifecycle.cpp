@@ -184,22 +184,32 @@ void BaseEnemy::EnterPatrol(uint32_t) { EnemyGroupManager::RegisterPassiveEnemy(
 
 void BaseEnemy::ExitPatrol(uint32_t) { EnemyGroupManager::UnregisterEnemy(mhOwnObject, EnemyGroupManager::kList_Passive); }
 
-void BaseEnemy::RegisterWithSense(bool on) {
+GameObjHandle BaseEnemy::SenseAbility() const {
     uint32_t universe = GetUniverse();
     if (universe == 2) universe = UniverseManager::smuiControlledUniverse;
-    const GameObjHandle sense = universe <= 1 ? PlayerData::GetPlayerGameObj(universe) : kInvalidGameObjHandle;
+    return universe <= 1 ? PlayerData::GetPlayerGameObj(universe) : kInvalidGameObjHandle;
+}
+
+void BaseEnemy::SendSenseRecord(uint32_t message, uint32_t kind, const uint8_t (&flags)[5]) {
+    const GameObjHandle sense = SenseAbility();
     if (sense == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    if (!on) {
-        GameObjHandle own = mhOwnObject;
-        gpAPILogic->SendMessage(sense, nullptr, kMsg_UnregisterVelkarSenseHandle, &own);
-        return;
-    }
-    // The registration record: the object, five floats, four flag bytes, a byte, the kind.
+    // The registration record: the object, five floats (zero), four flag bytes, a byte, the kind.
     uint8_t record[36] = {};
     std::memcpy(record, &mhOwnObject, 4);
-    const uint32_t kind = kSenseKind_Enemy;
+    std::memcpy(record + 24, flags, 5);
     std::memcpy(record + 32, &kind, 4);
-    gpAPILogic->SendMessage(sense, nullptr, kMsg_RegisterVelkarSenseObject, record);
+    gpAPILogic->SendMessage(sense, nullptr, message, record);
+}
+
+void BaseEnemy::RegisterWithSense(bool on) {
+    if (on) {
+        SendSenseRecord(kMsg_RegisterVelkarSenseObject, kSenseKind_Enemy, {0, 0, 0, 0, 0});
+        return;
+    }
+    const GameObjHandle sense = SenseAbility();
+    if (sense == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    GameObjHandle own = mhOwnObject;
+    gpAPILogic->SendMessage(sense, nullptr, kMsg_UnregisterVelkarSenseHandle, &own);
 }
 
 void BaseEnemy::Activate(bool on) {

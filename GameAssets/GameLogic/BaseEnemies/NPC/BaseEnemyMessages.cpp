@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -24,14 +25,11 @@ uint32_t BaseEnemy::skuiCorpseCountIdx = 0;
 
 namespace {
 
-constexpr uint32_t kMsgEnemyAutoDeactivation = 86;
-constexpr uint32_t kMsgEnemyBelowLowestLimit = 103;
 constexpr uint32_t kDamperGroupAI = 14;
 constexpr uint32_t kDamperGroupHero = 13;
 constexpr uint32_t kDamperGroupFixed = 19;
 constexpr float kTooHigh = 2.5f;
 constexpr float kAutoDeactivationFall = 10.0f;
-constexpr uint32_t kMsgEnemyRedirectorPreUpdate = 100;
 constexpr uint32_t kSoundResourceType = 12;
 constexpr uint32_t kImpactSoundVariable = 0x0195EFC6u;
 
@@ -177,7 +175,7 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
     }
     const uint32_t state = GetCurrentState(kMainLayer);
     switch (message) {
-        case kMsgEnemyRedirectorPreUpdate:
+        case kMsg_PSRedirectorPreUpdate:
             // The velocity the web attack keeps while it runs (current or next state).
             if ((state == kState_WebGrabWebAttack || GetNextState(kMainLayer) == kState_WebGrabWebAttack) && gpAPIPhysic != nullptr) {
                 BUVector3 v(0.0f, 0.0f, 0.0f);
@@ -217,7 +215,7 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
             mhKiller = PlayerData::GetObjControlled();
             if (!IsDying()) SetNextState(kState_DieInVortex, kMainLayer);
             return 1;
-        case kMsgEnemyAutoDeactivation: {
+        case kMsg_AutoDeactivationChanged: {
             // Fallen far while spawning: dies at once.
             const uint8_t on = data != nullptr ? *static_cast<const uint8_t*>(data) : 1;
             if (on == 0 && !IsDying() && mKnowledgeBank.muiHealth != 0 && GameManager::smuiSpawnStatus == 2 &&
@@ -229,7 +227,7 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
             }
             return 0;
         }
-        case kMsgEnemyBelowLowestLimit:
+        case kMsg_PhysicBelowLowestLimit:
             if (state == kState_Dead) return 1;
             SetAggressor(kInvalidGameObjHandle);
             mhKiller = (mucFlags & kFlag_HitInProgress) != 0 ? PlayerData::GetObjControlled() : mhOwnObject;
