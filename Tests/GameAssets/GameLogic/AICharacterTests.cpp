@@ -1177,6 +1177,8 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"notice", idle, kMsg_EnemyNoticeA, {}, kBase, idle},
             {"voice", idle, kMsg_ReplaceVOAnim, EnemyWords({77}), kBase, idle},
             {"patrol point", idle, kMsg_GoToPatrolPoint, EnemyWords({hero}), kBase, BaseEnemy::kState_PatrolMove},
+            {"redirector post-update", BaseEnemy::kState_PatrolMove, 102, {}, 1, BaseEnemy::kState_PatrolMove},
+            {"environment contact", BaseEnemy::kState_PatrolMove, 32, {}, kBase, BaseEnemy::kState_PatrolMove},
         };
         for (const Case& c : rows) {
             SCOPED_TRACE(c.name);

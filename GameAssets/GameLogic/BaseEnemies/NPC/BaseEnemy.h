@@ -19,8 +19,8 @@
 // HandlePathAdvanceSpecialAction, SetAimingAngle, ActivateLaser, OnTryToStartMovingAnimEnd,
 // PlayRandomIdleAnimation, UpdateRandomIdleAnimation, FindRandomInnerPointToMove,
 // StepInFindRandomInnerPointToMove, GetSpawnVelkarEssenceMult, SetMotionTrailInfo,
-// PlayTeleportOutMatAnim, PlayTeleportInMatAnim, ExecutePatrolAction and
-// HandlePhysicPrimColWithEnv; and the aiming's mAimProcAutoAdd. Until then the enemy acts as
+// PlayTeleportOutMatAnim, PlayTeleportInMatAnim and ExecutePatrolAction; and the aiming's
+// mAimProcAutoAdd. Until then the enemy acts as
 // they would with nothing to do: no hit effect, no aim, no laser, no idle variation.
 #pragma once
 
@@ -270,6 +270,8 @@ public:
     }
     virtual void TryIdleWaiting() {}
     virtual bool HandlePhysicPrimCol(const void*) { return false; }
+    virtual void HandlePhysicPrimColWithEnv(const void*) {}
+    virtual void HandlePSRedirectorPostUpdate(const void*) {}
     virtual void HandlePathfinding() {}
     virtual void HandleRedirectionMessage(const void*) {}
     virtual bool HandlePostAnimEvent(const void*) { return false; }

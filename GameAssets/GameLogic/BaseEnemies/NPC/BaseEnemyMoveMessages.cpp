@@ -9,6 +9,9 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -104,6 +107,16 @@ bool BaseEnemy::HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t 
     };
     *result = kMessageToBase;
     switch (message) {
+        case kMsg_PhysicPrimCollision:
+            if (data != nullptr && HandlePhysicPrimCol(data)) *result = 0;
+            return true;
+        case PSColModelBC::kMsg_PhysicPrimCollisionWithEnv:
+            if (data != nullptr) HandlePhysicPrimColWithEnv(data);
+            return true;
+        case kMsg_PSRedirectorPostUpdate:
+            HandlePSRedirectorPostUpdate(data);
+            *result = 1;
+            return true;
         case kMsg_PhysicPrimCollisionRedirected:
             if (data != nullptr) HandlePhysicPrimCol(data);
             return true;
