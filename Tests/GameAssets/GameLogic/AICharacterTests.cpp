@@ -1115,7 +1115,7 @@ TEST(BaseEnemySandbox, RequestRows) {
         pullBlock[10] = pullGrab[10] = 0x80, pullBlock[11] = pullGrab[11] = 0x3F;  // facing +Z
         pullGrab[16] = 2;
         // A spawn record: the target's position (1, 2, 3) at byte 4, the spawner at 0x44.
-        std::vector<uint8_t> spawn(BaseEnemy::kSpawnDataSize, 0);
+        std::vector<uint8_t> spawn(SpawnData::kWireSize, 0);
         const float spawnTarget[3] = {1.0f, 2.0f, 3.0f};
         std::memcpy(spawn.data() + 4, spawnTarget, sizeof spawnTarget);
         std::memcpy(spawn.data() + 0x44, &hero, 4);
@@ -1179,6 +1179,12 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"patrol point", idle, kMsg_GoToPatrolPoint, EnemyWords({hero}), kBase, BaseEnemy::kState_PatrolMove},
             {"redirector post-update", BaseEnemy::kState_PatrolMove, 102, {}, 1, BaseEnemy::kState_PatrolMove},
             {"environment contact", BaseEnemy::kState_PatrolMove, 32, {}, kBase, BaseEnemy::kState_PatrolMove},
+            // Queries without a payload write nothing and still answer.
+            {"knowledge bank, no payload", idle, kMsg_QueryKnowledgeBank, {}, 1, idle},
+            {"target point, no payload", idle, kMsg_GetWebAttachPoint, {}, 1, idle},
+            {"can be grabbed, no payload", idle, kMsg_CanBeGrabbed, {}, 1, idle},
+            {"can be web struck, no payload", idle, kMsg_QueryCanBeWebStruck, {}, 1, idle},
+            {"spawn target, no payload", idle, kMsg_QuerySpawnTargetPos, {}, 1, idle},
         };
         for (const Case& c : rows) {
             SCOPED_TRACE(c.name);

@@ -62,6 +62,32 @@ struct PatrolPointData {
     uint32_t uiFlags = 0;
 };
 
+// The spawn record a spawner sends an enemy (100 bytes on the wire): the target and its
+// position, the spawn animation, the initial transform, the spawner and the object that ends the
+// spawn animation, a value the enemy keeps, the patrol and attack zones, the first patrol point,
+// the spawn effect, the generation and the flag bits (0 and 4 set by default).
+struct SpawnData {
+    static constexpr uint32_t kWireSize = 100;
+    GameObjHandle hTarget = kInvalidGameObjHandle;
+    BXVector3 vTargetPos{0.0f, 0.0f, 0.0f};
+    uint32_t hSpawnAnim = 0xFFFFFFFFu;
+    BXVector3 vInitialPos{0.0f, 0.0f, 0.0f};
+    BXVector3 vInitialRight{0.0f, 0.0f, 0.0f};
+    BXVector3 vInitialUp{0.0f, 0.0f, 0.0f};
+    BXVector3 vInitialAt{0.0f, 0.0f, 0.0f};
+    GameObjHandle hSpawner = kInvalidGameObjHandle;
+    GameObjHandle hSpawnController = kInvalidGameObjHandle;
+    uint32_t uiSpawnerValue = 0;
+    GameObjHandle hPatrolZone = kInvalidGameObjHandle;
+    GameObjHandle hAttackZone = kInvalidGameObjHandle;
+    GameObjHandle hFirstPatrolPoint = kInvalidGameObjHandle;
+    uint32_t eSpawnEffect = 0;
+    uint8_t ucGeneration = 0;
+    uint8_t ucFlags = 0x11;
+    // False for a record shorter than the wire size; a non-finite vector reads as zero.
+    static bool FromBytes(const void* data, uint32_t size, SpawnData* out);
+};
+
 struct TargettableElement {
     uint32_t auiPriorities[5] = {3, 3, 3, 3, 3};
     uint32_t uiBone = 255;
@@ -258,10 +284,9 @@ public:
     // Starts the effect whose block the body data's field points to (a 16-bit offset from the
     // field); false without one.
     bool StartBodyFX(uint32_t field, FXResultSlot* slot);
-    static constexpr uint32_t kSpawnDataSize = 100;
     // The spawn record as spawners send it: the target's position (kept for the query) and the
     // spawner; the spawn itself comes with the spawn states.
-    virtual void Spawn(const void* data);
+    virtual void Spawn(const SpawnData& data);
     // The operations of moves, contacts and forwarded events, neutral until their behaviour:
     // false (not taken) for the contacts and events.
     virtual bool TryToStartMoving(bool* moveNeeded) {

@@ -81,11 +81,41 @@ void BaseEnemy::GoToPatrolPoint(GameObjHandle point) {
     GetPath(at, request);
 }
 
-void BaseEnemy::Spawn(const void* data) {
-    float v[3];
-    std::memcpy(v, static_cast<const uint8_t*>(data) + 4, sizeof v);
-    if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) mvSpawnTargetPos = BXVector3(v[0], v[1], v[2]);
-    std::memcpy(&mhSpawner, static_cast<const uint8_t*>(data) + 0x44, 4);
+bool SpawnData::FromBytes(const void* data, uint32_t size, SpawnData* out) {
+    if (data == nullptr || size < kWireSize || out == nullptr) return false;
+    const uint8_t* b = static_cast<const uint8_t*>(data);
+    auto word = [b](uint32_t at) {
+        uint32_t w = 0;
+        std::memcpy(&w, b + at, 4);
+        return w;
+    };
+    auto vec = [b](uint32_t at) {
+        float v[3];
+        std::memcpy(v, b + at, sizeof v);
+        return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) ? BXVector3(v[0], v[1], v[2]) : BXVector3(0.0f, 0.0f, 0.0f);
+    };
+    out->hTarget = word(0x00);
+    out->vTargetPos = vec(0x04);
+    out->hSpawnAnim = word(0x10);
+    out->vInitialPos = vec(0x14);
+    out->vInitialRight = vec(0x20);
+    out->vInitialUp = vec(0x2C);
+    out->vInitialAt = vec(0x38);
+    out->hSpawner = word(0x44);
+    out->hSpawnController = word(0x48);
+    out->uiSpawnerValue = word(0x4C);
+    out->hPatrolZone = word(0x50);
+    out->hAttackZone = word(0x54);
+    out->hFirstPatrolPoint = word(0x58);
+    out->eSpawnEffect = word(0x5C);
+    out->ucGeneration = b[0x60];
+    out->ucFlags = b[0x61];
+    return true;
+}
+
+void BaseEnemy::Spawn(const SpawnData& data) {
+    mvSpawnTargetPos = data.vTargetPos;
+    mhSpawner = data.hSpawner;
 }
 
 void BaseEnemy::DeactivateAttackCol() {
@@ -146,10 +176,13 @@ bool BaseEnemy::HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t 
         case kMsg_TryIdleWaitingWithFlag:
             TryIdleWaiting();
             return true;
-        case kMsg_Spawn:
-            if (has(kSpawnDataSize)) Spawn(data);
+        case kMsg_Spawn: {
+            // A posted record shorter than its wire size is refused.
+            SpawnData spawn;
+            if (data != nullptr && SpawnData::FromBytes(data, sized ? size : SpawnData::kWireSize, &spawn)) Spawn(spawn);
             *result = 1;
             return true;
+        }
         case kMsg_QuerySpawnTargetPos:
             if (has(12)) {
                 const float v[3] = {mvSpawnTargetPos.x, mvSpawnTargetPos.y, mvSpawnTargetPos.z};
