@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Engine/KNMain.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Platform/Gpu/GpuPng.h"
 #include "Platform/Options.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vk3380: %s\n", error.c_str());
         return exitStatus;
     }
+    // A ROM file the package list names and the run cannot read ends the run at once.
+    PKPackageMgr::SetCheckListedFiles(true);
     KNStartUp();
     const int result = KNMain();
     if (result != 0) std::fprintf(stderr, "vk3380: %s\n", KNStartUpError());

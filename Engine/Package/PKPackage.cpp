@@ -1,8 +1,6 @@
 // Package main-thread step: finishing a load, reporting failures, and destruction.
 #include "Engine/Package/PKPackage.h"
 
-#include <cstdio>
-
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -50,10 +48,7 @@ void PKPackage::ReportFileError() {
     if (gpPackageMgrPtr != nullptr && gpPackageMgrPtr->IsFailureTolerated(uiIndex)) return;
     // Nobody handles file errors: a package the game asked for and cannot have ends the run
     // rather than leaving it to go on silently without it.
-    char reason[320];
-    std::snprintf(reason, sizeof(reason), "package \"%s\" cannot be read (missing, empty or damaged; --log package shows why)",
-                  szFileName[0] != 0 ? szFileName : "?");
-    KNEngineMgr::FailRun(reason);
+    PKPackageMgr::FailRunOnUnreadable(szFileName);
 }
 
 void PKPackage::Update() {

@@ -942,9 +942,10 @@ tools::PakGameObj StraightSplineZ(const std::string& name, float x, float y, flo
 // SideRail rides the spline SideRailSpline (4, 2.5, 0) to (4, 2.5, 28) 3 m behind the hero,
 // looking at him + (0, 1, 2), within 6 m, in RailZone; CornerFix at (9, 5, 32) turns in place to
 // watch the hero + (0, 1, 0) in FixZone; StatueFocus frames the hero against the pillar CamStatue
-// at (20, 0, 22) in FocusZone (4 m: 5 m back, 50 degrees; 12 m: 6 m back, 60 degrees), handing
-// the view to StatueDelegate (a still camera above the statue) when the camera stick is held at
-// 0.5 for 0.2 s, back 2 s after the stick is left alone. Every camera registers at priority 8.
+// at (20, 0, 22) in FocusZone (4 m: 5 m back, 50 degrees; 12 m: 6 m back, 60 degrees; 2 m to
+// the side and 0.8 m up), handing the view to StatueDelegate (a still camera above the statue)
+// when the camera stick is held at 0.5 for 0.2 s, back 2 s after the stick is left alone. Every
+// camera registers at priority 8.
 void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     const arena::Area& area = arena::RequireArea("Cameras3");
     const float ox = area.startX, oz = area.startZ;
@@ -989,11 +990,15 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
         float key, distance, fov;
     };
     const Entry entries[2] = {{4.0f, 5.0f, 50.0f}, {12.0f, 6.0f, 60.0f}};
+    // The camera stands 2 m to the side of the line through the hero to the statue, so that
+    // the hero, a few metres short of the statue, stands beside it in the picture rather than
+    // in front of it.
+    constexpr float kStatueFocusSide = 2.0f;
     for (uint32_t i = 0; i < 2; ++i) {
         const uint32_t e = 196 + 60 * i;
         focus.U32(e, 60), focus.U32(e + 4, 0), focus.U32(e + 8, 0);
-        const float fields[12] = {0.6f,   0.8f,  0.0f,  0.0f,          0.5f, 0.0f, entries[i].key, entries[i].distance,
-                                  120.0f, 20.0f, 10.0f, entries[i].fov};
+        const float fields[12] = {kStatueFocusSide, 0.8f,  0.0f,  0.0f, 0.5f, 0.0f, entries[i].key, entries[i].distance,
+                                  120.0f,           20.0f, 10.0f, entries[i].fov};
         for (uint32_t k = 0; k < 12; ++k) focus.F32(e + 12 + 4 * k, fields[k]);
     }
     focus.U32(196 + 120, 0);

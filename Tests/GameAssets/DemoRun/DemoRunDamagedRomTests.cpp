@@ -110,7 +110,9 @@ TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
         {"main package", "Data/Main.pak", "engine", 1,
          "vk3380: the main package L:/Main.pak failed to load"},
         {"level package", "Data/DemoLevel.pak", "package", 1, "package 5: cannot open \"L:/DemoLevel.pak\""},
-        {"package script", "Debug/PackageScript.txt", "fs", 0,
+        // Refused; without it the demo's optional package without a file is a listed package
+        // that cannot be read, which ends the run at start-up.
+        {"package script", "Debug/PackageScript.txt", "fs", 1,
          "ROM: 'ROM:/Debug/PackageScript.txt' is not a regular file"},
         // Files the game writes: refused at once, never waited on.
         {"debug file written at the end", "Debug/facade.bin", "fs", 0,
@@ -131,16 +133,23 @@ TEST_F(DemoRunDamagedRomTest, FifoInTheRomEndsTheRunWithItsError) {
     }
 }
 
-// A package the game's flow loads that is missing or empty ends the run with its name on stderr
-// and exit status 1, never a silent run without it.
+// A package the game lists that is missing or empty ends the run with its name on stderr and
+// exit status 1, never a silent run without it; also a run with no input, which stays on the
+// title and never asks for the level itself.
 TEST_F(DemoRunDamagedRomTest, MissingOrEmptyGamePackageEndsTheRun) {
     struct Case {
         const char* file;
         bool empty;  // false: removed
+        bool input;  // false: no input script
     };
-    const Case cases[] = {{"Arena.pak", false}, {"Arena.pak", true}, {"GameHUD.pak", false}, {"Startup.pak", false}};
+    const Case cases[] = {{"Arena.pak", false, true},
+                          {"Arena.pak", true, true},
+                          {"GameHUD.pak", false, true},
+                          {"Startup.pak", false, true},
+                          {"Arena.pak", false, false},
+                          {"ArenaNorth.pak", true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.empty ? " empty" : " missing"));
+        SCOPED_TRACE(std::string(c.file) + (c.empty ? " empty" : " missing") + (c.input ? "" : ", no input"));
         const std::string rom = mDir + "/rom";
         std::error_code ec;
         std::filesystem::remove_all(rom, ec);
@@ -152,9 +161,9 @@ TEST_F(DemoRunDamagedRomTest, MissingOrEmptyGamePackageEndsTheRun) {
         } else {
             ASSERT_TRUE(std::filesystem::remove(path, ec));
         }
-        const GameRun run = RunGameBounded(rom, mDir, "engine", nullptr, nullptr,
-                                           {"--frame-clock", "--save", mDir + "/save", "--input", rom + "/Input/arena-idle.txt",
-                                            "--frames", "300"});
+        std::vector<std::string> args = {"--frame-clock", "--save", mDir + "/save", "--frames", "300"};
+        if (c.input) args.insert(args.end(), {"--input", rom + "/Input/arena-idle.txt"});
+        const GameRun run = RunGameBounded(rom, mDir, "engine", nullptr, nullptr, args);
         ASSERT_TRUE(run.finished) << "the game still ran at the bound";
         EXPECT_EQ(run.status, 1) << run.stderrText;
         EXPECT_NE(run.stderrText.find(std::string("vk3380: package \"L:/") + c.file + "\" cannot be read"),

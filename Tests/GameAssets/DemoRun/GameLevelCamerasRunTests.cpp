@@ -22,12 +22,17 @@ namespace {
 
 using LevelCamView = demorun::CameraViewLine;
 
+// The angle (degrees) between two directions.
+float LevelCamAngle(const float a[3], const float b[3]) {
+    const float len = std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) * (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
+    const float c = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / len;
+    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c))) * 57.29578f;
+}
+
 // The angle (degrees) between the view's axis and the direction to p.
 float LevelCamOffAxis(const LevelCamView& v, const float p[3]) {
     const float d[3] = {p[0] - v.pos[0], p[1] - v.pos[1], p[2] - v.pos[2]};
-    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const float c = (d[0] * v.at[0] + d[1] * v.at[1] + d[2] * v.at[2]) / len;
-    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c))) * 57.29578f;
+    return LevelCamAngle(d, v.at);
 }
 
 // The up axis's angle (degrees) out of the vertical plane through the axis.
@@ -194,6 +199,11 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
             if (std::hypot(v.hero[0] - statue[0], v.hero[2] - statue[2]) < 4.0f && v.frame >= blended["StatueFocus"] + 15) {
                 ++close;
                 EXPECT_NEAR(v.fov, 0.873f, 0.01f);
+                // The camera stands to the side of the line through the hero to the statue: the
+                // hero stands beside the statue in the picture, not in front of it.
+                const float toHero[3] = {v.poi[0] - v.pos[0], v.poi[1] - v.pos[1], v.poi[2] - v.pos[2]};
+                const float toStatue[3] = {statue[0] - v.pos[0], statue[1] - v.pos[1], statue[2] - v.pos[2]};
+                EXPECT_GT(LevelCamAngle(toHero, toStatue), 6.0f);
             }
         }
     }

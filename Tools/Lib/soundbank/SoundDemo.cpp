@@ -241,8 +241,8 @@ std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
         AddStreamSubtitles(hello, SubtitleBlock({en, fr}), kHelloSubtitleId, 2.0f);
         for (std::vector<Stream>& language : f.perLanguage) language.push_back(hello);
         // The level's placed sounds: a 0.4 s chime of 1,000 Hz, quiet enough beside the lantern
-        // to leave the music on top, and a 250 Hz hum.
-        const Stream chime = PlayableStream("Chime", {Sine(1000, 0.4f, kRate, 0.04f)}, kRate);
+        // to leave the music well on top (some 12 dB where the hero passes it), and a 250 Hz hum.
+        const Stream chime = PlayableStream("Chime", {Sine(1000, 0.4f, kRate, 0.02f)}, kRate);
         const Stream hum = PlayableStream("Hum", {Sine(250, 1.0f, kRate, 0.4f)}, kRate);
         for (std::vector<Stream>& language : f.perLanguage) {
             language.push_back(chime);
