@@ -1,6 +1,7 @@
 // The game on a copy of the demo ROM with a FIFO in place of one of its files: the run never
 // waits on the FIFO; it ends within a bound with a clear error (the main package, a level package)
-// or with its error line (the package script).
+// or with its error line (the package script). A copy of the game ROM without a package it lists,
+// or with it empty, ends the run with its name.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
