@@ -18,7 +18,6 @@ constexpr uint32_t kFlag_Activated = 0x1;
 constexpr uint32_t kFlag_Unloading = 0x2;
 constexpr uint32_t kFlag_Loading = 0x4;
 constexpr uint32_t kFlag_HiResHeld = 0x8;
-constexpr uint32_t kFlag_MemoryLocked = 0x20;
 constexpr uint32_t kFlag_LoadFailed = 0x100;
 constexpr uint32_t kFlag_Loaded = 0x200;
 constexpr uint32_t kFlag_LoadedAlt = 0x10000;
@@ -159,8 +158,10 @@ void GLAPIPackage::SetRenderCamMask(uint32_t i, uint32_t mask) {
     if (PKPackage* p = Pkg(i)) p->SetRenderCamMask(mask);
 }
 
+// A load flag: the state word's 0x20 is the discardable data loader's hold on the stream, which
+// the package's deletion waits for.
 void GLAPIPackage::LockRSOMemory(uint32_t i) {
-    if (PKPackage* p = Pkg(i)) p->AddStateFlags(kFlag_MemoryLocked);
+    if (PKPackage* p = Pkg(i)) p->AddLoadFlags(PKPackageBC::kLoad_MemoryLocked);
 }
 
 void GLAPIPackage::Pause(uint32_t i, uint32_t mask) {

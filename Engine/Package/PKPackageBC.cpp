@@ -153,7 +153,7 @@ void PKPackageBC::RegisterGameObjs() {
 void PKPackageBC::Preload(uint32_t index, uint32_t requester, uint32_t loadFlags, LoadingPriorities_e priority) {
     uiIndex = index;
     hRequester = requester;
-    uiLoadFlags = loadFlags;
+    uiLoadFlags.store(loadFlags, std::memory_order_release);
     SetLoadingPriority(priority);
     AddStateFlags(kPackageState_Loading);
 }

@@ -58,6 +58,7 @@ public:
     enum : uint32_t {
         kLoad_Cacheable = 0x1,
         kLoad_HiResTextures = 0x4,
+        kLoad_MemoryLocked = 0x20,  // the package facade's lock on its code memory; nothing reads it
         kLoad_MayFail = 0x40,
         kLoad_NoFile = 0x80
     };
@@ -237,7 +238,21 @@ public:
     void AddStateFlags(uint32_t f) { uiState.fetch_or(f, std::memory_order_acq_rel); }
     void ClearStateFlags(uint32_t f) { uiState.fetch_and(~f, std::memory_order_acq_rel); }
     uint32_t GetIndex() const { return uiIndex; }
-    uint32_t GetLoadFlags() const { return uiLoadFlags; }
+    uint32_t GetLoadFlags() const { return uiLoadFlags.load(std::memory_order_acquire); }
+    void AddLoadFlags(uint32_t f) { uiLoadFlags.fetch_or(f, std::memory_order_acq_rel); }
+    // The discardable data loader's hold on the package's stream: flag 0x20 with a count of its
+    // holders. Begin under the manager's slot lock (on a package not marked); End when done.
+    void BeginStreamUse() {
+        iStreamUsers.fetch_add(1);
+        AddStateFlags(kPackageState_StreamInUse);
+    }
+    void EndStreamUse() {
+        ClearStateFlags(kPackageState_StreamInUse);
+        iStreamUsers.fetch_sub(1);
+    }
+    // True while a loader holds the stream; flag 0x20 without a holder is stray, and nothing
+    // would clear it.
+    bool IsStreamHeld() const { return iStreamUsers.load() > 0; }
     uint32_t GetLoadingPriority() const { return uiPriority.load(std::memory_order_acquire); }
     void SetLoadingPriority(uint32_t p) { uiPriority.store(uint8_t(p), std::memory_order_release); }
     STIOStream* GetStream() { return pStream; }
@@ -296,7 +311,8 @@ protected:
     uint32_t uiActiveLanguageMask;
     uint32_t uiRenderCamMask;
     std::atomic<uint32_t> uiState;
-    uint32_t uiLoadFlags;
+    std::atomic<uint32_t> uiLoadFlags;
+    std::atomic<int32_t> iStreamUsers{0};
     std::atomic<uint8_t> uiPriority;
     STIOStream* pStream;
     uint32_t uiIndex;

@@ -610,8 +610,9 @@ void PKPackageMgrBC::Update(float dt, bool force) {
     ProcessLoadQueue(force);
 }
 
-void PKPackageMgrBC::Free() {
+bool PKPackageMgrBC::Free() {
     VK_LOG("engine", "PKPackageMgrBC::Free");
+    bool clean = true;
     if (PKPackage* current = GetLoadingPackage()) {
         if (current->GetStateFlags() & kPackageState_Loading) {
             current->AddStateFlags(kPackageState_UnloadRequested);
@@ -636,8 +637,16 @@ void PKPackageMgrBC::Free() {
         LockSlots();
         gpResourceMgrPtr->SetRemovalInProgress();
         UnlockSlots();
-        // A loader stuck on a failed stream does not hold the termination up.
+        // A loader stuck on a failed stream does not hold the termination up, nor does the
+        // in-use flag without a loader holding the stream: the package is marked, so no loader
+        // can take it any more and nothing would ever clear that flag.
         while ((victim->GetStateFlags() & kPackageState_StreamInUse) && !(victim->GetStream() && victim->GetStream()->Fail())) {
+            if (!victim->IsStreamHeld() && (victim->GetStateFlags() & kPackageState_StreamInUse)) {
+                platform::LogAlways("package", "package %u: stream flagged in use with no loader holding it; not waited for",
+                                    victim->GetIndex());
+                clean = false;
+                break;
+            }
             platform::SleepMilliseconds(10);
         }
         DeletePackage(victim);
@@ -647,6 +656,7 @@ void PKPackageMgrBC::Free() {
     for (auto& p : pPackages) p.store(nullptr, std::memory_order_release);
     uiQueueCount = 0;
     pLoading.store(nullptr, std::memory_order_release);
+    return clean;
 }
 
 const char* PKPackageMgrBC::Validate() const {

@@ -92,8 +92,9 @@ public:
     void ProcessLoadQueue(bool force);
     // Per frame: package updates, deletion passes, then the load queue. Main thread.
     void Update(float frameTime, bool force);
-    // Unloads everything at engine termination. Main thread.
-    void Free();
+    // Unloads everything at engine termination. False when a package's stream was flagged in
+    // use with no loader holding it (logged; the package is deleted all the same). Main thread.
+    bool Free();
 
     PKPackage* GetPackage(uint32_t index) const {
         return index < kMaxPackages ? pPackages[index].load(std::memory_order_acquire) : nullptr;

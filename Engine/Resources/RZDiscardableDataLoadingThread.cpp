@@ -311,7 +311,7 @@ PKPackage* RZDiscardableDataLoadingThread::AcquirePackage(uint32_t index, bool& 
         usable = !(f & kPackageState_UnloadRequested) &&
                  ((!(f & kPackageState_Loading) && !isLoading) ||
                   (isLoading && (f & kPackageState_WaitingStreamedData)));
-        if (usable) pkg->AddStateFlags(kPackageState_StreamInUse);
+        if (usable) pkg->BeginStreamUse();
     }
     mgr->UnlockSlots();
     if (!usable) {
@@ -323,7 +323,7 @@ PKPackage* RZDiscardableDataLoadingThread::AcquirePackage(uint32_t index, bool& 
 }
 
 void RZDiscardableDataLoadingThread::ReleasePackage(PKPackage* pkg) {
-    pkg->ClearStateFlags(kPackageState_StreamInUse);
+    pkg->EndStreamUse();
     pkg->UnlockStream();
 }
 
@@ -445,10 +445,10 @@ void RZDiscardableDataLoadingThread::ClosePackageStream(uint32_t index) {
         mgr->UnlockSlots();
         return;
     }
-    pkg->AddStateFlags(kPackageState_StreamInUse);
+    pkg->BeginStreamUse();
     mgr->UnlockSlots();
     pkg->GetStream()->Close();
-    pkg->ClearStateFlags(kPackageState_StreamInUse);
+    pkg->EndStreamUse();
 }
 
 void RZDiscardableDataLoadingThread::CloseUnusedStreams() {
@@ -464,11 +464,11 @@ void RZDiscardableDataLoadingThread::CloseUnusedStreams() {
             const uint32_t f = pkg->GetStateFlags();
             use = !(f & (kPackageState_UnloadRequested | kPackageState_Loading)) &&
                   IsFileOpen(pkg->GetStream());
-            if (use) pkg->AddStateFlags(kPackageState_StreamInUse);
+            if (use) pkg->BeginStreamUse();
         }
         mgr->UnlockSlots();
         if (!use) continue;
         if (pkg->GetLoadElapsedTime() > 5.0f) pkg->GetStream()->Close();
-        pkg->ClearStateFlags(kPackageState_StreamInUse);
+        pkg->EndStreamUse();
     }
 }

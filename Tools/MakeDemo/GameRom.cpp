@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/Common/HUD/HUDSaving.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
 #include "GameAssets/GameLogic/Common/Objects/MusicObjects.h"
@@ -2206,6 +2207,25 @@ tools::ParamBlockBuilder HudFlipBookBlock(const std::string& prefix, float frame
     return b;
 }
 
+constexpr uint32_t kSaveIconFrames = 6;
+
+// The save icon's block (0x7054D090), one resource read by two screens: the legal warning page
+// (its type word, the six frames of the icon the page shows at 12, 0.1 s a frame at 16; those
+// textures live with the page in the boot level) and the saving icon (its flip-book at 20: its
+// four frames, a frame every 0.125 s). The saving icon reads it from start-up, so it lives in the
+// game HUD.
+tools::ParamBlockBuilder SaveIconBlock() {
+    tools::ParamBlockBuilder b(HUDSaving::kFlipBookAt + 10, LegalScreen::kBlockTypeCRC);
+    const size_t table = b.List(12, kSaveIconFrames, 4)[0];
+    for (uint32_t i = 0; i < kSaveIconFrames; ++i) b.U32(table + 4 + 4 * i, tools::PakCrc("LegalSaveIcon" + std::to_string(i)));
+    b.F32(16, 0.1f);
+    const std::vector<size_t> elements = b.List(HUDSaving::kFlipBookAt, kHudIconFrames, 16);
+    for (uint32_t i = 0; i < kHudIconFrames; ++i) b.U32(elements[i] + 12, tools::PakCrc("SavingIconFrame" + std::to_string(i)));
+    b.U16(HUDSaving::kFlipBookAt + 4, uint16_t(kHudIconFrames));
+    b.F32(HUDSaving::kFlipBookAt + 6, 0.125f);
+    return b;
+}
+
 // The game HUD (never paused): its strings, font and windows (the transition screen's
 // full-screen quad, the button help bar, the notification panel) and the HUD objects: the
 // game's HUD manager, the transition screen, the button help bar, the notifications and the
@@ -2303,9 +2323,8 @@ bool SaveGameHud(const std::string& root) {
     subtitles.crc = kSubtitleManagerCRC;
     objects.push_back(subtitles);
     tools::WriteLibrary(w, kLogicLibrary, classes);
-    // The saving icon's flip-book (a frame every 0.125 s), a data resource of its own.
-    tools::WriteParamBlockLibrary(
-        w, {{"SavingIconFrames", kSavingIconParamsCRC, HudFlipBookBlock("SavingIconFrame", 0.125f, 0).Bytes()}}, 2900);
+    // The save icon's block, shared by the saving icon and the legal warning page.
+    tools::WriteParamBlockLibrary(w, {{"SavingIconFrames", kSavingIconParamsCRC, SaveIconBlock().Bytes()}}, 2900);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     hud.WriteStreamed(w);
@@ -2425,7 +2444,6 @@ bool WriteArenaBoxes(const std::string& root) {
 constexpr uint32_t kCommonPackage = 2;
 constexpr uint32_t kActOnePackage = 90;
 constexpr uint32_t kFrontNone = 0xFFFFFFFFu;
-constexpr uint32_t kSaveIconFrames = 6;
 
 // A string table of the rows (CRC, text), before the windows that show them.
 void WriteFrontStrings(tools::PakWriter& w, const std::string& name,
@@ -2469,7 +2487,7 @@ tools::TexImage SaveIconFrame(uint32_t frame) {
 }
 
 // The boot level (101): the legal control, the pages, the loading window on the upper screen,
-// the save icon's six frames and their animation block (0.1 s a frame).
+// the save icon's six frames (their block is the game HUD's, SaveIconBlock).
 bool SaveLegalPages(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();
@@ -2478,18 +2496,13 @@ bool SaveLegalPages(const std::string& root) {
     WriteFrontStrings(w, "LegalPagesText",
                       {{LegalScreen::kLegalTextString, u"LEGAL NOTICE\n\nALL RIGHTS RESERVED"},
                        {warningText, u"DO NOT TURN THE POWER OFF\nWHILE THIS ICON SHOWS"}});
+    // The icon's frames; their block is the game HUD's (SaveIconBlock).
     std::vector<tools::PakStreamedEntry> icons;
-    tools::ParamBlockBuilder block(20, LegalScreen::kBlockTypeCRC);
-    const size_t table = block.List(12, kSaveIconFrames, 4)[0];
     for (uint32_t i = 0; i < kSaveIconFrames; ++i) {
-        const std::string name = "LegalSaveIcon" + std::to_string(i);
-        icons.push_back(huddemo::DiscardableTexture(name, 0, SaveIconFrame(i)));
+        icons.push_back(huddemo::DiscardableTexture("LegalSaveIcon" + std::to_string(i), 0, SaveIconFrame(i)));
         icons.back().preload = 1;  // shown as soon as the page turns its frames
-        block.U32(table + 4 + 4 * i, tools::PakCrc(name));
     }
-    block.F32(16, 0.1f);
     const std::vector<size_t> iconPatches = tools::WriteStreamedLibrary(w, 9, icons);
-    tools::WriteParamBlockLibrary(w, {{"LegalSaveIconAnim", LegalScreen::kBlockCRC, block.Bytes()}}, 2700);
     constexpr uint32_t kLegalPage = 0xC84C79A3u, kWarningPage = 0x88C684F0u, kSaveIcon = 0x4EC85D80u;
     huddemo::PlainWindow icon = huddemo::Quad("LegalSaveIcon", kSaveIcon, 1, 0.44f, 0.62f, 0.12f, 0.16f, 0xFFFFFFFFu, 0x201, 3);
     icon.parentCrc = kWarningPage;

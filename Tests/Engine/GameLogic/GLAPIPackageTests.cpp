@@ -121,6 +121,20 @@ TEST_F(APIPackageTable, PrioritiesTimeScaleAndFlags) {
     EXPECT_EQ(GLAPIPackage::GetEnvironmentHandle(6, 0), 0xFFFFFFFFu) << "no environments";
 }
 
+// The memory lock is a load flag: it leaves the state word's stream-in-use bit alone, which
+// the package's deletion at termination waits on.
+TEST_F(APIPackageTable, MemoryLockIsALoadFlag) {
+    PKPackage* p = MakePackage(8, true);
+    ASSERT_NE(p, nullptr);
+    const uint32_t state = p->GetStateFlags();
+    GLAPIPackage::LockRSOMemory(8);
+    EXPECT_EQ(p->GetLoadFlags() & PKPackageBC::kLoad_MemoryLocked, uint32_t(PKPackageBC::kLoad_MemoryLocked));
+    EXPECT_EQ(p->GetStateFlags(), state);
+    EXPECT_FALSE(p->GetStateFlags() & kPackageState_StreamInUse);
+    GLAPIPackage::LockRSOMemory(9);  // no package: nothing
+    GLAPIPackage::LockRSOMemory(70000);
+}
+
 TEST_F(APIPackageTable, ResourceLookups) {
     GOGameObj* zone = MakeObj(kGOType_Zone, 0x40);
     zone->SetNameCRC(0x1234);

@@ -3,8 +3,10 @@
 // told about package loads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/Package/PKPackage.h"
@@ -387,6 +389,46 @@ TEST_F(PKPackageMgrTest, FreeDuringALoadEndsEveryPackage) {
     EXPECT_EQ(mgr.GetPackage(4), nullptr);
     EXPECT_EQ(mgr.GetPackage(3), nullptr);
     EXPECT_EQ(mgr.GetFirstLoaded(), nullptr);
+}
+
+// Termination waits for a loader that holds a package's stream, but not on the in-use flag
+// with no loader holding it (the memory lock once set that bit): that is said and Free fails,
+// with every package deleted all the same.
+TEST_F(PKPackageMgrTest, FreeWaitsForAHeldStreamButNotForAStrayFlag) {
+    struct Case {
+        const char* name;
+        bool held;  // a loader holds package 3's stream and lets it go a little later
+    };
+    const Case cases[] = {{"held by a loader", true}, {"flag without a holder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadMain();
+        mgr.LoadPackage(3, PKPackageMgrBC::kNoRequester, 0, kLoadingPriority_2);
+        ASSERT_TRUE(env.RunUntil([&] { return Settled(3); }));
+        PKPackage* common = mgr.GetPackage(3);
+        if (c.held) {
+            common->BeginStreamUse();
+        } else {
+            common->AddStateFlags(kPackageState_StreamInUse);
+        }
+        EXPECT_EQ(common->IsStreamHeld(), c.held);
+        std::thread loader;
+        if (c.held) {
+            loader = std::thread([common] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                common->EndStreamUse();
+            });
+        }
+        LogCapture capture;
+        platform::LogSetSink(&LogCapture::Sink, &capture);
+        const bool clean = mgr.Free();
+        platform::LogSetSink(nullptr, nullptr);
+        if (loader.joinable()) loader.join();
+        EXPECT_EQ(clean, c.held);
+        EXPECT_EQ(capture.Has("package 3: stream flagged in use with no loader holding it"), !c.held);
+        EXPECT_EQ(mgr.GetPackage(3), nullptr);
+        EXPECT_EQ(mgr.GetFirstLoaded(), nullptr);
+    }
 }
 
 // The stream workers hold priority-0 work back while a package waits in the load queue or

@@ -29,11 +29,10 @@ void HUDSaving::Init() {
     BaseLogic::Init();
     mIcon.Init(kIconWindowCRC);
     mIcon.SetVisible(false);
-    // The flip-book's frames: the parameter resource of the HUD's data (its block as an
-    // element's, the frames after the size word and two header words); without it the icon
-    // shows its window's own picture.
+    // The flip-book's frames: the parameter resource of the HUD's data (the block shared with
+    // the legal warning page's icon, kFlipBookAt); without it the icon shows its window's own
+    // picture.
     constexpr uint32_t kParamBlockType = 21;
-    constexpr size_t kFlipBookAt = 12;
     AnimationUtil::FlipBookParams frames;
     const GLParamBlock* block =
         gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(gpAPIResource->FindResourceFromCRC(kParamBlockType, kParamsCRC))

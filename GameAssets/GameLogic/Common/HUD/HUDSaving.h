@@ -3,6 +3,7 @@
 // switches it with SetActive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
@@ -14,6 +15,9 @@ public:
     static constexpr uint32_t kElementId = 15;
     static constexpr uint32_t kIconWindowCRC = 0x8F486A0Cu;
     static constexpr uint32_t kParamsCRC = 0x7054D090u;
+    // Where its flip-book starts in that block: the block is also the legal warning page's save
+    // icon (its type word, its frames at 12 and their time at 16), so the flip-book follows them.
+    static constexpr size_t kFlipBookAt = 20;
     enum State : uint32_t { kEnabled = 0, kDisabled = 1 };
 
     explicit HUDSaving(void* paramData);

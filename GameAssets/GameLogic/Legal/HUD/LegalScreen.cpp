@@ -180,14 +180,18 @@ void LegalScreen::EnterWarning(uint32_t) {
 void LegalScreen::UpdateWarning(float dt) {
     mfStateTime += dt;
     if (mfStateTime > kPageTime && mbLoaded) {
-        VK_LOG("frontend", "F%u legal page %u", LegalFrame(), uint32_t(kState_Loading));
         SetNextState(kState_Loading);
         return;
     }
     if (mIcon.Step(dt)) ShowIconFrame();
 }
 
-void LegalScreen::ExitWarning(uint32_t) { Release(); }
+// The hand-over's page line comes as the page is left, as the other pages' lines come as they
+// are entered: each line's frame is its page's first.
+void LegalScreen::ExitWarning(uint32_t next) {
+    if (next == kState_Loading) VK_LOG("frontend", "F%u legal page %u", LegalFrame(), uint32_t(kState_Loading));
+    Release();
+}
 
 void LegalScreen::EnterLoading(uint32_t) {
     mfStateTime = 0.0f;

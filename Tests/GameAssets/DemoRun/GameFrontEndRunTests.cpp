@@ -1,0 +1,148 @@
+// The game's own front end (the front-end ROM): the logos, the legal page and the auto-save
+// warning with its turning save icon while the front end loads behind them, the title, START,
+// the new game's transition and the arena; the run ends at its frame count. Without input the
+// title waits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+constexpr int kEvery = 3;  // 0.1 s on the frame clock: one frame of the save icon
+
+struct Picture {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+};
+
+Picture Read(const std::string& dir, int frame, const char* screen) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-%s.png", frame, screen);
+    Picture p;
+    if (!testsupport::ReadPngRgb(dir + name, p.rgb, p.w, p.h)) p.rgb.clear();
+    return p;
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) (the whole picture by default) whose colours differ.
+int Differing(const Picture& a, const Picture& b, uint32_t x0 = 0, uint32_t y0 = 0, uint32_t x1 = ~0u, uint32_t y1 = ~0u) {
+    if (a.rgb.empty() || a.w != b.w || a.h != b.h || a.rgb.size() != b.rgb.size()) return -1;
+    int n = 0;
+    for (uint32_t y = y0; y < std::min(y1, a.h); ++y) {
+        for (uint32_t x = x0; x < std::min(x1, a.w); ++x) {
+            const size_t i = (size_t(y) * a.w + x) * 3;
+            if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++n;
+        }
+    }
+    return n;
+}
+
+// Pixels whose colour is not the top-left corner's (the background): a text's.
+int Marked(const Picture& p) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        if (p.rgb[i] != p.rgb[0] || p.rgb[i + 1] != p.rgb[1] || p.rgb[i + 2] != p.rgb[2]) ++n;
+    }
+    return n;
+}
+
+// The first picture frame (a multiple of kEvery) at or after a log frame.
+int PictureAt(int frame) { return (frame + kEvery - 1) / kEvery * kEvery; }
+
+TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    const std::string script = rom + "/Input/frontend-new.txt";
+    const int prefix = demorun::ScriptOffset(script);
+    ASSERT_GT(prefix, 0);
+    testsupport::TestTempDir dir("game-front-end");
+    const std::string png = dir.Path() + "/png";
+    ASSERT_TRUE(demorun::RunGame(rom,
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/s", "--input", script,
+                                                        "--frames", std::to_string(prefix + 120), "--log",
+                                                        "frontend,game,level,gamecutscene"},
+                                                       png, kEvery),
+                                 dir.Path() + "/err.txt"))
+        << "the run ends at its frame count with status 0";
+    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
+    EXPECT_EQ(log.find("flagged in use"), std::string::npos) << log;
+
+    // The lines in order.
+    const char* const order[] = {"legal start",          "[game] busy 11 on", "legal page 4",
+                                 "legal page 5",         "legal page 6",      "[game] busy 11 off",
+                                 "legal ready",          "[level] activated 2 ", "front screen active menu 0",
+                                 "title shown",          "title start",       "title passed 0",
+                                 "transition cutscene",  "new game",          "[level] activated 10 "};
+    size_t at = 0;
+    for (const char* line : order) {
+        SCOPED_TRACE(line);
+        const size_t next = log.find(line, at);
+        ASSERT_NE(next, std::string::npos) << log;
+        at = next;
+    }
+    // HOME stays forbidden while the pages hold busy kind 11.
+    const size_t busy = log.find("[game] busy 11 on");
+    EXPECT_EQ(log.rfind("[game] home ", busy), log.rfind("[game] home forbidden", busy)) << log;
+    // Each page at least 5.0 s; the music 1.0 s after the menu opens.
+    const int page4 = demorun::FrameOf(log, "legal page 4"), page5 = demorun::FrameOf(log, "legal page 5");
+    const int page6 = demorun::FrameOf(log, "legal page 6");
+    EXPECT_GE(page5 - page4, 150);
+    EXPECT_GE(page6 - page5, 150);
+    const int menu = demorun::FrameOf(log, "front screen active menu 0");
+    EXPECT_NEAR(demorun::FrameOf(log, "music on") - menu, 30, 1);
+    if (!demorun::kChecksPictures) return;
+
+    // Two pages of text on the lower screen.
+    const Picture legal = Read(png, PictureAt(page4 + 30), "lower");
+    const Picture warning = Read(png, PictureAt(page5 + 30), "lower");
+    EXPECT_GE(Differing(legal, warning), 2000);
+    // The save icon turns: pictures 0.1 s apart differ where it is (the middle of the lower
+    // screen, below the warning's text).
+    int turned = 0;
+    for (int f = PictureAt(page5 + 30); f + kEvery < page6; f += kEvery) {
+        const int d = Differing(Read(png, f, "lower"), Read(png, f + kEvery, "lower"), 130, 140, 190, 200);
+        ASSERT_GE(d, 0) << "frame " << f;
+        if (d > 0) ++turned;
+        if (f > page5 + 60) break;
+    }
+    EXPECT_GE(turned, 9) << "a new icon frame every 0.1 s";
+    // The title's upper screen ("VK3380") is not the loading window behind the pages.
+    const Picture pagesUpper = Read(png, PictureAt(page5 + 30), "upper-left");
+    int title = 0, text = 0;
+    for (int f = PictureAt(demorun::FrameOf(log, "title shown")); f < demorun::FrameOf(log, "title start"); f += kEvery) {
+        const Picture upper = Read(png, f, "upper-left");
+        title = std::max(title, Differing(pagesUpper, upper));
+        text = std::max(text, Marked(upper));
+    }
+    EXPECT_GE(title, 20000);
+    EXPECT_GE(text, 300) << "the title's text";
+    // The arena after the transition: a picture of many colours on the upper screen.
+    const Picture arena = Read(png, (prefix + 120) / kEvery * kEvery - kEvery, "upper-left");
+    ASSERT_FALSE(arena.rgb.empty());
+    std::vector<bool> seen(1 << 12, false);
+    int colours = 0;
+    for (size_t i = 0; i + 2 < arena.rgb.size(); i += 3) {
+        const int key = (arena.rgb[i] >> 4) << 8 | (arena.rgb[i + 1] >> 4) << 4 | (arena.rgb[i + 2] >> 4);
+        if (!seen[key]) seen[key] = true, ++colours;
+    }
+    EXPECT_GE(colours, 40);
+}
+
+TEST(GameFrontEndRun, WithoutInputTheTitleWaits) {
+    testsupport::TestTempDir dir("game-front-end-idle");
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_FRONT_END_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/s", "--frames", "1200", "--log", "frontend,level"},
+                                 dir.Path() + "/err.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
+    EXPECT_NE(log.find("title shown"), std::string::npos) << log;
+    EXPECT_EQ(log.find("title start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[level] activated 10 "), std::string::npos) << log;
+}
+
+}  // namespace
