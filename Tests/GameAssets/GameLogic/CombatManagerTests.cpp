@@ -11,6 +11,7 @@
 
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -250,5 +251,39 @@ TEST(CombatManagerSandbox, TheLastLeaverStopsCombatAtOnce) {
         EXPECT_FALSE(CombatManager::smbCombatStarted);
         EXPECT_EQ(CombatManager::smuiEnemyCount, 0u);
         EXPECT_NE(sb.TraceText().find("[combat] F"), std::string::npos);
+    });
+}
+
+TEST(CombatManagerSandbox, UniverseChangeKeepsTheLayoutUntilResetAndAnAggressorFreezes) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("combat-universe");
+        sandbox::LogicSandbox sb(dir.Path());
+        // Row 0 of universe 0: 8 slots; of universe 1: 4.
+        tools::ParamBlockBuilder block(36);
+        const std::vector<size_t> u0 = block.List(12, 1, 24);
+        block.F32(u0[0] + 12, 1.5f), block.F32(u0[0] + 16, 3.0f), block.U32(u0[0] + 20, 8);
+        const std::vector<size_t> u1 = block.List(16, 1, 24);
+        block.F32(u1[0] + 12, 1.5f), block.F32(u1[0] + 16, 3.0f), block.U32(u1[0] + 20, 4);
+        const sandbox::Obj m = sb.Spawn("CombatManager", block.Bytes(), {.package = 2, .name = "CombatManager"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        EXPECT_EQ(AngleOf(0, 1), -45);
+        UniverseManager::smuiControlledUniverse = 1;
+        sb.Send(m, kMsg_UniverseChanged);
+        EXPECT_EQ(CombatManager::smppCombatRowInfo[0].uiSlotCount, 4u);
+        EXPECT_EQ(AngleOf(0, 1), -45);  // the last reset's layout
+        sb.Send(m, kMsg_Reset);
+        EXPECT_EQ(AngleOf(0, 1), -90);
+        // An aggressor with the freeze flag: the primary target, slotted enemies keep their aim.
+        AIKnowledgeBank a;
+        CombatManager::InsertEnemyInRow(&a, 0);
+        std::vector<uint8_t> change(12, 0);
+        const uint32_t aggressor = 0x1234;
+        std::memcpy(change.data(), &aggressor, 4);
+        change[8] = 1;
+        EXPECT_EQ(sb.Send(m, kMsg_Hero3150MainAbility, change), 1);
+        EXPECT_EQ(CombatManager::smPrimaryCombatTargetInfo.hTarget, aggressor);
+        EXPECT_EQ(a.mbFreezeTargetPos, 1);
+        CombatManager::ClearAll();
     });
 }

@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -563,6 +564,7 @@ void CombatManager::Init() {
     if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(smhMyHandle, nullptr, false);
     gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, 0x0300C000u);
     for (uint32_t u = 0; u < 2; ++u) mhCameraCombat[u] = gpAPIGameObj->FindGameObjFromCRC(257, kCameraCRC[u]);
+    mhPatternManager = gpAPIGameObj->FindGameObjFromCRC(257, kPatternManagerCRC);
     Reset();
     miUpdatePhase = smuiEnemyCount == 0 ? -1 : 0;
     SetNextState(0);
@@ -648,10 +650,67 @@ void CombatManager::UpdateSlottedEnemiesObjectives() {
                 MoveEnemyToRow(b, kUnslotted);
                 continue;
             }
+            if (EnemyGroupManager::smbHeroIsSmoothPaused && b->mpTarget == &smPrimaryCombatTargetInfo) continue;
             b->mCurrentOrder.vObjective = slot.vPos;
             b->mCurrentOrder.mNavMesh = smppCombatRows[r].mNavMesh;
             b->mCurrentOrder.uiNavTri = slot.uiNavTri;
             b->mbObjectiveSet = 1;
+        }
+    }
+}
+
+void CombatManager::UpdateUnslottedEnemiesObjectives() {
+    const CombatTargetInfo& primary = smPrimaryCombatTargetInfo;
+    const uint32_t frame = gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0;
+    bool searched = false;
+    for (uint32_t i = 0; i < smuiUnslottedCount; ++i) {
+        AIKnowledgeBank* b = smpUnslottedEnemies[i];
+        b->mbObjectiveSet = 0;
+        if (b->mpTarget == nullptr) continue;
+        if (b->mpTarget != &primary) {
+            // Another target: a point on the way to it at the wanted row's mean radius, when the
+            // nav mesh under it is the enemy's own (a bank's own target record carries no mesh).
+            const float r = smppCombatRowInfo != nullptr ? smppCombatRowInfo[b->mucWantedRow < kRows ? b->mucWantedRow : kRows - 1].Mean() : 0.0f;
+            if (b->mfTargetDistance < r) continue;
+            const BXVector3 p = b->mpTarget->vPos - b->mvTargetDir * r;
+            NavMeshHandle mesh = b->mNavMesh;
+            const int32_t tri = PathfindingManager::FindNearestNavIndexFromRayOnAllNavMeshOptimized(
+                p + BXVector3(0.0f, 2.0f, 0.0f), p - BXVector3(0.0f, 50.0f, 0.0f), &mesh, nullptr);
+            if (tri < 0 || !(mesh == b->mNavMesh)) continue;
+            b->mCurrentOrder.vObjective = p;
+            b->mCurrentOrder.mNavMesh = mesh;
+            b->mCurrentOrder.uiNavTri = uint32_t(tri);
+            b->mbObjectiveSet = 1;
+            continue;
+        }
+        // The primary: one enemy a pass, each at most once per 90 frames.
+        if (searched || frame < b->muiNextSearchFrame || b->muiNavTri == 0xFFFFFFFFu) continue;
+        NavMeshInformation* info = PathfindingManager::FindRegistered(b->mNavMesh);
+        if (info == nullptr) return;
+        searched = true;
+        b->muiNextSearchFrame = frame + 90;
+        BXVector3 centre(0.0f, 0.0f, 0.0f);
+        const uint32_t meta = b->GetEnemyMetaClass();
+        const bool looks = (meta == 2 || meta == 3 || meta == 5 || meta == 6 || meta == 11) && b->mbTargetVisible == 0;
+        int32_t found = looks ? PathfindingManager::FindNavMeshNextTriOfDept(*info, b->muiNavTri, 0, 15, &centre, 5, b->mvTargetDir) : -1;
+        if (found < 0 && b->mbSpecialGroundExempt == 0 && PathfindingManager::TriMovementType(*info, b->muiNavTri) == 7) {
+            found = PathfindingManager::FindNavMeshClosestOfMoveType(*info, b->muiNavTri, 0, 30, &centre, false);
+        }
+        if (found < 0) continue;
+        b->mCurrentOrder.vObjective = centre;
+        b->mCurrentOrder.mNavMesh = b->mNavMesh;
+        b->mCurrentOrder.uiNavTri = uint32_t(found);
+        b->mbObjectiveSet = 1;
+    }
+}
+
+void CombatManager::UpdateCurrentAggressor(GameObjHandle aggressor, bool freeze) {
+    miUpdatePhase = 0;
+    smPrimaryCombatTargetInfo.hTarget = aggressor;
+    if (!freeze) return;
+    for (auto& row : smppCombatSlots) {
+        for (CombatSlot& slot : row) {
+            if (slot.pOwner != nullptr) slot.pOwner->mbFreezeTargetPos = 1;
         }
     }
 }
@@ -715,12 +774,16 @@ void CombatManager::PostUpdateActive(float dt) {
             }
             break;
         case 3:
+            UpdateUnslottedEnemiesObjectives();
             UpdateSlottedEnemiesObjectives();
             UpdateCombatMusic();
             miUpdatePhase = 4;
             break;
         case 4:
             UpdateEnemyCount();
+            if (mhPatternManager != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(mhPatternManager, nullptr, kMsg_UpdatePatterns, &mfPatternTime);
+            }
             mfPatternTime = 0.0f;
             miUpdatePhase = 0;
             break;
@@ -774,6 +837,17 @@ int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
         case kMsg_CombatWantedRow:
             MoveEnemyToRow(bank, bank->mucWantedRow);
             return 1;
+        case kMsg_Hero3150MainAbility: {
+            // The new aggressor, a second handle, the freeze flag.
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+            if (data == nullptr || size < 9) return 0;
+            GameObjHandle aggressor = kInvalidGameObjHandle;
+            uint8_t freeze = 0;
+            std::memcpy(&aggressor, data, 4);
+            std::memcpy(&freeze, static_cast<const uint8_t*>(data) + 8, 1);
+            UpdateCurrentAggressor(aggressor, freeze != 0);
+            return 1;
+        }
         case kMsg_EnemyAttackStarted:
             ++smuiAttackingEnemiesCount;
             return 1;

@@ -68,6 +68,7 @@ public:
     static constexpr uint32_t kClasses = AIKnowledgeBank::kEnemyClassCount;
     static constexpr uint32_t kAvailablePerList = 10;
     static constexpr uint32_t kObjectCRC = 0xC6D71F7Au;
+    static constexpr uint32_t kPatternManagerCRC = 0xF32AD580u;
     static constexpr uint32_t kCameraCRC[2] = {0x86CBB192u, 0x77BC29A0u};
     static constexpr uint32_t kMusicPriority = 3;
     static constexpr uint32_t kCameraPriority = 5;
@@ -148,6 +149,7 @@ public:
     static CombatTargetInfo smPrimaryCombatTargetInfo;
     static GameObjHandle mhCameraCombat[2];
 
+    GameObjHandle mhPatternManager = kInvalidGameObjHandle;
     int32_t miUpdatePhase = -1;
     uint32_t muiMusicEnemyCount = 0;
     uint8_t mucSlotRowIndex = 0;
@@ -157,7 +159,13 @@ public:
     // One frame of the cycle (the posted update's work), also run alone by tests.
     void PostUpdateActive(float dt);
     void UpdateCombatSlotsPos(uint8_t row);
-    void UpdateSlottedEnemiesObjectives();
+    static void UpdateSlottedEnemiesObjectives();
+    // Unslotted enemies: a point towards another target, or for the primary's (one a pass, each
+    // at most once per 90 frames) a triangle further in or off special ground.
+    static void UpdateUnslottedEnemiesObjectives();
+    // A new aggressor becomes the primary target; with `freeze` the slotted enemies keep the
+    // target position they had.
+    void UpdateCurrentAggressor(GameObjHandle aggressor, bool freeze);
     void UpdateCombatMusic();
 
 private:
