@@ -287,3 +287,42 @@ TEST(CombatManagerSandbox, UniverseChangeKeepsTheLayoutUntilResetAndAnAggressorF
         CombatManager::ClearAll();
     });
 }
+
+TEST(CombatManagerSandbox, CombatStopsOnTheCycleAfterTheStopDelay) {
+    // With enemies registered but none qualifying for the music, the cycle's music pass stops
+    // combat once the music timer reaches the stop delay (3 s): between 3 s and 3 s and one
+    // cycle (13 frames) after it last started.
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("combat-stop-delay");
+        sandbox::LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder block(36);
+        const std::vector<size_t> rows = block.List(12, 1, 24);
+        block.F32(rows[0] + 12, 1.5f), block.F32(rows[0] + 16, 3.0f), block.U32(rows[0] + 20, 8);
+        block.F32(20, 15.0f);
+        block.F32(32, 3.0f);
+        const sandbox::Obj m = sb.Spawn("CombatManager", block.Bytes(), {.package = 2, .name = "CombatManager"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        AIKnowledgeBank a;
+        a.mhOwner = kInvalidGameObjHandle;
+        a.mucWantedRow = 0;
+        AIKnowledgeBank* pa = &a;
+        std::vector<uint8_t> p(sizeof pa);
+        std::memcpy(p.data(), &pa, sizeof pa);
+        sb.Send(m, kMsg_CombatEnter, p);
+        CombatManager::StartCombat();
+        const float dt = 1.0f / 30.0f;
+        int stoppedAt = -1;
+        for (int f = 1; f <= 150 && stoppedAt < 0; ++f) {
+            std::vector<uint8_t> t(4);
+            std::memcpy(t.data(), &dt, 4);
+            sb.Send(m, kMsg_CombatPostUpdate, t);
+            if (!CombatManager::smbCombatStarted) stoppedAt = f;
+        }
+        ASSERT_GT(stoppedAt, 0);
+        EXPECT_GE(float(stoppedAt) * dt, 3.0f - 1e-4f);
+        EXPECT_LE(stoppedAt, 90 + 13);
+        sb.Send(m, kMsg_CombatLeave, p);
+        CombatManager::ClearAll();
+    });
+}
