@@ -51,6 +51,23 @@ struct Banks {
     AIKnowledgeBank& operator[](size_t i) { return banks[i]; }
 };
 
+// A manager's block of one row (1.5-3.0 m) per universe with these slot counts (0: no table),
+// music distance 15 m, stop delay 3 s.
+std::vector<uint8_t> OneRowBlock(uint32_t slots0, uint32_t slots1) {
+    tools::ParamBlockBuilder block(36);
+    const uint32_t counts[2] = {slots0, slots1};
+    for (uint32_t u = 0; u < 2; ++u) {
+        if (counts[u] == 0) continue;
+        const std::vector<size_t> row = block.List(12 + 4 * u, 1, 24);
+        block.F32(row[0] + 12, 1.5f);
+        block.F32(row[0] + 16, 3.0f);
+        block.U32(row[0] + 20, counts[u]);
+    }
+    block.F32(20, 15.0f);
+    block.F32(32, 3.0f);
+    return block.Bytes();
+}
+
 int AngleOf(uint32_t row, uint32_t slot) {
     const BXVector3 d = CombatManager::GetSlotLocalPos(uint8_t(row), uint8_t(slot));
     return int(std::lround(std::atan2(d.z, d.x) * 180.0 / 3.14159265358979));
@@ -259,12 +276,7 @@ TEST(CombatManagerSandbox, UniverseChangeKeepsTheLayoutUntilResetAndAnAggressorF
         testsupport::TestTempDir dir("combat-universe");
         sandbox::LogicSandbox sb(dir.Path());
         // Row 0 of universe 0: 8 slots; of universe 1: 4.
-        tools::ParamBlockBuilder block(36);
-        const std::vector<size_t> u0 = block.List(12, 1, 24);
-        block.F32(u0[0] + 12, 1.5f), block.F32(u0[0] + 16, 3.0f), block.U32(u0[0] + 20, 8);
-        const std::vector<size_t> u1 = block.List(16, 1, 24);
-        block.F32(u1[0] + 12, 1.5f), block.F32(u1[0] + 16, 3.0f), block.U32(u1[0] + 20, 4);
-        const sandbox::Obj m = sb.Spawn("CombatManager", block.Bytes(), {.package = 2, .name = "CombatManager"});
+        const sandbox::Obj m = sb.Spawn("CombatManager", OneRowBlock(8, 4), {.package = 2, .name = "CombatManager"});
         ASSERT_TRUE(sb.Start());
         sb.Step();
         EXPECT_EQ(AngleOf(0, 1), -45);
@@ -295,12 +307,7 @@ TEST(CombatManagerSandbox, CombatStopsOnTheCycleAfterTheStopDelay) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("combat-stop-delay");
         sandbox::LogicSandbox sb(dir.Path());
-        tools::ParamBlockBuilder block(36);
-        const std::vector<size_t> rows = block.List(12, 1, 24);
-        block.F32(rows[0] + 12, 1.5f), block.F32(rows[0] + 16, 3.0f), block.U32(rows[0] + 20, 8);
-        block.F32(20, 15.0f);
-        block.F32(32, 3.0f);
-        const sandbox::Obj m = sb.Spawn("CombatManager", block.Bytes(), {.package = 2, .name = "CombatManager"});
+        const sandbox::Obj m = sb.Spawn("CombatManager", OneRowBlock(8, 0), {.package = 2, .name = "CombatManager"});
         ASSERT_TRUE(sb.Start());
         sb.Step();
         AIKnowledgeBank a;
