@@ -5,18 +5,15 @@
 
 #include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <random>
-#include <tuple>
 #include <vector>
 
+#include "Bench/DetourTile.h"
 #include "BaseUtils/Containers/BUDbvtNodePool.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
@@ -78,51 +75,18 @@ struct Grid {
     // One tile of every triangle as a 3-vertex polygon (shared vertices merged, quantised to
     // cells of 0.25 exactly). The queries measured here do not follow links, so none are given.
     bool BuildDetour(const tools::NavMeshData& d) {
-        const float cs = 0.25f, ch = 0.25f;
         const float bmin[3] = {-100.0f, -1.0f, -100.0f}, bmax[3] = {100.0f, 1.0f, 100.0f};
-        std::map<std::tuple<int, int, int>, unsigned short> index;
-        std::vector<unsigned short> verts, polys;
-        std::vector<unsigned short> flags;
-        std::vector<unsigned char> areas;
+        benchdetour::TileBuilder builder(bmin, bmax, 0.25f, 0.25f);
+        const unsigned short none[3] = {0xFFFF, 0xFFFF, 0xFFFF};
         for (const tools::NavMeshMeshData& m : d.meshes) {
             for (const tools::NavTri& t : m.tris) {
-                unsigned short v[3];
-                for (int k = 0; k < 3; ++k) {
-                    const int q[3] = {int(std::lround((t.v[k][0] - bmin[0]) / cs)),
-                                      int(std::lround((t.v[k][1] - bmin[1]) / ch)),
-                                      int(std::lround((t.v[k][2] - bmin[2]) / cs))};
-                    auto [it, added] = index.try_emplace({q[0], q[1], q[2]}, uint16_t(verts.size() / 3));
-                    if (added) {
-                        if (verts.size() / 3 >= 0xFFFE) return false;
-                        verts.insert(verts.end(), {uint16_t(q[0]), uint16_t(q[1]), uint16_t(q[2])});
-                    }
-                    v[k] = it->second;
-                }
                 // Detour's polygons run clockwise seen from above; ours are walkable on the side
                 // (v1 - v0) x (v2 - v0) faces (up), so the order is reversed.
-                polys.insert(polys.end(), {v[0], v[2], v[1], 0xFFFF, 0xFFFF, 0xFFFF});
-                flags.push_back(1);
-                areas.push_back(0);
+                const float* const corners[3] = {t.v[0], t.v[2], t.v[1]};
+                if (!builder.Add(corners, none)) return false;
             }
         }
-        dtNavMeshCreateParams p;
-        std::memset(&p, 0, sizeof p);
-        p.verts = verts.data();
-        p.vertCount = int(verts.size() / 3);
-        p.polys = polys.data();
-        p.polyFlags = flags.data();
-        p.polyAreas = areas.data();
-        p.polyCount = int(flags.size());
-        p.nvp = 3;
-        std::memcpy(p.bmin, bmin, sizeof bmin);
-        std::memcpy(p.bmax, bmax, sizeof bmax);
-        p.walkableHeight = 2.0f;
-        p.walkableRadius = 0.5f;
-        p.walkableClimb = 0.5f;
-        p.cs = cs;
-        p.ch = ch;
-        p.buildBvTree = true;
-        if (!dtCreateNavMeshData(&p, &tile, &tileSize)) return false;
+        if (!builder.Create(0.5f, &tile, &tileSize)) return false;
         tileCopy.assign(tile, tile + tileSize);
         mesh = InitDetour(tile, tileSize);
         query = dtAllocNavMeshQuery();

@@ -16,19 +16,16 @@
 
 #include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <random>
-#include <tuple>
 #include <vector>
 
+#include "Bench/DetourTile.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingModule.h"
 #include "Tools/Lib/pathmesh/PathMesh.h"
@@ -83,24 +80,12 @@ struct Scene {
     }
 
     bool BuildDetour(const tools::NavMeshData& d) {
-        const float cs = 0.25f, ch = 0.25f;
         const float bmin[3] = {-1.0f, -1.0f, -1.0f}, bmax[3] = {41.0f, 1.0f, 41.0f};
-        std::map<std::tuple<int, int, int>, unsigned short> index;
-        std::vector<unsigned short> verts, polys;
-        std::vector<unsigned short> flags;
-        std::vector<unsigned char> areas;
+        benchdetour::TileBuilder builder(bmin, bmax, 0.25f, 0.25f);
         const tools::NavMeshMeshData& m = d.meshes[0];
         const NavMeshInformation& info = *PathfindingManager::FindRegistered(mesh);
         for (uint32_t i = 0; i < m.tris.size(); ++i) {
             const tools::NavTri& t = m.tris[i];
-            unsigned short v[3];
-            for (int k = 0; k < 3; ++k) {
-                const int q[3] = {int(std::lround((t.v[k][0] - bmin[0]) / cs)), int(std::lround((t.v[k][1] - bmin[1]) / ch)),
-                                  int(std::lround((t.v[k][2] - bmin[2]) / cs))};
-                auto [it, added] = index.try_emplace({q[0], q[1], q[2]}, uint16_t(verts.size() / 3));
-                if (added) verts.insert(verts.end(), {uint16_t(q[0]), uint16_t(q[1]), uint16_t(q[2])});
-                v[k] = it->second;
-            }
             // Detour's edge j runs from its vertex j to j + 1: (v0, v1), (v1, v2), (v2, v0) are our
             // edges 2, 1 and 0.
             unsigned short nb[3];
@@ -108,28 +93,11 @@ struct Scene {
                 const uint32_t n = PathfindingManager::Neighbour(info, i, k);
                 nb[k] = n == kPathNone ? 0xFFFF : uint16_t(n);
             }
-            polys.insert(polys.end(), {v[0], v[1], v[2], nb[2], nb[1], nb[0]});
-            flags.push_back(1);
-            areas.push_back(0);
+            const float* const corners[3] = {t.v[0], t.v[1], t.v[2]};
+            const unsigned short links[3] = {nb[2], nb[1], nb[0]};
+            if (!builder.Add(corners, links)) return false;
         }
-        dtNavMeshCreateParams p;
-        std::memset(&p, 0, sizeof p);
-        p.verts = verts.data();
-        p.vertCount = int(verts.size() / 3);
-        p.polys = polys.data();
-        p.polyFlags = flags.data();
-        p.polyAreas = areas.data();
-        p.polyCount = int(flags.size());
-        p.nvp = 3;
-        std::memcpy(p.bmin, bmin, sizeof bmin);
-        std::memcpy(p.bmax, bmax, sizeof bmax);
-        p.walkableHeight = 2.0f;
-        p.walkableRadius = kRadius;
-        p.walkableClimb = 0.5f;
-        p.cs = cs;
-        p.ch = ch;
-        p.buildBvTree = true;
-        if (!dtCreateNavMeshData(&p, &tile, &tileSize)) return false;
+        if (!builder.Create(kRadius, &tile, &tileSize)) return false;
         nav = dtAllocNavMesh();
         if (nav == nullptr || dtStatusFailed(nav->init(tile, tileSize, 0))) return false;
         tile = nullptr;  // the mesh owns it now

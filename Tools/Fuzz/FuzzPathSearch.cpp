@@ -5,7 +5,6 @@
 // no path more than its 1,024 entries, no smoothing more points than two per entry. With
 // libFuzzer (the sanitizer build) it is a libFuzzer target; otherwise a driver over seeded
 // mutations of the fixture meshes with requests (--runs N) or each INPUT file once.
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingModule.h"
 #include "Tools/Fuzz/FuzzDriver.h"
+#include "Tools/Fuzz/PathSearchSeeds.h"
 #include "Tools/Lib/pathmesh/PathMesh.h"
 
 namespace {
@@ -75,25 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifndef VK_LIBFUZZER
-namespace {
-
-std::vector<uint8_t> Seed(const char* fixture, const std::vector<std::array<float, 7>>& requests) {
-    tools::NavMeshData d;
-    tools::MakeNavMeshFixture(fixture, d);
-    const std::vector<uint8_t> chunk = tools::NavMeshChunkBytes(d);
-    std::vector<uint8_t> out(4);
-    const uint32_t n = uint32_t(chunk.size());
-    std::memcpy(out.data(), &n, 4);
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    for (const auto& r : requests) {
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(r.data());
-        out.insert(out.end(), b, b + sizeof(float) * 7);
-    }
-    return out;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const fuzz::DriverSetup setup{
         "fuzz_path_search",
@@ -104,11 +85,7 @@ int main(int argc, char** argv) {
     unsigned long runs = 0;
     const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);
     if (status >= 0) return status;
-    const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
-        {"two-routes", Seed("two-routes", {{4.5f, 0, 0.5f, 4.5f, 0, 11.5f, 0.3f}, {0.5f, 0, 0.5f, 8.5f, 0, 11.5f, 0.6f}})},
-        {"courtyard", Seed("courtyard", {{-9, 0, -9, 15, 3, 0, 0.4f}, {0, 0, 0, 0, 1.5f, 15, 0.4f}})},
-        {"groups", Seed("groups", {})},
-    };
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = fuzz::PathSearchSeeds();
     for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.second.data(), s.second.size());
     fuzz::RunMutations(seeds, runs, 0x46, 8, LLVMFuzzerTestOneInput);
     std::printf("fuzz_path_search: %lu mutated inputs ok\n", runs);

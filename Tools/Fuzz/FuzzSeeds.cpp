@@ -24,6 +24,7 @@
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 #include "Tools/Fuzz/FuzzAudioSeeds.h"
 #include "Tools/Fuzz/LogicParamSeeds.h"
+#include "Tools/Fuzz/PathSearchSeeds.h"
 #include "Tools/Fuzz/TexResSeeds.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
@@ -289,6 +290,7 @@ void ObjectSeeds(const std::string& out) {
     }
     z.insert(z.end(), cube.begin(), cube.end());
     Write(out + "/fuzz_zone", "square-with-cube-map", z);
+    for (const auto& seed : fuzz::PathSearchSeeds()) Write(out + "/fuzz_path_search", seed.first, seed.second);
     // Records start with 76 bytes shared by every kind.
     tools::PakSpline spline;
     spline.nodeCount = 3;

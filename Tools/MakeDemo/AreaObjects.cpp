@@ -78,6 +78,10 @@ tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std
     o.position[0] = area.startX + east;
     o.position[1] = up;
     o.position[2] = area.startZ + ahead;
+    return WithLogic(o, className, block);
+}
+
+tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block) {
     o.hasLogic = true;
     o.logic.className = className;
     if (!block.empty()) {

@@ -43,6 +43,8 @@ tools::PakGameObj HeroZoneTrigger(const std::string& name, const tools::PakGameO
 // parameter block when one is given.
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,
                             const std::vector<uint8_t>& block, float ahead, float east = 0.0f, float up = 0.0f);
+// The object with the logic of a class and its parameter block (when one is given).
+tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block);
 
 // The yards' shapes. A material of the collision map answering the query bits `mask` (friction
 // 0.6); its index.

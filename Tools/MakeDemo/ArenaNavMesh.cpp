@@ -6,6 +6,7 @@
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
+#include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 
 namespace arenanav {
@@ -21,6 +22,12 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
           {-20.0f, kStepZ, 20.0f, 60.0f}}},
         // The path-finding enemy's yard: the U-shaped wall.
         {"EnemyPaths", 0.0f, enemypaths::UWalls()},
+        // The sentry's yard: the wall WatchWall west of the way.
+        {"EnemySentry",
+         0.0f,
+         {{-enemysentry::kWallWest1, enemysentry::kWallZ, -enemysentry::kWallWest0, enemysentry::kWallZ + 0.5f}}},
+        // The idle enemy's yard: a flat floor.
+        {"EnemyIdle", 0.0f, {}},
     };
     return rows;
 }

@@ -7,6 +7,7 @@
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
+#include "Tools/MakeDemo/SceneDemo.h"
 
 namespace enemypaths {
 
@@ -50,6 +51,13 @@ void AddEnemyPathsObjects(std::vector<tools::PakGameObj>& objects) {
     goal.position[2] = a.startZ + kGoalZ;
     objects.push_back(goal);
     // PathPad: the enemy walks to PathGoal (the action goes to the spawn point, which passes it on).
+    // PathCrate: a crate of mass 2 west of the U's mouth, registered as a path block; its shared
+    // lock makes the west way round dearer than the east.
+    tools::ParamBlockBuilder crate(20);
+    crate.F32(12, kCrateMass);
+    crate.U32(16, 1);
+    objects.push_back(arena::WithLogic(scenedemo::PhysicCrateModel("PathCrate", a.startX + kCrateX, 0.5f, a.startZ + kCrateZ),
+                                       "DemoThrowable", crate.Bytes()));
     arena::AddPadTrigger(objects, "PathPad", a, kPadZ0, kPadZ1, tools::PakCrc("PathSpawn"), kAction_DemoWalkTo,
                          tools::PakCrc("PathGoal"));
 }

@@ -2709,6 +2709,31 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     managerObjects.push_back(LogicObject("PathfindingManager", "PathfindingManager"));
     managers.push_back(tools::LogicResource("PathfindingConflictManager"));
     managerObjects.push_back(LogicObject("PathfindingConflictManager", "PathfindingConflictManager"));
+    // The enemies' combat rows round the hero (both universes share one table), music distance
+    // 15 m, stop delay 3 s; the object's name CRC is the one the enemies' code knows.
+    {
+        tools::ParamBlockBuilder b(36);
+        const float rows[5][2] = {{1.5f, 3.0f}, {3.0f, 5.0f}, {5.0f, 8.0f}, {8.0f, 12.0f}, {12.0f, 18.0f}};
+        const uint32_t slots[5] = {8, 12, 16, 16, 24};
+        const std::vector<size_t> at = b.List(12, 5, 24);
+        b.U16(16, uint16_t(at[0] - 16));
+        b.U16(18, 5);
+        for (uint32_t i = 0; i < 5; ++i) {
+            b.F32(at[i] + 12, rows[i][0]);
+            b.F32(at[i] + 16, rows[i][1]);
+            b.U32(at[i] + 20, slots[i]);
+        }
+        b.F32(20, 15.0f);
+        b.U32(24, 0xFFFFFFFFu);
+        b.U32(28, 0xFFFFFFFFu);
+        b.F32(32, 3.0f);
+        tools::PakGameObj combat = LogicObject("CombatManager", "CombatManager");
+        combat.crc = 0xC6D71F7Au;
+        combat.logic.hasParamBlock = true;
+        combat.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(b.Bytes())};
+        managers.push_back(tools::LogicResource("CombatManager"));
+        managerObjects.push_back(combat);
+    }
     {
         tools::ParamBlockBuilder b(24);
         b.F32(12, 55.0f);

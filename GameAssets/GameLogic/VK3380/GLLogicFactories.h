@@ -198,6 +198,7 @@ class BaseObject;
     X(VKForceWalkTrigger) \
     X(BaseEnemiesInitializer) \
     X(BaseEnemiesControl) \
+    X(CombatManager) \
     X(ZoneTrigger) \
     X(ProximityTrigger) \
     X(ButtonTrigger) \

@@ -1,5 +1,6 @@
 // The game ROM's path-finding enemy demo (area EnemyPaths, input enemy-paths.txt): PathSpawn's
-// copy stands inside a U-shaped wall open away from the start; the hero steps onto PathPad,
+// copy stands inside a U-shaped wall open away from the start, the crate PathCrate (mass 2) west
+// of it locks the triangles round it (shared); the hero steps onto PathPad,
 // whose trigger sends the copy to PathGoal. The copy requests one path, gets it (result 0, out
 // through the U's open back, so much longer than the straight line), walks it without entering
 // the wall and ends within half a metre of the goal.
@@ -35,10 +36,16 @@ TEST(GameEnemyPathsRun, TheEnemyFindsItsWayOutOfTheUToTheGoal) {
     ASSERT_FALSE(copy.empty()) << run.log;
     // One request of the copy from inside the U to the goal, answered with a path at least 1.5 times the
     // straight distance.
-    int requests = 0, done = -1;
+    int requests = 0, done = -1, crateLocks = 0;
     float length = 0.0f;
     for (const demorun::HeroLogLine& l : run.lines) {
         if (l.text.rfind("[path]", 0) != 0) continue;
+        unsigned lockTris = 0, lockType = 0;
+        const size_t lock = l.text.find(" lock PathCrate ");
+        if (lock != std::string::npos && requests == 0 &&
+            std::sscanf(l.text.c_str() + lock + 16, "tris %u type %u", &lockTris, &lockType) == 2 && lockTris > 0 && lockType == 2) {
+            ++crateLocks;
+        }
         char from[96];
         std::snprintf(from, sizeof from, " from %.2f 0.00 %.2f to %.2f 0.00 %.2f ", double(kPathsStartX), double(kPathsCopyZ),
                       double(kPathsStartX), double(kPathsGoalZ));
@@ -51,6 +58,7 @@ TEST(GameEnemyPathsRun, TheEnemyFindsItsWayOutOfTheUToTheGoal) {
         }
     }
     EXPECT_EQ(requests, 1) << run.log;
+    EXPECT_GE(crateLocks, 1) << "the crate's shared lock comes before the request\n" << run.log;
     EXPECT_EQ(done, 0) << run.log;
     EXPECT_GE(length, 1.5f * (kPathsCopyZ - kPathsGoalZ));
     EXPECT_GE(run.Find(" " + copy + " state 32 -> 87"), 0) << run.log;

@@ -1339,3 +1339,43 @@ TEST(WebImpaleModule, HitDirectionIsFlatAndOfUnitLength) {
         EXPECT_NEAR(m.mvHitDirection.z, c.out.z, 1e-6f);
     }
 }
+
+TEST(BaseEnemySandbox, BodyRadiusFromTheBodyPrimitive) {
+    // The body primitive's first dimension is the bank's radius and, 0.05 wider, the path
+    // module's agent radius; without that primitive both keep their defaults.
+    struct Case {
+        const char* name;
+        bool hasPrim;
+        float radius;       // the primitive's first dimension
+        float bank, agent;  // as kept
+    };
+    const Case rows[] = {
+        {"capsule of 0.4", true, 0.4f, 0.4f, 0.45f},
+        {"no body primitive", false, 0.4f, 1.0f, 1.0f},
+        {"zero dimension", true, 0.0f, 1.0f, 1.0f},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("enemy-body-radius");
+            LogicSandbox sb(dir.Path());
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+            sb.Answer("APIPhysic.ColPrimFindIndexFromCRC", [&c](const sandbox::Call& call) -> std::optional<Value> {
+                const bool body = call.values.size() >= 3 && uint32_t(call.values[2].i) == BUCRCGenerate("EnemyCapsule");
+                return Value::Int(body && c.hasPrim ? 0 : -1);
+            });
+            sb.Answer("APIPhysic.ColPrimGetDim", [&c](const sandbox::Call& call) -> std::optional<Value> {
+                if (call.values.size() >= 4 && call.values[3].p != nullptr) {
+                    *static_cast<BUVector3*>(const_cast<void*>(call.values[3].p)) = BUVector3(c.radius, 0.9f, 0.0f);
+                }
+                return Value::Int(0);
+            });
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            const DemoEnemy* d = EnemyOf(sb, e);
+            ASSERT_NE(d, nullptr);
+            EXPECT_FLOAT_EQ(d->mKnowledgeBank.mfRadius, c.bank);
+            EXPECT_FLOAT_EQ(d->mPathModule.mModule.mfAgentRadius, c.agent);
+        });
+    }
+}

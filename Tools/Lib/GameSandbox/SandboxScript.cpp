@@ -19,6 +19,8 @@
 #include "Engine/GameLogic/GLGetLogicFn.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
@@ -252,6 +254,27 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 else if (w[k] == "cost") l.values[0] = Value::Float(v);
                 else return Fail(error, lineNo, usage, raw);
             }
+        } else if (a == "combat") {
+            // Sandbox knowledge banks with the combat manager: enter (kMsg_CombatEnter with the
+            // wanted row), insert (InsertEnemyInRow), leave, and the closest available slot to
+            // a direction from the target.
+            l.kind = ScriptLine::Combat;
+            const char* usage = "expected: combat enter|insert <bank> <row> | leave <bank> | closest <row> <x> <z>";
+            if (w.size() < 4) return Fail(error, lineNo, usage, raw);
+            l.word = w[2];
+            if (l.word == "closest") {
+                if (w.size() != 6 || !Unsigned(w[3], &l.count) || !Real(w[4], &l.pose[0]) || !Real(w[5], &l.pose[1])) {
+                    return Fail(error, lineNo, usage, raw);
+                }
+            } else if (l.word == "enter" || l.word == "insert") {
+                if (w.size() != 5 || !Unsigned(w[3], &l.count) || !Unsigned(w[4], &l.message) || l.count > 255) {
+                    return Fail(error, lineNo, usage, raw);
+                }
+            } else if (l.word == "leave") {
+                if (w.size() != 4 || !Unsigned(w[3], &l.count) || l.count > 255) return Fail(error, lineNo, usage, raw);
+            } else {
+                return Fail(error, lineNo, usage, raw);
+            }
         } else if (a == "lock") {
             l.kind = ScriptLine::PathLock;
             const char* usage = "expected: lock <x0> <z0> <x1> <z1> <type>";
@@ -483,6 +506,9 @@ bool ParseParams(const std::string& text, std::vector<uint8_t>* bytes, std::stri
 ScriptRunner::ScriptRunner(LogicSandbox& sandbox, Obj target) : mSandbox(sandbox), mTarget(target) {}
 
 ScriptRunner::~ScriptRunner() {
+    // The manager's tables forget the banks going away.
+    if (!mCombatBanks.empty()) CombatManager::ClearAll();
+    mCombatBanks.clear();
     mProbes.clear();
     mPathWorld.reset();
 }
@@ -621,6 +647,39 @@ void ScriptRunner::Apply(const ScriptLine& l) {
                 }
             }
             VK_LOG("path", "lock sandbox tris %u type %u", locked, l.count);
+            break;
+        }
+        case ScriptLine::Combat: {
+            if (l.word == "closest") {
+                BXVector3 out(0.0f, 0.0f, 0.0f);
+                const uint32_t slot = CombatManager::GetClosestAvailableSlotIdxFromPoint(
+                    uint8_t(l.count), BXVector3(l.pose[0], 0.0f, l.pose[1]), nullptr, out, BXVector3(0.0f, 0.0f, 0.0f));
+                VK_LOG("combat", "closest slot %u", slot);
+                break;
+            }
+            if (mCombatBanks.size() <= l.count) mCombatBanks.resize(l.count + 1);
+            if (!mCombatBanks[l.count]) {
+                mCombatBanks[l.count] = std::make_unique<AIKnowledgeBank>();
+                mCombatBanks[l.count]->mhOwner = kInvalidGameObjHandle;
+            }
+            AIKnowledgeBank& b = *mCombatBanks[l.count];
+            std::vector<uint32_t> before;
+            for (const auto& other : mCombatBanks) before.push_back(other ? other->mucCombatRow * 256u + other->mucCombatSlot : 0u);
+            if (l.word == "enter") {
+                b.mucWantedRow = uint8_t(l.message < 255 ? l.message : 255);
+                b.SetInCombat(true);
+            } else if (l.word == "insert") {
+                CombatManager::InsertEnemyInRow(&b, l.message);
+            } else {
+                b.SetInCombat(false);
+            }
+            VK_LOG("combat", "bank %u %s row %u slot %u", l.count, l.word.c_str(), unsigned(b.mucCombatRow), unsigned(b.mucCombatSlot));
+            // The others the action moved (hole filling).
+            for (size_t i = 0; i < mCombatBanks.size(); ++i) {
+                const AIKnowledgeBank* o = mCombatBanks[i].get();
+                if (o == nullptr || i == l.count || before[i] == o->mucCombatRow * 256u + o->mucCombatSlot) continue;
+                VK_LOG("combat", "bank %zu moved row %u slot %u", i, unsigned(o->mucCombatRow), unsigned(o->mucCombatSlot));
+            }
             break;
         }
         case ScriptLine::Surface: {

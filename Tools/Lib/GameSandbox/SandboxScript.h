@@ -62,6 +62,7 @@
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 class PathfindingModule;
+class AIKnowledgeBank;
 namespace tools {
 class PathMeshWorld;
 }
@@ -69,7 +70,7 @@ class PathMeshWorld;
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -127,6 +128,8 @@ private:
     std::unique_ptr<tools::PathMeshWorld> mPathWorld;
     std::vector<std::unique_ptr<PathfindingModule>> mProbes;
     std::vector<bool> mProbeRetried;
+    // The knowledge banks of combat lines, by their numbers.
+    std::vector<std::unique_ptr<AIKnowledgeBank>> mCombatBanks;
 };
 
 }  // namespace sandbox

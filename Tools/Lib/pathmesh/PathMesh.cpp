@@ -39,14 +39,16 @@ int32_t WTriFromRay(EnvironmentHandle e, uint32_t m, const BUVector3& a, const B
     map->FindTriIdxFromRay(m, a, b - a, kPathNone, true, fraction, info);
     return info.uiTriangle == kPathNone ? -1 : int32_t(info.uiTriangle);
 }
-int32_t WTriFromRayAll(const BUVector3& a, const BUVector3& b, EnvironmentHandle& e, uint32_t& m) {
+// The first triangle `find` answers over every mesh of every loaded environment, in load order.
+template <typename Find>
+int32_t FirstOverAll(EnvironmentHandle& e, uint32_t& m, Find find) {
     e = m = kPathNone;
     if (gpWorld == nullptr) return -1;
     for (uint32_t i = 0;; ++i) {
         NMNavMeshMap* map = gpWorld->Map(PathMeshWorld::kFirstEnvironment + i);
         if (map == nullptr) break;
         for (uint32_t mesh = 0; mesh < map->GetNavMeshCount(); ++mesh) {
-            const int32_t t = WTriFromRay(map->GetEnvironment(), mesh, a, b);
+            const int32_t t = find(map->GetEnvironment(), mesh);
             if (t < 0) continue;
             e = map->GetEnvironment();
             m = mesh;
@@ -54,6 +56,9 @@ int32_t WTriFromRayAll(const BUVector3& a, const BUVector3& b, EnvironmentHandle
         }
     }
     return -1;
+}
+int32_t WTriFromRayAll(const BUVector3& a, const BUVector3& b, EnvironmentHandle& e, uint32_t& m) {
+    return FirstOverAll(e, m, [&](EnvironmentHandle env, uint32_t mesh) { return WTriFromRay(env, mesh, a, b); });
 }
 int32_t WNearest(EnvironmentHandle e, uint32_t m, const BUVector3& p, float r) {
     NMNavMeshMap* map = WorldMap(e);
@@ -64,20 +69,7 @@ int32_t WNearest(EnvironmentHandle e, uint32_t m, const BUVector3& p, float r) {
     return info.uiTriangle == kPathNone ? -1 : int32_t(info.uiTriangle);
 }
 int32_t WNearestAll(const BUVector3& p, float r, EnvironmentHandle& e, uint32_t& m) {
-    e = m = kPathNone;
-    if (gpWorld == nullptr) return -1;
-    for (uint32_t i = 0;; ++i) {
-        NMNavMeshMap* map = gpWorld->Map(PathMeshWorld::kFirstEnvironment + i);
-        if (map == nullptr) break;
-        for (uint32_t mesh = 0; mesh < map->GetNavMeshCount(); ++mesh) {
-            const int32_t t = WNearest(map->GetEnvironment(), mesh, p, r);
-            if (t < 0) continue;
-            e = map->GetEnvironment();
-            m = mesh;
-            return t;
-        }
-    }
-    return -1;
+    return FirstOverAll(e, m, [&](EnvironmentHandle env, uint32_t mesh) { return WNearest(env, mesh, p, r); });
 }
 bool WPackageAlive(uint16_t p) { return gpWorld == nullptr || gpWorld->mDeadPackages.count(p) == 0; }
 bool WKilled(GameObjHandle h) { return gpWorld != nullptr && gpWorld->mKilled.count(h) != 0; }

@@ -131,6 +131,16 @@ public:
     uint8_t mbOrderRingEmpty = 1;
     AIKnowledgeOrder mOrders[kOrderCount];
     AITargetRecord* mpTarget = nullptr;
+    // The combat manager's bookkeeping: the row (5: unslotted) and slot held, whether the last
+    // pass wrote the objective (mCurrentOrder), the combat flags (bit 21 awaiting an order, 23
+    // executing one, 24 in a running pattern), the frame of the next objective search, and the
+    // exemption from the special-ground search.
+    uint8_t mucCombatRow = 5;
+    uint8_t mucCombatSlot = 0;
+    uint8_t mbObjectiveSet = 0;
+    uint8_t mbSpecialGroundExempt = 0;
+    uint32_t muiCombatFlags = 0;
+    uint32_t muiNextSearchFrame = 0;
     // The owner's logic, whose layer-2 state the animation bookkeeping reads (null: the facade's
     // current state of the owner).
     const BaseObject* mpOwnerLogic = nullptr;

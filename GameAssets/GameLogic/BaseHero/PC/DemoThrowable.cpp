@@ -8,6 +8,8 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/WebActionMath.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingConflictManager.h"
+#include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -17,11 +19,25 @@ DemoThrowable::DemoThrowable(void* paramData) : BaseLogic(1, paramData) {
     const camparams::Reader r(paramData);
     mfMass = r.F32(12, 20.0f);
     if (!std::isfinite(mfMass) || mfMass < 0.0f) mfMass = 0.0f;
+    mbPathBlock = r.U32(16, 0) != 0;
 }
 
 void DemoThrowable::Init() {
     BaseLogic::Init();
     if (gpAPIPhysic != nullptr && mfMass > 0.0f) gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, mfMass);
+    if (mbPathBlock) CallPostUpdate<&DemoThrowable::RegisterPathBlock>(kEngineState_PostLogic);
+}
+
+void DemoThrowable::RegisterPathBlock(float) {
+    // The level's nav meshes come by posted message after the objects start: an object found on
+    // no mesh would be unregistered at once, so it waits for them.
+    if (PathfindingManager::smuiNavMeshesCount == 0 || gpAPIGameObj == nullptr) {
+        CallPostUpdate<&DemoThrowable::RegisterPathBlock>(kEngineState_PostLogic);
+        return;
+    }
+    PathfindingConflictRegisteredObject record;
+    record.hObject = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+    PathfindingConflictManager::RegisterObject(record);
 }
 
 void DemoThrowable::SetGravityOn(bool on) {

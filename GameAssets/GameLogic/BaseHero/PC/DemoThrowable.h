@@ -5,7 +5,8 @@
 // kMsg_AddNoCollisionFlags) until kMsg_RemoveNoCollisionFlags or kMsg_WebGrabDrop other objects
 // meet it without a response; kMsg_ThrowObject (the 116-byte throw record, read field by field) launches it with the
 // record's velocity. It answers kMsg_IsDead with 0. Its mass is the block's f32 at byte 12 (20 kg by default). A short record
-// is refused with one line on "hero".
+// is refused with one line on "hero". With the block's u32 at byte 16 set it is a path block: it
+// registers with the pathfinding conflict manager, which locks the nav-mesh triangles it stands on.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,9 @@ public:
 private:
     void SetGravityOn(bool on);
     void SetHeroContactsOff(bool off);
+    void RegisterPathBlock(float dt);
     bool mbContactsOff = false;
     uint32_t muiThrows = 0;
     float mfMass = 20.0f;
+    bool mbPathBlock = false;
 };

@@ -116,110 +116,55 @@ bool FunnelDeque::Add(const BXVector3& point, const PathfindingNodeData& data, u
     *N = FunnelNode();
     N->vPos = point;
     N->data = data;
-    if (type == kCorner_Left) {
-        // Bounded: every pass removes a node or ends.
-        for (uint32_t guard = 0; guard <= muiCapacity; ++guard) {
-            if (mpLeft == mpRight) {
-                N->pRight = mpLeft;
-                mpLeft->pLeft = N;
-                mpLeft = N;
-                return true;
-            }
-            FunnelNode* segA;
-            uint8_t ta, tb;
-            FunnelNode* segB;
-            if (mpLeft == mpApex) {
-                segA = mpApex, ta = mucApexType, segB = mpApex->pRight, tb = kCorner_Right;
-            } else {
-                segA = mpLeft->pRight, ta = segA == mpApex ? mucApexType : kCorner_Left, segB = mpLeft,
-                tb = kCorner_Left;
-            }
-            const float th1 = Angle(segA->vPos, ta, segB->vPos, tb);
-            const float L = Distance(segA->vPos, segB->vPos);
-            const float D = Distance(segA->vPos, point);
-            const uint8_t leftType = mpLeft == mpApex ? mucApexType : kCorner_Left;
-            const float th2 = Angle(mpLeft->vPos, leftType, point, type);
-            const float delta = FdNormalise(th1 - th2);
-            if (delta < 0.0f) {
-                N->pRight = mpLeft;
-                mpLeft->pLeft = N;
-                mpLeft = N;
-                return true;
-            }
-            if (mpLeft == mpApex) {
-                if (D < L) {
-                    const float th = Angle(mpApex->vPos, mucApexType, point, type);
-                    Emit(mpApex, mucApexType, th);
-                    AddPoint(point, data, type, th);
-                    N->pRight = mpApex->pRight;
-                    if (N->pRight != nullptr) N->pRight->pLeft = N;
-                    N->pLeft = nullptr;
-                    mpApex = mpLeft = N;
-                    mucApexType = type;
-                    return true;
-                }
-                FunnelNode* r = mpApex->pRight;
-                const float th = Angle(mpApex->vPos, mucApexType, r->vPos, kCorner_Right);
-                Emit(mpApex, mucApexType, th);
-                Emit(r, kCorner_Right, th);
-                mpApex = r;
-                mucApexType = kCorner_Right;
-            }
-            mpLeft = mpLeft->pRight;
-            mpLeft->pLeft = nullptr;
-        }
-        return true;
-    }
+    if (!Narrow(N, point, type, type == kCorner_Left) && type == kCorner_Point && mpRight != mpApex) EmitChain();
+    return true;
+}
+
+bool FunnelDeque::Narrow(FunnelNode* N, const BXVector3& point, uint8_t type, bool leftSide) {
+    // One side's chain, mirrored for the other: `in` points from the side's end towards the apex.
+    FunnelNode* FunnelNode::*in = leftSide ? &FunnelNode::pRight : &FunnelNode::pLeft;
+    FunnelNode* FunnelNode::*out = leftSide ? &FunnelNode::pLeft : &FunnelNode::pRight;
+    FunnelNode*& near = leftSide ? mpLeft : mpRight;
+    FunnelNode* const& far = leftSide ? mpRight : mpLeft;
+    const uint8_t same = leftSide ? kCorner_Left : kCorner_Right;
+    const uint8_t other = leftSide ? kCorner_Right : kCorner_Left;
+    // Bounded: every pass removes a node or ends.
     for (uint32_t guard = 0; guard <= muiCapacity; ++guard) {
-        if (mpLeft == mpRight) {
-            N->pLeft = mpRight;
-            mpRight->pRight = N;
-            mpRight = N;
-            break;
-        }
-        FunnelNode* segA;
-        uint8_t ta, tb;
-        FunnelNode* segB;
-        if (mpRight == mpApex) {
-            segA = mpApex, ta = mucApexType, segB = mpApex->pLeft, tb = kCorner_Left;
-        } else {
-            segA = mpRight->pLeft, ta = segA == mpApex ? mucApexType : kCorner_Right, segB = mpRight,
-            tb = kCorner_Right;
-        }
+        if (near == far) break;
+        FunnelNode* segA = near == mpApex ? mpApex : near->*in;
+        FunnelNode* segB = near == mpApex ? mpApex->*in : near;
+        const uint8_t ta = segA == mpApex ? mucApexType : same;
+        const uint8_t tb = near == mpApex ? other : same;
         const float th1 = Angle(segA->vPos, ta, segB->vPos, tb);
         const float L = Distance(segA->vPos, segB->vPos);
         const float D = Distance(segA->vPos, point);
-        const uint8_t rightType = mpRight == mpApex ? mucApexType : kCorner_Right;
-        const float th2 = Angle(mpRight->vPos, rightType, point, type);
-        const float delta = FdNormalise(th1 - th2);
-        if (delta >= 0.0f) {
-            N->pLeft = mpRight;
-            mpRight->pRight = N;
-            mpRight = N;
-            break;
-        }
-        if (mpRight == mpApex) {
+        const uint8_t nearType = near == mpApex ? mucApexType : same;
+        const float delta = FdNormalise(th1 - Angle(near->vPos, nearType, point, type));
+        if (leftSide ? delta < 0.0f : delta >= 0.0f) break;
+        if (near == mpApex) {
             if (D < L) {
                 const float th = Angle(mpApex->vPos, mucApexType, point, type);
                 Emit(mpApex, mucApexType, th);
-                AddPoint(point, data, type, th);
-                N->pLeft = mpApex->pLeft;
-                if (N->pLeft != nullptr) N->pLeft->pRight = N;
-                N->pRight = nullptr;
-                mpApex = mpRight = N;
+                AddPoint(point, N->data, type, th);
+                N->*in = mpApex->*in;
+                if (N->*in != nullptr) (N->*in)->*out = N;
+                N->*out = nullptr;
+                mpApex = near = N;
                 mucApexType = type;
                 return true;
             }
-            FunnelNode* l = mpApex->pLeft;
-            const float th = Angle(mpApex->vPos, mucApexType, l->vPos, kCorner_Left);
+            FunnelNode* next = mpApex->*in;
+            const float th = Angle(mpApex->vPos, mucApexType, next->vPos, other);
             Emit(mpApex, mucApexType, th);
-            Emit(l, kCorner_Left, th);
-            mpApex = l;
-            mucApexType = kCorner_Left;
+            Emit(next, other, th);
+            mpApex = next;
+            mucApexType = other;
         }
-        mpRight = mpRight->pLeft;
-        mpRight->pRight = nullptr;
+        near = near->*in;
+        near->*out = nullptr;
     }
-    if (type == kCorner_Point && mpRight != mpApex) EmitChain();
-    return true;
+    N->*in = near;
+    near->*out = N;
+    near = N;
+    return false;
 }

@@ -42,6 +42,8 @@ public:
 private:
     void Emit(const FunnelNode* node, uint8_t type, float angle) { AddPoint(node->vPos, node->data, type, angle); }
     void EmitChain();
+    // Narrows one side of the funnel with a new end N; true when the apex moved onto it.
+    bool Narrow(FunnelNode* N, const BXVector3& point, uint8_t type, bool leftSide);
 
     FunnelNode* mpPool = nullptr;
     FunnelNode* mpApex = nullptr;

@@ -22,7 +22,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ArenaTorchLight",  "ArenaLamp",     "ArenaBeacon",   "ArenaCrateGlow", "ArenaCrateSparks",
                                   "DemoCrate1",
                                   "PostA", "PostB", "PostC", "PostD", "BlastCentre", "SwingNearNode", "SwingFarNode",
-                                  "GrabCrate", "GrabDummy",
+                                  "GrabCrate", "GrabDummy", "PathCrate",
                                   "BeamLedge", "BeamZipNode",
                                   "HotSpark", "HotFloor",
                                   "PadA", "WrongPad", "PadB", "PadC", "GemCounter", "GemGoal", "PadOrder", "WalkTimer",
