@@ -1239,6 +1239,20 @@ inline int SpanDiv255(int x) {
     return (t + (t >> 8)) >> 8;
 }
 
+// Source-alpha blending of a stored word (alpha, blue, green, red from its low byte) over the
+// target's word: colour times alpha plus the target's times one minus alpha, each product
+// divided by 255 and the sum held at 255; the alpha blended as well when both is set, else the
+// source's.
+inline uint32_t SpanBlendSourceAlpha(uint32_t src, uint32_t dst, bool both) {
+    const int a = int(src & 0xFF), na = 255 - a;
+    uint32_t out = both ? uint32_t(std::min(SpanDiv255(a * a) + SpanDiv255(int(dst & 0xFF) * na), 255)) : uint32_t(a);
+    for (unsigned shift = 8; shift < 32; shift += 8) {
+        const int s = int((src >> shift) & 0xFF), d = int((dst >> shift) & 0xFF);
+        out |= uint32_t(std::min(SpanDiv255(s * a) + SpanDiv255(d * na), 255)) << shift;
+    }
+    return out;
+}
+
 // One channel of a directly read level, the channel byte Bpp-byte texels at offset off:
 // SpanSample's value of that channel, without the others.
 template <uint32_t Bpp, bool Linear>
@@ -1772,6 +1786,33 @@ template <uint32_t Format>
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
     return true;
 }
+// SpanDiv255 in 16-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanDiv255Avx2(__m256i x) {
+    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// SpanBlendSourceAlpha of eight words at once (16-bit lanes: the products fit, the sums
+// saturate to 255 when packed back to bytes).
+[[gnu::target("avx2")]] inline void SpanBlendSourceAlphaAvx2(const uint32_t* src, const uint32_t* dst, bool both,
+                                                             uint32_t* out) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                            8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i a = _mm256_shuffle_epi8(s, spread);
+    const __m256i na = _mm256_xor_si256(a, _mm256_set1_epi8(char(0xFF)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(a, zero))),
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(na, zero))));
+    const __m256i hi = _mm256_add_epi16(
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(a, zero))),
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(na, zero))));
+    __m256i blended = _mm256_packus_epi16(lo, hi);
+    if (!both) blended = _mm256_blendv_epi8(blended, s, _mm256_set1_epi32(0xFF));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blended);
+}
 #define VK_SPAN_AVX2 1
 #else
 #define VK_SPAN_AVX2 0
@@ -1971,9 +2012,12 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
     constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
     // Routines whose colour needs no target read: drawn a group of pixels at a time.
-    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && (Shape == 1 || Shape == 2)) ||
-                                                         (Tex == kSpanTexLinear && Format == 0 &&
-                                                          (Shape == 3 || Shape == kSpanShapeModulate)));
+    // Untextured source-alpha blending too: the group's target words read after its depth tests.
+    constexpr bool kBlendGroups = Blend == kSpanBlendSourceAlpha && Tex == kSpanTexNone && (Shape == 1 || Shape == 2);
+    constexpr bool kGroups = kBlendGroups ||
+                             (Blend == kSpanBlendNone && ((Tex == kSpanTexNone && (Shape == 1 || Shape == 2)) ||
+                                                          (Tex == kSpanTexLinear && Format == 0 &&
+                                                           (Shape == 3 || Shape == kSpanShapeModulate))));
     [[maybe_unused]] const bool groups = !fog && colorMask == 0xF && colorWrite;
     constexpr bool kFlat = Blend == kSpanBlendNone && Tex == kSpanTexNone && (Shape == 1 || Shape == 2);
     uint8_t konst[4];
@@ -2031,7 +2075,9 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
             // Whole groups of pixels: their colours as stored words first, then the depth
             // test and the stores.
             // Gouraud spans shorter than a group: per pixel (a group's lanes would be wasted).
-            if (groups && (Shape != 2 || to - from >= int64_t(kSpanChunk) - 1)) {
+            // Blended ones take fog and the colour mask in the group, at any length (the
+            // blending in lanes pays for the unused ones).
+            if (kBlendGroups ? colorWrite : groups && (Shape != 2 || to - from >= int64_t(kSpanChunk) - 1)) {
                 for (int64_t k = from; k <= to; k += kSpanChunk) {
                     SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk,
                               zChunk, ziChunk);
@@ -2100,6 +2146,23 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                         for (unsigned j = 0; j < kSpanChunk; ++j) word[j] = kw;
                     }
                     const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, to - k + 1));
+                    if constexpr (kBlendGroups) {
+                        if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                            for (unsigned j = 0; j < n; ++j) {
+                                const float z = zChunk[j];
+                                const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
+                                uint32_t w = word[j] & 0xFFu;
+                                for (unsigned ch = 0; ch < 3; ++ch) {
+                                    const unsigned shift = 24 - 8 * ch;
+                                    const float c = float((word[j] >> shift) & 0xFF);
+                                    w |= uint32_t(uint8_t(c * f + float(S.fogColor[ch]) * (1.0f - f) + 0.5f)) << shift;
+                                }
+                                word[j] = w;
+                            }
+                        }
+                    }
+                    [[maybe_unused]] alignas(32) uint32_t atGroup[kSpanChunk];
+                    [[maybe_unused]] unsigned pass = 0;
                     for (unsigned j = 0; j < n; ++j) {
                         const uint32_t x = uint32_t(x0 + int32_t(k) + int32_t(j));
                         const uint32_t at =
@@ -2123,7 +2186,33 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                         } else if (depthTest && depthFunc == 0) {
                             continue;
                         }
-                        std::memcpy(color + at * 4, &word[j], 4);
+                        if constexpr (kBlendGroups) {
+                            atGroup[j] = at, pass |= 1u << j;
+                        } else {
+                            std::memcpy(color + at * 4, &word[j], 4);
+                        }
+                    }
+                    if constexpr (kBlendGroups) {
+                        if (!pass) continue;
+                        alignas(32) uint32_t dst[kSpanChunk] = {}, out[kSpanChunk];
+                        for (unsigned j = 0; j < n; ++j) {
+                            if ((pass >> j) & 1) std::memcpy(&dst[j], color + atGroup[j] * 4, 4);
+                        }
+#if VK_SPAN_AVX2
+                        if constexpr (Avx2) {
+                            SpanBlendSourceAlphaAvx2(word, dst, S.sourceAlphaBoth, out);
+                        } else
+#endif
+                        {
+                            for (unsigned j = 0; j < kSpanChunk; ++j) {
+                                out[j] = SpanBlendSourceAlpha(word[j], dst[j], S.sourceAlphaBoth);
+                            }
+                        }
+                        for (unsigned j = 0; j < n; ++j) {
+                            // Channels left out of the colour mask keep the target's value.
+                            const uint32_t w = (dst[j] & fillKeep) | (out[j] & ~fillKeep);
+                            if ((pass >> j) & 1) std::memcpy(color + atGroup[j] * 4, &w, 4);
+                        }
                     }
                 }
                 continue;
@@ -2357,7 +2446,7 @@ const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
 
 template <int Tex, uint32_t Format, int Shape, int Blend>
 GpuSpanRoutine SpanRoutine() {
-    if constexpr (Tex == kSpanTexNone) {  // measured: no gain without texture sampling
+    if constexpr (Tex == kSpanTexNone && Blend != kSpanBlendSourceAlpha) {  // measured: no gain without texture sampling or blending
         return DrawSpanRows<Tex, Format, Shape, Blend>;
     } else {
         return kSpanAvx2 ? DrawSpanRowsAvx2<Tex, Format, Shape, Blend> : DrawSpanRows<Tex, Format, Shape, Blend>;
