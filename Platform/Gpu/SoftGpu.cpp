@@ -908,6 +908,8 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
     };
     const bool testsFirst = !alphaTest;  // without the alpha test the colour cannot change the outcome
     const bool groupLit = lit && (bumpUnit < 0 || S.sampler[bumpUnit]);
+    // Fewer pixels than this lit pixel by pixel (a group in vectors costs about one pixel's work).
+    const int litGroupMin = GpuLightingSetup::GroupInVectors() ? 1 : 3;
     const int64_t lastStep = x1 - x0;
     for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
         int64_t from, to;
@@ -946,7 +948,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             }
             // The lighting of the group at once (unless its bump map is sampled pixel by pixel).
             alignas(32) uint8_t litGroup[2][kSpanChunk][4];
-            const bool litLanes = groupLit && __builtin_popcount(lanes) > 2;  // fewer: pixel by pixel
+            const bool litLanes = groupLit && __builtin_popcount(lanes) >= litGroupMin;
             if (litLanes) {
                 const unsigned first = unsigned(__builtin_ctz(lanes));
                 alignas(32) float lanesV[7][kSpanChunk];  // quaternion, then view vector
@@ -2489,8 +2491,7 @@ template <uint32_t Format>
 // RGBA8 maps through the vectors when every level read is bilinear (all eight lanes at once).
 [[gnu::target("avx2")]] void MapSamplerRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
                                                  const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
-    // One or two pixels: lane by lane (the vectors would work mostly for nothing).
-    if (__builtin_popcount(lanes) <= 2 || !SpanChunkMapRgba8Avx2(m, s, t, d, out, lanes)) {
+    if (!SpanChunkMapRgba8Avx2(m, s, t, d, out, lanes)) {
         MapLanes<0>(m, s, t, d, out, lanes);
     }
 }

@@ -239,6 +239,8 @@ public:
     // Shade of eight fragments at once, lane j of each array one fragment's (bump null: none);
     // the same arithmetic, so the same bytes.
     static constexpr unsigned kLanes = 8;
+    // True when ShadeGroup runs in vectors: then it costs about what Shade does for one fragment.
+    static bool GroupInVectors();
     void ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
                     uint8_t (*primary)[4], uint8_t (*secondary)[4]) const;
 

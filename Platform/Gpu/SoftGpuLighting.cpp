@@ -269,12 +269,20 @@ void GpuLightingSetup::LookupGroup(unsigned table, unsigned k, const float* cons
     for (unsigned j = 0; j < kLanes; ++j) out[j] = mScales[k] * (value[index[j]] + delta[index[j]] * frac[j]);
 }
 
+bool GpuLightingSetup::GroupInVectors() {
+#if VK_LIGHTING_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 // Shade's steps with each value in eight lanes (the lights' own values shared).
 void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
                                   uint8_t (*primary)[4], uint8_t (*secondary)[4]) const {
 #if VK_LIGHTING_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (GroupInVectors()) {
         ShadeGroupAvx2(quat, view, bump, primary, secondary);
         return;
     }
