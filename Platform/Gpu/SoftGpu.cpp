@@ -2220,11 +2220,51 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 continue;
             }
         }
+        // The depth test of the pixel at `at` with its write; false when it fails.
+        auto depthPasses = [&](uint32_t at, uint32_t zi) {
+            if (depth) {
+                uint8_t* dp = depth + at * depthBytes;
+                if (depthTest) {
+                    uint32_t stored = 0;
+                    if (depthRead) {
+                        stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
+                        if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
+                    }
+                    // Bit 0, 1 or 2 of the function's table: z below, equal to or above the stored value.
+                    const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
+                    if (!((depthPassBits >> order) & 1)) return false;
+                }
+                if (depthWrite) {
+                    dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
+                    if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
+                }
+                return true;
+            }
+            return !(depthTest && depthFunc == 0);
+        };
+        // Routines sampling a group of pixels at once test the group's depths first (the colour
+        // cannot change the outcome) and sample only for the pixels left.
+        constexpr bool kTestsFirst = Tex == kSpanTexUnits || Tex == kSpanTexMap;
+        unsigned passChunk = 0;
         for (int64_t k = from; k <= to; ++k) {
             const unsigned i = unsigned(k - from) & (kSpanChunk - 1);
             if (i == 0) {
                 SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk, zChunk,
                           ziChunk);
+                if constexpr (kTestsFirst) {
+                    const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, to - k + 1));
+                    passChunk = 0;
+                    for (unsigned j = 0; j < n; ++j) {
+                        const uint32_t x = uint32_t(x0 + int32_t(k) + int32_t(j));
+                        const uint32_t at =
+                            rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
+                        if (depthPasses(at, uint32_t(ziChunk[j]))) passChunk |= 1u << j;
+                    }
+                    if (!passChunk || !colorWrite) {
+                        k += kSpanChunk - 1;
+                        continue;
+                    }
+                }
                 if constexpr (Tex == kSpanTexLinear && Format == 0) {  // unit 0's colours
                     const float rs = rowV[kVarTex], rt = rowV[kVarTex + 1], ps = PX[kVarTex], pt = PX[kVarTex + 1];
                     const float k0 = float(k);
@@ -2253,7 +2293,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 }
 #endif
                 if constexpr (Tex == kSpanTexUnits) {  // every unit's colours, the group's pixels at once
-                    const unsigned lanes = (2u << std::min<int64_t>(kSpanChunk - 1, to - k)) - 1;
+                    const unsigned lanes = passChunk;
                     for (unsigned u = 0; u < 3; ++u) {
                         if (S.unitOn[u]) SampleGroup(S, T, u, rowV, k, wnChunk, lanes, unitsChunk[u]);
                     }
@@ -2262,7 +2302,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                     combinedChunk = Shape == 0 && count > 2;
                     if (combinedChunk) {
                         GpuCombinerInputs in[kSpanChunk] = {};
-                        for (unsigned j = 0; j < count; ++j) {
+                        for (unsigned j = 0; j < kSpanChunk; ++j) {
+                            if (!((lanes >> j) & 1)) continue;
                             if (readsPrimary) {
                                 const float dxj = float(k + j);
                                 for (unsigned ch = 0; ch < 4; ++ch) {
@@ -2299,23 +2340,9 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
             const float wn = wnChunk[i], z = zChunk[i];
             const uint32_t zi = uint32_t(ziChunk[i]);
             const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
-            if (depth) {
-                uint8_t* dp = depth + at * depthBytes;
-                if (depthTest) {
-                    uint32_t stored = 0;
-                    if (depthRead) {
-                        stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
-                        if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
-                    }
-                    // Bit 0, 1 or 2 of the function's table: z below, equal to or above the stored value.
-                    const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
-                    if (!((depthPassBits >> order) & 1)) continue;
-                }
-                if (depthWrite) {
-                    dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
-                    if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
-                }
-            } else if (depthTest && depthFunc == 0) {
+            if constexpr (kTestsFirst) {
+                if (!((passChunk >> i) & 1)) continue;
+            } else if (!depthPasses(at, zi)) {
                 continue;
             }
             if (!colorWrite) continue;
