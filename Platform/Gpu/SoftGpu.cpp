@@ -908,6 +908,8 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
     };
     const bool testsFirst = !alphaTest;  // without the alpha test the colour cannot change the outcome
     const bool groupLit = lit && (bumpUnit < 0 || S.sampler[bumpUnit]);
+    // Fewer pixels than this lit pixel by pixel (a group in vectors costs about one pixel's work).
+    const int litGroupMin = GpuLightingSetup::GroupInVectors() ? 1 : 3;
     const int64_t lastStep = x1 - x0;
     for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
         int64_t from, to;
@@ -946,7 +948,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
             }
             // The lighting of the group at once (unless its bump map is sampled pixel by pixel).
             alignas(32) uint8_t litGroup[2][kSpanChunk][4];
-            const bool litLanes = groupLit && __builtin_popcount(lanes) > 2;  // fewer: pixel by pixel
+            const bool litLanes = groupLit && __builtin_popcount(lanes) >= litGroupMin;
             if (litLanes) {
                 const unsigned first = unsigned(__builtin_ctz(lanes));
                 alignas(32) float lanesV[7][kSpanChunk];  // quaternion, then view vector
@@ -1237,6 +1239,20 @@ template <uint32_t Format>
 inline int SpanDiv255(int x) {
     const int t = x + 128;
     return (t + (t >> 8)) >> 8;
+}
+
+// Source-alpha blending of a stored word (alpha, blue, green, red from its low byte) over the
+// target's word: colour times alpha plus the target's times one minus alpha, each product
+// divided by 255 and the sum held at 255; the alpha blended as well when both is set, else the
+// source's.
+inline uint32_t SpanBlendSourceAlpha(uint32_t src, uint32_t dst, bool both) {
+    const int a = int(src & 0xFF), na = 255 - a;
+    uint32_t out = both ? uint32_t(std::min(SpanDiv255(a * a) + SpanDiv255(int(dst & 0xFF) * na), 255)) : uint32_t(a);
+    for (unsigned shift = 8; shift < 32; shift += 8) {
+        const int s = int((src >> shift) & 0xFF), d = int((dst >> shift) & 0xFF);
+        out |= uint32_t(std::min(SpanDiv255(s * a) + SpanDiv255(d * na), 255)) << shift;
+    }
+    return out;
 }
 
 // One channel of a directly read level, the channel byte Bpp-byte texels at offset off:
@@ -1772,6 +1788,33 @@ template <uint32_t Format>
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), words);
     return true;
 }
+// SpanDiv255 in 16-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanDiv255Avx2(__m256i x) {
+    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// SpanBlendSourceAlpha of eight words at once (16-bit lanes: the products fit, the sums
+// saturate to 255 when packed back to bytes).
+[[gnu::target("avx2")]] inline void SpanBlendSourceAlphaAvx2(const uint32_t* src, const uint32_t* dst, bool both,
+                                                             uint32_t* out) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                            8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i a = _mm256_shuffle_epi8(s, spread);
+    const __m256i na = _mm256_xor_si256(a, _mm256_set1_epi8(char(0xFF)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(a, zero))),
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(na, zero))));
+    const __m256i hi = _mm256_add_epi16(
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(a, zero))),
+        SpanDiv255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(na, zero))));
+    __m256i blended = _mm256_packus_epi16(lo, hi);
+    if (!both) blended = _mm256_blendv_epi8(blended, s, _mm256_set1_epi32(0xFF));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blended);
+}
 #define VK_SPAN_AVX2 1
 #else
 #define VK_SPAN_AVX2 0
@@ -1971,9 +2014,12 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
     constexpr bool kPrimary = Shape == 0 || Shape == 2 || Shape == kSpanShapeModulate;
     const bool readsPrimary = S.readsPrimary;
     // Routines whose colour needs no target read: drawn a group of pixels at a time.
-    constexpr bool kGroups = Blend == kSpanBlendNone && ((Tex == kSpanTexNone && (Shape == 1 || Shape == 2)) ||
-                                                         (Tex == kSpanTexLinear && Format == 0 &&
-                                                          (Shape == 3 || Shape == kSpanShapeModulate)));
+    // Untextured source-alpha blending too: the group's target words read after its depth tests.
+    constexpr bool kBlendGroups = Blend == kSpanBlendSourceAlpha && Tex == kSpanTexNone && (Shape == 1 || Shape == 2);
+    constexpr bool kGroups = kBlendGroups ||
+                             (Blend == kSpanBlendNone && ((Tex == kSpanTexNone && (Shape == 1 || Shape == 2)) ||
+                                                          (Tex == kSpanTexLinear && Format == 0 &&
+                                                           (Shape == 3 || Shape == kSpanShapeModulate))));
     [[maybe_unused]] const bool groups = !fog && colorMask == 0xF && colorWrite;
     constexpr bool kFlat = Blend == kSpanBlendNone && Tex == kSpanTexNone && (Shape == 1 || Shape == 2);
     uint8_t konst[4];
@@ -2031,7 +2077,9 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
             // Whole groups of pixels: their colours as stored words first, then the depth
             // test and the stores.
             // Gouraud spans shorter than a group: per pixel (a group's lanes would be wasted).
-            if (groups && (Shape != 2 || to - from >= int64_t(kSpanChunk) - 1)) {
+            // Blended ones take fog and the colour mask in the group, at any length (the
+            // blending in lanes pays for the unused ones).
+            if (kBlendGroups ? colorWrite : groups && (Shape != 2 || to - from >= int64_t(kSpanChunk) - 1)) {
                 for (int64_t k = from; k <= to; k += kSpanChunk) {
                     SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk,
                               zChunk, ziChunk);
@@ -2100,6 +2148,23 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                         for (unsigned j = 0; j < kSpanChunk; ++j) word[j] = kw;
                     }
                     const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, to - k + 1));
+                    if constexpr (kBlendGroups) {
+                        if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                            for (unsigned j = 0; j < n; ++j) {
+                                const float z = zChunk[j];
+                                const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
+                                uint32_t w = word[j] & 0xFFu;
+                                for (unsigned ch = 0; ch < 3; ++ch) {
+                                    const unsigned shift = 24 - 8 * ch;
+                                    const float c = float((word[j] >> shift) & 0xFF);
+                                    w |= uint32_t(uint8_t(c * f + float(S.fogColor[ch]) * (1.0f - f) + 0.5f)) << shift;
+                                }
+                                word[j] = w;
+                            }
+                        }
+                    }
+                    [[maybe_unused]] alignas(32) uint32_t atGroup[kSpanChunk];
+                    [[maybe_unused]] unsigned pass = 0;
                     for (unsigned j = 0; j < n; ++j) {
                         const uint32_t x = uint32_t(x0 + int32_t(k) + int32_t(j));
                         const uint32_t at =
@@ -2123,17 +2188,83 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                         } else if (depthTest && depthFunc == 0) {
                             continue;
                         }
-                        std::memcpy(color + at * 4, &word[j], 4);
+                        if constexpr (kBlendGroups) {
+                            atGroup[j] = at, pass |= 1u << j;
+                        } else {
+                            std::memcpy(color + at * 4, &word[j], 4);
+                        }
+                    }
+                    if constexpr (kBlendGroups) {
+                        if (!pass) continue;
+                        alignas(32) uint32_t dst[kSpanChunk] = {}, out[kSpanChunk];
+                        for (unsigned j = 0; j < n; ++j) {
+                            if ((pass >> j) & 1) std::memcpy(&dst[j], color + atGroup[j] * 4, 4);
+                        }
+#if VK_SPAN_AVX2
+                        if constexpr (Avx2) {
+                            SpanBlendSourceAlphaAvx2(word, dst, S.sourceAlphaBoth, out);
+                        } else
+#endif
+                        {
+                            for (unsigned j = 0; j < kSpanChunk; ++j) {
+                                out[j] = SpanBlendSourceAlpha(word[j], dst[j], S.sourceAlphaBoth);
+                            }
+                        }
+                        for (unsigned j = 0; j < n; ++j) {
+                            // Channels left out of the colour mask keep the target's value.
+                            const uint32_t w = (dst[j] & fillKeep) | (out[j] & ~fillKeep);
+                            if ((pass >> j) & 1) std::memcpy(color + atGroup[j] * 4, &w, 4);
+                        }
                     }
                 }
                 continue;
             }
         }
+        // The depth test of the pixel at `at` with its write; false when it fails.
+        auto depthPasses = [&](uint32_t at, uint32_t zi) {
+            if (depth) {
+                uint8_t* dp = depth + at * depthBytes;
+                if (depthTest) {
+                    uint32_t stored = 0;
+                    if (depthRead) {
+                        stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
+                        if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
+                    }
+                    // Bit 0, 1 or 2 of the function's table: z below, equal to or above the stored value.
+                    const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
+                    if (!((depthPassBits >> order) & 1)) return false;
+                }
+                if (depthWrite) {
+                    dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
+                    if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
+                }
+                return true;
+            }
+            return !(depthTest && depthFunc == 0);
+        };
+        // Routines sampling a group of pixels at once test the group's depths first (the colour
+        // cannot change the outcome) and sample only for the pixels left.
+        constexpr bool kTestsFirst = Tex == kSpanTexUnits || Tex == kSpanTexMap;
+        unsigned passChunk = 0;
         for (int64_t k = from; k <= to; ++k) {
             const unsigned i = unsigned(k - from) & (kSpanChunk - 1);
             if (i == 0) {
                 SpanChunk(float(k), rowB, BX, rowZ, ZX, affine, affineWn, wBuffer, double(depthMax), wnChunk, zChunk,
                           ziChunk);
+                if constexpr (kTestsFirst) {
+                    const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, to - k + 1));
+                    passChunk = 0;
+                    for (unsigned j = 0; j < n; ++j) {
+                        const uint32_t x = uint32_t(x0 + int32_t(k) + int32_t(j));
+                        const uint32_t at =
+                            rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
+                        if (depthPasses(at, uint32_t(ziChunk[j]))) passChunk |= 1u << j;
+                    }
+                    if (!passChunk || !colorWrite) {
+                        k += kSpanChunk - 1;
+                        continue;
+                    }
+                }
                 if constexpr (Tex == kSpanTexLinear && Format == 0) {  // unit 0's colours
                     const float rs = rowV[kVarTex], rt = rowV[kVarTex + 1], ps = PX[kVarTex], pt = PX[kVarTex + 1];
                     const float k0 = float(k);
@@ -2162,7 +2293,7 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                 }
 #endif
                 if constexpr (Tex == kSpanTexUnits) {  // every unit's colours, the group's pixels at once
-                    const unsigned lanes = (2u << std::min<int64_t>(kSpanChunk - 1, to - k)) - 1;
+                    const unsigned lanes = passChunk;
                     for (unsigned u = 0; u < 3; ++u) {
                         if (S.unitOn[u]) SampleGroup(S, T, u, rowV, k, wnChunk, lanes, unitsChunk[u]);
                     }
@@ -2171,7 +2302,8 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
                     combinedChunk = Shape == 0 && count > 2;
                     if (combinedChunk) {
                         GpuCombinerInputs in[kSpanChunk] = {};
-                        for (unsigned j = 0; j < count; ++j) {
+                        for (unsigned j = 0; j < kSpanChunk; ++j) {
+                            if (!((lanes >> j) & 1)) continue;
                             if (readsPrimary) {
                                 const float dxj = float(k + j);
                                 for (unsigned ch = 0; ch < 4; ++ch) {
@@ -2208,23 +2340,9 @@ template <int Tex, uint32_t Format, int Shape, int Blend, bool Avx2>
             const float wn = wnChunk[i], z = zChunk[i];
             const uint32_t zi = uint32_t(ziChunk[i]);
             const uint32_t at = rowBase + (x >> 3) * 64 + (rowMorton | (x & 1) | ((x & 2) << 1) | ((x & 4) << 2));
-            if (depth) {
-                uint8_t* dp = depth + at * depthBytes;
-                if (depthTest) {
-                    uint32_t stored = 0;
-                    if (depthRead) {
-                        stored = uint32_t(dp[0]) | uint32_t(dp[1]) << 8;
-                        if (depthBytes != 2) stored |= uint32_t(dp[2]) << 16;
-                    }
-                    // Bit 0, 1 or 2 of the function's table: z below, equal to or above the stored value.
-                    const unsigned order = unsigned(zi >= stored) + unsigned(zi > stored);
-                    if (!((depthPassBits >> order) & 1)) continue;
-                }
-                if (depthWrite) {
-                    dp[0] = uint8_t(zi), dp[1] = uint8_t(zi >> 8);
-                    if (depthBytes != 2) dp[2] = uint8_t(zi >> 16);
-                }
-            } else if (depthTest && depthFunc == 0) {
+            if constexpr (kTestsFirst) {
+                if (!((passChunk >> i) & 1)) continue;
+            } else if (!depthPasses(at, zi)) {
                 continue;
             }
             if (!colorWrite) continue;
@@ -2357,7 +2475,7 @@ const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
 
 template <int Tex, uint32_t Format, int Shape, int Blend>
 GpuSpanRoutine SpanRoutine() {
-    if constexpr (Tex == kSpanTexNone) {  // measured: no gain without texture sampling
+    if constexpr (Tex == kSpanTexNone && Blend != kSpanBlendSourceAlpha) {  // measured: no gain without texture sampling or blending
         return DrawSpanRows<Tex, Format, Shape, Blend>;
     } else {
         return kSpanAvx2 ? DrawSpanRowsAvx2<Tex, Format, Shape, Blend> : DrawSpanRows<Tex, Format, Shape, Blend>;
@@ -2400,8 +2518,7 @@ template <uint32_t Format>
 // RGBA8 maps through the vectors when every level read is bilinear (all eight lanes at once).
 [[gnu::target("avx2")]] void MapSamplerRgba8Avx2(const GpuTextureUnit::DirectMap& m, const float* s, const float* t,
                                                  const float (*d)[kSpanChunk], uint8_t (*out)[4], unsigned lanes) {
-    // One or two pixels: lane by lane (the vectors would work mostly for nothing).
-    if (__builtin_popcount(lanes) <= 2 || !SpanChunkMapRgba8Avx2(m, s, t, d, out, lanes)) {
+    if (!SpanChunkMapRgba8Avx2(m, s, t, d, out, lanes)) {
         MapLanes<0>(m, s, t, d, out, lanes);
     }
 }

@@ -239,6 +239,8 @@ public:
     // Shade of eight fragments at once, lane j of each array one fragment's (bump null: none);
     // the same arithmetic, so the same bytes.
     static constexpr unsigned kLanes = 8;
+    // True when ShadeGroup runs in vectors: then it costs about what Shade does for one fragment.
+    static bool GroupInVectors();
     void ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
                     uint8_t (*primary)[4], uint8_t (*secondary)[4]) const;
 
@@ -253,6 +255,9 @@ private:
     float Lookup(unsigned table, unsigned input, float n_h, float v_h, float n_v, float l_n, float sp) const;
     // Lookup for eight lanes of inputs (n_h, v_h, n_v, l_n, sp in that order).
     void LookupGroup(unsigned table, unsigned input, const float* const* inputs, float* out) const;
+    // ShadeGroup in AVX2 vectors (the same operations in the same order), where the processor has them.
+    void ShadeGroupAvx2(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
+                        uint8_t (*primary)[4], uint8_t (*secondary)[4]) const;
     bool mEnabled = false;
     const GpuLightingTables* mTables;
     Light mLights[8];

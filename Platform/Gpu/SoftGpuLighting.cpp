@@ -7,6 +7,13 @@
 
 #include "Platform/Gpu/SoftGpu.h"
 
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+#define VK_LIGHTING_AVX2 1
+#else
+#define VK_LIGHTING_AVX2 0
+#endif
+
 namespace platform {
 
 namespace {
@@ -262,9 +269,24 @@ void GpuLightingSetup::LookupGroup(unsigned table, unsigned k, const float* cons
     for (unsigned j = 0; j < kLanes; ++j) out[j] = mScales[k] * (value[index[j]] + delta[index[j]] * frac[j]);
 }
 
+bool GpuLightingSetup::GroupInVectors() {
+#if VK_LIGHTING_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 // Shade's steps with each value in eight lanes (the lights' own values shared).
 void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*view)[kLanes], const uint8_t (*bump)[4],
                                   uint8_t (*primary)[4], uint8_t (*secondary)[4]) const {
+#if VK_LIGHTING_AVX2
+    if (GroupInVectors()) {
+        ShadeGroupAvx2(quat, view, bump, primary, secondary);
+        return;
+    }
+#endif
     constexpr unsigned L = kLanes;
     float q[4][L];
     for (unsigned j = 0; j < L; ++j) {
@@ -387,5 +409,163 @@ void GpuLightingSetup::ShadeGroup(const float (*quat)[kLanes], const float (*vie
         primary[j][3] = LightByte(primaryAlpha[j]), secondary[j][3] = LightByte(secondaryAlpha[j]);
     }
 }
+
+#if VK_LIGHTING_AVX2
+namespace {
+
+// The scalar helpers' operations per lane. std::clamp(x, lo, hi) and std::max(x, 0) keep a NaN
+// x as they do (the vector minimum and maximum return their second operand when unordered).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 Clamp8(__m256 x, __m256 lo, __m256 hi) {
+    return _mm256_min_ps(hi, _mm256_max_ps(lo, x));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 Dot8(const __m256* a, const __m256* b) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a[0], b[0]), _mm256_mul_ps(a[1], b[1])), _mm256_mul_ps(a[2], b[2]));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline void Normalise8(__m256* x) {
+    const __m256 ll = Dot8(x, x);
+    const __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(ll));
+    const __m256 positive = _mm256_cmp_ps(ll, _mm256_setzero_ps(), _CMP_GT_OQ);
+    for (unsigned c = 0; c < 3; ++c) x[c] = _mm256_blendv_ps(x[c], _mm256_mul_ps(x[c], r), positive);
+}
+// Table entry index (0..255, NaN giving 0 as the scalar conversion does) interpolated by frac.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 Entry8(const float* value, const float* delta, __m256 f,
+                                                                  __m256 frac) {
+    const __m256i index = _mm256_and_si256(_mm256_cvttps_epi32(f), _mm256_set1_epi32(0xFF));
+    return _mm256_add_ps(_mm256_i32gather_ps(value, index, 4), _mm256_mul_ps(_mm256_i32gather_ps(delta, index, 4), frac));
+}
+// A table lookup in lanes (LookupGroup's steps): input `in`, made absolute or kept signed,
+// times the table's scale.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 Lookup8(__m256 in, bool absolute, float scale,
+                                                                   const float* value, const float* delta) {
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 f, frac;
+    if (absolute) {
+        const __m256 x256 = _mm256_mul_ps(_mm256_max_ps(zero, in), _mm256_set1_ps(256.0f));
+        f = Clamp8(_mm256_floor_ps(x256), zero, _mm256_set1_ps(255.0f));
+        frac = _mm256_sub_ps(x256, f);
+    } else {
+        const __m256 x128 = _mm256_mul_ps(Clamp8(in, _mm256_set1_ps(-1.0f), _mm256_set1_ps(1.0f)), _mm256_set1_ps(128.0f));
+        f = Clamp8(_mm256_floor_ps(x128), _mm256_set1_ps(-128.0f), _mm256_set1_ps(127.0f));
+        frac = _mm256_sub_ps(x128, f);
+    }
+    return _mm256_mul_ps(_mm256_set1_ps(scale), Entry8(value, delta, f, frac));
+}
+// LightByte per lane, the bytes in the low byte of each lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LightByte8(__m256 f) {
+    const __m256 c = Clamp8(f, _mm256_setzero_ps(), _mm256_set1_ps(1.0f));
+    return _mm256_and_si256(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f))),
+                            _mm256_set1_epi32(0xFF));
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void GpuLightingSetup::ShadeGroupAvx2(const float (*quat)[kLanes], const float (*view)[kLanes],
+                                                              const uint8_t (*bump)[4], uint8_t (*primary)[4],
+                                                              uint8_t (*secondary)[4]) const {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256 qa[4];
+    for (unsigned c = 0; c < 4; ++c) qa[c] = _mm256_loadu_ps(quat[c]);
+    const __m256 ql = _mm256_sqrt_ps(_mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(qa[0], qa[0]), _mm256_mul_ps(qa[1], qa[1])), _mm256_mul_ps(qa[2], qa[2])),
+        _mm256_mul_ps(qa[3], qa[3])));
+    const __m256 unit = _mm256_cmp_ps(ql, zero, _CMP_GT_OQ);
+    __m256 q[4];
+    for (unsigned c = 0; c < 4; ++c) q[c] = _mm256_blendv_ps(c == 3 ? one : zero, _mm256_div_ps(qa[c], ql), unit);
+    __m256 surface[3] = {zero, zero, one};
+    if (bump) {
+        const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bump));
+        for (unsigned k = 0; k < 3; ++k) {
+            const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, int(8 * k)), _mm256_set1_epi32(0xFF)));
+            surface[k] = _mm256_sub_ps(_mm256_mul_ps(b, _mm256_set1_ps(2.0f / 255.0f)), one);
+        }
+        if (mRenormalise) {
+            const __m256 rest = _mm256_sub_ps(_mm256_sub_ps(one, _mm256_mul_ps(surface[0], surface[0])),
+                                              _mm256_mul_ps(surface[1], surface[1]));
+            surface[2] = _mm256_sqrt_ps(_mm256_max_ps(rest, zero));  // std::max(0, rest): 0 for NaN and -0
+        }
+    }
+    // Rotate
+    const __m256 c1[3] = {
+        _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(q[1], surface[2]), _mm256_mul_ps(q[2], surface[1])), _mm256_mul_ps(q[3], surface[0])),
+        _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(q[2], surface[0]), _mm256_mul_ps(q[0], surface[2])), _mm256_mul_ps(q[3], surface[1])),
+        _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(q[0], surface[1]), _mm256_mul_ps(q[1], surface[0])), _mm256_mul_ps(q[3], surface[2]))};
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 n[3] = {
+        _mm256_add_ps(surface[0], _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(q[1], c1[2]), _mm256_mul_ps(q[2], c1[1])))),
+        _mm256_add_ps(surface[1], _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(q[2], c1[0]), _mm256_mul_ps(q[0], c1[2])))),
+        _mm256_add_ps(surface[2], _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(q[0], c1[1]), _mm256_mul_ps(q[1], c1[0]))))};
+    const __m256 viewRaw[3] = {_mm256_loadu_ps(view[0]), _mm256_loadu_ps(view[1]), _mm256_loadu_ps(view[2])};
+    __m256 v[3] = {viewRaw[0], viewRaw[1], viewRaw[2]};
+    Normalise8(v);
+    __m256 diffuse[3] = {zero, zero, zero}, specular[3] = {zero, zero, zero};
+    __m256 primaryAlpha = one, secondaryAlpha = one;
+    for (unsigned i = 0; i < mCount; ++i) {
+        const Light& lt = mLights[i];
+        __m256 l[3];
+        for (unsigned c = 0; c < 3; ++c) {
+            const __m256 p = _mm256_set1_ps(lt.pos[c]);
+            l[c] = lt.directional ? p : _mm256_add_ps(p, viewRaw[c]);
+        }
+        const __m256 distance = _mm256_sqrt_ps(Dot8(l, l));
+        Normalise8(l);
+        __m256 hh = zero, n_h = zero, v_h = zero;
+        if (mNeedsHalf || lt.geo0 || lt.geo1) {
+            __m256 h[3] = {_mm256_add_ps(l[0], v[0]), _mm256_add_ps(l[1], v[1]), _mm256_add_ps(l[2], v[2])};
+            hh = Dot8(h, h);
+            Normalise8(h);
+            n_h = Dot8(n, h), v_h = Dot8(v, h);
+        }
+        const __m256 l_n = Dot8(l, n), n_v = Dot8(n, v);
+        const __m256 spotDir[3] = {_mm256_set1_ps(lt.spotDir[0]), _mm256_set1_ps(lt.spotDir[1]), _mm256_set1_ps(lt.spotDir[2])};
+        const __m256 sp = Dot8(l, spotDir);
+        const __m256 inputs[5] = {n_h, v_h, n_v, l_n, sp};
+        // Table k (slot `table`) in lanes.
+#define VK_LOOKUP8(table, k)                                                                                          \
+    Lookup8(mInputs[k] <= 4 ? inputs[mInputs[k]] : zero, mAbs[k], mScales[k], mTables->value[table],               \
+            mTables->delta[table])
+        __m256 atten = one;
+        if (lt.distance) {
+            const __m256 x = Clamp8(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(lt.attnScale), distance), _mm256_set1_ps(lt.attnBias)),
+                                    zero, one);
+            const __m256 x256 = _mm256_mul_ps(x, _mm256_set1_ps(256.0f));
+            const __m256 f = _mm256_min_ps(_mm256_set1_ps(255.0f), _mm256_floor_ps(x256));
+            atten = Entry8(mTables->value[16 + lt.slot], mTables->delta[16 + lt.slot], f, _mm256_sub_ps(x256, f));
+        }
+        if (lt.spot) atten = _mm256_mul_ps(atten, VK_LOOKUP8(8 + lt.slot, kSP));
+        const __m256 d0 = mUse[kD0] ? VK_LOOKUP8(kTableId[kD0], kD0) : one;
+        const __m256 d1 = mUse[kD1] ? VK_LOOKUP8(kTableId[kD1], kD1) : one;
+        __m256 refl[3];
+        refl[0] = mUse[kRR] ? VK_LOOKUP8(kTableId[kRR], kRR) : one;
+        refl[1] = mUse[kRG] ? VK_LOOKUP8(kTableId[kRG], kRG) : refl[0];
+        refl[2] = mUse[kRB] ? VK_LOOKUP8(kTableId[kRB], kRB) : refl[0];
+        const __m256 dotj = lt.twoSided ? _mm256_and_ps(l_n, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)))
+                                        : _mm256_max_ps(zero, l_n);
+        const __m256 geo = _mm256_blendv_ps(zero, _mm256_div_ps(l_n, hh), _mm256_cmp_ps(hh, zero, _CMP_GT_OQ));
+        const __m256 clamp = mClampHighlights ? _mm256_blendv_ps(one, zero, _mm256_cmp_ps(l_n, zero, _CMP_LE_OQ)) : one;
+        for (unsigned k = 0; k < 3; ++k) {
+            __m256 s0 = _mm256_mul_ps(d0, _mm256_set1_ps(lt.specular0[k]));
+            if (lt.geo0) s0 = _mm256_mul_ps(s0, geo);
+            __m256 s1 = _mm256_mul_ps(_mm256_mul_ps(d1, refl[k]), _mm256_set1_ps(lt.specular1[k]));
+            if (lt.geo1) s1 = _mm256_mul_ps(s1, geo);
+            const __m256 lit = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(lt.diffuse[k]), dotj), _mm256_set1_ps(lt.ambient[k]));
+            diffuse[k] = _mm256_add_ps(diffuse[k], _mm256_mul_ps(lit, atten));
+            specular[k] = _mm256_add_ps(specular[k], _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, s1), clamp), atten));
+        }
+        if (mFresnel && mUse[kFR]) {
+            const __m256 fr = VK_LOOKUP8(kTableId[kFR], kFR);
+            if (mFresnel & 1) primaryAlpha = fr;
+            if (mFresnel & 2) secondaryAlpha = fr;
+        }
+#undef VK_LOOKUP8
+    }
+    __m256i p = _mm256_slli_epi32(LightByte8(primaryAlpha), 24), s = _mm256_slli_epi32(LightByte8(secondaryAlpha), 24);
+    for (unsigned k = 0; k < 3; ++k) {
+        p = _mm256_or_si256(p, _mm256_slli_epi32(LightByte8(_mm256_add_ps(diffuse[k], _mm256_set1_ps(mAmbient[k]))), int(8 * k)));
+        s = _mm256_or_si256(s, _mm256_slli_epi32(LightByte8(specular[k]), int(8 * k)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(primary), p);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(secondary), s);
+}
+#endif
 
 }  // namespace platform

@@ -382,6 +382,7 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
         {"colour mask without alpha", [](SoftGpuTest& t) { t.Reg(0x107, 1 | 5 << 4 | 0x7 << 8 | 1 << 12); }},
         {"additive blend", [](SoftGpuTest& t) { t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x01010000u | 0x0606); }},
         {"source alpha over alpha", [](SoftGpuTest& t) { t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x01760000u | 0x6); }},
+        {"source alpha", [](SoftGpuTest& t) { t.Reg(0x100, 1u << 8), t.Reg(0x101, 0x76760000u); }},
         {"16-bit depth", [](SoftGpuTest& t) { t.Reg(0x116, 0); }},
         {"24-bit depth, greater", [](SoftGpuTest& t) { t.Reg(0x116, 2), t.Reg(0x107, 1 | 6 << 4 | 0xF << 8 | 1 << 12); }},
         {"depth only", [](SoftGpuTest& t) { t.Reg(0x107, 1 | 4 << 4 | 1 << 12); }},
@@ -435,7 +436,7 @@ TEST_F(SoftGpuTest, SpanRoutinesDrawTheGeneralRoutinesPictures) {
         compare([&](SoftGpuTest& t) { v.state(t), DrawOverlappingBlendedTriangles(t); });
         compare([&](SoftGpuTest& t) { v.state(t), DrawSmallTriangles(t); });
         // Textures under the plain state, the colour mask and fog.
-        if (&v != &variants[0] && &v != &variants[1] && &v != &variants[7] && &v != &variants[8]) continue;
+        if (&v != &variants[0] && &v != &variants[1] && &v != &variants[8] && &v != &variants[9]) continue;
         for (const Texture& tex : textures) {
             SCOPED_TRACE(tex.name);
             compare([&](SoftGpuTest& t) {
