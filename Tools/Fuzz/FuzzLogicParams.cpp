@@ -136,6 +136,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ReminderManager", {0x7AF0C361u, 0x2BD6CA6Du, 0x1F42918Fu, 0x40DBB101u, 0x95C00BC6u, 0x6DCA9F99u, 0x13E5F310u}},
     {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
+    {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     {"NotificationsManager", {0x5EE3F515u, 0x4A82C838u}},
     {"ContextualActionManager", {0x2DE0D24Cu}},
     {"HUDContextualAction", {0xDE0B8BC3u, 0x51DA1ED9u, 0x4D9A331Eu}},

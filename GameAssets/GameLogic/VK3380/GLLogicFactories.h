@@ -220,6 +220,7 @@ class BaseObject;
     X(BaseGameplayInitializer) \
     X(GenericSectionControl) \
     X(StreamedLevelControl) \
+    X(SimpleScriptedEvents) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \
