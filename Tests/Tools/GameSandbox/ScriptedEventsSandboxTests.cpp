@@ -23,7 +23,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
-#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace scriptedtest {
@@ -37,22 +37,12 @@ struct Ev {
 };
 
 std::vector<uint8_t> Block(const std::vector<Ev>& events, const std::vector<const char*>& listeners = {}) {
-    tools::ParamBlockBuilder b(20);
-    const std::vector<size_t> at = b.List(12, uint32_t(events.size()), 32);
-    for (size_t i = 0; i < events.size(); ++i) {
-        b.U32(at[i] + 12, BUCRCGenerate(events[i].anim));
-        b.U32(at[i] + 16, events[i].interruptible);
-        b.U32(at[i] + 20, events[i].mode);
-        b.U32(at[i] + 24, events[i].zone[0] != '\0' ? BUCRCGenerate(events[i].zone) : 0xFFFFFFFFu);
-        b.U32(at[i] + 28, events[i].hero);
+    tools::ScriptedEventsBlock b;
+    for (const Ev& e : events) {
+        b.events.push_back({BUCRCGenerate(e.anim), e.interruptible != 0, e.mode,
+                            e.zone[0] != '\0' ? BUCRCGenerate(e.zone) : 0xFFFFFFFFu, e.hero != 0});
     }
-    if (!listeners.empty()) {
-        std::vector<uint32_t> crcs;
-        for (const char* l : listeners) crcs.push_back(BUCRCGenerate(l));
-        const size_t list = b.Record(crcs);
-        b.U16(16, uint16_t(list - 16));
-        b.U16(18, uint16_t(crcs.size()));
-    }
+    for (const char* l : listeners) b.listeners.push_back(BUCRCGenerate(l));
     return b.Bytes();
 }
 
@@ -264,7 +254,7 @@ TEST(ScriptedEventsSandbox, CamerasAndTheRespawn) {
             r.End();
             ASSERT_EQ(r.Events().GetCurrent(), 1);
             const uint32_t block[5] = {0, 0, 0, Crc(c.camera), 20};
-            r.Mutable().HandleCameraEvent(SimpleScriptedEvents::kEv_CameraRegister, reinterpret_cast<const uint8_t*>(block),
+            r.Mutable().HandleCameraEvent(SimpleScriptedEvents::kAnimEvent_CameraRegister, reinterpret_cast<const uint8_t*>(block),
                                           sizeof block);
             r.sb.Step();
             EXPECT_EQ(r.Events().GetCamera(), r.sb.Handle(r.sb.Find(c.camera))) << "remembered either way";
@@ -273,7 +263,7 @@ TEST(ScriptedEventsSandbox, CamerasAndTheRespawn) {
                 << r.sb.TraceText();
             EXPECT_EQ(r.Count("kMsg_RegisterCamera -> CamManager"), c.registered ? 1u : 0u) << r.sb.TraceText();
             // A block too short for the priority word is ignored.
-            r.Mutable().HandleCameraEvent(SimpleScriptedEvents::kEv_CameraRegister, reinterpret_cast<const uint8_t*>(block), 16);
+            r.Mutable().HandleCameraEvent(SimpleScriptedEvents::kAnimEvent_CameraRegister, reinterpret_cast<const uint8_t*>(block), 16);
             EXPECT_EQ(r.Count("Ferry camera "), 1u);
             const BUVector3 u(0.0f, 1.0f, 0.0f), f(0.0f, 0.0f, 1.0f), moved(6.0f, 0.0f, 12.0f);
             gpAPIGameObj->SetPos(r.sb.Handle(r.ferry), nullptr, &u, &f, &moved);

@@ -8,34 +8,12 @@
 #include "GameAssets/GameLogic/BaseGameplay/ScriptedEvents/SimpleScriptedEvents.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
-#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace sandbox {
 
-std::vector<uint8_t> FerryEventsBlock() {
-    struct Ev {
-        const char* anim;
-        uint32_t interruptible, mode;
-        const char* zone;
-    };
-    const Ev events[4] = {{"FerryIn", 0, 1, nullptr},
-                          {"FerryBob", 1, 0, "FerryDock"},
-                          {"FerryTurn", 0, 0, "FerryBoard"},
-                          {"FerryOut", 0, 2, nullptr}};
-    tools::ParamBlockBuilder b(20);
-    const std::vector<size_t> at = b.List(12, 4, 32);
-    for (size_t i = 0; i < 4; ++i) {
-        b.U32(at[i] + 12, BUCRCGenerate(events[i].anim));
-        b.U32(at[i] + 16, events[i].interruptible);
-        b.U32(at[i] + 20, events[i].mode);
-        b.U32(at[i] + 24, events[i].zone != nullptr ? BUCRCGenerate(events[i].zone) : 0xFFFFFFFFu);
-    }
-    const size_t list = b.Record({BUCRCGenerate("FerryBell")});
-    b.U16(16, uint16_t(list - 16));
-    b.U16(18, 1);
-    return b.Bytes();
-}
+std::vector<uint8_t> FerryEventsBlock() { return tools::FerryEvents().Bytes(); }
 
 void PlaceFerryStage(LogicSandbox& sb) {
     sb.Spawn("", {}, {.name = "FerryDock", .type = 262});
@@ -49,11 +27,11 @@ void PlaceFerryStage(LogicSandbox& sb) {
         const uint32_t id = uint32_t(c.values[1].i);
         uint32_t words[5] = {0, 0, 0, 20, 0};
         uint32_t size = 16;
-        if (id == SimpleScriptedEvents::kEv_CameraRegister) {
+        if (id == SimpleScriptedEvents::kAnimEvent_CameraRegister) {
             words[3] = BUCRCGenerate("FerryCam");
             words[4] = 20;
             size = 20;
-        } else if (id != SimpleScriptedEvents::kEv_CameraRelease) {
+        } else if (id != SimpleScriptedEvents::kAnimEvent_CameraRelease) {
             return Value::Int(0);
         }
         if (uint32_t(c.values[4].i) < size) return Value::Int(0);

@@ -39,6 +39,8 @@ constexpr float kSeZoneInterval = 0.05f;
 constexpr uint32_t kSeEndMsgModes = 3;
 constexpr uint32_t kSeEventBlockMax = 64;
 constexpr uint32_t kSeEventHeader = 12;
+// The object's own animation tree.
+constexpr uint32_t kSeMainTree = 0;
 
 struct ScriptedEventArgs {
     uint32_t auiHeader[3];
@@ -76,7 +78,7 @@ GameObjHandle SeCameraManager() {
 
 AnimCueGetParams SeCue() {
     AnimCueGetParams cue;
-    cue.hTree = kSeNone;
+    cue.hTree = kSeMainTree;
     cue.uiId = SimpleScriptedEvents::kCueCRC;
     return cue;
 }
@@ -112,7 +114,7 @@ void SimpleScriptedEvents::Init() {
 
 void SimpleScriptedEvents::ReadArgs() {
     const trigger::Block block(GetParamData());
-    for (EventInfo& e : maEvents) e = EventInfo{kSeNone, kInvalidGameObjHandle, kStart_OnRequest, 0, 0};
+    for (ScriptedEventInfo& e : maEvents) e = ScriptedEventInfo{kSeNone, kInvalidGameObjHandle, kStart_OnRequest, 0, 0};
     for (GameObjHandle& h : mahListeners) h = kInvalidGameObjHandle;
     muiEventCount = 0;
     muiListenerCount = 0;
@@ -124,7 +126,7 @@ void SimpleScriptedEvents::ReadArgs() {
     for (uint32_t i = 0; i < count && i < kMaxEvents; ++i) {
         ScriptedEventArgs a{};
         if (!events->GetElement(i, a)) break;
-        EventInfo& e = maEvents[muiEventCount++];
+        ScriptedEventInfo& e = maEvents[muiEventCount++];
         if (a.uiAnimCRC != kSeNone && gpAPIResource != nullptr) e.hAnim = gpAPIResource->FindResourceFromCRC(kSeAnimResType, a.uiAnimCRC);
         e.hZone = SeFind(kSeZoneType, a.uiZoneCRC);
         e.uiStartMode = a.uiStartMode;
@@ -161,7 +163,7 @@ void SimpleScriptedEvents::TellHero(uint32_t flag) {
 
 void SimpleScriptedEvents::StartEvent(uint32_t index, AnimCueEnd_MsgData* record) {
     if (index >= muiEventCount) return;
-    const EventInfo& e = maEvents[index];
+    const ScriptedEventInfo& e = maEvents[index];
     mucProgress = kProgress_Playing;
     const uint32_t flags = e.bInterruptible != 0 ? kSeFlagsInterruptible : kSeFlagsPlain;
     const bool blend = record == nullptr && miCurrent >= 0;
@@ -178,7 +180,7 @@ void SimpleScriptedEvents::StartEvent(uint32_t index, AnimCueEnd_MsgData* record
         // The animation system plays the follow-up at once, without a gap.
         AnimTreeHelper::Play(record, e.hAnim, flags, blendMode, blendTime, 0.0f, 1.0f, 1.0f, kSeEndMsgModes);
     } else {
-        AnimTreeHelper helper(kSeNone, kGameObjHandle_Self);
+        AnimTreeHelper helper(kSeMainTree, kGameObjHandle_Self);
         helper.Play(kCueCRC, e.hAnim, flags, blendMode, blendTime, 0.0f, 1.0f, 1.0f, kSeEndMsgModes);
     }
     miCurrent = int32_t(index);
@@ -244,14 +246,14 @@ void SimpleScriptedEvents::HandleZoneEntered(GameObjHandle zone) {
 
 void SimpleScriptedEvents::StartAt(uint32_t index) {
     if (index >= muiEventCount) return;
-    const EventInfo& e = maEvents[index];
+    const ScriptedEventInfo& e = maEvents[index];
     if (e.uiStartMode == kStart_OnRequest || e.uiStartMode == kStart_AfterPrevious) {
         if (index != 0 && miCurrent < 0 && e.bInterruptible != 0 && maEvents[index - 1].bInterruptible == 0) {
             // Show the predecessor's last frame first, so that this event starts from its pose.
             miCurrent = int32_t(index - 1);
             PlaceAtOrigin();
             trigger::ActivateSelf(true);
-            AnimTreeHelper helper(kSeNone, kGameObjHandle_Self);
+            AnimTreeHelper helper(kSeMainTree, kGameObjHandle_Self);
             helper.Play(kCueCRC, maEvents[index - 1].hAnim, kSeFlagsHold, 0, 0.0f, 0.0f, 1.0f, 1.0f, kSeEndMsgModes);
             if (gpAPIAnimation != nullptr) {
                 const AnimCueGetParams cue = SeCue();
@@ -300,8 +302,8 @@ void SimpleScriptedEvents::Reset() {
 }
 
 void SimpleScriptedEvents::HandleAnimEvent(const AnimEvent_MsgData& event) {
-    if (event.uiEventId != kEv_CameraRegister && event.uiEventId != kEv_CameraRelease &&
-        event.uiEventId != kEv_CameraUnregister) {
+    if (event.uiEventId != kAnimEvent_CameraRegister && event.uiEventId != kAnimEvent_CameraRelease &&
+        event.uiEventId != kAnimEvent_CameraUnregister) {
         return;
     }
     SePost(mhSelf, kMsg_PostAnimEvent, &event, sizeof event);
@@ -316,13 +318,13 @@ void SimpleScriptedEvents::HandlePostAnimEvent(const AnimEvent_MsgData& event) {
 }
 
 void SimpleScriptedEvents::HandleCameraEvent(uint32_t eventId, const uint8_t* block, uint32_t size) {
-    const uint32_t words = eventId == kEv_CameraRegister ? 2u : 1u;
+    const uint32_t words = eventId == kAnimEvent_CameraRegister ? 2u : 1u;
     if (block == nullptr || size < kSeEventHeader + 4 * words) return;
     uint32_t w3 = 0, w4 = 0;
     std::memcpy(&w3, block + kSeEventHeader, 4);
     if (words == 2) std::memcpy(&w4, block + kSeEventHeader + 4, 4);
     const GameObjHandle manager = SeCameraManager();
-    if (eventId == kEv_CameraRegister) {
+    if (eventId == kAnimEvent_CameraRegister) {
         const GameObjHandle camera = SeFind(kSeCameraType, w3);
         if (camera == mhCamera && w4 == muiCameraPriority) return;
         if (mhCamera != kInvalidGameObjHandle && mhCamera != camera) CameraManager::UnregisterCamera(manager, mhCamera);
@@ -333,7 +335,7 @@ void SimpleScriptedEvents::HandleCameraEvent(uint32_t eventId, const uint8_t* bl
         const bool on = CameraManager::RegisterCamera(manager, data);
         VK_LOG("scripted", "F%u %s camera %s @%u %s", trigger::Frame(), SeName(mhSelf).sz, SeName(camera).sz, w4,
                on ? "on" : "refused");
-    } else if (eventId == kEv_CameraRelease) {
+    } else if (eventId == kAnimEvent_CameraRelease) {
         RegisterCamData data;
         data.Set(kInvalidGameObjHandle, w3, kSeCameraLayer, 0, 0.0f, 0, 0.0f, 0, 0);
         CameraManager::UnregisterCamera(manager, data);
@@ -343,7 +345,7 @@ void SimpleScriptedEvents::HandleCameraEvent(uint32_t eventId, const uint8_t* bl
             mhCamera = kInvalidGameObjHandle;
             muiCameraPriority = kNoPriority;
         }
-    } else if (eventId == kEv_CameraUnregister) {
+    } else if (eventId == kAnimEvent_CameraUnregister) {
         const GameObjHandle camera = SeFind(kSeCameraType, w3);
         CameraManager::UnregisterCamera(manager, camera);
         VK_LOG("scripted", "F%u %s camera %s off", trigger::Frame(), SeName(mhSelf).sz, SeName(camera).sz);

@@ -20,13 +20,13 @@ public:
     static constexpr uint32_t kMaxListeners = 5;
     static constexpr uint32_t kCueCRC = 0x8A289DE7u;
     static constexpr uint32_t kNoPriority = 24;
-    static constexpr uint32_t kEv_CameraRegister = 0x39BD3B6Bu;
-    static constexpr uint32_t kEv_CameraRelease = 0xD04375D1u;
-    static constexpr uint32_t kEv_CameraUnregister = 0x6DA5C085u;
+    static constexpr uint32_t kAnimEvent_CameraRegister = 0x39BD3B6Bu;
+    static constexpr uint32_t kAnimEvent_CameraRelease = 0xD04375D1u;
+    static constexpr uint32_t kAnimEvent_CameraUnregister = 0x6DA5C085u;
     enum Progress : uint8_t { kProgress_ZoneReached = 0, kProgress_Playing = 1, kProgress_Idle = 2 };
     enum StartMode : uint32_t { kStart_Zone = 0, kStart_OnRequest = 1, kStart_AfterPrevious = 2 };
 
-    struct EventInfo {
+    struct ScriptedEventInfo {
         uint32_t hAnim;        // resource handle, -1 none
         GameObjHandle hZone;   // -1 none
         uint32_t uiStartMode;
@@ -72,7 +72,7 @@ private:
     uint32_t muiEventCount;
     uint32_t muiListenerCount;
     int32_t miCurrent;
-    EventInfo maEvents[kMaxEvents];
+    ScriptedEventInfo maEvents[kMaxEvents];
     GameObjHandle mahListeners[kMaxListeners];
     GameObjHandle mhZoneRegistration;
     GameObjHandle mhRegisteredZone;
