@@ -221,6 +221,7 @@ class BaseObject;
     X(GenericSectionControl) \
     X(StreamedLevelControl) \
     X(SimpleScriptedEvents) \
+    X(CostumeManager) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \
