@@ -222,6 +222,7 @@ class BaseObject;
     X(StreamedLevelControl) \
     X(SimpleScriptedEvents) \
     X(CostumeManager) \
+    X(HUDButtonTip) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \
