@@ -136,6 +136,9 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ReminderManager", {0x7AF0C361u, 0x2BD6CA6Du, 0x1F42918Fu, 0x40DBB101u, 0x95C00BC6u, 0x6DCA9F99u, 0x13E5F310u}},
     {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
+    {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
+    {"CostumeManager", {0x100B2E4Du, 0xEC40BB2Du, 0x6AD906C4u, 0xBDA8DD0Cu, 0xADE03A29u, 0x759E8B41u, 0x2DE0D24Cu}},
+    {"HUDButtonTip", {0xE15292B6u, 0xA983C2C8u, 0x049B34B5u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
     {"NotificationsManager", {0x5EE3F515u, 0x4A82C838u}},
     {"ContextualActionManager", {0x2DE0D24Cu}},
     {"HUDContextualAction", {0xDE0B8BC3u, 0x51DA1ED9u, 0x4D9A331Eu}},
@@ -269,6 +272,7 @@ constexpr ClassActions kClassActions[] = {
     {"HUDDoorTimer", {kAction_DoorTimerStart}},
     {"HUDFlash", {kAction_HUDFlashStart, kAction_HUDFlashStop}},
     {"FrontScreenControl", {kAction_IntroFrontScreen}},
+    {"CostumeManager", {kAction_ChangeCostume, kAction_SetCostumeDamageLevel}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };

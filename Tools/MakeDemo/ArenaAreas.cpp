@@ -123,6 +123,10 @@ const std::vector<Area>& Areas() {
         // a countdown clock, a flash, two beacons and a button post.
         {"Wiring", -1010.0f, -990.0f, -5.0f, 55.0f, -1000.0f, 0.0f, "wiring",
          "pads count a goal and must come in order; a clock pulses, slides home, warns and flashes the screen"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a ferry called
+        // by the hero comes in, bobs at its dock, turns under its own camera and leaves.
+        {"Scripted", -1050.0f, -1030.0f, -5.0f, 45.0f, -1040.0f, 0.0f, "ferry",
+         "a ferry's scripted events: called, it comes in, bobs at its dock, turns under its own camera and leaves"},
     };
     return areas;
 }

@@ -75,6 +75,7 @@
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
+#include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
@@ -615,6 +616,7 @@ tools::ColMapData ArenaCollision() {
     herodriven::AddHeroDrivenGround(map);
     vitals::AddVitalsGround(map);
     wiring::AddWiringGround(map);
+    scripted::AddScriptedGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -937,6 +939,19 @@ tools::PakGameObj StraightSplineZ(const std::string& name, float x, float y, flo
     for (const float z : {z0, z1})
         o.infoSubChunks.push_back(tools::SplineNodeSubChunk({x, y, z - 4.0f}, {x, y, z}, {x, y, z + 4.0f}));
     return o;
+}
+
+// The ferry's camera: a fixed view 8 m east of the boat looking west at it, which the ferry's
+// turn registers and releases.
+void AddFerryCamera(std::vector<tools::PakGameObj>& objects) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent fix = MoveCamHead(0.5f, false);
+    fix.U32(80, 0), fix.F32(84, 0.0f), fix.F32(88, 1.0f), fix.F32(92, 0.0f), fix.U32(96, kNone);
+    fix.F32(100, 0.0f), fix.F32(104, 1.0f), fix.F32(108, 0.0f), fix.U32(112, kNone), fix.U32(116, 1), fix.U32(120, 0);
+    fix.F32(124, 0.0f), fix.F32(128, 0.0f);
+    const float west[3] = {-1.0f, -0.45f, 0.0f};
+    objects.push_back(PlacedCamera("FerryCam", "CameraFix", fix, arena::RequireArea("Scripted"), scripted::kFerryCamEast,
+                                   scripted::kFerryCamUp, scripted::kFerryCamAhead, west));
 }
 
 // The level cameras, in area coordinates (start (0, 0, 0), world axes, +X to the walk's right):
@@ -1723,6 +1738,7 @@ bool SaveArena(const std::string& root) {
     AddMoveCameraDemo(objects, classes);
     AddHeroSlotCameras(objects, classes);
     AddLevelCameraDemo(objects, classes);
+    AddFerryCamera(objects);
     AddScriptedCameraDemo(objects, classes);
     AddCollectDemo(objects, classes);
     objects.push_back(arena::ZoneObject("DemoHazard", arena::RequireArea("Checkpoints"), -5.0f, -3.75f, 1.25f, 2.25f));
@@ -1751,6 +1767,7 @@ bool SaveArena(const std::string& root) {
     herodriven::AddHeroDrivenArea(objects, classes);
     vitals::AddVitalsArea(objects, classes);
     wiring::AddWiringArea(objects, classes);
+    scripted::AddScriptedArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1771,6 +1788,7 @@ bool SaveArena(const std::string& root) {
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
+    const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
@@ -1804,6 +1822,7 @@ bool SaveArena(const std::string& root) {
     soundbank::WriteSoundStreamed(w, sound);
     tools::WriteHeroModelStreamed(w, heroModel);
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
+    scripted::WriteFerryModelStreamed(w, ferryModel);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);

@@ -221,6 +221,9 @@ class BaseObject;
     X(BaseGameplayInitializer) \
     X(GenericSectionControl) \
     X(StreamedLevelControl) \
+    X(SimpleScriptedEvents) \
+    X(CostumeManager) \
+    X(HUDButtonTip) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \

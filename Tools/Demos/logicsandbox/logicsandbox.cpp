@@ -18,6 +18,7 @@
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
+#include "Tools/Lib/GameSandbox/SandboxScriptedStage.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -242,7 +243,15 @@ int main(int argc, char** argv) {
             b.U32(24, 10);
             params = b.Bytes();
         }
+        // The scripted events without a block of their own play the ferry on its stage.
+        const bool ferry = params.empty() && std::strcmp(className, "SimpleScriptedEvents") == 0;
+        if (ferry) {
+            params = sandbox::FerryEventsBlock();
+            sandbox::PlaceFerryStage(sb);
+            if (options.name.empty()) options.name = "Ferry";
+        }
         const sandbox::Obj o = sb.Spawn(className, params, options);
+        if (ferry && sb.Start()) sandbox::StartFerryStage(sb);
         if (!sb.Start() || sb.Handle(o) == 0xFFFFFFFFu) {
             std::fprintf(stderr, "logicsandbox: the sandbox did not start\n");
             status = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 
@@ -176,6 +177,34 @@ std::vector<uint8_t> SandboxMultiTimerBlock() {
                 {5.0f, {{BUCRCGenerate("At5"), kActionActivate, {}}}},
                 {2.0f, {{BUCRCGenerate("At2"), kActionActivate, {}}}}};
     return m.Bytes();
+}
+
+std::vector<uint8_t> ScriptedEventsBlock::Bytes() const {
+    ParamBlockBuilder b(20);
+    const std::vector<size_t> at = b.List(12, uint32_t(events.size()), 32);
+    for (size_t i = 0; i < events.size(); ++i) {
+        b.U32(at[i] + 12, events[i].animCRC);
+        b.U32(at[i] + 16, events[i].interruptible ? 1 : 0);
+        b.U32(at[i] + 20, events[i].startMode);
+        b.U32(at[i] + 24, events[i].zoneCRC);
+        b.U32(at[i] + 28, events[i].heroFlag ? 1 : 0);
+    }
+    if (!listeners.empty()) {
+        const size_t list = b.Record(listeners);
+        b.U16(16, uint16_t(list - 16));
+        b.U16(18, uint16_t(listeners.size()));
+    }
+    return b.Bytes();
+}
+
+ScriptedEventsBlock FerryEvents() {
+    ScriptedEventsBlock b;
+    b.events = {{PakCrc("FerryIn"), false, 1, 0xFFFFFFFFu, false},
+                {PakCrc("FerryBob"), true, 0, PakCrc("FerryDock"), false},
+                {PakCrc("FerryTurn"), false, 0, PakCrc("FerryBoard"), false},
+                {PakCrc("FerryOut"), false, 2, 0xFFFFFFFFu, false}};
+    b.listeners = {PakCrc("FerryBell")};
+    return b;
 }
 
 }  // namespace tools

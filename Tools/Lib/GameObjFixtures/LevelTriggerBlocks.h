@@ -135,4 +135,22 @@ struct SyncObjGroupBlock {
 std::vector<uint8_t> SandboxCounterBlock();
 std::vector<uint8_t> SandboxMultiTimerBlock();
 
+// The scripted events' block: each event's animation cue, interruptible flag, start mode (0 the
+// hero in its zone, 1 on request, 2 after the previous one), zone and hero flag; the listeners.
+struct ScriptedEventsBlock {
+    struct Event {
+        uint32_t animCRC;
+        bool interruptible;
+        uint32_t startMode;
+        uint32_t zoneCRC;  // -1 none
+        bool heroFlag;
+    };
+    std::vector<Event> events;
+    std::vector<uint32_t> listeners;
+    std::vector<uint8_t> Bytes() const;
+};
+// The ferry's events: FerryIn (on request), FerryBob (zone FerryDock, interruptible), FerryTurn
+// (zone FerryBoard), FerryOut (after the turn); its listener FerryBell.
+ScriptedEventsBlock FerryEvents();
+
 }  // namespace tools

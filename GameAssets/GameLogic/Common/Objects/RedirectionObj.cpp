@@ -27,7 +27,7 @@ constexpr uint32_t kRoPauseOffset = 12;
 constexpr uint32_t kRoDisableOffset = 16;
 constexpr uint32_t kRoTrailsOffset = 20;
 constexpr uint32_t kRoMaxTrails = 16;
-constexpr uint8_t kRoCostumeType = 2;
+constexpr uint8_t kRoCostumeType = CostumeManager::kType_Main;
 
 // One element of the trail list: the element header, then the trail number counted from 1.
 struct RoTrailElement {
@@ -76,8 +76,8 @@ VKCloneRedirectionObj::VKCloneRedirectionObj(void* paramData) : RedirectionObj(p
 }
 
 void VKCloneRedirectionObj::Init() {
-    const uint32_t geometry = CostumeManager::smhCurrentLoadedGeo[2];
-    if (gpAPI3dObj != nullptr && geometry != 0xFFFFFFFFu) gpAPI3dObj->SetGeometry(kGameObjHandle_Self, nullptr, geometry);
+    // The costume manager gives the clone its universe's main geometry.
+    CostumeManager::ApplyCurrentCostume(muiUniverse, kGameObjHandle_Self, kRoCostumeType);
 }
 
 uint32_t VKCloneRedirectionObj::IsMotionTrailHandled(uint32_t message, void* data) {
@@ -150,13 +150,7 @@ int32_t VKCloneRedirectionObj::HandleMessage(uint32_t message, void* data) {
         uint32_t universe = 0xFFFFFFFFu;
         if (data != nullptr) std::memcpy(&universe, data, sizeof universe);
         if (universe == muiUniverse && gpAPILogic != nullptr && CostumeManager::smhCostumeManager != kInvalidGameObjHandle) {
-            ApplyCostumeData apply{muiUniverse, mhSelf, kRoCostumeType, {0, 0, 0}};
-            if (TriggerUtil::SendsAtOnce()) {
-                gpAPILogic->SendMessage(CostumeManager::smhCostumeManager, nullptr, kMsg_ApplyCostume, &apply);
-            } else {
-                gpAPILogic->PostMessage(CostumeManager::smhCostumeManager, nullptr, kMsg_ApplyCostume, &apply, sizeof apply,
-                                        EngineStates_e(0xFFFFFFFFu));
-            }
+            CostumeManager::ApplyCurrentCostume(muiUniverse, mhSelf, kRoCostumeType);
         }
         return 1;
     }

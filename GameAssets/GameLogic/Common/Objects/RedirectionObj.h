@@ -15,14 +15,6 @@ struct ForwardAnimEventData {
     void* pData;
 };
 
-// kMsg_ApplyCostume's payload.
-struct ApplyCostumeData {
-    uint32_t uiUniverse;
-    GameObjHandle hObject;
-    uint8_t ucCostumeType;
-    uint8_t aucPad[3];
-};
-
 class RedirectionObj : public BaseLogic {
 public:
     static constexpr uint32_t kTargetCount = 3;
