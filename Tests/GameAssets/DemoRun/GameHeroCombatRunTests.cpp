@@ -1,6 +1,6 @@
 // The game ROM's combat demo (area HeroCombat, input hero-combat.txt): three punches on DummyA.
 // Each move (nodes 1, 2, 3) lands exactly one hit on the dummy before the next move starts, its
-// health falls to 90, 80 and 60; the jabs push it less than 0.6 m, the finisher knocks it 2 m or
+// health falls to 90, 80 and 60, its result starts the node's spark effect; the jabs push it less than 0.6 m, the finisher knocks it 2 m or
 // more along the hero's forward (+Z) within 1 s under a freeze frame (the time scale 0.100 within
 // 2 frames of the hit, back at 1.000 within 0.3 s). The combo counter (upper screen) is blank
 // before the first hit, shows a number after the second and another after the third, and is
@@ -121,6 +121,8 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
         }
         EXPECT_EQ(count, 1);
         ASSERT_GE(hits[n - 1], 0);
+        // Its result comes back to the hero with the node's hit effect.
+        EXPECT_GT(FindLine(lines, "result DummyA kind 1 node " + std::to_string(n) + " fx ComboSpark", size_t(move)), move);
         from = end;
     }
     // The push of each blow: the dummy's z from its hit to the next hit (or 1 s after the last).

@@ -3,13 +3,15 @@
 // the move's damage lands in the hit record's damage word and its node comes back as the
 // result's tag; every result counts one hit on the combo meter; a wall between stops the blow; a
 // killed combo camera is never registered; a kill asks for the kill freeze; the hero is the
-// target searches' searcher.
+// target searches' searcher; the hit-effect table holds what its block holds and no more.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
@@ -44,6 +46,7 @@ public:
     static constexpr uint32_t kTestMsg_PickCamera = 0x7E570003u;
     static constexpr uint32_t kTestMsg_LoadMoves = 0x7E570004u;
     static constexpr uint32_t kTestMsg_SwingContact = 0x7E570005u;
+    static constexpr uint32_t kTestMsg_LoadHitFX = 0x7E570006u;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -77,6 +80,12 @@ public:
                 HandleSwingPhysPrimCol(c);
                 return 1;
             }
+            case kTestMsg_LoadHitFX: {
+                const uint8_t* block = nullptr;
+                std::memcpy(&block, data, sizeof block);
+                LoadComboHitFX(block);
+                return 1;
+            }
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -85,6 +94,7 @@ public:
         }
     }
     const HitData& Hit() const { return mHit; }
+    GameObjHandle HitFX(uint32_t node) const { return GetComboHitCombatFX(node); }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
 
@@ -296,6 +306,58 @@ TEST(HeroCombat, AKillAsksForTheKillFreezeAndAKilledCameraIsSkipped) {
         std::vector<uint8_t> dead = {0};
         r.sb.SendQuery(r.dummyB, kMsg_IsDead, &dead);
         EXPECT_EQ(dead[0], 1);
+    });
+}
+
+// An effects block whose hit-effect array (at 168) holds `entries` {node, effect name} (variant
+// 0); `count` is the array's count, `tableOffset` its self-relative offset.
+std::vector<uint8_t> HitFXBlock(const std::vector<std::pair<uint32_t, const char*>>& entries, uint32_t count,
+                                uint16_t tableOffset = 4) {
+    tools::ParamBlockBuilder b(172);
+    b.U16(168, tableOffset);
+    b.U16(170, uint16_t(count));
+    b.U32(172, 24);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        b.U32(172 + 24 * i + 12, entries[i].first);
+        b.U32(172 + 24 * i + 16, BUCRCGenerate(entries[i].second));
+        b.U32(172 + 24 * i + 20, 0);
+    }
+    return tools::WithSizeWord(b.Bytes());
+}
+
+TEST(HeroCombat, TheHitEffectTableHoldsItsBlocksEntriesAndNoMore) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        const sandbox::Obj sparkA = r.sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "SparkA"});
+        const sandbox::Obj sparkB = r.sb.Spawn("SandboxEcho", {}, {.package = 6, .name = "SparkB"});
+        r.sb.Step();
+        const GameObjHandle a = r.sb.Handle(sparkA), b = r.sb.Handle(sparkB), none = kInvalidGameObjHandle;
+        struct Case {
+            const char* name;
+            std::vector<uint8_t> block;
+            GameObjHandle expect[5];  // nodes 1 to 5
+            uint32_t lines;           // lines telling of the table or an entry outside the block
+        };
+        const Case cases[] = {
+            {"five entries", HitFXBlock({{1, "SparkA"}, {2, "SparkA"}, {3, "SparkB"}, {4, "SparkB"}, {5, "SparkA"}}, 5),
+             {a, a, b, b, a}, 0},
+            // After the five: the three of the shorter block, nothing of the earlier beyond them.
+            {"three entries", HitFXBlock({{1, "SparkB"}, {2, "SparkA"}, {3, "SparkA"}}, 3), {b, a, a, none, none}, 0},
+            {"count past the block", HitFXBlock({{1, "SparkA"}, {2, "SparkB"}}, 4), {a, b, none, none, none}, 1},
+            {"table outside the block", HitFXBlock({{1, "SparkA"}}, 1, 400), {none, none, none, none, none}, 1},
+        };
+        uint32_t lines = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const uint8_t* at = c.block.data();
+            std::vector<uint8_t> ref(sizeof at);
+            std::memcpy(ref.data(), &at, sizeof at);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_LoadHitFX, ref);
+            for (uint32_t node = 1; node <= 5; ++node) EXPECT_EQ(r.H().HitFX(node), c.expect[node - 1]) << node;
+            lines += c.lines;
+            EXPECT_EQ(r.Lines("hit effects:"), lines) << r.sb.TraceText();
+        }
     });
 }
 

@@ -93,8 +93,10 @@ public:
     static void FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size);
     // Results, freezes and effects.
     GameObjHandle GetComboHitCombatFX(uint32_t node) const;
-    // Reads the effect table from its array of {node, effect CRC, variant} (12 bytes each).
-    void LoadComboHitFX(const uint8_t* entries, uint32_t size);
+    // Fills the effect table from the effects block's array of {node, effect CRC, variant}
+    // (entries past the array's count stay the end marker); an array or entry outside the
+    // block ends the table there, with one line.
+    void LoadComboHitFX(const void* effectsBlock);
     void SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHandle effect);
     // A manifold with an enemy while the combat primitives are on: each of its points (four at
     // most) handed to the contact handler as a contact of the hero's first primitive.

@@ -32,6 +32,9 @@ constexpr uint32_t kComboCameraPriority = 14;
 constexpr uint32_t kHitSoundWord = 0x224;
 constexpr uint32_t kSoundResourceType = 12;
 constexpr uint32_t kEffectObjectType = 0x103;
+// The hit effects in the effects block: an argument array at +168 of 24-byte elements, from +12
+// of each: the combat node, the effect's name CRC and the hit variant.
+constexpr uint32_t kComboHitFXAt = 168, kComboHitFXBytes = 24;
 constexpr uint32_t kShakeCount = 14;
 constexpr uint32_t kFreezePriority = 2;
 constexpr uint32_t kEvent_CombatCollisionsOn = 0x956D7134u;
@@ -229,20 +232,31 @@ void BaseHeroVK::TriggerControllerAndCameraShake(uint32_t shakeIndex) {
 // ---------------------------------------------------------------------------------------------
 // Hit results and effects
 
-void BaseHeroVK::LoadComboHitFX(const uint8_t* entries, uint32_t size) {
+void BaseHeroVK::LoadComboHitFX(const void* block) {
     CombatFlowState& c = mCombatFlow;
+    for (combatflow::ComboHitFX& e : c.aHitFX) e = combatflow::ComboHitFX();
     c.uiHitFXCount = 0;
-    if (entries == nullptr) return;
-    const uint32_t count = size / 12 < combatflow::kComboFXCapacity ? size / 12 : combatflow::kComboFXCapacity;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t words[3];
-        std::memcpy(words, entries + 12 * i, sizeof words);
-        combatflow::ComboHitFX& e = c.aHitFX[i];
-        e.uiNode = words[0];
-        e.hEffect = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, words[1]) : kInvalidGameObjHandle;
-        e.uiVariant = words[2];
+    const camparams::Reader r(block);
+    uint32_t count = 0;
+    if (!r.Valid() || r.ArrayElement(kComboHitFXAt, 0, kComboHitFXBytes, &count) == 0 || count == 0) {
+        if (count != 0) VK_LOG("combat", "%s hit effects: their table lies outside the effects block", LogName());
+        return;
     }
-    c.uiHitFXCount = count;
+    if (count > combatflow::kComboFXCapacity) count = combatflow::kComboFXCapacity;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = r.ArrayElement(kComboHitFXAt, i, kComboHitFXBytes, nullptr);
+        if (at == 0) {
+            VK_LOG("combat", "%s hit effects: entry %u of %u lies outside the effects block", LogName(), i, count);
+            break;
+        }
+        combatflow::ComboHitFX& e = c.aHitFX[i];
+        e.uiNode = r.U32(at + 12, combatflow::kComboFXEndNode);
+        const uint32_t crc = r.U32(at + 16, 0xFFFFFFFFu);
+        e.hEffect = gpAPIGameObj != nullptr && crc != 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, crc)
+                                                                 : kInvalidGameObjHandle;
+        e.uiVariant = r.U32(at + 20, 0);
+        c.uiHitFXCount = i + 1;
+    }
 }
 
 GameObjHandle BaseHeroVK::GetComboHitCombatFX(uint32_t node) const {
@@ -313,8 +327,9 @@ int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {
     if (group != 18 && group != 2) PlayerData::NewHit(1, 0);
     const GameObjHandle effect = c.ucHitEffects < kMaxHitEffectsPerMove ? GetComboHitCombatFX(result->uiWord) : kInvalidGameObjHandle;
     const camlog::Name name(object);
+    const camlog::Name fxName(effect);
     VK_LOG("combat", "F%u %s result %s kind %u node %u fx %s", camlog::Frame(), LogName(), name.szText, uint32_t(result->ucCode),
-           result->uiWord, effect != kInvalidGameObjHandle ? "yes" : "none");
+           result->uiWord, effect != kInvalidGameObjHandle ? fxName.szText : "none");
     if (c.ucHitEffects >= kMaxHitEffectsPerMove) return 1;
     ++c.ucHitEffects;
     if (result->uiEffect != 0xFFFFFFFFu) {

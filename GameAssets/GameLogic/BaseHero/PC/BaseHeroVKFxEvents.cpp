@@ -16,6 +16,8 @@
 //   +152 .. +160    the impact effects of kinds 0, 1 and 2
 //   +164            the effect (emitter) started on the ground below a combat target's web
 //                   attach point
+//   +168            the combo hit effects: an argument array of 24-byte elements, from +12 of
+//                   each: combat node, effect (emitter), hit variant (LoadComboHitFX)
 // Group A's effects and the bone effects are any objects (type 264), the others emitters (259).
 //
 // Event words. The engine hands an animation event's first data word with its message (the

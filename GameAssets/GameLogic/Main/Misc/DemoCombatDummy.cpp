@@ -58,8 +58,8 @@ DemoCombatDummy::~DemoCombatDummy() { EnemyGroupManager::UnregisterCombatEnemy(m
 
 void DemoCombatDummy::Init() {
     BaseLogic::Init();
-    // The demo's dummies by name in the log.
-    for (const char* name : {"DummyA", "DummyB", "DummyC"}) camlog::AddKnownName(name);
+    // The demo's dummies, and the hero's hit effect on them, by name in the log.
+    for (const char* name : {"DummyA", "DummyB", "DummyC", "ComboSpark"}) camlog::AddKnownName(name);
     if (gpAPIGameObj == nullptr) return;
     gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
     gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kObjectGroup);
