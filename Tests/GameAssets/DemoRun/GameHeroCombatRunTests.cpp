@@ -121,6 +121,11 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
         }
         EXPECT_EQ(count, 1);
         ASSERT_GE(hits[n - 1], 0);
+        // The punch's event switches on the primitive its data word names (1: the right hand's).
+        const int open = FindLine(lines, " window open ", size_t(move));
+        ASSERT_GT(open, move);
+        EXPECT_NE(lines[size_t(open)].text.find(" window open 0x1"), std::string::npos) << lines[size_t(open)].text;
+        EXPECT_EQ(lines[size_t(open)].text.find(" window open 0x1f"), std::string::npos) << lines[size_t(open)].text;
         // Its result comes back to the hero with the node's hit effect.
         EXPECT_GT(FindLine(lines, "result DummyA kind 1 node " + std::to_string(n) + " fx ComboSpark", size_t(move)), move);
         from = end;
