@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoCombatDummy.h"
@@ -306,6 +308,60 @@ TEST(HeroCombat, AKillAsksForTheKillFreezeAndAKilledCameraIsSkipped) {
         std::vector<uint8_t> dead = {0};
         r.sb.SendQuery(r.dummyB, kMsg_IsDead, &dead);
         EXPECT_EQ(dead[0], 1);
+    });
+}
+
+TEST(HeroCombat, TheStateQueriesAnswerByTheHerosState) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        struct Case {
+            uint32_t state;
+            uint32_t message;
+            uint8_t answer;
+        };
+        const Case cases[] = {
+            {kHeroState_Combo, kMsg_IsInComboState, 1},     {kHeroState_Combo, kMsg_IsInCombatState, 1},
+            {kHeroState_Combo, kMsg_IsInWebStrike, 0},      {kHeroState_Idle, kMsg_IsInComboState, 0},
+            {kHeroState_Idle, kMsg_IsInCombatState, 0},     {kHeroState_WebStrikeOutro, kMsg_IsInWebStrikeChain, 1},
+            {kHeroState_WebStrikeOutro, kMsg_IsInWebStrike, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.state << " " << std::hex << c.message);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, SetState(c.state));
+            r.sb.Step();
+            ASSERT_EQ(r.H().GetCurrentState(0), c.state);
+            std::vector<uint8_t> answer = {7};
+            r.sb.SendQuery(r.hero, c.message, &answer);
+            EXPECT_EQ(answer[0], c.answer);
+        }
+        // Outside AerialAttackOutro the aerial outro flag stays as it is.
+        std::vector<uint8_t> flag = {1};
+        r.sb.SendQuery(r.hero, kMsg_ClearAerialOutroFlag, &flag);
+        EXPECT_EQ(flag[0], 1);
+    });
+}
+
+TEST(HeroCombat, AForwardedEventIsTakenOnlyFromAPairedObjectWithAWholeRecord) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        AnimEvent_MsgData event{};
+        event.uiEventId = 0x20FAE89Fu;  // a paired object's weapon collisions on
+        struct Case {
+            const char* name;
+            size_t bytes;
+        };
+        for (const Case& c : {Case{"the dummy is no paired object", sizeof(ForwardAnimEventData)}, Case{"a short record", 8}}) {
+            SCOPED_TRACE(c.name);
+            const ForwardAnimEventData forward{r.sb.Handle(r.dummyA), kMsg_AnimEvent, &event};
+            std::vector<uint8_t> b(sizeof forward);
+            std::memcpy(b.data(), &forward, sizeof forward);
+            b.resize(c.bytes);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_ForwardAnimEvent, b);
+            r.Steps(2);
+            EXPECT_EQ(r.Lines("kMsg_ActivateObjWeaponCols"), 0u) << r.sb.TraceText();
+        }
     });
 }
 

@@ -46,6 +46,12 @@ public:
         float fDeathFreezeCameraTime = 0.0f;
         float fDeathFreezeCameraValue = 0.0f;
         ComboHelperBattleData battle;
+        // The target attached to the hero as a child (grabs) and the object registered by
+        // kMsg_RegisterCombatObject; -1 none.
+        GameObjHandle hAttachedTarget = kInvalidGameObjHandle;
+        bool bTargetAttached = false;
+        GameObjHandle hRegisteredCombatObject = kInvalidGameObjHandle;
+        bool bCombatObjectRegistered = false;
         combatflow::ComboHitFX aHitFX[combatflow::kComboFXCapacity];
         uint32_t uiHitFXCount = 0;
     };
@@ -64,6 +70,15 @@ public:
     void AcquireCombatTarget(uint32_t type, bool forced, uint32_t node);
     void AcquireNewCombatTarget(uint32_t type, float rangeA, float rangeB, uint32_t value, uint32_t groupMask);
     void TryFlushCombatTarget();
+    // Whether `state` is a descendant of Attack (0).
+    bool IsInAttackSubtree(uint32_t state) const;
+    // The combat collisions of the paired objects and their children: all of them, or the
+    // paired object `object` only; switching on plays the attack grunt.
+    void ActivateAllWeaponCollisions(bool on);
+    void ActivateObjWeaponCollisions(GameObjHandle object, bool on);
+    // A paired object's forwarded event: its weapon-collision events become the messages to the
+    // controlled player (0x20FAE89F on, 0x5D582D69 off, 0x3AFB22C6 its paired-object event).
+    bool HandleCombatRedirectionAnimEvent(const AnimEvent_MsgData& event, GameObjHandle source);
     float GetDistanceToOptimalTarget(GameObjHandle target, bool squared, bool horizontal) const;
     uint32_t RetrieveEnemyDirectionType(GameObjHandle target, bool aheadOffset) const;
     uint32_t RetrieveEnemyHeightType(GameObjHandle target) const;

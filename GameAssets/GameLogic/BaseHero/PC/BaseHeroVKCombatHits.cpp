@@ -14,6 +14,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -457,7 +458,165 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         case kMsg_RestartCombo:
             EnterCombo(kHeroState_Combo);
             return 1;
+        case kMsg_FlushCombatTarget:
+            TryFlushCombatTarget();
+            return 1;
+        case kMsg_DetachTarget: {
+            CombatFlowState& c = mCombatFlow;
+            if (gpAPIGameObj != nullptr) {
+                for (const GameObjHandle h : {mhCombatTarget, c.hAttachedTarget}) {
+                    if (h != kInvalidGameObjHandle && !HitKilled(h)) gpAPIGameObj->LeaveParent(h, nullptr);
+                }
+            }
+            c.bTargetAttached = false;
+            return 1;
+        }
+        case kMsg_RegisterCombatObject: {
+            // {handle, byte}: set registers the object, 0 forgets it when it is the registered one.
+            uint8_t record[5] = {};
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            if (data == nullptr || size < sizeof record) return 1;
+            std::memcpy(record, data, sizeof record);
+            GameObjHandle object = kInvalidGameObjHandle;
+            std::memcpy(&object, record, 4);
+            CombatFlowState& c = mCombatFlow;
+            if (record[4] != 0) {
+                c.hRegisteredCombatObject = object;
+                c.bCombatObjectRegistered = true;
+            } else if (object == c.hRegisteredCombatObject) {
+                c.hRegisteredCombatObject = kInvalidGameObjHandle;
+                c.bCombatObjectRegistered = false;
+            }
+            return 1;
+        }
+        case kMsg_IsInCombatState:
+        case kMsg_IsInComboState:
+        case kMsg_IsInWebStrikeChain:
+        case kMsg_IsInWebStrike: {
+            const uint32_t state = GetCurrentState(0);
+            bool yes = false;
+            if (message == kMsg_IsInCombatState) yes = state != kHeroState_SpecialAttack && IsInAttackSubtree(state);
+            if (message == kMsg_IsInComboState) yes = state == kHeroState_Combo;
+            if (message == kMsg_IsInWebStrikeChain) {
+                yes = state == kHeroState_WebStrike || state == kHeroState_WebStrikeOutro || state == kHeroState_WebStrikeInAirOutro;
+            }
+            if (message == kMsg_IsInWebStrike) yes = state == kHeroState_WebStrike;
+            const uint8_t answer = yes ? 1 : 0;
+            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(data, &answer, 1);
+            return 1;
+        }
+        case kMsg_ClearAerialOutroFlag: {
+            const uint8_t zero = 0;
+            if (GetCurrentState(0) == kHeroState_AerialAttackOutro && data != nullptr && gpAPILogic != nullptr &&
+                gpAPILogic->GetMessageSize() >= 1) {
+                std::memcpy(data, &zero, 1);
+            }
+            return 1;
+        }
+        case kMsg_PlayIdle:
+            StartCombatIdleAnim();
+            return 1;
+        case kMsg_ActivateAllWeaponCols: {
+            uint8_t on = 0;
+            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(&on, data, 1);
+            ActivateAllWeaponCollisions(on != 0);
+            return 1;
+        }
+        case kMsg_DeactivateAllWeaponCols:
+            ActivateAllWeaponCollisions(false);
+            return 1;
+        case kMsg_ActivateObjWeaponCols:
+        case kMsg_DeactivateObjWeaponCols: {
+            GameObjHandle object = kInvalidGameObjHandle;
+            if (data == nullptr || gpAPILogic == nullptr || gpAPILogic->GetMessageSize() < sizeof object) return 1;
+            std::memcpy(&object, data, sizeof object);
+            if (object != kInvalidGameObjHandle) ActivateObjWeaponCollisions(object, message == kMsg_ActivateObjWeaponCols);
+            return 1;
+        }
+        case kMsg_ForwardAnimEvent:
+            return HandleCombatRedirectionMessage(message, data);
         default:
             return 0;
     }
+}
+
+void BaseHeroVK::ActivateObjWeaponCollisions(GameObjHandle object, bool on) {
+    constexpr uint32_t kMaxChildren = 64;
+    bool grunted = false;
+    for (const PairedAnimatedObjectHelper& paired : maPairedHelpers) {
+        const GameObjHandle h = paired.GetPairedObject();
+        if (h == kInvalidGameObjHandle || (object != kInvalidGameObjHandle && h != object)) continue;
+        if (on && !grunted) TryPlayGrunt(49, 0), grunted = true;
+        PairedAnimatedObjectHelper::ActivateCombatCollisionsOnObj(h, on);
+        if (gpAPIGameObj == nullptr) continue;
+        GameObjHandle child = gpAPIGameObj->GetChild(h, nullptr);
+        for (uint32_t i = 0; child != kInvalidGameObjHandle && i < kMaxChildren; ++i) {
+            PairedAnimatedObjectHelper::ActivateCombatCollisionsOnObj(child, on);
+            child = gpAPIGameObj->GetSibling(child, nullptr);
+        }
+    }
+}
+
+void BaseHeroVK::ActivateAllWeaponCollisions(bool on) { ActivateObjWeaponCollisions(kInvalidGameObjHandle, on); }
+
+int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void* data) {
+    // {source, the forwarded engine message, its payload}; a shorter record is refused.
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    if (data == nullptr || size < sizeof(ForwardAnimEventData)) return 0;
+    ForwardAnimEventData forward;
+    std::memcpy(&forward, data, sizeof forward);
+    PairedAnimatedObjectHelper* paired = nullptr;
+    for (PairedAnimatedObjectHelper& p : maPairedHelpers) {
+        if (forward.hFrom != kInvalidGameObjHandle && p.GetPairedObject() == forward.hFrom) paired = &p;
+    }
+    if (paired == nullptr || forward.pData == nullptr) return 0;
+    const bool moving = maComboData[kComboSlot_Current].uiNode != 0;
+    switch (forward.uiMessage) {
+        case 0:  // its animation's end
+            if (moving) paired->OnAnimEnd(static_cast<AnimCueEnd_MsgData*>(forward.pData));
+            return 1;
+        case kMsg_AnimEvent: {
+            AnimEvent_MsgData event;
+            std::memcpy(&event, forward.pData, sizeof event);
+            return HandleCombatRedirectionAnimEvent(event, forward.hFrom) ? 1 : 0;
+        }
+        case 7: {  // its contact: a blow from the paired object's primitive
+            PhysicPrimCollision_MsgData contact;
+            std::memcpy(&contact, forward.pData, sizeof contact);
+            if (!moving || contact.hOther == mhSelf) return 1;
+            BUVector3 point(0.0f, 0.0f, 0.0f);
+            if (gpAPIPhysic != nullptr) gpAPIPhysic->ColPrimGetWorldPos(forward.hFrom, nullptr, contact.uiOwnPrimitiveId, point);
+            const bool any = mCombatFlow.bAnyPrimitive;
+            mCombatFlow.bAnyPrimitive = true;
+            HandleComboPhysPrimCol(&contact, point);
+            mCombatFlow.bAnyPrimitive = any;
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+bool BaseHeroVK::HandleCombatRedirectionAnimEvent(const AnimEvent_MsgData& event, GameObjHandle source) {
+    uint32_t message = 0;
+    switch (event.uiEventId) {
+        case 0x20FAE89Fu: message = kMsg_ActivateObjWeaponCols; break;
+        case 0x3AFB22C6u: message = kMsg_PairedObjectEvent; break;
+        case 0x5D582D69u: message = kMsg_DeactivateObjWeaponCols; break;
+        default: return false;
+    }
+    const GameObjHandle player = PlayerData::smPlayerSpecificData[UniverseManager::smuiControlledUniverse & 1].hHero;
+    HitPost(player, message, &source, sizeof source);
+    return true;
+}
+
+bool BaseHeroVK::IsInAttackSubtree(uint32_t state) const {
+    // The state machine is shallow: a few levels up reach the root.
+    constexpr uint32_t kMaxDepth = 8;
+    uint32_t s = state;
+    for (uint32_t i = 0; i < kMaxDepth && s < kHeroState_Count; ++i) {
+        s = ParentOf(s);
+        if (s == kHeroState_Attack) return true;
+    }
+    return false;
 }

@@ -791,6 +791,15 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
         case 0x2DEA9F42u:
             c.bLookAtTarget = false;
             return 1;
+        case 0xA00CAEC6u: {
+            // The kick's (or the throw on a target's) release: the held object flies at the
+            // target and is let go.
+            const uint32_t state = GetCurrentState(0);
+            if ((state != kHeroState_WebThrowKickObject && state != kHeroState_WebThrowOnTarget) || mbThrowReleased) return 1;
+            ThrowHeldObject();
+            PostWebGrabbed(0);
+            return 1;
+        }
         case 0xB724A341u:
             // A direct hit on the target, without a contact.
             if (mhCombatTarget == kInvalidGameObjHandle) return 1;

@@ -25,6 +25,7 @@ constexpr float kMovingSpeed = 0.05f;
 constexpr float kFriction = 1.0f;
 constexpr float kLinearDamping = 0.9f;
 constexpr uint32_t kCombatTargetType = 0;
+constexpr uint32_t kThrowTargetType = 3, kThrowTargetPriority = 3;
 constexpr uint32_t kOffHealth = 12;
 constexpr uint32_t kOffClass = 16;
 constexpr uint32_t kSoundResourceType = 12;
@@ -66,6 +67,7 @@ void DemoCombatDummy::Init() {
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
     mTargeting.RegisterTarget(mhSelf, kCombatTargetType, 0);
+    mTargeting.RegisterTarget(mhSelf, kThrowTargetType, kThrowTargetPriority);
     // Its feet grip the ground and its weight drags: a push slides it a few metres at most.
     if (gpAPIPhysic != nullptr) {
         PSPhysicParams params;
