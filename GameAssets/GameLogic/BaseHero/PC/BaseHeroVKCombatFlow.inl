@@ -52,6 +52,10 @@ public:
         bool bTargetAttached = false;
         GameObjHandle hRegisteredCombatObject = kInvalidGameObjHandle;
         bool bCombatObjectRegistered = false;
+        // The move's extra collision primitives (the specific set), by index.
+        static constexpr uint32_t kMaxSpecificPrims = 8;
+        uint32_t auiSpecificPrims[kMaxSpecificPrims] = {};
+        uint32_t uiSpecificPrimCount = 0;
         combatflow::ComboHitFX aHitFX[combatflow::kComboFXCapacity];
         uint32_t uiHitFXCount = 0;
     };
@@ -75,6 +79,13 @@ public:
     // The combat collisions of the paired objects and their children: all of them, or the
     // paired object `object` only; switching on plays the attack grunt.
     void ActivateAllWeaponCollisions(bool on);
+    // The specific set: taken from the parameter block named `crc` (its list at +12 of primitive
+    // name CRCs, each element's CRC at its +12; primitives the hero lacks left out), set up for
+    // combat, switched on all or by entry.
+    bool SetSpecificCombatCollisions(uint32_t crc);
+    void InitializeSpecificCombatCollisions();
+    void ActivateSpecificCombatCollision(uint32_t index);
+    bool IsSpecificCombatPrimitive(uint32_t primitive) const;
     void ActivateObjWeaponCollisions(GameObjHandle object, bool on);
     // A paired object's forwarded event: its weapon-collision events become the messages to the
     // controlled player (0x20FAE89F on, 0x5D582D69 off, 0x3AFB22C6 its paired-object event).
@@ -89,6 +100,9 @@ public:
     // The horizontal length of the root motion of the move's first animation (0 without one).
     float FirstComboStepLength(const CombatMoveArgs& move) const;
     float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);
+    // The current move's root-motion scale that ends its step `offset` short of the target
+    // (`current` when that is already greater than the wanted distance); applied and answered.
+    float ScaleComboMoveByAnimToConnect(bool fallCheck, float offset, float current);
     bool NeedComboFallCheck() const;
     // With a fall check: the hero's gravity near the ground (within 0.2 m), a strong pull higher.
     void ApplyComboGravity();

@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
@@ -79,6 +80,60 @@ void BaseHeroVK::ResetCombatCollisions(bool notify) {
     for (uint32_t i = 1; i <= 5; ++i) {
         if (maiPrimitives[i] >= 0) gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(maiPrimitives[i]), 1);
     }
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) {
+        gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, mCombatFlow.auiSpecificPrims[i], 1);
+    }
+}
+
+bool BaseHeroVK::SetSpecificCombatCollisions(uint32_t crc) {
+    constexpr uint32_t kBlockType = 21, kListAt = 12, kElementBytes = 16;
+    CombatFlowState& c = mCombatFlow;
+    c.uiSpecificPrimCount = 0;
+    if (gpAPIResource == nullptr || gpAPIPhysic == nullptr || crc == 0xFFFFFFFFu) return false;
+    const ResourceHandle r = gpAPIResource->FindResourceFromCRC(kBlockType, crc);
+    GLParamBlock* block = r != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(r) : nullptr;
+    if (block == nullptr) return false;
+    const camparams::Reader reader(block->GetData());
+    uint32_t count = 0;
+    reader.ArrayElement(kListAt, 0, kElementBytes, &count);
+    for (uint32_t i = 0; i < count && c.uiSpecificPrimCount < CombatFlowState::kMaxSpecificPrims; ++i) {
+        const uint32_t at = reader.ArrayElement(kListAt, i, kElementBytes, nullptr);
+        if (at == 0) break;
+        const int32_t prim = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, reader.U32(at + 12, 0xFFFFFFFFu));
+        if (prim >= 0) c.auiSpecificPrims[c.uiSpecificPrimCount++] = uint32_t(prim);
+    }
+    return true;
+}
+
+void BaseHeroVK::InitializeSpecificCombatCollisions() {
+    if (gpAPIPhysic == nullptr) return;
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) {
+        const uint32_t prim = mCombatFlow.auiSpecificPrims[i];
+        gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, prim, 16);
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, prim, 0x400040);
+        gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, prim, 0xFFFFFFFFu);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, prim, 0x4000);
+    }
+}
+
+void BaseHeroVK::ActivateSpecificCombatCollision(uint32_t index) {
+    if (gpAPIPhysic == nullptr || index >= mCombatFlow.uiSpecificPrimCount) return;
+    const uint32_t prim = mCombatFlow.auiSpecificPrims[index];
+    gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, prim, 1);
+    gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, prim, 1);
+    gpAPIPhysic->ColPrimNoCRFlagsEnvAdd(kGameObjHandle_Self, nullptr, prim, 0x2000001);
+}
+
+bool BaseHeroVK::TryActivateSpecificCombatCols() {
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) ActivateSpecificCombatCollision(i);
+    return mCombatFlow.uiSpecificPrimCount != 0;
+}
+
+bool BaseHeroVK::IsSpecificCombatPrimitive(uint32_t primitive) const {
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) {
+        if (mCombatFlow.auiSpecificPrims[i] == primitive) return true;
+    }
+    return false;
 }
 
 BXVector3 BaseHeroVK::GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const {
@@ -100,7 +155,7 @@ void BaseHeroVK::HandleComboPhysPrimCol(const void* data, const BUVector3& given
     if (c.bMoveActive && !c.bAnyPrimitive) {
         bool combatPrim = false;
         for (uint32_t i = 1; i <= 5; ++i) combatPrim = combatPrim || maiPrimitives[i] == int32_t(contact.uiOwnPrimitiveId);
-        if (!combatPrim) return;
+        if (!combatPrim && !IsSpecificCombatPrimitive(contact.uiOwnPrimitiveId)) return;
     } else if (!c.bMoveActive && !c.bAnyPrimitive) {
         return;
     }
@@ -535,6 +590,18 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         }
         case kMsg_ForwardAnimEvent:
             return HandleCombatRedirectionMessage(message, data);
+        case kMsg_InitSpecificCombatCols:
+            InitializeSpecificCombatCollisions();
+            return 1;
+        case kMsg_ActivateSpecificCombatCols:
+            TryActivateSpecificCombatCols();
+            return 1;
+        case kMsg_ScaleMoveToConnect: {
+            uint8_t fallCheck = 0;
+            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(&fallCheck, data, 1);
+            if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) ScaleComboMoveByAnimToConnect(fallCheck != 0, 0.0f, 0.0f);
+            return 1;
+        }
         default:
             return 0;
     }
