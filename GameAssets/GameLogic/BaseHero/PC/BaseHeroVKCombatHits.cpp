@@ -57,6 +57,13 @@ uint32_t HitGroupId(GameObjHandle h) {
 
 bool HitKilled(GameObjHandle h) { return h == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(h, nullptr); }
 
+// The first byte of a message's payload; 0 without one.
+uint8_t MessageByte(const void* data) {
+    uint8_t b = 0;
+    if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(&b, data, 1);
+    return b;
+}
+
 void HitPost(GameObjHandle h, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
     if (gpAPILogic == nullptr || h == kInvalidGameObjHandle) return;
     gpAPILogic->PostMessage(h, nullptr, message, data, size, kPostQueue_Auto);
@@ -571,12 +578,9 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         case kMsg_PlayIdle:
             StartCombatIdleAnim();
             return 1;
-        case kMsg_ActivateAllWeaponCols: {
-            uint8_t on = 0;
-            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(&on, data, 1);
-            ActivateAllWeaponCollisions(on != 0);
+        case kMsg_ActivateAllWeaponCols:
+            ActivateAllWeaponCollisions(MessageByte(data) != 0);
             return 1;
-        }
         case kMsg_DeactivateAllWeaponCols:
             ActivateAllWeaponCollisions(false);
             return 1;
@@ -596,12 +600,9 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         case kMsg_ActivateSpecificCombatCols:
             TryActivateSpecificCombatCols();
             return 1;
-        case kMsg_ScaleMoveToConnect: {
-            uint8_t fallCheck = 0;
-            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(&fallCheck, data, 1);
-            if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) ScaleComboMoveByAnimToConnect(fallCheck != 0, 0.0f, 0.0f);
+        case kMsg_ScaleMoveToConnect:
+            if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) ScaleComboMoveByAnimToConnect(MessageByte(data) != 0, 0.0f, 0.0f);
             return 1;
-        }
         default:
             return 0;
     }
