@@ -6,7 +6,9 @@
 // target searches' searcher; the hit-effect table holds what its block holds and no more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -361,6 +363,48 @@ TEST(HeroCombat, AForwardedEventIsTakenOnlyFromAPairedObjectWithAWholeRecord) {
             r.sb.Send(r.hero, kMsg_ForwardAnimEvent, b);
             r.Steps(2);
             EXPECT_EQ(r.Lines("kMsg_ActivateObjWeaponCols"), 0u) << r.sb.TraceText();
+        }
+    });
+}
+
+TEST(HeroCombat, ThePrimitiveSwitchEventsRecordNamesThePrimitivesItSwitchesOn) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        struct Case {
+            uint32_t first;              // the message's word (the record's first switch)
+            std::vector<uint32_t> more;  // the record's further switches
+            const char* line;
+        };
+        const Case cases[] = {
+            {1, {}, "window open 0x1\n"},
+            {0, {}, "window open 0x1f\n"},  // no record: all five
+            {1, {0, 1, 0, 1}, "window open 0x15\n"},
+            {0, {1}, "window open 0x2\n"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            // The animation's block: its size, two header words, then the switches.
+            std::vector<uint32_t> words = {0, 0, 0, c.first};
+            words.insert(words.end(), c.more.begin(), c.more.end());
+            words[0] = uint32_t(4 * words.size());
+            std::vector<uint8_t> block(4 * words.size());
+            std::memcpy(block.data(), words.data(), block.size());
+            if (c.first == 0 && c.more.empty()) block.clear();
+            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
+                return sandbox::Value::Int(int64_t(block.size()));
+            });
+            AnimEvent_MsgData event{};
+            event.uiEventId = 0x956D7134u;
+            event.uiData = c.first;
+            std::vector<uint8_t> b(sizeof event);
+            std::memcpy(b.data(), &event, sizeof event);
+            const std::string before = r.sb.TraceText();
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_PostAnimEvent, b);
+            r.Steps(1);
+            const std::string after = r.sb.TraceText().substr(before.size());
+            EXPECT_NE(after.find(c.line), std::string::npos) << after;
         }
     });
 }

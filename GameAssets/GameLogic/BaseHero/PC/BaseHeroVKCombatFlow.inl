@@ -74,6 +74,9 @@ public:
     void AcquireCombatTarget(uint32_t type, bool forced, uint32_t node);
     void AcquireNewCombatTarget(uint32_t type, float rangeA, float rangeB, uint32_t value, uint32_t groupMask);
     void TryFlushCombatTarget();
+    // The combat primitives (bit i: primitive i of the five) the primitive-switch event's record
+    // switches on.
+    uint32_t CombatCollisionSwitches(const AnimEvent_MsgData& event) const;
     // Whether `state` is a descendant of Attack (0).
     bool IsInAttackSubtree(uint32_t state) const;
     // The combat collisions of the paired objects and their children: all of them, or the

@@ -480,6 +480,18 @@ void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void* data, GameObjHandle) {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
+uint32_t BaseHeroVK::CombatCollisionSwitches(const AnimEvent_MsgData& event) const {
+    // The event's record holds five switches (words from +12, one per combat primitive): the
+    // message's word is the first, the animation's block the others. An event without a record
+    // switches on all five.
+    uint32_t words[4] = {};
+    const uint32_t more = HeroEventWords(&event, words, 4);
+    if (event.uiData == 0 && more == 0) return 0x1Fu;
+    uint32_t mask = event.uiData != 0 ? 1u : 0u;
+    for (uint32_t i = 0; i < more; ++i) mask |= words[i] != 0 ? 2u << i : 0u;
+    return mask;
+}
+
 int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
     switch (message) {
         case kMsg_HitResult: {
@@ -502,7 +514,7 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
             AnimEvent_MsgData event{};
             const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
             if (data != nullptr) std::memcpy(&event, data, size < sizeof event ? size : sizeof event);
-            if (event.uiEventId == kEvent_CombatCollisionsOn) ActivateCombatCollisions(event.uiData != 0 ? event.uiData : 0x1Fu);
+            if (event.uiEventId == kEvent_CombatCollisionsOn) ActivateCombatCollisions(CombatCollisionSwitches(event));
             return 0;
         }
         case kMsg_EnemyKilledFreezeFrame:
@@ -594,6 +606,15 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         }
         case kMsg_ForwardAnimEvent:
             return HandleCombatRedirectionMessage(message, data);
+        case kMsg_RushSequenceEnd:
+            for (PairedAnimatedObjectHelper& paired : maPairedHelpers) paired.Dispose();
+            return 1;
+        case kMsg_DisposePairedObject: {
+            uint32_t index = 0xFFFFFFFFu;
+            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= sizeof index) std::memcpy(&index, data, sizeof index);
+            if (index < 4) maPairedHelpers[index].Dispose();
+            return 1;
+        }
         case kMsg_InitSpecificCombatCols:
             InitializeSpecificCombatCollisions();
             return 1;
