@@ -143,8 +143,9 @@ bool RZHAnim::LoadEvents(LDChunk& sub, BUStream& stream) {
         GLParamBlock* pb = nullptr;
         if (gpParamBlockMgrPtr->Load(block, stream, false, false, pb) && pb) {
             mEvents[i].pBlock = pb;
-            if (pb->GetData() && pb->GetSize() >= 8) {
-                mEvents[i].uiFirstWord = RZReadLE32(static_cast<const uint8_t*>(pb->GetData()) + 4);
+            // The block's parameters follow its size word and two header words.
+            if (pb->GetData() && pb->GetSize() >= kEventParamsAt + 4) {
+                mEvents[i].uiFirstWord = RZReadLE32(static_cast<const uint8_t*>(pb->GetData()) + kEventParamsAt);
             }
         }
     }

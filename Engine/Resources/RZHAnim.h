@@ -31,7 +31,7 @@ struct RZAnimEvent {
     float fTime = 0.0f;
     uint32_t uiId = 0;
     uint32_t uiFlags = 0;          // bit 0: not sent while the playing cutscene is skipped
-    uint32_t uiFirstWord = 0;      // first data word of the parameter block (after its size), 0 without
+    uint32_t uiFirstWord = 0;      // first parameter of its block (after the 12-byte header), 0 without
     GLParamBlock* pBlock = nullptr;
 };
 
@@ -52,6 +52,8 @@ public:
     static constexpr uint32_t kMaxKeyBuffers = 1024;
     static constexpr uint32_t kMaxFrames = 1u << 20;
     static constexpr uint32_t kMaxEvents = 4096;
+    // The byte of an event's parameter block where its parameters begin.
+    static constexpr uint32_t kEventParamsAt = 12;
     enum : uint16_t {
         kFlag_Additive = 0x1,
         kFlag_RootMotion = 0x2,

@@ -413,7 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
             std::strcmp(info.szName, "NoSwingZone") != 0 && std::strcmp(info.szName, "DemoContextual") != 0 &&
             std::strcmp(info.szName, "DemoConfinedCrawl") != 0 && std::strcmp(info.szName, "DemoGrabber") != 0 &&
-            std::strcmp(info.szName, "DemoCombatRoute") != 0 && std::strcmp(info.szName, "ComboTrace") != 0 &&
+            std::strcmp(info.szName, "ComboTrace") != 0 &&
             std::strcmp(info.szName, "DemoSentry") != 0 && std::strcmp(info.szName, "DemoEnemy") != 0 &&
             std::strcmp(info.szName, "DemoSpawnPoint") != 0 && std::strcmp(info.szName, "DemoCombatDummy") != 0 &&
             std::strcmp(info.szName, "DemoDamageSurface") != 0) {

@@ -293,7 +293,7 @@ BlockContent HeroParamsBlock() {
 // chime is no voice line: a grunt drawn as the chime rang it at the hero, over the music.) "HeroFootsteps": DemoStep on
 // stone (surface 0) and sand (1), walking or not, no footstep effect. "HeroEffects": no ground
 // impacts or cue overrides; SparkBurst as the hurt effect, with DemoBeep, and as every effect of
-// the groups and effect events.
+// the groups and effect events; ComboSpark as the punches' hit effect.
 void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
     constexpr uint32_t kGruntTypes = 51, kGruntStride = 36;
@@ -335,6 +335,16 @@ void AddHeroVoiceBlocks(std::vector<tools::PakParamEntry>& entries) {
         effects.U32(at + 28, g == 0 ? tools::kHeroChestCRC : kNone);
     }
     for (uint32_t at = 144; at <= 164; at += 4) effects.U32(at, spark);
+    // The punches' hit effects: ComboSpark (area HeroCombat) for nodes 1 to 3, variant 0; an
+    // argument array at 168, its table right after it.
+    constexpr uint32_t kHitFXAt = 168, kHitFXTable = 172, kHitFXStride = 24, kHitFXNodes = 3;
+    effects.U16(kHitFXAt, kHitFXTable - kHitFXAt);
+    effects.U16(kHitFXAt + 2, kHitFXNodes);
+    effects.U32(kHitFXTable, kHitFXStride);
+    for (uint32_t n = 0; n < kHitFXNodes; ++n) {
+        const size_t at = kHitFXTable + size_t(n) * kHitFXStride;
+        effects.U32(at + 12, n + 1), effects.U32(at + 16, tools::PakCrc("ComboSpark")), effects.U32(at + 20, 0);
+    }
     entries.push_back(effects.Entry(tools::PakCrc("HeroEffects")));
 }
 

@@ -6,6 +6,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace herocombatarea {
@@ -70,6 +71,8 @@ void AddHeroCombatObjects(std::vector<tools::PakGameObj>& objects, std::vector<t
     objects.push_back(Dummy("DummyA", kDummyAZ, 0.0f, kDummyAHealth));
     objects.push_back(Dummy("DummyB", kDummyBZ, 0.0f, kDummyBHealth));
     objects.push_back(Dummy("DummyC", kDummyCZ, 0.0f, 100));
+    // The hero's hit effect on them (its effects block names it): a short burst of sparks.
+    objects.push_back(arenafx::SparkEmitter("ComboSpark"));
 }
 
 }  // namespace herocombatarea

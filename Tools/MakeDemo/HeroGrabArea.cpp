@@ -35,7 +35,7 @@ void AddHeroGrabYard(tools::ColMapData& map) {
 void AddHeroGrabObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     const arena::Area& a = GrabArea();
     classes.push_back(tools::LogicResource("DemoThrowable"));
-    classes.push_back(tools::LogicResource("DemoCombatRoute"));
+    classes.push_back(tools::LogicResource("DemoCombatDummy"));
     // The swing point the web climb hangs from (a marker: the climb needs only a point outside
     // every no-swing zone).
     objects.push_back(scenedemo::CrateModel("GrabSwingPoint", a.startX, kSwingPointHeight, a.startZ + kSwingPointZ));
@@ -43,17 +43,12 @@ void AddHeroGrabObjects(std::vector<tools::PakGameObj>& objects, std::vector<too
     crate.F32(12, kCrateMass);
     objects.push_back(GrabLogic(scenedemo::PhysicCrateModel("GrabCrate", a.startX, 0.5f, a.startZ + kCrateZ),
                                 "DemoThrowable", crate.Bytes(), 0xFFFFFFFFu));
-    objects.push_back(scenedemo::CrateModel("GrabDummy", a.startX, 0.5f, a.startZ + kDummyZ));
-    tools::ParamBlockBuilder route(36);
-    route.U32(12, tools::PakCrc("GrabDummy"));
-    route.U32(16, tools::PakCrc("GrabCrate"));
-    for (uint32_t at : {20u, 24u, 28u}) route.U32(at, 0xFFFFFFFFu);
-    route.F32(32, 12.0f);
-    tools::PakGameObj o;
-    o.name = "GrabRoute";
-    o.position[0] = a.startX;
-    o.position[2] = a.startZ - 2.0f;
-    objects.push_back(GrabLogic(o, "DemoCombatRoute", route.Bytes(), 0xFFFFFFFFu));
+    // The throw target: a training dummy (an enemy stand-in, a target of the web throw).
+    tools::ParamBlockBuilder dummy(20);
+    dummy.U32(12, 100);
+    dummy.U32(16, 4);
+    objects.push_back(GrabLogic(scenedemo::CrateModel("GrabDummy", a.startX, 0.5f, a.startZ + kDummyZ), "DemoCombatDummy",
+                                dummy.Bytes(), 0xFFFFFFFFu));
 }
 
 const std::vector<std::pair<uint32_t, float>>& HeroGrabTuning() {

@@ -1,7 +1,7 @@
 // The game ROM's grab yard (area HeroGrab): its ground, a swing point marked 12 m above the
 // yard for the web climb, the physics crate GrabCrate 8 m ahead of the start (a DemoThrowable,
-// 20 kg), the throw target GrabDummy 10 m beyond it (within the kick's 20 m reach), the hero's combat route (DemoCombatRoute)
-// naming them, and the general tuning block's web-action floats.
+// 20 kg), the throw target GrabDummy 10 m beyond it (within the kick's 20 m reach; a
+// DemoCombatDummy on a crate without physics) and the general tuning block's web-action floats.
 #pragma once
 
 #include <cstdint>

@@ -301,12 +301,16 @@ const std::vector<Route>& Routes() {
         {"hero-combat",
          "The hero's combos (area HeroCombat): north to 1.5 m from DummyA, three punches (Y, the attack)\n"
          "0.3 s apart, 3 s standing; round the knocked-back dummy east, north, west and north to 1.5 m\n"
-         "from DummyB (each leg from standing), two combos of three punches (the first kills it).",
+         "from DummyB (each leg from standing), two combos of three punches (the first kills it); west\n"
+         "onto the ramp, north up it onto the platform, east to its middle and north to 1 m from its far\n"
+         "edge, one combo towards DummyC below (the steps stop short of the edge).",
          {{10, 3.5f, 0.0f, kOwn},
-          {190, 1.6f, 90.0f, kOwn}, {250, 7.0f, 0.0f, kOwn}, {360, 1.6f, -90.0f, kOwn}, {420, 2.0f, 0.0f, kOwn}},
+          {190, 1.6f, 90.0f, kOwn}, {250, 7.0f, 0.0f, kOwn}, {360, 1.6f, -90.0f, kOwn}, {420, 2.0f, 0.0f, kOwn},
+          {620, 4.0f, -90.0f, kOwn}, {680, 14.0f, 0.0f, kOwn}, {820, 4.0f, 90.0f, kOwn}, {880, 1.9f, 0.0f, kOwn}},
          {{60, "y", 2}, {69, "y", 2}, {78, "y", 2},
-          {480, "y", 2}, {489, "y", 2}, {498, "y", 2}, {560, "y", 2}, {569, "y", 2}, {578, "y", 2}},
-         640},
+          {480, "y", 2}, {489, "y", 2}, {498, "y", 2}, {560, "y", 2}, {569, "y", 2}, {578, "y", 2},
+          {940, "y", 2}, {949, "y", 2}, {958, "y", 2}},
+         1060},
     };
     return routes;
 }

@@ -87,7 +87,6 @@ RegistryEntry sClasses[] = {
     {"DemoConfinedCrawl", &GLInstanciateDemoConfinedCrawl, {kNoCRC}, {false}},
     {"DemoHitPost", &GLInstanciateDemoHitPost, {kNoCRC}, {false}},
     {"DemoGrabber", &GLInstanciateDemoGrabber, {kNoCRC}, {false}},
-    {"DemoCombatRoute", &GLInstanciateDemoCombatRoute, {kNoCRC}, {false}},
     {"DemoThrowable", &GLInstanciateDemoThrowable, {kNoCRC}, {false}},
     {"DemoSentry", &GLInstanciateDemoSentry, {kNoCRC}, {false}},
     {"DemoEnemy", &GLInstanciateDemoEnemy, {kNoCRC}, {false}},

@@ -257,7 +257,6 @@ BaseObject* GLInstanciateDemoConfinedCrawl(void* paramData, uint32_t* out1, uint
 BaseObject* GLInstanciateDemoHitPost(void* paramData, uint32_t* out1, uint32_t* out2);
 // A stand-in grabber that takes the hero over (until the grabbing enemies exist).
 BaseObject* GLInstanciateDemoGrabber(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoCombatRoute(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoThrowable(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSentry(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoEnemy(void* paramData, uint32_t* out1, uint32_t* out2);

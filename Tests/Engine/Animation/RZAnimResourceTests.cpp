@@ -304,7 +304,10 @@ TEST(RZHAnim, EventParameterBlocksReachTheAnimationFacade) {
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(animtest::LoadStreamed(*a, tools::AnimStreamedChunk(clip)));
         ASSERT_EQ(a->GetEventCount(), 3u);
-        EXPECT_EQ(a->GetEvents()[0].uiFirstWord, 0u) << "the first word after the size word: a header word";
+        // The message's word is the first parameter, after the block's size and two header words.
+        EXPECT_EQ(a->GetEvents()[0].uiFirstWord, 7u);
+        EXPECT_EQ(a->GetEvents()[1].uiFirstWord, 0u) << "no block";
+        EXPECT_EQ(a->GetEvents()[2].uiFirstWord, 9u);
         EXPECT_EQ(a->GetEvents()[1].pBlock, nullptr);
         struct Case {
             const char* name;

@@ -1,14 +1,16 @@
 // The game ROM's combat demo (area HeroCombat, input hero-combat.txt): three punches on DummyA.
 // Each move (nodes 1, 2, 3) lands exactly one hit on the dummy before the next move starts, its
-// health falls to 90, 80 and 60; the jabs push it less than 0.6 m, the finisher knocks it 2 m or
+// health falls to 90, 80 and 60, its result starts the node's spark effect; the jabs push it less than 0.6 m, the finisher knocks it 2 m or
 // more along the hero's forward (+Z) within 1 s under a freeze frame (the time scale 0.100 within
 // 2 frames of the hit, back at 1.000 within 0.3 s). The combo counter (upper screen) is blank
 // before the first hit, shows a number after the second and another after the third, and is
 // blank again when it times out 2 s (game time) after the last hit. DummyB (health 30) dies at the
 // next combo's finisher: the kill freeze starts and its request is removed again. Every hit is heard: the
-// dummy's thud starts within its line's frame in the WAV (over the level's steady tone).
+// dummy's thud starts within its line's frame in the WAV (over the level's steady tone). Last, a
+// combo on the platform 1 m from its edge (DummyC below): the steps stop short of the edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/FootstepOnsets.h"
+#include "Tests/GameAssets/DemoRun/HeroRun.h"
 
 namespace {
 
@@ -91,7 +94,7 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 620), "--log",
+                                                        "--frames", std::to_string(offset + 1000), "--log",
                                                         "heroframe,combat,timescale,gamehud", "--wav", wav},
                                                        dir.Path() + "/png", kCombatPngEvery),
                                  err));
@@ -118,6 +121,13 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
         }
         EXPECT_EQ(count, 1);
         ASSERT_GE(hits[n - 1], 0);
+        // The punch's event switches on the primitive its data word names (1: the right hand's).
+        const int open = FindLine(lines, " window open ", size_t(move));
+        ASSERT_GT(open, move);
+        EXPECT_NE(lines[size_t(open)].text.find(" window open 0x1"), std::string::npos) << lines[size_t(open)].text;
+        EXPECT_EQ(lines[size_t(open)].text.find(" window open 0x1f"), std::string::npos) << lines[size_t(open)].text;
+        // Its result comes back to the hero with the node's hit effect.
+        EXPECT_GT(FindLine(lines, "result DummyA kind 1 node " + std::to_string(n) + " fx ComboSpark", size_t(move)), move);
         from = end;
     }
     // The push of each blow: the dummy's z from its hit to the next hit (or 1 s after the last).
@@ -172,6 +182,28 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
     ASSERT_GT(freezeKill, killed);
     EXPECT_LE(lines[size_t(freezeKill)].frame - lines[size_t(killed)].frame, 1);
     EXPECT_GT(FindLine(lines, "request 0xF0F0F0F0 removed", size_t(freezeKill)), freezeKill);
+    // The ledge: the last combo starts on the platform (1.5 m up) within 1.3 m of its far edge
+    // (z 34 from the area's start at z 0); until the hero stands again its steps never take it
+    // past 0.75 m short of the edge (0.1 m spare) nor off the platform.
+    int ledgeMove = -1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].text.find(" move node 1 ") != std::string::npos) ledgeMove = int(i);
+    }
+    ASSERT_GT(ledgeMove, killed);
+    const int ledgeFrame = lines[size_t(ledgeMove)].frame;
+    int heroLines = 0;
+    float startZ = 0.0f, maxZ = -1.0f, minY = 10.0f;
+    for (const CombatLine& l : lines) {
+        demorun::HeroFrameLine h;
+        if (l.frame < ledgeFrame || l.frame > ledgeFrame + 45 || !demorun::ParseHeroFrameLine(l.text, h)) continue;
+        if (heroLines++ == 0) startZ = h.pos[2];
+        maxZ = std::max(maxZ, h.pos[2]);
+        minY = std::min(minY, h.pos[1]);
+    }
+    ASSERT_GT(heroLines, 40);
+    EXPECT_GE(startZ, 34.0f - 1.3f) << "near enough that the combo's steps would pass the edge";
+    EXPECT_LE(maxZ, 34.0f - 0.75f + 0.1f);
+    EXPECT_GT(minY, 1.4f) << "on the platform";
     // Every hit heard: the dummy's thud starts within the hit line's frame over the level's
     // steady tone.
     std::set<int> blows;

@@ -95,8 +95,8 @@ TEST(GLGetLogicFn, TheGameClassesComeFirstInTheirOrderThenTheDemoClasses) {
     EXPECT_FALSE(GLLogicClassAt(GLLogicClassCount(), &past));
 }
 
-TEST(GLGetLogicFn, TheHerosCombatRouteAndThrowableAreStandInsAfterTheGameClasses) {
-    for (const char* name : {"DemoCombatRoute", "DemoThrowable"}) {
+TEST(GLGetLogicFn, TheHerosThrowableIsAStandInAfterTheGameClasses) {
+    for (const char* name : {"DemoThrowable"}) {
         SCOPED_TRACE(name);
         bool listed = false;
         for (uint32_t i = kGameLogicClassCount; i < GLLogicClassCount(); ++i) {

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/WebActionMath.h"
-#include "GameAssets/GameLogic/BaseHero/PC/DemoCombatRoute.h"
 #include "GameAssets/GameLogic/Main/Helper/PositionHelper.h"
 
 namespace {
@@ -209,13 +208,13 @@ TEST(WebActionMath, ThrowRecordBytes) {
     EXPECT_EQ(bytes[36], 0);
 }
 
-TEST(WebActionMath, CombatRoutePicksTheNearestGrabbableAhead) {
+TEST(WebActionMath, TheWebGrabPicksTheNearestGrabbableAhead) {
     const BXVector3 hero, front(0.0f, 0.0f, 1.0f);
     const BXVector3 positions[4] = {BXVector3(0.0f, 0.5f, 8.0f), BXVector3(0.0f, 0.5f, -3.0f), BXVector3(6.0f, 0.5f, 2.0f),
                                     BXVector3(0.5f, 0.5f, 13.0f)};
-    EXPECT_EQ(DemoCombatRoute::PickGrabCandidate(hero, front, positions, 4, 12.0f), 0);   // behind, wide and far skipped
-    EXPECT_EQ(DemoCombatRoute::PickGrabCandidate(hero, front, positions + 1, 3, 12.0f), -1);
-    EXPECT_EQ(DemoCombatRoute::PickGrabCandidate(hero, front, positions + 1, 3, 14.0f), 2);
+    EXPECT_EQ(webactions::PickGrabCandidate(hero, front, positions, 4, 12.0f), 0);   // behind, wide and far skipped
+    EXPECT_EQ(webactions::PickGrabCandidate(hero, front, positions + 1, 3, 12.0f), -1);
+    EXPECT_EQ(webactions::PickGrabCandidate(hero, front, positions + 1, 3, 14.0f), 2);
 }
 
 }  // namespace

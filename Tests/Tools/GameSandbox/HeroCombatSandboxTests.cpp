@@ -3,19 +3,25 @@
 // the move's damage lands in the hit record's damage word and its node comes back as the
 // result's tag; every result counts one hit on the combo meter; a wall between stops the blow; a
 // killed combo camera is never registered; a kill asks for the kill freeze; the hero is the
-// target searches' searcher.
+// target searches' searcher; the hit-effect table holds what its block holds and no more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoCombatDummy.h"
@@ -44,6 +50,7 @@ public:
     static constexpr uint32_t kTestMsg_PickCamera = 0x7E570003u;
     static constexpr uint32_t kTestMsg_LoadMoves = 0x7E570004u;
     static constexpr uint32_t kTestMsg_SwingContact = 0x7E570005u;
+    static constexpr uint32_t kTestMsg_LoadHitFX = 0x7E570006u;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -77,6 +84,12 @@ public:
                 HandleSwingPhysPrimCol(c);
                 return 1;
             }
+            case kTestMsg_LoadHitFX: {
+                const uint8_t* block = nullptr;
+                std::memcpy(&block, data, sizeof block);
+                LoadComboHitFX(block);
+                return 1;
+            }
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -85,6 +98,7 @@ public:
         }
     }
     const HitData& Hit() const { return mHit; }
+    GameObjHandle HitFX(uint32_t node) const { return GetComboHitCombatFX(node); }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
 
@@ -296,6 +310,154 @@ TEST(HeroCombat, AKillAsksForTheKillFreezeAndAKilledCameraIsSkipped) {
         std::vector<uint8_t> dead = {0};
         r.sb.SendQuery(r.dummyB, kMsg_IsDead, &dead);
         EXPECT_EQ(dead[0], 1);
+    });
+}
+
+TEST(HeroCombat, TheStateQueriesAnswerByTheHerosState) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        struct Case {
+            uint32_t state;
+            uint32_t message;
+            uint8_t answer;
+        };
+        const Case cases[] = {
+            {kHeroState_Combo, kMsg_IsInComboState, 1},     {kHeroState_Combo, kMsg_IsInCombatState, 1},
+            {kHeroState_Combo, kMsg_IsInWebStrike, 0},      {kHeroState_Idle, kMsg_IsInComboState, 0},
+            {kHeroState_Idle, kMsg_IsInCombatState, 0},     {kHeroState_WebStrikeOutro, kMsg_IsInWebStrikeChain, 1},
+            {kHeroState_WebStrikeOutro, kMsg_IsInWebStrike, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.state << " " << std::hex << c.message);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, SetState(c.state));
+            r.sb.Step();
+            ASSERT_EQ(r.H().GetCurrentState(0), c.state);
+            std::vector<uint8_t> answer = {7};
+            r.sb.SendQuery(r.hero, c.message, &answer);
+            EXPECT_EQ(answer[0], c.answer);
+        }
+        // Outside AerialAttackOutro the aerial outro flag stays as it is.
+        std::vector<uint8_t> flag = {1};
+        r.sb.SendQuery(r.hero, kMsg_ClearAerialOutroFlag, &flag);
+        EXPECT_EQ(flag[0], 1);
+    });
+}
+
+TEST(HeroCombat, AForwardedEventIsTakenOnlyFromAPairedObjectWithAWholeRecord) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        AnimEvent_MsgData event{};
+        event.uiEventId = 0x20FAE89Fu;  // a paired object's weapon collisions on
+        struct Case {
+            const char* name;
+            size_t bytes;
+        };
+        for (const Case& c : {Case{"the dummy is no paired object", sizeof(ForwardAnimEventData)}, Case{"a short record", 8}}) {
+            SCOPED_TRACE(c.name);
+            const ForwardAnimEventData forward{r.sb.Handle(r.dummyA), kMsg_AnimEvent, &event};
+            std::vector<uint8_t> b(sizeof forward);
+            std::memcpy(b.data(), &forward, sizeof forward);
+            b.resize(c.bytes);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_ForwardAnimEvent, b);
+            r.Steps(2);
+            EXPECT_EQ(r.Lines("kMsg_ActivateObjWeaponCols"), 0u) << r.sb.TraceText();
+        }
+    });
+}
+
+TEST(HeroCombat, ThePrimitiveSwitchEventsRecordNamesThePrimitivesItSwitchesOn) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        struct Case {
+            uint32_t first;              // the message's word (the record's first switch)
+            std::vector<uint32_t> more;  // the record's further switches
+            const char* line;
+        };
+        const Case cases[] = {
+            {1, {}, "window open 0x1\n"},
+            {0, {}, "window open 0x1f\n"},  // no record: all five
+            {1, {0, 1, 0, 1}, "window open 0x15\n"},
+            {0, {1}, "window open 0x2\n"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            // The animation's block: its size, two header words, then the switches.
+            std::vector<uint32_t> words = {0, 0, 0, c.first};
+            words.insert(words.end(), c.more.begin(), c.more.end());
+            words[0] = uint32_t(4 * words.size());
+            std::vector<uint8_t> block(4 * words.size());
+            std::memcpy(block.data(), words.data(), block.size());
+            if (c.first == 0 && c.more.empty()) block.clear();
+            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
+                return sandbox::Value::Int(int64_t(block.size()));
+            });
+            AnimEvent_MsgData event{};
+            event.uiEventId = 0x956D7134u;
+            event.uiData = c.first;
+            std::vector<uint8_t> b(sizeof event);
+            std::memcpy(b.data(), &event, sizeof event);
+            const std::string before = r.sb.TraceText();
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_PostAnimEvent, b);
+            r.Steps(1);
+            const std::string after = r.sb.TraceText().substr(before.size());
+            EXPECT_NE(after.find(c.line), std::string::npos) << after;
+        }
+    });
+}
+
+// An effects block whose hit-effect array (at 168) holds `entries` {node, effect name} (variant
+// 0); `count` is the array's count, `tableOffset` its self-relative offset.
+std::vector<uint8_t> HitFXBlock(const std::vector<std::pair<uint32_t, const char*>>& entries, uint32_t count,
+                                uint16_t tableOffset = 4) {
+    tools::ParamBlockBuilder b(172);
+    b.U16(168, tableOffset);
+    b.U16(170, uint16_t(count));
+    b.U32(172, 24);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        b.U32(172 + 24 * i + 12, entries[i].first);
+        b.U32(172 + 24 * i + 16, BUCRCGenerate(entries[i].second));
+        b.U32(172 + 24 * i + 20, 0);
+    }
+    return tools::WithSizeWord(b.Bytes());
+}
+
+TEST(HeroCombat, TheHitEffectTableHoldsItsBlocksEntriesAndNoMore) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        const sandbox::Obj sparkA = r.sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "SparkA"});
+        const sandbox::Obj sparkB = r.sb.Spawn("SandboxEcho", {}, {.package = 6, .name = "SparkB"});
+        r.sb.Step();
+        const GameObjHandle a = r.sb.Handle(sparkA), b = r.sb.Handle(sparkB), none = kInvalidGameObjHandle;
+        struct Case {
+            const char* name;
+            std::vector<uint8_t> block;
+            GameObjHandle expect[5];  // nodes 1 to 5
+            uint32_t lines;           // lines telling of the table or an entry outside the block
+        };
+        const Case cases[] = {
+            {"five entries", HitFXBlock({{1, "SparkA"}, {2, "SparkA"}, {3, "SparkB"}, {4, "SparkB"}, {5, "SparkA"}}, 5),
+             {a, a, b, b, a}, 0},
+            // After the five: the three of the shorter block, nothing of the earlier beyond them.
+            {"three entries", HitFXBlock({{1, "SparkB"}, {2, "SparkA"}, {3, "SparkA"}}, 3), {b, a, a, none, none}, 0},
+            {"count past the block", HitFXBlock({{1, "SparkA"}, {2, "SparkB"}}, 4), {a, b, none, none, none}, 1},
+            {"table outside the block", HitFXBlock({{1, "SparkA"}}, 1, 400), {none, none, none, none, none}, 1},
+        };
+        uint32_t lines = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const uint8_t* at = c.block.data();
+            std::vector<uint8_t> ref(sizeof at);
+            std::memcpy(ref.data(), &at, sizeof at);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_LoadHitFX, ref);
+            for (uint32_t node = 1; node <= 5; ++node) EXPECT_EQ(r.H().HitFX(node), c.expect[node - 1]) << node;
+            lines += c.lines;
+            EXPECT_EQ(r.Lines("hit effects:"), lines) << r.sb.TraceText();
+        }
     });
 }
 

@@ -892,13 +892,13 @@ TEST(HeroFx, TheComboMoveEndEventCountsAndTellsTheHero) {
 // ---------------------------------------------------------------------------------------------
 // Effect groups, event words, motion trails and the visual target
 
-// An animation event's parameter block as the animation hands it out: its size, the message's
-// word, then the further words.
+// An animation event's parameter block as the animation hands it out: its size, two header
+// words, the message's word, then the further words.
 void HeroFxAnswerEventBlock(sandbox::LogicSandbox& sb, std::vector<uint32_t> words) {
-    std::vector<uint8_t> block(4 * (words.size() + 1));
+    std::vector<uint8_t> block(4 * (words.size() + 3));
     const uint32_t size = uint32_t(block.size());
     std::memcpy(block.data(), &size, 4);
-    std::memcpy(block.data() + 4, words.data(), 4 * words.size());
+    std::memcpy(block.data() + 12, words.data(), 4 * words.size());
     sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& c) -> std::optional<sandbox::Value> {
         std::memcpy(const_cast<void*>(c.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(c.values[4].i)));
         return sandbox::Value::Int(int64_t(block.size()));

@@ -47,10 +47,11 @@ std::vector<float> HeroAnimTimes(float duration, uint32_t step) {
     return t;
 }
 
-AnimClip HeroClipWithEvent(AnimClip clip, const char* name, float time) {
+AnimClip HeroClipWithEvent(AnimClip clip, const char* name, float time, uint32_t id) {
     AnimClipEvent e;
     e.time = time;
     e.name = name;
+    e.id = id;
     clip.events.push_back(e);
     return clip;
 }

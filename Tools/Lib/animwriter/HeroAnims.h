@@ -114,8 +114,8 @@ AnimClip HeroBlendClip(const std::string& name, float duration, std::initializer
     return clip;
 }
 
-// The clip with an animation event `name` at `time` seconds added.
-AnimClip HeroClipWithEvent(AnimClip clip, const char* name, float time);
+// The clip with an animation event `name` at `time` seconds added (its id the name's CRC, or `id`).
+AnimClip HeroClipWithEvent(AnimClip clip, const char* name, float time, uint32_t id = 0);
 
 // The groups (the jumps' are in HeroJumpAnims.h, the hurts' and the death's in HeroHurtAnims.h).
 std::vector<AnimClip> HeroIdleClips();

@@ -60,7 +60,7 @@ std::vector<AnimClip> HeroGrabClips() {
         HeroGrabClip("HeroGrabThrow", 0.4f, kHGPull, kHGReach),
         HeroGrabClip("HeroGrabThrowOut", 0.4f, kHGReach, kHGStand),
         HeroGrabClip("HeroKickIn", 0.4f, kHGHold, kHGWindUp),
-        HeroClipWithEvent(HeroGrabClip("HeroKick", 0.4f, kHGWindUp, kHGKick), kHeroKickThrowEvent, 0.2f),
+        HeroClipWithEvent(HeroGrabClip("HeroKick", 0.4f, kHGWindUp, kHGKick), kHeroKickThrowEvent, 0.2f, kHeroKickThrowEventId),
         HeroGrabClip("HeroKickOut", 0.4f, kHGKick, kHGStand),
         HeroGrabClip("HeroThrowAim", 0.4f, kHGHold, kHGReach),
     };

@@ -2,8 +2,8 @@
 // of the walker and the cues the hero finds them by (slots 3, 6, 43 and 138 to 154 of its
 // animation table). The web climb (1.0 s) carries 3 m of root motion up on the pelvis and the
 // rope event ("StartWebRope") at 0.1 s; the grab body carries the rope event at 0.15 s (its end
-// ends the pull when the hero's tree has no grab nodes); the kick carries the throw event
-// ("KickThrow") at 0.2 s.
+// ends the pull when the hero's tree has no grab nodes); the kick carries the combat event that
+// throws the held object (0xA00CAEC6, named "KickThrow") at 0.2 s.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,7 @@ constexpr HeroAnimSlot kHeroSlot_TargetOut{152, 0xC0D4E67Du};
 constexpr HeroAnimSlot kHeroSlot_TargetLeft{153, 0xC95CAC33u};
 constexpr HeroAnimSlot kHeroSlot_TargetRight{154, 0x8034330Eu};
 inline constexpr const char* kHeroKickThrowEvent = "KickThrow";
+constexpr uint32_t kHeroKickThrowEventId = 0xA00CAEC6u;
 constexpr float kHeroWebClimbLength = 1.0f;
 constexpr float kHeroWebClimbRise = 3.0f;
 

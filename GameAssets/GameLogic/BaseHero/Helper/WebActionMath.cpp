@@ -175,4 +175,20 @@ bool ThrowRecord::Read(const void* data, size_t size, ThrowRecord& r) {
     return true;
 }
 
+int32_t PickGrabCandidate(const BXVector3& hero, const BXVector3& front, const BXVector3* positions, uint32_t count,
+                          float range) {
+    constexpr float kAheadCos = 0.5f;  // 60°
+    int32_t best = -1;
+    float bestDistance = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        BXVector3 d = positions[i] - hero;
+        d.y = 0.0f;
+        const float distance = d.Length();
+        if (!(distance <= range)) continue;
+        if (distance > 1e-6f && (d.x * front.x + d.z * front.z) / distance < kAheadCos) continue;
+        if (best < 0 || distance < bestDistance) best = int32_t(i), bestDistance = distance;
+    }
+    return best;
+}
+
 }  // namespace webactions

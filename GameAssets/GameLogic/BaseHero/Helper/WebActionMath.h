@@ -92,4 +92,10 @@ struct ThrowRecord {
     static bool Read(const void* data, size_t size, ThrowRecord& out);
 };
 
+// The web grab's pick: the nearest of `count` candidates at `positions` within `range` of `hero`
+// (flattened) whose flattened direction lies within 60° of `front` (one at the hero's own
+// position counts); -1 for none.
+int32_t PickGrabCandidate(const BXVector3& hero, const BXVector3& front, const BXVector3* positions, uint32_t count,
+                          float range);
+
 }  // namespace webactions

@@ -34,8 +34,6 @@ void BaseHeroVK::HandleMainAbilityFullyCharged() {}
 GameObjHandle BaseHeroVK::GetWebShotReference() { return kInvalidGameObjHandle; }
 bool BaseHeroVK::AimAndThrowWebShot() { return false; }
 bool BaseHeroVK::GetShootProjectile() { return false; }
-int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void*) { return 0; }
-bool BaseHeroVK::TryActivateSpecificCombatCols() { return false; }
 void BaseHeroVK::InitCostumeData(const void*) {}
 void BaseHeroVK::DeinitWebshotData() {}
 void BaseHeroVK::SpecificPreEnter(uint32_t) {}

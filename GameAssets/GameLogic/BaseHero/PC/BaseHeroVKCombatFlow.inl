@@ -46,6 +46,16 @@ public:
         float fDeathFreezeCameraTime = 0.0f;
         float fDeathFreezeCameraValue = 0.0f;
         ComboHelperBattleData battle;
+        // The target attached to the hero as a child (grabs) and the object registered by
+        // kMsg_RegisterCombatObject; -1 none.
+        GameObjHandle hAttachedTarget = kInvalidGameObjHandle;
+        bool bTargetAttached = false;
+        GameObjHandle hRegisteredCombatObject = kInvalidGameObjHandle;
+        bool bCombatObjectRegistered = false;
+        // The move's extra collision primitives (the specific set), by index.
+        static constexpr uint32_t kMaxSpecificPrims = 8;
+        uint32_t auiSpecificPrims[kMaxSpecificPrims] = {};
+        uint32_t uiSpecificPrimCount = 0;
         combatflow::ComboHitFX aHitFX[combatflow::kComboFXCapacity];
         uint32_t uiHitFXCount = 0;
     };
@@ -64,6 +74,25 @@ public:
     void AcquireCombatTarget(uint32_t type, bool forced, uint32_t node);
     void AcquireNewCombatTarget(uint32_t type, float rangeA, float rangeB, uint32_t value, uint32_t groupMask);
     void TryFlushCombatTarget();
+    // The combat primitives (bit i: primitive i of the five) the primitive-switch event's record
+    // switches on.
+    uint32_t CombatCollisionSwitches(const AnimEvent_MsgData& event) const;
+    // Whether `state` is a descendant of Attack (0).
+    bool IsInAttackSubtree(uint32_t state) const;
+    // The combat collisions of the paired objects and their children: all of them, or the
+    // paired object `object` only; switching on plays the attack grunt.
+    void ActivateAllWeaponCollisions(bool on);
+    // The specific set: taken from the parameter block named `crc` (its list at +12 of primitive
+    // name CRCs, each element's CRC at its +12; primitives the hero lacks left out), set up for
+    // combat, switched on all or by entry.
+    bool SetSpecificCombatCollisions(uint32_t crc);
+    void InitializeSpecificCombatCollisions();
+    void ActivateSpecificCombatCollision(uint32_t index);
+    bool IsSpecificCombatPrimitive(uint32_t primitive) const;
+    void ActivateObjWeaponCollisions(GameObjHandle object, bool on);
+    // A paired object's forwarded event: its weapon-collision events become the messages to the
+    // controlled player (0x20FAE89F on, 0x5D582D69 off, 0x3AFB22C6 its paired-object event).
+    bool HandleCombatRedirectionAnimEvent(const AnimEvent_MsgData& event, GameObjHandle source);
     float GetDistanceToOptimalTarget(GameObjHandle target, bool squared, bool horizontal) const;
     uint32_t RetrieveEnemyDirectionType(GameObjHandle target, bool aheadOffset) const;
     uint32_t RetrieveEnemyHeightType(GameObjHandle target) const;
@@ -74,6 +103,9 @@ public:
     // The horizontal length of the root motion of the move's first animation (0 without one).
     float FirstComboStepLength(const CombatMoveArgs& move) const;
     float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);
+    // The current move's root-motion scale that ends its step `offset` short of the target
+    // (`current` when that is already greater than the wanted distance); applied and answered.
+    float ScaleComboMoveByAnimToConnect(bool fallCheck, float offset, float current);
     bool NeedComboFallCheck() const;
     // With a fall check: the hero's gravity near the ground (within 0.2 m), a strong pull higher.
     void ApplyComboGravity();
@@ -93,8 +125,10 @@ public:
     static void FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size);
     // Results, freezes and effects.
     GameObjHandle GetComboHitCombatFX(uint32_t node) const;
-    // Reads the effect table from its array of {node, effect CRC, variant} (12 bytes each).
-    void LoadComboHitFX(const uint8_t* entries, uint32_t size);
+    // Fills the effect table from the effects block's array of {node, effect CRC, variant}
+    // (entries past the array's count stay the end marker); an array or entry outside the
+    // block ends the table there, with one line.
+    void LoadComboHitFX(const void* effectsBlock);
     void SpawnCombatFXVKHitTarget(const BXVector3& position, GameObjHandle effect);
     // A manifold with an enemy while the combat primitives are on: each of its points (four at
     // most) handed to the contact handler as a contact of the hero's first primitive.

@@ -10,10 +10,12 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -32,6 +34,9 @@ constexpr uint32_t kComboCameraPriority = 14;
 constexpr uint32_t kHitSoundWord = 0x224;
 constexpr uint32_t kSoundResourceType = 12;
 constexpr uint32_t kEffectObjectType = 0x103;
+// The hit effects in the effects block: an argument array at +168 of 24-byte elements, from +12
+// of each: the combat node, the effect's name CRC and the hit variant.
+constexpr uint32_t kComboHitFXAt = 168, kComboHitFXBytes = 24;
 constexpr uint32_t kShakeCount = 14;
 constexpr uint32_t kFreezePriority = 2;
 constexpr uint32_t kEvent_CombatCollisionsOn = 0x956D7134u;
@@ -51,6 +56,13 @@ uint32_t HitGroupId(GameObjHandle h) {
 }
 
 bool HitKilled(GameObjHandle h) { return h == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(h, nullptr); }
+
+// The first byte of a message's payload; 0 without one.
+uint8_t MessageByte(const void* data) {
+    uint8_t b = 0;
+    if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(&b, data, 1);
+    return b;
+}
 
 void HitPost(GameObjHandle h, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
     if (gpAPILogic == nullptr || h == kInvalidGameObjHandle) return;
@@ -75,6 +87,60 @@ void BaseHeroVK::ResetCombatCollisions(bool notify) {
     for (uint32_t i = 1; i <= 5; ++i) {
         if (maiPrimitives[i] >= 0) gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(maiPrimitives[i]), 1);
     }
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) {
+        gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, mCombatFlow.auiSpecificPrims[i], 1);
+    }
+}
+
+bool BaseHeroVK::SetSpecificCombatCollisions(uint32_t crc) {
+    constexpr uint32_t kBlockType = 21, kListAt = 12, kElementBytes = 16;
+    CombatFlowState& c = mCombatFlow;
+    c.uiSpecificPrimCount = 0;
+    if (gpAPIResource == nullptr || gpAPIPhysic == nullptr || crc == 0xFFFFFFFFu) return false;
+    const ResourceHandle r = gpAPIResource->FindResourceFromCRC(kBlockType, crc);
+    GLParamBlock* block = r != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(r) : nullptr;
+    if (block == nullptr) return false;
+    const camparams::Reader reader(block->GetData());
+    uint32_t count = 0;
+    reader.ArrayElement(kListAt, 0, kElementBytes, &count);
+    for (uint32_t i = 0; i < count && c.uiSpecificPrimCount < CombatFlowState::kMaxSpecificPrims; ++i) {
+        const uint32_t at = reader.ArrayElement(kListAt, i, kElementBytes, nullptr);
+        if (at == 0) break;
+        const int32_t prim = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, reader.U32(at + 12, 0xFFFFFFFFu));
+        if (prim >= 0) c.auiSpecificPrims[c.uiSpecificPrimCount++] = uint32_t(prim);
+    }
+    return true;
+}
+
+void BaseHeroVK::InitializeSpecificCombatCollisions() {
+    if (gpAPIPhysic == nullptr) return;
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) {
+        const uint32_t prim = mCombatFlow.auiSpecificPrims[i];
+        gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, prim, 16);
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, prim, 0x400040);
+        gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, prim, 0xFFFFFFFFu);
+        gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, prim, 0x4000);
+    }
+}
+
+void BaseHeroVK::ActivateSpecificCombatCollision(uint32_t index) {
+    if (gpAPIPhysic == nullptr || index >= mCombatFlow.uiSpecificPrimCount) return;
+    const uint32_t prim = mCombatFlow.auiSpecificPrims[index];
+    gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, prim, 1);
+    gpAPIPhysic->ColPrimNoCRFlagsObjAdd(kGameObjHandle_Self, nullptr, prim, 1);
+    gpAPIPhysic->ColPrimNoCRFlagsEnvAdd(kGameObjHandle_Self, nullptr, prim, 0x2000001);
+}
+
+bool BaseHeroVK::TryActivateSpecificCombatCols() {
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) ActivateSpecificCombatCollision(i);
+    return mCombatFlow.uiSpecificPrimCount != 0;
+}
+
+bool BaseHeroVK::IsSpecificCombatPrimitive(uint32_t primitive) const {
+    for (uint32_t i = 0; i < mCombatFlow.uiSpecificPrimCount; ++i) {
+        if (mCombatFlow.auiSpecificPrims[i] == primitive) return true;
+    }
+    return false;
 }
 
 BXVector3 BaseHeroVK::GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const {
@@ -96,7 +162,7 @@ void BaseHeroVK::HandleComboPhysPrimCol(const void* data, const BUVector3& given
     if (c.bMoveActive && !c.bAnyPrimitive) {
         bool combatPrim = false;
         for (uint32_t i = 1; i <= 5; ++i) combatPrim = combatPrim || maiPrimitives[i] == int32_t(contact.uiOwnPrimitiveId);
-        if (!combatPrim) return;
+        if (!combatPrim && !IsSpecificCombatPrimitive(contact.uiOwnPrimitiveId)) return;
     } else if (!c.bMoveActive && !c.bAnyPrimitive) {
         return;
     }
@@ -229,20 +295,31 @@ void BaseHeroVK::TriggerControllerAndCameraShake(uint32_t shakeIndex) {
 // ---------------------------------------------------------------------------------------------
 // Hit results and effects
 
-void BaseHeroVK::LoadComboHitFX(const uint8_t* entries, uint32_t size) {
+void BaseHeroVK::LoadComboHitFX(const void* block) {
     CombatFlowState& c = mCombatFlow;
+    for (combatflow::ComboHitFX& e : c.aHitFX) e = combatflow::ComboHitFX();
     c.uiHitFXCount = 0;
-    if (entries == nullptr) return;
-    const uint32_t count = size / 12 < combatflow::kComboFXCapacity ? size / 12 : combatflow::kComboFXCapacity;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t words[3];
-        std::memcpy(words, entries + 12 * i, sizeof words);
-        combatflow::ComboHitFX& e = c.aHitFX[i];
-        e.uiNode = words[0];
-        e.hEffect = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, words[1]) : kInvalidGameObjHandle;
-        e.uiVariant = words[2];
+    const camparams::Reader r(block);
+    uint32_t count = 0;
+    if (!r.Valid() || r.ArrayElement(kComboHitFXAt, 0, kComboHitFXBytes, &count) == 0 || count == 0) {
+        if (count != 0) VK_LOG("combat", "%s hit effects: their table lies outside the effects block", LogName());
+        return;
     }
-    c.uiHitFXCount = count;
+    if (count > combatflow::kComboFXCapacity) count = combatflow::kComboFXCapacity;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = r.ArrayElement(kComboHitFXAt, i, kComboHitFXBytes, nullptr);
+        if (at == 0) {
+            VK_LOG("combat", "%s hit effects: entry %u of %u lies outside the effects block", LogName(), i, count);
+            break;
+        }
+        combatflow::ComboHitFX& e = c.aHitFX[i];
+        e.uiNode = r.U32(at + 12, combatflow::kComboFXEndNode);
+        const uint32_t crc = r.U32(at + 16, 0xFFFFFFFFu);
+        e.hEffect = gpAPIGameObj != nullptr && crc != 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, crc)
+                                                                 : kInvalidGameObjHandle;
+        e.uiVariant = r.U32(at + 20, 0);
+        c.uiHitFXCount = i + 1;
+    }
 }
 
 GameObjHandle BaseHeroVK::GetComboHitCombatFX(uint32_t node) const {
@@ -313,8 +390,9 @@ int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {
     if (group != 18 && group != 2) PlayerData::NewHit(1, 0);
     const GameObjHandle effect = c.ucHitEffects < kMaxHitEffectsPerMove ? GetComboHitCombatFX(result->uiWord) : kInvalidGameObjHandle;
     const camlog::Name name(object);
+    const camlog::Name fxName(effect);
     VK_LOG("combat", "F%u %s result %s kind %u node %u fx %s", camlog::Frame(), LogName(), name.szText, uint32_t(result->ucCode),
-           result->uiWord, effect != kInvalidGameObjHandle ? "yes" : "none");
+           result->uiWord, effect != kInvalidGameObjHandle ? fxName.szText : "none");
     if (c.ucHitEffects >= kMaxHitEffectsPerMove) return 1;
     ++c.ucHitEffects;
     if (result->uiEffect != 0xFFFFFFFFu) {
@@ -402,6 +480,18 @@ void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void* data, GameObjHandle) {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
+uint32_t BaseHeroVK::CombatCollisionSwitches(const AnimEvent_MsgData& event) const {
+    // The event's record holds five switches (words from +12, one per combat primitive): the
+    // message's word is the first, the animation's block the others. An event without a record
+    // switches on all five.
+    uint32_t words[4] = {};
+    const uint32_t more = HeroEventWords(&event, words, 4);
+    if (event.uiData == 0 && more == 0) return 0x1Fu;
+    uint32_t mask = event.uiData != 0 ? 1u : 0u;
+    for (uint32_t i = 0; i < more; ++i) mask |= words[i] != 0 ? 2u << i : 0u;
+    return mask;
+}
+
 int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
     switch (message) {
         case kMsg_HitResult: {
@@ -424,7 +514,7 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
             AnimEvent_MsgData event{};
             const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
             if (data != nullptr) std::memcpy(&event, data, size < sizeof event ? size : sizeof event);
-            if (event.uiEventId == kEvent_CombatCollisionsOn) ActivateCombatCollisions(event.uiData != 0 ? event.uiData : 0x1Fu);
+            if (event.uiEventId == kEvent_CombatCollisionsOn) ActivateCombatCollisions(CombatCollisionSwitches(event));
             return 0;
         }
         case kMsg_EnemyKilledFreezeFrame:
@@ -442,7 +532,180 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         case kMsg_RestartCombo:
             EnterCombo(kHeroState_Combo);
             return 1;
+        case kMsg_FlushCombatTarget:
+            TryFlushCombatTarget();
+            return 1;
+        case kMsg_DetachTarget: {
+            CombatFlowState& c = mCombatFlow;
+            if (gpAPIGameObj != nullptr) {
+                for (const GameObjHandle h : {mhCombatTarget, c.hAttachedTarget}) {
+                    if (h != kInvalidGameObjHandle && !HitKilled(h)) gpAPIGameObj->LeaveParent(h, nullptr);
+                }
+            }
+            c.bTargetAttached = false;
+            return 1;
+        }
+        case kMsg_RegisterCombatObject: {
+            // {handle, byte}: set registers the object, 0 forgets it when it is the registered one.
+            uint8_t record[5] = {};
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            if (data == nullptr || size < sizeof record) return 1;
+            std::memcpy(record, data, sizeof record);
+            GameObjHandle object = kInvalidGameObjHandle;
+            std::memcpy(&object, record, 4);
+            CombatFlowState& c = mCombatFlow;
+            if (record[4] != 0) {
+                c.hRegisteredCombatObject = object;
+                c.bCombatObjectRegistered = true;
+            } else if (object == c.hRegisteredCombatObject) {
+                c.hRegisteredCombatObject = kInvalidGameObjHandle;
+                c.bCombatObjectRegistered = false;
+            }
+            return 1;
+        }
+        case kMsg_IsInCombatState:
+        case kMsg_IsInComboState:
+        case kMsg_IsInWebStrikeChain:
+        case kMsg_IsInWebStrike: {
+            const uint32_t state = GetCurrentState(0);
+            bool yes = false;
+            if (message == kMsg_IsInCombatState) yes = state != kHeroState_SpecialAttack && IsInAttackSubtree(state);
+            if (message == kMsg_IsInComboState) yes = state == kHeroState_Combo;
+            if (message == kMsg_IsInWebStrikeChain) {
+                yes = state == kHeroState_WebStrike || state == kHeroState_WebStrikeOutro || state == kHeroState_WebStrikeInAirOutro;
+            }
+            if (message == kMsg_IsInWebStrike) yes = state == kHeroState_WebStrike;
+            const uint8_t answer = yes ? 1 : 0;
+            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 1) std::memcpy(data, &answer, 1);
+            return 1;
+        }
+        case kMsg_ClearAerialOutroFlag: {
+            const uint8_t zero = 0;
+            if (GetCurrentState(0) == kHeroState_AerialAttackOutro && data != nullptr && gpAPILogic != nullptr &&
+                gpAPILogic->GetMessageSize() >= 1) {
+                std::memcpy(data, &zero, 1);
+            }
+            return 1;
+        }
+        case kMsg_PlayIdle:
+            StartCombatIdleAnim();
+            return 1;
+        case kMsg_ActivateAllWeaponCols:
+            ActivateAllWeaponCollisions(MessageByte(data) != 0);
+            return 1;
+        case kMsg_DeactivateAllWeaponCols:
+            ActivateAllWeaponCollisions(false);
+            return 1;
+        case kMsg_ActivateObjWeaponCols:
+        case kMsg_DeactivateObjWeaponCols: {
+            GameObjHandle object = kInvalidGameObjHandle;
+            if (data == nullptr || gpAPILogic == nullptr || gpAPILogic->GetMessageSize() < sizeof object) return 1;
+            std::memcpy(&object, data, sizeof object);
+            if (object != kInvalidGameObjHandle) ActivateObjWeaponCollisions(object, message == kMsg_ActivateObjWeaponCols);
+            return 1;
+        }
+        case kMsg_ForwardAnimEvent:
+            return HandleCombatRedirectionMessage(message, data);
+        case kMsg_RushSequenceEnd:
+            for (PairedAnimatedObjectHelper& paired : maPairedHelpers) paired.Dispose();
+            return 1;
+        case kMsg_DisposePairedObject: {
+            uint32_t index = 0xFFFFFFFFu;
+            if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= sizeof index) std::memcpy(&index, data, sizeof index);
+            if (index < 4) maPairedHelpers[index].Dispose();
+            return 1;
+        }
+        case kMsg_InitSpecificCombatCols:
+            InitializeSpecificCombatCollisions();
+            return 1;
+        case kMsg_ActivateSpecificCombatCols:
+            TryActivateSpecificCombatCols();
+            return 1;
+        case kMsg_ScaleMoveToConnect:
+            if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) ScaleComboMoveByAnimToConnect(MessageByte(data) != 0, 0.0f, 0.0f);
+            return 1;
         default:
             return 0;
     }
+}
+
+void BaseHeroVK::ActivateObjWeaponCollisions(GameObjHandle object, bool on) {
+    constexpr uint32_t kMaxChildren = 64;
+    bool grunted = false;
+    for (const PairedAnimatedObjectHelper& paired : maPairedHelpers) {
+        const GameObjHandle h = paired.GetPairedObject();
+        if (h == kInvalidGameObjHandle || (object != kInvalidGameObjHandle && h != object)) continue;
+        if (on && !grunted) TryPlayGrunt(49, 0), grunted = true;
+        PairedAnimatedObjectHelper::ActivateCombatCollisionsOnObj(h, on);
+        if (gpAPIGameObj == nullptr) continue;
+        GameObjHandle child = gpAPIGameObj->GetChild(h, nullptr);
+        for (uint32_t i = 0; child != kInvalidGameObjHandle && i < kMaxChildren; ++i) {
+            PairedAnimatedObjectHelper::ActivateCombatCollisionsOnObj(child, on);
+            child = gpAPIGameObj->GetSibling(child, nullptr);
+        }
+    }
+}
+
+void BaseHeroVK::ActivateAllWeaponCollisions(bool on) { ActivateObjWeaponCollisions(kInvalidGameObjHandle, on); }
+
+int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void* data) {
+    // {source, the forwarded engine message, its payload}; a shorter record is refused.
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    if (data == nullptr || size < sizeof(ForwardAnimEventData)) return 0;
+    ForwardAnimEventData forward;
+    std::memcpy(&forward, data, sizeof forward);
+    PairedAnimatedObjectHelper* paired = nullptr;
+    for (PairedAnimatedObjectHelper& p : maPairedHelpers) {
+        if (forward.hFrom != kInvalidGameObjHandle && p.GetPairedObject() == forward.hFrom) paired = &p;
+    }
+    if (paired == nullptr || forward.pData == nullptr) return 0;
+    const bool moving = maComboData[kComboSlot_Current].uiNode != 0;
+    switch (forward.uiMessage) {
+        case 0:  // its animation's end
+            if (moving) paired->OnAnimEnd(static_cast<AnimCueEnd_MsgData*>(forward.pData));
+            return 1;
+        case kMsg_AnimEvent: {
+            AnimEvent_MsgData event;
+            std::memcpy(&event, forward.pData, sizeof event);
+            return HandleCombatRedirectionAnimEvent(event, forward.hFrom) ? 1 : 0;
+        }
+        case 7: {  // its contact: a blow from the paired object's primitive
+            PhysicPrimCollision_MsgData contact;
+            std::memcpy(&contact, forward.pData, sizeof contact);
+            if (!moving || contact.hOther == mhSelf) return 1;
+            BUVector3 point(0.0f, 0.0f, 0.0f);
+            if (gpAPIPhysic != nullptr) gpAPIPhysic->ColPrimGetWorldPos(forward.hFrom, nullptr, contact.uiOwnPrimitiveId, point);
+            const bool any = mCombatFlow.bAnyPrimitive;
+            mCombatFlow.bAnyPrimitive = true;
+            HandleComboPhysPrimCol(&contact, point);
+            mCombatFlow.bAnyPrimitive = any;
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+bool BaseHeroVK::HandleCombatRedirectionAnimEvent(const AnimEvent_MsgData& event, GameObjHandle source) {
+    uint32_t message = 0;
+    switch (event.uiEventId) {
+        case 0x20FAE89Fu: message = kMsg_ActivateObjWeaponCols; break;
+        case 0x3AFB22C6u: message = kMsg_PairedObjectEvent; break;
+        case 0x5D582D69u: message = kMsg_DeactivateObjWeaponCols; break;
+        default: return false;
+    }
+    const GameObjHandle player = PlayerData::smPlayerSpecificData[UniverseManager::smuiControlledUniverse & 1].hHero;
+    HitPost(player, message, &source, sizeof source);
+    return true;
+}
+
+bool BaseHeroVK::IsInAttackSubtree(uint32_t state) const {
+    // The state machine is shallow: a few levels up reach the root.
+    constexpr uint32_t kMaxDepth = 8;
+    uint32_t s = state;
+    for (uint32_t i = 0; i < kMaxDepth && s < kHeroState_Count; ++i) {
+        s = ParentOf(s);
+        if (s == kHeroState_Attack) return true;
+    }
+    return false;
 }

@@ -531,6 +531,7 @@ void BaseHeroVK::DoGenericComboStartStuff() {
     c.bTargetLock = false;
     AcquireCombatTarget(0, true, 0);
     ResetCombatCollisions(true);
+    c.uiSpecificPrimCount = 0;
     mComboHelper.ClearMnemonics(false, false);
     c.fConnectScale = 0.0f;
     SetSafeLinearVelocity(BXVector3());
@@ -644,20 +645,27 @@ void BaseHeroVK::EnterCombo(uint32_t) {
     SetSafeLinearVelocity(BXVector3());
     const ComboData& move = maComboData[kComboSlot_Current];
     if (move.pMove == nullptr) return;
-    // The blow reaches the target: the root motion is scaled to end the connect offset short
-    // of it, never past the longer of the animation's step and the optimal range, and kept
-    // short of a ledge. Without a target the step is only kept short of a ledge.
+    mCombatFlow.fConnectScale = ScaleComboMoveByAnimToConnect(NeedComboFallCheck(), move.pMove->fConnectOffset, 0.0f);
+}
+
+float BaseHeroVK::ScaleComboMoveByAnimToConnect(bool fallCheck, float offset, float current) {
+    const ComboData& move = maComboData[kComboSlot_Current];
+    if (move.pMove == nullptr) return current;
+    // The blow reaches the target: the root motion is scaled to end `offset` short of it, never
+    // past the longer of the animation's step and the optimal range, and (with the fall check)
+    // kept short of a ledge. Without a target the step is only kept short of a ledge.
     const float anim = FirstComboStepLength(*move.pMove);
     const float reach = std::fmax(anim, move.pMove->fOptimalRange);
-    const float offset = move.pMove->fConnectOffset;
     float wanted = 100.0f;
     if (mhCombatTarget != kInvalidGameObjHandle) {
         const float d = GetDistanceToOptimalTarget(mhCombatTarget, false, true);
         wanted = d >= offset ? std::fmin(d - offset, reach) : 0.0f;
     }
-    const float limit = NeedComboFallCheck() ? ClampMoveDistanceToAvoidFalling(reach, nullptr) : reach;
-    mCombatFlow.fConnectScale = combatflow::MoveByAnimScale(true, wanted, limit, anim);
-    SetComboMoveByAnimScale(mCombatFlow.fConnectScale);
+    if (current > wanted) return current;
+    const float limit = fallCheck ? ClampMoveDistanceToAvoidFalling(reach, nullptr) : reach;
+    const float s = combatflow::MoveByAnimScale(true, wanted, limit, anim);
+    SetComboMoveByAnimScale(s);
+    return s;
 }
 
 float BaseHeroVK::FirstComboStepLength(const CombatMoveArgs& move) const {
@@ -791,6 +799,22 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
         case 0x2DEA9F42u:
             c.bLookAtTarget = false;
             return 1;
+        case 0x08DA6572u:
+            c.uiSpecificPrimCount = 0;
+            return 1;
+        case 0xCEA925E2u:
+            // The move's extra primitives, named by the parameter block of the event's CRC.
+            if (SetSpecificCombatCollisions(event.uiData)) LoopPost(mhSelf, kMsg_InitSpecificCombatCols);
+            return 1;
+        case 0xA00CAEC6u: {
+            // The kick's (or the throw on a target's) release: the held object flies at the
+            // target and is let go.
+            const uint32_t state = GetCurrentState(0);
+            if ((state != kHeroState_WebThrowKickObject && state != kHeroState_WebThrowOnTarget) || mbThrowReleased) return 1;
+            ThrowHeldObject();
+            PostWebGrabbed(0);
+            return 1;
+        }
         case 0xB724A341u:
             // A direct hit on the target, without a contact.
             if (mhCombatTarget == kInvalidGameObjHandle) return 1;

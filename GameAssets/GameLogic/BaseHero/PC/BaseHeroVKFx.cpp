@@ -72,6 +72,7 @@ void BaseHeroVK::InitCombatFX() {
     GLParamBlock* block = resource != kEfNone && gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(resource) : nullptr;
     HeroEffectsData d;
     muiCueOverrideCount = 0;
+    LoadComboHitFX(block != nullptr ? block->GetData() : nullptr);
     if (!ReadHeroEffects(block != nullptr ? block->GetData() : nullptr, &d)) return;
     for (uint32_t i = 0; i < 3; ++i) {
         mauiImpactFX[i] = FxObject(d.auiImpactFX[i]);

@@ -16,12 +16,14 @@
 //   +152 .. +160    the impact effects of kinds 0, 1 and 2
 //   +164            the effect (emitter) started on the ground below a combat target's web
 //                   attach point
+//   +168            the combo hit effects: an argument array of 24-byte elements, from +12 of
+//                   each: combat node, effect (emitter), hit variant (LoadComboHitFX)
 // Group A's effects and the bone effects are any objects (type 264), the others emitters (259).
 //
-// Event words. The engine hands an animation event's first data word with its message (the
-// word after the parameter block's size); events that need more read the block from the
-// animation (AnimationGetEventParams) and take the words that follow it in order, so the first
-// word means the same whether an event has a block of one word or more:
+// Event words. The engine hands an animation event's first parameter with its message (the
+// word after the parameter block's size and two header words); events that need more read the
+// block from the animation (AnimationGetEventParams) and take the words that follow it in order,
+// so the first word means the same whether an event has a block of one word or more:
 //   0xA5DDD892  kind (0..2), bone name, flag (non-zero: parented, else placed at the bone)
 //   0x53AB8571  first value, pause time (float), stop time (float), trail count, then that many
 //               trail numbers (1..32) — motion trails, taken only while the player's option is on
@@ -175,9 +177,9 @@ uint32_t BaseHeroVK::HeroEventWords(const void* data, uint32_t* words, uint32_t 
     uint8_t block[kFxeMaxEventBlock] = {};
     uint32_t size = gpAPIAnimation->AnimationGetEventParams(event.hAnim, event.uiEventId, event.fTime, block, sizeof block);
     if (size > sizeof block) size = sizeof block;
-    // Words from +8: the size and the message's word come first.
+    // Words from +16: the size, two header words and the message's word come first.
     uint32_t n = 0;
-    for (uint32_t at = 8; n < max && at + 4 <= size; at += 4) std::memcpy(&words[n++], block + at, 4);
+    for (uint32_t at = 16; n < max && at + 4 <= size; at += 4) std::memcpy(&words[n++], block + at, 4);
     return n;
 }
 

@@ -5,9 +5,9 @@
 // pull of the held object, the throw target and the throw itself, and the removal of the web
 // ropes with the web-break effect.
 //
-// The hero's combat module is an object that registers itself (kMsg_DemoCombatRouteRegister):
-// it decides when a grab starts and when the kick's throw happens. Without one the grab never
-// starts. The two pull nodes of the grab tree play on the body node when the hero's tree has no
+// The web grab starts on its input (logic input 42) on the nearest grabbable object (a target
+// of type 2 with a mass) within the far grab distance ahead; the kick's combat event throws.
+// The two pull nodes of the grab tree play on the body node when the hero's tree has no
 // such nodes (one pull then, the one nearer the grab ratio).
 #include <algorithm>
 #include <cmath>
@@ -315,42 +315,50 @@ void BaseHeroVK::ThrowHeldObject() {
     mbThrowReleased = true;
 }
 
-bool BaseHeroVK::CheckWebGrabAndCombo(float dt) {
-    mCombatFlow.bMoveJustInitiated = false;
-    if (mhCombatRoute != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        // The module writes the object to grab (-1 none) after the frame time.
-        struct {
-            float fDt;
-            GameObjHandle hObject;
-        } query = {dt, kInvalidGameObjHandle};
-        if (gpAPILogic->SendMessage(mhCombatRoute, nullptr, kMsg_DemoCheckWebGrab, &query) != 0 &&
-            StartWebGrabOn(query.hObject)) {
-            return true;
-        }
+GameObjHandle BaseHeroVK::FindWebGrabCandidate() const {
+    if (gpAPIInput == nullptr || gpAPIGameObj == nullptr || !gpAPIInput->IsInputDown(kInput_WebGrab, muiInputChannel)) {
+        return kInvalidGameObjHandle;
     }
+    BXVector3 side, up, at(0.0f, 0.0f, 1.0f), pos;
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, &up, &at, &pos);
+    at.y = 0.0f;
+    if (at.SquaredLength() > 1e-8f) at *= 1.0f / at.Length();
+    // The grabbable objects the target manager knows (interactive objects, type 2) that have
+    // a mass.
+    constexpr uint32_t kMaxCandidates = 16;
+    BXVector3 positions[kMaxCandidates];
+    GameObjHandle handles[kMaxCandidates];
+    uint32_t count = 0;
+    const uint32_t targets = TargetManager::GetTargetCount(kGrabTargetType);
+    for (uint32_t i = 0; i < targets && count < kMaxCandidates; ++i) {
+        const TargetInfo* t = TargetManager::GetTarget(kGrabTargetType, i);
+        const GameObjHandle h = t != nullptr ? t->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
+        if (h == kInvalidGameObjHandle || h == mhSelf || gpAPIGameObj->IsKilled(h, nullptr)) continue;
+        if (gpAPIPhysic == nullptr || !(gpAPIPhysic->GetMass(h, nullptr) > 0.0f)) continue;
+        gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &positions[count]);
+        handles[count++] = h;
+    }
+    const int32_t pick = webactions::PickGrabCandidate(pos, at, positions, count, GetWebActionTuning().fGrabFar);
+    return pick >= 0 ? handles[pick] : kInvalidGameObjHandle;
+}
+
+bool BaseHeroVK::CheckWebGrabAndCombo(float) {
+    mCombatFlow.bMoveJustInitiated = false;
+    // The web grab's input on a grabbable object ahead, else a combo move.
+    if (StartWebGrabOn(FindWebGrabCandidate())) return true;
     return TryCombo(0);
 }
 
 int32_t BaseHeroVK::HandleCombatAnimEvents(void* data) {
-    if (data != nullptr) {
-        AnimEvent_MsgData event{};
-        std::memcpy(&event, data, sizeof event);
-        if (HandleCombatFlowAnimEvent(event) != 0) return 1;
-    }
-    if (mhCombatRoute == kInvalidGameObjHandle || gpAPILogic == nullptr || data == nullptr) return 0;
-    // The module answers nonzero for the throw event of the kick.
-    if (gpAPILogic->SendMessage(mhCombatRoute, nullptr, kMsg_DemoCombatAnimEvent, data) == 0) return 0;
-    if (GetCurrentState(0) == kHeroState_WebThrowKickObject) ThrowHeldObject();
-    return 1;
+    if (data == nullptr) return 0;
+    AnimEvent_MsgData event{};
+    std::memcpy(&event, data, sizeof event);
+    return HandleCombatFlowAnimEvent(event);
 }
 
 int32_t BaseHeroVK::HandleCombatMessages(uint32_t message, void* data) {
     if (HandleCombatFlowMessage(message, data) != 0) return 1;
     switch (message) {
-        case kMsg_DemoCombatRouteRegister:
-            if (data == nullptr) return 0;
-            std::memcpy(&mhCombatRoute, data, sizeof mhCombatRoute);
-            return 1;
         case kMsg_PromptClosed:
             mbPromptClosed = true;
             return 1;

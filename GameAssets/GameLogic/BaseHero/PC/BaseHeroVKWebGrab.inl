@@ -4,8 +4,8 @@ public:
     // ============================================================================================
     // Web climb, web grab, web throw and the thrown object (BaseHeroVKWebGrab.cpp), and the web
     // shot's targeting and the ability hooks (BaseHeroVKWebshot.cpp). The arithmetic lives in
-    // Helper/WebActionMath. The hero's combat module (a registered object; the stand-in
-    // DemoCombatRoute until the combat code exists) starts the grab and routes the kick's throw.
+    // Helper/WebActionMath. The web grab's input (logic input 42) starts the grab on the nearest
+    // grabbable object ahead (FindWebGrabCandidate); the kick's combat event throws.
     // Log ("hero"): "grab <object> ratio r", "throw <object> speed s v x y z target <name|none>",
     // "dummy at x y z" (the target's position at the throw) and, for 1 s after a throw,
     // "thrown <object> at x y z".
@@ -51,12 +51,15 @@ public:
     void SetComboMoveByAnimScale(float scale);
     // Lets the stick and the combat inputs act again.
     void AllowMovementAndCombat() { mbAllowMovementAndCombat = true; }
-    // The combat module's grab start: holds `object` and asks for WebGrab (false for -1).
+    // The grab start: holds `object` and asks for WebGrab (false for -1).
     bool StartWebGrabOn(GameObjHandle object);
-    // The combat module's throw of the held object (the kick's throw event).
+    // The throw of the held object (the kick's throw event).
     void ThrowHeldObject();
-    void SetCombatRoute(GameObjHandle route) { mhCombatRoute = route; }
-    GameObjHandle GetCombatRoute() const { return mhCombatRoute; }
+    // When the web grab's input (logic input 42) went down this frame: the nearest object the
+    // target manager knows as grabbable (type 2) with a mass, within the far grab distance and
+    // 60° of the hero's front (flattened); -1 none.
+    static constexpr uint32_t kGrabTargetType = 2;
+    GameObjHandle FindWebGrabCandidate() const;
     GameObjHandle GetHeldObject() const { return mHeldObject.mPosHelper.GetObjHandle(); }
     GameObjHandle GetThrowTarget() const { return mThrowTarget.mPosHelper.GetObjHandle(); }
     GameObjHandle GetGrabRope(uint32_t i) const { return i < 2 ? mahGrabRopes[i] : kInvalidGameObjHandle; }
@@ -99,7 +102,6 @@ protected:
     TargetInfo mThrowTarget;
     BXVector3 mvThrowDir;
     GameObjHandle mahGrabRopes[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
-    GameObjHandle mhCombatRoute = kInvalidGameObjHandle;
     bool mbGrabRopesMade = false;
     bool mbHoldingForThrow = false;
     bool mbThrowTurning = false;

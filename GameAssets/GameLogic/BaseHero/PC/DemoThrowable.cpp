@@ -25,6 +25,8 @@ DemoThrowable::DemoThrowable(void* paramData) : BaseLogic(1, paramData) {
 void DemoThrowable::Init() {
     BaseLogic::Init();
     if (gpAPIPhysic != nullptr && mfMass > 0.0f) gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, mfMass);
+    // The web grab finds it among the interactive objects of the target manager.
+    if (gpAPIGameObj != nullptr) mTargeting.RegisterTarget(gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr), kGrabTargetType, 3);
     if (mbPathBlock) CallPostUpdate<&DemoThrowable::RegisterPathBlock>(kEngineState_PostLogic);
 }
 

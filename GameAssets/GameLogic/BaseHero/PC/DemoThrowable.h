@@ -1,5 +1,5 @@
-// A stand-in for the grabbable physics objects until the game's throwable props exist: a crate
-// that follows the hero's web grab. kMsg_WebGrabbed (1) turns its gravity off and stops it, (0)
+// A stand-in for the grabbable physics objects until the game's throwable props exist: a crate,
+// an interactive object (type 2) of the target manager, that follows the hero's web grab. kMsg_WebGrabbed (1) turns its gravity off and stops it, (0)
 // turns it back on; kMsg_SetHeldObjectPos places it; kMsg_PushHeldObject sets its velocity;
 // from the grab (kMsg_WebGrabbed 1, kMsg_KickObjectIn,
 // kMsg_AddNoCollisionFlags) until kMsg_RemoveNoCollisionFlags or kMsg_WebGrabDrop other objects
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetingModule.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
 class DemoThrowable : public BaseLogic {
@@ -24,7 +25,9 @@ private:
     void SetGravityOn(bool on);
     void SetHeroContactsOff(bool off);
     void RegisterPathBlock(float dt);
+    static constexpr uint32_t kGrabTargetType = 2;
     bool mbContactsOff = false;
+    TargetingModule mTargeting;
     uint32_t muiThrows = 0;
     float mfMass = 20.0f;
     bool mbPathBlock = false;

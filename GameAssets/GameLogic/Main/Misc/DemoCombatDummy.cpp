@@ -25,6 +25,7 @@ constexpr float kMovingSpeed = 0.05f;
 constexpr float kFriction = 1.0f;
 constexpr float kLinearDamping = 0.9f;
 constexpr uint32_t kCombatTargetType = 0;
+constexpr uint32_t kThrowTargetType = 3, kThrowTargetPriority = 3;
 constexpr uint32_t kOffHealth = 12;
 constexpr uint32_t kOffClass = 16;
 constexpr uint32_t kSoundResourceType = 12;
@@ -58,14 +59,15 @@ DemoCombatDummy::~DemoCombatDummy() { EnemyGroupManager::UnregisterCombatEnemy(m
 
 void DemoCombatDummy::Init() {
     BaseLogic::Init();
-    // The demo's dummies by name in the log.
-    for (const char* name : {"DummyA", "DummyB", "DummyC"}) camlog::AddKnownName(name);
+    // The demo's dummies, and the hero's hit effect on them, by name in the log.
+    for (const char* name : {"DummyA", "DummyB", "DummyC", "ComboSpark"}) camlog::AddKnownName(name);
     if (gpAPIGameObj == nullptr) return;
     gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
     gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kObjectGroup);
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
     mTargeting.RegisterTarget(mhSelf, kCombatTargetType, 0);
+    mTargeting.RegisterTarget(mhSelf, kThrowTargetType, kThrowTargetPriority);
     // Its feet grip the ground and its weight drags: a push slides it a few metres at most.
     if (gpAPIPhysic != nullptr) {
         PSPhysicParams params;

@@ -1,12 +1,12 @@
 // A training dummy standing in for the combat enemies: an enemy (group bit 0x20, object group
 // 14) registered with the enemy group manager, with health from its block, that answers the
-// questions the hero's fighting loop asks an enemy, is a combat target (type 0) of the target
-// manager while it lives, and takes the hero's blows: each kMsg_HitData removes its damage,
+// questions the hero's fighting loop asks an enemy, is a combat target (type 0) and a target of
+// the web throw (type 3) of the target manager while it lives, and takes the hero's blows: each kMsg_HitData removes its damage,
 // pushes the dummy 2 m/s x force along the hit's flat direction and 1.5 m/s up (its friction and
 // damping stop it within a few metres), plays its thud (DemoThud; DemoThudHeavy for flag 0x400)
 // and is answered by kMsg_HitResult (the hit's tag, taken, heavy for flag 0x400); at health 0 it
 // falls, asks its attacker for the kill freeze (kMsg_EnemyKilledFreezeFrame), leaves the
-// enemies' group bit and the combat targets and answers dead. Block fields: health (u32 at 12,
+// enemies' group bit and the targets and answers dead. Block fields: health (u32 at 12,
 // 100 when absent), enemy class (u32 at 16, 4 when absent). Log channel "combat": "dummy <name>
 // hit node <n> damage <d> health <h>", "dummy <name> at x y z" each frame it moves, "dummy
 // <name> killed". Main thread.
@@ -47,6 +47,6 @@ private:
     bool mbMoving;
     GameObjHandle mhSelf;
     char mszName[64];
-    // Its entry among the combat targets (type 0) while it lives.
+    // Its entries among the combat and web-throw targets (types 0 and 3) while it lives.
     TargetingModule mTargeting;
 };
