@@ -12,8 +12,6 @@ constexpr uint32_t kParam_FirstMoveset = 0x29C;
 }  // namespace
 
 
-void BaseHeroVK::SetWebShotInitialOrientation() {}
-float BaseHeroVK::GetWebshotAnimSpeedMultiplier() { return 1.0f; }
 bool BaseHeroVK::IsInterruptComboAllowedForState(uint32_t) { return false; }
 void BaseHeroVK::RegisterHero() {}
 void BaseHeroVK::EnterSpecialAttack(uint32_t) {}
@@ -23,7 +21,6 @@ void BaseHeroVK::EnterMultiWebSlam(uint32_t) {}
 void BaseHeroVK::UpdateMultiWebSlam(float) {}
 void BaseHeroVK::ExitMultiWebSlam(uint32_t) {}
 void BaseHeroVK::TriggerIterativeChargedAttackHit() {}
-bool BaseHeroVK::IsWebShotAllowedState(uint32_t) { return false; }
 int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
 int32_t BaseHeroVK::GetIterativeCombatNode() { return -1; }
 void BaseHeroVK::InitMainAbilityData() {}
@@ -31,8 +28,6 @@ void BaseHeroVK::TriggerMainAbility(bool, bool) {}
 bool BaseHeroVK::CheckForMainAbilityDeactivation() { return false; }
 void BaseHeroVK::UpdateMainAbility(float) {}
 void BaseHeroVK::HandleMainAbilityFullyCharged() {}
-GameObjHandle BaseHeroVK::GetWebShotReference() { return kInvalidGameObjHandle; }
-bool BaseHeroVK::AimAndThrowWebShot() { return false; }
 bool BaseHeroVK::GetShootProjectile() { return false; }
 int32_t BaseHeroVK::HandleCombatRedirectionMessage(uint32_t, void*) { return 0; }
 bool BaseHeroVK::TryActivateSpecificCombatCols() { return false; }
@@ -77,7 +72,6 @@ void BaseHeroVK::RemoveComboMoveset(uint32_t layer) {
 }
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
-void BaseHeroVK::HandleShootWebShot(uint32_t) {}
 void BaseHeroVK::DoTimeParadoxAttack() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 
