@@ -170,8 +170,8 @@ public:
     virtual void InitUniverseCameraSystem();
     virtual bool CheckMoveTypeChange(float dt);
     virtual bool IsWebShotAllowedState(uint32_t state);
-    virtual int32_t GetIterativeRewardRequiredReward();
-    virtual int32_t GetIterativeCombatNode();
+    virtual uint32_t GetIterativeRewardRequiredReward(uint32_t level);
+    virtual uint32_t GetIterativeCombatNode(uint32_t level);
     virtual void InitMainAbilityData();
     virtual void CheckMainAbility(float dt);
     virtual void TriggerMainAbility(bool on, bool instant);
@@ -343,6 +343,7 @@ public:
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCrawl.inl"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKZip.inl"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKWebshot.inl"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSpecials.inl"
 
 public:
     BaseHeroVK(const BaseHeroVK&) = delete;

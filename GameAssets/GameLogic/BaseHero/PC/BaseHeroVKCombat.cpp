@@ -20,9 +20,6 @@ void BaseHeroVK::ExitSpecialAttack(uint32_t) {}
 void BaseHeroVK::EnterMultiWebSlam(uint32_t) {}
 void BaseHeroVK::UpdateMultiWebSlam(float) {}
 void BaseHeroVK::ExitMultiWebSlam(uint32_t) {}
-void BaseHeroVK::TriggerIterativeChargedAttackHit() {}
-int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
-int32_t BaseHeroVK::GetIterativeCombatNode() { return -1; }
 void BaseHeroVK::InitMainAbilityData() {}
 void BaseHeroVK::TriggerMainAbility(bool, bool) {}
 bool BaseHeroVK::CheckForMainAbilityDeactivation() { return false; }

@@ -156,4 +156,37 @@ uint32_t StartCombatGrunt(uint32_t enemyClass) {
     return kNo;
 }
 
+ChargeEvent UpdateCharge(ChargeState& s, float dt, bool held, bool rewardUnlocked) {
+    if (s.bReleased) return ChargeEvent::kNone;
+    if (s.bCharging) {
+        if (held) {
+            if (s.uiLevel >= ChargeState::kMaxLevel || !rewardUnlocked) return ChargeEvent::kNone;
+            s.fTimer += dt;
+            if (s.fTimer <= ChargeState::kStepTime) return ChargeEvent::kNone;
+            s.fTimer = 0.0f;
+            ++s.uiLevel;
+            return ChargeEvent::kLevelUp;
+        }
+        s.bCharging = false;
+    }
+    if (s.uiLevel == 0) {
+        s.fTimer += dt;
+        if (s.fTimer <= ChargeState::kStepTime) return ChargeEvent::kNone;
+        s.fTimer = 0.0f;
+        s.uiLevel = 1;
+        return ChargeEvent::kLevelUp;
+    }
+    if (s.fDelay > 0.0f) {
+        s.fDelay -= dt;
+        if (s.fDelay > 0.0f) return ChargeEvent::kNone;
+    }
+    s.bReleased = true;
+    return ChargeEvent::kRelease;
+}
+
+uint32_t ChargeMnemonicInput(uint32_t mnemonic) {
+    static constexpr uint32_t kInputs[10] = {0, 42, 44, 43, 56, 77, 79, 45, 46, 47};
+    return mnemonic < 10 ? kInputs[mnemonic] : 0;
+}
+
 }  // namespace combatflow

@@ -21,9 +21,6 @@ void BaseHeroVK::ExitComboAerialGrabThrow(uint32_t) {}
 void BaseHeroVK::EnterComboVelkarRush(uint32_t) {}
 void BaseHeroVK::UpdateComboVelkarRush(float) {}
 void BaseHeroVK::ExitComboVelkarRush(uint32_t) {}
-void BaseHeroVK::EnterComboIterativeChargedAttack(uint32_t) {}
-void BaseHeroVK::UpdateComboIterativeChargedAttack(float) {}
-void BaseHeroVK::ExitComboIterativeChargedAttack(uint32_t) {}
 void BaseHeroVK::EnterAirLauncherIntro(uint32_t) {}
 void BaseHeroVK::EnterAirLauncher(uint32_t) {}
 void BaseHeroVK::UpdateAirLauncher(float) {}
