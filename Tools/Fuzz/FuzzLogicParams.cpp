@@ -234,7 +234,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoEnemy", {kMsg_GrabbedLift, kMsg_WebPull, kMsg_WebSlamOuch, kMsg_AerialWebPullTo, kMsg_SetImpactAoe,
                    kMsg_PlayImpactSound, kMsg_StorePendingHit, kMsg_ForceCombatIdleFor}},
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
-                         kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed}},
+                         kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed, kMsg_GetEnvCheckPoint}},
     {"DemoWebBullet", {kMsg_SetPooled, kMsg_LaunchProjectile, kMsg_GetProjectileSpeed, kMsg_RespawnReset}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };

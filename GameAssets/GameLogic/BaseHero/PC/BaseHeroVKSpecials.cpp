@@ -1,12 +1,15 @@
-// The hero's special combo moves: the charged attack.
+// The hero's special combo moves: the ground grab and the charged attack.
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
@@ -14,7 +17,128 @@ namespace {
 // The tree node the moves' sequences play on.
 constexpr uint32_t kSpecialSequenceCue = 0x1CE9FEAB;
 constexpr float kChargeInputHeld = 0.1f;
+constexpr float kGrabHoldTimeDefault = 1.5f;
+// The grab's turn toward its enemy: look zone and speeds (radians, radians per second).
+constexpr float kGrabLookZone[2] = {0.0349066f, 1.74533f};
+constexpr float kGrabLookSpeed[2] = {0.872665f, 9.07571f};
+
+void SpecialPost(GameObjHandle to, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
+    if (gpAPILogic == nullptr || to == kInvalidGameObjHandle) return;
+    gpAPILogic->PostMessage(to, nullptr, message, data, size, kPostQueue_Auto);
+}
 }  // namespace
+
+void BaseHeroVK::LogSpecial(uint32_t state) {
+    const camlog::Name name(mhCombatTarget);
+    VK_LOG("combat", "F%u %s special %u target %s", camlog::Frame(), LogName(), state,
+           mhCombatTarget != kInvalidGameObjHandle ? name.szText : "none");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ground grab: ComboGrabIntro (21) -> ComboGrab (22) -> ComboGrabOutro (23)
+
+void BaseHeroVK::ComboGrabInit() {
+    mbGrabLook = false;
+    muiGrabCounter = 0;
+    mfComboGrabTimer = 0.0f;
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    mLookHelper.SetLookUpdate(2);
+    mLookHelper.SetLookZone(kGrabLookZone[0], kGrabLookZone[1]);
+    mLookHelper.SetLookMaxSpeed(kGrabLookSpeed[0], kGrabLookSpeed[1]);
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->SetAccurateBSphereComputation(mhSelf, nullptr, true);
+}
+
+void BaseHeroVK::ComboGrabExit(bool stay) {
+    if (mhGrabbedTarget != kInvalidGameObjHandle) {
+        SpecialPost(mhSelf, kMsg_ThrownOnto);
+        SpecialPost(mhGrabbedTarget, kMsg_ReleaseCombatIdle);
+        SpecialPost(mhGrabbedTarget, stay ? kMsg_ThrownOnto : kMsg_WebStrikeEnded);
+        VK_LOG("combat", "F%u %s grab %s released", camlog::Frame(), LogName(), camlog::Name(mhGrabbedTarget).szText);
+    }
+    if (!stay) {
+        ResetComboNodesData(true);
+        InitMove();
+    }
+    mhGrabbedTarget = kInvalidGameObjHandle;
+}
+
+void BaseHeroVK::EnterComboGrabIntro(uint32_t) {
+    LogSpecial(kHeroState_ComboGrabIntro);
+    mhGrabbedTarget = mhCombatTarget;
+    mCombatFlow.bNextMoveWindow = false;
+    ComboGrabInit();
+}
+
+void BaseHeroVK::UpdateComboGrabIntro(float) {
+    if ((mStateAnimHelper.GetEndedMask() & 1u) != 0 && GetPendingState() == kHeroState_None) RequestState(kHeroState_ComboGrab);
+}
+
+void BaseHeroVK::ExitComboGrabIntro(uint32_t next) {
+    if (next == kHeroState_ComboGrab) return;
+    const uint8_t off = 0;
+    SpecialPost(mhSelf, kMsg_CombatCleanupRequest, &off, 1);
+    ComboGrabExit(next != kHeroState_None && ParentOf(next) == kHeroState_Attack);
+}
+
+void BaseHeroVK::EnterComboGrab(uint32_t) {
+    PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
+    if (mhCombatTarget == kInvalidGameObjHandle) return;
+    mhGrabbedTarget = mhCombatTarget;
+    const uint8_t on = 1;
+    SpecialPost(mhSelf, kMsg_CombatCleanupRequest, &on, 1);
+    const uint8_t posture[8] = {};
+    SpecialPost(mhSelf, kMsg_GrabPostureReset, posture, sizeof posture);
+    if (gpAPILogic != nullptr) {
+        GameObjHandle self = mhSelf;
+        gpAPILogic->SendMessage(mhCombatTarget, nullptr, kMsg_Grabbed, &self);
+    }
+    VK_LOG("combat", "F%u %s grab %s held", camlog::Frame(), LogName(), camlog::Name(mhCombatTarget).szText);
+}
+
+void BaseHeroVK::UpdateComboGrab(float dt) {
+    if (mhCombatTarget == kInvalidGameObjHandle || !IsAlive(mhCombatTarget)) RequestState(kHeroState_Idle);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    UpdateTargetManager(kHeroState_ComboGrab);
+    if (CheckJump()) return;
+    mfComboGrabTimer += dt;
+    if (mCombatFlow.bNextMoveWindow && mComboHelper.CheckComboInput() && TryCombo(0)) return;
+    if (mfComboGrabTimer >= ParamF32(kParam_GrabHoldTime, kGrabHoldTimeDefault) && mhCombatTarget != kInvalidGameObjHandle) {
+        RequestState(kHeroState_ComboGrabOutro);
+    } else if (mbGrabLook && mhCombatTarget != kInvalidGameObjHandle) {
+        LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);
+    } else if (mhCombatTarget == kInvalidGameObjHandle) {
+        mLookHelper.UpdateLook(dt, mhSelf, false, false);
+    }
+}
+
+void BaseHeroVK::ExitComboGrab(uint32_t next) {
+    const uint8_t off = 0;
+    SpecialPost(mhSelf, kMsg_CombatCleanupRequest, &off, 1);
+    // Into the outro the enemy is let go.
+    ComboGrabExit(next != kHeroState_ComboGrabOutro && next != kHeroState_None && ParentOf(next) == kHeroState_Attack);
+}
+
+void BaseHeroVK::EnterComboGrabOutro(uint32_t) {
+    mStateAnimHelper.PlayNextElementInSequence(nullptr, kSpecialSequenceCue, 1, 0.1f);
+    mCombatFlow.bNextMoveWindow = false;
+}
+
+void BaseHeroVK::UpdateComboGrabOutro(float dt) {
+    if (AllowMovementAndCombat(dt)) return;
+    if ((mStateAnimHelper.GetEndedMask() & (1u << kStateAnimPhase_3)) == 0) return;
+    UpdateGroundDetection();
+    if (CheckFall(true)) {
+        mvExitVelocity.y = -20.0f;
+    } else {
+        RequestState(kHeroState_Idle);
+    }
+    ResetComboNodesData(true);
+}
+
+void BaseHeroVK::ExitComboGrabOutro(uint32_t) {
+    InitMove();
+    if (mhCombatTarget != kInvalidGameObjHandle) TryFlushCombatTarget();
+}
 
 uint32_t BaseHeroVK::GetIterativeRewardRequiredReward(uint32_t) { return 0; }
 uint32_t BaseHeroVK::GetIterativeCombatNode(uint32_t) { return 0; }

@@ -2,11 +2,26 @@
 // BaseHeroVK.h; no include guard on purpose.
 public:
     // ============================================================================================
-    // The special moves (BaseHeroVKSpecials.cpp): the charged attack (28).
-    // Log ("combat"): "charge level <n>", "charge release level <n> node <n>".
+    // The special moves (BaseHeroVKSpecials.cpp): the ground grab (21 -> 22 -> 23) and the
+    // charged attack (28).
+    // Log ("combat"): "special <state> target <name|none>", "grab <name> held|released",
+    // "charge level <n>", "charge release level <n> node <n>".
     // --------------------------------------------------------------------------------------------
+    static constexpr uint32_t kParam_GrabHoldTime = 0xC8;
     const combatflow::ChargeState& GetChargeState() const { return mCharge; }
+    GameObjHandle GetGrabbedTarget() const { return mhGrabbedTarget; }
+    float GetComboGrabTimer() const { return mfComboGrabTimer; }
+    // The grab's set-up: the turn toward the held enemy, the timers.
+    void ComboGrabInit();
+    // Lets the held enemy go: kept in the fight (`stay`) or released from the hero, whose combo
+    // and movement then start over.
+    void ComboGrabExit(bool stay);
 
 protected:
+    void LogSpecial(uint32_t state);
+    GameObjHandle mhGrabbedTarget = kInvalidGameObjHandle;
+    float mfComboGrabTimer = 0.0f;
+    uint32_t muiGrabCounter = 0;
+    bool mbGrabLook = false;
     // The charge: level 0 and charging until the first charged attack ends (then level 1).
     combatflow::ChargeState mCharge;

@@ -3,15 +3,6 @@
 // states live in BaseHeroVKHurtStates.cpp and BaseHeroVKDeath.cpp.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
-void BaseHeroVK::EnterComboGrabIntro(uint32_t) {}
-void BaseHeroVK::UpdateComboGrabIntro(float) {}
-void BaseHeroVK::ExitComboGrabIntro(uint32_t) {}
-void BaseHeroVK::EnterComboGrab(uint32_t) {}
-void BaseHeroVK::UpdateComboGrab(float) {}
-void BaseHeroVK::ExitComboGrab(uint32_t) {}
-void BaseHeroVK::EnterComboGrabOutro(uint32_t) {}
-void BaseHeroVK::UpdateComboGrabOutro(float) {}
-void BaseHeroVK::ExitComboGrabOutro(uint32_t) {}
 void BaseHeroVK::EnterComboAerialGrab(uint32_t) {}
 void BaseHeroVK::UpdateComboAerialGrab(float) {}
 void BaseHeroVK::ExitComboAerialGrab(uint32_t) {}
