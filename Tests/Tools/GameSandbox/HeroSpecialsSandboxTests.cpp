@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
@@ -92,7 +93,7 @@ TEST(HeroCharge, TheMnemonicsInputs) {
     } cases[] = {{0, 0}, {1, 42}, {2, 44}, {3, 43}, {4, 56}, {9, 47}, {10, 0}, {0xFFFFFFFFu, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mnemonic);
-        EXPECT_EQ(combatflow::ChargeMnemonicInput(c.mnemonic), c.input);
+        EXPECT_EQ(ComboHelper::ToLogicInput(c.mnemonic), c.input);
     }
 }
 

@@ -184,9 +184,4 @@ ChargeEvent UpdateCharge(ChargeState& s, float dt, bool held, bool rewardUnlocke
     return ChargeEvent::kRelease;
 }
 
-uint32_t ChargeMnemonicInput(uint32_t mnemonic) {
-    static constexpr uint32_t kInputs[10] = {0, 42, 44, 43, 56, 77, 79, 45, 46, 47};
-    return mnemonic < 10 ? kInputs[mnemonic] : 0;
-}
-
 }  // namespace combatflow

@@ -123,7 +123,5 @@ struct ChargeState {
 };
 enum class ChargeEvent : uint8_t { kNone, kLevelUp, kRelease };
 ChargeEvent UpdateCharge(ChargeState& state, float dt, bool held, bool rewardUnlocked);
-// The logic input a charge mnemonic reads (0 to 9; 10 and above read input 0).
-uint32_t ChargeMnemonicInput(uint32_t mnemonic);
 
 }  // namespace combatflow

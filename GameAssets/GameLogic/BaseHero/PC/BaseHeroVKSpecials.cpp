@@ -161,7 +161,7 @@ void BaseHeroVK::UpdateComboIterativeChargedAttack(float dt) {
     bool held = false;
     if (mCharge.bCharging && gpAPIInput != nullptr) {
         const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove;
-        const uint32_t input = combatflow::ChargeMnemonicInput(move != nullptr ? move->uiInput1 : 0);
+        const uint32_t input = ComboHelper::ToLogicInput(move != nullptr ? move->uiInput1 : 0);
         held = gpAPIInput->GetInput(input, muiInputChannel) > kChargeInputHeld;
     }
     const bool unlocked = ChallengeManager::IsRewardUnlocked(GetIterativeRewardRequiredReward(mCharge.uiLevel));

@@ -8,6 +8,9 @@ public:
     // Log ("combat"): "bullet <n> fired", "bullet none type <t>" (an empty pool: no shot).
     // --------------------------------------------------------------------------------------------
     static constexpr uint32_t kWebShotReferenceCount = 1;
+    // The shooting animation's event (its data: the bone's name CRC, none for kBone_WebShot).
+    static constexpr uint32_t kEvent_ShootWebShot = 0xBE01F76D;
+    static constexpr uint32_t kBone_WebShot = 7;
     // The projectile leaves this far along the shot's direction from the bone.
     static constexpr float kWebShotMuzzleOffset = 0.5f;
     // Added to the shot's hit flags.
