@@ -97,6 +97,8 @@ TEST(HeroWebshot, TheStandInBulletTouchesAlongItsWholeStep) {
     EXPECT_TRUE(DemoWebBullet::Touches({0.4f, 1.0f, 12.0f}, {0.4f, 1.0f, 12.0f}, feet));   // at the edge
     EXPECT_FALSE(DemoWebBullet::Touches({0.6f, 1.0f, 11.0f}, {0.6f, 1.0f, 13.0f}, feet));  // beside
     EXPECT_FALSE(DemoWebBullet::Touches({0.0f, 2.0f, 11.0f}, {0.0f, 2.0f, 13.0f}, feet));  // over its head
+    EXPECT_TRUE(DemoWebBullet::Touches({0.0f, -0.9f, 11.0f}, {0.0f, -0.9f, 13.0f}, feet));  // low, its legs
+    EXPECT_FALSE(DemoWebBullet::Touches({0.0f, -1.1f, 11.0f}, {0.0f, -1.1f, 13.0f}, feet));  // under them
 }
 
 // The stand-in hero with its web-shot parts open to the tests.

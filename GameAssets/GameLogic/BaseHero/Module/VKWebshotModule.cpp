@@ -18,6 +18,7 @@
 namespace {
 
 // The states in which a shot gives the hero its air time.
+constexpr uint32_t kPlayOnce = 24;
 const HeroStateSet kWebShotAirBoostStates{8, 9, 11, 13, 25, 26, 31, 33, 35, 36, 39, 41, 44, 47, 68, 70, 71};
 
 }  // namespace
@@ -88,7 +89,8 @@ void VKWebshotModule::PlayOnLayer(uint32_t anim, float start, float blend) {
     if (hero == nullptr || anim == kNoAnim) return;
     AnimTreeHelper tree(0, hero->mhSelf);
     const float speed = hero->GetWebshotAnimSpeedMultiplier();
-    tree.Play(kAnimLayer, anim, 1, blend > 0.0f ? 1 : 0, blend, start, 1.0f, speed, 3);
+    // Played once: its end repeats it or ends the shot.
+    tree.Play(kAnimLayer, anim, kPlayOnce, blend > 0.0f ? 1 : 0, blend, start, 1.0f, speed, 3);
 }
 
 void VKWebshotModule::FadeUpperBody(float weight) {
@@ -184,7 +186,11 @@ bool VKWebshotModule::HandleWebshotAnimEnd(const AnimCueEnd_MsgData* ended) {
     return true;
 }
 
-void VKWebshotModule::Activate() { SetNextState(kState_None, 0); }
+void VKWebshotModule::Activate() {
+    // Handed the layer with no shot: nothing to leave (a request of "none" on a layer without a
+    // state would only cost the owner a transition pass).
+    if (IsRunning()) SetNextState(kState_None, 0);
+}
 
 void VKWebshotModule::Deactivate() {}
 

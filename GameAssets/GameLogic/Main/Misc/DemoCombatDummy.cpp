@@ -26,6 +26,7 @@ constexpr float kMovingSpeed = 0.05f;
 constexpr float kFriction = 1.0f;
 constexpr float kLinearDamping = 0.9f;
 constexpr uint32_t kCombatTargetType = 0;
+constexpr uint32_t kWebShotTargetType = 4, kWebShotTargetPriority = 3;
 constexpr uint32_t kOffHealth = 12;
 constexpr uint32_t kOffClass = 16;
 constexpr uint32_t kSoundResourceType = 12;
@@ -67,6 +68,8 @@ void DemoCombatDummy::Init() {
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
     mTargeting.RegisterTarget(mhSelf, kCombatTargetType, 0);
+    // And a web shot's soft lock finds it.
+    mTargeting.RegisterTarget(mhSelf, kWebShotTargetType, kWebShotTargetPriority);
     // Its feet grip the ground and its weight drags: a push slides it a few metres at most.
     if (gpAPIPhysic != nullptr) {
         PSPhysicParams params;

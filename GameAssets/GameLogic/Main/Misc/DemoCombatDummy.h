@@ -10,7 +10,7 @@
 // 100 when absent), enemy class (u32 at 16, 4 when absent). Log channel "combat": "dummy <name>
 // hit node <n> damage <d> health <h>", "dummy <name> at x y z" each frame it moves, "dummy
 // <name> killed". Main thread.
-// The hero's special moves: it can be web struck while it lives (kMsg_QueryCanBeWebStruck); a
+// The hero's special moves: a web-shot target (type 4) too while it lives; it can be web struck (kMsg_QueryCanBeWebStruck); a
 // grab (kMsg_Grabbed, kMsg_AerialCloseGrab, kMsg_AttachToGrabber with the hero's handle first)
 // holds it 0.8 m ahead of the hero at chest height each frame until it is let go
 // (kMsg_WebStrikeEnded, kMsg_ThrownOnto, kMsg_AerialHurtKnockDown; "dummy <name> held|let go");

@@ -29,12 +29,12 @@ void DemoWebBullet::Init() {
     if (gpAPIGameObj != nullptr) mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
 }
 
-bool DemoWebBullet::Touches(const BXVector3& a, const BXVector3& b, const BXVector3& feet) {
+bool DemoWebBullet::Touches(const BXVector3& a, const BXVector3& b, const BXVector3& at) {
     for (uint32_t i = 0; i <= kTouchSamples; ++i) {
         const float t = float(i) / float(kTouchSamples);
         const BXVector3 p = a + (b - a) * t;
-        const float dx = p.x - feet.x, dz = p.z - feet.z;
-        if (dx * dx + dz * dz <= kTouchRadius * kTouchRadius && p.y >= feet.y && p.y <= feet.y + kTouchHeight) return true;
+        const float dx = p.x - at.x, dz = p.z - at.z;
+        if (dx * dx + dz * dz <= kTouchRadius * kTouchRadius && p.y >= at.y - kTouchBelow && p.y <= at.y + kTouchHeight) return true;
     }
     return false;
 }
