@@ -113,6 +113,8 @@ public:
     static constexpr uint32_t kTestMsg_LoadMoves = 0x7E571002u;
     static constexpr uint32_t kTestMsg_SetUp = 0x7E571003u;
     static constexpr uint32_t kTestMsg_Throw = 0x7E571004u;
+    // {u32 camera}: the shot's camera.
+    static constexpr uint32_t kTestMsg_Camera = 0x7E571005u;
     static constexpr uint32_t kAnimBase = 0x5000;
     // {u32 context, f32 duration, u32 bullet type}
     struct SetUp {
@@ -148,6 +150,10 @@ public:
                 SetWebShotBulletType(s.uiBulletType);
                 return 1;
             }
+            case kTestMsg_Camera:
+                std::memcpy(&mWebshotCamera.hCamera, data, 4);
+                mWebshotCamera.uiPriority = 7;
+                return 1;
             case kTestMsg_Throw: {
                 Throw t{};
                 std::memcpy(&t, data, sizeof t);
@@ -352,6 +358,34 @@ TEST(HeroWebshotSandbox, AShotFromTwelveMetresHitsTheDummyWithTheNodesBlow) {
         EXPECT_EQ(r.Lines("hit DummyW"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("dummy DummyW hit node 75 damage 10 health 190"), 1u) << r.sb.TraceText();
     });
+}
+
+TEST(HeroWebshotSandbox, TheShotsCameraIsUnregisteredAtOnceOrPostedOutOfTheSingleThreadedState) {
+    struct Case {
+        bool single;
+        const char* kind;
+    } cases[] = {{true, "send kMsg_UnregisterCamera -> CamMgr"}, {false, "kMsg_UnregisterCamera -> CamMgr"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.single);
+        test::RunInChildProcess([&c] {
+            WebshotRun r;
+            const sandbox::Obj manager = r.sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "CamMgr"});
+            const sandbox::Obj camera = r.sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "ShotCam"});
+            r.Steps(1);
+            PlayerData::Hero(0)->hCameraManager = r.sb.Handle(manager);
+            const uint32_t cam = r.sb.Handle(camera);
+            r.sb.Send(r.hero, WebshotHeroForTest::kTestMsg_Camera, WsBytes(&cam, 4));
+            if (!c.single) {
+                r.sb.Answer("APIEngine.IsInSingleThreadedState",
+                            [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(0); });
+            }
+            r.Trigger(75);
+            r.Steps(40);
+            EXPECT_FALSE(r.M().IsShotActive());
+            EXPECT_EQ(r.Lines(c.kind), 1u) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("post q-1 kMsg_UnregisterCamera -> CamMgr"), c.single ? 0u : 1u);
+        });
+    }
 }
 
 TEST(HeroWebshotSandbox, AnEmptyPoolFiresNothing) {
