@@ -228,4 +228,16 @@ TEST(HeroGrabSandbox, AHurtBreaksTheGrabAndReleasesTheDummyFromTheHero) {
     });
 }
 
+TEST(HeroLauncherSandbox, ALauncherWhoseSequenceIsOverOnTheGroundEndsInIdle) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.Enter(kHeroState_AirLauncher);
+        for (int i = 0; i < 4; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("state 4 -> 30"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("special 30 target DummyG"), 1u);
+        EXPECT_EQ(r.Lines("state 30 -> 4"), 1u);
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Idle));
+    });
+}
+
 }  // namespace

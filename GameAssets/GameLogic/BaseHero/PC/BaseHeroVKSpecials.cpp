@@ -1,4 +1,4 @@
-// The hero's special combo moves: the ground grab and the charged attack.
+// The hero's special combo moves: the ground grab, the charged attack and the air launcher.
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -21,6 +21,10 @@ constexpr float kGrabHoldTimeDefault = 1.5f;
 // The grab's turn toward its enemy: look zone and speeds (radians, radians per second).
 constexpr float kGrabLookZone[2] = {0.0349066f, 1.74533f};
 constexpr float kGrabLookSpeed[2] = {0.872665f, 9.07571f};
+// The launcher's turn toward its enemy.
+constexpr float kLauncherLookZone[2] = {1.5707964f, 3.1415927f};
+constexpr float kLauncherLookSpeed[2] = {12.566371f, 25.132742f};
+constexpr float kLauncherFallSpeed = -20.0f;
 
 void SpecialPost(GameObjHandle to, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
     if (gpAPILogic == nullptr || to == kInvalidGameObjHandle) return;
@@ -190,3 +194,36 @@ void BaseHeroVK::ExitComboIterativeChargedAttack(uint32_t) {
     mCharge.fDelay = 0.0f;
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(mhSelf, nullptr, kMsg_ComboMoveEnded, nullptr, 0, kPostQueue_Auto);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The air launcher: AirLauncherIntro (29) -> AirLauncher (30)
+
+void BaseHeroVK::EnterAirLauncherIntro(uint32_t) {}
+
+void BaseHeroVK::EnterAirLauncher(uint32_t) {
+    LogSpecial(kHeroState_AirLauncher);
+    mLookHelper.SetLookMaxSpeed(kLauncherLookSpeed[0], kLauncherLookSpeed[1]);
+    mLookHelper.SetLookZone(kLauncherLookZone[0], kLauncherLookZone[1]);
+    if (mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, 0.0f, nullptr, true, nullptr, 0.0f);
+}
+
+void BaseHeroVK::UpdateAirLauncher(float) {
+    const uint32_t ended = mStateAnimHelper.GetEndedMask();
+    // The sequence over: on the ground the move ends, in the air the fall goes on.
+    if ((ended & (1u << kStateAnimPhase_3)) != 0) {
+        if (GetPendingState() != kHeroState_None) return;
+        UpdateGroundDetection();
+        if (CheckFall(true)) {
+            mvExitVelocity.y = kLauncherFallSpeed;
+        } else {
+            RequestState(kHeroState_Idle);
+        }
+        ResetComboNodesData(true);
+    } else if ((mStateAnimHelper.GetStartedMask() & (1u << kStateAnimPhase_3)) != 0) {
+        ApplyComboGravity();
+    } else if ((ended & 1u) != 0) {
+        PhysicUtil::SetGravity(0.0f, -GetGravityTuning(), 0.0f);
+    }
+}
+
+void BaseHeroVK::ExitAirLauncher(uint32_t) {}

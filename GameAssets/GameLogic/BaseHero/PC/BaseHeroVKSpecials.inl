@@ -2,8 +2,8 @@
 // BaseHeroVK.h; no include guard on purpose.
 public:
     // ============================================================================================
-    // The special moves (BaseHeroVKSpecials.cpp): the ground grab (21 -> 22 -> 23) and the
-    // charged attack (28).
+    // The special moves (BaseHeroVKSpecials.cpp): the ground grab (21 -> 22 -> 23), the
+    // charged attack (28) and the air launcher (29 -> 30).
     // Log ("combat"): "special <state> target <name|none>", "grab <name> held|released",
     // "charge level <n>", "charge release level <n> node <n>".
     // --------------------------------------------------------------------------------------------

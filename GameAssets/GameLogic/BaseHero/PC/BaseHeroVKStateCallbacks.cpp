@@ -12,10 +12,6 @@ void BaseHeroVK::ExitComboAerialGrabThrow(uint32_t) {}
 void BaseHeroVK::EnterComboVelkarRush(uint32_t) {}
 void BaseHeroVK::UpdateComboVelkarRush(float) {}
 void BaseHeroVK::ExitComboVelkarRush(uint32_t) {}
-void BaseHeroVK::EnterAirLauncherIntro(uint32_t) {}
-void BaseHeroVK::EnterAirLauncher(uint32_t) {}
-void BaseHeroVK::UpdateAirLauncher(float) {}
-void BaseHeroVK::ExitAirLauncher(uint32_t) {}
 void BaseHeroVK::EnterWebStrike(uint32_t) {}
 void BaseHeroVK::UpdateWebStrike(float) {}
 void BaseHeroVK::ExitWebStrike(uint32_t) {}
