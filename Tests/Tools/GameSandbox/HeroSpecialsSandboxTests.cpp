@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
@@ -85,6 +86,38 @@ TEST(HeroCharge, ReleasedAtLevelZeroStillReachesOneAndALockedRewardStopsTheRise)
     s.fDelay = 0.5f;
     const ChargeRun r = RunCharge(s, 30, 0, true);
     EXPECT_NEAR(r.release, 15u, 1u);
+}
+
+TEST(HeroTimeParadox, TheRefillFillsTheFirstBarAndOverflowsIntoTheSecond) {
+    struct Case {
+        const char* name;
+        uint8_t current;
+        uint32_t first, second;  // the bars' energy before (each holds 100)
+        int32_t status;
+        uint32_t firstAfter, secondAfter;
+        uint8_t currentAfter;
+        bool refilled;
+        int32_t statusAfter;
+    } cases[] = {
+        {"first bar current, the overflow fills the second", 0, 50, 0, 1, 100, 100, 1, true, 3},
+        {"a zero status is left alone", 0, 50, 0, 0, 100, 100, 1, false, 0},
+        {"second bar current: it alone is filled", 1, 0, 20, 1, 0, 100, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnergyHelper bars[2];
+        bars[0].SetMaximum(100);
+        bars[1].SetMaximum(100);
+        bars[0].SetCurrentEnergy(c.first);
+        bars[1].SetCurrentEnergy(c.second);
+        uint8_t current = c.current;
+        int32_t status = c.status;
+        EXPECT_EQ(BaseHeroVK::RefillMainAbilityEnergy(bars, current, status), c.refilled);
+        EXPECT_EQ(bars[0].GetCurrent(), c.firstAfter);
+        EXPECT_EQ(bars[1].GetCurrent(), c.secondAfter);
+        EXPECT_EQ(current, c.currentAfter);
+        EXPECT_EQ(status, c.statusAfter);
+    }
 }
 
 TEST(HeroCharge, TheMnemonicsInputs) {

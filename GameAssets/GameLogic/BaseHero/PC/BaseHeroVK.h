@@ -55,6 +55,7 @@ struct Grunt_ItemArgs {
 }  // namespace ParamDescBlocks
 
 struct Timer_MsgData;
+class EnergyHelper;
 struct AnimCueEnd_MsgData;
 struct WebRopeData;
 struct TargetInfo;

@@ -69,7 +69,6 @@ void BaseHeroVK::RemoveComboMoveset(uint32_t layer) {
 }
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
-void BaseHeroVK::DoTimeParadoxAttack() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;

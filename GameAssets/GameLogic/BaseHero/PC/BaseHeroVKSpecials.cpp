@@ -6,7 +6,11 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
@@ -227,3 +231,37 @@ void BaseHeroVK::UpdateAirLauncher(float) {
 }
 
 void BaseHeroVK::ExitAirLauncher(uint32_t) {}
+
+// ---------------------------------------------------------------------------------------------
+// The time-paradox attack
+
+bool BaseHeroVK::RefillMainAbilityEnergy(EnergyHelper (&bars)[2], uint8_t& current, int32_t& status) {
+    const uint32_t total = bars[0].GetMaximum() + bars[1].GetMaximum();
+    if (current == 1) {
+        bars[1].Increase(total);
+        return false;
+    }
+    const uint32_t overflow = bars[0].Increase(total);
+    bars[1].Increase(overflow);
+    current = 1;
+    if (!bars[1].IsFull() || status == 0) return false;
+    status = SpecialAbilityManager::kStatus_Ready;
+    return true;
+}
+
+void BaseHeroVK::DoTimeParadoxAttack() {
+    if (!mbTimeParadoxArmed) return;
+    TryPlayGrunt(50, 0);
+    if (gpAPILogic != nullptr && TimeParadoxManager::smhMyHandle != kInvalidGameObjHandle) {
+        gpAPILogic->SendMessage(TimeParadoxManager::smhMyHandle, nullptr, kMsg_StartFluxAttack, nullptr);
+    }
+    if (RefillMainAbilityEnergy(SpecialAbilityManager::smMainAbilityEnergyHelper, SpecialAbilityManager::smuiCurrentMainAbilityEnergyHelper,
+                                SpecialAbilityManager::smiCurrentStatus) &&
+        gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(mhSelf, nullptr, kMsg_SpecialEnergyFull, nullptr);
+    }
+    SpecialPost(PlayerData::GetHealthManager(muiUniverse < PlayerData::kHeroCount ? muiUniverse : 0), kMsg_FullHeal);
+    mbTimeParadoxArmed = false;
+    VK_LOG("combat", "F%u %s time paradox bar %u", camlog::Frame(), LogName(),
+           uint32_t(SpecialAbilityManager::smuiCurrentMainAbilityEnergyHelper));
+}

@@ -16,6 +16,11 @@ public:
     // Lets the held enemy go: kept in the fight (`stay`) or released from the hero, whose combo
     // and movement then start over.
     void ComboGrabExit(bool stay);
+    // The time-paradox attack's refill of the main ability: the two bars' capacities together
+    // go into the current bar, the first's overflow into the second, which becomes current;
+    // true when the second is then full and the status (nonzero) became ready (3).
+    static bool RefillMainAbilityEnergy(EnergyHelper (&bars)[2], uint8_t& current, int32_t& status);
+    bool IsTimeParadoxArmed() const { return mbTimeParadoxArmed; }
 
 protected:
     void LogSpecial(uint32_t state);
@@ -23,5 +28,6 @@ protected:
     float mfComboGrabTimer = 0.0f;
     uint32_t muiGrabCounter = 0;
     bool mbGrabLook = false;
+    bool mbTimeParadoxArmed = true;
     // The charge: level 0 and charging until the first charged attack ends (then level 1).
     combatflow::ChargeState mCharge;
