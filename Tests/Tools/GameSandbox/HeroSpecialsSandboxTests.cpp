@@ -273,4 +273,25 @@ TEST(HeroLauncherSandbox, ALauncherWhoseSequenceIsOverOnTheGroundEndsInIdle) {
     });
 }
 
+TEST(HeroLauncherSandbox, AComboMayBeInterruptedOutsideTheHurtAndUnskippableStates) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        struct Case {
+            uint32_t state;
+            bool allowed;
+        } cases[] = {{kHeroState_Idle, true}, {kHeroState_Combo, true}, {kHeroState_HurtSmall, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.state);
+            EXPECT_EQ(r.H().IsInterruptComboAllowedForState(c.state), c.allowed);
+        }
+        bool unskippable = false;
+        for (uint32_t s = 0; s < kHeroState_Count; ++s) {
+            if (!herostates::kUnskippableStates.TestBit(s)) continue;
+            unskippable = true;
+            EXPECT_FALSE(r.H().IsInterruptComboAllowedForState(s)) << s;
+        }
+        EXPECT_TRUE(unskippable);
+    });
+}
+
 }  // namespace

@@ -23,7 +23,7 @@ struct AnimCueEnd_MsgData;
 class VKWebshotModule : public BaseModule {
 public:
     enum State : uint32_t { kState_StandardShot = 0, kState_AirTimeShot = 1, kStateCount = 2, kState_None = 0xFFFF };
-    enum Context : uint8_t { kContext_None = 0, kContext_Ability = 1, kContext_Own = 2, kContext_AbilityOwn = 3 };
+    enum VKWebshotContexts_e : uint8_t { kContext_None = 0, kContext_Ability = 1, kContext_Own = 2, kContext_AbilityOwn = 3 };
     static constexpr uint32_t kAnimCount = 12;
     static constexpr uint32_t kNoAnim = 0xFFFFFFFFu;
     // The hero tree's web-shot layer and its upper-body blender.

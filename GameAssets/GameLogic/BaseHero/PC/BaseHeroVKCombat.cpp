@@ -12,7 +12,6 @@ constexpr uint32_t kParam_FirstMoveset = 0x29C;
 }  // namespace
 
 
-bool BaseHeroVK::IsInterruptComboAllowedForState(uint32_t) { return false; }
 void BaseHeroVK::RegisterHero() {}
 void BaseHeroVK::EnterSpecialAttack(uint32_t) {}
 void BaseHeroVK::UpdateSpecialAttack(float) {}

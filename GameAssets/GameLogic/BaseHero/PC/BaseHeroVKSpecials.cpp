@@ -36,6 +36,12 @@ void SpecialPost(GameObjHandle to, uint32_t message, const void* data = nullptr,
 }
 }  // namespace
 
+bool BaseHeroVK::IsInterruptComboAllowedForState(uint32_t state) {
+    // (The combo status word's "2" comes with the combo score's states; it reads 0 until then.)
+    if (mbStunned || (GetPlayerStateFlags(state) & kPlayerStateFlag_Hurt) != 0) return false;
+    return !herostates::kUnskippableStates.TestBit(state);
+}
+
 void BaseHeroVK::LogSpecial(uint32_t state) {
     const camlog::Name name(mhCombatTarget);
     VK_LOG("combat", "F%u %s special %u target %s", camlog::Frame(), LogName(), state,
