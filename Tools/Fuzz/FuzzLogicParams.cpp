@@ -239,7 +239,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoEnemy", {kMsg_Spawn, kMsg_QuerySpawnTargetPos, kMsg_GoToPatrolPoint, kMsg_ReplaceVOAnim, kMsg_WebStunned,
                    kMsg_TryToStartMoving, kMsg_StartBodyFX, kMsg_DeactivateAttackCol}},
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
-                         kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed}},
+                         kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed, kMsg_GetEnvCheckPoint}},
+    {"DemoWebBullet", {kMsg_SetPooled, kMsg_LaunchProjectile, kMsg_GetProjectileSpeed, kMsg_RespawnReset}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -416,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::strcmp(info.szName, "ComboTrace") != 0 &&
             std::strcmp(info.szName, "DemoSentry") != 0 && std::strcmp(info.szName, "DemoEnemy") != 0 &&
             std::strcmp(info.szName, "DemoSpawnPoint") != 0 && std::strcmp(info.szName, "DemoCombatDummy") != 0 &&
-            std::strcmp(info.szName, "DemoDamageSurface") != 0) {
+            std::strcmp(info.szName, "DemoDamageSurface") != 0 && std::strcmp(info.szName, "DemoWebBullet") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);

@@ -119,6 +119,10 @@ const std::vector<Area>& Areas() {
         // and a platform 1.5 m high with a ramp up to it.
         {"HeroCombat", 1184.0f, 1204.0f, -5.0f, 45.0f, 1194.0f, 0.0f, "hero-combat",
          "the hero's combos: three punches on a dummy, the finisher's knock-back and freeze, a kill, a combo at a ledge", true},
+        // Far east, beside the combat yard, a yard of its own (ground at 0): five training dummies
+        // along the way, the bullet manager and the web shot's stand-in bullet.
+        {"HeroSpecials", 1208.0f, 1232.0f, -5.0f, 60.0f, 1220.0f, 0.0f, "hero-specials",
+         "the hero's special moves: two web shots from 12 m hit a training dummy", true},
         // Far west, a yard of its own (ground at 0): pads the hero walks over in turn, a sequence,
         // a countdown clock, a flash, two beacons and a button post.
         {"Wiring", -1010.0f, -990.0f, -5.0f, 55.0f, -1000.0f, 0.0f, "wiring",

@@ -68,6 +68,7 @@
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 #include "Tools/MakeDemo/WalkRoutes.h"
 #include "Tools/MakeDemo/HeroCombatArea.h"
+#include "Tools/MakeDemo/HeroSpecialsArea.h"
 #include "Tools/MakeDemo/HeroHudArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/AimArea.h"
@@ -630,6 +631,7 @@ tools::ColMapData ArenaCollision() {
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
+    herospecialsarea::AddHeroSpecialsGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
@@ -1783,6 +1785,7 @@ bool SaveArena(const std::string& root) {
     enemypaths::AddEnemyPathsObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
+    herospecialsarea::AddHeroSpecialsObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);

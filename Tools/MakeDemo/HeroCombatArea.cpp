@@ -25,10 +25,15 @@ void UpTri(tools::ColMapData& map, uint32_t material, const float a[3], const fl
     map.tris.push_back(t);
 }
 
-// A dummy: the crate drawn on its capsule, the body kept upright, the block's health.
 tools::PakGameObj Dummy(const std::string& name, float ahead, float up, uint32_t health) {
     const arena::Area& a = CombatArea();
-    tools::PakGameObj o = scenedemo::PhysicCrateModel(name, a.startX, up + 0.5f, a.startZ + ahead);
+    return CombatDummyAt(name, a.startX, up, a.startZ + ahead, health);
+}
+
+}  // namespace
+
+tools::PakGameObj CombatDummyAt(const std::string& name, float x, float up, float z, uint32_t health) {
+    tools::PakGameObj o = scenedemo::PhysicCrateModel(name, x, up + 0.5f, z);
     o.physic.bodyFlags = 0;
     // The thuds' samples load with the dummy.
     o.refResources.push_back({12, tools::PakCrc("DemoThud")});
@@ -49,8 +54,6 @@ tools::PakGameObj Dummy(const std::string& name, float ahead, float up, uint32_t
     o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block.Bytes())};
     return o;
 }
-
-}  // namespace
 
 void AddHeroCombatGround(tools::ColMapData& map) {
     const arena::Area& a = CombatArea();

@@ -4,6 +4,7 @@
 // dummy is a crate on an upright capsule (radius 0.3, 1.8 m tall) that the hero's fist finds.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -23,6 +24,10 @@ constexpr float kPlatformZ0 = 26.0f, kPlatformZ1 = 34.0f, kPlatformHeight = 1.5f
 constexpr float kPlatformHalfWidth = 2.0f;
 constexpr float kRampZ0 = 18.0f;
 constexpr float kRampX0 = -6.0f, kRampX1 = -2.0f;
+
+// A dummy: the crate drawn on its capsule, the body kept upright, the block's health; standing
+// at (x, up, z) in the level.
+tools::PakGameObj CombatDummyAt(const std::string& name, float x, float up, float z, uint32_t health);
 
 void AddHeroCombatGround(tools::ColMapData& map);
 void AddHeroCombatObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);

@@ -311,6 +311,13 @@ const std::vector<Route>& Routes() {
           {480, "y", 2}, {489, "y", 2}, {498, "y", 2}, {560, "y", 2}, {569, "y", 2}, {578, "y", 2},
           {940, "y", 2}, {949, "y", 2}, {958, "y", 2}},
          1060},
+        {"hero-specials",
+         "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 38 m to\n"
+         "12 m before DummyW, then two web shots (A) 1 s apart: both bullets hit DummyW, whose health\n"
+         "falls by 10 each; 2 s standing.",
+         {{10, 2.0f, 90.0f, kOwn}, {70, 38.0f, 0.0f, kOwn}},
+         {{390, "a", 2}, {420, "a", 2}},
+         500},
     };
     return routes;
 }

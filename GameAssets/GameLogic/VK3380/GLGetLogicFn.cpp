@@ -92,6 +92,7 @@ RegistryEntry sClasses[] = {
     {"DemoEnemy", &GLInstanciateDemoEnemy, {kNoCRC}, {false}},
     {"DemoSpawnPoint", &GLInstanciateDemoSpawnPoint, {kNoCRC}, {false}},
     {"DemoCombatDummy", &GLInstanciateDemoCombatDummy, {kNoCRC}, {false}},
+    {"DemoWebBullet", &GLInstanciateDemoWebBullet, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };

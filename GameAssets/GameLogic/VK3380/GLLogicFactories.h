@@ -262,5 +262,6 @@ BaseObject* GLInstanciateDemoSentry(void* paramData, uint32_t* out1, uint32_t* o
 BaseObject* GLInstanciateDemoEnemy(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoSpawnPoint(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCombatDummy(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoWebBullet(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -284,7 +284,11 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     const std::vector<uint8_t> whole = tools::WithSizeWord(tools::ComboMovesetBlock(tools::HeroMoves()));
     ComboMoveset set;
     ASSERT_TRUE(set.Load(whole.data()));
-    ASSERT_EQ(set.Moves().size(), 4u);
+    ASSERT_EQ(set.Moves().size(), 5u);
+    // The web shot starts its own way (the custom start).
+    EXPECT_EQ(set.Moves()[4].uiNode, 75u);
+    EXPECT_EQ(set.Moves()[4].uiInitKind, 2u);
+    EXPECT_EQ(set.Moves()[4].uiInput1, 7u);
     struct Case {
         uint32_t node, type, damage;
         float force;

@@ -21,6 +21,7 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
         const ComboMoveDesc& m = moves[i];
         const size_t at = records[i];
         b.U32(at, kMoveBytes);
+        b.U32(at + 12, m.uiInitKind);
         b.U32(at + 48, m.uiFinisher);
         b.U32(at + 144, m.uiNode);
         b.U32(at + 16, m.uiShakeIndex);
@@ -130,6 +131,13 @@ std::vector<ComboMoveDesc> HeroMoves() {
     const float freeze[4] = {0.1f, 0.1f, 0.02f, 0.05f};
     for (int i = 0; i < 4; ++i) moves[3].afFreeze[i] = freeze[i];
     moves[3].uiShakeIndex = 3;
+    // The web shot beside the punches.
+    moves[0].next.push_back(75);
+    ComboMoveDesc shot{.uiNode = 75, .uiState = 1, .uiInput1 = 7};
+    shot.uiInitKind = 2;
+    shot.bHit = true;
+    shot.uiHitDamage = 10;
+    moves.push_back(shot);
     return moves;
 }
 

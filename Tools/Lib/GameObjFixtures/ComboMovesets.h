@@ -37,6 +37,8 @@ struct ComboMoveDesc {
     uint32_t uiShakeIndex = 0xFFFFFFFFu;
     // The sequence's animation cue CRCs of phases 0-3 (none while all are 0xFFFFFFFF).
     uint32_t auiSequence[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // How the move starts (0 default, 1 ascending, 2 custom, 3 descending, 4 suspended).
+    uint32_t uiInitKind = 0;
 };
 
 // The block without its size word (as NamedParamBlock and the logic sandbox take it).
@@ -53,7 +55,8 @@ std::vector<ComboMoveDesc> TraceMoves();
 // one phase of its cue (HeroPunch1Cue ...); 1 and 2 type 2, force 1, damage 10; 3 type 5,
 // force 4, damage 20 with a freeze {0.1, 0.1, 0.02, 0.05} and shake 3; each stops 0.8 m short of
 // its target, its animation covering 0.7 m, and looks for a target within 2.5 m (as far as a
-// punch stretches its step).
+// punch stretches its step). 0 -> 75 on a press of input 7: the web shot (custom start; its
+// bullet's blow type 2, force 1, damage 10).
 std::vector<ComboMoveDesc> HeroMoves();
 constexpr float kHeroPunchReach = 2.5f;
 constexpr float kHeroPunchConnect = 0.8f;

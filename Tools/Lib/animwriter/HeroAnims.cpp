@@ -267,21 +267,22 @@ std::vector<PakResource> HeroAnimTrees() {
     AnimTreeDef body;
     body.blenders = {{0xD1EE8437u, 2, 0, 2, 0.0f},  {0x0D225704u, 2, 2, 2, 0.0f}, {0xAE8E0374u, 2, 4, 1, 1.0f},
                      {0xCD8702BDu, 2, 6, 2, 0.0f},  {0xE7F41AD7u, 2, 8, 2, 0.0f},
-                     {PakCrc("HeroLayers"), 3, 10, 1, 1.0f}, {PakCrc("HeroBody"), 2, 21, 1, 1.0f},
+                     {PakCrc("HeroLayers"), 3, 10, 1, 1.0f}, {PakCrc("HeroBody"), 3, 21, 1, 1.0f},
                      {PakCrc("HeroTreeRoot"), 8, 13, 1, 1.0f}};
     body.leaves = {{0xBE9FB61Au, 0, 0, "", 0}, {0x5DA70E8Du, 0, 1, "", 0}, {0x9A9D0130u, 1, 0, "", 0},
                    {0x3A2661CCu, 1, 1, "", 0}, {0xD387697Eu, 3, 0, "", 0}, {0xC74464C3u, 3, 1, "", 0},
                    {0xE754006Au, 6, 0, "", 0}, {0xF0CBD9AAu, 7, 2, "", 0}, {0x7EADA0FEu, 5, 0, "", 0},
                    {0x610B1944u, 7, 4, "", 0}, {0x3701DC3Cu, 7, 5, "", 0}, {0x6510FD96u, 7, 6, "", 0},
                    {kHeroProcUserNode, 7, 7, "", 0}, {kHeroCrawlSpeedNode, 5, 1, "", 0},
-                   {kHeroCrawlTurnNode, 5, 2, "", 0}, {kHeroComboNode, 6, 1, "", 0}};
+                   {kHeroCrawlTurnNode, 5, 2, "", 0}, {kHeroComboNode, 6, 1, "", 0}, {kHeroWebShotNode, 6, 2, "", 0}};
     // A blender holds at most eight children: the idle layers and the crawl's speed and turn
     // layers (all adding to the pose beneath) share the root's fourth place in "HeroLayers"; the
-    // combo moves' node lies over the body node in "HeroBody" (the root's second place).
+    // combo moves' node lies over the body node in "HeroBody" (the root's second place), the web
+    // shot's layer over both.
     body.links = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {0, 2}, {1, 2}, {4, 1}, {5, 1}, {2, 2}, {3, 2},
                   {8, 1}, {13, 1}, {14, 1},
                   {4, 2}, {6, 2}, {7, 1}, {5, 2}, {9, 1}, {10, 1}, {11, 1}, {12, 1},
-                  {6, 1}, {15, 1}};
+                  {6, 1}, {15, 1}, {16, 1}};
     AnimTreeDef run;
     run.blenders = {{0xD1EE8437u, 2, 2, 2, 0.0f}, {0x0D225704u, 2, 4, 2, 0.0f}, {0xAE8E0374u, 2, 0, 1, 1.0f}};
     run.leaves = {{0xBE9FB61Au, 0, 0, "", 0}, {0x5DA70E8Du, 0, 1, "", 0}, {0x9A9D0130u, 1, 0, "", 0},

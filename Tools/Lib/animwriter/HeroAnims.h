@@ -32,6 +32,8 @@ namespace tools {
 // The node of HeroTree the combo moves' sequences play on (over the body node):
 // "HeroComboSequence".
 constexpr uint32_t kHeroComboNode = 0x1CE9FEABu;
+// The node of HeroTree the web shot's animation plays on, over the combo moves' node.
+constexpr uint32_t kHeroWebShotNode = 0xBA6E22A2u;
 // The top node of HeroTree that the hero's procedural bone driver plays on.
 constexpr uint32_t kHeroProcUserNode = 0xF1C720B4u;
 // The crawl's speed layer (the gait) and turn layer, just under it.

@@ -82,6 +82,21 @@ AnimClip HeroPunchClip(const std::string& name, float duration, HeroPunchPose ou
     return clip;
 }
 
+// The web shot: the right arm thrown forward and back, the shot leaving as it points ahead.
+AnimClip HeroWebShotClip() {
+    constexpr HeroPunchPose rest{}, aim{1.5f, 0.0f, 0.2f, 0.0f};
+    AnimClip clip = HeroBlendClip("HeroWebShot", kHeroWebShotLength, {rest, aim, rest},
+                                  [](AnimClip& c, size_t k, const HeroPunchPose& from, const HeroPunchPose& to, float s) {
+                                      auto mix = [s](float x, float y) { return x + (y - x) * s; };
+                                      c.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -mix(from.rightArm, to.rightArm));
+                                      c.bones[kHeroBone_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, mix(from.turn, to.turn));
+                                  });
+    AnimClipEvent shot;
+    shot.time = kHeroWebShotRelease, shot.name = "WebShotFire", shot.id = 0xBE01F76Du;
+    clip.events.push_back(shot);
+    return clip;
+}
+
 PakResource HeroCombatCue(const std::string& name, const std::string& anim) {
     PakResource r;
     r.name = name;
@@ -95,12 +110,12 @@ PakResource HeroCombatCue(const std::string& name, const std::string& anim) {
 std::vector<AnimClip> HeroCombatClips() {
     return {HeroPunchClip("HeroPunch1", kHeroJabLength, {1.6f, 0.0f, 0.3f, 0.1f}, false),
             HeroPunchClip("HeroPunch2", kHeroJabLength, {0.0f, 1.6f, -0.3f, 0.1f}, false),
-            HeroPunchClip("HeroPunch3", kHeroFinisherLength, {1.7f, 0.6f, 0.5f, 0.3f}, true)};
+            HeroPunchClip("HeroPunch3", kHeroFinisherLength, {1.7f, 0.6f, 0.5f, 0.3f}, true), HeroWebShotClip()};
 }
 
 std::vector<PakResource> HeroCombatCues() {
     return {HeroCombatCue("HeroPunch1Cue", "HeroPunch1"), HeroCombatCue("HeroPunch2Cue", "HeroPunch2"),
-            HeroCombatCue("HeroPunch3Cue", "HeroPunch3")};
+            HeroCombatCue("HeroPunch3Cue", "HeroPunch3"), HeroCombatCue("HeroWebShotCue", "HeroWebShot")};
 }
 
 }  // namespace tools

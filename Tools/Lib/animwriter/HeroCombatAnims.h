@@ -19,6 +19,9 @@ inline constexpr const char* kHeroMoverBone = "HeroMover";
 // The jabs' length and the finisher's; the fist is out at 0.2 s.
 constexpr float kHeroJabLength = 0.4f, kHeroFinisherLength = 0.5f;
 constexpr float kHeroPunchContact = 0.2f;
+// The web shot ("HeroWebShotCue"): the right arm thrown forward, the shot's event (0xBE01F76D,
+// no bone named) as it points ahead; played on the tree's web-shot layer.
+constexpr float kHeroWebShotLength = 0.45f, kHeroWebShotRelease = 0.15f;
 
 std::vector<AnimClip> HeroCombatClips();
 std::vector<PakResource> HeroCombatCues();

@@ -15,14 +15,13 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/PairedAnimatedObjectHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Module/VKWebshotModule.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
 
-// The web-shot module (module slot 1 of the hero).
-class VKWebshotModule {};
 // The movement-sound module (module slot 2): the settings the hero's block gives it.
 class VKMouvementSoundModule {
 public:

@@ -39,6 +39,9 @@ public:
     bool OnAnimEnd(AnimCueEnd_MsgData* message);
 
     uint32_t GetCurrentPhase() const { return mucPhase; }
+    // Bit p: phase p was started (passed over when empty) / has ended.
+    uint32_t GetStartedMask() const { return muiStarted; }
+    uint32_t GetEndedMask() const { return muiEnded; }
     uint32_t GetStartState() const { return muiStartState; }
 
 private:

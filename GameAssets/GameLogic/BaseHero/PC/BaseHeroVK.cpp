@@ -179,6 +179,12 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
     for (const HeroStateRow& row : kRows) {
         SetStateFn(row.uiState, row.pUpdate, row.pEnter, row.pExit, nullptr, row.pPreUpdate, nullptr, row.uiParent);
     }
+    // 2. The web-shot module holds layer 1.
+    mWebshotModule.SetHero(this);
+    if (gpAPILogic != nullptr) {
+        mWebshotModule.RegisterOwner(this);
+        SetNextModule(&mWebshotModule, 1);
+    }
     // 3. Own handle and the state event hooks.
     if (gpAPIGameObj != nullptr) mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     if (gpAPILogic != nullptr) {
@@ -204,6 +210,8 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
 }
 
 BaseHeroVK::~BaseHeroVK() {
+    // The module is part of the hero: its instance must not outlive it.
+    if (mWebshotModule.GetOwner() != nullptr && gpAPILogic != nullptr) mWebshotModule.UnregisterOwner();
     // 1. Timers.
     if (gpAPIGameObj != nullptr) {
         for (uint32_t& t : mauiTimers) {

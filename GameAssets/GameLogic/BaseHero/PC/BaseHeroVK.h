@@ -55,10 +55,14 @@ struct Grunt_ItemArgs {
 }  // namespace ParamDescBlocks
 
 struct Timer_MsgData;
+class EnergyHelper;
 struct AnimCueEnd_MsgData;
 struct WebRopeData;
 struct TargetInfo;
-struct SimpleProjectileData;
+// A projectile's launch record (kMsg_LaunchProjectile): the blow it carries.
+struct SimpleProjectileData {
+    HitData hit;
+};
 
 class BaseHeroVK : public BaseLogic {
 public:
@@ -122,12 +126,16 @@ public:
     using ComboInitiator = bool (BaseHeroVK::*)(ComboData*);
     static constexpr uint32_t kComboInitiatorCount = 5;
 
-    // The web-shot lock parameters (the web shot's set-up fills them): distance, cone half-angle
-    // (radians) and angle weight.
+    // The web shot's soft lock (GetWebshotSoftLockParams fills it): distance, cone half-angle
+    // (radians), angle weight, and the aim's random spread around the target: vertical
+    // maximum and minimum and horizontal half-width (metres along the thrower's up and right).
     struct WebshotSoftLockParams {
         float fLockDistance = 30.0f;
         float fLockConeAngle = 0.5235988f;
         float fLockAngleWeight = 1.0f;
+        float fVerticalSpreadMax = 0.0f;
+        float fVerticalSpreadMin = 0.0f;
+        float fHorizontalSpread = 0.0f;
     };
 
     // stateCount: the concrete hero's total (85 and its own states); logName: the name its log
@@ -163,8 +171,8 @@ public:
     virtual void InitUniverseCameraSystem();
     virtual bool CheckMoveTypeChange(float dt);
     virtual bool IsWebShotAllowedState(uint32_t state);
-    virtual int32_t GetIterativeRewardRequiredReward();
-    virtual int32_t GetIterativeCombatNode();
+    virtual uint32_t GetIterativeRewardRequiredReward(uint32_t level);
+    virtual uint32_t GetIterativeCombatNode(uint32_t level);
     virtual void InitMainAbilityData();
     virtual void CheckMainAbility(float dt);
     virtual void TriggerMainAbility(bool on, bool instant);
@@ -173,7 +181,8 @@ public:
     virtual void HandleMainAbilityDepleted();
     virtual void HandleMainAbilityFullyCharged();
     virtual GameObjHandle GetWebShotReference();
-    virtual bool AimAndThrowWebShot();
+    virtual void AimAndThrowWebShot(GameObjHandle projectile, GameObjHandle thrower, uint32_t bone, const BXVector3& target,
+                                    bool targetFound);
     virtual void ShootWebshot(GameObjHandle projectile, SimpleProjectileData* data);
     virtual void GetWebshotSoftLockParams(WebshotSoftLockParams& params);
     virtual bool GetShootProjectile();
@@ -334,6 +343,8 @@ public:
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKAir.inl"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCrawl.inl"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKZip.inl"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKWebshot.inl"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSpecials.inl"
 
 public:
     BaseHeroVK(const BaseHeroVK&) = delete;

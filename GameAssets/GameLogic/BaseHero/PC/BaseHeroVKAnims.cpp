@@ -428,6 +428,15 @@ int32_t BaseHeroVK::HandleAnimEvent(void* data) {
         case 0xC1BFF7A8:
             mbAnimAllowsChange = true;
             return 0;
+        case kEvent_ShootWebShot: {
+            // The shot leaves from the bone the event names, else from the bone table's entry 7.
+            uint32_t bone = GetBone(kBone_WebShot);
+            if (event.uiData != 0 && event.uiData != 0xFFFFFFFFu && gpAPI3dObj != nullptr) {
+                bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, event.uiData);
+            }
+            if (gpAPILogic != nullptr) gpAPILogic->PostMessage(mhSelf, nullptr, kMsg_ShootWebShot, &bone, sizeof bone, kPostQueue_Auto);
+            return 1;
+        }
         default:
             // The swing's rope.
             if (event.uiEventId == RopeEventId()) return HandleSwingRopeEvent() ? 1 : 0;

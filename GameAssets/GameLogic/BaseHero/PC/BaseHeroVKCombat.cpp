@@ -12,9 +12,6 @@ constexpr uint32_t kParam_FirstMoveset = 0x29C;
 }  // namespace
 
 
-void BaseHeroVK::SetWebShotInitialOrientation() {}
-float BaseHeroVK::GetWebshotAnimSpeedMultiplier() { return 1.0f; }
-bool BaseHeroVK::IsInterruptComboAllowedForState(uint32_t) { return false; }
 void BaseHeroVK::RegisterHero() {}
 void BaseHeroVK::EnterSpecialAttack(uint32_t) {}
 void BaseHeroVK::UpdateSpecialAttack(float) {}
@@ -22,17 +19,11 @@ void BaseHeroVK::ExitSpecialAttack(uint32_t) {}
 void BaseHeroVK::EnterMultiWebSlam(uint32_t) {}
 void BaseHeroVK::UpdateMultiWebSlam(float) {}
 void BaseHeroVK::ExitMultiWebSlam(uint32_t) {}
-void BaseHeroVK::TriggerIterativeChargedAttackHit() {}
-bool BaseHeroVK::IsWebShotAllowedState(uint32_t) { return false; }
-int32_t BaseHeroVK::GetIterativeRewardRequiredReward() { return -1; }
-int32_t BaseHeroVK::GetIterativeCombatNode() { return -1; }
 void BaseHeroVK::InitMainAbilityData() {}
 void BaseHeroVK::TriggerMainAbility(bool, bool) {}
 bool BaseHeroVK::CheckForMainAbilityDeactivation() { return false; }
 void BaseHeroVK::UpdateMainAbility(float) {}
 void BaseHeroVK::HandleMainAbilityFullyCharged() {}
-GameObjHandle BaseHeroVK::GetWebShotReference() { return kInvalidGameObjHandle; }
-bool BaseHeroVK::AimAndThrowWebShot() { return false; }
 bool BaseHeroVK::GetShootProjectile() { return false; }
 void BaseHeroVK::InitCostumeData(const void*) {}
 void BaseHeroVK::DeinitWebshotData() {}
@@ -75,8 +66,6 @@ void BaseHeroVK::RemoveComboMoveset(uint32_t layer) {
 }
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
-void BaseHeroVK::HandleShootWebShot(uint32_t) {}
-void BaseHeroVK::DoTimeParadoxAttack() {}
 void BaseHeroVK::TriggerAOE(const ComboData*) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;

@@ -156,4 +156,32 @@ uint32_t StartCombatGrunt(uint32_t enemyClass) {
     return kNo;
 }
 
+ChargeEvent UpdateCharge(ChargeState& s, float dt, bool held, bool rewardUnlocked) {
+    if (s.bReleased) return ChargeEvent::kNone;
+    if (s.bCharging) {
+        if (held) {
+            if (s.uiLevel >= ChargeState::kMaxLevel || !rewardUnlocked) return ChargeEvent::kNone;
+            s.fTimer += dt;
+            if (s.fTimer <= ChargeState::kStepTime) return ChargeEvent::kNone;
+            s.fTimer = 0.0f;
+            ++s.uiLevel;
+            return ChargeEvent::kLevelUp;
+        }
+        s.bCharging = false;
+    }
+    if (s.uiLevel == 0) {
+        s.fTimer += dt;
+        if (s.fTimer <= ChargeState::kStepTime) return ChargeEvent::kNone;
+        s.fTimer = 0.0f;
+        s.uiLevel = 1;
+        return ChargeEvent::kLevelUp;
+    }
+    if (s.fDelay > 0.0f) {
+        s.fDelay -= dt;
+        if (s.fDelay > 0.0f) return ChargeEvent::kNone;
+    }
+    s.bReleased = true;
+    return ChargeEvent::kRelease;
+}
+
 }  // namespace combatflow

@@ -108,4 +108,20 @@ FreezeValues FillMissing(FreezeValues data, const float blockFields[4]);
 // The grunt the hero plays on entering combat against an enemy class; 0xFFFFFFFF none.
 uint32_t StartCombatGrunt(uint32_t enemyClass);
 
+// The charged attack's charge: the level rises by one every 0.8 s the charge input is held, up
+// to 3, each step only while the level's reward is unlocked; once the input is released (or was
+// never charging) level 0 still becomes 1 after 0.8 s, and a higher level releases the blow when
+// the delay has run out (once per charge).
+struct ChargeState {
+    static constexpr float kStepTime = 0.8f;
+    static constexpr uint32_t kMaxLevel = 3;
+    uint32_t uiLevel = 0;
+    float fTimer = 0.0f;
+    float fDelay = 0.0f;
+    bool bCharging = true;
+    bool bReleased = false;
+};
+enum class ChargeEvent : uint8_t { kNone, kLevelUp, kRelease };
+ChargeEvent UpdateCharge(ChargeState& state, float dt, bool held, bool rewardUnlocked);
+
 }  // namespace combatflow

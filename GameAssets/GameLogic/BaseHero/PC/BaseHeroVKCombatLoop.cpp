@@ -70,6 +70,15 @@ bool IsGrabOrSlamNode(uint32_t node) {
 
 }  // namespace
 
+void BaseHeroVK::FillHitWords(HitData& hit, const CombatMoveArgs& move) {
+    const CombatHitDef& def = move.hit;
+    hit.uiType = def.uiType;
+    hit.uiEffect = def.uiSecond;
+    hit.uiWord = def.uiThird;
+    hit.fForce = def.fForce;
+    hit.iDamage = int32_t(def.uiFlags);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Trying a move
 
@@ -252,7 +261,8 @@ bool BaseHeroVK::InitiateCustomCombo(ComboData* data) {
         case 75:
         case 76:
         case 77:
-            // The web shot answers false: it runs beside the move, never as one.
+            // The web shot runs beside the moves, never as one.
+            TryTriggerWebshot(node);
             return false;
         case 17:
         case 18:
@@ -539,14 +549,7 @@ void BaseHeroVK::DoGenericComboStartStuff() {
     // The move's blow: its hit definition, its damage in the damage word and its node as the
     // tag the victim sends back.
     mHit = HitData();
-    if (move.pMove != nullptr) {
-        const CombatHitDef& def = move.pMove->hit;
-        mHit.uiType = def.uiType;
-        mHit.uiEffect = def.uiSecond;
-        mHit.uiWord = def.uiThird;
-        mHit.fForce = def.fForce;
-        mHit.iDamage = int32_t(def.uiFlags);
-    }
+    if (move.pMove != nullptr) FillHitWords(mHit, *move.pMove);
     mHit.uiTagValue = move.uiNode;
     mHit.hAttacker = mHit.hSource = mhSelf;
     struct {
@@ -629,7 +632,10 @@ void BaseHeroVK::HandleStartCombat() {
 // ---------------------------------------------------------------------------------------------
 // Attack (0), Combo (17), ComboOutro (18)
 
-void BaseHeroVK::EnterAttack(uint32_t) {}
+void BaseHeroVK::EnterAttack(uint32_t) {
+    // A move ends the web shot without touching the combo.
+    mWebshotModule.EndWebshot(false);
+}
 
 void BaseHeroVK::PreUpdateAttack(float dt) {
     if (mCombatFlow.fGraceTimer > 0.0f) mCombatFlow.fGraceTimer -= dt;

@@ -3,15 +3,6 @@
 // states live in BaseHeroVKHurtStates.cpp and BaseHeroVKDeath.cpp.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
-void BaseHeroVK::EnterComboGrabIntro(uint32_t) {}
-void BaseHeroVK::UpdateComboGrabIntro(float) {}
-void BaseHeroVK::ExitComboGrabIntro(uint32_t) {}
-void BaseHeroVK::EnterComboGrab(uint32_t) {}
-void BaseHeroVK::UpdateComboGrab(float) {}
-void BaseHeroVK::ExitComboGrab(uint32_t) {}
-void BaseHeroVK::EnterComboGrabOutro(uint32_t) {}
-void BaseHeroVK::UpdateComboGrabOutro(float) {}
-void BaseHeroVK::ExitComboGrabOutro(uint32_t) {}
 void BaseHeroVK::EnterComboAerialGrab(uint32_t) {}
 void BaseHeroVK::UpdateComboAerialGrab(float) {}
 void BaseHeroVK::ExitComboAerialGrab(uint32_t) {}
@@ -21,13 +12,6 @@ void BaseHeroVK::ExitComboAerialGrabThrow(uint32_t) {}
 void BaseHeroVK::EnterComboVelkarRush(uint32_t) {}
 void BaseHeroVK::UpdateComboVelkarRush(float) {}
 void BaseHeroVK::ExitComboVelkarRush(uint32_t) {}
-void BaseHeroVK::EnterComboIterativeChargedAttack(uint32_t) {}
-void BaseHeroVK::UpdateComboIterativeChargedAttack(float) {}
-void BaseHeroVK::ExitComboIterativeChargedAttack(uint32_t) {}
-void BaseHeroVK::EnterAirLauncherIntro(uint32_t) {}
-void BaseHeroVK::EnterAirLauncher(uint32_t) {}
-void BaseHeroVK::UpdateAirLauncher(float) {}
-void BaseHeroVK::ExitAirLauncher(uint32_t) {}
 void BaseHeroVK::EnterWebStrike(uint32_t) {}
 void BaseHeroVK::UpdateWebStrike(float) {}
 void BaseHeroVK::ExitWebStrike(uint32_t) {}

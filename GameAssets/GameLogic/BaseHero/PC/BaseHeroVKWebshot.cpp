@@ -1,7 +1,9 @@
 // The hooks through which the web shot, the combo targeting and the special abilities meet the
 // hero: where a web shot flies and how it leads a moving target, the combo search's set-up, the
 // main ability's input poll, its running out, and the (empty) sense check.
+// The web shot's hero side: whether a shot may start, the throw of each projectile and its aim.
 // Log ("hero"): "F<frame> <name> webshot target <object|none> t <t> at x y z".
+// Log ("combat"): "F<frame> bullet <handle> fired", "F<frame> bullet none type <t>".
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -12,16 +14,150 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/WebActionMath.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "Platform/Os/Log.h"
 
 
-void BaseHeroVK::GetWebshotSoftLockParams(WebshotSoftLockParams&) {}
+void BaseHeroVK::GetWebshotSoftLockParams(WebshotSoftLockParams& params) {
+    const uint32_t state = GetCurrentState(0);
+    const uint32_t flags = state != kHeroState_None ? GetPlayerStateFlags(state) : 0;
+    const bool crawling = (flags & kPlayerStateFlag_Crawling) != 0;
+    params.fLockDistance = crawling ? 25.0f : (flags & kPlayerStateFlag_Swinging) != 0 ? 45.0f : 35.0f;
+    params.fLockConeAngle = 0.785398f;
+    params.fLockAngleWeight = 5000.0f;
+    params.fVerticalSpreadMax = 0.25f;
+    params.fVerticalSpreadMin = crawling ? 0.0f : -0.25f;
+    params.fHorizontalSpread = 0.25f;
+}
+
+void BaseHeroVK::TryTriggerWebshot(uint32_t node) {
+    CombatFlowState& c = mCombatFlow;
+    if (!IsWebShotAllowedState(GetCurrentState(0))) {
+        c.bResetOnRefusal = false;
+    } else {
+        muiWebShotNode = node;
+        mWebshotModule.RequestNewShot();
+        c.bMoveJustInitiated = true;
+    }
+    c.bFullResetOnRefusal = false;
+}
+
+bool BaseHeroVK::IsWebShotAllowedState(uint32_t state) {
+    // Out of a move's open window the hero runs or stands on and the shot goes.
+    if (state != kHeroState_None && ParentOf(state) == kHeroState_Attack && mCombatFlow.bNextMoveWindow) {
+        float x = 0.0f, y = 0.0f;
+        const float stick = GetAnalogInput(&x, &y, 35, 36);
+        RequestState(stick > kWebShotRunStick ? kHeroState_Run : kHeroState_Idle);
+        return true;
+    }
+    if (mbWebShotLock || state > 84) return false;
+    return !herostates::kWebshotForbiddenStates.TestBit(state);
+}
+
+bool BaseHeroVK::IsWebshotStrafing() const { return mWebshotModule.IsRunning() && mbStrafing; }
+
+void BaseHeroVK::SetWebShotInitialOrientation() {
+    BXVector3 front(0.0f, 0.0f, 1.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(mhSelf, nullptr, nullptr, nullptr, &front, nullptr);
+    if (mbWebShotBackwardSwing) front = front * -1.0f;
+    const uint32_t state = GetCurrentState(0);
+    const bool crawling = state != kHeroState_None && (GetPlayerStateFlags(state) & kPlayerStateFlag_Crawling) != 0;
+    if (!crawling) {
+        front.y = 0.0f;
+        // A hero facing straight up or down keeps the direction it had.
+        if (front.SquaredLength() < 1e-12f) return;
+        front.Normalize();
+    }
+    mvWebShotAim = front;
+}
+
+GameObjHandle BaseHeroVK::GetWebShotReference() {
+    // One draw, taken modulo the table's single entry: always the first type (the draw still
+    // advances the generator).
+    const uint32_t draw = gpAPIUtil != nullptr ? gpAPIUtil->Rand() : 0u;
+    return mauiWebShotReferences[draw % kWebShotReferenceCount];
+}
+
+float BaseHeroVK::GetWebshotAnimSpeedMultiplier() {
+    if (!mbStunned) return 1.0f;
+    return 1.0f - (1.0f - mfStunnedWebshotAnimSpeed) * GetCurrentStunnedFactor();
+}
+
+HitData BaseHeroVK::MakeWebShotHit(uint32_t node) const {
+    // Without a move the blow's words stay 0.
+    HitData hit;
+    hit.uiType = hit.uiEffect = hit.uiWord = 0;
+    hit.fForce = 0.0f;
+    hit.iDamage = 0;
+    const CombatMoveArgs* move = node < 120 ? mComboHelper.GetComboMove(node) : nullptr;
+    if (move != nullptr) FillHitWords(hit, *move);
+    hit.uiTagValue = node;
+    hit.uiFlags |= kWebShotHitFlags;
+    hit.hAttacker = mhSelf;
+    return hit;
+}
+
+void BaseHeroVK::HandleShootWebShot(uint32_t bone) {
+    if (!mWebshotModule.IsRunning() || muiWebShotSuppress != 0) return;
+    const uint32_t type = GetWebShotReference();
+    const GameObjHandle projectile = BulletManager::GetNewBullet(type);
+    // An empty pool (or one being rebuilt) has no bullet to place: no shot.
+    if (projectile == kInvalidGameObjHandle) {
+        VK_LOG("combat", "F%u %s bullet none type %08X", camlog::Frame(), LogName(), type);
+        return;
+    }
+    SetWebShotInitialOrientation();
+    bool found = false;
+    const BXVector3 target = GetWebshotTarget(found, mhSelf, bone, projectile);
+    AimAndThrowWebShot(projectile, mhSelf, bone, target, found);
+    if (!found) return;
+    BXVector3 up(0.0f, 1.0f, 0.0f), pos;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(mhSelf, nullptr, nullptr, &up, nullptr, &pos);
+    BXVector3 at = target - pos;
+    if (at.SquaredLength() < 1e-12f) return;
+    at.Normalize();
+    BXMatrix3 look;
+    look.FromUpAndWantedAt(up, at);
+    mLookHelper.SetLookOri(look);
+}
+
+void BaseHeroVK::AimAndThrowWebShot(GameObjHandle projectile, GameObjHandle thrower, uint32_t bone, const BXVector3& target,
+                                    bool) {
+    BUVector3 b(0.0f, 0.0f, 0.0f);
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->BoneGetWorldPos(thrower, nullptr, bone, nullptr, nullptr, nullptr, &b);
+    const BXVector3 from(b.x, b.y, b.z);
+    BXVector3 right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(thrower, nullptr, &right, &up, nullptr, nullptr);
+    WebshotSoftLockParams lock;
+    GetWebshotSoftLockParams(lock);
+    const float r1 = MathUtil::RandNbrf(lock.fVerticalSpreadMin, lock.fVerticalSpreadMax);
+    const float r2 = MathUtil::RandNbrf(-lock.fHorizontalSpread, lock.fHorizontalSpread);
+    const BXVector3 aim = target + up * r1 + right * r2;
+    BXVector3 direction = aim - from;
+    // An aim point on the bone itself has no direction: the shot goes along the hero's own.
+    if (!(direction.SquaredLength() > 1e-12f)) direction = mvWebShotAim;
+    BXMatrix3 shot;
+    shot.FromAtAndWantedUp(direction, BXVector3(0.0f, 1.0f, 0.0f));
+    const BXVector3 at = from + shot.row[2] * kWebShotMuzzleOffset;
+    if (gpAPIGameObj != nullptr) {
+        const BUVector3 u(shot.row[1].x, shot.row[1].y, shot.row[1].z), f(shot.row[2].x, shot.row[2].y, shot.row[2].z);
+        const BUVector3 p(at.x, at.y, at.z);
+        gpAPIGameObj->SetPos(projectile, nullptr, &u, &f, &p);
+    }
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(projectile, nullptr, BUVector3(mvVelSnapshot.x, mvVelSnapshot.y, mvVelSnapshot.z));
+    SimpleProjectileData data;
+    data.hit = MakeWebShotHit(muiWebShotNode);
+    ++muiWebShotsFired;
+    VK_LOG("combat", "F%u %s bullet %u fired", camlog::Frame(), LogName(), uint32_t(projectile));
+    ShootWebshot(projectile, &data);
+}
 
 void BaseHeroVK::WebShotEnded(uint32_t) {}
 
@@ -141,6 +277,6 @@ void BaseHeroVK::CheckMainAbility(float) {
 }
 
 void BaseHeroVK::HandleMainAbilityDepleted() {
-    // (The web-shot module's running shot ends with it once the module exists.)
+    if (mWebshotModule.IsShotActive()) mWebshotModule.EndWebshot(true);
     TryPlayGrunt(7, 0);
 }

@@ -8,6 +8,7 @@
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -46,6 +47,21 @@ void DemoHeroVK::Init() {
     }
     // The level's "in play" message (kMsg_Respawned) reaches group 0x8000.
     if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, GameManager::kRespawnedMask);
+}
+
+void DemoHeroVK::InitWebshotData() {
+    BaseHeroVK::InitWebshotData();
+    const uint32_t cue = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kWebShotCueType, BUCRCGenerate("HeroWebShotCue"))
+                                                  : 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < VKWebshotModule::kAnimCount; ++i) mWebshotModule.SetAnim(i, cue);
+    mWebshotModule.SetDuration(kWebShotDuration);
+    const uint32_t type = BUCRCGenerate("DemoWebBullet");
+    SetWebShotBulletType(type);
+    const GameObjHandle manager = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("BulletManager"))
+                                                          : kInvalidGameObjHandle;
+    if (manager == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    uint32_t request[2] = {type, kWebBulletCount};
+    gpAPILogic->SendMessage(manager, nullptr, kMsg_RegisterBulletType, request);
 }
 
 void DemoHeroVK::UnregisterSlotCamera(uint32_t slot) {

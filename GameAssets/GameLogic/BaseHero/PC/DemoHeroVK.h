@@ -28,6 +28,9 @@
 // - The fountain: when the zone "Fountain" tells it the hero entered, it asks for a black
 //   transition (0.3 s in, 0.4 s held, 0.3 s out) and, once the screen covers the game, is put
 //   back at the arena's start (0, 0, -4) facing +Z.
+// Its web shots: the cue "HeroWebShotCue" for every situation, a shot lasting 0.6 s, the bullet
+// type "DemoWebBullet" registered with the bullet manager object "BulletManager" (4 bullets)
+// when the hero is first activated; none of them is required (no cue: the shot plays nothing).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,10 @@ public:
     ~DemoHeroVK() override;
     void Init() override;
     int32_t HandleMessageImp(uint32_t message, void* data) override;
+    void InitWebshotData() override;
+    static constexpr float kWebShotDuration = 0.6f;
+    static constexpr uint32_t kWebBulletCount = 4;
+    static constexpr uint32_t kWebShotCueType = 23;
 
 private:
     int32_t HandleCamSlot(const void* data);

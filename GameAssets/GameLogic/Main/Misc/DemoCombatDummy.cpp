@@ -15,6 +15,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -26,6 +27,7 @@ constexpr float kFriction = 1.0f;
 constexpr float kLinearDamping = 0.9f;
 constexpr uint32_t kCombatTargetType = 0;
 constexpr uint32_t kThrowTargetType = 3, kThrowTargetPriority = 3;
+constexpr uint32_t kWebShotTargetType = 4, kWebShotTargetPriority = 3;
 constexpr uint32_t kOffHealth = 12;
 constexpr uint32_t kOffClass = 16;
 constexpr uint32_t kSoundResourceType = 12;
@@ -60,7 +62,9 @@ DemoCombatDummy::~DemoCombatDummy() { EnemyGroupManager::UnregisterCombatEnemy(m
 void DemoCombatDummy::Init() {
     BaseLogic::Init();
     // The demo's dummies, and the hero's hit effect on them, by name in the log.
-    for (const char* name : {"DummyA", "DummyB", "DummyC", "ComboSpark"}) camlog::AddKnownName(name);
+    for (const char* name : {"DummyA", "DummyB", "DummyC", "DummyL", "DummyG", "DummyE", "DummyW", "ComboSpark"}) {
+        camlog::AddKnownName(name);
+    }
     if (gpAPIGameObj == nullptr) return;
     gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
     gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kObjectGroup);
@@ -68,6 +72,8 @@ void DemoCombatDummy::Init() {
     EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
     mTargeting.RegisterTarget(mhSelf, kCombatTargetType, 0);
     mTargeting.RegisterTarget(mhSelf, kThrowTargetType, kThrowTargetPriority);
+    // And a web shot's soft lock finds it.
+    mTargeting.RegisterTarget(mhSelf, kWebShotTargetType, kWebShotTargetPriority);
     // Its feet grip the ground and its weight drags: a push slides it a few metres at most.
     if (gpAPIPhysic != nullptr) {
         PSPhysicParams params;
@@ -86,13 +92,51 @@ const char* DemoCombatDummy::Name() {
     return mszName;
 }
 
+void DemoCombatDummy::Hold(const void* data) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    GameObjHandle holder = kInvalidGameObjHandle;
+    if (data == nullptr || size < sizeof holder || mbDead) return;
+    std::memcpy(&holder, data, sizeof holder);
+    if (holder == kInvalidGameObjHandle || (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(holder, nullptr))) return;
+    mhHolder = holder;
+    VK_LOG("combat", "F%u dummy %s held", camlog::Frame(), Name());
+}
+
+void DemoCombatDummy::LetGo() {
+    if (mhHolder == kInvalidGameObjHandle) return;
+    mhHolder = kInvalidGameObjHandle;
+    VK_LOG("combat", "F%u dummy %s let go", camlog::Frame(), Name());
+}
+
+bool DemoCombatDummy::FollowHolder() {
+    if (mhHolder == kInvalidGameObjHandle) return false;
+    if (gpAPIGameObj->IsKilled(mhHolder, nullptr)) {
+        LetGo();
+        return false;
+    }
+    BUVector3 up, front, at;
+    gpAPIGameObj->GetPos(mhHolder, nullptr, nullptr, &up, &front, &at);
+    const BUVector3 back(-front.x, -front.y, -front.z);
+    const BUVector3 held(at.x + front.x * kHeldAhead, at.y, at.z + front.z * kHeldAhead);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &back, &held);
+    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    VK_LOG("combat", "F%u dummy %s at %.2f %.2f %.2f", camlog::Frame(), Name(), double(held.x), double(held.y), double(held.z));
+    return true;
+}
+
 void DemoCombatDummy::Update(float) {
     if (gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return;
+    if (FollowHolder()) return;
     BUVector3 v(0.0f, 0.0f, 0.0f);
     gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     mbMoving = std::isfinite(speed) && speed > kMovingSpeed;
     mbAirborne = mbMoving && std::fabs(v.y) > kMovingSpeed;
+    // Gravity comes back once it stands again.
+    if (mbGravityOff && !mbMoving) {
+        mbGravityOff = false;
+        PhysicUtil::SetGravity(mafSavedGravity[0], mafSavedGravity[1], mafSavedGravity[2]);
+    }
     if (!mbMoving) return;
     BUVector3 p(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
@@ -170,8 +214,41 @@ int32_t DemoCombatDummy::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_CanBeGrabbed:
         case kMsg_EnvCheckAllowed:
+        case kMsg_QueryCanBeWebStruck:
             Answer<uint8_t>(data, mbDead ? 0 : 1);
             return 1;
+        case kMsg_Grabbed:
+        case kMsg_AerialCloseGrab:
+        case kMsg_AttachToGrabber:
+            Hold(data);
+            return 1;
+        case kMsg_WebStrikeEnded:
+        case kMsg_ThrownOnto:
+        case kMsg_AerialHurtKnockDown:
+            LetGo();
+            return 1;
+        case kMsg_DisableGravity:
+            if (!mbGravityOff && gpAPIPhysic != nullptr) {
+                PSPhysicParams params;
+                gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+                mafSavedGravity[0] = params.vGravity.x, mafSavedGravity[1] = params.vGravity.y, mafSavedGravity[2] = params.vGravity.z;
+            }
+            mbGravityOff = true;
+            PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
+            return 1;
+        case kMsg_GetPerchObject:
+            Answer<uint32_t>(data, 0xFFFFFFFFu);
+            return 1;
+        case kMsg_QueryIsAirLaunched:
+            Answer<uint8_t>(data, 0);
+            return 1;
+        case kMsg_GetEnvCheckPoint: {
+            if (gpAPIGameObj == nullptr) return 0;
+            BUVector3 p;
+            gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
+            Answer<BUVector3>(data, BUVector3(p.x, p.y + kChestHeight, p.z));
+            return 1;
+        }
         default:
             return BaseLogic::HandleMessage(message, data);
     }

@@ -10,6 +10,13 @@
 // 100 when absent), enemy class (u32 at 16, 4 when absent). Log channel "combat": "dummy <name>
 // hit node <n> damage <d> health <h>", "dummy <name> at x y z" each frame it moves, "dummy
 // <name> killed". Main thread.
+// The hero's special moves: a web-shot target (type 4) too while it lives; it can be web struck (kMsg_QueryCanBeWebStruck); a
+// grab (kMsg_Grabbed, kMsg_AerialCloseGrab, kMsg_AttachToGrabber with the hero's handle first)
+// holds it 0.8 m ahead of the hero at chest height each frame until it is let go
+// (kMsg_WebStrikeEnded, kMsg_ThrownOnto, kMsg_AerialHurtKnockDown; "dummy <name> held|let go");
+// kMsg_DisableGravity turns its gravity off until it lands; it perches on nothing
+// (kMsg_GetPerchObject -1, kMsg_QueryIsAirLaunched 0) and the wall test aims at its chest
+// (kMsg_GetEnvCheckPoint).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +33,8 @@ public:
     static constexpr float kPushPerForce = 2.0f;
     static constexpr float kPushUp = 1.5f;
     static constexpr uint32_t kHeavyFlag = 0x400;
+    static constexpr float kHeldAhead = 0.8f;
+    static constexpr float kChestHeight = 1.2f;
 
     explicit DemoCombatDummy(void* paramData);
     ~DemoCombatDummy() override;
@@ -33,18 +42,26 @@ public:
     int32_t HandleMessage(uint32_t message, void* data) override;
 
     int32_t Health() const { return miHealth; }
+    GameObjHandle Holder() const { return mhHolder; }
     uint32_t EnemyClass() const { return muiClass; }
 
 private:
     void Update(float dt);
     void TakeHit(const void* data);
     const char* Name();
+    void Hold(const void* data);
+    void LetGo();
+    // True while held (placed at the holder).
+    bool FollowHolder();
 
     int32_t miHealth;
     uint32_t muiClass;
     bool mbAirborne;
     bool mbDead;
     bool mbMoving;
+    bool mbGravityOff = false;
+    float mafSavedGravity[3] = {0.0f, -20.0f, 0.0f};
+    GameObjHandle mhHolder = kInvalidGameObjHandle;
     GameObjHandle mhSelf;
     char mszName[64];
     // Its entries among the combat and web-throw targets (types 0 and 3) while it lives.

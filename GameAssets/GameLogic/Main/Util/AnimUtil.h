@@ -14,6 +14,9 @@ class AnimUtil {
 public:
     // The first animation's duration; 0 for a cue without animations.
     static float GetFirstDuration(ResourceHandle cue);
+    // The shortest duration among the cue's animations (a plain animation: its own); negative
+    // when it holds none.
+    static float GetShortestDuration(ResourceHandle cue);
     // The move bone's final position and rotation in the first animation; the facade's result,
     // 0 for a cue without animations.
     static uint32_t GetFirstMoveByAnimDisplacement(ResourceHandle cue, BXVector3* position, BXVector4* rotation);

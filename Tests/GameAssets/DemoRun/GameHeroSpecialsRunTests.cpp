@@ -1,0 +1,132 @@
+// The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): from 12 m
+// before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
+// the hero stands or runs, the bullets hit DummyW and its health falls. The bullet is seen: in
+// flight, the place its logged position projects to through the logged camera view differs from
+// the same place in the picture before the shot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+constexpr int kSpecialsPngEvery = 2;
+
+// The mean grey of the 5 x 5 pixels round (x, y) of the upper screen's left-eye picture of
+// `frame`; -1 when it cannot be read.
+float GreyAround(const std::string& dir, int frame, int x, int y) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/png/frame%06d-upper-left.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1.0f;
+    float sum = 0.0f;
+    int n = 0;
+    for (int v = y - 2; v <= y + 2; ++v) {
+        for (int u = x - 2; u <= x + 2; ++u) {
+            if (u < 0 || v < 0 || u >= int(w) || v >= int(h)) continue;
+            const uint8_t* p = &rgb[(size_t(v) * w + size_t(u)) * 3];
+            sum += (float(p[0]) + float(p[1]) + float(p[2])) / 3.0f, ++n;
+        }
+    }
+    return n > 0 ? sum / float(n) : -1.0f;
+}
+
+// Where a point shows on the 400 x 240 picture of a view (vertical field of view); false behind.
+bool Project(const demorun::CameraViewLine& v, const float p[3], int* x, int* y) {
+    const float d[3] = {p[0] - v.pos[0], p[1] - v.pos[1], p[2] - v.pos[2]};
+    const float right[3] = {v.up[1] * v.at[2] - v.up[2] * v.at[1], v.up[2] * v.at[0] - v.up[0] * v.at[2],
+                            v.up[0] * v.at[1] - v.up[1] * v.at[0]};
+    const float depth = d[0] * v.at[0] + d[1] * v.at[1] + d[2] * v.at[2];
+    if (depth <= 0.1f) return false;
+    const float t = std::tan(0.5f * v.fov);
+    const float sx = (d[0] * right[0] + d[1] * right[1] + d[2] * right[2]) / depth / (t * 400.0f / 240.0f);
+    const float sy = (d[0] * v.up[0] + d[1] * v.up[1] + d[2] * v.up[2]) / depth / t;
+    *x = int(std::lround(200.0f + sx * 200.0f));
+    *y = int(std::lround(120.0f - sy * 120.0f));
+    return true;
+}
+
+TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSeen) {
+    testsupport::TestTempDir dir("game-hero-specials");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-specials.txt";
+    const int offset = demorun::ScriptOffset(script);
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
+                                                        "--frames", std::to_string(offset + 520), "--log",
+                                                        "hero,combat,cameraview"},
+                                                       dir.Path() + "/png", kSpecialsPngEvery),
+                                 err));
+    const std::string log = demorun::FileText(err);
+    std::istringstream in(log);
+    std::string line;
+    uint32_t state = 0xFFFF, requests = 0, hits = 0, firstShot = 0;
+    std::vector<uint32_t> firedStates;
+    std::vector<demorun::CameraViewLine> views;
+    struct Seen {
+        int frame;
+        float p[3];
+    };
+    std::vector<Seen> flight;
+    while (std::getline(in, line)) {
+        unsigned a = 0, b = 0, f = 0;
+        const size_t st = line.find(" state ");
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && std::sscanf(line.c_str() + st, " state %u -> %u", &a, &b) == 2) {
+            state = b;
+        }
+        if (line.find("webshot request node 75") != std::string::npos) {
+            ++requests;
+            if (firstShot == 0 && std::sscanf(line.c_str(), "[combat] F%u", &f) == 1) firstShot = f;
+        }
+        if (line.find(" fired") != std::string::npos && line.find(" bullet ") != std::string::npos) firedStates.push_back(state);
+        if (line.find(" hit DummyW") != std::string::npos && line.find("] F") != std::string::npos &&
+            line.find("bullet ") != std::string::npos) {
+            ++hits;
+        }
+        demorun::CameraViewLine v;
+        if (demorun::ParseCameraViewLine(line, v, true)) views.push_back(v);
+        Seen s{};
+        unsigned n = 0;
+        if (std::sscanf(line.c_str(), "[combat] F%u bullet %u at %f %f %f", &f, &n, &s.p[0], &s.p[1], &s.p[2]) == 5) {
+            s.frame = int(f);
+            flight.push_back(s);
+        }
+    }
+    EXPECT_EQ(requests, 2u) << log;
+    ASSERT_EQ(firedStates.size(), 2u) << log;
+    for (uint32_t s : firedStates) EXPECT_TRUE(s == 4 || s == 5) << s;
+    EXPECT_GE(hits, 1u);
+    EXPECT_NE(log.find("dummy DummyW hit node 75 damage 10 health 190"), std::string::npos);
+    // Seen mid-flight: a saved picture's place under the bullet, 3 m or more from the hero, against
+    // the picture saved before the first shot.
+    ASSERT_GT(firstShot, 4u);
+    const int before = int(firstShot - 2) / kSpecialsPngEvery * kSpecialsPngEvery;
+    int checked = 0, differing = 0;
+    for (const Seen& s : flight) {
+        if (s.frame % kSpecialsPngEvery != 0) continue;
+        for (const demorun::CameraViewLine& v : views) {
+            if (int(v.frame) != s.frame) continue;
+            const float dx = s.p[0] - v.hero[0], dz = s.p[2] - v.hero[2];
+            int x = 0, y = 0;
+            if (dx * dx + dz * dz < 9.0f || !Project(v, s.p, &x, &y)) continue;
+            const float now = GreyAround(dir.Path(), s.frame, x, y), then = GreyAround(dir.Path(), before, x, y);
+            if (now < 0.0f || then < 0.0f) continue;
+            ++checked;
+            if (std::fabs(now - then) >= 12.0f) ++differing;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_GE(differing, 1) << checked << " pictures checked";
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The hero's special moves: the charged attack's charge (levels every 0.8 s while held and
+// unlocked, up to 3; level 0 still reaches 1 released; the blow released once) and the ground
+// grab (21 -> 22 -> 23, held 1.5 s close to the hero, let go into the outro or released from
+// the hero when a hurt breaks it).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
+#include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+using combatflow::ChargeEvent;
+using combatflow::ChargeState;
+
+// Runs `frames` frames of 1/30 s; the frames (1-based) at which the level rose, and the release.
+struct ChargeRun {
+    std::vector<uint32_t> levelUps;
+    uint32_t release = 0;
+};
+ChargeRun RunCharge(ChargeState& s, uint32_t frames, uint32_t heldFrames, bool unlocked) {
+    ChargeRun r;
+    for (uint32_t f = 1; f <= frames; ++f) {
+        const ChargeEvent e = combatflow::UpdateCharge(s, 1.0f / 30.0f, f <= heldFrames, unlocked);
+        if (e == ChargeEvent::kLevelUp) r.levelUps.push_back(f);
+        if (e == ChargeEvent::kRelease) {
+            EXPECT_EQ(r.release, 0u) << "released twice";
+            r.release = f;
+        }
+    }
+    return r;
+}
+
+TEST(HeroCharge, HeldTheLevelRisesEveryStepToThreeThenReleases) {
+    ChargeState s;
+    // Held 2.6 s (78 frames): levels at 0.8, 1.6 and 2.4 s, none after; the blow on release.
+    const ChargeRun r = RunCharge(s, 120, 78, true);
+    ASSERT_EQ(r.levelUps.size(), 3u);
+    EXPECT_NEAR(r.levelUps[0], 25u, 1u);
+    EXPECT_NEAR(r.levelUps[1], 49u, 2u);
+    EXPECT_NEAR(r.levelUps[2], 73u, 2u);
+    EXPECT_EQ(s.uiLevel, 3u);
+    EXPECT_EQ(r.release, 79u);
+}
+
+TEST(HeroCharge, ReleasedAtLevelZeroStillReachesOneAndALockedRewardStopsTheRise) {
+    struct Case {
+        const char* name;
+        uint32_t held;
+        bool unlocked;
+        uint32_t level;
+        size_t levelUps;
+    } cases[] = {
+        {"never held", 0, true, 1, 1},
+        {"held, reward locked", 60, false, 1, 1},  // the rise waits; released, 0 becomes 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChargeState s;
+        const ChargeRun r = RunCharge(s, 150, c.held, c.unlocked);
+        EXPECT_EQ(s.uiLevel, c.level);
+        EXPECT_EQ(r.levelUps.size(), c.levelUps);
+        EXPECT_GT(r.release, 0u);
+    }
+    // The delay holds the blow back.
+    ChargeState s;
+    s.uiLevel = 2;
+    s.bCharging = false;
+    s.fDelay = 0.5f;
+    const ChargeRun r = RunCharge(s, 30, 0, true);
+    EXPECT_NEAR(r.release, 15u, 1u);
+}
+
+TEST(HeroTimeParadox, TheRefillFillsTheFirstBarAndOverflowsIntoTheSecond) {
+    struct Case {
+        const char* name;
+        uint8_t current;
+        uint32_t first, second;  // the bars' energy before (each holds 100)
+        int32_t status;
+        uint32_t firstAfter, secondAfter;
+        uint8_t currentAfter;
+        bool refilled;
+        int32_t statusAfter;
+    } cases[] = {
+        {"first bar current, the overflow fills the second", 0, 50, 0, 1, 100, 100, 1, true, 3},
+        {"a zero status is left alone", 0, 50, 0, 0, 100, 100, 1, false, 0},
+        {"second bar current: it alone is filled", 1, 0, 20, 1, 0, 100, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnergyHelper bars[2];
+        bars[0].SetMaximum(100);
+        bars[1].SetMaximum(100);
+        bars[0].SetCurrentEnergy(c.first);
+        bars[1].SetCurrentEnergy(c.second);
+        uint8_t current = c.current;
+        int32_t status = c.status;
+        EXPECT_EQ(BaseHeroVK::RefillMainAbilityEnergy(bars, current, status), c.refilled);
+        EXPECT_EQ(bars[0].GetCurrent(), c.firstAfter);
+        EXPECT_EQ(bars[1].GetCurrent(), c.secondAfter);
+        EXPECT_EQ(current, c.currentAfter);
+        EXPECT_EQ(status, c.statusAfter);
+    }
+}
+
+TEST(HeroCharge, TheMnemonicsInputs) {
+    struct Case {
+        uint32_t mnemonic, input;
+    } cases[] = {{0, 0}, {1, 42}, {2, 44}, {3, 43}, {4, 56}, {9, 47}, {10, 0}, {0xFFFFFFFFu, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mnemonic);
+        EXPECT_EQ(ComboHelper::ToLogicInput(c.mnemonic), c.input);
+    }
+}
+
+// The stand-in hero with a way into a special state on a chosen target.
+class SpecialsHeroForTest : public DemoHeroVK {
+public:
+    static SpecialsHeroForTest* spHero;
+    explicit SpecialsHeroForTest(void* paramData) : DemoHeroVK(paramData) { spHero = this; }
+    ~SpecialsHeroForTest() override {
+        if (spHero == this) spHero = nullptr;
+    }
+    // {u32 state, u32 target}: the target becomes the combat target, a sequence without
+    // animations is played (every phase over at once) and the state is requested.
+    static constexpr uint32_t kTestMsg_Enter = 0x7E572001u;
+    // {u32 state}: only the request.
+    static constexpr uint32_t kTestMsg_Request = 0x7E572002u;
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kTestMsg_Request) {
+            uint32_t state = 0;
+            std::memcpy(&state, data, 4);
+            RequestState(state);
+            return 1;
+        }
+        if (message != kTestMsg_Enter) return DemoHeroVK::HandleMessage(message, data);
+        uint32_t r[2] = {};
+        std::memcpy(r, data, sizeof r);
+        mhCombatTarget = r[1];
+        mStateAnimHelper.PlaySequence(0x1CE9FEAB, AnimationSequenceArgs(), 0, 0.0f);
+        RequestState(r[0]);
+        return 1;
+    }
+};
+SpecialsHeroForTest* SpecialsHeroForTest::spHero = nullptr;
+
+GL_LOGIC_FACTORY(SpecialsHeroForTest)
+
+std::vector<uint8_t> SpBytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return std::vector<uint8_t>(b, b + n);
+}
+
+// A floor, DummyG (health 200) 1.2 m ahead of the test hero, standing in Idle at the origin.
+struct SpecialsRun {
+    testsupport::TestTempDir dir{"herospecials"};
+    sandbox::LogicSandbox sb{dir.Path()};
+    sandbox::Obj hero, dummy;
+    SpecialsRun() {
+        static const bool sAdded = GLAddLogicClass("SpecialsHeroForTest", &GLInstanciateSpecialsHeroForTest);
+        EXPECT_TRUE(sAdded);
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 20.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        tools::ParamBlockBuilder d(20);
+        d.U32(12, 200);
+        d.U32(16, 4);
+        dummy = sb.Spawn("DemoCombatDummy", d.Bytes(), {.package = 3, .name = "DummyG"});
+        hero = sb.Spawn("SpecialsHeroForTest", {}, {.package = 10});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f), at(0.0f, 0.0f, 1.2f);
+        gpAPIGameObj->SetPos(sb.Handle(dummy), nullptr, &up, &back, &at);
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        sb.Step();
+        uint8_t idle[12] = {};
+        const uint32_t state = kHeroState_Idle;
+        std::memcpy(idle, &state, 4);
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_DemoHeroVKSetState, SpBytes(idle, sizeof idle));
+        sb.Step();
+    }
+    SpecialsHeroForTest& H() { return *SpecialsHeroForTest::spHero; }
+    void Enter(uint32_t state) {
+        const uint32_t r[2] = {state, sb.Handle(dummy)};
+        sb.BeginFrame();
+        sb.Send(hero, SpecialsHeroForTest::kTestMsg_Enter, SpBytes(r, sizeof r));
+    }
+    float Apart() {
+        BUVector3 a, b;
+        gpAPIGameObj->GetPos(sb.Handle(hero), nullptr, nullptr, nullptr, nullptr, &a);
+        gpAPIGameObj->GetPos(sb.Handle(dummy), nullptr, nullptr, nullptr, nullptr, &b);
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+    uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+};
+
+TEST(HeroGrabSandbox, TheGrabHoldsTheDummyCloseForItsHoldTimeThenLetsItGo) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        ASSERT_NE(SpecialsHeroForTest::spHero, nullptr);
+        r.Enter(kHeroState_ComboGrabIntro);
+        uint32_t grabFrames = 0, outro = 0;
+        float farthest = 0.0f;
+        for (uint32_t f = 0; f < 90 && outro == 0; ++f) {
+            r.sb.Step();
+            const uint32_t state = r.H().GetCurrentState(0);
+            // (From its first frame held: the dummy follows from its next update.)
+            if (state == kHeroState_ComboGrab && ++grabFrames > 1) farthest = std::max(farthest, r.Apart());
+            if (state == kHeroState_ComboGrabOutro) outro = f;
+        }
+        EXPECT_EQ(r.Lines("state 4 -> 21"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("state 21 -> 22"), 1u);
+        EXPECT_EQ(r.Lines("state 22 -> 23"), 1u);
+        EXPECT_EQ(r.Lines("special 21 target DummyG"), 1u);
+        // 1.5 s at 30 frames a second, give or take a frame.
+        EXPECT_NEAR(double(grabFrames), 45.0, 2.0);
+        EXPECT_LE(farthest, 1.0f);
+        EXPECT_EQ(r.Lines("grab DummyG held"), 1u);
+        EXPECT_EQ(r.Lines("grab DummyG released"), 1u);
+        r.sb.Step();
+        r.sb.Step();
+        // Into the outro the dummy is released from the hero.
+        EXPECT_EQ(r.Lines("dummy DummyG let go"), 1u) << r.sb.TraceText();
+        EXPECT_GE(r.Lines("kMsg_WebStrikeEnded"), 1u);
+    });
+}
+
+TEST(HeroGrabSandbox, AHurtBreaksTheGrabAndReleasesTheDummyFromTheHero) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.Enter(kHeroState_ComboGrabIntro);
+        for (int i = 0; i < 5; ++i) r.sb.Step();
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_ComboGrab)) << r.sb.TraceText();
+        r.sb.BeginFrame();
+        const uint32_t hurt = kHeroState_HurtSmall;
+        r.sb.Send(r.hero, SpecialsHeroForTest::kTestMsg_Request, SpBytes(&hurt, 4));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_GE(r.Lines("kMsg_WebStrikeEnded"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyG let go"), 1u);
+        EXPECT_EQ(r.H().GetGrabbedTarget(), kInvalidGameObjHandle);
+    });
+}
+
+TEST(HeroLauncherSandbox, ALauncherWhoseSequenceIsOverOnTheGroundEndsInIdle) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.Enter(kHeroState_AirLauncher);
+        for (int i = 0; i < 4; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("state 4 -> 30"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("special 30 target DummyG"), 1u);
+        EXPECT_EQ(r.Lines("state 30 -> 4"), 1u);
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Idle));
+    });
+}
+
+TEST(HeroLauncherSandbox, AComboMayBeInterruptedOutsideTheHurtAndUnskippableStates) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        struct Case {
+            uint32_t state;
+            bool allowed;
+        } cases[] = {{kHeroState_Idle, true}, {kHeroState_Combo, true}, {kHeroState_HurtSmall, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.state);
+            EXPECT_EQ(r.H().IsInterruptComboAllowedForState(c.state), c.allowed);
+        }
+        bool unskippable = false;
+        for (uint32_t s = 0; s < kHeroState_Count; ++s) {
+            if (!herostates::kUnskippableStates.TestBit(s)) continue;
+            unskippable = true;
+            EXPECT_FALSE(r.H().IsInterruptComboAllowedForState(s)) << s;
+        }
+        EXPECT_TRUE(unskippable);
+    });
+}
+
+}  // namespace
