@@ -3,8 +3,10 @@
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 
 namespace EnemyUtil {
 
@@ -53,6 +55,15 @@ void DisableUpdateFrequency() {
     const UpdateFrequencyParams full = FullRateCurves();
     if (gpAPILogic != nullptr) gpAPILogic->SetUpdateFrequency(kGameObjHandle_Self, nullptr, full);
     if (gpAPIAnimation != nullptr) gpAPIAnimation->UpdateFrequencySetParams(kGameObjHandle_Self, nullptr, full);
+}
+
+bool IsMyEnemy(GameObjHandle object, uint32_t classCount) {
+    constexpr uint32_t kEnemyGroupId = 14, kHostileClass = 12, kNoAnswer = 40;
+    if (classCount == 0 || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return false;
+    if (gpAPIGameObj->GetGroupId(object, nullptr) != kEnemyGroupId) return false;
+    uint32_t enemyClass = kNoAnswer;
+    gpAPILogic->SendMessage(object, nullptr, kMsg_QueryEnemyClass, &enemyClass);
+    return enemyClass == kHostileClass;
 }
 
 }  // namespace EnemyUtil
