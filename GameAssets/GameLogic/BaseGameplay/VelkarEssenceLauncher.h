@@ -1,10 +1,18 @@
-// The record a dying enemy sends the essence launcher (kMsg_LaunchVelkarEssences, 48 bytes): the
-// four orb counts, the launch point, the launch height, a velocity and a flag byte.
+// The essence launcher and the record a dying enemy sends it (kMsg_LaunchVelkarEssences, 48
+// bytes): the four orb counts, the launch point, the launch height, a velocity and a flag byte.
+//
+// First cut of the launcher: it is the player's launcher (PlayerData::smhVelkarEssenceLauncher)
+// while it exists, and answers a launch by placing that many copies of the essence orb template
+// (the object named by its block's word at 16, "EssenceOrb" by default) on a ring of 1 m round
+// the point below the launch point. Still to come: the orbs' flight (the height, the velocity and
+// the flag byte), the four kinds of orb the counts stand for and the orbs' attraction to the hero.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
 struct LaunchVelkarEssencesData {
     static constexpr size_t kWireSize = 48;
@@ -27,3 +35,24 @@ struct LaunchVelkarEssencesData {
 static_assert(sizeof(LaunchVelkarEssencesData) == LaunchVelkarEssencesData::kWireSize, "48 bytes");
 static_assert(offsetof(LaunchVelkarEssencesData, afPosition) == 16 && offsetof(LaunchVelkarEssencesData, fHeight) == 28);
 static_assert(offsetof(LaunchVelkarEssencesData, ucFlags) == 44);
+
+class VelkarEssenceLauncher : public BaseLogic {
+public:
+    static constexpr uint32_t kOffOrbTemplate = 16;
+    static constexpr uint32_t kOrbObjectType = 257;
+    static constexpr uint32_t kMaxOrbs = 32;
+    static constexpr float kRingRadius = 1.0f;
+    // The launch point is the body's, about 1 m above the feet: the orbs lie on the floor below.
+    static constexpr float kDropBelowLaunch = 1.0f;
+
+    explicit VelkarEssenceLauncher(void* paramData);
+    ~VelkarEssenceLauncher() override;
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
+    // Places the launch's orbs; the number placed.
+    uint32_t Launch(const LaunchVelkarEssencesData& launch);
+
+private:
+    uint32_t muiOrbTemplateCRC;
+};
