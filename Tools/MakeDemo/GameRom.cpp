@@ -76,6 +76,7 @@
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
+#include "Tools/MakeDemo/EnemyHitsArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -406,6 +407,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     AddGateCutsceneBlocks(entries);
     wiring::AddWiringBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
+    enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
 }
 
@@ -621,6 +623,7 @@ tools::ColMapData ArenaCollision() {
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
     enemypaths::AddEnemyPathsYard(map);
+    enemyhits::AddEnemyHitsYard(map);
     return map;
 }
 
@@ -1748,6 +1751,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
+    enemyhits::AddEnemyHitsObjects(objects, classes);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
