@@ -3,6 +3,7 @@
 // hit, and death with its corpse and rewards, on the logic sandbox with a demo enemy copy.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/VelkarEssenceLauncher.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -440,4 +442,36 @@ TEST(VelkarEssenceLauncherSandbox, OrbsOnARingAndShortRecordsRefused) {
         EXPECT_EQ(placed, 1u) << sb.TraceText();
         EXPECT_EQ(refused, 1u);
     });
+}
+
+TEST(EnemyUtil, LineOfSightRangeAndCone) {
+    struct Case {
+        const char* name;
+        BXVector3 target;  // the eye at the origin looking along +Z
+        float nearRadius, range, factor;
+        bool seen;
+    };
+    const float edge = 0.3f, side = std::sqrt(1.0f - edge * edge);
+    const Case rows[] = {
+        {"near radius skips range and cone (behind, beyond range)", {0.0f, 0.0f, -1.0f}, 2.0f, 0.5f, 0.0f, true},
+        {"ahead within range", {0.0f, 0.0f, 3.0f}, 0.0f, 10.0f, 0.0f, true},
+        {"squared distance at the range", {0.0f, 0.0f, 3.0f}, 0.0f, 9.0f, 0.0f, false},
+        {"range times its factor", {0.0f, 0.0f, 3.0f}, 0.0f, 5.0f, 2.0f, true},
+        {"cone edge at 0.3", {side * 2.0f, 0.0f, edge * 2.0f + 1e-4f}, 0.0f, 100.0f, 0.0f, true},
+        {"just outside the cone", {side * 2.0f, 0.0f, 0.29f * 2.0f}, 0.0f, 100.0f, 0.0f, false},
+        {"behind", {0.0f, 0.0f, -3.0f}, 0.0f, 100.0f, 0.0f, false},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        EnemyUtil::LineOfSightParams p;
+        p.fNearRadius = c.nearRadius;
+        p.fRange = c.range;
+        p.fRangeFactor = c.factor;
+        EXPECT_EQ(EnemyUtil::InSightGate(p, BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f), c.target), c.seen);
+    }
+    // The always byte sees without a test; no target is never seen.
+    EnemyUtil::LineOfSightParams always;
+    always.ucAlways = 1;
+    EXPECT_TRUE(EnemyUtil::CheckLineOfSight(always));
+    EXPECT_FALSE(EnemyUtil::CheckLineOfSight(EnemyUtil::LineOfSightParams()));
 }
