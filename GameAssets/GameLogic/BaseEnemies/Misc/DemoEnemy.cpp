@@ -7,6 +7,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -46,6 +47,14 @@ void DemoEnemy::PostInit() {
 
 void DemoEnemy::InitAnimList() {
     DemoSentry::FillStandInAnimList(mauiAnimList, kAnimListCount);
+    // The hurt and death entries as the walker's poses: the flinches (9, 10) and the push-back
+    // (30) its flinch, the deaths (14-17), the impact (42) and the stand-up (45) its stop.
+    if (gpAPIResource != nullptr) {
+        const uint32_t flinch = gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate("EnemyFlinch"));
+        const uint32_t stop = gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate("EnemyStop"));
+        for (const uint32_t e : {9u, 10u, 30u}) mauiAnimList[e] = flinch;
+        for (const uint32_t e : {14u, 15u, 16u, 17u, 42u, 45u}) mauiAnimList[e] = stop;
+    }
     mphAnimList = mauiAnimList;
     muiAnimCount = kAnimListCount;
 }
