@@ -32,7 +32,9 @@ constexpr uint32_t kHitStates[] = {
     BaseEnemy::kState_ImpactGround,       BaseEnemy::kState_Block,               BaseEnemy::kState_OnGround,
     BaseEnemy::kState_StandUp,            BaseEnemy::kState_CombatHurtAttackCountered, BaseEnemy::kState_AerialHurtKnockDown,
     BaseEnemy::kState_CombatStunned,      BaseEnemy::kState_CombatMezzed,        BaseEnemy::kState_DeathIn,
-    BaseEnemy::kState_Dead,               BaseEnemy::kState_PatrolIdle,          BaseEnemy::kState_Grabbed};
+    BaseEnemy::kState_Dead,               BaseEnemy::kState_PatrolIdle,          BaseEnemy::kState_Grabbed,
+    BaseEnemy::kState_CombatHurtAerialKnockBack, BaseEnemy::kState_CombatHurtAirLaunch, BaseEnemy::kState_CombatHurtAerialFall,
+    BaseEnemy::kState_RagdollRecovery};
 constexpr uint32_t kHitStateCount = sizeof kHitStates / sizeof kHitStates[0];
 
 struct HitWorld {

@@ -475,3 +475,16 @@ TEST(EnemyUtil, LineOfSightRangeAndCone) {
     EXPECT_TRUE(EnemyUtil::CheckLineOfSight(always));
     EXPECT_FALSE(EnemyUtil::CheckLineOfSight(EnemyUtil::LineOfSightParams()));
 }
+
+TEST(EnemyHurtSandbox, TheSlamThrowsTheEnemyDown) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hurt-slam");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        run.Hit(HeroHit(4, 1, run.H("Hero")));
+        run.sb.Step();
+        EXPECT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_AerialHurtKnockDown);
+        bool slam = false;
+        for (const sandbox::Call& c : run.sb.Calls("APIPhysic.SetLinearVelocity")) slam = slam || c.args.find("-40") != std::string::npos;
+        EXPECT_TRUE(slam) << run.sb.TraceText();
+    });
+}

@@ -432,21 +432,21 @@ public:
     void EnterCombatHurtPushBack(uint32_t);
     void ExitCombatHurtPushBack(uint32_t);
     void UpdateCombatHurtPushBack(float);
-    void EnterCombatHurtKnockBack(uint32_t) {}
-    void ExitCombatHurtKnockBack(uint32_t) {}
-    void UpdateCombatHurtKnockBack(float) {}
-    void EnterCombatHurtAerialKnockBack(uint32_t) {}
-    void ExitCombatHurtAerialKnockBack(uint32_t) {}
-    void UpdateCombatHurtAerialKnockBack(float) {}
-    void EnterCombatHurtAirLaunch(uint32_t) {}
-    void ExitCombatHurtAirLaunch(uint32_t) {}
-    void UpdateCombatHurtAirLaunch(float) {}
-    void EnterCombatHurtAerial(uint32_t) {}
-    void ExitCombatHurtAerial(uint32_t) {}
-    void UpdateCombatHurtAerial(float) {}
-    void EnterCombatHurtAerialFall(uint32_t) {}
-    void ExitCombatHurtAerialFall(uint32_t) {}
-    void UpdateCombatHurtAerialFall(float) {}
+    void EnterCombatHurtKnockBack(uint32_t);
+    void ExitCombatHurtKnockBack(uint32_t);
+    void UpdateCombatHurtKnockBack(float);
+    void EnterCombatHurtAerialKnockBack(uint32_t);
+    void ExitCombatHurtAerialKnockBack(uint32_t);
+    void UpdateCombatHurtAerialKnockBack(float);
+    void EnterCombatHurtAirLaunch(uint32_t);
+    void ExitCombatHurtAirLaunch(uint32_t);
+    void UpdateCombatHurtAirLaunch(float);
+    void EnterCombatHurtAerial(uint32_t);
+    void ExitCombatHurtAerial(uint32_t);
+    void UpdateCombatHurtAerial(float);
+    void EnterCombatHurtAerialFall(uint32_t);
+    void ExitCombatHurtAerialFall(uint32_t);
+    void UpdateCombatHurtAerialFall(float);
     void EnterCombatHurtStuck(uint32_t) {}
     void UpdateCombatHurtStuck(float) {}
     void EnterCombatHurtSmall(uint32_t);
@@ -515,9 +515,9 @@ public:
     void EnterBlock(uint32_t);
     void ExitBlock(uint32_t) {}
     void UpdateBlock(float);
-    void EnterOnGround(uint32_t) {}
+    void EnterOnGround(uint32_t);
     void ExitOnGround(uint32_t) {}
-    void UpdateOnGround(float) {}
+    void UpdateOnGround(float);
     void EnterStandUp(uint32_t);
     void ExitStandUp(uint32_t);
     void UpdateStandUp(float);
@@ -590,9 +590,9 @@ public:
     void EnterAerialCloseGrabIn(uint32_t) {}
     void ExitAerialCloseGrabIn(uint32_t) {}
     void UpdateAerialCloseGrabIn(float) {}
-    void EnterAerialHurtKnockDown(uint32_t) {}
-    void ExitAerialHurtKnockDown(uint32_t) {}
-    void UpdateAerialHurtKnockDown(float) {}
+    void EnterAerialHurtKnockDown(uint32_t);
+    void ExitAerialHurtKnockDown(uint32_t);
+    void UpdateAerialHurtKnockDown(float);
     void EnterAerialWebPullIn(uint32_t) {}
     void ExitAerialWebPullIn(uint32_t) {}
     void UpdateAerialWebPullIn(float) {}
@@ -616,9 +616,9 @@ public:
     void EnterRagdollHit(uint32_t) {}
     void ExitRagdollHit(uint32_t) {}
     void UpdateRagdollHit(float) {}
-    void EnterRagdollRecovery(uint32_t) {}
+    void EnterRagdollRecovery(uint32_t);
     void ExitRagdollRecovery(uint32_t) {}
-    void UpdateRagdollRecovery(float) {}
+    void UpdateRagdollRecovery(float);
     void EnterDieInVortex(uint32_t);
     void EnterTeleport(uint32_t) {}
     void ExitTeleport(uint32_t) {}
@@ -671,6 +671,10 @@ public:
     void StartPulledFlight();
     void HurtEndByOrder();
     void FlinchAndCount(uint32_t previous);
+    // The body's saved physics parameters given back; move by animation scaled by the last hit's
+    // force (the vertical scale 1 when negative).
+    void RestorePhysicDefaults();
+    void MoveByHitForce(float vertical);
     static constexpr float kPulledSeconds = 0.35f;
     static constexpr uint32_t kAnimFlinchA = 9, kAnimFlinchB = 10, kAnimPushBack = 30, kAnimGroundFlinch = 33,
                               kAnimDeath = 14, kAnimDeathFall = 15, kAnimDeathLand = 16, kAnimDeathFly = 17;
@@ -802,6 +806,7 @@ public:
     uint32_t muiCorpseIndex = 0;
     uint32_t muiLastFlinch = 0xFFFFFFFFu;
     BXVector3 mvFallStart{0.0f, 0.0f, 0.0f};
+    BXVector3 mvSavedVelocity{0.0f, 0.0f, 0.0f};  // the velocity of an animation-driven flight
     bool mbBlockOnHit = false, mbDeathReported = false, mbLastEnemyReported = false, mbNoKillNotice = false,
          mbNoSelfDeathNotice = false, mbDeathNoticePosted = false, mbDeathChallengesChecked = false, mbWasPulled = false,
          mbImmuneToType13 = false, mbAggressorLock = false, mbInEnemyGroup = false, mbUnderHitEffect = false,

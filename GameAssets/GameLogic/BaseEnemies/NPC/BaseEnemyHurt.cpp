@@ -389,3 +389,260 @@ void BaseEnemy::ExitStandUp(uint32_t) {
     const BXVector3 up(0.0f, 1.0f, 0.0f);
     gpAPIGameObj->SetPos(mhOwnObject, nullptr, &up, &at, nullptr);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Knock-backs, launches, falls and the slam to the ground
+
+namespace {
+
+constexpr uint32_t kAnimKnockBack = 24, kAnimKnockBackFly = 25, kAnimKnockBackLand = 26, kAnimAerialKnockBack = 27,
+                   kAnimAerialKnockBackFall = 28, kAnimAerialKnockBackLand = 29, kAnimLaunch = 18, kAnimLaunchTop = 19,
+                   kAnimAerialA = 20, kAnimAerialB = 21, kAnimAerialFall = 22, kAnimFallLoop = 40, kAnimOnGround = 44,
+                   kAnimAerialPulled = 103;
+constexpr uint32_t kBodyCollisionFlags = 0x1000, kPrimFlag_Flight = 0x40;
+
+}  // namespace
+
+namespace {
+
+void BodyCollision(BaseEnemy& e, bool on, uint32_t primFlags) {
+    if (gpAPIPhysic == nullptr || e.mpParams == nullptr) return;
+    const int32_t prim = gpAPIPhysic->ColPrimFindIndexFromCRC(e.mhOwnObject, nullptr, e.mpParams->uiBodyPrimCRC);
+    if (prim < 0) return;
+    if (on) {
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(e.mhOwnObject, nullptr, uint32_t(prim), kBodyCollisionFlags);
+        gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(e.mhOwnObject, nullptr, uint32_t(prim), kBodyCollisionFlags);
+        if (primFlags != 0) gpAPIPhysic->ColPrimFlagsRemove(e.mhOwnObject, nullptr, uint32_t(prim), primFlags);
+    } else {
+        gpAPIPhysic->ColPrimCollisionFlagsObjRemove(e.mhOwnObject, nullptr, uint32_t(prim), kBodyCollisionFlags);
+        gpAPIPhysic->ColPrimCollisionFlagsEnvRemove(e.mhOwnObject, nullptr, uint32_t(prim), kBodyCollisionFlags);
+        if (primFlags != 0) gpAPIPhysic->ColPrimFlagsAdd(e.mhOwnObject, nullptr, uint32_t(prim), primFlags);
+    }
+}
+
+BXVector3 BodyVelocity(const BaseEnemy& e) {
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(e.mhOwnObject, nullptr, v);
+    return BXVector3(v.x, v.y, v.z);
+}
+
+void SetBodyVelocity(const BaseEnemy& e, const BXVector3& v) {
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(e.mhOwnObject, nullptr, v);
+}
+
+}  // namespace
+
+void BaseEnemy::RestorePhysicDefaults() {
+    if (gpAPIPhysic != nullptr && mbPhysicSaved) gpAPIPhysic->SetPhysicParams(mhOwnObject, nullptr, mSavedPhysicParams);
+}
+
+void BaseEnemy::MoveByHitForce(float vertical) {
+    const float s = mKnowledgeBank.mfLastHitForce;
+    const BXVector3 scale(s, vertical < 0.0f ? 1.0f : vertical, s);
+    if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, nullptr, &scale);
+}
+
+void BaseEnemy::EnterCombatHurtKnockBack(uint32_t) {
+    UpdateInstantLookAt(mKnowledgeBank.mvHitDir);
+    EnableGravity();
+    BodyCollision(*this, false, kPrimFlag_Flight);
+    PlayAnimSet(kAnimKnockBack, 24, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    mbSecondPhase = false;
+    MoveByHitForce(-1.0f);
+    TryPlayGrunt(12, mKnowledgeBank.muiHealth == 0);
+    if (mKnowledgeBank.muiLastHitWord1 == kHitEffect_Stun) SetNextModule(&mWebStunnedModule, kWebStunnedLayer);
+}
+
+void BaseEnemy::UpdateCombatHurtKnockBack(float dt) {
+    CheckDeathFromFall(dt);
+    if (AnimDone(*this, kAnimKnockBack)) {
+        if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, false);
+        PlayAnimSet(kAnimKnockBackFly, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        mbSecondPhase = true;
+        if (mKnowledgeBank.mbOnGround == 0) {
+            EnableGravity();
+            DisableFriction();
+            SetBodyVelocity(*this, mvSavedVelocity);
+        }
+    }
+    if (mbSecondPhase) {
+        if (mKnowledgeBank.mbOnGround != 0) {
+            mbSecondPhase = false;
+            RestorePhysicDefaults();
+            SetBodyVelocity(*this, BXVector3(0.0f, 0.0f, 0.0f));
+            PlayAnimSet(kAnimKnockBackLand, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        }
+    } else {
+        mvSavedVelocity = BodyVelocity(*this);
+    }
+    if (AnimDone(*this, kAnimKnockBackLand)) SetNextState(mKnowledgeBank.muiHealth != 0 ? kState_StandUp : kState_Dead, kMainLayer);
+}
+
+void BaseEnemy::ExitCombatHurtKnockBack(uint32_t) {
+    BodyCollision(*this, true, kPrimFlag_Flight);
+    RestorePhysicDefaults();
+}
+
+void BaseEnemy::EnterCombatHurtAerialKnockBack(uint32_t) {
+    UpdateInstantLookAt(mKnowledgeBank.mvHitDir);
+    PlayAnimSet(kAnimAerialKnockBack, 16, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    mbSecondPhase = false;
+    MoveByHitForce(-1.0f);
+}
+
+void BaseEnemy::UpdateCombatHurtAerialKnockBack(float dt) {
+    CheckDeathFromFall(dt);
+    if (AnimDone(*this, kAnimAerialKnockBack)) {
+        if (mKnowledgeBank.mbOnGround != 0) {
+            PlayAnimSet(kAnimAerialKnockBackLand, 24, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        } else {
+            if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, false);
+            PlayAnimSet(kAnimAerialKnockBackFall, 1, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+            mbSecondPhase = true;
+            SetBodyVelocity(*this, mvSavedVelocity);
+            DisableFriction();
+        }
+        mvSavedVelocity = BodyVelocity(*this);
+    }
+    if (mbSecondPhase && mKnowledgeBank.mbOnGround != 0) {
+        if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true);
+        mbSecondPhase = false;
+        SetBodyVelocity(*this, BXVector3(0.0f, 0.0f, 0.0f));
+        PlayAnimSet(kAnimAerialKnockBackLand, 24, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    }
+    if (AnimDone(*this, kAnimAerialKnockBackLand)) {
+        SetNextState(mKnowledgeBank.muiHealth != 0 ? kState_StandUp : kState_Dead, kMainLayer);
+    }
+}
+
+void BaseEnemy::ExitCombatHurtAerialKnockBack(uint32_t) {
+    if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true);
+    RestorePhysicDefaults();
+}
+
+void BaseEnemy::EnterCombatHurtAirLaunch(uint32_t) {
+    UpdateInstantLookAt(mKnowledgeBank.mvHitDir);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(mhOwnObject, nullptr, 3);
+    BodyCollision(*this, false, 0);
+    PlayAnimSet(kAnimLaunch, 24, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    DisableGravity();
+    mbSecondPhase = false;
+    MoveByHitForce(-1.0f);
+    mHitHelper.muiBlockTypeMask = 0;
+    mHitHelper.musBlockSubtypeMask = 0;
+    mKnowledgeBank.muiCharacterFlags = (mKnowledgeBank.muiCharacterFlags & ~2u) | 4u;
+    TryPlayGrunt(12, false);
+    SetTargetingPriority(4);
+}
+
+void BaseEnemy::UpdateCombatHurtAirLaunch(float dt) {
+    CheckDeathFromFall(dt);
+    if (AnimDone(*this, kAnimLaunch)) {
+        if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, false);
+        PlayAnimSet(kAnimLaunchTop, 24, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        mbSecondPhase = true;
+        EnableGravity();
+        DisableFriction();
+        SetBodyVelocity(*this, mvSavedVelocity);
+    }
+    if (mbSecondPhase && mKnowledgeBank.mbOnGround != 0) {
+        SetNextState(kState_ImpactGround, kMainLayer);
+        return;
+    }
+    if (!mbSecondPhase) mvSavedVelocity = BodyVelocity(*this);
+    if (AnimDone(*this, kAnimLaunchTop)) PlayAnimSet(kAnimFallLoop, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+}
+
+void BaseEnemy::ExitCombatHurtAirLaunch(uint32_t) {
+    EnableGravity();
+    RestorePhysicDefaults();
+    BodyCollision(*this, true, 0);
+    SetTargetingPriority(3);
+}
+
+void BaseEnemy::EnterCombatHurtAerial(uint32_t) {
+    UpdateInstantLookAt(mKnowledgeBank.mvHitDir);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(mhOwnObject, nullptr, 5);
+    SetBodyVelocity(*this, BXVector3(0.0f, 0.0f, 0.0f));
+    DisableGravity();
+    PlayAnimSet(IsCurrentPlayingAnimSet(kAnimAerialA, 0) ? kAnimAerialB : kAnimAerialA, 24, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    if ((mKnowledgeBank.muiLastHitFlags & kHitFlag_Pulled) == 0) {
+        MoveByHitForce(0.0f);
+        return;
+    }
+    StartPulledFlight();
+    mbWasPulled = true;
+}
+
+void BaseEnemy::UpdateCombatHurtAerial(float dt) {
+    CheckDeathFromFall(dt);
+    if (AnimDone(*this, kAnimAerialA) || AnimDone(*this, kAnimAerialB) || AnimDone(*this, kAnimAerialPulled)) {
+        SetNextState(kState_CombatHurtAerialFall, kMainLayer);
+    }
+}
+
+void BaseEnemy::ExitCombatHurtAerial(uint32_t) {
+    EnemyUtil::EnableUpdateFrequency();
+    EnableMoveByAnimYVel(false);
+    EnableGravity();
+    RestorePhysicDefaults();
+    SetBodyVelocity(*this, BXVector3(0.0f, 0.0f, 0.0f));
+    const BXVector3 zero(0.0f, 0.0f, 0.0f);
+    if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &zero, &zero);
+    mbWasPulled = false;
+    mbPulledFlight = false;
+}
+
+void BaseEnemy::EnterCombatHurtAerialFall(uint32_t) {
+    PlayAnimSet(kAnimAerialFall, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    EnableGravity();
+    DisableFriction();
+}
+
+void BaseEnemy::UpdateCombatHurtAerialFall(float dt) {
+    CheckDeathFromFall(dt);
+    if (mKnowledgeBank.mbOnGround != 0) SetNextState(kState_ImpactGround, kMainLayer);
+}
+
+void BaseEnemy::ExitCombatHurtAerialFall(uint32_t) { RestorePhysicDefaults(); }
+
+void BaseEnemy::EnterAerialHurtKnockDown(uint32_t) {
+    BodyCollision(*this, false, 0x42);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(mhOwnObject, nullptr, 2);
+    SetBodyVelocity(*this, BXVector3(0.0f, -40.0f, 0.0f));
+    PlayAnimSet(kAnimFallLoop, 1, 0.1f, 0, 2, 1.0f, 0.0f, false, nullptr);
+}
+
+void BaseEnemy::UpdateAerialHurtKnockDown(float dt) {
+    CheckDeathFromFall(dt);
+    // The ground contact ends the slam.
+    if (mKnowledgeBank.mbOnGround != 0) SetNextState(kState_ImpactGround, kMainLayer);
+}
+
+void BaseEnemy::ExitAerialHurtKnockDown(uint32_t) { BodyCollision(*this, true, 0x02); }
+
+void BaseEnemy::EnterOnGround(uint32_t) {
+    BodyCollision(*this, false, 0);
+    mfStateTimer = MathUtil::RandNbrf(0.25f, 0.75f);
+    PlayAnimSet(kAnimOnGround, 1, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+}
+
+void BaseEnemy::UpdateOnGround(float dt) {
+    mfStateTimer -= dt;
+    if (mfStateTimer < 0.0f) SetNextState(kState_StandUp, kMainLayer);
+}
+
+void BaseEnemy::EnterRagdollRecovery(uint32_t) {
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(mhOwnObject, nullptr, 7);
+    mfStateTimer = 5.0f;
+}
+
+void BaseEnemy::UpdateRagdollRecovery(float dt) {
+    if (CheckDeathFromFall(dt)) return;
+    if (mKnowledgeBank.IsAnimationCompleted(0xFFFFFFFFu, 0)) {
+        SetNextState(kState_CombatIdle, kMainLayer);
+        return;
+    }
+    mfStateTimer -= dt;
+    if (mfStateTimer <= 0.0f) SetNextState(kState_DieInVortex, kMainLayer);
+}
