@@ -162,6 +162,25 @@ void DemoEnemy::Probe(const void* data) {
                 VK_LOG("enemy", "F%u %s target too high %g %d", camlog::Frame(), LogName(), double(h), CheckTargetTooHigh() ? 1 : 0);
             }
             break;
+        case 13: {
+            // A fall measured at each listed height (floats, metres below its start) while the
+            // body falls at 5 m/s, as after a hit of the hero being processed.
+            const uint8_t flags = mucFlags;
+            mucFlags |= kFlag_HitInProgress;
+            mhKiller = kInvalidGameObjHandle;
+            mbFallTracked = mbFallRebased = mbFallCredited = false;
+            const BXVector3 at = OwnPos();
+            FallStep(-5.0f, at);
+            for (uint32_t i = 0; i < count; ++i) {
+                float h = 0.0f;
+                std::memcpy(&h, &words[i], 4);
+                FallStep(-5.0f, BXVector3(at.x, at.y - h, at.z));
+            }
+            mucFlags = flags;
+            mbFallTracked = mbFallRebased = mbFallCredited = false;
+            VK_LOG("enemy", "F%u %s fall ends, health %u", camlog::Frame(), LogName(), mKnowledgeBank.muiHealth);
+            break;
+        }
         default:
             break;
     }

@@ -152,6 +152,7 @@ bool BaseEnemy::FallStep(float vy, const BXVector3& p) {
             mvFallStart.y = p.y;
             return true;
         }
+        VK_LOG("enemy", "F%u %s fall %.1f after the restart: vortex", camlog::Frame(), LogName(), double(h));
         SetNextState(kState_DieInVortex, kMainLayer);
         return true;
     }
