@@ -111,6 +111,10 @@ const std::vector<Area>& Areas() {
         // enemy copy inside it, open away from the start; PathGoal 5 m ahead.
         {"EnemyPaths", 460.0f, 490.0f, -5.0f, 25.0f, 475.0f, 0.0f, "enemy-paths",
          "an enemy inside a U-shaped wall finds its way out through the open back and round to a goal", true},
+        // Far east, a yard of its own (ground at 0): two enemy copies facing the start, HitA 2 m
+        // west and 6 m ahead, HitB 2 m east and 12 m ahead.
+        {"EnemyHits", 616.0f, 640.0f, -5.0f, 25.0f, 628.0f, 0.0f, "enemy-hits",
+         "the hero's punches land on two enemies: flinches, deaths, essence orbs picked up, the first corpse fading", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",

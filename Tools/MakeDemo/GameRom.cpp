@@ -79,6 +79,7 @@
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
+#include "Tools/MakeDemo/EnemyHitsArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -419,6 +420,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     AddGateCutsceneBlocks(entries);
     wiring::AddWiringBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
+    enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
 }
 
@@ -636,6 +638,7 @@ tools::ColMapData ArenaCollision() {
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
     enemypaths::AddEnemyPathsYard(map);
+    enemyhits::AddEnemyHitsYard(map);
     return map;
 }
 
@@ -1783,6 +1786,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
+    enemyhits::AddEnemyHitsObjects(objects, classes);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);

@@ -318,6 +318,14 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 90.0f, kOwn}, {70, 38.0f, 0.0f, kOwn}},
          {{390, "a", 2}, {420, "a", 2}},
          500},
+        {"enemy-hits",
+         "The enemies the hero punches (area EnemyHits): 2 m west and 4.5 m north to 1.5 m from HitA, three\n"
+         "punches (Y) 0.3 s apart, the third kills it; 3 m north over its essence; 4 m east and 3 m north\n"
+         "to 1.5 m from HitB, the same three punches; 3 m north over its essence; 4 s standing.",
+         {{10, 2.0f, -90.0f, kOwn}, {50, 5.3f, 0.0f, kOwn}, {250, 3.0f, 0.0f, kOwn}, {320, 4.0f, 90.0f, kOwn},
+          {380, 3.0f, 0.0f, kOwn}, {580, 3.0f, 0.0f, kOwn}},
+         {{120, "y", 2}, {129, "y", 2}, {138, "y", 2}, {440, "y", 2}, {449, "y", 2}, {458, "y", 2}},
+         760},
     };
     return routes;
 }

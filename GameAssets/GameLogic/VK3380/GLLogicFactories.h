@@ -172,6 +172,7 @@ class BaseObject;
     X(ChallengeWaypoint) \
     X(DebugGameText) \
     X(NotificationsManager) \
+    X(VelkarEssenceLauncher) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \

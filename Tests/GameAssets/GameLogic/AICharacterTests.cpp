@@ -880,7 +880,9 @@ TEST(BaseEnemySandbox, LifecycleRows) {
                 d.SetNextState(m.to, BaseAI::kMainLayer);
             });
             sb.Step();
-            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == m.to, m.accepted);
+            // DieInVortex passes straight on to the dying animation.
+            const uint32_t reached = EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer);
+            EXPECT_EQ(reached == m.to || (m.to == BaseEnemy::kState_DieInVortex && reached == BaseEnemy::kState_DeathIn), m.accepted);
         }
         as([](DemoEnemy& d) { d.mKnowledgeBank.muiHealth = d.mKnowledgeBank.muiMaxHealth; });
         // A state outside the table, or the empty 78: ignored (a line each on the engine's logic
@@ -935,9 +937,10 @@ TEST(BaseEnemySandbox, LifecycleRows) {
             EXPECT_EQ(d.mfAggressorSeconds, 5.0f);
             EXPECT_TRUE(d.mbAggressorTimerOn);
         });
-        // Gone, it leaves the sense ability of its universe (its hero's).
+        // Gone, it leaves the sense ability of its universe (its hero's), as each corpse did.
+        const size_t corpses = AICount(sb, "kMsg_UnregisterVelkarSenseHandle -> Hero");
         ASSERT_TRUE(sb.Unload(e));
-        EXPECT_EQ(AICount(sb, "kMsg_UnregisterVelkarSenseHandle -> Hero"), 1u) << sb.TraceText();
+        EXPECT_EQ(AICount(sb, "kMsg_UnregisterVelkarSenseHandle -> Hero"), corpses + 1) << sb.TraceText();
     });
 }
 
@@ -1160,15 +1163,14 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"slam launch", BaseEnemy::kState_WebSlamOuch, kMsg_WebSlamLaunch, {}, kBase, BaseEnemy::kState_CombatHurtAirLaunch},
             {"slam launch idle", idle, kMsg_WebSlamLaunch, {}, kBase, idle},
             {"stunned off", idle, kMsg_WebStunned, {0}, 1, idle},
-            {"vortex", idle, kMsg_DieInVortex, {}, 1, BaseEnemy::kState_DieInVortex},
             {"forced idle", idle, kMsg_ForceCombatIdleFor, {}, 1, BaseEnemy::kState_CombatForcedIdle},
             {"forced idle short", idle, kMsg_ForceCombatIdleFor, {1, 2}, 1, idle, true},
             {"cancel forced idle", idle, kMsg_CancelForcedIdle, {}, 1, idle},
             {"taunt without cheer", idle, kMsg_HeroDiedNearby, {}, kBase, idle},
             {"corpse fade alive", idle, kMsg_FadeOutCorpse, {}, 1, idle},
             {"key detached without payload", idle, kMsg_KeyDetached, {}, 0, idle},
-            {"key attached", idle, kMsg_KeyAttached, EnemyWords({hero}), kBase, idle},
             {"corpse fade dead", BaseEnemy::kState_Dead, kMsg_FadeOutCorpse, {}, 1, BaseEnemy::kState_Dead},
+            {"key attached", idle, kMsg_KeyAttached, EnemyWords({hero}), kBase, idle},
             {"stunned on", idle, kMsg_WebStunned, {1}, 1, idle},
             {"spawn", idle, kMsg_Spawn, spawn, 1, idle},
             {"spawn short", idle, kMsg_Spawn, std::vector<uint8_t>(99, 0), 1, idle, true},
@@ -1243,6 +1245,10 @@ TEST(BaseEnemySandbox, RequestRows) {
         std::vector<uint8_t> forwarded = EnemyWords({7});
         EXPECT_EQ(sb.SendQuery(e, kMsg_SwingAnchorTaken, &forwarded), 1);
         EXPECT_EQ(forwarded, EnemyWords({0}));
+        // The vortex kills, passing straight on to the dying animation.
+        EXPECT_EQ(sb.Send(e, kMsg_DieInVortex), 1);
+        sb.Step();
+        EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_DeathIn);
         // The corpse gone: the enemy is killed.
         EXPECT_EQ(sb.Send(e, kMsg_CorpseExpired), 1);
         EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(e), nullptr));

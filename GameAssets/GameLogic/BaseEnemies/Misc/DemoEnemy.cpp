@@ -7,6 +7,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -46,6 +47,14 @@ void DemoEnemy::PostInit() {
 
 void DemoEnemy::InitAnimList() {
     DemoSentry::FillStandInAnimList(mauiAnimList, kAnimListCount);
+    // The hurt and death entries as the walker's poses: the flinches (9, 10) and the push-back
+    // (30) its flinch, the deaths (14-17), the impact (42) and the stand-up (45) its stop.
+    if (gpAPIResource != nullptr) {
+        const uint32_t flinch = gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate("EnemyFlinch"));
+        const uint32_t stop = gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate("EnemyStop"));
+        for (const uint32_t e : {9u, 10u, 30u}) mauiAnimList[e] = flinch;
+        for (const uint32_t e : {14u, 15u, 16u, 17u, 42u, 45u}) mauiAnimList[e] = stop;
+    }
     mphAnimList = mauiAnimList;
     muiAnimCount = kAnimListCount;
 }
@@ -153,6 +162,25 @@ void DemoEnemy::Probe(const void* data) {
                 VK_LOG("enemy", "F%u %s target too high %g %d", camlog::Frame(), LogName(), double(h), CheckTargetTooHigh() ? 1 : 0);
             }
             break;
+        case 13: {
+            // A fall measured at each listed height (floats, metres below its start) while the
+            // body falls at 5 m/s, as after a hit of the hero being processed.
+            const uint8_t flags = mucFlags;
+            mucFlags |= kFlag_HitInProgress;
+            mhKiller = kInvalidGameObjHandle;
+            mbFallTracked = mbFallRebased = mbFallCredited = false;
+            const BXVector3 at = OwnPos();
+            FallStep(-5.0f, at);
+            for (uint32_t i = 0; i < count; ++i) {
+                float h = 0.0f;
+                std::memcpy(&h, &words[i], 4);
+                FallStep(-5.0f, BXVector3(at.x, at.y - h, at.z));
+            }
+            mucFlags = flags;
+            mbFallTracked = mbFallRebased = mbFallCredited = false;
+            VK_LOG("enemy", "F%u %s fall ends, health %u", camlog::Frame(), LogName(), mKnowledgeBank.muiHealth);
+            break;
+        }
         default:
             break;
     }

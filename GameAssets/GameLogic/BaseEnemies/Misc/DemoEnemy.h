@@ -5,7 +5,9 @@
 // kMsg_DemoAIProbe (kind word, count word, then words) reports on the enemy channel: kind 10 the
 // states it holds ("states N"), 11 for each listed state whether a dead enemy takes it ("<state>
 // in Dead accepted|refused"), 12 for each listed height (floats) of the target above the ground
-// under the enemy the too-high answer ("target too high h 0|1").
+// under the enemy the too-high answer ("target too high h 0|1"), 13 a fall through the listed
+// heights (floats, metres below its start) as after the hero's hit ("fall h credit hero", the
+// vortex past 20 m in one fall).
 //
 // The trigger action kAction_DemoWalkTo (its parameter the CRC of an object's name) sends it
 // into its class state DemoWalkTo: a path requested to the object's position and followed with

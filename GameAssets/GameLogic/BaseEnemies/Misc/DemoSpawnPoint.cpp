@@ -14,6 +14,9 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
     // The demo's spawn points, named in the log by their names.
     camlog::AddKnownName("IdleSpawn");
     camlog::AddKnownName("PathSpawn");
+    camlog::AddKnownName("HitA");
+    camlog::AddKnownName("HitB");
+    camlog::AddKnownName("HitsEnemy");
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     const camparams::Reader r(paramData);
     muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);

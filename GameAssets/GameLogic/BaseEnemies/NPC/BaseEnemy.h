@@ -378,8 +378,9 @@ public:
     static constexpr int32_t kMessageToBase = -1;
     // The impact sound's variable for a strength: 100 x (strength x 0.004 below 250, else 1).
     static float ImpactSoundLevel(float strength);
-    // A hurt state requested by the reactions; the hurt behaviour chooses among them later.
-    virtual void SetNextHurtState(uint32_t state, uint32_t layer) { SetNextState(state, layer); }
+    // A hurt state: entered, or restarted through CombatHurtTransition when it is the current one;
+    // from inside a hurt the parent's entry counts the hurt first (its limit may take over).
+    virtual void SetNextHurtState(uint32_t state, uint32_t layer);
     // The combat operations the messages reach, neutral until the combat behaviour: a freeze
     // in combat idle (seconds; off), the next best target, whether a web strike first needs a
     // ray, whether the enemy can be grabbed, a projectile's hit, a grunt.
@@ -387,7 +388,7 @@ public:
     virtual void FindNewBestTarget() {}
     virtual bool CheckRaycastNeededBeforeWebStrike() const { return false; }
     virtual bool CanBeGrabbed() const { return false; }
-    virtual void HandleRangeAttackHit(GameObjHandle) {}
+    virtual void HandleRangeAttackHit(GameObjHandle victim);
     virtual void TryPlayGrunt(uint32_t, bool) {}
     // The combat, spawn, corpse and key requests (false: none of them; *result as for the grabs).
     bool HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
@@ -425,37 +426,37 @@ public:
     void ExitCombatOrderIdle(uint32_t) {}
     void UpdateCombatOrderIdle(float) {}
     void UpdateCombatForcedIdle(float) {}
-    void EnterCombatHurt(uint32_t) {}
-    void ExitCombatHurt(uint32_t) {}
-    void EnterCombatHurtTransition(uint32_t) {}
-    void EnterCombatHurtPushBack(uint32_t) {}
-    void ExitCombatHurtPushBack(uint32_t) {}
-    void UpdateCombatHurtPushBack(float) {}
-    void EnterCombatHurtKnockBack(uint32_t) {}
-    void ExitCombatHurtKnockBack(uint32_t) {}
-    void UpdateCombatHurtKnockBack(float) {}
-    void EnterCombatHurtAerialKnockBack(uint32_t) {}
-    void ExitCombatHurtAerialKnockBack(uint32_t) {}
-    void UpdateCombatHurtAerialKnockBack(float) {}
-    void EnterCombatHurtAirLaunch(uint32_t) {}
-    void ExitCombatHurtAirLaunch(uint32_t) {}
-    void UpdateCombatHurtAirLaunch(float) {}
-    void EnterCombatHurtAerial(uint32_t) {}
-    void ExitCombatHurtAerial(uint32_t) {}
-    void UpdateCombatHurtAerial(float) {}
-    void EnterCombatHurtAerialFall(uint32_t) {}
-    void ExitCombatHurtAerialFall(uint32_t) {}
-    void UpdateCombatHurtAerialFall(float) {}
+    void EnterCombatHurt(uint32_t);
+    void ExitCombatHurt(uint32_t);
+    void EnterCombatHurtTransition(uint32_t);
+    void EnterCombatHurtPushBack(uint32_t);
+    void ExitCombatHurtPushBack(uint32_t);
+    void UpdateCombatHurtPushBack(float);
+    void EnterCombatHurtKnockBack(uint32_t);
+    void ExitCombatHurtKnockBack(uint32_t);
+    void UpdateCombatHurtKnockBack(float);
+    void EnterCombatHurtAerialKnockBack(uint32_t);
+    void ExitCombatHurtAerialKnockBack(uint32_t);
+    void UpdateCombatHurtAerialKnockBack(float);
+    void EnterCombatHurtAirLaunch(uint32_t);
+    void ExitCombatHurtAirLaunch(uint32_t);
+    void UpdateCombatHurtAirLaunch(float);
+    void EnterCombatHurtAerial(uint32_t);
+    void ExitCombatHurtAerial(uint32_t);
+    void UpdateCombatHurtAerial(float);
+    void EnterCombatHurtAerialFall(uint32_t);
+    void ExitCombatHurtAerialFall(uint32_t);
+    void UpdateCombatHurtAerialFall(float);
     void EnterCombatHurtStuck(uint32_t) {}
     void UpdateCombatHurtStuck(float) {}
-    void EnterCombatHurtSmall(uint32_t) {}
-    void ExitCombatHurtSmall(uint32_t) {}
-    void UpdateCombatHurtSmall(float) {}
+    void EnterCombatHurtSmall(uint32_t);
+    void ExitCombatHurtSmall(uint32_t);
+    void UpdateCombatHurtSmall(float);
     void EnterCombatHurtTimeParadox(uint32_t) {}
     void ExitCombatHurtTimeParadox(uint32_t) {}
     void UpdateCombatHurtTimeParadox(float) {}
-    void EnterCombatHurtUnderHitEffect(uint32_t) {}
-    void ExitCombatHurtUnderHitEffect(uint32_t) {}
+    void EnterCombatHurtUnderHitEffect(uint32_t);
+    void ExitCombatHurtUnderHitEffect(uint32_t);
     void EnterCombatAware(uint32_t) {}
     void ExitCombatAware(uint32_t) {}
     void UpdateCombatAware(float) {}
@@ -494,32 +495,32 @@ public:
     void UpdatePatrolMoveToInitialPos(float) {}
     void EnterAggressiveIn(uint32_t) {}
     void UpdateAggressiveIn(float) {}
-    void EnterDeathIn(uint32_t) {}
-    void UpdateDeathIn(float) {}
+    void EnterDeathIn(uint32_t);
+    void UpdateDeathIn(float);
     void EnterRagdollDeath(uint32_t) {}
     void ExitRagdollDeath(uint32_t) {}
     void UpdateRagdollDeath(float) {}
-    void EnterDead(uint32_t) {}
+    void EnterDead(uint32_t);
     void ExitDead(uint32_t) {}
-    void UpdateDead(float) {}
+    void UpdateDead(float);
     void EnterWebBlinded(uint32_t) {}
     void ExitWebBlinded(uint32_t) {}
     void UpdateWebBlinded(float) {}
     void EnterWebImpale(uint32_t) {}
     void ExitWebImpale(uint32_t) {}
     void UpdateWebImpale(float) {}
-    void EnterImpactGround(uint32_t) {}
+    void EnterImpactGround(uint32_t);
     void ExitImpactGround(uint32_t) {}
-    void UpdateImpactGround(float) {}
-    void EnterBlock(uint32_t) {}
+    void UpdateImpactGround(float);
+    void EnterBlock(uint32_t);
     void ExitBlock(uint32_t) {}
-    void UpdateBlock(float) {}
-    void EnterOnGround(uint32_t) {}
+    void UpdateBlock(float);
+    void EnterOnGround(uint32_t);
     void ExitOnGround(uint32_t) {}
-    void UpdateOnGround(float) {}
-    void EnterStandUp(uint32_t) {}
-    void ExitStandUp(uint32_t) {}
-    void UpdateStandUp(float) {}
+    void UpdateOnGround(float);
+    void EnterStandUp(uint32_t);
+    void ExitStandUp(uint32_t);
+    void UpdateStandUp(float);
     virtual void EnterJumpIn(uint32_t) {}
     virtual void UpdateJumpIn(float) {}
     void EnterJump(uint32_t) {}
@@ -546,9 +547,9 @@ public:
     void UpdateMeleeTaunt(float) {}
     void EnterMoveBackFromAttack(uint32_t) {}
     void UpdateMoveBackFromAttack(float) {}
-    void EnterCombatHurtAttackCountered(uint32_t) {}
+    void EnterCombatHurtAttackCountered(uint32_t);
     void ExitCombatHurtAttackCountered(uint32_t) {}
-    void UpdateCombatHurtAttackCountered(float) {}
+    void UpdateCombatHurtAttackCountered(float);
     void EnterGrabbedLift(uint32_t) {}
     void ExitGrabbedLift(uint32_t) {}
     void UpdateGrabbedLift(float) {}
@@ -589,9 +590,9 @@ public:
     void EnterAerialCloseGrabIn(uint32_t) {}
     void ExitAerialCloseGrabIn(uint32_t) {}
     void UpdateAerialCloseGrabIn(float) {}
-    void EnterAerialHurtKnockDown(uint32_t) {}
-    void ExitAerialHurtKnockDown(uint32_t) {}
-    void UpdateAerialHurtKnockDown(float) {}
+    void EnterAerialHurtKnockDown(uint32_t);
+    void ExitAerialHurtKnockDown(uint32_t);
+    void UpdateAerialHurtKnockDown(float);
     void EnterAerialWebPullIn(uint32_t) {}
     void ExitAerialWebPullIn(uint32_t) {}
     void UpdateAerialWebPullIn(float) {}
@@ -606,22 +607,90 @@ public:
     void UpdateWebStrikeSlam(float) {}
     void EnterForceTauntAndCheer(uint32_t) {}
     void UpdateForceTauntAndCheer(float) {}
-    void EnterCombatStunned(uint32_t) {}
-    void ExitCombatStunned(uint32_t) {}
-    void UpdateCombatStunned(float) {}
-    void EnterCombatMezzed(uint32_t) {}
-    void ExitCombatMezzed(uint32_t) {}
-    void UpdateCombatMezzed(float) {}
+    void EnterCombatStunned(uint32_t);
+    void ExitCombatStunned(uint32_t);
+    void UpdateCombatStunned(float);
+    void EnterCombatMezzed(uint32_t);
+    void ExitCombatMezzed(uint32_t);
+    void UpdateCombatMezzed(float);
     void EnterRagdollHit(uint32_t) {}
     void ExitRagdollHit(uint32_t) {}
     void UpdateRagdollHit(float) {}
-    void EnterRagdollRecovery(uint32_t) {}
+    void EnterRagdollRecovery(uint32_t);
     void ExitRagdollRecovery(uint32_t) {}
-    void UpdateRagdollRecovery(float) {}
-    void EnterDieInVortex(uint32_t) {}
+    void UpdateRagdollRecovery(float);
+    void EnterDieInVortex(uint32_t);
     void EnterTeleport(uint32_t) {}
     void ExitTeleport(uint32_t) {}
     void UpdateTeleport(float) {}
+
+    // ---- Hits taken (BaseEnemyHits.cpp) ----
+    // Hit effects (the hit's second word) and outcomes of the answer.
+    static constexpr uint32_t kHitEffect_None = 1, kHitEffect_GuardBreak = 2, kHitEffect_Web = 3, kHitEffect_Stun = 4,
+                              kHitEffect_Mesmerise = 10;
+    static constexpr uint8_t kOutcome_Damaged = 1, kOutcome_Ignored = 2, kOutcome_Blocked = 3, kOutcome_Absorbed = 4;
+    static constexpr uint32_t kHitFlag_NoReward = 0x400, kHitFlag_NoHealthLoss = 0x800, kHitFlag_Pulled = 0x2000000;
+    static constexpr uint32_t kHeroGroupId = 13;
+    static constexpr uint32_t kMaxHitZones = 4;
+    // The extra data's hit entries: the bounds of the hit's random number, the damage factor per
+    // difficulty (an array of floats), the classes the enemy is hostile to (an array of words),
+    // the default stun time and the time flux a death gives.
+    static constexpr uint32_t kOffExtraHitRandomMin = 48, kOffExtraHitRandomMax = 52, kOffExtraDamageFactors = 56,
+                              kOffExtraHostileClasses = 60, kOffExtraStunTime = 64, kOffExtraTimeFlux = 68;
+    void HandleHit(const HitData& hit, HitDataResult& result) override;
+    virtual bool CanBeHit(const HitData& hit) const;
+    virtual bool IsHitEffectBlocked(const HitData& hit) const;
+    // Records the hit's effect for later (a web hit may turn the hit into an impale, type 14).
+    virtual void ApplyHitEffect(HitData& hit);
+    virtual bool CheckStopLosingHealthToGoStun(uint32_t, const HitData&) { return false; }
+    void CheckDeathRelatedChallenges() override;
+    // Plays the pending effect (stun, mesmerise, web blinding), or the death of a grounded enemy
+    // at health 0.
+    void HandleCurrentHitEffect();
+    // The killing hit: the group left, rewards, the hero's notices, the carried object told.
+    void HandleEnemyLastHitsBeforeDeath(HitData& hit, bool* killedNormally);
+    // The difficulty's damage factor: the extra data's entry for multi-value state 0 (1.0 for an
+    // index past the list, logged once) times the damage (a negative damage counts as 0).
+    uint32_t ScaledHitDamage(int32_t damage) const;
+    // The first of the nearest zones to the point (-1 without zones).
+    static int32_t NearestHitZone(const BXVector3* zones, uint32_t count, const BXVector3& point);
+    // The block filters (true: blocked) and the attack filters (true: the victim is damaged).
+    static bool CheckBlock_AttackerInFront(HitData& hit, const GameObjHandle& owner);
+    static bool CheckBlock_GuardBreaker(HitData& hit, const GameObjHandle& owner);
+    static bool CheckDamage_HeroOnly(HitHelper_CallBackData* info, HitData& hit);
+    static bool CheckDamage_NoEnemyDamage(HitHelper_CallBackData* info, HitData& hit);
+    static bool CheckDamage_DoConeDamage(HitHelper_CallBackData* info, HitData& hit);
+
+    // ---- Hurt (BaseEnemyHurt.cpp) ----
+    virtual void ChooseNextHurtState(const HitData& hit);
+    // The flinch or the additive flinch of a grounded hit that changes no state (death at 0).
+    void GroundHurtReaction();
+    void HurtEffectOnly();
+    // Flies a pulled enemy to the hero in 0.35 s; the velocity d x (L / 0.35 - 1).
+    static BXVector3 PulledVelocity(const BXVector3& toHero);
+    void StartPulledFlight();
+    void HurtEndByOrder();
+    void FlinchAndCount(uint32_t previous);
+    // The body's saved physics parameters given back; move by animation scaled by the last hit's
+    // force (the vertical scale 1 when negative).
+    void RestorePhysicDefaults();
+    void MoveByHitForce(float vertical);
+    static constexpr float kPulledSeconds = 0.35f;
+    static constexpr uint32_t kAnimFlinchA = 9, kAnimFlinchB = 10, kAnimPushBack = 30, kAnimGroundFlinch = 33,
+                              kAnimDeath = 14, kAnimDeathFall = 15, kAnimDeathLand = 16, kAnimDeathFly = 17;
+    static constexpr uint32_t kHurtFlag_InHurt = 0x400000, kCombatFlag_PushBackLimit = 0x200000;
+
+    // ---- Death and rewards (BaseEnemyDeath.cpp) ----
+    virtual bool CheckDeathFromFall(float dt);
+    // One measure of the fall: the body's vertical speed and the own position.
+    bool FallStep(float vy, const BXVector3& pos);
+    virtual float GetSpawnVelkarEssenceMult() const { return 1.0f; }
+    void SpawnVelkarEssence();
+    void RewardActionFigure();
+    // The figure index of an enemy class (-1: none).
+    static int32_t ActionFigureIndex(uint32_t enemyClass);
+    static constexpr uint32_t kEssenceTableCRC = 0xA9C6562Eu, kFigureTableCRC = 0x74B233CEu, kNoUnlock = 174;
+    static constexpr float kEssenceHeight = 8.0f;
 
     const BaseEnemyParams* mpEnemyParams;
     uint32_t CombatOrderStates[kCombatOrderTypes];
@@ -716,6 +785,35 @@ public:
     float mfCorpseTime = 0.0f;
     static uint32_t skuiCorpseCountIdx;
     float mfAggressorSeconds = 0.0f;  // the interval the aggressor timer was last given
+
+    // Hits, hurt and death.
+    float mfHitRandom = 0.0f;
+    float mfWebHitTimer = 0.0f;
+    uint32_t muiBodyBone = kNoBone;  // hits without a position land here (none: 1 m above the feet)
+    uint32_t muiHitZoneCount = 0;
+    uint32_t maHitZoneBones[kMaxHitZones] = {kNoBone, kNoBone, kNoBone, kNoBone};
+    uint32_t muiWebHitCount = 0;
+    uint32_t muiWebHitsToImpale = 0xFFFFFFFFu;
+    uint32_t muiWebHitsToBlind = 0xFFFFFFFFu;
+    uint32_t muiPendingHitEffect = kHitEffect_None;
+    uint32_t muiPendingHitEffectParam = 0;
+    float mfStunTime = 0.0f;
+    float mfStateTimer = 0.0f;
+    uint32_t muiResumeState = kState_CombatIdle;
+    uint8_t mucHurtCount = 0, mucHurtLimit = 0xFF, mucBlockCount = 0, mucBlockLimit = 0, mucPushBackCount = 0,
+            mucPushBackLimit = 0xFF;
+    uint16_t musHurtLimitState = 0xFFFF, musBlockLimitState = 0xFFFF;
+    uint32_t muiCorpseIndex = 0;
+    uint32_t muiLastFlinch = 0xFFFFFFFFu;
+    BXVector3 mvFallStart{0.0f, 0.0f, 0.0f};
+    BXVector3 mvSavedVelocity{0.0f, 0.0f, 0.0f};  // the velocity of an animation-driven flight
+    bool mbBlockOnHit = false, mbDeathReported = false, mbLastEnemyReported = false, mbNoKillNotice = false,
+         mbNoSelfDeathNotice = false, mbDeathNoticePosted = false, mbDeathChallengesChecked = false, mbWasPulled = false,
+         mbImmuneToType13 = false, mbAggressorLock = false, mbInEnemyGroup = false, mbUnderHitEffect = false,
+         mbSecondPhase = false, mbPulledFlight = false;
+    bool mbEssenceSpawned = false, mbFigureRewarded = false, mbGivesTimeFlux = false, mbFallTracked = false,
+         mbFallRebased = false, mbFallCredited = false, mbDeathFalling = false;
+    bool mbDamageFactorLogged = false;
 
 private:
     bool mbTemplate = false;

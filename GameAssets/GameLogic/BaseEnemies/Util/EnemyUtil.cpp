@@ -1,10 +1,16 @@
 // Operations enemies share.
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 
+#include <cmath>
+
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 
 namespace EnemyUtil {
 
@@ -53,6 +59,64 @@ void DisableUpdateFrequency() {
     const UpdateFrequencyParams full = FullRateCurves();
     if (gpAPILogic != nullptr) gpAPILogic->SetUpdateFrequency(kGameObjHandle_Self, nullptr, full);
     if (gpAPIAnimation != nullptr) gpAPIAnimation->UpdateFrequencySetParams(kGameObjHandle_Self, nullptr, full);
+}
+
+bool IsMyEnemy(GameObjHandle object, uint32_t classCount) {
+    constexpr uint32_t kEnemyGroupId = 14, kHostileClass = 12, kNoAnswer = 40;
+    if (classCount == 0 || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return false;
+    if (gpAPIGameObj->GetGroupId(object, nullptr) != kEnemyGroupId) return false;
+    uint32_t enemyClass = kNoAnswer;
+    gpAPILogic->SendMessage(object, nullptr, kMsg_QueryEnemyClass, &enemyClass);
+    return enemyClass == kHostileClass;
+}
+
+namespace {
+
+BXVector3 BonePos(GameObjHandle object, uint32_t bone, BXVector3* forward) {
+    BUVector3 at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+    if (bone != 255 && gpAPI3dObj != nullptr) {
+        gpAPI3dObj->BoneGetWorldPos(object, nullptr, bone, nullptr, nullptr, &at, &pos);
+    } else if (gpAPIGameObj != nullptr) {
+        gpAPIGameObj->GetPos(object, nullptr, nullptr, nullptr, &at, &pos);
+    }
+    if (forward != nullptr) *forward = BXVector3(at.x, at.y, at.z);
+    return BXVector3(pos.x, pos.y, pos.z);
+}
+
+}  // namespace
+
+bool IsTargetVisible(const TargetVisibleParams& p) {
+    if (p.hTarget == kInvalidGameObjHandle) return false;
+    const BXVector3 from = BonePos(kGameObjHandle_Self, p.uiEyeBone, nullptr), to = BonePos(p.hTarget, p.uiTargetBone, nullptr);
+    PSRayIntersectionOut out;
+    const uint32_t hits = PhysicUtil::Raycast(from, to - from, p.fRadius, p.auiMasks[0], p.auiMasks[1], kGameObjHandle_Self, out,
+                                              p.auiMasks[2], p.auiMasks[3], p.auiMasks[4]);
+    return hits == 0 || out.hObject == p.hTarget;
+}
+
+bool InSightGate(const LineOfSightParams& p, const BXVector3& eye, const BXVector3& forward, const BXVector3& target) {
+    const BXVector3 d = target - eye;
+    const float s = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (s < p.fNearRadius * p.fNearRadius) return true;
+    const float limit = p.fRangeFactor > 0.0f ? p.fRangeFactor * p.fRange : p.fRange;
+    if (!(s < limit)) return false;
+    const float len = std::sqrt(s);
+    const BXVector3 n = len < 1e-6f ? BXVector3(0.0f, 0.0f, 1.0f) : BXVector3(d.x / len, d.y / len, d.z / len);
+    return forward.x * n.x + forward.y * n.y + forward.z * n.z >= 0.3f;
+}
+
+bool CheckLineOfSight(const LineOfSightParams& p) {
+    if (p.ucAlways != 0) return true;
+    if (p.hTarget == kInvalidGameObjHandle) return false;
+    BXVector3 forward;
+    const BXVector3 eye = BonePos(kGameObjHandle_Self, p.uiEyeBone, &forward);
+    if (!InSightGate(p, eye, forward, BonePos(p.hTarget, p.uiTargetBone, nullptr))) return false;
+    TargetVisibleParams ray;
+    ray.hTarget = p.hTarget;
+    ray.uiEyeBone = p.uiEyeBone;
+    ray.uiTargetBone = p.uiTargetBone;
+    ray.fRadius = p.fRayRadius;
+    return IsTargetVisible(ray);
 }
 
 }  // namespace EnemyUtil

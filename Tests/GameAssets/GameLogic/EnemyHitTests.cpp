@@ -1,0 +1,490 @@
+// Enemies hit: the reception of a hit (refusals, blocks, absorption, the difficulty's damage
+// factor, the target taken), the hurt state chosen per hit type, the stun's resumption, the pulled
+// hit, and death with its corpse and rewards, on the logic sandbox with a demo enemy copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/VelkarEssenceLauncher.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+using sandbox::LogicSandbox;
+
+constexpr uint32_t kMaxHealth = 40;
+constexpr uint32_t kExtraCRC = 0x4E110001u;
+
+std::vector<uint8_t> EnemyBlock(uint32_t enemyClass) {
+    std::vector<uint8_t> b(28, 0);  // after the size word: words 4 to 31 of the block
+    std::memcpy(&b[12], &enemyClass, 4);
+    const uint32_t none = 0xFFFFFFFFu;
+    std::memcpy(&b[16], &none, 4);
+    std::memcpy(&b[24], &kExtraCRC, 4);
+    return b;
+}
+
+// The extra data: maximum health 40 and the damage factors per difficulty.
+std::vector<uint8_t> ExtraData(const std::vector<float>& factors) {
+    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+    extra.F32(BaseEnemy::kOffExtraStunTime, 2.0f);
+    const std::vector<size_t> f = extra.List(BaseEnemy::kOffExtraDamageFactors, uint32_t(factors.size()), 16);
+    for (size_t i = 0; i < f.size(); ++i) extra.F32(f[i] + 12, factors[i]);
+    return extra.Bytes();
+}
+
+tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
+    tools::PakParamEntry e;
+    e.header.name = name;
+    e.header.crc = crc;
+    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
+    return e;
+}
+
+// The essence table (class 1: counts 1, 1, 1, 0) and the figure table (index 2: unlock 2).
+std::vector<tools::PakParamEntry> RewardTables() {
+    tools::ParamBlockBuilder essence(16);
+    const std::vector<size_t> rec = essence.List(12, 1, 32);
+    essence.U32(rec[0] + 12, 1);
+    for (uint32_t i = 0; i < 3; ++i) essence.U32(rec[0] + 16 + 4 * i, 1);
+    tools::ParamBlockBuilder figures(16);
+    const std::vector<size_t> fig = figures.List(12, 3, 16);
+    for (uint32_t i = 0; i < 3; ++i) figures.U32(fig[i] + 12, i == 2 ? 2 : BaseEnemy::kNoUnlock);
+    return {Entry("EssenceTable", BaseEnemy::kEssenceTableCRC, essence.Bytes()),
+            Entry("FigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes())};
+}
+
+// An enemy copy of one class and two helpers: the controlled hero and another object, both
+// hittable.
+struct HitRun {
+    testsupport::TestTempDir dir;
+    LogicSandbox sb;
+    std::vector<sandbox::Obj> enemies;
+    HitRun(const char* name, const std::vector<float>& factors = {1.0f}, uint32_t enemyClass = 1) : dir(name), sb(dir.Path()) {
+        std::vector<tools::PakParamEntry> entries = RewardTables();
+        entries.push_back(Entry("HitExtra", kExtraCRC, ExtraData(factors)));
+        // One run-time copy (no name CRC): the sandbox finds objects by their CRC.
+        sandbox::SpawnOptions o{.package = 2, .name = "0xFFFFFFFF"};
+        o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
+        enemies.push_back(sb.Spawn("DemoEnemy", EnemyBlock(enemyClass), o));
+        for (const char* n : {"Hero", "Other"}) sb.SpawnHelper(n, 2);
+        EXPECT_TRUE(sb.Start());
+        PlayerData::RegisterHero(H("Hero"), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        gpAPIGameObj->SetGroupId(H("Hero"), nullptr, BaseEnemy::kHeroGroupId);
+        sb.Step();
+    }
+    uint32_t H(const char* name) { return sb.Handle(sb.Find(name)); }
+    DemoEnemy* Get(uint32_t i = 0) {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemies[i]));
+        return o != nullptr && o->GetLogicInstance() != nullptr ? static_cast<DemoEnemy*>(o->GetLogicInstance()->GetLogicObj()) : nullptr;
+    }
+    template <class F>
+    void As(F fn, uint32_t i = 0) {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemies[i]));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        fn(*Get(i));
+        GLLogicMgrBC::PopLogicInstance();
+    }
+    void GoTo(uint32_t state, uint32_t i = 0) {
+        As([&](DemoEnemy& d) { d.BaseAI::SetNextState(state, BaseAI::kMainLayer); }, i);
+        sb.Step();
+    }
+    // A hit of the hero on the grounded enemy; the answer.
+    HitDataResult Hit(HitData hit, uint32_t i = 0) {
+        HitDataResult r;
+        As(
+            [&](DemoEnemy& d) {
+                d.mKnowledgeBank.mbOnGround = 1;
+                d.HandleHit(hit, r);
+            },
+            i);
+        return r;
+    }
+    size_t Count(const std::string& part, const std::string& also = {}) {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos && (also.empty() || l.find(also) != std::string::npos);
+        return n;
+    }
+};
+
+HitData HeroHit(uint32_t type, int32_t damage, GameObjHandle hero) {
+    HitData h;
+    h.uiType = type;
+    h.iDamage = damage;
+    h.hAttacker = hero;
+    return h;
+}
+
+}  // namespace
+
+TEST(EnemyHitSandbox, DamageRefusalsBlocksAndAbsorption) {
+    struct Case {
+        const char* name;
+        std::vector<float> factors;
+        uint32_t difficulty;
+        int32_t damage;
+        uint32_t flags;
+        const char* setup;  // "" none, "ungrouped", "invincible", "ignored", "blocked", "block state", "absorbed"
+        uint8_t outcome;
+        uint32_t health;      // after the hit
+        uint32_t reported;    // damage in the answer
+        uint32_t nextState;   // 0: unchanged
+    };
+    const Case rows[] = {
+        {"factor 1.5", {1.5f, 0.33f}, 0, 10, 0, "", 1, 25, 15, BaseEnemy::kState_CombatHurtSmall},
+        {"factor 0.33 truncated", {1.5f, 0.33f}, 1, 10, 0, "", 1, 37, 3, BaseEnemy::kState_CombatHurtSmall},
+        {"difficulty past a two-entry list: 1.0", {1.5f, 0.33f}, 3, 10, 0, "", 1, 30, 10, BaseEnemy::kState_CombatHurtSmall},
+        {"negative damage heals nothing", {1.0f}, 0, -25, 0, "", 1, 40, 0, BaseEnemy::kState_CombatHurtSmall},
+        {"damage equal to health kills", {1.0f}, 0, 40, 0, "", 1, 0, 40, BaseEnemy::kState_CombatHurtSmall},
+        {"0x800 keeps health, reports the damage", {1.0f}, 0, 1000, 0x800, "", 1, 40, 1000, BaseEnemy::kState_CombatHurtSmall},
+        {"out of the hit group", {1.0f}, 0, 10, 0, "ungrouped", 2, 40, 0, 0},
+        {"invincible", {1.0f}, 0, 10, 0, "invincible", 2, 40, 0, 0},
+        {"ignore masks", {1.0f}, 0, 10, 0, "ignored", 2, 40, 0, 0},
+        {"in Dead", {1.0f}, 0, 10, 0, "dead", 2, 40, 0, 0},
+        {"blocked without a block state", {1.0f}, 0, 10, 0, "blocked", 3, 40, 0, 0},
+        {"blocked with a block state", {1.0f}, 0, 10, 0, "block state", 3, 40, 0, BaseEnemy::kState_Block},
+        {"absorbed", {1.0f}, 0, 10, 0, "absorbed", 4, 40, 0, 0},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            HitRun run("enemy-hit-damage", c.factors);
+            const std::string setup = c.setup;
+            if (setup == "dead") run.GoTo(BaseEnemy::kState_Dead);
+            run.GoTo(setup == "dead" ? BaseEnemy::kState_Dead : BaseEnemy::kState_CombatIdle);
+            gpAPILogic->SetMultiValueState(0, c.difficulty);
+            run.As([&](DemoEnemy& d) {
+                d.mKnowledgeBank.muiHealth = kMaxHealth;
+                if (setup == "ungrouped") gpAPIGameObj->RemoveGroupMask(kGameObjHandle_Self, nullptr, BaseAI::kHittableGroup);
+                if (setup == "invincible") d.mucFlags |= BaseAI::kFlag_Invincible;
+                if (setup == "ignored") d.mHitHelper.muiIgnoreTypeMask = 1u << 2, d.mHitHelper.musIgnoreSubtypeMask = 1u << 1;
+                if (setup == "blocked" || setup == "block state") {
+                    d.mHitHelper.muiBlockTypeMask = 1u << 2, d.mHitHelper.musBlockSubtypeMask = 1u << 1;
+                    d.mbBlockOnHit = setup == "block state";
+                }
+                if (setup == "absorbed") d.mHitHelper.mpfnDamageFilter = [](HitData&, const GameObjHandle&) { return true; };
+            });
+            const uint32_t before = run.Get()->GetCurrentState(BaseAI::kMainLayer);
+            HitData hit = HeroHit(2, c.damage, run.H("Hero"));
+            hit.uiFlags = c.flags;
+            const HitDataResult r = run.Hit(hit);
+            const DemoEnemy* d = run.Get();
+            EXPECT_EQ(r.ucCode, c.outcome);
+            EXPECT_EQ(d->mKnowledgeBank.muiHealth, c.health);
+            EXPECT_EQ(r.uiBone, c.reported);
+            EXPECT_EQ(d->GetNextState(BaseAI::kMainLayer), c.nextState == 0 ? before : c.nextState);
+            EXPECT_EQ(run.Count("no damage factor for difficulty"), c.difficulty == 3 ? 1u : 0u) << run.sb.TraceText();
+            // A taken hit makes the hero the target.
+            if (c.outcome == 1) EXPECT_EQ(d->mKnowledgeBank.mpTarget->hTarget, run.H("Hero"));
+        });
+    }
+}
+
+TEST(EnemyHitSandbox, WebImpaleTargetsAndZones) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hit-web");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        // Web move 85 past the impale threshold: the hit becomes a type 14 and the grounded enemy
+        // is impaled.
+        run.As([](DemoEnemy& d) { d.muiWebHitsToImpale = 1; });
+        HitData web = HeroHit(2, 1, run.H("Hero"));
+        web.uiEffect = BaseEnemy::kHitEffect_Web;
+        web.uiTagValue = 85;
+        run.Hit(web);
+        EXPECT_EQ(run.Get()->GetNextState(BaseAI::kMainLayer), BaseEnemy::kState_WebImpale);
+        EXPECT_EQ(run.Get()->muiWebHitCount, 1u);
+        // A hero targeting enemy keeps its hero against another hero, without asking its class.
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        gpAPIGameObj->SetGroupId(run.H("Other"), nullptr, BaseEnemy::kHeroGroupId);
+        run.Hit(HeroHit(2, 1, run.H("Other")));
+        EXPECT_EQ(run.Get()->mKnowledgeBank.mpTarget->hTarget, run.H("Hero"));
+        EXPECT_EQ(run.Count("kMsg_QueryEnemyClass"), 0u);
+        // Equal distances: the first zone; a strictly nearer one wins.
+        const BXVector3 zones[3] = {{1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}};
+        EXPECT_EQ(BaseEnemy::NearestHitZone(zones, 2, BXVector3(0.0f, 0.0f, 0.0f)), 0);
+        EXPECT_EQ(BaseEnemy::NearestHitZone(zones, 3, BXVector3(0.0f, 0.0f, 0.0f)), 2);
+        EXPECT_EQ(BaseEnemy::NearestHitZone(zones, 0, BXVector3(0.0f, 0.0f, 0.0f)), -1);
+    });
+}
+
+TEST(EnemyHurtSandbox, HurtStateByHitTypeOnTheGroundAndInTheAir) {
+    struct Case {
+        uint32_t type;
+        uint32_t ground, air;  // the next state (7: none, the enemy stays in combat idle)
+    };
+    constexpr uint32_t kNone = BaseEnemy::kState_CombatIdle;
+    const Case rows[] = {
+        {2, BaseEnemy::kState_CombatHurtSmall, BaseEnemy::kState_CombatHurtAerial},
+        {3, BaseEnemy::kState_CombatHurtAirLaunch, BaseEnemy::kState_CombatHurtAerial},
+        {4, BaseEnemy::kState_AerialHurtKnockDown, BaseEnemy::kState_AerialHurtKnockDown},
+        {5, BaseEnemy::kState_CombatHurtPushBack, BaseEnemy::kState_CombatHurtAerial},
+        {6, BaseEnemy::kState_CombatHurtKnockBack, BaseEnemy::kState_CombatHurtAerialKnockBack},
+        {8, BaseEnemy::kState_CombatHurtKnockBack, BaseEnemy::kState_CombatHurtAerialKnockBack},
+        {9, kNone, kNone},
+        {10, kNone, BaseEnemy::kState_CombatHurtAerial},
+        {12, kNone, kNone},
+        {13, kNone, BaseEnemy::kState_CombatHurtAerial},
+        {14, BaseEnemy::kState_WebImpale, BaseEnemy::kState_WebImpale},
+        {16, BaseEnemy::kState_CombatHurtTimeParadox, BaseEnemy::kState_CombatHurtTimeParadox},
+        {31, kNone, kNone},
+    };
+    test::RunInChildProcess([&rows] {
+        HitRun run("enemy-hurt-table");
+        for (const Case& c : rows) {
+            for (const bool ground : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "type " << c.type << (ground ? " ground" : " air"));
+                run.GoTo(kNone);
+                run.As([&](DemoEnemy& d) {
+                    d.mKnowledgeBank.mbOnGround = ground ? 1 : 0;
+                    d.mKnowledgeBank.muiHealth = kMaxHealth;
+                    d.muiPendingHitEffect = BaseEnemy::kHitEffect_None;
+                    d.ChooseNextHurtState(HeroHit(c.type, 0, run.H("Hero")));
+                    EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), ground ? c.ground : c.air);
+                });
+            }
+        }
+        // Effect only, grounded, with a pending stun: the stun.
+        run.GoTo(kNone);
+        run.As([&](DemoEnemy& d) {
+            d.mKnowledgeBank.mbOnGround = 1;
+            d.muiPendingHitEffect = BaseEnemy::kHitEffect_Stun;
+            d.ChooseNextHurtState(HeroHit(9, 0, run.H("Hero")));
+            EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), BaseEnemy::kState_CombatStunned);
+            EXPECT_EQ(d.mfStunTime, 2.0f);  // the extra data's default
+        });
+    });
+}
+
+TEST(EnemyHurtSandbox, FlinchesAlternateStunResumesAndPulledHits) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hurt-flinch");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        // Repeated small hurts restart the state through the transition, flinching 9, 10, 9.
+        std::vector<uint32_t> flinches;
+        for (int i = 0; i < 3; ++i) {
+            run.Hit(HeroHit(2, 1, run.H("Hero")));
+            for (int s = 0; s < 3; ++s) run.sb.Step();
+            EXPECT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatHurtSmall);
+            flinches.push_back(run.Get()->muiLastFlinch);
+        }
+        EXPECT_NE(flinches[0], flinches[1]);
+        EXPECT_EQ(flinches[0], flinches[2]);
+        EXPECT_EQ(run.Count("[enemy]", "-> 16"), 2u) << run.sb.TraceText();
+        // A stun interrupted with 1.2 s left resumes those 1.2 s after the hurt; one that ran out
+        // at 0.0 does not.
+        for (const float left : {1.2f, 0.0f}) {
+            SCOPED_TRACE(left);
+            run.As([](DemoEnemy& d) {
+                d.mKnowledgeBank.mbOnGround = 1;
+                d.muiPendingHitEffect = BaseEnemy::kHitEffect_None;
+                d.mfStunTime = 0.0f;
+            });
+            run.GoTo(BaseEnemy::kState_CombatIdle);
+            run.GoTo(BaseEnemy::kState_CombatStunned);
+            run.As([&](DemoEnemy& d) { d.mfStunTime = left; });
+            run.Hit(HeroHit(2, 1, run.H("Hero")));
+            run.sb.Step();
+            ASSERT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatHurtSmall);
+            EXPECT_EQ(run.Get()->muiPendingHitEffect, left > 0.0f ? BaseEnemy::kHitEffect_Stun : BaseEnemy::kHitEffect_None);
+            run.GoTo(BaseEnemy::kState_CombatIdle);
+            run.sb.Step();
+            const uint32_t s = run.Get()->GetCurrentState(BaseAI::kMainLayer);
+            EXPECT_EQ(s, left > 0.0f ? BaseEnemy::kState_CombatStunned : BaseEnemy::kState_CombatIdle);
+            if (left > 0.0f) EXPECT_NEAR(run.Get()->mfStunTime, 1.2f, 0.1f) << "after a frame or two of the stun";
+        }
+        // The pulled hit: 3.5 m away, 9 m/s for 0.35 s; the hero 1 m above: the aerial hurt.
+        const BXVector3 v = BaseEnemy::PulledVelocity(BXVector3(3.5f, 0.0f, 0.0f));
+        EXPECT_NEAR(v.x, 9.0f, 1e-4f);
+        EXPECT_EQ(v.y, 0.0f);
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        const BXVector3 at = run.Get()->OwnPos();
+        const BUVector3 above(at.x + 1.0f, at.y + 1.0f, at.z);
+        gpAPIGameObj->SetPos(run.H("Hero"), nullptr, nullptr, nullptr, &above);
+        HitData pulled = HeroHit(5, 1, run.H("Hero"));
+        pulled.uiFlags = BaseEnemy::kHitFlag_Pulled;
+        run.As([&](DemoEnemy& d) { d.mKnowledgeBank.muiLastHitFlags = BaseEnemy::kHitFlag_Pulled; });
+        run.Hit(pulled);
+        run.sb.Step();
+        run.sb.Step();
+        EXPECT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatHurtAerial);
+    });
+}
+
+TEST(EnemyDeathSandbox, CorpsesFadeInTurnAndRewardsOncePerLife) {
+    struct Case {
+        const char* killer;
+        size_t figures;
+    };
+    for (const Case& c : {Case{"Hero", 1}, Case{"Other", 0}}) {
+        SCOPED_TRACE(c.killer);
+        test::RunInChildProcess([&c] {
+            HitRun run("enemy-death");
+            PlayerData::smhVelkarEssenceLauncher = run.H("Other");
+            // Essence for every kill, the figure only for the hero's, each once although the
+            // killing hit, DeathIn and Dead all ask.
+            run.GoTo(BaseEnemy::kState_CombatIdle);
+            run.Hit(HeroHit(2, 100, run.H(c.killer)));
+            run.GoTo(BaseEnemy::kState_DeathIn);
+            run.GoTo(BaseEnemy::kState_Dead);
+            for (int i = 0; i < 3; ++i) run.sb.Step();
+            EXPECT_EQ(run.Count("[enemy]", "essence 3"), 1u) << run.sb.TraceText();
+            EXPECT_EQ(run.Count("kMsg_LaunchVelkarEssences"), 1u);
+            EXPECT_EQ(run.Count("[enemy]", "reward figure 2 unlock 2"), c.figures);
+            EXPECT_EQ(run.Count("kMsg_SetChallengeRewardState"), 0u) << "no challenge manager";
+            // The newest corpse stays until another enemy becomes a corpse.
+            EXPECT_EQ(run.Count("[enemy]", "corpse"), 0u);
+            EXPECT_TRUE(run.Get()->mbCorpseWaiting);
+            ++BaseEnemy::skuiCorpseCountIdx;
+            for (int i = 0; i < 3; ++i) run.sb.Step();
+            EXPECT_EQ(run.Count("[enemy]", "fade"), 1u);
+            EXPECT_TRUE(run.Get()->mbCorpseFading);
+            // Gone 1.5 s later.
+            for (int i = 0; i < 60 && !gpAPIGameObj->IsKilled(run.sb.Handle(run.enemies[0]), nullptr); ++i) run.sb.Step();
+            EXPECT_EQ(run.Count("post", "kMsg_CorpseExpired"), 1u);
+            EXPECT_TRUE(gpAPIGameObj->IsKilled(run.sb.Handle(run.enemies[0]), nullptr));
+        });
+    }
+}
+
+TEST(EnemyDeathSandbox, ClassesWithoutRecordsAndTheFadeAtOnce) {
+    // Class 21 (meta class 14): no essence record, no figure; its corpse fades at once.
+    test::RunInChildProcess([] {
+        HitRun run("enemy-death-meta", {1.0f}, 21);
+        PlayerData::smhVelkarEssenceLauncher = run.H("Other");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        run.Hit(HeroHit(2, 100, run.H("Hero")));
+        run.GoTo(BaseEnemy::kState_Dead);
+        run.sb.Step();
+        EXPECT_EQ(run.Count("kMsg_LaunchVelkarEssences"), 0u);
+        EXPECT_EQ(run.Count("[enemy]", "essence"), 0u);
+        EXPECT_EQ(run.Count("[enemy]", "corpse"), 1u) << run.sb.TraceText();
+    });
+}
+
+TEST(EnemyDeathSandbox, FallsCreditTheHeroOrEndInTheVortex) {
+    struct Case {
+        const char* name;
+        float drop;          // metres fallen, measured in steps of 0.5 m
+        bool dies;
+        const char* credit;  // the log's credit, "" none
+    };
+    const Case rows[] = {{"9 m after a hero hit", 9.0f, false, "credit hero"}, {"21 m", 21.0f, true, "credit hero"}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            HitRun run("enemy-fall");
+            run.GoTo(BaseEnemy::kState_CombatIdle);
+            run.As([&](DemoEnemy& d) {
+                d.mhKiller = run.H("Hero");
+                bool died = false;
+                // As a hit is processed: the fall comes from the hit.
+                d.mucFlags |= BaseAI::kFlag_HitInProgress;
+                d.FallStep(-5.0f, BXVector3(0.0f, 0.0f, 0.0f));
+                for (float h = 0.5f; h <= c.drop + 1e-3f && !died; h += 0.5f) {
+                    d.FallStep(-5.0f, BXVector3(0.0f, -h, 0.0f));
+                    died = d.GetNextState(BaseAI::kMainLayer) == BaseEnemy::kState_DieInVortex;
+                }
+                EXPECT_EQ(died, c.dies);
+            });
+            EXPECT_EQ(run.Count("[enemy]", c.credit), 1u) << run.sb.TraceText();
+        });
+    }
+}
+
+TEST(VelkarEssenceLauncherSandbox, OrbsOnARingAndShortRecordsRefused) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("essence-launcher");
+        LogicSandbox sb(dir.Path());
+        // The block names the orb template (word 16).
+        tools::ParamBlockBuilder block(VelkarEssenceLauncher::kOffOrbTemplate + 4);
+        block.U32(VelkarEssenceLauncher::kOffOrbTemplate, BUCRCGenerate("EssenceOrb"));
+        const sandbox::Obj launcher = sb.Spawn("VelkarEssenceLauncher", block.Bytes(), {.package = 2, .name = "Launcher"});
+        sb.Spawn("DemoEssencePickup", {}, {.package = 2, .name = "EssenceOrb", .active = true});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        EXPECT_EQ(PlayerData::smhVelkarEssenceLauncher, sb.Handle(launcher));
+        LaunchVelkarEssencesData launch;
+        launch.auiCounts[0] = 1, launch.auiCounts[1] = 1, launch.auiCounts[2] = 1;
+        launch.afPosition[0] = 2.0f, launch.afPosition[1] = 1.0f, launch.afPosition[2] = 3.0f;
+        uint8_t bytes[LaunchVelkarEssencesData::kWireSize];
+        launch.ToBytes(bytes);
+        sb.Post(launcher, -1, kMsg_LaunchVelkarEssences, std::vector<uint8_t>(bytes, bytes + sizeof bytes));
+        sb.Post(launcher, -1, kMsg_LaunchVelkarEssences, std::vector<uint8_t>(bytes, bytes + sizeof bytes - 1));
+        sb.Step();
+        size_t placed = 0, refused = 0;
+        for (const std::string& l : sb.Trace()) {
+            placed += l.find("essence launch 3 at 2.00 0.00 3.00") != std::string::npos;
+            refused += l.find("essence launch refused: short record") != std::string::npos;
+        }
+        EXPECT_EQ(placed, 1u) << sb.TraceText();
+        EXPECT_EQ(refused, 1u);
+    });
+}
+
+TEST(EnemyUtil, LineOfSightRangeAndCone) {
+    struct Case {
+        const char* name;
+        BXVector3 target;  // the eye at the origin looking along +Z
+        float nearRadius, range, factor;
+        bool seen;
+    };
+    const float edge = 0.3f, side = std::sqrt(1.0f - edge * edge);
+    const Case rows[] = {
+        {"near radius skips range and cone (behind, beyond range)", {0.0f, 0.0f, -1.0f}, 2.0f, 0.5f, 0.0f, true},
+        {"ahead within range", {0.0f, 0.0f, 3.0f}, 0.0f, 10.0f, 0.0f, true},
+        {"squared distance at the range", {0.0f, 0.0f, 3.0f}, 0.0f, 9.0f, 0.0f, false},
+        {"range times its factor", {0.0f, 0.0f, 3.0f}, 0.0f, 5.0f, 2.0f, true},
+        {"cone edge at 0.3", {side * 2.0f, 0.0f, edge * 2.0f + 1e-4f}, 0.0f, 100.0f, 0.0f, true},
+        {"just outside the cone", {side * 2.0f, 0.0f, 0.29f * 2.0f}, 0.0f, 100.0f, 0.0f, false},
+        {"behind", {0.0f, 0.0f, -3.0f}, 0.0f, 100.0f, 0.0f, false},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        EnemyUtil::LineOfSightParams p;
+        p.fNearRadius = c.nearRadius;
+        p.fRange = c.range;
+        p.fRangeFactor = c.factor;
+        EXPECT_EQ(EnemyUtil::InSightGate(p, BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f), c.target), c.seen);
+    }
+    // The always byte sees without a test; no target is never seen.
+    EnemyUtil::LineOfSightParams always;
+    always.ucAlways = 1;
+    EXPECT_TRUE(EnemyUtil::CheckLineOfSight(always));
+    EXPECT_FALSE(EnemyUtil::CheckLineOfSight(EnemyUtil::LineOfSightParams()));
+}
+
+TEST(EnemyHurtSandbox, TheSlamThrowsTheEnemyDown) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hurt-slam");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        run.Hit(HeroHit(4, 1, run.H("Hero")));
+        run.sb.Step();
+        EXPECT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_AerialHurtKnockDown);
+        bool slam = false;
+        for (const sandbox::Call& c : run.sb.Calls("APIPhysic.SetLinearVelocity")) slam = slam || c.args.find("-40") != std::string::npos;
+        EXPECT_TRUE(slam) << run.sb.TraceText();
+    });
+}

@@ -1,0 +1,91 @@
+// The yard of the enemies the hero punches.
+#include "Tools/MakeDemo/EnemyHitsArea.h"
+
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseGameplay/VelkarEssenceLauncher.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/EnemySentryArea.h"
+#include "Tools/MakeDemo/SceneDemo.h"
+
+namespace enemyhits {
+
+namespace {
+
+const arena::Area& HitsArea() { return arena::RequireArea("EnemyHits"); }
+
+// Every query bit but the web's reach and the crawlable ones.
+constexpr uint32_t kYardMask = 0xF7D7FFFFu;
+constexpr const char* kTemplate = "HitsEnemy";
+constexpr const char* kExtraData = "HitsEnemyExtra";
+constexpr float kTemplateZ = 20.0f;
+
+tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
+    tools::PakParamEntry e;
+    e.header.name = name;
+    e.header.crc = crc;
+    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
+    return e;
+}
+
+}  // namespace
+
+void AddEnemyHitsYard(tools::ColMapData& map) {
+    const arena::Area& a = HitsArea();
+    const uint32_t ground = arena::YardMaterial(map, "EnemyHitsGround", kYardMask);
+    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+}
+
+void AddEnemyHitsObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    const arena::Area& a = HitsArea();
+    classes.push_back(tools::LogicResource("VelkarEssenceLauncher"));
+    // The template: never active itself, copied by the spawn points.
+    tools::PakGameObj templ = enemysentry::EnemyObject(kTemplate, a, "DemoEnemy", kTemplateZ, tools::PakCrc(kExtraData));
+    templ.position[0] = a.maxX - 2.0f;
+    templ.flags = 0;
+    objects.push_back(templ);
+    struct Point {
+        const char* name;
+        float east, ahead;
+    };
+    for (const Point& p : {Point{"HitA", kHitAEast, kHitAZ}, Point{"HitB", kHitBEast, kHitBZ}}) {
+        tools::ParamBlockBuilder block(DemoSpawnPoint::kOffTemplateType + 4);
+        block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc(kTemplate));
+        block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
+        tools::PakGameObj spawn = arena::AreaLogic(p.name, a, "DemoSpawnPoint", block.Bytes(), p.ahead, p.east);
+        enemysentry::FaceStart(spawn);
+        objects.push_back(spawn);
+    }
+    // The essence launcher and the orb it copies (a pickup, inactive until copied).
+    tools::ParamBlockBuilder launcher(VelkarEssenceLauncher::kOffOrbTemplate + 4);
+    launcher.U32(VelkarEssenceLauncher::kOffOrbTemplate, tools::PakCrc("EssenceOrb"));
+    objects.push_back(arena::AreaLogic("EssenceLauncher", a, "VelkarEssenceLauncher", launcher.Bytes(), 0.0f, -4.0f));
+    tools::PakGameObj orb = scenedemo::CrateModel("EssenceOrb", a.maxX - 1.0f, 0.0f, a.startZ + kTemplateZ);
+    orb.hasLogic = true;
+    orb.logic.className = "DemoEssencePickup";
+    orb.flags = 0;
+    objects.push_back(orb);
+}
+
+void AddEnemyHitsBlocks(std::vector<tools::PakParamEntry>& entries) {
+    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+    entries.push_back(Entry(kExtraData, tools::PakCrc(kExtraData), extra.Bytes()));
+    // Essence: class 1 gives counts 1, 1, 1, 0 (three orbs).
+    tools::ParamBlockBuilder essence(16);
+    const std::vector<size_t> rec = essence.List(12, 1, 32);
+    essence.U32(rec[0] + 12, 1);
+    for (uint32_t i = 0; i < 3; ++i) essence.U32(rec[0] + 16 + 4 * i, 1);
+    entries.push_back(Entry("EnemyEssenceTable", BaseEnemy::kEssenceTableCRC, essence.Bytes()));
+    // Action figures: index 2 unlocks 2 (the demo's), the others nothing.
+    tools::ParamBlockBuilder figures(16);
+    const std::vector<size_t> fig = figures.List(12, 3, 16);
+    for (uint32_t i = 0; i < 3; ++i) figures.U32(fig[i] + 12, i == 2 ? 2 : BaseEnemy::kNoUnlock);
+    entries.push_back(Entry("ActionFigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes()));
+}
+
+}  // namespace enemyhits
