@@ -172,6 +172,9 @@ class BaseObject;
     X(ChallengeWaypoint) \
     X(DebugGameText) \
     X(NotificationsManager) \
+    X(ChunkHelper) \
+    X(DestructibleChunkManager) \
+    X(RainChunkSpawnerManager) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \

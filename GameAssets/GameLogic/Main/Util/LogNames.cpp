@@ -33,6 +33,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "CrawlDuctMouthTrigger", "AutoPadTrigger",
                                   "ArenaControl", "SouthControl", "NorthControl", "DomeSouth", "DomeNorth",
                                   "Beacon", "BeaconNote", "Mannequin",
+                                  "RockA", "RockB", "RockRain", "LiftField", "Barrel", "GemA", "GemB", "GemC",
                                   "DemoEnemy", "PathPadTrigger"};
 
 }  // namespace
