@@ -175,6 +175,10 @@ class BaseObject;
     X(ChunkHelper) \
     X(DestructibleChunkManager) \
     X(RainChunkSpawnerManager) \
+    X(PickableManager) \
+    X(VacuumManager) \
+    X(AntiGravityManager) \
+    X(VelkarEssenceLauncher) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \
