@@ -80,11 +80,11 @@ void AntiGravityManager::ChangeGravity(const BXVector3& gravity, bool randomLift
             PSPhysicParams params;
             gpAPIPhysic->GetPhysicParams(h, nullptr, params);
             params.vGravity = gravity;
-            if (randomLift) params.vGravity.y += MathUtil::RandNbrf(kRandLow, kRandHigh);
+            if (randomLift) params.vGravity.y += MathUtil::RandNbrf(fRandLow, fRandHigh);
             gpAPIPhysic->SetPhysicParams(h, nullptr, params);
-            const float sx = MathUtil::RandNbrf(-kRand, kRand);
-            const float sy = MathUtil::RandNbrf(-kRand, kRand);
-            const float sz = MathUtil::RandNbrf(-kRand, kRand);
+            const float sx = MathUtil::RandNbrf(-fRand, fRand);
+            const float sy = MathUtil::RandNbrf(-fRand, fRand);
+            const float sz = MathUtil::RandNbrf(-fRand, fRand);
             gpAPIPhysic->SetAngularVelocity(h, nullptr, BUVector3(sx, sy, sz));
             ++muiAffected;
         }

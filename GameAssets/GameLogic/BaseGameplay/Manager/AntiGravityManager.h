@@ -16,14 +16,15 @@ public:
     static constexpr uint32_t kState_AntiGravityStart = 1;
     static constexpr uint32_t kState_AntiGravity = 2;
     static constexpr uint32_t kState_Gravity = 3;
+    // AntiGravityManagerArgs: fStartTime, fEndTime, uiSteps (releases, at least 1).
     static constexpr uint32_t kOffStartTime = 12;
     static constexpr uint32_t kOffEndTime = 16;
     static constexpr uint32_t kOffSteps = 20;
     static constexpr uint32_t kGroupMask = 0x4000000u;
     static constexpr uint32_t kGroup_LevelRespawn = 0x2000;
-    static constexpr float kRand = 2.0f;
-    static constexpr float kRandLow = -4.5f;
-    static constexpr float kRandHigh = 3.0f;
+    static constexpr float fRand = 2.0f;       // spin range, each axis
+    static constexpr float fRandLow = -4.5f;   // the lift's random gravity range
+    static constexpr float fRandHigh = 3.0f;
 
     explicit AntiGravityManager(void* paramData);
     void Init() override;

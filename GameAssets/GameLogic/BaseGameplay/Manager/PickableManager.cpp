@@ -232,10 +232,10 @@ int32_t PickableManager::HandleMessage(uint32_t message, void* data) {
         return 1;
     }
     case kMsg_PickableHalosOn:
-        SetHalos(true);
+        ActivateHalos();
         return 1;
     case kMsg_PickableHalosOff:
-        SetHalos(false);
+        DeactivateHalos();
         return 1;
     case kMsg_PickableHaloOff: {
         if (data == nullptr || !PickableLongEnough(sizeof(GameObjHandle)) || gpAPI3dObj == nullptr) return 0;

@@ -33,6 +33,8 @@ public:
     static constexpr uint32_t kKind_ShortReach = 0x2;
     static constexpr uint32_t kKind_Distance = 0x4;
     static constexpr uint32_t kHeroFlag_ShortReach = 0x20;
+    // PickableManagerArgs: fPickUpDist, fPickUpParam (the pick-up message's payload), a word not
+    // read, bHalos (nonzero: ActivateHalos shows the halos).
     static constexpr uint32_t kOffPickUpDist = 12;
     static constexpr uint32_t kOffPickUpParam = 16;
     static constexpr uint32_t kOffHalos = 24;
@@ -65,6 +67,8 @@ private:
     void Clear(PickableObjectData& e);
     void Sleep();
     void Wake();
+    void ActivateHalos() { SetHalos(true); }
+    void DeactivateHalos() { SetHalos(false); }
     void SetHalos(bool on);
     bool IsBlocked(const BXVector3& from, const BXVector3& to) const;
 

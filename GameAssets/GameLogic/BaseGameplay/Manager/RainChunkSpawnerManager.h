@@ -14,6 +14,8 @@ class RainChunkSpawnerManager : public BaseLogic {
 public:
     static constexpr uint32_t kState_Active = 1;
     static constexpr uint32_t kNoState = 0;
+    // RainChunkSpawnerManagerArgs: fRangeX, fRangeY, fRangeZ (half sizes), the GLArgArray
+    // ChunkTemplates (name CRCs), uiTrackObjectCRC1 and uiTrackObjectCRC2 (looked up, not used).
     static constexpr uint32_t kOffRangeX = 12;
     static constexpr uint32_t kOffRangeY = 16;
     static constexpr uint32_t kOffRangeZ = 20;
