@@ -7,7 +7,8 @@
 // see it), which is where most of their time then goes. The sandbox's frame steps between
 // iterations are not timed. BM_TriggerFrame: one frame of a level's triggers, 200 zone triggers
 // watching the hero against a zone and 4 proximity triggers of 32 objects each (the edge tests,
-// nothing entering or leaving, so no list is sent). Goal: under 0.2 ms.
+// nothing entering or leaving, so no list is sent). Goal: under 0.2 ms. BM_PickableScan: one update
+// of the pickable manager with its 320 entries registered, none within reach. Goal: under 0.1 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -24,11 +25,13 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/PickableManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ProximityTrigger.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ZoneTrigger.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -46,6 +49,8 @@ struct GameplayWorld {
     DoTManager* pDoT = nullptr;
     std::vector<ZoneTrigger*> zones;
     std::vector<ProximityTrigger*> proximity;
+    sandbox::Obj pickable, pickHero;
+    PickableManager* pPickable = nullptr;
 };
 
 template <class T>
@@ -82,7 +87,14 @@ GameplayWorld& World() {
             }
             proximityObjs.push_back(made->sb.Spawn("ProximityTrigger", p.Bytes(), {.package = 2, .name = "Near" + std::to_string(t)}));
         }
+        {
+            tools::ParamBlockBuilder b(28);
+            b.F32(PickableManager::kOffPickUpDist, 1.5f);
+            made->pickable = made->sb.Spawn("PickableManager", b.Bytes(), {.package = 2, .name = "0xE691EA88"});
+        }
         if (!made->sb.Start()) std::abort();
+        made->pickHero = made->sb.Find("BenchHero");
+        made->pPickable = LogicOf<PickableManager>(made->sb, made->pickable);
         PlayerData::RegisterHero(made->sb.Handle(made->sb.Find("BenchHero")), 0);
         UniverseManager::smuiControlledUniverse = 0;
         for (sandbox::Obj o : zoneObjs) made->zones.push_back(LogicOf<ZoneTrigger>(made->sb, o));
@@ -184,5 +196,24 @@ void BM_TriggerFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TriggerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PickableScan(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.pPickable == nullptr) state.SkipWithError("no pickable manager");
+    // The hero's pick-up bone at the origin, every pickable 50 m away.
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    PlayerData::SetHeroCarryBone(0, 3);
+    const BUVector3 far(50.0f, 0.0f, 0.0f);
+    gpAPIGameObj->SetPos(w.targets[0], nullptr, nullptr, nullptr, &far);
+    while (w.pPickable != nullptr && w.pPickable->Count() < PickableManager::kCapacity) {
+        PickableManager::RegisterPickableObject(w.targets[0], 0);
+    }
+    if (PlayerData::GetObjControlled() == kInvalidGameObjHandle) state.SkipWithError("no hero: the scan would stop at once");
+    for (auto _ : state) w.pPickable->UpdateActive(1.0f / 30.0f);
+    if (w.pPickable != nullptr && w.pPickable->Count() != PickableManager::kCapacity) state.SkipWithError("an entry was picked");
+}
+BENCHMARK(BM_PickableScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

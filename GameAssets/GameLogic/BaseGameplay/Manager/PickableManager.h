@@ -50,6 +50,8 @@ public:
     static void RegisterPickableObject(GameObjHandle object, uint32_t kind);
     static void RemovePickableObject(GameObjHandle object);
 
+    // One pick-up test of every registered object (the update of the active state).
+    void UpdateActive(float dt);
     uint32_t Count() const { return muiCount; }
     const PickableObjectData& Entry(uint32_t i) const { return maEntries[i]; }
 
@@ -60,7 +62,6 @@ public:
     static bool smbSquaredDistSet;
 
 private:
-    void UpdateActive(float dt);
     void RegisterObject(const RegisterPickableMsg& r);
     void UnregisterObject(GameObjHandle object);
     void RemoveInWorld(uint32_t package);
