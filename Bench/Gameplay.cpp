@@ -7,12 +7,17 @@
 // see it), which is where most of their time then goes. The sandbox's frame steps between
 // iterations are not timed. BM_TriggerFrame: one frame of a level's triggers, 200 zone triggers
 // watching the hero against a zone and 4 proximity triggers of 32 objects each (the edge tests,
-// nothing entering or leaving, so no list is sent). Goal: under 0.2 ms.
+// nothing entering or leaving, so no list is sent). Goal: under 0.2 ms. BM_PickableScan: one update
+// of the pickable manager with its 320 entries registered, none within reach. Goal: under 0.1 ms.
+// BM_ChunkBreak: one break of a 10-sub-model geometry with the chunk budget free (10 copies set up,
+// stored in the small ring, evicting the previous break's, and their throws posted). Goal: under
+// 0.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,20 +25,27 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/Resources/RZGeometry.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/ChunkHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/DestructibleChunkManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/PickableManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ProximityTrigger.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ZoneTrigger.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
 constexpr uint32_t kObjects = 40;
+constexpr uint32_t kChunkSubModels = 10;
 constexpr uint32_t kZoneTriggers = 200;
 constexpr uint32_t kProximityTriggers = 4;
 constexpr uint32_t kWatchedPerTrigger = 32;
@@ -46,6 +58,10 @@ struct GameplayWorld {
     DoTManager* pDoT = nullptr;
     std::vector<ZoneTrigger*> zones;
     std::vector<ProximityTrigger*> proximity;
+    sandbox::Obj pickable, pickHero, breaker;
+    std::vector<uint32_t> pieces;
+    size_t nextPiece = 0;
+    PickableManager* pPickable = nullptr;
 };
 
 template <class T>
@@ -82,7 +98,32 @@ GameplayWorld& World() {
             }
             proximityObjs.push_back(made->sb.Spawn("ProximityTrigger", p.Bytes(), {.package = 2, .name = "Near" + std::to_string(t)}));
         }
+        {
+            tools::ParamBlockBuilder b(28);
+            b.F32(PickableManager::kOffPickUpDist, 1.5f);
+            made->pickable = made->sb.Spawn("PickableManager", b.Bytes(), {.package = 2, .name = "0xE691EA88"});
+        }
+        made->breaker = made->sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "BenchBreaker", .type = 258});
+        std::vector<sandbox::Obj> pieces;
+        for (uint32_t i = 0; i < kChunkSubModels; ++i) {
+            pieces.push_back(made->sb.Spawn("", {}, {.package = 2, .name = "BenchPiece" + std::to_string(i), .type = 258}));
+        }
         if (!made->sb.Start()) std::abort();
+        for (sandbox::Obj o : pieces) made->pieces.push_back(made->sb.Handle(o));
+        made->sb.AnswerValue("API3dObj.GeometryGet", sandbox::Value::Int(7));
+        made->sb.AnswerValue("API3dObj.GetNbSubModel", sandbox::Value::Int(kChunkSubModels));
+        made->sb.Answer("API3dObj.GetSubModelInfo", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            auto* info = const_cast<SubModelInfo*>(static_cast<const SubModelInfo*>(c.values[2].p));
+            info->avTransform[3] = BUVector3(float(c.values[1].i) * 0.2f, 0.0f, 0.0f);
+            return sandbox::Value::Int(1);
+        });
+        made->sb.Answer("API3dObj.CopyAndSetHierarchy", [made](const sandbox::Call&) -> std::optional<sandbox::Value> {
+            const uint32_t h = made->pieces[made->nextPiece];
+            made->nextPiece = (made->nextPiece + 1) % made->pieces.size();
+            return sandbox::Value::Int(h);
+        });
+        made->pickHero = made->sb.Find("BenchHero");
+        made->pPickable = LogicOf<PickableManager>(made->sb, made->pickable);
         PlayerData::RegisterHero(made->sb.Handle(made->sb.Find("BenchHero")), 0);
         UniverseManager::smuiControlledUniverse = 0;
         for (sandbox::Obj o : zoneObjs) made->zones.push_back(LogicOf<ZoneTrigger>(made->sb, o));
@@ -184,5 +225,47 @@ void BM_TriggerFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TriggerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PickableScan(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.pPickable == nullptr) state.SkipWithError("no pickable manager");
+    // The hero's pick-up bone at the origin, every pickable 50 m away.
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    PlayerData::SetHeroCarryBone(0, 3);
+    const BUVector3 far(50.0f, 0.0f, 0.0f);
+    gpAPIGameObj->SetPos(w.targets[0], nullptr, nullptr, nullptr, &far);
+    while (w.pPickable != nullptr && w.pPickable->Count() < PickableManager::kCapacity) {
+        PickableManager::RegisterPickableObject(w.targets[0], 0);
+    }
+    if (PlayerData::GetObjControlled() == kInvalidGameObjHandle) state.SkipWithError("no hero: the scan would stop at once");
+    for (auto _ : state) w.pPickable->UpdateActive(1.0f / 30.0f);
+    if (w.pPickable != nullptr && w.pPickable->Count() != PickableManager::kCapacity) state.SkipWithError("an entry was picked");
+}
+BENCHMARK(BM_PickableScan)->Unit(benchmark::kMicrosecond);
+
+void BM_ChunkBreak(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    GOGameObj* breaker = GOGameObjMgrBC::sHandles.Get(w.sb.Handle(w.breaker));
+    if (breaker == nullptr || breaker->GetLogicInstance() == nullptr) {
+        state.SkipWithError("no breaking object");
+        return;
+    }
+    uint32_t made = 0;
+    for (auto _ : state) {
+        GLLogicMgrBC::PushLogicInstance(breaker->GetLogicInstance());
+        ChunkHelper::CreateSubModelChunk(nullptr, 10.0f, &made, nullptr, false, nullptr);
+        GLLogicMgrBC::PopLogicInstance();
+        state.PauseTiming();
+        if (made != kChunkSubModels) state.SkipWithError("chunks missing");
+        DestructibleChunkManager::smuiRenderedChunkCount = 0;  // the budget free again
+        w.sb.Step();
+        w.sb.ClearRecord();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChunkBreak)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -81,6 +81,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"cooldown", "cooldowns started, dropped, completed, renewed and cancelled"},
     {"reminder", "reminders counted, shown and hidden, challenge waypoints switched and measured, debug texts shown and hidden"},
     {"enemygroup", "notifications relayed to their listeners"},
+    {"debris", "chunks made from a break, ring slots and evictions, rain chunks, anti-gravity lifts and releases, vacuum pulls"},
+    {"pickable", "pickables registered, unregistered, picked up or blocked, halos, essence launches and grants"},
     {"mash", "the logic sandbox's button-mash probe: the meter's target, shown value and zone each frame"},
     {"target", "the logic sandbox's target probe: the best target of each query"},
     {"fx", "the effects: the effects timeline and effect events"},

@@ -3,7 +3,7 @@
 
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
-#include "GameAssets/GameLogic/BaseGameplay/VelkarEssenceLauncher.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/VelkarEssenceLauncher.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/MakeDemo/AreaObjects.h"
@@ -60,10 +60,9 @@ void AddEnemyHitsObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
         objects.push_back(spawn);
     }
     // The essence launcher and the orb it copies (a pickup, inactive until copied).
-    tools::ParamBlockBuilder launcher(VelkarEssenceLauncher::kOffOrbTemplate + 4);
-    launcher.U32(VelkarEssenceLauncher::kOffOrbTemplate, tools::PakCrc("EssenceOrb"));
-    objects.push_back(arena::AreaLogic("EssenceLauncher", a, "VelkarEssenceLauncher", launcher.Bytes(), 0.0f, -4.0f));
+    objects.push_back(arena::AreaLogic("EssenceLauncher", a, "VelkarEssenceLauncher", {}, 0.0f, -4.0f));
     tools::PakGameObj orb = scenedemo::CrateModel("EssenceOrb", a.maxX - 1.0f, 0.0f, a.startZ + kTemplateZ);
+    orb.crc = VelkarEssenceLauncher::kOrbTemplateCRC;  // the launcher copies the orb template by this name
     orb.hasLogic = true;
     orb.logic.className = "DemoEssencePickup";
     orb.flags = 0;

@@ -172,6 +172,12 @@ class BaseObject;
     X(ChallengeWaypoint) \
     X(DebugGameText) \
     X(NotificationsManager) \
+    X(ChunkHelper) \
+    X(DestructibleChunkManager) \
+    X(RainChunkSpawnerManager) \
+    X(PickableManager) \
+    X(VacuumManager) \
+    X(AntiGravityManager) \
     X(VelkarEssenceLauncher) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \

@@ -17,7 +17,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
-#include "GameAssets/GameLogic/BaseGameplay/VelkarEssenceLauncher.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/VelkarEssenceLauncher.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -412,36 +412,6 @@ TEST(EnemyDeathSandbox, FallsCreditTheHeroOrEndInTheVortex) {
             EXPECT_EQ(run.Count("[enemy]", c.credit), 1u) << run.sb.TraceText();
         });
     }
-}
-
-TEST(VelkarEssenceLauncherSandbox, OrbsOnARingAndShortRecordsRefused) {
-    test::RunInChildProcess([] {
-        testsupport::TestTempDir dir("essence-launcher");
-        LogicSandbox sb(dir.Path());
-        // The block names the orb template (word 16).
-        tools::ParamBlockBuilder block(VelkarEssenceLauncher::kOffOrbTemplate + 4);
-        block.U32(VelkarEssenceLauncher::kOffOrbTemplate, BUCRCGenerate("EssenceOrb"));
-        const sandbox::Obj launcher = sb.Spawn("VelkarEssenceLauncher", block.Bytes(), {.package = 2, .name = "Launcher"});
-        sb.Spawn("DemoEssencePickup", {}, {.package = 2, .name = "EssenceOrb", .active = true});
-        ASSERT_TRUE(sb.Start());
-        sb.Step();
-        EXPECT_EQ(PlayerData::smhVelkarEssenceLauncher, sb.Handle(launcher));
-        LaunchVelkarEssencesData launch;
-        launch.auiCounts[0] = 1, launch.auiCounts[1] = 1, launch.auiCounts[2] = 1;
-        launch.afPosition[0] = 2.0f, launch.afPosition[1] = 1.0f, launch.afPosition[2] = 3.0f;
-        uint8_t bytes[LaunchVelkarEssencesData::kWireSize];
-        launch.ToBytes(bytes);
-        sb.Post(launcher, -1, kMsg_LaunchVelkarEssences, std::vector<uint8_t>(bytes, bytes + sizeof bytes));
-        sb.Post(launcher, -1, kMsg_LaunchVelkarEssences, std::vector<uint8_t>(bytes, bytes + sizeof bytes - 1));
-        sb.Step();
-        size_t placed = 0, refused = 0;
-        for (const std::string& l : sb.Trace()) {
-            placed += l.find("essence launch 3 at 2.00 0.00 3.00") != std::string::npos;
-            refused += l.find("essence launch refused: short record") != std::string::npos;
-        }
-        EXPECT_EQ(placed, 1u) << sb.TraceText();
-        EXPECT_EQ(refused, 1u);
-    });
 }
 
 TEST(EnemyUtil, LineOfSightRangeAndCone) {

@@ -12,7 +12,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/NotificationsManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
-#include "GameAssets/GameLogic/BaseGameplay/VelkarEssenceLauncher.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/VelkarEssenceLauncher.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -90,18 +90,20 @@ void BaseEnemy::SpawnVelkarEssence() {
     LaunchVelkarEssencesData launch;
     const uint32_t c1 = table.U32(record + kEssenceCountsOffset, 0), c2 = table.U32(record + kEssenceCountsOffset + 4, 0),
                    c3 = table.U32(record + kEssenceCountsOffset + 8, 0), c4 = table.U32(record + kEssenceCountsOffset + 12, 0);
-    launch.auiCounts[0] = c3;
-    launch.auiCounts[1] = scaled(c1);
-    launch.auiCounts[2] = scaled(c2);
-    launch.auiCounts[3] = c4;
-    launch.afPosition[0] = at.x, launch.afPosition[1] = at.y, launch.afPosition[2] = at.z;
-    launch.fHeight = kEssenceHeight;
-    launch.ucFlags = 1;
-    VK_LOG("enemy", "F%u %s essence %u", camlog::Frame(), LogName(), launch.Total());
+    // The counts in the launcher's order: c3, c1 and c2 scaled, c4; the launch point, its height
+    // and no direction; the orbs flag set.
+    launch.uiHealthCount = c3;
+    launch.uiCurrencyCount = scaled(c1);
+    launch.uiCurrencyAmount = scaled(c2);
+    launch.uiHealthAmount = c4;
+    launch.vPosition = at;
+    launch.fSpeed = kEssenceHeight;
+    launch.vSpawnDirection = BXVector3(0.0f, 0.0f, 0.0f);
+    launch.ucOrbs = 1;
+    const uint32_t total = c3 + scaled(c1) + scaled(c2) + c4;
+    VK_LOG("enemy", "F%u %s essence %u", camlog::Frame(), LogName(), total);
     if (PlayerData::smhVelkarEssenceLauncher == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    uint8_t bytes[LaunchVelkarEssencesData::kWireSize];
-    launch.ToBytes(bytes);
-    gpAPILogic->PostMessage(PlayerData::smhVelkarEssenceLauncher, nullptr, kMsg_LaunchVelkarEssences, bytes, sizeof bytes,
+    gpAPILogic->PostMessage(PlayerData::smhVelkarEssenceLauncher, nullptr, kMsg_LaunchVelkarEssences, &launch, sizeof launch,
                             kPostQueue_Auto);
 }
 

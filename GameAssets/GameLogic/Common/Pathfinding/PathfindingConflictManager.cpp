@@ -455,6 +455,9 @@ int32_t PathfindingConflictManager::HandleMessage(uint32_t message, void* data) 
     if (!known) return BaseLogic::HandleMessage(message, data);
     if (data == nullptr) return 1;
     if (message == kMsg_RegisterObject || message == kMsg_UnregisterObject || message == kMsg_LockHeroNavMesh) {
+        // The registration's id is shared with other managers' shorter records.
+        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+        if (size != 0xFFFFFFFFu && size < sizeof(PathfindingConflictRegisteredObject)) return 0;
         PathfindingConflictRegisteredObject r;
         std::memcpy(&r, data, sizeof r);
         if (message == kMsg_RegisterObject) mTable.RegisterObjectImp(r);

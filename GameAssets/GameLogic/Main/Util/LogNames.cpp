@@ -34,6 +34,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ArenaControl", "SouthControl", "NorthControl", "DomeSouth", "DomeNorth",
                                   "Beacon", "BeaconNote", "Mannequin",
                                   "Ferry", "FerryDock", "FerryBoard", "FerryCall", "FerryCam", "FerryBell",
+                                  "RockA", "RockB", "RockRain", "LiftField", "Barrel", "GemA", "GemB", "GemC",
                                   "DemoEnemy", "PathPadTrigger"};
 
 }  // namespace
