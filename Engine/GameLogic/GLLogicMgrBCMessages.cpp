@@ -17,6 +17,13 @@ void GLLogicMgrBC::PostMessage(GLLogicInstance* sender, GameObjHandle target, co
         VK_LOG("logic", "PostMessage %08X: queue %d does not exist, automatic queue used", message, queue);
         queue = -1;
     }
+    // An object whose package is marked for deletion and no longer active posts nothing more to
+    // itself: the message would hold the package until delivered, and one that reposts itself on
+    // delivery (a per-frame poll) would keep the package from ever being deleted.
+    if (GLPostedMessage::SelfPostWhileLeaving(sender, target)) {
+        VK_LOG("logic", "PostMessage %08X to itself: the sender's package is being unloaded, dropped", message);
+        return;
+    }
     const bool loadingThread = queue < 0 && IsInPackageLoadingThread();
     Lock lock(mMessageLock);
     const uint32_t q = queue >= 0 ? uint32_t(queue) : (loadingThread ? 0u : muiCurrentQueue);

@@ -56,6 +56,17 @@ void GLPostedMessage::StaticInit() {
     if (sMessagePool.GetTotalSlots() == 0) sMessagePool.StaticInit(512, 128);
 }
 
+bool GLPostedMessage::SelfPostWhileLeaving(GLLogicInstance* sender, GameObjHandle target) {
+    GOGameObj* owner = sender != nullptr ? sender->GetOwner() : nullptr;
+    if (owner == nullptr || gpPackageMgrPtr == nullptr) return false;
+    if (target != kGameObjHandle_Self && target != owner->GetHandle()) return false;
+    const uint32_t index = owner->GetPackageIndex();
+    PKPackage* package = index < PKPackageMgrBC::kMaxPackages ? gpPackageMgrPtr->GetPackage(index) : nullptr;
+    if (package == nullptr) return false;
+    const uint32_t state = package->GetStateFlags();
+    return (state & kPackageUnloadRequested) != 0 && (state & kPackageActive) == 0;
+}
+
 bool GLPostedMessage::Build(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query,
                             uint32_t message, void* data, uint32_t size) {
     mpSender = sender;

@@ -21,6 +21,9 @@ public:
     static void operator delete(void* p);
     static void StaticInit();
 
+    // True for a message to the sender's own object when that object belongs to a package marked
+    // for deletion and no longer active.
+    static bool SelfPostWhileLeaving(GLLogicInstance* sender, GameObjHandle target);
     // Fills the message: the query and the payload are copied into one block (a size of 0
     // keeps the poster's pointer). When the sender has a game object, that object's pending
     // count is raised. False when the copy cannot be allocated (nothing is counted then).

@@ -265,6 +265,35 @@ TEST_F(PostedMessageTest, PendingCountsLetTheSendersPackageUnload) {
     EXPECT_EQ(Take(), std::vector<std::string>({"got 40 3"}));
 }
 
+TEST_F(PostedMessageTest, AnObjectOfAPackageBeingUnloadedPostsNothingToItself) {
+    // A per-frame poll that reposts itself would otherwise keep its package from being deleted.
+    struct Case {
+        const char* name;
+        PKPackageMgrBC::InstallStates_e state;
+        bool unloadRequested;
+        bool toItself;
+        uint32_t queued;
+    };
+    const Case cases[] = {
+        {"leaving, to itself", PKPackageMgrBC::kInstall_Loaded, true, true, 0},
+        {"leaving, to another object", PKPackageMgrBC::kInstall_Loaded, true, false, 1},
+        {"loaded and staying, to itself", PKPackageMgrBC::kInstall_Loaded, false, true, 1},
+        {"active, to itself", PKPackageMgrBC::kInstall_Active, false, true, 1},
+    };
+    uint32_t index = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PKPackage* package = Package(index, c.state, c.unloadRequested);
+        ASSERT_NE(package, nullptr);
+        mSender->SetPackageIndex(uint16_t(index++));
+        Post(1, 0, c.toItself ? mSender->GetHandle() : mTarget->GetHandle());
+        EXPECT_EQ(mEnv.Logic().GetQueueCount(0), c.queued);
+        EXPECT_EQ(mSender->GetPendingMessageCount(), c.queued);
+        mEnv.Logic().ProcessPostedMessages(0);
+        Take();
+    }
+}
+
 TEST_F(PostedMessageTest, APostedDelayedMessageAfterThePassComesNextFrame) {
     mEnv.Frame();
     PostDelayed(9, 0, kMsgTimeDelay_None, 0.0f);
