@@ -251,6 +251,11 @@ TEST(FrontScreenControl, PassingTheTitleDuringTheIntroStopsItAtHalfASecondAndGoe
                 // The menus are closed and the music statuses go with the transition.
                 EXPECT_EQ(rig.Count("send kMsg_Deactivate -> 0x1A7E8DDF"), 1u);
                 EXPECT_EQ(rig.Count("send kMsg_FrontTransitionStarted -> 0x1A7E8DDF"), 1u);
+                // The control stays Active under the cutscene: its music is not pushed again.
+                rig.Run(60);
+                const int64_t transition = rig.FrameOf("transition cutscene");
+                EXPECT_EQ(rig.FrameOf("music on", transition - 1), -1);
+                EXPECT_LE(rig.Count("music play crc:B1122266"), 1u);
             }
         });
     }

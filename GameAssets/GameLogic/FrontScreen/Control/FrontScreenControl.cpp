@@ -115,7 +115,8 @@ FrontScreenControl::FrontScreenControl(void* paramData)
       mauiMusicStatus{kNone, kNone},
       muiAmbianceStatus(kNone),
       muiSoundStatus(kNone),
-      mfActiveTime(0.0f) {
+      mfActiveTime(0.0f),
+      mbMusicDone(0) {
     SetStateFn(kState_Active, UpdateFn(&FrontScreenControl::UpdateActive), StateFn(&FrontScreenControl::EnterActive),
                StateFn(&FrontScreenControl::ExitActive));
     SetStateFn(kState_Loading, UpdateFn(&FrontScreenControl::UpdateLoading), StateFn(&FrontScreenControl::EnterLoading),
@@ -189,6 +190,7 @@ void FrontScreenControl::EnterActive(uint32_t) {
     FrontSendU32(FrontFind(kFrontAnyType, kEnteredReceiverCRC), kMsg_FrontScreenEntered, 0);
     if (gpAPIDebug != nullptr) gpAPIDebug->ResetUsedMemPeak(kMemHeap_Current);  // -1: every heap
     mfActiveTime = 0.0f;
+    mbMusicDone = 0;
     if (muiSoundStatus == kNone) {
         AudioManagerSoundStatusData sound;
         sound.uiMode = AudioManagerSoundStatusData::kNormal;
@@ -265,7 +267,8 @@ void FrontScreenControl::OpenWantedMenu() {
 
 void FrontScreenControl::UpdateActive(float dt) {
     mfActiveTime += dt;
-    if (mfActiveTime > kMusicDelay && mauiMusicStatus[0] == kNone) {
+    if (mfActiveTime > kMusicDelay && mauiMusicStatus[0] == kNone && mbMusicDone == 0) {
+        mbMusicDone = 1;
         AudioManagerMusicStatusData music;
         music.uiKind = AudioManagerMusicStatusData::kPlay;
         music.fFadeIn = 0.3f;
@@ -356,6 +359,7 @@ void FrontScreenControl::RegisterCameraOfCutscene(uint32_t cameraCRC, uint32_t p
 void FrontScreenControl::StartTransitionCutscene() {
     VK_LOG("frontend", "F%u transition cutscene", FrontFrame());
     RemoveAudioStatuses();
+    mbMusicDone = 1;
     RegisterCameraOfCutscene(kTransitionCameraCRC, kFrontTransitionCameraPriority);
     mhTransitionCutscene = FrontFind(kFrontObjType, kTransitionCutsceneCRC);
     FrontSendU32(mhTransitionCutscene, kMsg_CutscenePlay, 0);

@@ -12,6 +12,9 @@
 // A new game hands act 1 to its streamed level; when no streamed level control runs nothing would
 // load a level, so the new game then reloads act 1's package (90) itself, unloading the copy
 // loaded behind the legal pages first (its hold on the arena would keep the reload waiting).
+//
+// The front-end music starts once per Active entry: the transition cutscene removes it, and the
+// Active update, which goes on under the cutscene, does not push it again.
 #pragma once
 
 #include <cstdint>
@@ -121,4 +124,5 @@ private:
     uint32_t muiAmbianceStatus;
     uint32_t muiSoundStatus;
     float mfActiveTime;
+    uint8_t mbMusicDone;  // the music pushed, or the transition begun, since Active was entered
 };
