@@ -139,6 +139,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     {"CostumeManager", {0x100B2E4Du, 0xEC40BB2Du, 0x6AD906C4u, 0xBDA8DD0Cu, 0xADE03A29u, 0x759E8B41u, 0x2DE0D24Cu}},
     {"HUDButtonTip", {0xE15292B6u, 0xA983C2C8u, 0x049B34B5u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
+    {"HUDPrompt3D", {0x705598E1u, 0x049B34B5u, 0x4C465AB4u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
     {"NotificationsManager", {0x5EE3F515u, 0x4A82C838u}},
     {"ContextualActionManager", {0x2DE0D24Cu}},
     {"HUDContextualAction", {0xDE0B8BC3u, 0x51DA1ED9u, 0x4D9A331Eu}},

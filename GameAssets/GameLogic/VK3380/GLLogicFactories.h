@@ -223,6 +223,7 @@ class BaseObject;
     X(SimpleScriptedEvents) \
     X(CostumeManager) \
     X(HUDButtonTip) \
+    X(HUDPrompt3D) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \
