@@ -224,6 +224,7 @@ class BaseObject;
     X(CostumeManager) \
     X(HUDButtonTip) \
     X(HUDPrompt3D) \
+    X(HUDVelkarSense) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \
