@@ -141,6 +141,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDButtonTip", {0xE15292B6u, 0xA983C2C8u, 0x049B34B5u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
     {"HUDPrompt3D", {0x705598E1u, 0x049B34B5u, 0x4C465AB4u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
     {"HUDVelkarSense", {0xF17D7DA5u, 0x59F5394Du, 0x1FD540ECu, 0x344941A4u, 0x049B34B5u, 0xFBCF4EEDu}},
+    {"HUDGoalReminder", {0xB5617056u, 0x40ED59E5u, 0x4BFC18C7u, 0x7BF218ABu, 0xA092365Cu, 0x049B34B5u, 18u}},
     {"NotificationsManager", {0x5EE3F515u, 0x4A82C838u}},
     {"ContextualActionManager", {0x2DE0D24Cu}},
     {"HUDContextualAction", {0xDE0B8BC3u, 0x51DA1ED9u, 0x4D9A331Eu}},

@@ -225,6 +225,7 @@ class BaseObject;
     X(HUDButtonTip) \
     X(HUDPrompt3D) \
     X(HUDVelkarSense) \
+    X(HUDGoalReminder) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \
