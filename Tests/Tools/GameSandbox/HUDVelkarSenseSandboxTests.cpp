@@ -66,12 +66,12 @@ TEST(HUDVelkarSense, ScaleFallsWithDistanceWithinItsLimits) {
 TEST(HUDVelkarSense, OffsetSmoothingTakesTheFirstAndFollowsFastOrSlowly) {
     const float dt = 1.0f / 30.0f;
     float s[3] = {ObjectiveArrow::kUnset, 0.0f, 0.0f};
-    HUDVelkarSense::SmoothOffset(dt, BXVector3(0, 2, 0), s);
+    HUDVelkarSense::SmoothBSphereOffset(dt, BXVector3(0, 2, 0), s);
     EXPECT_FLOAT_EQ(s[1], 2.0f);  // unset: taken as it is
-    HUDVelkarSense::SmoothOffset(dt, BXVector3(0, 3, 0), s);
+    HUDVelkarSense::SmoothBSphereOffset(dt, BXVector3(0, 3, 0), s);
     EXPECT_NEAR(s[1], 2.0f + 5.0f * dt, 1e-4f);  // 1 unit in a frame: rate 5
     const float before = s[1];
-    HUDVelkarSense::SmoothOffset(dt, BXVector3(0, before + 0.01f, 0), s);
+    HUDVelkarSense::SmoothBSphereOffset(dt, BXVector3(0, before + 0.01f, 0), s);
     EXPECT_NEAR(s[1], before + 0.01f * 0.2f * dt, 1e-6f);  // slow change: rate 0.2
 }
 

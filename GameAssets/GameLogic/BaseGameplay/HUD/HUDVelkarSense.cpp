@@ -208,7 +208,7 @@ float HUDVelkarSense::ScaleForDistance(float distance) {
     return VsClamp(1.0f - (distance - 20.0f) * (1.0f / 120.0f), skfMinScale, skfMaxScale);
 }
 
-void HUDVelkarSense::SmoothOffset(float dt, const BXVector3& wanted, float smoothed[3]) {
+void HUDVelkarSense::SmoothBSphereOffset(float dt, const BXVector3& wanted, float smoothed[3]) {
     if (smoothed[0] == ObjectiveArrow::kUnset) {
         smoothed[0] = wanted.x, smoothed[1] = wanted.y, smoothed[2] = wanted.z;
         return;
@@ -259,7 +259,7 @@ bool HUDVelkarSense::ComputeIconPosition(ObjectiveArrow& o, const BXVector3& her
         float radius = 0.0f;
         gpAPI3dObj->GetBSphere(o.hTarget, nullptr, &centre, &radius);
         const BXVector3 wanted = BXVector3(centre) + BXVector3(0.0f, 0.9f * radius, 0.0f) - target;
-        SmoothOffset(dt, wanted, o.afSmoothed);
+        SmoothBSphereOffset(dt, wanted, o.afSmoothed);
         p += BXVector3(o.afSmoothed[0], o.afSmoothed[1], o.afSmoothed[2]);
     }
     Placement at{};

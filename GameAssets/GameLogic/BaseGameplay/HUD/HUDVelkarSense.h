@@ -50,7 +50,7 @@ public:
     static constexpr uint32_t kIconWndCRC = 0x4C75E2FCu;
     static constexpr float skfMinScale = 0.7f;
     static constexpr float skfMaxScale = 1.25f;
-    enum Alignment_e : uint32_t { kAlign_Above = 0, kAlign_Edge = 1 };
+    enum AlignmentTypes_e : uint32_t { kAlign_Above = 0, kAlign_Edge = 1 };
 
     explicit HUDVelkarSense(void* params);
     ~HUDVelkarSense() override;
@@ -76,7 +76,7 @@ public:
     static bool Project(const BXVector3& rel, const BXVector3 axes[3], float tanHalf, float cameraAspect,
                         float screenAspect, uint8_t type, Placement& out);
     static float ScaleForDistance(float distance);
-    static void SmoothOffset(float dt, const BXVector3& wanted, float smoothed[3]);
+    static void SmoothBSphereOffset(float dt, const BXVector3& wanted, float smoothed[3]);
 
     void UpdateVisual(float dt);
     uint32_t GetCount() const { return muiCount; }
