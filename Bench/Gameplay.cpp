@@ -29,6 +29,7 @@
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDVelkarSense.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/ChunkHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DestructibleChunkManager.h"
@@ -49,6 +50,7 @@ constexpr uint32_t kChunkSubModels = 10;
 constexpr uint32_t kZoneTriggers = 200;
 constexpr uint32_t kProximityTriggers = 4;
 constexpr uint32_t kWatchedPerTrigger = 32;
+constexpr uint32_t kSenseObjectives = 64;
 
 struct GameplayWorld {
     sandbox::LogicSandbox sb;
@@ -62,6 +64,7 @@ struct GameplayWorld {
     std::vector<uint32_t> pieces;
     size_t nextPiece = 0;
     PickableManager* pPickable = nullptr;
+    HUDVelkarSense* pSense = nullptr;
 };
 
 template <class T>
@@ -80,6 +83,8 @@ GameplayWorld& World() {
         // The triggers: zone triggers on one zone, proximity triggers each watching its objects.
         made->sb.Spawn("", {}, {.package = 2, .name = "BenchZone", .type = 262});
         made->sb.SpawnHelper("BenchHero", 2);
+        const sandbox::Obj sense = made->sb.Spawn("HUDVelkarSense", {}, {.package = 2, .name = "BenchSense"});
+        for (uint32_t i = 0; i < kSenseObjectives; ++i) made->sb.SpawnHelper("Sensed" + std::to_string(i), 2);
         tools::ZoneTriggerBlock zone;
         zone.zoneCRC = BUCRCGenerate("BenchZone");
         const std::vector<uint8_t> zoneBlock = zone.Bytes();
@@ -132,6 +137,14 @@ GameplayWorld& World() {
             const uint32_t h = made->sb.Handle(made->sb.Find("Watched" + std::to_string(i)));
             BUVector3 pos(20.0f + float(i % 16), 0.0f, float(i / 16));
             gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
+        }
+        // The sensed objects: the even ones ahead of the camera (on screen), the odd ones behind.
+        made->pSense = LogicOf<HUDVelkarSense>(made->sb, sense);
+        for (uint32_t i = 0; i < kSenseObjectives; ++i) {
+            const uint32_t h = made->sb.Handle(made->sb.Find("Sensed" + std::to_string(i)));
+            BUVector3 pos(float(i % 8) - 3.5f, 0.0f, (i % 2 == 0 ? 30.0f : -30.0f) + float(i / 8));
+            gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
+            HUDVelkarSense::RegisterObjective(h, kObjective_Icon, 255, BXVector3(), true);
         }
         made->sb.Step();
         for (uint32_t i = 0; i < kObjects; ++i) {
@@ -267,5 +280,14 @@ void BM_ChunkBreak(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChunkBreak)->Unit(benchmark::kMicrosecond);
+// One update of the sense marks with 64 objectives, half on screen: runs every frame while the
+// sense is on.
+void BM_SenseHud(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.pSense == nullptr || w.pSense->GetCount() != kSenseObjectives) state.SkipWithError("the objectives are missing");
+    for (auto _ : state) w.pSense->UpdateVisual(1.0f / 30.0f);
+}
+BENCHMARK(BM_SenseHud)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

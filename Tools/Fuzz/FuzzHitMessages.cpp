@@ -33,7 +33,7 @@ constexpr size_t kSendBytes = 160;
 
 struct ManagerWorld {
     sandbox::LogicSandbox sb;
-    sandbox::Obj managers[9];
+    sandbox::Obj managers[10];
 };
 
 ManagerWorld& World() {
@@ -52,6 +52,7 @@ ManagerWorld& World() {
             made->sb.Spawn("DamageSurfaceManager", tools::DamageSurfacePresetsBlock({preset}), {.package = 2, .name = "Surfaces"});
         made->managers[7] = made->sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 150), {.package = 2, .name = "Health"});
         made->managers[8] = made->sb.Spawn("ShieldManager", tools::ShieldBlock(100, 200, 10, 1.0f), {.package = 2, .name = "Shield"});
+        made->managers[9] = made->sb.Spawn("ReminderManager", {}, {.package = 2, .name = "Reminders"});
         made->sb.SpawnHelper("Target", 2);
         if (!made->sb.Start()) std::abort();
         for (const sandbox::Obj& o : made->managers) {
@@ -64,7 +65,7 @@ ManagerWorld& World() {
     return *w;
 }
 
-constexpr uint32_t kMessages[9][8] = {
+constexpr uint32_t kMessages[10][8] = {
     {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
     {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset, kMsg_ApplyDoT, kMsg_RemoveTargetDoT,
      kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
@@ -82,6 +83,8 @@ constexpr uint32_t kMessages[9][8] = {
      kMsg_SetHealthRegenParams, kMsg_RewardUnlocked, kMsg_FullHeal},
     {kMsg_ShieldAbsorbDamage, kMsg_BreakShield, kMsg_SetShieldRegenScale, kMsg_PlayShieldCondition, kMsg_RewardUnlocked,
      kMsg_RespawnReset, kMsg_SavingActive, 35},
+    {kMsg_ReminderCount, kMsg_ReminderClearCount, kMsg_ReminderRestartDelay, kMsg_ReminderDismiss, kMsg_ReminderArm,
+     kMsg_ReminderDisarm, kMsg_ReminderGetData, kMsg_LevelRespawned},
 };
 
 void Add(std::vector<uint8_t>& out, uint8_t selector, const void* payload, size_t size) {
@@ -138,7 +141,13 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     Add(health, 0x21 | (3 << 2) | 0x80, damage, sizeof damage);
     Add(shield, 0x22 | (6 << 2), nullptr, 0);
     Add(shield, 0x22, damage, sizeof damage);
-    return {{"aoe", aoe},   {"dot", dot},           {"delayed", delayed}, {"bullets", bullets}, {"special", special},
+    std::vector<uint8_t> reminders;
+    for (uint8_t id : {uint8_t(13), uint8_t(15), uint8_t(17), uint8_t(255)}) {
+        Add(reminders, 0x23, &id, 1);                // count
+        Add(reminders, 0x23 | (4 << 2), &id, 1);     // arm
+        Add(reminders, 0xA3 | (6 << 2), &id, 1);     // get data, sent
+    }
+    return {{"reminders", reminders}, {"aoe", aoe},   {"dot", dot},           {"delayed", delayed}, {"bullets", bullets}, {"special", special},
             {"flux", flux}, {"surfaces", surfaces}, {"health", health},   {"shield", shield},   {"empty", {}}};
 }
 
@@ -153,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t length = data[at++];
         if (length > size - at) length = size - at;
         const uint32_t manager = (selector & 0x40) != 0   ? 4 + (selector & 1)
-                                 : (selector & 0x20) != 0 ? 6 + (selector & 3) % 3
+                                 : (selector & 0x20) != 0 ? 6 + (selector & 3)
                                                           : selector & 3;
         const uint32_t message = kMessages[manager][(selector >> 2) & 7];
         std::vector<uint8_t> payload(data + at, data + at + length);
@@ -181,7 +190,7 @@ int main(int argc, char** argv) {
         "fuzz_hit_messages",
         "usage: fuzz_hit_messages [--runs N] | INPUT...\n"
         "  sends N seeded mutations of message sequences (selector, length, payload) to the damage\n"
-        "  managers in the logic sandbox (default 200), or each INPUT file once\n",
+        "  and reminder managers in the logic sandbox (default 200), or each INPUT file once\n",
         200, 1000000ul};
     unsigned long runs = 0;
     const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);

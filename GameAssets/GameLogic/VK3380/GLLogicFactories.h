@@ -231,6 +231,9 @@ class BaseObject;
     X(SimpleScriptedEvents) \
     X(CostumeManager) \
     X(HUDButtonTip) \
+    X(HUDPrompt3D) \
+    X(HUDVelkarSense) \
+    X(HUDGoalReminder) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \

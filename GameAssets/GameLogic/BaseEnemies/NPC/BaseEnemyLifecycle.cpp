@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDPrompt3D.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -310,6 +311,7 @@ void BaseEnemy::InitButtonMashingHelpers() {
     p.uiLogicInput = 50;
     p.ucFlags = ButtonMashingHelper::kOption_Prompt3D;
     mButtonMashing.SetParams(p);
+    if ((p.ucFlags & ButtonMashingHelper::kOption_Prompt3D) != 0) HUDPrompt3D::Activate(kHUDPrompt3D_Button, false);
 }
 
 BXVector3 TargettableElement::GetTargetPosWithOffset(GameObjHandle handle) const {
