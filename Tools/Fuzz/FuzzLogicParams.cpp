@@ -250,6 +250,7 @@ constexpr ClassActions kClassActions[] = {
     {"EnvironmentMatAnim", {0xBC8A5257u, 0x4E3025BBu}},
     {"FXMatAnimWorld", {0x6F9D377Du, 0xEF13622Au}},
     {"FXMatSwapper", {0x0A6BCE9Fu, 0x2FBD4E26u}},
+    {"FXMatAnimByDistance", {0xFE2FECFBu, 0xA890B194u, 0xFDB1B17Du, 0x385494D0u}},
     {"TimeParadoxManager", {kAction_AddFlux, kAction_FillFlux, kAction_EmptyFlux, kAction_UnlockFlux}},
     {"ZoneTrigger", {kAction_ZoneTriggerEnable, kAction_ZoneTriggerDisable}},
     {"ProximityTrigger", {kAction_ProximityTriggerEnable, kAction_ProximityTriggerDisable}},

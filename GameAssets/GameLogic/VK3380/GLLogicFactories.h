@@ -224,7 +224,8 @@ class BaseObject;
     X(LegalControl) \
     X(FrontScreenControl) \
     X(CacheManager) \
-    X(HUDStartScreen)
+    X(HUDStartScreen) \
+    X(FXMatAnimByDistance)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
