@@ -225,7 +225,9 @@ class BaseObject;
     X(FrontScreenControl) \
     X(CacheManager) \
     X(HUDStartScreen) \
-    X(FXMatAnimByDistance)
+    X(FXMatAnimByDistance) \
+    X(PreparedCue) \
+    X(FXEnvForceFieldManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -1,10 +1,14 @@
 // The level's props in the logic sandbox: the material animation scrubbed by the hero's distance
-// to its reference.
+// to its reference, the prepared cue, the force-field ripples' shared cooldown, the moving
+// object's speed profile.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
@@ -12,7 +16,10 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
+#include "GameAssets/GameLogic/BaseGameplay/Misc/PreparedCue.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObjectMove.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -155,6 +162,126 @@ TEST(FXMatAnimByDistance, FollowsTheHeroStopsBeyondItsRangeAndNeverRunsWithoutOn
             EXPECT_EQ(run.stops, c.stops);
             if (c.plays != 0) EXPECT_GT(run.setTimes, 0u) << "the time follows while it plays";
         });
+    }
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> out(words.size() * 4);
+    std::memcpy(out.data(), words.begin(), out.size());
+    return out;
+}
+
+TEST(PreparedCue, PreparesOncePlaysTheHeldSoundAndForgetsItWhenItEnds) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("preparedcue");
+        LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(PreparedCue::kBlockSize);
+        b.U32(PreparedCue::kOffCue, 0xC0E);
+        b.U32(PreparedCue::kOffEmitter, 0xFFFFFFFFu);
+        const sandbox::Obj cue = sb.Spawn("PreparedCue", b.Bytes(), {.name = "LiftHum"});
+        sb.AnswerValue("APIResource.FindResourceFromCRC", Value::Int(7));
+        sb.AnswerValue("APIAudio.PrepareCue", Value::Int(0x501));
+        sb.AnswerValue("APIAudio.PlayCueEx", Value::Int(0x777));
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        auto held = [&] { return LogicOf<PreparedCue>(sb, cue)->Sound(); };
+        EXPECT_EQ(Action(sb, cue, kAction_CuePrepare, 0), 1);
+        EXPECT_EQ(Action(sb, cue, kAction_CuePrepare, 0), 1);
+        EXPECT_EQ(sb.Calls("APIAudio.PrepareCue").size(), 1u) << "prepared twice keeps the first";
+        EXPECT_EQ(held(), 0x501u);
+        Action(sb, cue, kAction_CuePlay, 0);
+        Action(sb, cue, kAction_CuePlay, 0);
+        std::vector<sandbox::Call> starts = sb.Calls("APIAudio.PlayPreparedHandle");
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[1].values[0].i, 0x501) << "a second play restarts the same sound";
+        EXPECT_EQ(sb.Calls("APIAudio.PlayCueEx").size(), 0u);
+        sb.Send(cue, PreparedCue::kMsg_SoundEnded, Words({7, 0x999, 0, 0}));
+        EXPECT_EQ(held(), 0x501u) << "another sound's end";
+        sb.Send(cue, PreparedCue::kMsg_SoundEnded, Words({7, 0x501, 0, 0}));
+        EXPECT_EQ(held(), kInvalidAudioHandle) << "its own sound's end forgets it";
+        Action(sb, cue, kAction_CuePlay, 0);
+        EXPECT_EQ(sb.Calls("APIAudio.PlayCueEx").size(), 1u) << "a play without a held sound creates one";
+        EXPECT_EQ(held(), 0x777u);
+        Action(sb, cue, kAction_CueStop, 0);
+        EXPECT_EQ(held(), kInvalidAudioHandle);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "cue play"), 3u);
+    });
+}
+
+TEST(FXEnvForceFieldManager, OneEffectPerCooldownSharedByWallsAndFloors) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("forcefield");
+        LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(FXEnvForceFieldManager::kBlockSize);
+        b.U32(FXEnvForceFieldManager::kOffWallFx, 0xFFFFFFFFu);
+        b.U32(FXEnvForceFieldManager::kOffShotWallFx, 0xFFFFFFFFu);
+        b.F32(FXEnvForceFieldManager::kOffWallCooldown, 0.5f);
+        b.U32(FXEnvForceFieldManager::kOffFloorFx, 0xFFFFFFFFu);
+        b.F32(FXEnvForceFieldManager::kOffFloorCooldown, -1.0f);
+        const sandbox::Obj manager = sb.Spawn("FXEnvForceFieldManager", b.Bytes(), {.name = "0xFE513EE6"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        EXPECT_EQ(FXEnvForceFieldManager::smhManagerHandle, sb.Handle(manager));
+        ForceFieldColInfo hit;
+        std::vector<uint8_t> wall(sizeof hit);
+        std::memcpy(wall.data(), &hit, sizeof hit);
+        hit.ucKind = ForceFieldColInfo::kKind_Floor;
+        std::vector<uint8_t> floor(sizeof hit);
+        std::memcpy(floor.data(), &hit, sizeof hit);
+        auto cooling = [&] { return LogicOf<FXEnvForceFieldManager>(sb, manager)->CoolingDown(); };
+        // A wall hit starts the 0.5 s cooldown; a second one 0.3 s later is dropped and does not
+        // lengthen it, nor does a floor hit.
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, wall), 1);
+        EXPECT_TRUE(cooling());
+        for (int i = 0; i < 9; ++i) sb.Step();
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, wall), 1);
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, floor), 1);
+        for (int i = 0; i < 5; ++i) sb.Step();
+        EXPECT_TRUE(cooling()) << "0.47 s after the first hit";
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_FALSE(cooling()) << "the first hit's timer ended it";
+        EXPECT_EQ(LogicOf<FXEnvForceFieldManager>(sb, manager)->HandleMessage(kMsg_ForceFieldHit, nullptr), 0) << "no payload";
+        EXPECT_FALSE(cooling());
+        // The floor's negative cooldown counts as 0: over on the next frame.
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, floor), 1);
+        EXPECT_TRUE(cooling());
+        sb.Step();
+        sb.Step();
+        EXPECT_FALSE(cooling());
+        sb.Unload(manager);
+        EXPECT_EQ(FXEnvForceFieldManager::smhManagerHandle, kInvalidGameObjHandle);
+    });
+}
+
+TEST(MovingObjectMove, ProfileTable) {
+    struct Case {
+        const char* szName;
+        float fLength, fTravel, fAccel;
+        float fT, fA, fV;                   // the profile
+        std::vector<std::pair<float, float>> distances;  // (t, d)
+        float fArriveAfter;                 // the leg is over just past this time
+    };
+    const Case cases[] = {
+        {"lift: 4 m in 3 s, 1 s ramps", 4.0f, 3.0f, 1.0f, 3.0f, 2.0f, 2.0f, {{0.5f, 0.25f}, {1.0f, 1.0f}, {2.0f, 3.0f}, {2.5f, 3.75f}, {3.0f, 4.0f}, {9.0f, 4.0f}}, 3.0f},
+        {"travel 2 s with 1 s ramps becomes 2.5 s and still covers L", 3.0f, 2.0f, 1.0f, 2.5f, 2.0f, 2.0f, {{1.0f, 1.0f}, {1.5f, 2.0f}, {2.5f, 3.0f}}, 2.5f},
+        {"no ramp: L/T all the way", 6.0f, 3.0f, 0.0f, 3.0f, 0.0f, 2.0f, {{1.0f, 2.0f}, {2.9f, 5.8f}}, 3.0f},
+        {"travel 0 with ramp 0: at the end at once", 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {{0.0f, 5.0f}, {1.0f, 5.0f}}, -1.0f},
+        {"negative travel time: at the end at once", 5.0f, -2.0f, 1.0f, 0.0f, 0.0f, 0.0f, {{0.0f, 5.0f}}, -1.0f},
+        {"NaN travel time: at the end at once", 5.0f, std::nanf(""), 1.0f, 0.0f, 0.0f, 0.0f, {{0.0f, 5.0f}}, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const MovingObjectMove m = MovingObjectMove::Compute(c.fLength, c.fTravel, c.fAccel);
+        EXPECT_FLOAT_EQ(m.fTravelTime, c.fT);
+        EXPECT_NEAR(m.fAccel, c.fA, 1e-5f);
+        EXPECT_NEAR(m.fSpeed, c.fV, 1e-5f);
+        for (const auto& [t, d] : c.distances) EXPECT_NEAR(m.Distance(t), d, 1e-4f) << "t " << t;
+        if (c.fArriveAfter >= 0.0f) {
+            EXPECT_FALSE(m.Arrived(c.fArriveAfter));
+            EXPECT_TRUE(m.Arrived(c.fArriveAfter + 1.0f / 30.0f));
+        } else {
+            EXPECT_TRUE(m.Arrived(0.0f));
+        }
     }
 }
 
