@@ -205,6 +205,11 @@ TEST(PreparedCue, PreparesOncePlaysTheHeldSoundAndForgetsItWhenItEnds) {
         Action(sb, cue, kAction_CueStop, 0);
         EXPECT_EQ(held(), kInvalidAudioHandle);
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "cue play"), 3u);
+        // A sound held when the cue goes is stopped.
+        Action(sb, cue, kAction_CuePrepare, 0);
+        const size_t stops = sb.Calls("APIAudio.StopHandle").size();
+        sb.Unload(cue);
+        EXPECT_EQ(sb.Calls("APIAudio.StopHandle").size(), stops + 1);
     });
 }
 

@@ -31,7 +31,10 @@ PreparedCue::PreparedCue(void* paramData)
     if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kGroupMask);
 }
 
-PreparedCue::~PreparedCue() { Stop(); }
+PreparedCue::~PreparedCue() {
+    // No line here: the object is going and its name with it.
+    if (mhSound != kInvalidAudioHandle && gpAPIAudio != nullptr) gpAPIAudio->StopHandle(mhSound, kPcStopMode);
+}
 
 void PreparedCue::Init() {
     BaseLogic::Init();
