@@ -95,6 +95,7 @@ struct GlowRun {
     std::vector<float> targets;
     std::vector<bool> playing;
     size_t plays = 0, stops = 0, setTimes = 0;
+    size_t linesAt4 = 0;  // "matanim target 0.58333" lines
     int32_t firstSet = 0, secondSet = 0;
 };
 
@@ -127,6 +128,7 @@ GlowRun RunGlow(const std::string& dir, float range, const std::vector<float>& d
     out.plays = sb.Calls("API3dObj.MaterialAnimPlay").size();
     out.stops = sb.Calls("API3dObj.MaterialAnimStop").size();
     out.setTimes = sb.Calls("API3dObj.MaterialAnimSetTime").size();
+    out.linesAt4 = sandboxtest::TraceLinesWith(sb, "matanim target 0.58333");
     return out;
 }
 
@@ -138,13 +140,14 @@ TEST(FXMatAnimByDistance, FollowsTheHeroStopsBeyondItsRangeAndNeverRunsWithoutOn
         std::vector<float> targets;
         std::vector<bool> playing;
         size_t plays, stops;
+        size_t linesAt4;
     };
     const float at4 = 1.0f - 15.0f / 36.0f;
     const Case cases[] = {
         {"4 m, 1 m, then beyond √2·R: stopped and reset", 6.0f, {4.0f, 1.0f, 0.5f, 9.0f},
-         {at4, FXMatAnimByDistance::kMaxTarget, FXMatAnimByDistance::kMaxTarget, 0.0f}, {true, true, true, false}, 1, 1},
-        {"back in range plays again", 6.0f, {9.0f, 4.0f}, {0.0f, at4}, {false, true}, 1, 0},
-        {"a range of 0: never in range", 0.0f, {0.0f, 4.0f}, {0.0f, 0.0f}, {false, false}, 0, 0},
+         {at4, FXMatAnimByDistance::kMaxTarget, FXMatAnimByDistance::kMaxTarget, 0.0f}, {true, true, true, false}, 1, 1, 1},
+        {"back in range plays again", 6.0f, {9.0f, 4.0f}, {0.0f, at4}, {false, true}, 1, 0, 1},
+        {"a range of 0: never in range", 0.0f, {0.0f, 4.0f}, {0.0f, 0.0f}, {false, false}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -161,6 +164,7 @@ TEST(FXMatAnimByDistance, FollowsTheHeroStopsBeyondItsRangeAndNeverRunsWithoutOn
             EXPECT_EQ(run.plays, c.plays);
             EXPECT_EQ(run.stops, c.stops);
             if (c.plays != 0) EXPECT_GT(run.setTimes, 0u) << "the time follows while it plays";
+            EXPECT_EQ(run.linesAt4, c.linesAt4) << "a line when the target changes";
         });
     }
 }
