@@ -87,6 +87,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"mash", "the logic sandbox's button-mash probe: the meter's target, shown value and zone each frame"},
     {"target", "the logic sandbox's target probe: the best target of each query"},
     {"fx", "the effects: the effects timeline and effect events"},
+    {"props", "the level's props: moves and arrivals, animations, fades, contact hits, material animation targets, cues"},
     {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},
     {"cameraview", "one line per frame and camera manager: the view, the point of interest, the hero and the lens offset"},
     {"hero", "the hero: state changes, activation, respawns, camera slot registrations, web-shot set-up"},

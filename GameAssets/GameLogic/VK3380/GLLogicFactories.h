@@ -238,7 +238,10 @@ class BaseObject;
     X(LegalControl) \
     X(FrontScreenControl) \
     X(CacheManager) \
-    X(HUDStartScreen)
+    X(HUDStartScreen) \
+    X(FXMatAnimByDistance) \
+    X(PreparedCue) \
+    X(FXEnvForceFieldManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

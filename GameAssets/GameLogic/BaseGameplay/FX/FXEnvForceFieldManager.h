@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 // The payload of kMsg_ForceFieldHit (40 bytes, filled by the sender).
@@ -22,9 +23,34 @@ struct ForceFieldColInfo {
 };
 static_assert(sizeof(ForceFieldColInfo) == ForceFieldColInfo::kSize, "a force-field hit is 40 bytes");
 
-class FXEnvForceFieldManager {
+// The ripples where shots and the hero touch force-field walls and floors: one effect per hit,
+// then none of either kind until the cooldown of the hit's kind has passed.
+class FXEnvForceFieldManager : public BaseLogic {
 public:
     // The surface type of force fields in the collision materials.
     static constexpr uint32_t kForceFieldSurface = 13;
+    // The name of the level's manager.
+    static constexpr uint32_t kManagerName = 0xFE513EE6u;
+    static constexpr uint32_t kOffWallFx = 12;
+    static constexpr uint32_t kOffShotWallFx = 16;
+    static constexpr uint32_t kOffWallCooldown = 20;
+    static constexpr uint32_t kOffFloorFx = 24;
+    static constexpr uint32_t kOffFloorCooldown = 28;
+    static constexpr uint32_t kBlockSize = 32;
+    static constexpr uint32_t kTimerMessage = 5;
+    static constexpr uint32_t kTimer_Wall = 0, kTimer_Floor = 1;
+    static constexpr uint32_t kFlag_Cooldown = 0x2;
+
     static GameObjHandle smhManagerHandle;
+
+    explicit FXEnvForceFieldManager(void* paramData);
+    ~FXEnvForceFieldManager() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+
+    bool CoolingDown() const { return (muiFlags & kFlag_Cooldown) != 0; }
+
+private:
+    void Hit(const ForceFieldColInfo& hit);
+
+    uint32_t muiFlags;
 };

@@ -1,0 +1,297 @@
+// The level's props in the logic sandbox: the material animation scrubbed by the hero's distance
+// to its reference, the prepared cue, the force-field ripples' shared cooldown, the moving
+// object's speed profile.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
+#include "GameAssets/GameLogic/BaseGameplay/Misc/PreparedCue.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObjectMove.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
+#include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace props_tests {
+
+using sandbox::LogicSandbox;
+using sandbox::Value;
+
+template <class T>
+T* LogicOf(LogicSandbox& sb, sandbox::Obj o) {
+    GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(o));
+    if (g == nullptr || g->GetLogicInstance() == nullptr) return nullptr;
+    return static_cast<T*>(g->GetLogicInstance()->GetLogicObj());
+}
+
+// A trigger action record {size, action, 0, argument} sent as kMsg_DoAction; its answer.
+int32_t Action(LogicSandbox& sb, sandbox::Obj o, uint32_t action, uint32_t argument) {
+    static uint32_t record[4];
+    record[0] = 16;
+    record[1] = action;
+    record[2] = 0;
+    record[3] = argument;
+    DoActionData data{};
+    data.hSender = kInvalidGameObjHandle;
+    data.pAction = record;
+    std::vector<uint8_t> bytes(sizeof data);
+    std::memcpy(bytes.data(), &data, sizeof data);
+    return sb.Send(o, kMsg_DoAction, bytes);
+}
+
+void Place(LogicSandbox& sb, sandbox::Obj o, const BXVector3& p) {
+    const BXVector3 up(0, 1, 0), front(0, 0, 1);
+    gpAPIGameObj->SetPos(sb.Handle(o), nullptr, &up, &front, &p);
+}
+
+TEST(FXMatAnimByDistance, TargetFromTheSquaredDistance) {
+    struct Case {
+        const char* szName;
+        float fQ, fRange2, fMin2, fTarget;
+    };
+    const Case cases[] = {
+        {"4 m with R 6, M 1", 16.0f, 36.0f, 1.0f, 1.0f - 15.0f / 36.0f},
+        {"at M: almost the end", 1.0f, 36.0f, 1.0f, FXMatAnimByDistance::kMaxTarget},
+        {"at R² + M²: the start", 37.0f, 36.0f, 1.0f, 0.0f},
+        {"beyond: clamped to the start", 60.0f, 36.0f, 1.0f, 0.0f},
+        {"a range of 0 is never in range", 0.5f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        EXPECT_NEAR(FXMatAnimByDistance::TargetFor(c.fQ, c.fRange2, c.fMin2), c.fTarget, 1e-5f);
+    }
+}
+
+std::vector<uint8_t> GlowBlock(float range, float minDistance) {
+    tools::ParamBlockBuilder b(FXMatAnimByDistance::kBlockSize);
+    b.U32(FXMatAnimByDistance::kOffMaterial, 0xA0);
+    b.U32(FXMatAnimByDistance::kOffMatAnim, 0xB0);
+    b.F32(FXMatAnimByDistance::kOffRange, range);
+    b.F32(FXMatAnimByDistance::kOffMinDistance, minDistance);
+    return b.Bytes();
+}
+
+// The panel, the hero and the reference at the origin; the hero stands at `distances` in turn
+// for a second each. The panel's target after each stand and the material calls.
+struct GlowRun {
+    std::vector<float> targets;
+    std::vector<bool> playing;
+    size_t plays = 0, stops = 0, setTimes = 0;
+    size_t linesAt4 = 0;  // "matanim target 0.58333" lines
+    int32_t firstSet = 0, secondSet = 0;
+};
+
+GlowRun RunGlow(const std::string& dir, float range, const std::vector<float>& distances) {
+    GlowRun out;
+    LogicSandbox sb(dir);
+    const sandbox::Obj panel = sb.Spawn("FXMatAnimByDistance", GlowBlock(range, 1.0f), {.name = "GlowPanel"});
+    const sandbox::Obj hero = sb.SpawnHelper("Hero");
+    const sandbox::Obj reference = sb.SpawnHelper("GlowRef");
+    sb.SpawnHelper("OtherRef");
+    sb.AnswerValue("API3dObj.FindMaterialIndexFromCRC", Value::Int(2));
+    sb.AnswerValue("API3dObj.FindMaterialAnimHandleFromCRC", Value::Int(0x10007));
+    sb.AnswerValue("API3dObj.MaterialAnimGetDuration", Value::Float(1.0));
+    EXPECT_TRUE(sb.Start());
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+    Place(sb, reference, BXVector3(0, 0, 0));
+    sb.Step();
+    out.firstSet = Action(sb, panel, kAction_MatAnimSetReference, BUCRCGenerate("GlowRef"));
+    out.secondSet = Action(sb, panel, kAction_MatAnimSetReference, BUCRCGenerate("OtherRef"));
+    for (float d : distances) {
+        Place(sb, hero, BXVector3(0, 0, d));
+        for (int i = 0; i < 30; ++i) sb.Step();
+        const FXMatAnimByDistance* logic = LogicOf<FXMatAnimByDistance>(sb, panel);
+        out.targets.push_back(logic != nullptr ? logic->TargetTime() : -1.0f);
+        out.playing.push_back(logic != nullptr && logic->Playing());
+    }
+    const FXMatAnimByDistance* logic = LogicOf<FXMatAnimByDistance>(sb, panel);
+    EXPECT_TRUE(logic != nullptr && logic->Reference() == sb.Handle(reference)) << "the first reference kept";
+    out.plays = sb.Calls("API3dObj.MaterialAnimPlay").size();
+    out.stops = sb.Calls("API3dObj.MaterialAnimStop").size();
+    out.setTimes = sb.Calls("API3dObj.MaterialAnimSetTime").size();
+    out.linesAt4 = sandboxtest::TraceLinesWith(sb, "matanim target 0.58333");
+    return out;
+}
+
+TEST(FXMatAnimByDistance, FollowsTheHeroStopsBeyondItsRangeAndNeverRunsWithoutOne) {
+    struct Case {
+        const char* szName;
+        float fRange;
+        std::vector<float> distances;
+        std::vector<float> targets;
+        std::vector<bool> playing;
+        size_t plays, stops;
+        size_t linesAt4;
+    };
+    const float at4 = 1.0f - 15.0f / 36.0f;
+    const Case cases[] = {
+        {"4 m, 1 m, then beyond √2·R: stopped and reset", 6.0f, {4.0f, 1.0f, 0.5f, 9.0f},
+         {at4, FXMatAnimByDistance::kMaxTarget, FXMatAnimByDistance::kMaxTarget, 0.0f}, {true, true, true, false}, 1, 1, 1},
+        {"back in range plays again", 6.0f, {9.0f, 4.0f}, {0.0f, at4}, {false, true}, 1, 0, 1},
+        {"a range of 0: never in range", 0.0f, {0.0f, 4.0f}, {0.0f, 0.0f}, {false, false}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("matanimdist");
+            const GlowRun run = RunGlow(dir.Path(), c.fRange, c.distances);
+            EXPECT_EQ(run.firstSet, 1);
+            EXPECT_EQ(run.secondSet, 0) << "a reference is already set";
+            ASSERT_EQ(run.targets.size(), c.targets.size());
+            for (size_t i = 0; i < c.targets.size(); ++i) {
+                EXPECT_NEAR(run.targets[i], c.targets[i], 1e-4f) << "stand " << i;
+                EXPECT_EQ(run.playing[i], c.playing[i]) << "stand " << i;
+            }
+            EXPECT_EQ(run.plays, c.plays);
+            EXPECT_EQ(run.stops, c.stops);
+            if (c.plays != 0) EXPECT_GT(run.setTimes, 0u) << "the time follows while it plays";
+            EXPECT_EQ(run.linesAt4, c.linesAt4) << "a line when the target changes";
+        });
+    }
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> out(words.size() * 4);
+    std::memcpy(out.data(), words.begin(), out.size());
+    return out;
+}
+
+TEST(PreparedCue, PreparesOncePlaysTheHeldSoundAndForgetsItWhenItEnds) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("preparedcue");
+        LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(PreparedCue::kBlockSize);
+        b.U32(PreparedCue::kOffCue, 0xC0E);
+        b.U32(PreparedCue::kOffEmitter, 0xFFFFFFFFu);
+        const sandbox::Obj cue = sb.Spawn("PreparedCue", b.Bytes(), {.name = "LiftHum"});
+        sb.AnswerValue("APIResource.FindResourceFromCRC", Value::Int(7));
+        sb.AnswerValue("APIAudio.PrepareCue", Value::Int(0x501));
+        sb.AnswerValue("APIAudio.PlayCueEx", Value::Int(0x777));
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        auto held = [&] { return LogicOf<PreparedCue>(sb, cue)->Sound(); };
+        EXPECT_EQ(Action(sb, cue, kAction_CuePrepare, 0), 1);
+        EXPECT_EQ(Action(sb, cue, kAction_CuePrepare, 0), 1);
+        EXPECT_EQ(sb.Calls("APIAudio.PrepareCue").size(), 1u) << "prepared twice keeps the first";
+        EXPECT_EQ(held(), 0x501u);
+        Action(sb, cue, kAction_CuePlay, 0);
+        Action(sb, cue, kAction_CuePlay, 0);
+        std::vector<sandbox::Call> starts = sb.Calls("APIAudio.PlayPreparedHandle");
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[1].values[0].i, 0x501) << "a second play restarts the same sound";
+        EXPECT_EQ(sb.Calls("APIAudio.PlayCueEx").size(), 0u);
+        sb.Send(cue, PreparedCue::kMsg_SoundEnded, Words({7, 0x999, 0, 0}));
+        EXPECT_EQ(held(), 0x501u) << "another sound's end";
+        sb.Send(cue, PreparedCue::kMsg_SoundEnded, Words({7, 0x501, 0, 0}));
+        EXPECT_EQ(held(), kInvalidAudioHandle) << "its own sound's end forgets it";
+        Action(sb, cue, kAction_CuePlay, 0);
+        EXPECT_EQ(sb.Calls("APIAudio.PlayCueEx").size(), 1u) << "a play without a held sound creates one";
+        EXPECT_EQ(held(), 0x777u);
+        Action(sb, cue, kAction_CueStop, 0);
+        EXPECT_EQ(held(), kInvalidAudioHandle);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "cue play"), 3u);
+        // A sound held when the cue goes is stopped.
+        Action(sb, cue, kAction_CuePrepare, 0);
+        const size_t stops = sb.Calls("APIAudio.StopHandle").size();
+        sb.Unload(cue);
+        EXPECT_EQ(sb.Calls("APIAudio.StopHandle").size(), stops + 1);
+    });
+}
+
+TEST(FXEnvForceFieldManager, OneEffectPerCooldownSharedByWallsAndFloors) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("forcefield");
+        LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(FXEnvForceFieldManager::kBlockSize);
+        b.U32(FXEnvForceFieldManager::kOffWallFx, 0xFFFFFFFFu);
+        b.U32(FXEnvForceFieldManager::kOffShotWallFx, 0xFFFFFFFFu);
+        b.F32(FXEnvForceFieldManager::kOffWallCooldown, 0.5f);
+        b.U32(FXEnvForceFieldManager::kOffFloorFx, 0xFFFFFFFFu);
+        b.F32(FXEnvForceFieldManager::kOffFloorCooldown, -1.0f);
+        const sandbox::Obj manager = sb.Spawn("FXEnvForceFieldManager", b.Bytes(), {.name = "0xFE513EE6"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        EXPECT_EQ(FXEnvForceFieldManager::smhManagerHandle, sb.Handle(manager));
+        ForceFieldColInfo hit;
+        std::vector<uint8_t> wall(sizeof hit);
+        std::memcpy(wall.data(), &hit, sizeof hit);
+        hit.ucKind = ForceFieldColInfo::kKind_Floor;
+        std::vector<uint8_t> floor(sizeof hit);
+        std::memcpy(floor.data(), &hit, sizeof hit);
+        auto cooling = [&] { return LogicOf<FXEnvForceFieldManager>(sb, manager)->CoolingDown(); };
+        // A wall hit starts the 0.5 s cooldown; a second one 0.3 s later is dropped and does not
+        // lengthen it, nor does a floor hit.
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, wall), 1);
+        EXPECT_TRUE(cooling());
+        for (int i = 0; i < 9; ++i) sb.Step();
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, wall), 1);
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, floor), 1);
+        for (int i = 0; i < 5; ++i) sb.Step();
+        EXPECT_TRUE(cooling()) << "0.47 s after the first hit";
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_FALSE(cooling()) << "the first hit's timer ended it";
+        EXPECT_EQ(LogicOf<FXEnvForceFieldManager>(sb, manager)->HandleMessage(kMsg_ForceFieldHit, nullptr), 0) << "no payload";
+        EXPECT_FALSE(cooling());
+        // The floor's negative cooldown counts as 0: over on the next frame.
+        EXPECT_EQ(sb.Send(manager, kMsg_ForceFieldHit, floor), 1);
+        EXPECT_TRUE(cooling());
+        sb.Step();
+        sb.Step();
+        EXPECT_FALSE(cooling());
+        sb.Unload(manager);
+        EXPECT_EQ(FXEnvForceFieldManager::smhManagerHandle, kInvalidGameObjHandle);
+    });
+}
+
+TEST(MovingObjectMove, ProfileTable) {
+    struct Case {
+        const char* szName;
+        float fLength, fTravel, fAccel;
+        float fT, fA, fV;                   // the profile
+        std::vector<std::pair<float, float>> distances;  // (t, d)
+        float fArriveAfter;                 // the leg is over just past this time
+    };
+    const Case cases[] = {
+        {"lift: 4 m in 3 s, 1 s ramps", 4.0f, 3.0f, 1.0f, 3.0f, 2.0f, 2.0f, {{0.5f, 0.25f}, {1.0f, 1.0f}, {2.0f, 3.0f}, {2.5f, 3.75f}, {3.0f, 4.0f}, {9.0f, 4.0f}}, 3.0f},
+        {"travel 2 s with 1 s ramps becomes 2.5 s and still covers L", 3.0f, 2.0f, 1.0f, 2.5f, 2.0f, 2.0f, {{1.0f, 1.0f}, {1.5f, 2.0f}, {2.5f, 3.0f}}, 2.5f},
+        {"no ramp: L/T all the way", 6.0f, 3.0f, 0.0f, 3.0f, 0.0f, 2.0f, {{1.0f, 2.0f}, {2.9f, 5.8f}}, 3.0f},
+        {"travel 0 with ramp 0: at the end at once", 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {{0.0f, 5.0f}, {1.0f, 5.0f}}, -1.0f},
+        {"negative travel time: at the end at once", 5.0f, -2.0f, 1.0f, 0.0f, 0.0f, 0.0f, {{0.0f, 5.0f}}, -1.0f},
+        {"NaN travel time: at the end at once", 5.0f, std::nanf(""), 1.0f, 0.0f, 0.0f, 0.0f, {{0.0f, 5.0f}}, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const MovingObjectMove m = MovingObjectMove::Compute(c.fLength, c.fTravel, c.fAccel);
+        EXPECT_FLOAT_EQ(m.fTravelTime, c.fT);
+        EXPECT_NEAR(m.fAccel, c.fA, 1e-5f);
+        EXPECT_NEAR(m.fSpeed, c.fV, 1e-5f);
+        for (const auto& [t, d] : c.distances) EXPECT_NEAR(m.Distance(t), d, 1e-4f) << "t " << t;
+        if (c.fArriveAfter >= 0.0f) {
+            EXPECT_FALSE(m.Arrived(c.fArriveAfter));
+            EXPECT_TRUE(m.Arrived(c.fArriveAfter + 1.0f / 30.0f));
+        } else {
+            EXPECT_TRUE(m.Arrived(0.0f));
+        }
+    }
+}
+
+}  // namespace props_tests
