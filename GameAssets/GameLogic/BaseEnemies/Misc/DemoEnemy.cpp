@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
@@ -24,13 +25,21 @@ BaseEnemyParams MakeParams() {
 
 }  // namespace
 
-// The body capsule of the enemy model.
-const BaseEnemyParams DemoEnemy::skParams = MakeParams();
+// The body capsule of the enemy model; the targeting bone is looked up by InitParams.
+BaseEnemyParams DemoEnemy::smParams = MakeParams();
 
 const BaseEnemyParams* DemoEnemy::NamedParams() {
     // The demo's template, named in the log (and its copies after it) from its construction on.
     camlog::AddKnownName("DemoEnemy");
-    return &skParams;
+    return &smParams;
+}
+
+void DemoEnemy::InitParams() {
+    // The targeting bone is the model's chest: the hero's target searches aim at it (the feet
+    // would put the floor in their line of sight), and so do his hits and web shots.
+    if (gpAPI3dObj != nullptr) {
+        smParams.uiTargetBoneCRC = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kTargetingBoneCRC);
+    }
 }
 
 DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalkTo + 1, paramData), mvWalkGoal(0.0f, 0.0f, 0.0f) {

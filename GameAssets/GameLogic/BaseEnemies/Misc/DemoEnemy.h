@@ -34,11 +34,15 @@ public:
     explicit DemoEnemy(void* paramData);
 
     void PostInit() override;
+    void InitParams() override;
     void InitAnimList() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
     int32_t HandleAction(DoActionData* data) override;
 
-    static const BaseEnemyParams skParams;
+    // The model's chest bone.
+    static constexpr uint32_t kTargetingBoneCRC = 0x997652FFu;
+    // Shared by all copies (they share the model): the body capsule and the targeting bone.
+    static BaseEnemyParams smParams;
     uint32_t mauiAnimList[kAnimListCount];
 
 private:
