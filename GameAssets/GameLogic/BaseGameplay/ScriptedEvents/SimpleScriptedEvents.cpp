@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -357,8 +358,16 @@ void SimpleScriptedEvents::HandleCameraEvent(uint32_t eventId, const uint8_t* bl
 }
 
 int32_t SimpleScriptedEvents::HandleMessage(uint32_t message, void* data) {
+    // The first word of a start, zone registration or zone entry; other messages may carry
+    // less than a word, and a posted one shorter than a word is ignored.
     uint32_t word = kSeNone;
-    if (data != nullptr) std::memcpy(&word, data, 4);
+    auto readWord = [&word, data] {
+        if (data == nullptr) return false;
+        const uint32_t size = GLPostedMessage::DeliveringSize();
+        if (size != GLPostedMessage::kUnknownSize && size < 4) return false;
+        std::memcpy(&word, data, 4);
+        return true;
+    };
     switch (message) {
     case kMsg_AnimCueEnd:
         HandleAnimEnd(static_cast<AnimCueEnd_MsgData*>(data));
@@ -373,13 +382,13 @@ int32_t SimpleScriptedEvents::HandleMessage(uint32_t message, void* data) {
         }
         break;
     case kMsg_ScriptedEventStart:
-        if (data != nullptr) StartAt(word);
+        if (readWord()) StartAt(word);
         break;
     case kMsg_RegisterZone:
-        if (data != nullptr) RegisterZone(GameObjHandle(word));
+        if (readWord()) RegisterZone(GameObjHandle(word));
         break;
     case kMsg_ZoneEntered:
-        if (data != nullptr) HandleZoneEntered(GameObjHandle(word));
+        if (readWord()) HandleZoneEntered(GameObjHandle(word));
         break;
     case kMsg_ScriptedEventNext:
         NextEvent(nullptr);
