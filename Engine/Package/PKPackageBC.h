@@ -248,6 +248,7 @@ public:
     }
     void EndStreamUse() {
         ClearStateFlags(kPackageState_StreamInUse);
+        // The last touch of the package: termination may delete it as soon as the count drops.
         iStreamUsers.fetch_sub(1);
     }
     // True while a loader holds the stream; flag 0x20 without a holder is stray, and nothing

@@ -592,7 +592,7 @@ void PKPackageMgrBC::Update(float dt, bool force) {
             const uint32_t f = pkg->GetStateFlags();
             if (!(f & kPackageState_UnloadRequested)) continue;
             ++marked;
-            if ((f & kPackageState_StreamInUse) || pkg->HasDependentPackage()) {
+            if ((f & kPackageState_StreamInUse) || pkg->IsStreamHeld() || pkg->HasDependentPackage()) {
                 if (lastMarked == 0xFFFFFFFFu) VK_LOG("package", "package %u marked: waits for its dependents", pkg->GetIndex());
                 continue;
             }
@@ -640,14 +640,15 @@ bool PKPackageMgrBC::Free() {
         // A loader stuck on a failed stream does not hold the termination up, nor does the
         // in-use flag without a loader holding the stream: the package is marked, so no loader
         // can take it any more and nothing would ever clear that flag.
-        while ((victim->GetStateFlags() & kPackageState_StreamInUse) && !(victim->GetStream() && victim->GetStream()->Fail())) {
-            if (!victim->IsStreamHeld() && (victim->GetStateFlags() & kPackageState_StreamInUse)) {
-                platform::LogAlways("package", "package %u: stream flagged in use with no loader holding it; not waited for",
-                                    victim->GetIndex());
-                clean = false;
-                break;
-            }
+        // The wait is on the holders' count: a loader's last touch of the package is its release
+        // of that count, so the package is deleted only after it.
+        while (victim->IsStreamHeld() && !(victim->GetStream() && victim->GetStream()->Fail())) {
             platform::SleepMilliseconds(10);
+        }
+        if (!victim->IsStreamHeld() && (victim->GetStateFlags() & kPackageState_StreamInUse)) {
+            platform::LogAlways("package", "package %u: stream flagged in use with no loader holding it; not waited for",
+                                victim->GetIndex());
+            clean = false;
         }
         DeletePackage(victim);
         UpdateGOToDelete(true);

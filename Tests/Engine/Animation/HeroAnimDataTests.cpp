@@ -188,7 +188,7 @@ TEST(HeroAnimData, TheTreesHoldTheNodesTheHeroPlaysOn) {
         {tools::kHeroTree,
          {0xE754006Au, 0x3701DC3Cu, 0x6510FD96u, 0xF0CBD9AAu, 0x7EADA0FEu, 0x610B1944u, 0xD387697Eu, 0xC74464C3u,
           0xBE9FB61Au, 0x5DA70E8Du, 0x9A9D0130u, 0x3A2661CCu, tools::kHeroCrawlSpeedNode, tools::kHeroCrawlTurnNode,
-          tools::kHeroProcUserNode, tools::kHeroComboNode},
+          tools::kHeroProcUserNode, tools::kHeroComboNode, tools::kHeroWebShotNode},
          {0xE7F41AD7u, 0xCD8702BDu, 0xAE8E0374u, 0xD1EE8437u, 0x0D225704u, tools::PakCrc("HeroLayers"),
           tools::PakCrc("HeroBody")},
          tools::PakCrc("HeroTreeRoot")},

@@ -110,6 +110,7 @@ TEST(GameFerryRun, EventsChainZonesCutShortAndTheFerrysCamera) {
     }
     // Seen: the ferry's own view while its camera is on (after the cut's blend), the hero
     // camera's again a second after it went.
+    if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
     const std::vector<uint8_t> before = Upper(png, start2 - 1, true);
     const std::vector<uint8_t> ferryView = Upper(png, (on + off) / 2);
     const std::vector<uint8_t> after = Upper(png, off + 30);

@@ -110,6 +110,7 @@ TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSe
     // Seen mid-flight: a saved picture's place under the bullet, 3 m or more from the hero, against
     // the picture saved before the first shot.
     ASSERT_GT(firstShot, 4u);
+    if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
     const int before = int(firstShot - 2) / kSpecialsPngEvery * kSpecialsPngEvery;
     int checked = 0, differing = 0;
     for (const Seen& s : flight) {
