@@ -310,6 +310,8 @@ TEST(LevelTriggerHud, ClockFormats) {
         {59.75f, false, 1.0f, {0, {59, 75, 0}}}, {-1.0f, false, 1.0f, {0, {0, 0, 0}}},   {10.0f, true, 4.0f, {2, {2, 0, 0}}},
         {10.0f, true, 0.0f, {2, {10, 0, 0}}},    {10.0f, true, -2.0f, {2, {10, 0, 0}}},  {-5.0f, true, 1.0f, {2, {0, 0, 0}}},
         {1e30f, true, 1.0f, {2, {0xFFFFFFFFu, 0, 0}}}, {std::nanf(""), true, 1.0f, {2, {0, 0, 0}}},
+        {1e30f, false, 1.0f, {1, {0xFFFFFFFFu, 59, 99}}}, {INFINITY, false, 1.0f, {1, {0xFFFFFFFFu, 59, 99}}},
+        {std::nanf(""), false, 1.0f, {0, {0, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " counter " << c.counter << " divisor " << c.divisor);

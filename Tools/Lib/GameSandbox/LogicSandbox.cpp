@@ -446,9 +446,10 @@ int32_t LogicSandbox::SendQuery(Obj o, uint32_t message, std::vector<uint8_t>* p
     const uint32_t h = Handle(o);
     if (mbFailed || h == kNoHandle) return 0;
     const uint32_t size = uint32_t(payload->size());
-    // Room behind the payload, so a handler reading a longer record reads zeros.
+    // A sent message carries no size (its senders are code), so a handler reads its whole
+    // record: room behind the payload, larger than the largest record, lets it read zeros.
     std::vector<uint8_t> data(*payload);
-    data.resize(size + 256, 0);
+    data.resize(size + 4096, 0);
     mImpl->sendData = data.data();
     mImpl->sendSize = size;
     mImpl->sendMessage = message;

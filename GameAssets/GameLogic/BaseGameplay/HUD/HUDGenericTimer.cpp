@@ -65,13 +65,20 @@ HUDGenericTimer::Shown HUDGenericTimer::Format(float value, bool counter, float 
         s.auiArgs[1] = uint32_t((v - float(whole)) * 100.0f);
         return s;
     }
-    const uint32_t minutes = uint32_t(v * (1.0f / 60.0f));
-    const float rest = v - float(minutes) * 60.0f;
-    const uint32_t seconds = uint32_t(rest);
     s.uiFormat = 1;
+    // Beyond what 32 bits of minutes hold, the clock stops at its largest reading.
+    if (!(double(v) * (1.0 / 60.0) < 4294967295.0)) {
+        s.auiArgs[0] = 0xFFFFFFFFu;
+        s.auiArgs[1] = 59;
+        s.auiArgs[2] = 99;
+        return s;
+    }
+    const uint32_t minutes = uint32_t(double(v) * (1.0 / 60.0));
+    const double rest = std::fmax(0.0, double(v) - double(minutes) * 60.0);
+    const uint32_t seconds = rest < 59.0 ? uint32_t(rest) : 59u;
     s.auiArgs[0] = minutes;
     s.auiArgs[1] = seconds;
-    s.auiArgs[2] = uint32_t((rest - float(seconds)) * 100.0f);
+    s.auiArgs[2] = uint32_t(std::fmin(99.0, (rest - double(seconds)) * 100.0));
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
+#include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Helper/PositionHelper.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
@@ -141,7 +142,9 @@ int32_t VelkarEssenceLauncher::HandleAction(DoActionData* data) {
         uint16_t offset = 0;
         std::memcpy(&offset, a.pRecord + kOffPosition, sizeof offset);
         const uint32_t at = kOffPosition + offset;
-        const bool fits = offset != 0 && (a.uiSize == 0 || uint64_t(at) + ParamDescBlocks::PositionHelperArgs::kSize <= a.uiSize);
+        // A record without a size word is one the game built: only its trusted bytes are read.
+        const uint32_t recordSize = a.uiSize != 0 ? a.uiSize : FXManager::kTrustedRecordBytes;
+        const bool fits = offset != 0 && uint64_t(at) + ParamDescBlocks::PositionHelperArgs::kSize <= recordSize;
         ParamDescBlocks::PositionHelperArgs args;
         if (fits && ParamDescBlocks::PositionHelperArgs::Read(a.pRecord + at, ParamDescBlocks::PositionHelperArgs::kSize, args)) {
             PositionHelper helper(&args);
