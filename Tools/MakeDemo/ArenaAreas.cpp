@@ -135,6 +135,10 @@ const std::vector<Area>& Areas() {
         // by the hero comes in, bobs at its dock, turns under its own camera and leaves.
         {"Scripted", -1050.0f, -1030.0f, -5.0f, 45.0f, -1040.0f, 0.0f, "ferry",
          "a ferry's scripted events: called, it comes in, bobs at its dock, turns under its own camera and leaves"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a spike rising
+        // from its swirl across the way, a slammer beside it and a manager's header spikes.
+        {"Tentacles", -1340.0f, -1310.0f, -5.0f, 45.0f, -1325.0f, 0.0f, "tentacles",
+         "tentacles burst from the floor: a spike blocks the way and shoves the hero back, a slammer pounds the floor three times, header spikes rise round a centre"},
     };
     return areas;
 }

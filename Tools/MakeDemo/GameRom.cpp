@@ -77,6 +77,7 @@
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
+#include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
@@ -419,6 +420,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     AddHeroBlocks(entries);
     AddGateCutsceneBlocks(entries);
     wiring::AddWiringBlocks(entries);
+    tentacles::AddTentaclesBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
@@ -630,6 +632,7 @@ tools::ColMapData ArenaCollision() {
     vitals::AddVitalsGround(map);
     wiring::AddWiringGround(map);
     scripted::AddScriptedGround(map);
+    tentacles::AddTentaclesGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1783,6 +1786,7 @@ bool SaveArena(const std::string& root) {
     vitals::AddVitalsArea(objects, classes);
     wiring::AddWiringArea(objects, classes);
     scripted::AddScriptedArea(objects, classes);
+    tentacles::AddTentaclesArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1806,6 +1810,7 @@ bool SaveArena(const std::string& root) {
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
+    const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
@@ -1840,6 +1845,7 @@ bool SaveArena(const std::string& root) {
     tools::WriteHeroModelStreamed(w, heroModel);
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     scripted::WriteFerryModelStreamed(w, ferryModel);
+    tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);

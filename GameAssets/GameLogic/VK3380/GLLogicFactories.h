@@ -241,7 +241,11 @@ class BaseObject;
     X(HUDStartScreen) \
     X(FXMatAnimByDistance) \
     X(PreparedCue) \
-    X(FXEnvForceFieldManager)
+    X(FXEnvForceFieldManager) \
+    X(SpikeTentacle) \
+    X(SlammerTentacle) \
+    X(InLoopOutTentacle) \
+    X(MultiTentacleManager)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
