@@ -76,6 +76,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"trigger", "level triggers firing (enter, exit, time, key) and trigger blocks refused"},
     {"section", "level sections started, their domes, ambiances and swing zones, checkpoints registered, reached and changed"},
     {"scripted", "scripted events started and ended, their zones registered and entered, their cameras on, off or refused"},
+    {"tentacle", "tentacles: state changes, swirls, puffs, contact and web hits, impacts; the manager's floor attacks, header spawns and ticks"},
     {"sense", "the sense marks: objectives added, removed and refused, where each is drawn (edge or above) and its scale"},
     {"costume", "the costume manager: a universe's costume, damage level and geometry slots loaded, and the slot given to a costumed object"},
     {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},

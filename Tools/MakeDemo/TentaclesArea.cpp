@@ -244,8 +244,8 @@ void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries) {
     t.U32(TentacleDesign::kOffImpactBone, Crc("SlamImpact"));
     t.F32(TentacleDesign::kOffAimOn, 10.0f);
     t.F32(TentacleDesign::kOffAimOff, 12.0f);
-    const std::vector<size_t> bones = t.List(TentacleDesign::kOffForceFieldBones, 1, 4);
-    t.U32(bones[0], SpikeTentacle::kSpikeBoneCRC);
+    const std::vector<size_t> bones = t.List(TentacleDesign::kOffForceFieldBones, 1, 16);
+    t.U32(bones[0] + 12, SpikeTentacle::kSpikeBoneCRC);
     HitDef(t, TentacleDesign::kOffSlamHit, 6, 0.0f);
     t.U32(TentacleDesign::kOffHitsToBeat, 3);
     t.F32(TentacleDesign::kOffAimAnimOn, 6.0f);
@@ -323,11 +323,11 @@ void AddTentaclesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools
     core.hasLogic = false;
     objects.push_back(core);
     tools::ParamBlockBuilder m(24);
-    const std::vector<size_t> t = m.List(MultiTentacleManager::kOffTentacles, 4, 4);
+    const std::vector<size_t> t = m.List(MultiTentacleManager::kOffTentacles, 4, 16);
     const char* templates[4] = {"LowTent", "HighTent", "LoopTent", "HeaderSpike"};
-    for (uint32_t i = 0; i < 4; ++i) m.U32(t[i], Crc(templates[i]));
-    const std::vector<size_t> s = m.List(MultiTentacleManager::kOffSpots, 4, 4);
-    for (uint32_t i = 0; i < 4; ++i) m.U32(s[i], Crc(("Spot" + std::to_string(i)).c_str()));
+    for (uint32_t i = 0; i < 4; ++i) m.U32(t[i] + 12, Crc(templates[i]));
+    const std::vector<size_t> s = m.List(MultiTentacleManager::kOffSpots, 4, 16);
+    for (uint32_t i = 0; i < 4; ++i) m.U32(s[i] + 12, Crc(("Spot" + std::to_string(i)).c_str()));
     m.U32(MultiTentacleManager::kOffCentre, Crc("ArenaCore"));
     objects.push_back(arena::AreaLogic("TentacleMgr", a, "MultiTentacleManager", m.Bytes(), kCoreAhead));
     objects.push_back(arena::Centred(arena::CrossZone("HeaderPadArea", a, 28.0f, 30.0f)));

@@ -702,6 +702,7 @@ bool FakeWorld::AnswerCueResource(const std::string& entry, const CallIn& call, 
 
 namespace {
 constexpr uint32_t kBinaryResourceType = 6;
+constexpr uint32_t kParamBlockResourceType = 21;
 constexpr uint32_t kBinaryHandleBase = 0xB1000000u;
 }  // namespace
 
@@ -716,7 +717,8 @@ uint32_t FakeWorld::SetBinary(uint32_t crc, const std::vector<uint8_t>& bytes) {
 }
 
 bool FakeWorld::AnswerBinaryResource(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
-    if (entry == "FindResourceFromCRC" && U(call, 0) == kBinaryResourceType) {
+    // A data resource is also found as a parameter block of the same name.
+    if (entry == "FindResourceFromCRC" && (U(call, 0) == kBinaryResourceType || U(call, 0) == kParamBlockResourceType)) {
         for (size_t i = 0; i < mBinaries.size(); ++i) {
             if (mBinaries[i].first != U(call, 1)) continue;
             *out = Int(kBinaryHandleBase + uint32_t(i));
@@ -735,6 +737,22 @@ bool FakeWorld::AnswerBinaryResource(const std::string& entry, const CallIn& cal
     }
     if (entry == "GetResourceCRC") {
         *out = Int(mBinaries[index].first);
+        return true;
+    }
+    if (entry == "GetParamBlock" || entry == "GetParamBlock_Deprecated") {
+        if (mBinaryBlocks.size() < mBinaries.size()) mBinaryBlocks.resize(mBinaries.size());
+        std::unique_ptr<GLParamBlock>& block = mBinaryBlocks[index];
+        if (!block) {
+            const std::vector<uint8_t>& bytes = mBinaries[index].second;
+            std::vector<uint8_t> sized(4);
+            const uint32_t size = uint32_t(bytes.size() + 4);
+            std::memcpy(sized.data(), &size, 4);
+            sized.insert(sized.end(), bytes.begin(), bytes.end());
+            block = std::make_unique<GLParamBlock>();
+            block->SetParamBlock(sized.data());
+        }
+        out->eReply = Reply::Value;
+        out->value = sandbox::Value::Ptr(block.get());
         return true;
     }
     return false;

@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPILight.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Tools/Lib/GameSandbox/GLAPIRecord.h"
 
@@ -230,6 +232,8 @@ private:
     };
     std::vector<FakeCue> mCues;  // resource handle kCueHandleBase + index
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> mBinaries;  // kBinaryHandleBase + index
+    // The same bytes behind their size word, as a parameter block (type 21) answers them.
+    std::vector<std::unique_ptr<GLParamBlock>> mBinaryBlocks;
     struct PlayingCue {
         uint32_t hCue = 0;
         uint32_t hOwner = 0;

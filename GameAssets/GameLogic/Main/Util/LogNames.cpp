@@ -35,7 +35,10 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "Beacon", "BeaconNote", "Mannequin",
                                   "Ferry", "FerryDock", "FerryBoard", "FerryCall", "FerryCam", "FerryBell",
                                   "RockA", "RockB", "RockRain", "LiftField", "Barrel", "GemA", "GemB", "GemC",
-                                  "DemoEnemy", "PathPadTrigger"};
+                                  "DemoEnemy", "PathPadTrigger",
+                                  "SpikeGuard", "SpikePad", "SpikeTimer", "Slammer", "SlamPad", "SlamImpact", "TentacleMgr",
+                                  "LowTent", "HighTent", "LoopTent", "HeaderSpike", "HeaderPad", "ArenaCore",
+                                  "TentacleSwirl", "TentaclePuff"};
 
 }  // namespace
 

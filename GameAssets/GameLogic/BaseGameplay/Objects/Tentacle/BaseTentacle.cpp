@@ -27,11 +27,6 @@ using tentacle::kTreeType;
 constexpr float kNoClip = 1.5e37f;
 constexpr float kFadeDistance = 55.0f, kClipDistance = 60.0f;
 
-const void* FindBlock(uint32_t crc) {
-    if (gpAPIResource == nullptr) return nullptr;
-    const ResourceHandle r = gpAPIResource->FindResourceFromCRC(kParamBlockType, crc);
-    return r != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(r) : nullptr;
-}
 }  // namespace
 
 ResourceHandle TentacleFindResource(uint32_t type, uint32_t crc) {
@@ -55,7 +50,7 @@ float TentacleDesign::Float(const trigger::Block& block, uint32_t offset, float 
 BaseTentacle::BaseTentacle(uint32_t stateCount, void* paramData)
     : BaseLogic(stateCount, paramData),
       mBlock(paramData),
-      mDesign(FindBlock(TentacleDesign::kCRC)),
+      mDesign(tentacle::FindBlock(TentacleDesign::kCRC)),
       mAnim(0, kGameObjHandle_Self),
       mVortex(trigger::Block(paramData).Flag(kOffBigVortex)) {
     if (gpAPIAnimation != nullptr) {
@@ -80,7 +75,9 @@ BaseTentacle::~BaseTentacle() {
 
 void BaseTentacle::Init() {
     InitPhysic();
-    if (GameManager::smuiSpawnStatus == 2) Reset();
+    // A level object made before the hero is spawned has no state yet: it takes its starting
+    // one as a reset gives it (nothing runs to stop), or it would never answer its actions.
+    if (GameManager::smuiSpawnStatus == 2 || GetNextState() == kBaseObjectNoState) Reset();
 }
 
 void BaseTentacle::PostInit() { InitAutoDeactivate(); }
@@ -312,7 +309,7 @@ void BaseTentacle::LoadSlammerFX() {
     if (gpAPIResource == nullptr || gpAPIGameObj == nullptr) return;
     mhSlammerFX = gpAPIResource->FindResourceFromCRC(kParamBlockType, kSlammerFXCRC);
     if (mhSlammerFX != 0xFFFFFFFFu) gpAPIResource->LoadDiscardableData(mhSlammerFX);
-    const trigger::Block fx(mhSlammerFX != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(mhSlammerFX) : nullptr);
+    const trigger::Block fx(tentacle::BlockOf(mhSlammerFX));
     uint32_t impact = fx.U32(mBlock.Flag(kOffBigVortex) ? 12 : 20, 0xFFFFFFFFu);
     mhImpactTemplate = impact == 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(259, VortexHelper::kDefaultEmitterCRC)
                                              : gpAPIGameObj->FindGameObjFromCRC(264, impact);

@@ -42,6 +42,9 @@ public:
     static constexpr uint32_t kAnimNode = 0x8A289DE7u;
     static constexpr uint32_t kTreeCRC = 0xAC0AE35Eu;
     static constexpr uint32_t kOffBigVortex = 16;
+    // The slammer-type tentacles' effects block and their impact event.
+    static constexpr uint32_t kSlammerFXCRC = 0xD845E90Cu;
+    static constexpr uint32_t kImpactEventCRC = 0x6102774Eu;
 
     BaseTentacle(uint32_t stateCount, void* paramData);
     ~BaseTentacle() override;
@@ -96,8 +99,6 @@ protected:
     // The slammer-type tentacles' shared pieces: the effects block (impact and contact-hit
     // effects), contact hits from SlamHit on anything hittable, and the impact event's area hit
     // at the event's bone or uiImpactBoneCRC. ImpactEvent answers false for other events.
-    static constexpr uint32_t kSlammerFXCRC = 0xD845E90Cu;
-    static constexpr uint32_t kImpactEventCRC = 0x6102774Eu;
     void LoadSlammerFX();
     // The helper's vortex operations with their log lines.
     void HelperStartVortex(VortexFX_e kind, bool puff);

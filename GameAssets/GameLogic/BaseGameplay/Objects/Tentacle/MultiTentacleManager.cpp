@@ -71,14 +71,12 @@ void MultiTentacleManager::Init() {
 
 void MultiTentacleManager::PostInit() {
     muiCount = kCopies;
-    const auto* templates = mBlock.Array<uint32_t>(kOffTentacles);
-    const uint32_t n = templates != nullptr ? templates->GetCount() : 0;
+    const uint32_t n = tentacle::CrcCount(mBlock, kOffTentacles);
     GameObjHandle found[4] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
     for (uint32_t t = 0; t < 4 && t < n; ++t) {
-        uint32_t crc = 0xFFFFFFFFu;
-        templates->GetElement(t, crc);
-        found[t] = Find(k3dObjType, crc);
+        found[t] = Find(k3dObjType, tentacle::CrcAt(mBlock, kOffTentacles, t));
     }
+    VK_LOG("tentacle", "DEBUG templates %u found %x %x %x %x", n, found[0], found[1], found[2], found[3]);
     if (n > 0 && n < 3) VK_LOG("tentacle", "F%u %s templates %u: 3 or 4 expected", camlog::Frame(), camlog::Name(smhMyID).szText, n);
     const auto copy = [](GameObjHandle templ) {
         if (templ == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
@@ -94,6 +92,7 @@ void MultiTentacleManager::PostInit() {
         mahLoop[i] = copy(found[2]);
         // Without a fourth template the header handles stay -1 (never object 0).
         if (n > 3) mahHeader[i] = copy(found[3]);
+        VK_LOG("tentacle", "DEBUG copies %x %x %x %x", mahLow[i], mahHigh[i], mahLoop[i], mahHeader[i]);
     }
     muiIndex = 0;
     for (GameObjHandle& s : mahSpots) s = kInvalidGameObjHandle;
@@ -101,7 +100,7 @@ void MultiTentacleManager::PostInit() {
 }
 
 uint32_t MultiTentacleManager::SpotCount() const {
-    const uint32_t n = mBlock.Count<uint32_t>(kOffSpots);
+    const uint32_t n = tentacle::CrcCount(mBlock, kOffSpots);
     return n < kCopies ? n : kCopies;
 }
 
@@ -186,8 +185,7 @@ void MultiTentacleManager::StartHeader() {
     }
     for (uint32_t tries = 0; tries < kCopies && mahSpots[spot] != kInvalidGameObjHandle; ++tries) spot = (spot + 1) % kCopies;
     mahSpots[spot] = spike;
-    uint32_t spotCRC = 0xFFFFFFFFu;
-    if (const auto* spots = mBlock.Array<uint32_t>(kOffSpots)) spots->GetElement(spot, spotCRC);
+    const uint32_t spotCRC = tentacle::CrcAt(mBlock, kOffSpots, spot);
     const BXVector3 spotPos = PosOf(Find(kObjType, spotCRC));
     const BXVector3 floor = GetFloorCentralPos(spotPos, false);
     const BXVector3 centre = PosOf(Find(k3dObjType, mBlock.U32(kOffCentre, 0xFFFFFFFFu)));

@@ -97,7 +97,7 @@ SpikeTentacle::SpikeTentacle(void* paramData) : BaseTentacle(kStateCount, paramD
         mhFXBlock = gpAPIResource->FindResourceFromCRC(kParamBlockType, kFXBlockCRC);
         if (mhFXBlock != tentacle::kNone) {
             gpAPIResource->LoadDiscardableData(mhFXBlock);
-            mFX = trigger::Block(gpAPIResource->GetParamBlock(mhFXBlock));
+            mFX = trigger::Block(tentacle::BlockOf(mhFXBlock));
         }
     }
     const bool big = mBlock.Flag(kOffBigVortex);
@@ -113,11 +113,11 @@ SpikeTentacle::SpikeTentacle(void* paramData) : BaseTentacle(kStateCount, paramD
 
     // At most ten bones: a longer list is cut before any lookup.
     for (GameObjHandle& h : mahForceField) h = kInvalidGameObjHandle;
-    if (const auto* bones = mDesign.Array<uint32_t>(TentacleDesign::kOffForceFieldBones)) {
-        const uint32_t n = bones->GetCount() < kMaxForceFieldBones ? bones->GetCount() : kMaxForceFieldBones;
+    {
+        const uint32_t count = tentacle::CrcCount(mDesign, TentacleDesign::kOffForceFieldBones);
+        const uint32_t n = count < kMaxForceFieldBones ? count : kMaxForceFieldBones;
         for (uint32_t i = 0; i < n && gpAPI3dObj != nullptr; ++i) {
-            uint32_t crc = 0;
-            bones->GetElement(i, crc);
+            const uint32_t crc = tentacle::CrcAt(mDesign, TentacleDesign::kOffForceFieldBones, i);
             const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
             if (bone != 255) mauiForceFieldBones[muiForceFieldBoneCount++] = bone;
         }
@@ -184,10 +184,10 @@ void SpikeTentacle::InitPhysic() {
     BaseTentacle::InitPhysic();
     if (!HasPhysic()) return;
     SetAttackPrimitives();
-    if (const auto* prims = mDesign.Array<uint32_t>(TentacleDesign::kOffNoObjColPrims)) {
-        for (uint32_t i = 0; i < prims->GetCount(); ++i) {
-            uint32_t crc = tentacle::kNone;
-            prims->GetElement(i, crc);
+    {
+        const uint32_t n = tentacle::CrcCount(mDesign, TentacleDesign::kOffNoObjColPrims);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t crc = tentacle::CrcAt(mDesign, TentacleDesign::kOffNoObjColPrims, i);
             if (crc == tentacle::kNone) continue;
             const int32_t index = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
             if (index >= 0) gpAPIPhysic->ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, uint32_t(index), 0x80);

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOEmitterTypes.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -26,6 +27,16 @@ GameObjHandle FindTemplate(uint32_t crc) {
 GameObjHandle tentacle::Find(uint32_t type, uint32_t crc) {
     if (crc == kNone || gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
     return gpAPIGameObj->FindGameObjFromCRC(type, crc);
+}
+
+const void* tentacle::BlockOf(uint32_t r) {
+    if (r == kNone || gpAPIResource == nullptr) return nullptr;
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(r);
+    return block != nullptr ? block->GetData() : nullptr;
+}
+
+const void* tentacle::FindBlock(uint32_t crc) {
+    return gpAPIResource != nullptr ? BlockOf(gpAPIResource->FindResourceFromCRC(kParamBlockType, crc)) : nullptr;
 }
 
 bool tentacle::Alive(GameObjHandle h) {
@@ -48,8 +59,7 @@ void VortexHelper::Construct(bool bigVortex) {
         mhTuning = gpAPIResource->FindResourceFromCRC(tentacle::kParamBlockType, bigVortex ? kBigBlockCRC : kSmallBlockCRC);
         if (mhTuning != 0xFFFFFFFFu) gpAPIResource->LoadDiscardableData(mhTuning);
     }
-    const void* block = mhTuning != 0xFFFFFFFFu && gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(mhTuning) : nullptr;
-    const trigger::Block b(block);
+    const trigger::Block b(tentacle::BlockOf(mhTuning));
     mahVortexTemplates[0] = FindTemplate(b.U32(kOffFX0, 0xFFFFFFFFu));
     mahVortexTemplates[1] = FindTemplate(b.U32(kOffFX1, 0xFFFFFFFFu));
     mahVortexTemplates[2] = FindTemplate(b.U32(kOffFX2, 0xFFFFFFFFu));

@@ -1,0 +1,150 @@
+// The game ROM's tentacles (area Tentacles, input tentacles.txt): SpikePad raises SpikeGuard
+// from its swirl (Anticipation, then Thrust a second later, then BlockPath a second after that),
+// the hero pushing into it is hit and shoved back at most every 0.5 s, SpikeTimer's end sends it
+// down (Retract, then Hidden a second later); SlamPad makes Slammer rise and slam three times,
+// each impact an area hit on the hero, then sink with its closing puff; HeaderPad starts the
+// manager's header spikes, one at once and one 6 s later on another spot, ticking ten times a
+// second. Seen: the purple swirl, the green spike standing, and the spike gone again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+constexpr int kPngEvery = 3;
+
+struct Line {
+    std::string channel;
+    int frame = -1;
+    std::string text;  // after the frame
+};
+
+// The lines "[channel] F<frame> <text>".
+std::vector<Line> Lines(const std::string& log) {
+    std::vector<Line> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != '[') continue;
+        const size_t close = line.find("] F");
+        if (close == std::string::npos) continue;
+        const size_t space = line.find(' ', close + 3);
+        if (space == std::string::npos) continue;
+        out.push_back({line.substr(1, close - 1), std::atoi(line.c_str() + close + 3), line.substr(space + 1)});
+    }
+    return out;
+}
+
+std::vector<int> FramesOf(const std::vector<Line>& lines, const std::string& text) {
+    std::vector<int> out;
+    for (const Line& l : lines) {
+        if (l.text == text) out.push_back(l.frame);
+    }
+    return out;
+}
+
+std::vector<int> FramesStarting(const std::vector<Line>& lines, const std::string& channel, const std::string& prefix) {
+    std::vector<int> out;
+    for (const Line& l : lines) {
+        if (l.channel == channel && l.text.rfind(prefix, 0) == 0) out.push_back(l.frame);
+    }
+    return out;
+}
+
+// Pixels of the upper screen's picture of the frame taken at or after `frame` within `tolerance`
+// of the colour; -1 when the picture is missing.
+int CountNear(const std::string& dir, int frame, int r, int g, int b, int tolerance) {
+    const int taken = (frame + kPngEvery - 1) / kPngEvery * kPngEvery;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        if (std::abs(rgb[i] - r) <= tolerance && std::abs(rgb[i + 1] - g) <= tolerance && std::abs(rgb[i + 2] - b) <= tolerance) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
+    testsupport::TestTempDir dir("game-tentacles");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string png = dir.Path() + "/png";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/tentacles.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
+                                                        "--frames", std::to_string(demorun::ScriptOffset(script) + 1300),
+                                                        "--log", "tentacle,trigger,aoe,health"},
+                                                       png, kPngEvery),
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<Line> lines = Lines(log);
+    auto one = [&](const std::string& text) {
+        const std::vector<int> f = FramesOf(lines, text);
+        EXPECT_EQ(f.size(), 1u) << text << "\n" << log;
+        return f.empty() ? -1000 : f[0];
+    };
+    // The spike.
+    const int pad = one("trigger SpikePad enter");
+    const int antic = one("SpikeGuard state Hidden -> Anticipation");
+    EXPECT_NEAR(antic, pad, 2);
+    EXPECT_NEAR(one("SpikeGuard vortex 0"), antic, 2);
+    const int thrust = one("SpikeGuard state Anticipation -> Thrust");
+    EXPECT_NEAR(thrust - antic, 30, 2);
+    const int block = one("SpikeGuard state Thrust -> BlockPath");
+    EXPECT_NEAR(block - thrust, 30, 2);
+    const std::vector<int> contacts = FramesOf(lines, "SpikeGuard contact hit Hero dmg 5");
+    EXPECT_GE(contacts.size(), 2u) << log;
+    for (size_t i = 1; i < contacts.size(); ++i) EXPECT_GE(contacts[i] - contacts[i - 1], 15);
+    const std::vector<int> damage5 = FramesStarting(lines, "health", "damage 5");
+    EXPECT_GE(damage5.size(), contacts.size());
+    const int timerEnd = one("trigger SpikeTimer end");
+    const int retract = one("SpikeGuard state BlockPath -> Retract");
+    EXPECT_NEAR(retract, timerEnd, 2);
+    const int hidden = one("SpikeGuard state Retract -> Hidden");
+    EXPECT_NEAR(hidden - retract, 30, 2);
+    // The slammer.
+    const int slamPad = one("trigger SlamPad enter");
+    const int slamAntic = one("Slammer state Hidden -> Anticipation");
+    EXPECT_NEAR(slamAntic, slamPad, 2);
+    const int slam = one("Slammer state Anticipation -> Slam");
+    EXPECT_NEAR(slam - slamAntic, 30, 2);
+    const std::vector<int> impacts = FramesOf(lines, "Slammer impact SlamImpact");
+    ASSERT_EQ(impacts.size(), 3u) << log;
+    EXPECT_NEAR(impacts[1] - impacts[0], 24, 2);
+    EXPECT_NEAR(impacts[2] - impacts[1], 24, 2);
+    const int slamHidden = one("Slammer state Slam -> Hidden");
+    EXPECT_GT(slamHidden, impacts[2]);
+    EXPECT_GE(one("Slammer puff 2"), slamHidden);
+    // The header spikes.
+    const int headerPad = one("trigger HeaderPad enter");
+    const std::vector<int> spawns = FramesStarting(lines, "tentacle", "TentacleMgr header spawn");
+    ASSERT_GE(spawns.size(), 2u) << log;
+    EXPECT_NEAR(spawns[0], headerPad, 1);
+    EXPECT_NEAR(spawns[1] - spawns[0], 180, 2);
+    for (const Line& l : lines) {
+        if (l.text.rfind("TentacleMgr header tick ", 0) == 0) EXPECT_NEAR(std::atoi(l.text.c_str() + 24), 10, 1) << l.text;
+    }
+    if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
+    // Seen: the swirl's purple (150, 60, 200) and the spike's green (40, 90, 40), shaded.
+    const int purpleBefore = CountNear(png, pad - 3, 150, 60, 200, 60);
+    const int purpleAfter = CountNear(png, antic + 12, 150, 60, 200, 60);
+    const int greenBefore = CountNear(png, pad - 3, 40, 90, 40, 30);
+    const int greenUp = CountNear(png, block + 15, 40, 90, 40, 30);
+    const int greenGone = CountNear(png, hidden + 30, 40, 90, 40, 30);
+    std::printf("purple %d -> %d; green %d, up %d, gone %d\n", purpleBefore, purpleAfter, greenBefore, greenUp, greenGone);
+    EXPECT_GE(purpleAfter - purpleBefore, 50);
+    EXPECT_GE(greenUp - greenBefore, 300);
+    EXPECT_LE(greenGone - greenBefore, 50);
+}
