@@ -252,6 +252,15 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
                          kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed, kMsg_GetEnvCheckPoint}},
     {"DemoWebBullet", {kMsg_SetPooled, kMsg_LaunchProjectile, kMsg_GetProjectileSpeed, kMsg_RespawnReset}},
+    {"SpikeTentacle", {kMsg_HitData, kMsg_TentacleEmerge, kMsg_TentacleOneHitLeft, kMsg_TentacleRegisterPathBlock,
+                       kMsg_TentacleRetracted, kMsg_HitResult, kMsg_VortexFixPosition, 7}},
+    {"SlammerTentacle", {kMsg_AnimEvent, kMsg_TentacleEmerge, kMsg_TentacleClosingPuff, 0, 5, 7, kMsg_HitResult,
+                         kMsg_TentacleIsHidden}},
+    {"InLoopOutTentacle", {kMsg_TentacleSetAnims, kMsg_TentacleEmerge, kMsg_AnimEvent, 0, 7, kMsg_TentacleLoopOut,
+                           kMsg_TentacleClosingPuff, kMsg_RenderCamMaskChanged}},
+    {"MultiTentacleManager", {kMsg_MultiTentacleFloorAttack, kMsg_MultiTentacleSpawnHeader, kMsg_MultiTentacleSetLoopAnims,
+                              kMsg_MultiTentacleLoopEmerge, kMsg_MultiTentacleLoopOut, kMsg_MultiTentacleHeaderTick,
+                              kMsg_RespawnReset, kMsg_MultiTentacleFloorAttack}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 

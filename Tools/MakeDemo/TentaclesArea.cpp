@@ -50,8 +50,8 @@ tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uin
 }
 
 // A hit definition's block (a 12-byte header, then its fields) pointed at by `field`.
-void HitDef(tools::ParamBlockBuilder& b, size_t field, uint32_t damage, float radius) {
-    const size_t at = b.Record({0, 0, 0, 2, 1, Bits(1.0f), 0, damage, 0, Bits(radius), 0, 0, 0});
+void HitDef(tools::ParamBlockBuilder& b, size_t field, uint32_t damage, float radius, float force = 1.0f) {
+    const size_t at = b.Record({0, 0, 0, 2, 1, Bits(force), 0, damage, 0, Bits(radius), 0, 0, 0});
     b.SelfOffset(field, at);
 }
 
@@ -237,7 +237,8 @@ void AddTentaclesGround(tools::ColMapData& map) {
 
 void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries) {
     tools::ParamBlockBuilder t(64);
-    HitDef(t, TentacleDesign::kOffContactHit, 5, 0.0f);
+    // The contact hit shoves the hero clear of the spike, so that pushing on he meets it again.
+    HitDef(t, TentacleDesign::kOffContactHit, 5, 0.0f, 8.0f);
     t.F32(TentacleDesign::kOffHitAngle, 1.2f);
     t.F32(TentacleDesign::kOffAnticipation, 1.0f);
     HitDef(t, TentacleDesign::kOffImpactAreaHit, 8, 2.5f);

@@ -63,7 +63,7 @@ BaseTentacle::BaseTentacle(uint32_t stateCount, void* paramData)
         muiTimer = gpAPIGameObj->TimerCreate(kGameObjHandle_Self, nullptr, 0);
     }
     mHits.mhOwner = mhSelf;
-    std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(mhSelf).szText);
+    NameSelf();
     SetStateFn(kState_Hidden, nullptr, StateFn(&BaseTentacle::EnterHidden), StateFn(&BaseTentacle::ExitHidden));
     SetStateFn(kState_Anticipation, nullptr, StateFn(&BaseTentacle::EnterAnticipation),
                StateFn(&BaseTentacle::ExitAnticipation));
@@ -73,7 +73,18 @@ BaseTentacle::~BaseTentacle() {
     if (muiTimer != 0 && gpAPIGameObj != nullptr) gpAPIGameObj->TimerKill(muiTimer);
 }
 
+// A copy has no name of its own: it goes by its template's (known once it is made).
+void BaseTentacle::NameSelf() {
+    GameObjHandle named = mhSelf;
+    if (gpAPIGameObj != nullptr && std::strcmp(camlog::Name(mhSelf).szText, "none") == 0) {
+        const GameObjHandle source = gpAPIGameObj->GetSourceGameObj(mhSelf, nullptr);
+        if (source != kInvalidGameObjHandle) named = source;
+    }
+    std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(named).szText);
+}
+
 void BaseTentacle::Init() {
+    NameSelf();
     InitPhysic();
     // A level object made before the hero is spawned has no state yet: it takes its starting
     // one as a reset gives it (nothing runs to stop), or it would never answer its actions.

@@ -69,6 +69,7 @@ public:
 
     void InitAutoDeactivate();
     const char* Name() const { return mszName; }
+    void NameSelf();
     const VortexHelper& Vortex() const { return mVortex; }
 
 protected:

@@ -76,7 +76,6 @@ void MultiTentacleManager::PostInit() {
     for (uint32_t t = 0; t < 4 && t < n; ++t) {
         found[t] = Find(k3dObjType, tentacle::CrcAt(mBlock, kOffTentacles, t));
     }
-    VK_LOG("tentacle", "DEBUG templates %u found %x %x %x %x", n, found[0], found[1], found[2], found[3]);
     if (n > 0 && n < 3) VK_LOG("tentacle", "F%u %s templates %u: 3 or 4 expected", camlog::Frame(), camlog::Name(smhMyID).szText, n);
     const auto copy = [](GameObjHandle templ) {
         if (templ == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
@@ -92,7 +91,6 @@ void MultiTentacleManager::PostInit() {
         mahLoop[i] = copy(found[2]);
         // Without a fourth template the header handles stay -1 (never object 0).
         if (n > 3) mahHeader[i] = copy(found[3]);
-        VK_LOG("tentacle", "DEBUG copies %x %x %x %x", mahLow[i], mahHigh[i], mahLoop[i], mahHeader[i]);
     }
     muiIndex = 0;
     for (GameObjHandle& s : mahSpots) s = kInvalidGameObjHandle;
