@@ -59,9 +59,10 @@ std::vector<int> FramesStarting(const std::vector<Line>& lines, const std::strin
     return out;
 }
 
-// Pixels of the upper screen's picture of the frame taken at or after `frame` within `tolerance`
-// of the colour; -1 when the picture is missing.
-int CountNear(const std::string& dir, int frame, int r, int g, int b, int tolerance) {
+// Pixels of the upper screen's picture of the frame taken at or after `frame` of a colour class
+// (shading keeps a surface's hue, not its value); -1 when the picture is missing.
+enum class Hue { Purple, Green };
+int CountHue(const std::string& dir, int frame, Hue hue) {
     const int taken = (frame + kPngEvery - 1) / kPngEvery * kPngEvery;
     char name[64];
     std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
@@ -70,7 +71,10 @@ int CountNear(const std::string& dir, int frame, int r, int g, int b, int tolera
     if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
     int n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        if (std::abs(rgb[i] - r) <= tolerance && std::abs(rgb[i + 1] - g) <= tolerance && std::abs(rgb[i + 2] - b) <= tolerance) ++n;
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        const bool purple = r >= g + 20 && b >= g + 40;
+        const bool green = g >= r + 10 && g >= b + 10;
+        n += (hue == Hue::Purple ? purple : green) ? 1 : 0;
     }
     return n;
 }
@@ -140,11 +144,11 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     }
     if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
     // Seen: the swirl's purple (150, 60, 200) and the spike's green (40, 90, 40), shaded.
-    const int purpleBefore = CountNear(png, pad - 3, 150, 60, 200, 60);
-    const int purpleAfter = CountNear(png, antic + 12, 150, 60, 200, 60);
-    const int greenBefore = CountNear(png, pad - 3, 40, 90, 40, 30);
-    const int greenUp = CountNear(png, block + 15, 40, 90, 40, 30);
-    const int greenGone = CountNear(png, hidden + 30, 40, 90, 40, 30);
+    const int purpleBefore = CountHue(png, pad - 3, Hue::Purple);
+    const int purpleAfter = CountHue(png, antic + 12, Hue::Purple);
+    const int greenBefore = CountHue(png, pad - 3, Hue::Green);
+    const int greenUp = CountHue(png, block + 15, Hue::Green);
+    const int greenGone = CountHue(png, hidden + 30, Hue::Green);
     std::printf("purple %d -> %d; green %d, up %d, gone %d\n", purpleBefore, purpleAfter, greenBefore, greenUp, greenGone);
     EXPECT_GE(purpleAfter - purpleBefore, 50);
     EXPECT_GE(greenUp - greenBefore, 300);

@@ -19,7 +19,10 @@ struct AnimEvent_MsgData;
 struct PhysicPrimCollision_MsgData;
 struct Timer_MsgData;
 
-// The shared tuning block (name CRC 0xA79D0352), read through bounds checks.
+// The shared tuning block TentacleDesignArgs (name CRC 0xA79D0352), read through bounds checks:
+// ContactHit, fHitAngle, fAnticipationTime, ImpactAreaHit, uiImpactBoneCRC, fAimOnDistance,
+// fAimOffDistance, ForceFieldBones, SlamHit, uiHitsToBeat, NoObjColPrims, fAimAnimOnDistance and
+// fAimAnimOffDistance in field order.
 struct TentacleDesign {
     static constexpr uint32_t kCRC = 0xA79D0352u;
     static constexpr uint32_t kOffContactHit = 12, kOffHitAngle = 16, kOffAnticipation = 20, kOffImpactAreaHit = 24;
@@ -41,8 +44,9 @@ public:
     static constexpr uint32_t kGroupMask = 0xC080u;
     static constexpr uint32_t kAnimNode = 0x8A289DE7u;
     static constexpr uint32_t kTreeCRC = 0xAC0AE35Eu;
-    static constexpr uint32_t kOffBigVortex = 16;
-    // The slammer-type tentacles' effects block and their impact event.
+    static constexpr uint32_t kOffBigVortex = 16;  // bBigVortex
+    // The slammer-type tentacles' effects block (SlammerTentacleFXArgs: uiImpactBigFXCRC,
+    // uiContactHitFXCRC, uiImpactFXCRC) and their impact event.
     static constexpr uint32_t kSlammerFXCRC = 0xD845E90Cu;
     static constexpr uint32_t kImpactEventCRC = 0x6102774Eu;
 
@@ -62,6 +66,7 @@ public:
     virtual int32_t HandleTimer(Timer_MsgData* message);
     virtual void HandleCollision(PhysicPrimCollision_MsgData* contact);
     virtual void HandleHitResultMsg(const uint8_t* result, uint32_t size);
+    // kMsg_AutoActivationChanged (engine message 86).
     virtual void HandleAutoActivation(bool on);
 
     // A HitHelper filter: tentacles never hit tentacles.

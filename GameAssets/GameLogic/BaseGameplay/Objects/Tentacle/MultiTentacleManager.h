@@ -35,6 +35,7 @@ struct MultiTentacleAnimSetData {
 class MultiTentacleManager : public BaseLogic {
 public:
     static constexpr uint32_t kState_Idle = 0, kState_HeaderActive = 1;
+    // aTentacleCRCs, aSpotCRCs, uiCentralObjCRC.
     static constexpr uint32_t kOffTentacles = 12, kOffSpots = 16, kOffCentre = 20;
     static constexpr uint32_t kCopies = 4;
     static constexpr float kHeaderInterval = 6.0f, kTickInterval = 0.1f;

@@ -10,6 +10,7 @@
 class SlammerTentacle : public BaseTentacle {
 public:
     static constexpr uint32_t kState_Slam = 2;
+    // OnRiseActions, OnLastSlamActions, uiSlamAnim, OnImpactActions.
     static constexpr uint32_t kOffOnRise = 20, kOffOnLastSlam = 24, kOffSlamAnim = 28, kOffOnImpact = 32;
     enum Anim_e : uint32_t { kAnim_Hidden, kAnim_Rise, kAnim_SlamA, kAnim_SlamB, kAnim_Retract, kAnimCount };
 

@@ -20,11 +20,16 @@ public:
     static constexpr uint32_t kState_Thrust = 2, kState_BlockPath = 3, kState_Retract = 4, kState_Hurt = 5,
                               kState_Slam = 6;
     static constexpr uint32_t kStateCount = 7;
-    // Level block fields.
+    // Level block fields: bWebTarget, OnThrustActions, OnThrustEndActions, OnRetractActions,
+    // OnRetractEndActions, abFXPoint, bStartHidden, uiAnimSet, uiPushOriginCRC, bBlocksPath,
+    // OnSlamActions, bGroundFX.
     static constexpr uint32_t kOffWebTarget = 20, kOffOnThrust = 24, kOffOnThrustEnd = 28, kOffOnRetract = 32,
                               kOffOnRetractEnd = 36, kOffFXPoints = 40, kOffStartHidden = 52, kOffAnimSet = 56,
                               kOffPushOrigin = 60, kOffBlocksPath = 64, kOffOnSlam = 68, kOffGroundFX = 72;
-    // The effects block.
+    // The effects block SpikeTentacleFXArgs: uiHitFXCRC, uiForceFieldBigFXCRC, uiForceFieldFXCRC,
+    // (uiSound1CRC, uiSound0CRC: looked up by no one here), uiAimFXCRC, uiWebObjectCRC,
+    // uiWebFinalObjectCRC, (FXUpdateFrequency: not applied), fFXParamA, fFXParamB, uiGroundBigFXCRC,
+    // uiGroundFXCRC.
     static constexpr uint32_t kFXBlockCRC = 0xBB0DB49Du;
     static constexpr uint32_t kFxOffHit = 12, kFxOffForceFieldBig = 16, kFxOffForceField = 20, kFxOffAim = 32,
                               kFxOffWeb = 36, kFxOffWebFinal = 40, kFxOffParamA = 52, kFxOffParamB = 56,

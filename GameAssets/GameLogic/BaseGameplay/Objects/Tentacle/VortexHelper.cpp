@@ -16,6 +16,7 @@
 
 namespace {
 using tentacle::Alive;
+// VortexDesignArgs: uiVortexFX0CRC, uiVortexFX1CRC, uiVortexFX2CRC, uiPuffFX2CRC, uiPuffFX1CRC.
 constexpr uint32_t kOffFX0 = 12, kOffFX1 = 16, kOffFX2 = 20, kOffPuff2 = 24, kOffPuff1 = 28;
 
 GameObjHandle FindTemplate(uint32_t crc) {

@@ -1,0 +1,190 @@
+// The tentacles in the logic sandbox: the hidden query, the spike's wanted state against its
+// pending one (a retract asked during the thrust, an emerge asked during the retreat), the
+// slammer's counted slams with a retract asked during the second, and an in-loop-out tentacle
+// without its animations. Animation handles are the animations' CRCs; the anticipation timer's
+// end is sent as its timer message.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SlammerTentacle.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/GameSandbox/SandboxWorld.h"
+
+namespace tentacletest {
+
+constexpr uint32_t kThrust = 0x623352B6u, kRetract = 0xEBFE0BF9u;
+constexpr uint32_t kRise = 0xF2C1A263u, kSlamA = 0x11C73759u, kSlammerRetract = 0x8603CD09u, kHiddenPose = 0x92925329u;
+
+// The shared tuning block without its size word: anticipation 1 s, three hits to beat.
+std::vector<uint8_t> Tuning() {
+    tools::ParamBlockBuilder b(64);
+    b.F32(TentacleDesign::kOffAnticipation, 1.0f);
+    b.U32(TentacleDesign::kOffHitsToBeat, 3);
+    return b.Bytes();
+}
+
+struct Rig {
+    sandbox::LogicSandbox sb;
+    sandbox::Obj t;
+    std::vector<uint32_t> plays;
+
+    Rig(const std::string& dir, const char* cls, const std::vector<uint8_t>& block) : sb(dir) {
+        sb.World().SetBinary(TentacleDesign::kCRC, Tuning());
+        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() < 2 || c.values[0].i != 23) return std::nullopt;
+            return sandbox::Value::Int(c.values[1].i);
+        });
+        sb.Answer("APIAnimation.AnimCuePlay", [this](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() >= 4 && c.values[3].p != nullptr) {
+                AnimCuePlayParams p;
+                std::memcpy(&p, c.values[3].p, sizeof p);
+                plays.push_back(p.hCueRes);
+            }
+            return sandbox::Value::Int(1);
+        });
+        t = sb.Spawn(cls, block, {.package = 2, .name = "Tent"});
+    }
+    bool Start() {
+        if (!sb.Start()) return false;
+        sb.Step();
+        return true;
+    }
+    void Action(uint32_t action, std::vector<uint32_t> words = {}) {
+        std::vector<uint32_t> record = {0, action, 0};
+        record.insert(record.end(), words.begin(), words.end());
+        std::vector<uint8_t> bytes(record.size() * 4);
+        std::memcpy(bytes.data(), record.data(), bytes.size());
+        sb.Note("action");
+        sb.Send(t, kMsg_DoAction, ActionPayload(bytes));
+        sb.Step();
+    }
+    // A kMsg_DoAction record pointing at the action bytes (kept alive by the rig).
+    std::vector<uint8_t> ActionPayload(const std::vector<uint8_t>& bytes) {
+        mAction = bytes;
+        DoActionData d{0xFFFFFFFFu, mAction.data()};
+        std::vector<uint8_t> v(sizeof d);
+        std::memcpy(v.data(), &d, sizeof d);
+        return v;
+    }
+    void Timer(uint32_t id) {
+        Timer_MsgData m{0, id, 1.0f};
+        std::vector<uint8_t> v(sizeof m);
+        std::memcpy(v.data(), &m, sizeof m);
+        sb.Send(t, 5, v);
+        sb.Step();
+    }
+    // The end of `anim`; the follow-up the record asks for (-1 none).
+    uint32_t End(uint32_t anim) {
+        AnimCueEnd_MsgData m;
+        m.hResource = anim;
+        std::vector<uint8_t> v(sizeof m);
+        std::memcpy(v.data(), &m, sizeof m);
+        sb.SendQuery(t, kMsg_AnimCueEnd, &v);
+        std::memcpy(&m, v.data(), sizeof m);
+        sb.Step();
+        return m.hReply;
+    }
+    uint8_t Hidden() {
+        std::vector<uint8_t> v = {7};
+        sb.SendQuery(t, kMsg_TentacleIsHidden, &v);
+        return v[0];
+    }
+    bool Saw(const std::string& part) const {
+        for (const std::string& l : sb.Trace()) {
+            if (l.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+    std::vector<uint8_t> mAction;
+};
+
+std::vector<uint8_t> SpikeBlock() {
+    tools::ParamBlockBuilder b(76);
+    b.U32(SpikeTentacle::kOffStartHidden, 1);
+    b.U32(SpikeTentacle::kOffPushOrigin, 0xFFFFFFFFu);
+    return b.Bytes();
+}
+
+// The hidden query answers 1 only in Hidden (Anticipation is invisible too, but answers 0).
+TEST(TentacleSandbox, HiddenOnlyInHidden) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("tentaclehidden");
+        Rig r(dir.Path(), "SpikeTentacle", SpikeBlock());
+        ASSERT_TRUE(r.Start());
+        EXPECT_EQ(r.Hidden(), 1) << r.sb.TraceText();
+        r.Action(kAction_TentacleEmerge);
+        EXPECT_TRUE(r.Saw("Tent state Hidden -> Anticipation")) << r.sb.TraceText();
+        EXPECT_EQ(r.Hidden(), 0);
+    });
+}
+
+// A retract asked during the thrust retracts when the thrust ends; an emerge asked during the
+// retreat rises again when it ends.
+TEST(TentacleSandbox, WantedStateAgainstThePendingOne) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("tentaclewanted");
+        Rig r(dir.Path(), "SpikeTentacle", SpikeBlock());
+        ASSERT_TRUE(r.Start());
+        r.Action(kAction_TentacleEmerge);
+        r.Timer(0);
+        ASSERT_TRUE(r.Saw("Tent state Anticipation -> Thrust")) << r.sb.TraceText();
+        r.Action(kAction_TentacleRetract);
+        EXPECT_FALSE(r.Saw("-> Retract")) << "the thrust goes on";
+        r.End(kThrust);
+        EXPECT_TRUE(r.Saw("Tent state Thrust -> Retract")) << r.sb.TraceText();
+        r.Action(kAction_TentacleEmerge);
+        r.End(kRetract);
+        EXPECT_TRUE(r.Saw("Tent state Retract -> Thrust")) << r.sb.TraceText();
+        EXPECT_FALSE(r.Saw("Retract -> Hidden"));
+    });
+}
+
+// Three slams asked, a retract asked during the second: the second is the last, its end chains
+// the retreat, whose end hides the tentacle with a closing puff.
+TEST(TentacleSandbox, SlamTimesWithARetractDuringTheSecond) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("tentacleslam");
+        tools::ParamBlockBuilder b(36);
+        Rig r(dir.Path(), "SlammerTentacle", b.Bytes());
+        ASSERT_TRUE(r.Start());
+        r.Action(kAction_TentacleSlamTimes, {3});
+        r.Timer(0);
+        ASSERT_TRUE(r.Saw("Tent state Anticipation -> Slam")) << r.sb.TraceText();
+        EXPECT_EQ(r.End(kRise), kSlamA);
+        EXPECT_EQ(r.End(kSlamA), kSlamA) << "the second slam";
+        r.Action(kAction_TentacleRetract);
+        EXPECT_EQ(r.End(kSlamA), kSlammerRetract) << "the retract ends it after the second";
+        EXPECT_EQ(r.End(kSlammerRetract), 0xFFFFFFFFu);
+        EXPECT_TRUE(r.Saw("Tent state Slam -> Hidden")) << r.sb.TraceText();
+    });
+}
+
+// An in-loop-out tentacle that was never given its animations plays nothing but its hidden pose.
+TEST(TentacleSandbox, InLoopOutWithoutAnimationsPlaysNothing) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("tentacleloop");
+        tools::ParamBlockBuilder b(20);
+        Rig r(dir.Path(), "InLoopOutTentacle", b.Bytes());
+        ASSERT_TRUE(r.Start());
+        r.sb.Send(r.t, kMsg_TentacleEmerge);
+        r.sb.Step();
+        r.Timer(0);
+        ASSERT_TRUE(r.Saw("Tent state Anticipation -> Active")) << r.sb.TraceText();
+        for (uint32_t anim : r.plays) EXPECT_EQ(anim, kHiddenPose);
+    });
+}
+
+}  // namespace tentacletest
