@@ -5,6 +5,7 @@
 
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/TentacleUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"

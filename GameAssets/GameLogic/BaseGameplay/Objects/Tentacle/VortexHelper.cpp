@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOEmitterTypes.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
