@@ -85,6 +85,7 @@ void MultiTentacleManager::PostInit() {
         Send(h, kMsg_VortexAdjustClip);
         return h;
     };
+    mhHeaderTemplate = found[3];
     for (uint32_t i = 0; i < muiCount; ++i) {
         mahLow[i] = copy(found[0]);
         mahHigh[i] = copy(found[1]);
@@ -187,8 +188,8 @@ void MultiTentacleManager::StartHeader() {
     const BXVector3 spotPos = PosOf(Find(kObjType, spotCRC));
     const BXVector3 floor = GetFloorCentralPos(spotPos, false);
     const BXVector3 centre = PosOf(Find(k3dObjType, mBlock.U32(kOffCentre, 0xFFFFFFFFu)));
-    VK_LOG("tentacle", "F%u %s header spawn %s spot %u", camlog::Frame(), camlog::Name(smhMyID).szText,
-           camlog::Name(spike).szText, spot);
+    VK_LOG("tentacle", "F%u %s header spawn %s#%u spot %u", camlog::Frame(), camlog::Name(smhMyID).szText,
+           camlog::Name(mhHeaderTemplate).szText, muiIndex, spot);
     SpawnHeader(floor, BXVector3(spotPos.x - centre.x, 0.0f, spotPos.z - centre.z));
 }
 

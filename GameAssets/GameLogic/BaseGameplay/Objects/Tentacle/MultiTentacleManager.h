@@ -84,4 +84,5 @@ private:
     float mfTickTimer = 0.0f;
     uint32_t muiTicksSinceLine = 0;
     float mfLineTimer = 0.0f;
+    GameObjHandle mhHeaderTemplate = kInvalidGameObjHandle;  // copies go by its name in the log
 };
