@@ -252,6 +252,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
                          kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed, kMsg_GetEnvCheckPoint}},
     {"DemoWebBullet", {kMsg_SetPooled, kMsg_LaunchProjectile, kMsg_GetProjectileSpeed, kMsg_RespawnReset}},
+    {"DemoLoot", {kMsg_PickablePickedUp}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -425,7 +426,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger, impact maker and grabber stand-ins (their blocks are level data), the effects utility's
         // driver, the stand-in hero (activated first), the demo's no-swing zones, the contextual
-        // action's, the damage surface's, the sentry's and the training dummy's stand-ins, the combo tracer.
+        // action's, the damage surface's, the sentry's, the training dummy's and the loot's stand-ins, the combo tracer.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
@@ -434,7 +435,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::strcmp(info.szName, "ComboTrace") != 0 &&
             std::strcmp(info.szName, "DemoSentry") != 0 && std::strcmp(info.szName, "DemoEnemy") != 0 &&
             std::strcmp(info.szName, "DemoSpawnPoint") != 0 && std::strcmp(info.szName, "DemoCombatDummy") != 0 &&
-            std::strcmp(info.szName, "DemoDamageSurface") != 0 && std::strcmp(info.szName, "DemoWebBullet") != 0) {
+            std::strcmp(info.szName, "DemoDamageSurface") != 0 && std::strcmp(info.szName, "DemoWebBullet") != 0 &&
+            std::strcmp(info.szName, "DemoLoot") != 0) {
             continue;
         }
         const sandbox::Obj o = sb.Spawn(info.szName, params);

@@ -135,6 +135,10 @@ const std::vector<Area>& Areas() {
         // by the hero comes in, bobs at its dock, turns under its own camera and leaves.
         {"Scripted", -1050.0f, -1030.0f, -5.0f, 45.0f, -1040.0f, 0.0f, "ferry",
          "a ferry's scripted events: called, it comes in, bobs at its dock, turns under its own camera and leaves"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: rocks rain over
+        // the way, barrels float up and are set down, gems glow gold and are picked up.
+        {"Debris", -1180.0f, -1160.0f, -5.0f, 55.0f, -1170.0f, 0.0f, "debris",
+         "debris and loot: rocks rain over the way until the hero passes, barrels float up and drop, gems picked up"},
     };
     return areas;
 }

@@ -35,7 +35,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "Beacon", "BeaconNote", "Mannequin",
                                   "Ferry", "FerryDock", "FerryBoard", "FerryCall", "FerryCam", "FerryBell",
                                   "RockA", "RockB", "RockRain", "LiftField", "Barrel", "GemA", "GemB", "GemC",
-                                  "DemoEnemy", "PathPadTrigger"};
+                                  "DemoEnemy", "PathPadTrigger",
+                                  "RainPad", "RainStopPad", "LiftPad", "DropPad", "LookPad"};
 
 }  // namespace
 
