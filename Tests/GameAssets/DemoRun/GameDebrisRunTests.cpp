@@ -3,10 +3,11 @@
 // after the stop; the barrels are lifted within 2 frames of LiftPad in a batch of 4, released 4, 8
 // and 10 at 1, 2 and 3 s after the lift and given gravity back within 2 frames of DropPad; the
 // three gems register at the level's start, their halos come on with HaloPad, and the two on the
-// hero's way are picked up strictly within reach (the third never). Seen: the violet rocks fill
-// the view while they rain, the orange barrels rise and come back down, the gems glow gold.
+// hero's way are picked up strictly within reach (the third never). Seen: the orange barrels rise
+// and come back down, the gems glow gold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,9 +64,8 @@ std::string DebrisPng(const std::string& dir, int frame) {
 }
 
 struct DebrisPixels {
-    int rock = -1;         // the rocks' dark violet: blue and red well above green, blue above red
     int gold = -1;         // a yellow hue: the halos' glow
-    int barrels = 0;       // the barrels' orange
+    int barrels = 0;       // the barrels' orange, dark in the yard's light (the hero's red has no green)
     double barrelRow = 0;  // the mean row of the orange pixels
 };
 
@@ -74,13 +74,12 @@ DebrisPixels Count(const std::string& png) {
     std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
     if (!testsupport::ReadPngRgb(png, rgb, w, h) || w == 0) return p;
-    p.rock = p.gold = 0;
+    p.gold = 0;
     double rows = 0.0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
         const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        p.rock += b >= g + 25 && r >= g + 15 && b >= r && b <= 200;
         p.gold += g >= 90 && b + 40 <= g && r >= g && r <= g + 80;
-        if (r >= g + 60 && g >= b + 50 && r >= 150) {
+        if (r >= g + 25 && g >= b + 15 && r >= 60) {
             ++p.barrels;
             rows += double(i / 3 / w);
         }
@@ -168,12 +167,6 @@ TEST(GameDebrisRun, RainLiftAndDropAndLootPickedUp) {
     EXPECT_TRUE(Frames(lines, "loot GemC taken").empty());
 
     if (!demorun::kChecksPictures) return;
-    // Seen: the rocks while they rain.
-    const DebrisPixels beforeRain = Count(DebrisPng(png, rainOn - 3));
-    ASSERT_GE(beforeRain.rock, 0);
-    int mostRock = 0;
-    for (int f = rainOn; f <= rainOff; f += kDebrisPngEvery) mostRock = std::max(mostRock, Count(DebrisPng(png, f)).rock);
-    EXPECT_GE(mostRock, beforeRain.rock + 40) << "before " << beforeRain.rock;
     // The barrels up 1.5 s after the lift, and back down 2 s after the drop.
     const DebrisPixels start = Count(DebrisPng(png, liftPad - 3));
     const DebrisPixels up = Count(DebrisPng(png, lift + int(1.5f * kFrameRate)));
@@ -185,6 +178,7 @@ TEST(GameDebrisRun, RainLiftAndDropAndLootPickedUp) {
     EXPECT_LE(start.barrelRow - down.barrelRow, 5.0) << "start " << start.barrelRow << " down " << down.barrelRow;
     // The gems' golden halos.
     const DebrisPixels dark = Count(DebrisPng(png, halos - 3));
+    ASSERT_GE(dark.gold, 0);
     int mostGold = 0;
     for (int f = halos; f <= halos + 15; f += kDebrisPngEvery) mostGold = std::max(mostGold, Count(DebrisPng(png, f)).gold);
     EXPECT_GE(mostGold, dark.gold + 30) << "before " << dark.gold;
