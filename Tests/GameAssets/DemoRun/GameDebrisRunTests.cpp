@@ -27,24 +27,7 @@ constexpr int kDebrisPngEvery = 3;
 constexpr int kDebrisFrames = 900;
 constexpr float kFrameRate = 29.915f;  // game frames a second on the frame clock
 
-struct DebrisLine {
-    int frame = -1;
-    std::string text;  // after the frame word
-};
-
-std::vector<DebrisLine> DebrisLines(const std::string& log) {
-    std::vector<DebrisLine> out;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("] F");
-        if (at == std::string::npos) continue;
-        const size_t space = line.find(' ', at + 3);
-        if (space == std::string::npos) continue;
-        out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1)});
-    }
-    return out;
-}
+using DebrisLine = demorun::FrameLine;
 
 // The frames of the lines equal to `text`, or starting with it when `prefix`.
 std::vector<int> Frames(const std::vector<DebrisLine>& lines, const std::string& text, bool prefix = false) {
@@ -101,7 +84,7 @@ TEST(GameDebrisRun, RainLiftAndDropAndLootPickedUp) {
                                                        png, kDebrisPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
-    const std::vector<DebrisLine> lines = DebrisLines(log);
+    const std::vector<DebrisLine> lines = demorun::FrameLines(log);
     auto one = [&](const std::string& text) {
         const std::vector<int> f = Frames(lines, text);
         EXPECT_EQ(f.size(), 1u) << text << "\n" << log;
