@@ -25,9 +25,6 @@ namespace debris {
 constexpr float kRainCentre[3] = {0.0f, 8.0f, 12.0f};
 constexpr float kRainHalf[3] = {3.0f, 0.5f, 3.0f};
 constexpr float kLootPos[3][3] = {{0.0f, 0.5f, 44.0f}, {0.8f, 0.5f, 46.0f}, {3.0f, 0.5f, 48.0f}};
-// The colours a picture check looks for (0xRRGGBBAA).
-constexpr uint32_t kRockColour = 0x6E4682FFu;
-constexpr uint32_t kBarrelColour = 0xE67814FFu;
 
 // The ground: flat at height 0 over the whole area.
 void AddDebrisGround(tools::ColMapData& map);
