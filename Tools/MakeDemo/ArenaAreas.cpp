@@ -139,6 +139,10 @@ const std::vector<Area>& Areas() {
         // from its swirl across the way, a slammer beside it and a manager's header spikes.
         {"Tentacles", -1340.0f, -1310.0f, -5.0f, 45.0f, -1325.0f, 0.0f, "tentacles",
          "tentacles burst from the floor: a spike blocks the way and shoves the hero back, a slammer pounds the floor three times, header spikes rise round a centre"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: rocks rain over
+        // the way, barrels float up and are set down, gems glow gold and are picked up.
+        {"Debris", -1180.0f, -1160.0f, -5.0f, 55.0f, -1170.0f, 0.0f, "debris",
+         "debris and loot: rocks rain over the way until the hero passes, barrels float up and drop, gems picked up"},
     };
     return areas;
 }

@@ -76,6 +76,7 @@
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
+#include "Tools/MakeDemo/DebrisArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
@@ -642,6 +643,7 @@ tools::ColMapData ArenaCollision() {
     enemyidle::AddEnemyIdleYard(map);
     enemypaths::AddEnemyPathsYard(map);
     enemyhits::AddEnemyHitsYard(map);
+    debris::AddDebrisGround(map);
     return map;
 }
 
@@ -1205,9 +1207,9 @@ std::vector<std::string> ArenaLookTriggers() {
     return names;
 }
 
-// The courtyard's look: fog 25-90 m in a pale blue, bloom 1.2, no halo, over 0.5 s; far clip
-// 150 m and 50 degrees; the light shaft's colour.
-std::vector<uint8_t> ArenaLookBlock() {
+// The courtyard's look: fog 25-90 m in a pale blue, bloom 1.2, no halo (or, with `halo`, a halo
+// of opacity 1 and blur 1), over 0.5 s; far clip 150 m and 50 degrees; the light shaft's colour.
+std::vector<uint8_t> ArenaLookBlock(bool halo = false) {
     tools::ParamBlockBuilder b(364);
     b.U32(268, 1);
     b.F32(308, 0.5f);
@@ -1223,6 +1225,11 @@ std::vector<uint8_t> ArenaLookBlock() {
     b.U32(348, 1);
     const float shaft[4] = {1.0f, 0.9f, 0.7f, 1.0f};
     for (uint32_t i = 0; i < 4; ++i) b.F32(332 + 4 * i, shaft[i]);
+    if (halo) {
+        b.U32(248, 1);
+        b.F32(252, 1.0f);
+        b.F32(256, 1.0f);
+    }
     return b.Bytes();
 }
 
@@ -1256,6 +1263,8 @@ void AddArenaLook(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     for (const char* name : {"PostFXInitializer", "ShadowMapInitializer", "FXFogUtil"})
         classes.push_back(tools::LogicResource(name));
     objects.push_back(LogicObjectWithBlock("ArenaLook", "PostFXInitializer", ArenaLookBlock()));
+    // The debris yard's look (LookPad applies it): the loot's golden halos show.
+    objects.push_back(LogicObjectWithBlock("DebrisLook", "PostFXInitializer", ArenaLookBlock(true)));
     objects.push_back(LogicObjectWithBlock("ArenaShadows", "ShadowMapInitializer", ArenaShadowsBlock()));
     objects.push_back(LogicObjectWithBlock("ArenaFogBank", "FXFogUtil", ArenaFogBankBlock()));
     for (const LookTrigger& t : ArenaLookTimeline()) {
@@ -1794,6 +1803,7 @@ bool SaveArena(const std::string& root) {
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
+    debris::AddDebrisObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);

@@ -124,6 +124,22 @@ tools::ModelGeometry GroundGeometry(const std::string& material, uint32_t colour
     return tools::DemoTexturedBox(m);
 }
 
+// A box of a flat shaded colour `size` metres wide (the geometry itself, not the object's axes,
+// carries the size, so a rigid body built on it keeps an unscaled frame).
+tools::ModelGeometry SizedBoxGeometry(const std::string& material, uint32_t colour, float size) {
+    tools::ModelGeometry g = GroundGeometry(material, colour);
+    for (tools::ModelLOD& l : g.lods) {
+        for (size_t v = 0; v + tools::kDemoLitVertexStride <= l.vertices.size(); v += tools::kDemoLitVertexStride) {
+            float p[3];
+            std::memcpy(p, &l.vertices[v], 12);
+            for (float& c : p) c *= size;
+            std::memcpy(&l.vertices[v], p, 12);
+        }
+    }
+    g.sphere[3] *= size;
+    return g;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -140,6 +156,9 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         {"DemoWalkerMesh", WalkerGeometry()},
         {kArenaFloorMesh, GroundGeometry("ArenaFloorMaterial", 0xA4ACA4FFu)},
         {kArenaBlockMesh, GroundGeometry("ArenaBlockMaterial", 0xD4D6DCFFu)},
+        {kDebrisRockMesh, SizedBoxGeometry("DebrisRockMaterial", 0x6E4682FFu, 0.3f)},
+        {kDebrisBarrelMesh, SizedBoxGeometry("DebrisBarrelMaterial", 0xE67814FFu, 0.6f)},
+        {kDebrisLootMesh, SizedBoxGeometry("DebrisLootMaterial", 0x40D0C8FFu, 0.3f)},
     };
     return game ? sGameGeometries : sGeometries;
 }

@@ -33,6 +33,10 @@ tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const
 // The game ROM's unit boxes of the arena's ground: floors and raised stone.
 inline constexpr const char* kArenaFloorMesh = "ArenaFloorMesh";
 inline constexpr const char* kArenaBlockMesh = "ArenaBlockMesh";
+// The debris yard's boxes: dark violet 0.3 m rocks, orange 0.6 m barrels, cyan 0.3 m gems.
+inline constexpr const char* kDebrisRockMesh = "DebrisRockMesh";
+inline constexpr const char* kDebrisBarrelMesh = "DebrisBarrelMesh";
+inline constexpr const char* kDebrisLootMesh = "DebrisLootMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

@@ -93,6 +93,7 @@ RegistryEntry sClasses[] = {
     {"DemoSpawnPoint", &GLInstanciateDemoSpawnPoint, {kNoCRC}, {false}},
     {"DemoCombatDummy", &GLInstanciateDemoCombatDummy, {kNoCRC}, {false}},
     {"DemoWebBullet", &GLInstanciateDemoWebBullet, {kNoCRC}, {false}},
+    {"DemoLoot", &GLInstanciateDemoLoot, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
 };

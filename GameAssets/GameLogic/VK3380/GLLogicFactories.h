@@ -280,5 +280,7 @@ BaseObject* GLInstanciateDemoEnemy(void* paramData, uint32_t* out1, uint32_t* ou
 BaseObject* GLInstanciateDemoSpawnPoint(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCombatDummy(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoWebBullet(void* paramData, uint32_t* out1, uint32_t* out2);
+// The arena's loot gems (until the collectibles exist).
+BaseObject* GLInstanciateDemoLoot(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);

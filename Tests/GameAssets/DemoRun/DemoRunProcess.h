@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,27 @@ inline int FrameOf(const std::string& log, const std::string& what, int n = 0) {
     const size_t line = log.rfind('\n', at) + 1;
     const size_t f = log.find(" F", line);
     return f != std::string::npos && f < at ? std::atoi(log.c_str() + f + 2) : -1;
+}
+
+// A log line "[channel] F<frame> <text>": its frame and the text after the frame word.
+struct FrameLine {
+    int frame = -1;
+    std::string text;
+};
+
+// The log's lines that carry a frame word, in order.
+inline std::vector<FrameLine> FrameLines(const std::string& log) {
+    std::vector<FrameLine> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("] F");
+        if (at == std::string::npos) continue;
+        const size_t space = line.find(' ', at + 3);
+        if (space == std::string::npos) continue;
+        out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1)});
+    }
+    return out;
 }
 
 }  // namespace demorun

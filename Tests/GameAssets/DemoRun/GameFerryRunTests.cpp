@@ -20,25 +20,10 @@ namespace {
 
 constexpr int kFerryPngEvery = 3;
 
-struct FerryLine {
-    int frame = -1;
-    std::string text;  // after the frame
-};
+using FerryLine = demorun::FrameLine;
 
 // The lines "[channel] F<frame> <text>".
-std::vector<FerryLine> FerryLines(const std::string& log) {
-    std::vector<FerryLine> out;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("] F");
-        if (at == std::string::npos) continue;
-        const size_t space = line.find(' ', at + 3);
-        if (space == std::string::npos) continue;
-        out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1)});
-    }
-    return out;
-}
+std::vector<FerryLine> FerryLines(const std::string& log) { return demorun::FrameLines(log); }
 
 std::vector<int> FramesOf(const std::vector<FerryLine>& lines, const std::string& text) {
     std::vector<int> out;

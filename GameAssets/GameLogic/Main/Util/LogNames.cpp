@@ -38,7 +38,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoEnemy", "PathPadTrigger",
                                   "SpikeGuard", "SpikePad", "SpikeTimer", "Slammer", "SlamPad", "SlamImpact", "TentacleMgr",
                                   "LowTent", "HighTent", "LoopTent", "HeaderSpike", "HeaderPad", "ArenaCore",
-                                  "TentacleSwirl", "TentaclePuff"};
+                                  "TentacleSwirl", "TentaclePuff",
+                                  "RainPad", "RainStopPad", "LiftPad", "DropPad", "LookPad"};
 
 }  // namespace
 
