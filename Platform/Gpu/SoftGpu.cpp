@@ -1771,6 +1771,12 @@ struct SpanLevelLanes {
     return true;
 }
 
+// Whether every lane of a pick reads one level (the second level the first).
+[[gnu::target("avx2"), gnu::always_inline]] inline bool SpanOneLevelAvx2(const SpanLevelLanes& lv) {
+    const __m256i same = _mm256_cmpeq_epi32(SpanLoad8Avx2(lv.offset[0]), SpanLoad8Avx2(lv.offset[1]));
+    return SpanLaneMaskAvx2(same) == 0xFFu;
+}
+
 // SpanSampleMapOf<0> of a group of pixels (coordinates s, t, derivatives d[0..5][lane]) when
 // every level it reads is bilinear: the levels and weights per lane from SpanPickLanesAvx2,
 // both levels' texels through the vectors, then (a (256 - f) + b f + 128) >> 8 per channel
@@ -1783,8 +1789,16 @@ struct SpanLevelLanes {
     const GpuTextureUnit::Direct& first = m.level[m.minLevel];
     __m256i a, b;
     const bool rs = first.repeatS, rt = first.repeatT;
-    if (!SpanChunkBilinearLanesAvx2(first.data, lv.width[0], lv.height[0], lv.offset[0], rs, rt, s, t, a) ||
-        !SpanChunkBilinearLanesAvx2(first.data, lv.width[1], lv.height[1], lv.offset[1], rs, rt, s, t, b)) {
+    if (!SpanChunkBilinearLanesAvx2(first.data, lv.width[0], lv.height[0], lv.offset[0], rs, rt, s, t, a)) return false;
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    // Every lane reading one level (most groups: magnified, or a map of one level): the blend
+    // of a colour with itself, (a (256 - f) + a f + 128) >> 8, is that colour.
+    if (SpanOneLevelAvx2(lv)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(a, swap));
+        return true;
+    }
+    if (!SpanChunkBilinearLanesAvx2(first.data, lv.width[1], lv.height[1], lv.offset[1], rs, rt, s, t, b)) {
         return false;
     }
     const __m256i wf = _mm256_load_si256(reinterpret_cast<const __m256i*>(lv.pair));
@@ -1800,8 +1814,6 @@ struct SpanLevelLanes {
                                         _mm256_srli_epi32(_mm256_add_epi32(hi, round), 8));
     }
     const __m256i words = _mm256_or_si256(half[0], _mm256_slli_epi32(half[1], 8));
-    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
-                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(words, swap));
     return true;
 }
@@ -1818,7 +1830,8 @@ template <uint32_t Format>
     if (!SpanPickLanesAvx2(m, d, lanes, lv)) return false;
     const GpuTextureUnit::Direct& first = m.level[m.minLevel];
     __m256i value[2];
-    for (unsigned k = 0; k < 2; ++k) {
+    const unsigned levels = SpanOneLevelAvx2(lv) ? 1 : 2;  // one: the blend gives its value
+    for (unsigned k = 0; k < levels; ++k) {
         SpanQuadLanes q;
         if (!SpanQuadLanesAvx2(lv.width[k], lv.height[k], lv.offset[k], first.repeatS, first.repeatT, s, t, q)) {
             return false;
@@ -1839,6 +1852,7 @@ template <uint32_t Format>
     }
     const __m256i pair = SpanLoad8Avx2(lv.pair);
     const __m256i f0 = _mm256_and_si256(pair, _mm256_set1_epi32(0xFFFF)), f1 = _mm256_srli_epi32(pair, 16);
+    if (levels == 1) value[1] = value[0];
     const __m256i v = _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(value[0], f0), _mm256_mullo_epi32(value[1], f1)),
                          _mm256_set1_epi32(128)),
