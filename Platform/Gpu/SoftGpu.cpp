@@ -894,7 +894,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
     for (unsigned i = 0; i < 3; ++i) rowE[i] = T.rowE[i] + int64_t(yFrom - y0) * stepY[i];
 
     // Stencil and depth tests with their writes; false when the fragment is discarded.
-    auto depthStencil = [&](uint8_t* dp, uint32_t zi) {
+    auto depthStencil = [&](uint8_t* dp, uint32_t zi) __attribute__((always_inline)) {
         uint32_t stored = 0;
         if (dp && depthRead) {
             for (uint32_t k = 0; k < depthKeep; ++k) stored |= uint32_t(dp[k]) << (8 * k);
@@ -929,7 +929,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
         float b, z;
         uint32_t stored;
     };
-    auto rowAt = [&](int32_t y, const int64_t* e, Row& row) {
+    auto rowAt = [&](int32_t y, const int64_t* e, Row& row) __attribute__((always_inline)) {
         if (!RowSpan(e, stepX, lastStep, row.from, row.to)) return false;
         const float dy = float(y - y0);
         for (unsigned j = 0; j < kVaryings; ++j) row.v[j] = P0[j] + dy * PY[j];
