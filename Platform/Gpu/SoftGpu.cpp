@@ -820,26 +820,37 @@ bool SetupTriangle(const GpuSoftVertex& a, const GpuSoftVertex& b, const GpuSoft
 }
 
 
-// Unit u's texels for the group of pixels from step k0 of a row (row values rowV, 1/w wn[j])
-// through its direct sampler (a 2D map: no r, no division); lanes whose bit is clear in
-// `lanes` read the first set lane's coordinates.
-[[gnu::always_inline]] inline void SampleGroup(const GpuRasterState& S, const GpuTriangleSetup& T, unsigned u,
-                                               const float* rowV, int64_t k0, const float* wn, unsigned lanes,
-                                               uint8_t (*out)[4]) {
+// Unit u's texels for a group of pixels, lane j at step dx[j] of the row whose values rowV[j]
+// points to, 1/w wn[j], through its direct sampler (a 2D map: no r, no division); lanes whose
+// bit is clear in `lanes` read the first set lane's coordinates.
+[[gnu::always_inline]] inline void SampleLanes(const GpuRasterState& S, const GpuTriangleSetup& T, unsigned u,
+                                               const float* const* rowV, const float* dx, const float* wn,
+                                               unsigned lanes, uint8_t (*out)[4]) {
     const unsigned si = kVarTex + 2 * u, first = unsigned(__builtin_ctz(lanes));
     const float* const PX = T.PX;
     const float* const PY = T.PY;
     alignas(32) float s[kSpanChunk], t[kSpanChunk], d[6][kSpanChunk] = {};
     for (unsigned j = 0; j < kSpanChunk; ++j) {
         const unsigned l = (lanes >> j) & 1 ? j : first;
-        const float dx = float(k0 + l), w = wn[l];
-        s[j] = (rowV[si] + dx * PX[si]) * w, t[j] = (rowV[si + 1] + dx * PX[si + 1]) * w;
+        const float* const v = rowV[l];
+        const float x = dx[l], w = wn[l];
+        s[j] = (v[si] + x * PX[si]) * w, t[j] = (v[si + 1] + x * PX[si + 1]) * w;
         if (S.unitLod[u]) {
             d[0][j] = (PX[si] - s[j] * T.BX) * w, d[1][j] = (PX[si + 1] - t[j] * T.BX) * w;
             d[3][j] = (PY[si] - s[j] * T.BY) * w, d[4][j] = (PY[si + 1] - t[j] * T.BY) * w;
         }
     }
     S.sampler[u](S.maps[u], s, t, d, out, lanes);
+}
+
+// SampleLanes for the group of pixels from step k0 of one row (row values rowV).
+[[gnu::always_inline]] inline void SampleGroup(const GpuRasterState& S, const GpuTriangleSetup& T, unsigned u,
+                                               const float* rowV, int64_t k0, const float* wn, unsigned lanes,
+                                               uint8_t (*out)[4]) {
+    const float* rows[kSpanChunk];
+    alignas(32) float dx[kSpanChunk];
+    for (unsigned j = 0; j < kSpanChunk; ++j) rows[j] = rowV, dx[j] = float(k0 + j);
+    SampleLanes(S, T, u, rows, dx, wn, lanes, out);
 }
 
 // Draws rows [yFrom, yTo] of a set-up triangle.
@@ -883,7 +894,7 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
     for (unsigned i = 0; i < 3; ++i) rowE[i] = T.rowE[i] + int64_t(yFrom - y0) * stepY[i];
 
     // Stencil and depth tests with their writes; false when the fragment is discarded.
-    auto depthStencil = [&](uint8_t* dp, uint32_t zi) {
+    auto depthStencil = [&](uint8_t* dp, uint32_t zi) __attribute__((always_inline)) {
         uint32_t stored = 0;
         if (dp && depthRead) {
             for (uint32_t k = 0; k < depthKeep; ++k) stored |= uint32_t(dp[k]) << (8 * k);
@@ -911,151 +922,202 @@ void DrawRows(const GpuTriangleSetup& T, const GpuRasterState& S, int32_t yFrom,
     // Fewer pixels than this lit pixel by pixel (a group in vectors costs about one pixel's work).
     const int litGroupMin = GpuLightingSetup::GroupInVectors() ? 1 : 3;
     const int64_t lastStep = x1 - x0;
-    for (int32_t y = yFrom; y <= yTo; ++y, rowE[0] += stepY[0], rowE[1] += stepY[1], rowE[2] += stepY[2]) {
+    // A row's span, its varyings, 1/w and depth at its first step, and its stored row.
+    struct Row {
         int64_t from, to;
-        if (!RowSpan(rowE, stepX, lastStep, from, to)) continue;
+        float v[kVaryings];
+        float b, z;
+        uint32_t stored;
+    };
+    auto rowAt = [&](int32_t y, const int64_t* e, Row& row) __attribute__((always_inline)) {
+        if (!RowSpan(e, stepX, lastStep, row.from, row.to)) return false;
         const float dy = float(y - y0);
-        float rowV[kVaryings];
-        for (unsigned j = 0; j < kVaryings; ++j) rowV[j] = P0[j] + dy * PY[j];
-        const float rowB = B0 + dy * BY, rowZ = Z0 + dy * ZY;
-        // Rows are stored bottom up.
-        const uint32_t storedRow = uint32_t(height - 1 - y);
-        // A group of pixels at a time: their depths and (when the colour cannot change the
-        // outcome) tests, then the texels of the directly read units for the pixels left, then
-        // each pixel's colour.
-        for (int64_t k0 = from; k0 <= to; k0 += kSpanChunk) {
-            const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, to - k0 + 1));
-            float wnGroup[kSpanChunk], zGroup[kSpanChunk];
-            uint32_t ziGroup[kSpanChunk], atGroup[kSpanChunk];
-            unsigned lanes = 0;
-            for (unsigned j = 0; j < n; ++j) {
-                const int64_t k = k0 + j;
-                const float dx = float(k);
-                const float wn = affine ? affineWn : 1.0f / (rowB + dx * BX);
-                // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
-                float z = rowZ + dx * ZX;
-                if (wBuffer) z *= wn;
-                const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
-                const uint32_t at = GpuTiledPixelIndex(uint32_t(x0 + int32_t(k)), storedRow, uint32_t(width));
-                wnGroup[j] = wn, zGroup[j] = z, ziGroup[j] = zi, atGroup[j] = at;
-                if (testsFirst && !depthStencil(depth ? depth + at * depthBytes : nullptr, zi)) continue;
-                lanes |= 1u << j;
+        for (unsigned j = 0; j < kVaryings; ++j) row.v[j] = P0[j] + dy * PY[j];
+        row.b = B0 + dy * BY, row.z = Z0 + dy * ZY;
+        row.stored = uint32_t(height - 1 - y);  // rows are stored bottom up
+        return true;
+    };
+    Row rows[2];
+    // A group of pixels at a time, lane j the pixel at step laneK[j] of rows[laneRow[j]] (the
+    // lanes outside their row's span clear in `inside`): their depths and (when the colour
+    // cannot change the outcome) tests, then the texels of the directly read units for the
+    // pixels left, then each pixel's colour. Each pixel's values come from its own row and
+    // step alone, so how pixels are grouped does not change them.
+    auto drawGroup = [&](const int64_t* laneK, const unsigned* laneRow, unsigned inside) {
+        float wnGroup[kSpanChunk], zGroup[kSpanChunk];
+        uint32_t ziGroup[kSpanChunk], atGroup[kSpanChunk];
+        alignas(32) float dxGroup[kSpanChunk];
+        const float* rowGroup[kSpanChunk];
+        unsigned lanes = 0;
+        for (unsigned j = 0; j < kSpanChunk; ++j) {
+            const Row& row = rows[laneRow[j]];
+            const int64_t k = laneK[j];
+            const float dx = float(k);
+            dxGroup[j] = dx, rowGroup[j] = row.v;
+            if (!((inside >> j) & 1)) continue;
+            const float wn = affine ? affineWn : 1.0f / (row.b + dx * BX);
+            // The depth map: z/w, or (w-buffer) the mapped depth times the interpolated w.
+            float z = row.z + dx * ZX;
+            if (wBuffer) z *= wn;
+            const uint32_t zi = uint32_t(double(std::clamp(z, 0.0f, 1.0f)) * depthMax + 0.5);
+            const uint32_t at = GpuTiledPixelIndex(uint32_t(x0 + int32_t(k)), row.stored, uint32_t(width));
+            wnGroup[j] = wn, zGroup[j] = z, ziGroup[j] = zi, atGroup[j] = at;
+            if (testsFirst && !depthStencil(depth ? depth + at * depthBytes : nullptr, zi)) continue;
+            lanes |= 1u << j;
+        }
+        if (!lanes) return;
+        alignas(32) uint8_t texGroup[3][kSpanChunk][4];
+        for (unsigned u = 0; u < 3; ++u) {
+            if (S.sampler[u]) SampleLanes(S, T, u, rowGroup, dxGroup, wnGroup, lanes, texGroup[u]);
+        }
+        // The lighting of the group at once (unless its bump map is sampled pixel by pixel).
+        alignas(32) uint8_t litGroup[2][kSpanChunk][4];
+        const bool litLanes = groupLit && __builtin_popcount(lanes) >= litGroupMin;
+        if (litLanes) {
+            const unsigned first = unsigned(__builtin_ctz(lanes));
+            alignas(32) float lanesV[7][kSpanChunk];  // quaternion, then view vector
+            for (unsigned j = 0; j < kSpanChunk; ++j) {
+                const unsigned l = (lanes >> j) & 1 ? j : first;
+                const float dx = dxGroup[l], wn = wnGroup[l];
+                const float* const rowV = rowGroup[l];
+                for (unsigned c = 0; c < 7; ++c) lanesV[c][j] = (rowV[kVarQuat + c] + dx * PX[kVarQuat + c]) * wn;
             }
-            if (!lanes) continue;
-            alignas(32) uint8_t texGroup[3][kSpanChunk][4];
-            for (unsigned u = 0; u < 3; ++u) {
-                if (S.sampler[u]) SampleGroup(S, T, u, rowV, k0, wnGroup, lanes, texGroup[u]);
-            }
-            // The lighting of the group at once (unless its bump map is sampled pixel by pixel).
-            alignas(32) uint8_t litGroup[2][kSpanChunk][4];
-            const bool litLanes = groupLit && __builtin_popcount(lanes) >= litGroupMin;
-            if (litLanes) {
-                const unsigned first = unsigned(__builtin_ctz(lanes));
-                alignas(32) float lanesV[7][kSpanChunk];  // quaternion, then view vector
-                for (unsigned j = 0; j < kSpanChunk; ++j) {
-                    const unsigned l = (lanes >> j) & 1 ? j : first;
-                    const float dx = float(k0 + l), wn = wnGroup[l];
-                    for (unsigned c = 0; c < 7; ++c) lanesV[c][j] = (rowV[kVarQuat + c] + dx * PX[kVarQuat + c]) * wn;
-                }
-                lighting.ShadeGroup(lanesV, lanesV + 4, bumpUnit >= 0 ? texGroup[bumpUnit] : nullptr, litGroup[0],
-                                    litGroup[1]);
-            }
-            // Each pixel's combiner inputs, then the combiners over the group (pixel by pixel
-            // for one or two), then each pixel's fog, tests, blending and store.
-            GpuCombinerInputs inGroup[kSpanChunk] = {};
-            for (unsigned j = 0; j < n; ++j) {
-                if (!((lanes >> j) & 1)) continue;
-                const float dx = float(k0 + j);
-                const float wn = wnGroup[j];
-                float V[kVaryings];
-                for (unsigned v = 0; v < kVaryings; ++v) V[v] = (rowV[v] + dx * PX[v]) * wn;
-                GpuCombinerInputs& in = inGroup[j];
-                if (readsPrimary) {
-                    for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
-                } else {
-                    std::memset(in.primary, 0, 4);
-                }
-                for (unsigned u = 0; u < 3; ++u) {
-                    if (!unitOn[u]) {
-                        std::memset(in.tex[u], 0, 4);
-                        continue;
-                    }
-                    if (S.sampler[u]) {
-                        std::memcpy(in.tex[u], texGroup[u][j], 4);
-                        continue;
-                    }
-                    const unsigned si = kVarTex + 2 * u;
-                    float s = V[si], t = V[si + 1], r = u == 0 ? V[kVarTex0R] : 0.0f;
-                    if (u == 0 && units[0].Projected() && r != 0.0f) s /= r, t /= r;
-                    if (!unitLod[u]) {
-                        units[u].Sample(s, t, r, nullptr, in.tex[u]);
-                        continue;
-                    }
-                    // Screen derivatives of the perspective-divided coordinates.
-                    const float bx1 = BX, by1 = BY;
-                    float d[6] = {(PX[si] - s * bx1) * wn, (PX[si + 1] - t * bx1) * wn, 0.0f,
-                                  (PY[si] - s * by1) * wn, (PY[si + 1] - t * by1) * wn, 0.0f};
-                    if (u == 0 && units[0].Cube()) d[2] = (PX[kVarTex0R] - r * bx1) * wn, d[5] = (PY[kVarTex0R] - r * by1) * wn;
-                    units[u].Sample(s, t, r, d, in.tex[u]);
-                }
-                if (litLanes) {
-                    std::memcpy(in.litPrimary, litGroup[0][j], 4), std::memcpy(in.litSecondary, litGroup[1][j], 4);
-                } else if (lit) {
-                    lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
-                                   in.litSecondary);
-                }
-            }
-            alignas(32) uint8_t rgbaGroup[kSpanChunk][4];
-            if (__builtin_popcount(lanes) > 2) {
-                combiners.RunGroup(inGroup, rgbaGroup);
+            lighting.ShadeGroup(lanesV, lanesV + 4, bumpUnit >= 0 ? texGroup[bumpUnit] : nullptr, litGroup[0],
+                                litGroup[1]);
+        }
+        // Each pixel's combiner inputs, then the combiners over the group (pixel by pixel
+        // for one or two), then each pixel's fog, tests, blending and store.
+        GpuCombinerInputs inGroup[kSpanChunk] = {};
+        for (unsigned j = 0; j < kSpanChunk; ++j) {
+            if (!((lanes >> j) & 1)) continue;
+            const float dx = dxGroup[j];
+            const float wn = wnGroup[j];
+            const float* const rowV = rowGroup[j];
+            float V[kVaryings];
+            for (unsigned v = 0; v < kVaryings; ++v) V[v] = (rowV[v] + dx * PX[v]) * wn;
+            GpuCombinerInputs& in = inGroup[j];
+            if (readsPrimary) {
+                for (unsigned ch = 0; ch < 4; ++ch) in.primary[ch] = ToByte(V[ch]);
             } else {
-                for (unsigned j = 0; j < n; ++j) {
-                    if ((lanes >> j) & 1) combiners.Run(inGroup[j], rgbaGroup[j]);
-                }
+                std::memset(in.primary, 0, 4);
             }
-            for (unsigned j = 0; j < n; ++j) {
-                if (!((lanes >> j) & 1)) continue;
-                const float z = zGroup[j];
-                const uint32_t zi = ziGroup[j], at = atGroup[j];
-                uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
-                uint8_t rgba[4];
-                std::memcpy(rgba, rgbaGroup[j], 4);
-                if (fog) {  // the fog table by depth, blending the colour towards the fog colour
-                    const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
-                    for (unsigned ch = 0; ch < 3; ++ch) {
-                        rgba[ch] = uint8_t(float(rgba[ch]) * f + float(fogColor[ch]) * (1.0f - f) + 0.5f);
-                    }
+            for (unsigned u = 0; u < 3; ++u) {
+                if (!unitOn[u]) {
+                    std::memset(in.tex[u], 0, 4);
+                    continue;
                 }
-                if (!testsFirst) {
-                    if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
-                    if (!depthStencil(dp, zi)) continue;
+                if (S.sampler[u]) {
+                    std::memcpy(in.tex[u], texGroup[u][j], 4);
+                    continue;
                 }
-                if (!colorWrite) continue;
-                uint8_t* d = color + at * colorBytes;
-                if (blend || colorMask != 0xF) {
-                    uint8_t dst[4];
-                    if (colorFormat == 0) {
-                        dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
-                    } else {
-                        GpuDecodePixel(colorFormat, d, dst);
-                    }
-                    if (blend) {
-                        uint8_t out[4];
-                        std::memcpy(out, dst, 4);
-                        S.blender.Run(rgba, out);
-                        std::memcpy(rgba, out, 4);
-                    }
-                    for (unsigned ch = 0; ch < 4; ++ch) {
-                        if (!(colorMask & (1u << ch))) rgba[ch] = dst[ch];
-                    }
+                const unsigned si = kVarTex + 2 * u;
+                float s = V[si], t = V[si + 1], r = u == 0 ? V[kVarTex0R] : 0.0f;
+                if (u == 0 && units[0].Projected() && r != 0.0f) s /= r, t /= r;
+                if (!unitLod[u]) {
+                    units[u].Sample(s, t, r, nullptr, in.tex[u]);
+                    continue;
                 }
-                if (colorFormat == 0) {
-                    d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
-                } else {
-                    GpuEncodePixel(colorFormat, rgba, d);
-                }
+                // Screen derivatives of the perspective-divided coordinates.
+                const float bx1 = BX, by1 = BY;
+                float d[6] = {(PX[si] - s * bx1) * wn, (PX[si + 1] - t * bx1) * wn, 0.0f,
+                              (PY[si] - s * by1) * wn, (PY[si + 1] - t * by1) * wn, 0.0f};
+                if (u == 0 && units[0].Cube()) d[2] = (PX[kVarTex0R] - r * bx1) * wn, d[5] = (PY[kVarTex0R] - r * by1) * wn;
+                units[u].Sample(s, t, r, d, in.tex[u]);
+            }
+            if (litLanes) {
+                std::memcpy(in.litPrimary, litGroup[0][j], 4), std::memcpy(in.litSecondary, litGroup[1][j], 4);
+            } else if (lit) {
+                lighting.Shade(V + kVarQuat, V + kVarView, bumpUnit >= 0 ? in.tex[bumpUnit] : nullptr, in.litPrimary,
+                               in.litSecondary);
             }
         }
+        alignas(32) uint8_t rgbaGroup[kSpanChunk][4];
+        if (__builtin_popcount(lanes) > 2) {
+            combiners.RunGroup(inGroup, rgbaGroup);
+        } else {
+            for (unsigned j = 0; j < kSpanChunk; ++j) {
+                if ((lanes >> j) & 1) combiners.Run(inGroup[j], rgbaGroup[j]);
+            }
+        }
+        for (unsigned j = 0; j < kSpanChunk; ++j) {
+            if (!((lanes >> j) & 1)) continue;
+            const float z = zGroup[j];
+            const uint32_t zi = ziGroup[j], at = atGroup[j];
+            uint8_t* dp = depth ? depth + at * depthBytes : nullptr;
+            uint8_t rgba[4];
+            std::memcpy(rgba, rgbaGroup[j], 4);
+            if (fog) {  // the fog table by depth, blending the colour towards the fog colour
+                const float f = FogFactor(S.fogValue, S.fogSlope, fogFlip ? 1.0f - z : z);
+                for (unsigned ch = 0; ch < 3; ++ch) {
+                    rgba[ch] = uint8_t(float(rgba[ch]) * f + float(fogColor[ch]) * (1.0f - f) + 0.5f);
+                }
+            }
+            if (!testsFirst) {
+                if (alphaTest && !DepthPasses(alphaFunc, rgba[3], alphaRef)) continue;
+                if (!depthStencil(dp, zi)) continue;
+            }
+            if (!colorWrite) continue;
+            uint8_t* d = color + at * colorBytes;
+            if (blend || colorMask != 0xF) {
+                uint8_t dst[4];
+                if (colorFormat == 0) {
+                    dst[0] = d[3], dst[1] = d[2], dst[2] = d[1], dst[3] = d[0];
+                } else {
+                    GpuDecodePixel(colorFormat, d, dst);
+                }
+                if (blend) {
+                    uint8_t out[4];
+                    std::memcpy(out, dst, 4);
+                    S.blender.Run(rgba, out);
+                    std::memcpy(rgba, out, 4);
+                }
+                for (unsigned ch = 0; ch < 4; ++ch) {
+                    if (!(colorMask & (1u << ch))) rgba[ch] = dst[ch];
+                }
+            }
+            if (colorFormat == 0) {
+                d[0] = rgba[3], d[1] = rgba[2], d[2] = rgba[1], d[3] = rgba[0];
+            } else {
+                GpuEncodePixel(colorFormat, rgba, d);
+            }
+        }
+    };
+    // Rows go in pairs from an even row, a group four columns (aligned on the target) of both:
+    // a block of the target's tiles, which a small triangle's pixels fill better than a group
+    // along one row. A row without a partner goes in groups of eight along it.
+    int64_t rowE1[3];
+    for (int32_t y = yFrom; y <= yTo;) {
+        const bool paired = y < yTo && !(y & 1);
+        for (unsigned i = 0; i < 3; ++i) rowE1[i] = rowE[i] + stepY[i];
+        const bool on0 = rowAt(y, rowE, rows[0]), on1 = paired && rowAt(y + 1, rowE1, rows[1]);
+        int64_t laneK[kSpanChunk];
+        unsigned laneRow[kSpanChunk];
+        if (on0 && on1) {
+            const Row& r0 = rows[0];
+            const Row& r1 = rows[1];
+            const int64_t first = std::min(r0.from, r1.from), last = std::max(r0.to, r1.to);
+            for (int64_t c = first - ((x0 + first) & 3); c <= last; c += 4) {
+                unsigned inside = 0;
+                for (unsigned j = 0; j < 4; ++j) {
+                    const int64_t k = c + j;
+                    laneK[j] = laneK[j + 4] = k, laneRow[j] = 0, laneRow[j + 4] = 1;
+                    if (k >= r0.from && k <= r0.to) inside |= 1u << j;
+                    if (k >= r1.from && k <= r1.to) inside |= 16u << j;
+                }
+                if (inside) drawGroup(laneK, laneRow, inside);
+            }
+        } else if (on0 || on1) {
+            const unsigned r = on0 ? 0 : 1;
+            const Row& row = rows[r];
+            for (int64_t k0 = row.from; k0 <= row.to; k0 += kSpanChunk) {
+                const unsigned n = unsigned(std::min<int64_t>(kSpanChunk, row.to - k0 + 1));
+                for (unsigned j = 0; j < kSpanChunk; ++j) laneK[j] = k0 + j, laneRow[j] = r;
+                drawGroup(laneK, laneRow, (1u << n) - 1);
+            }
+        }
+        const int32_t step = paired ? 2 : 1;
+        for (unsigned i = 0; i < 3; ++i) rowE[i] += int64_t(step) * stepY[i];
+        y += step;
     }
 }
 
@@ -1709,6 +1771,12 @@ struct SpanLevelLanes {
     return true;
 }
 
+// Whether every lane of a pick reads one level (the second level the first).
+[[gnu::target("avx2"), gnu::always_inline]] inline bool SpanOneLevelAvx2(const SpanLevelLanes& lv) {
+    const __m256i same = _mm256_cmpeq_epi32(SpanLoad8Avx2(lv.offset[0]), SpanLoad8Avx2(lv.offset[1]));
+    return SpanLaneMaskAvx2(same) == 0xFFu;
+}
+
 // SpanSampleMapOf<0> of a group of pixels (coordinates s, t, derivatives d[0..5][lane]) when
 // every level it reads is bilinear: the levels and weights per lane from SpanPickLanesAvx2,
 // both levels' texels through the vectors, then (a (256 - f) + b f + 128) >> 8 per channel
@@ -1721,8 +1789,16 @@ struct SpanLevelLanes {
     const GpuTextureUnit::Direct& first = m.level[m.minLevel];
     __m256i a, b;
     const bool rs = first.repeatS, rt = first.repeatT;
-    if (!SpanChunkBilinearLanesAvx2(first.data, lv.width[0], lv.height[0], lv.offset[0], rs, rt, s, t, a) ||
-        !SpanChunkBilinearLanesAvx2(first.data, lv.width[1], lv.height[1], lv.offset[1], rs, rt, s, t, b)) {
+    if (!SpanChunkBilinearLanesAvx2(first.data, lv.width[0], lv.height[0], lv.offset[0], rs, rt, s, t, a)) return false;
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    // Every lane reading one level (most groups: magnified, or a map of one level): the blend
+    // of a colour with itself, (a (256 - f) + a f + 128) >> 8, is that colour.
+    if (SpanOneLevelAvx2(lv)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(a, swap));
+        return true;
+    }
+    if (!SpanChunkBilinearLanesAvx2(first.data, lv.width[1], lv.height[1], lv.offset[1], rs, rt, s, t, b)) {
         return false;
     }
     const __m256i wf = _mm256_load_si256(reinterpret_cast<const __m256i*>(lv.pair));
@@ -1738,8 +1814,6 @@ struct SpanLevelLanes {
                                         _mm256_srli_epi32(_mm256_add_epi32(hi, round), 8));
     }
     const __m256i words = _mm256_or_si256(half[0], _mm256_slli_epi32(half[1], 8));
-    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
-                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(words, swap));
     return true;
 }
@@ -1756,7 +1830,8 @@ template <uint32_t Format>
     if (!SpanPickLanesAvx2(m, d, lanes, lv)) return false;
     const GpuTextureUnit::Direct& first = m.level[m.minLevel];
     __m256i value[2];
-    for (unsigned k = 0; k < 2; ++k) {
+    const unsigned levels = SpanOneLevelAvx2(lv) ? 1 : 2;  // one: the blend gives its value
+    for (unsigned k = 0; k < levels; ++k) {
         SpanQuadLanes q;
         if (!SpanQuadLanesAvx2(lv.width[k], lv.height[k], lv.offset[k], first.repeatS, first.repeatT, s, t, q)) {
             return false;
@@ -1777,6 +1852,7 @@ template <uint32_t Format>
     }
     const __m256i pair = SpanLoad8Avx2(lv.pair);
     const __m256i f0 = _mm256_and_si256(pair, _mm256_set1_epi32(0xFFFF)), f1 = _mm256_srli_epi32(pair, 16);
+    if (levels == 1) value[1] = value[0];
     const __m256i v = _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(value[0], f0), _mm256_mullo_epi32(value[1], f1)),
                          _mm256_set1_epi32(128)),
