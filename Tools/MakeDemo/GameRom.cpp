@@ -116,6 +116,8 @@ constexpr unsigned long kLoadingScreenExit = 20;
 // The frames a quick start takes to ask for the arena (the save file's load as at sign-in, with
 // room to spare).
 constexpr unsigned long kQuickStartAsk = 50;
+static_assert(kQuickStartAsk + kArenaLoadDelay + kLoadingScreenExit == VK_QUICK_START_OFFSET,
+              "the build's quick-start offset (Tools/MakeDemo/CMakeLists.txt) must match the frames a quick start takes");
 constexpr uint32_t kSubtitleManagerCRC = 0x55D262BBu;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
@@ -1860,12 +1862,16 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
-// Each input script of the game: "# offset P", "# start Start", the start-up prefix, then its
-// steps moved on by P frames (comment lines kept as they are). The prefix comes from
-// Input/startup-prefix.txt, whose first line "# offset P" gives the frames it takes (a multiple
-// of 10). A script whose first line is "# quick-start" skips the front end instead: "# offset Q",
+// Each input script of the game that only needs the level skips the front end: "# offset Q",
 // "# start AREA", "# quick-start", then its steps moved on by Q, the frames a quick start takes
-// until the arena is active behind its loading screen.
+// until the arena is active behind its loading screen (a source's own leading "# quick-start"
+// line is dropped). The scripts that go through the front end (the start-up smoke run and the
+// saved games' runs) get "# offset P", "# start Start", the start-up prefix, then their steps
+// moved on by P frames (comment lines kept as they are). The prefix comes from
+// Input/startup-prefix.txt, whose first line "# offset P" gives the frames it takes (a multiple
+// of 10).
+constexpr const char* kFrontEndScripts[] = {"startup", "continue", "resave", "delete"};
+
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
     std::string prefix;
@@ -1905,9 +1911,11 @@ bool WriteInputScripts(const std::string& root) {
             if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;
             continue;
         }
-        // A quick-starting script boots straight into the arena.
-        const bool quick = text.rfind("# quick-start\n", 0) == 0;
-        if (quick) text.erase(0, text.find('\n') + 1);
+        // Every other script boots straight into the arena.
+        if (text.rfind("# quick-start\n", 0) == 0) text.erase(0, text.find('\n') + 1);
+        const std::string scriptName = name;
+        const bool quick = std::none_of(std::begin(kFrontEndScripts), std::end(kFrontEndScripts),
+                                        [&](const char* s) { return scriptName == s; });
         const unsigned long steps = quick ? kQuickStartAsk + kArenaLoadDelay + kLoadingScreenExit : offset;
         std::string out = "# offset " + std::to_string(steps) + "\n# start " + areaName + "\n" +
                           (quick ? std::string("# quick-start\n") : prefix);
@@ -2858,9 +2866,10 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         "The game ROM, written by MakeDemo --game.\n"
         "\n"
         "Input/<script>.txt are the game's input scripts (vk3380 --input): their first line is\n"
-        "'# offset P' (the frames of the start-up prefix), the second '# start AREA', the arena's\n"
-        "area the hero starts in. The arena's areas (level 10; metres on the ground, the hero\n"
-        "starts facing +Z):\n\n" +
+        "'# offset P' (the frames before the script's own steps), the second '# start AREA', the\n"
+        "arena's area the hero starts in; a third line '# quick-start' boots straight into the arena\n"
+        "(every script but the front end's own runs). The arena's areas (level 10; metres on the\n"
+        "ground, the hero starts facing +Z):\n\n" +
         arena::AreaTableText() +
         (frontEnd ? std::string("\nThe front-end ROM (MakeDemo --game-front-end): the game's own legal pages and title.\n"
                                 "101 is the boot level (the legal control and pages, the loading window, the save\n"
