@@ -1862,15 +1862,18 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
-// Each input script of the game that only needs the level skips the front end: "# offset Q",
-// "# start AREA", "# quick-start", then its steps moved on by Q, the frames a quick start takes
-// until the arena is active behind its loading screen (a source's own leading "# quick-start"
-// line is dropped). The scripts that go through the front end (the start-up smoke run and the
-// saved games' runs) get "# offset P", "# start Start", the start-up prefix, then their steps
-// moved on by P frames (comment lines kept as they are). The prefix comes from
+// Each input script of the game: "# offset P", "# start AREA", the start-up prefix, then its
+// steps moved on by P frames (comment lines kept as they are). The prefix comes from
 // Input/startup-prefix.txt, whose first line "# offset P" gives the frames it takes (a multiple
-// of 10).
-constexpr const char* kFrontEndScripts[] = {"startup", "continue", "resave", "delete"};
+// of 10). A script whose source begins with "# quick-start", or one named in kQuickStartScripts,
+// skips the front end instead: "# offset Q", "# start AREA", "# quick-start", then its steps moved
+// on by Q, the frames a quick start takes until the arena is active behind its loading screen.
+// The list holds the level-only scripts whose checks have been moved onto the quick start; the
+// rest follow as their checks are.
+constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
+                                              "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
+                                              "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
+                                              "collect", "sparks"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
@@ -1911,11 +1914,14 @@ bool WriteInputScripts(const std::string& root) {
             if (!tools::WriteHostFile(root + "/Input/" + name + ".txt", text)) return false;
             continue;
         }
-        // Every other script boots straight into the arena.
-        if (text.rfind("# quick-start\n", 0) == 0) text.erase(0, text.find('\n') + 1);
+        // A quick-starting script boots straight into the arena.
         const std::string scriptName = name;
-        const bool quick = std::none_of(std::begin(kFrontEndScripts), std::end(kFrontEndScripts),
-                                        [&](const char* s) { return scriptName == s; });
+        bool quick = std::any_of(std::begin(kQuickStartScripts), std::end(kQuickStartScripts),
+                                 [&](const char* s) { return scriptName == s; });
+        if (text.rfind("# quick-start\n", 0) == 0) {
+            text.erase(0, text.find('\n') + 1);
+            quick = true;
+        }
         const unsigned long steps = quick ? kQuickStartAsk + kArenaLoadDelay + kLoadingScreenExit : offset;
         std::string out = "# offset " + std::to_string(steps) + "\n# start " + areaName + "\n" +
                           (quick ? std::string("# quick-start\n") : prefix);
@@ -2868,8 +2874,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         "Input/<script>.txt are the game's input scripts (vk3380 --input): their first line is\n"
         "'# offset P' (the frames before the script's own steps), the second '# start AREA', the\n"
         "arena's area the hero starts in; a third line '# quick-start' boots straight into the arena\n"
-        "(every script but the front end's own runs). The arena's areas (level 10; metres on the\n"
-        "ground, the hero starts facing +Z):\n\n" +
+        "without the logos and the front end. The arena's areas (level 10; metres on the ground, the\n"
+        "hero starts facing +Z):\n\n" +
         arena::AreaTableText() +
         (frontEnd ? std::string("\nThe front-end ROM (MakeDemo --game-front-end): the game's own legal pages and title.\n"
                                 "101 is the boot level (the legal control and pages, the loading window, the save\n"

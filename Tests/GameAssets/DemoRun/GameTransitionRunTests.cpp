@@ -20,8 +20,8 @@
 
 namespace {
 
-// The walk quick-starts (the arena's loading screen first): its own frames come after the
-// script's offset.
+// Every game script begins with the start-up prefix (logos, legal page, start screen, the
+// level's loading screen): the walk's own frames come after it, from the script's offset.
 int PrefixFrames() {
     static const int frames = demorun::ScriptOffset(std::string(VK_TEST_GAME_DIR) + "/Input/walk.txt");
     return frames;
