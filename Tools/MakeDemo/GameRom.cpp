@@ -118,6 +118,8 @@ constexpr unsigned long kLoadingScreenExit = 20;
 // The frames a quick start takes to ask for the arena (the save file's load as at sign-in, with
 // room to spare).
 constexpr unsigned long kQuickStartAsk = 50;
+static_assert(kQuickStartAsk + kArenaLoadDelay + kLoadingScreenExit == VK_QUICK_START_OFFSET,
+              "the build's quick-start offset (Tools/MakeDemo/CMakeLists.txt) must match the frames a quick start takes");
 constexpr uint32_t kSubtitleManagerCRC = 0x55D262BBu;
 
 bool Save(tools::PakWriter& w, const std::string& root, const std::string& path) {
@@ -1876,12 +1878,19 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
-// Each input script of the game: "# offset P", "# start Start", the start-up prefix, then its
+// Each input script of the game: "# offset P", "# start AREA", the start-up prefix, then its
 // steps moved on by P frames (comment lines kept as they are). The prefix comes from
 // Input/startup-prefix.txt, whose first line "# offset P" gives the frames it takes (a multiple
-// of 10). A script whose first line is "# quick-start" skips the front end instead: "# offset Q",
-// "# start AREA", "# quick-start", then its steps moved on by Q, the frames a quick start takes
-// until the arena is active behind its loading screen.
+// of 10). A script whose source begins with "# quick-start", or one named in kQuickStartScripts,
+// skips the front end instead: "# offset Q", "# start AREA", "# quick-start", then its steps moved
+// on by Q, the frames a quick start takes until the arena is active behind its loading screen.
+// The list holds the level-only scripts whose checks have been moved onto the quick start; the
+// rest follow as their checks are.
+constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
+                                              "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
+                                              "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
+                                              "collect", "sparks"};
+
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
     std::string prefix;
@@ -1922,8 +1931,13 @@ bool WriteInputScripts(const std::string& root) {
             continue;
         }
         // A quick-starting script boots straight into the arena.
-        const bool quick = text.rfind("# quick-start\n", 0) == 0;
-        if (quick) text.erase(0, text.find('\n') + 1);
+        const std::string scriptName = name;
+        bool quick = std::any_of(std::begin(kQuickStartScripts), std::end(kQuickStartScripts),
+                                 [&](const char* s) { return scriptName == s; });
+        if (text.rfind("# quick-start\n", 0) == 0) {
+            text.erase(0, text.find('\n') + 1);
+            quick = true;
+        }
         const unsigned long steps = quick ? kQuickStartAsk + kArenaLoadDelay + kLoadingScreenExit : offset;
         std::string out = "# offset " + std::to_string(steps) + "\n# start " + areaName + "\n" +
                           (quick ? std::string("# quick-start\n") : prefix);
@@ -2874,9 +2888,10 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         "The game ROM, written by MakeDemo --game.\n"
         "\n"
         "Input/<script>.txt are the game's input scripts (vk3380 --input): their first line is\n"
-        "'# offset P' (the frames of the start-up prefix), the second '# start AREA', the arena's\n"
-        "area the hero starts in. The arena's areas (level 10; metres on the ground, the hero\n"
-        "starts facing +Z):\n\n" +
+        "'# offset P' (the frames before the script's own steps), the second '# start AREA', the\n"
+        "arena's area the hero starts in; a third line '# quick-start' boots straight into the arena\n"
+        "without the logos and the front end. The arena's areas (level 10; metres on the ground, the\n"
+        "hero starts facing +Z):\n\n" +
         arena::AreaTableText() +
         (frontEnd ? std::string("\nThe front-end ROM (MakeDemo --game-front-end): the game's own legal pages and title.\n"
                                 "101 is the boot level (the legal control and pages, the loading window, the save\n"

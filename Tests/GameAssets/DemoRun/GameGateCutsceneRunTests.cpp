@@ -24,7 +24,7 @@ constexpr int kGateFramesAfterPrefix = 1200;
 
 std::string GateScript(const char* name) { return std::string(VK_TEST_GAME_DIR) + "/Input/" + name; }
 
-// The frames the script's start-up prefix takes ("# offset P" on its first line); -1 without.
+// The frames the script's prefix takes ("# offset P" on its first line); -1 without.
 int GateOffset(const char* name) {
     const std::string text = demorun::FileText(GateScript(name));
     int offset = -1;

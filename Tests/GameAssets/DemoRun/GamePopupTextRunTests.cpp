@@ -52,11 +52,14 @@ TEST(GamePopupTextRun, QuestionsChoicesAndThePauseStripShowTheirTexts) {
         std::fputs("20 b\n21 none\n45 b\n46 none\n70 b\n71 none\n90 a\n91 none\n94 start\n95 none\n", f);
         std::fclose(f);
     }
+    // The pause strip's pictures come a fixed time after the script's own steps begin.
+    const int pause = demorun::ScriptOffset(input + "pause.txt");
     const Case cases[] = {
         {"continue", goodFile, input + "continue.txt", 180, {{150, "popup-continue-choice.png"}}},
         {"older format", older, startOnly, 180, {{150, "popup-delete.png"}}},
         {"delete", older, input + "delete.txt", 270, {{240, "popup-sure.png"}}},
-        {"pause", "", input + "pause.txt", 540, {{480, "pause-strip-resume.png"}, {510, "pause-strip-options.png"}}},
+        {"pause", "", input + "pause.txt", pause + 310,
+         {{pause + 250, "pause-strip-resume.png"}, {pause + 280, "pause-strip-options.png"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +70,7 @@ TEST(GamePopupTextRun, QuestionsChoicesAndThePauseStripShowTheirTexts) {
                                      demorun::WithPictures({"--frame-clock", "--save", run + "/s", "--input",
                                                             c.script, "--frames", std::to_string(c.frames),
                                                             "--log", "gamehud,gamesave"},
-                                                           run + "/png", 30),
+                                                           run + "/png", 10),
                                      run + "/log.txt"));
         const std::string log = demorun::FileText(run + "/log.txt");
         EXPECT_EQ(log.find("missing string"), std::string::npos) << log;

@@ -40,7 +40,7 @@ std::vector<int> FramesOf(const std::vector<WiringLine>& lines, const std::strin
 constexpr int kWiringPngEvery = 3;
 
 // The frame of the game script's first line pressing `controls` alone (-1 none; the ROM's
-// scripts count their frames from the run's start, the start-up prefix included).
+// scripts count their frames from the run's start, the prefix included).
 int ScriptFrameOf(const std::string& script, const std::string& controls) {
     std::istringstream in(demorun::FileText(script));
     std::string line;

@@ -158,6 +158,9 @@ int32_t StartupControl::HandleMessage(uint32_t message, void* data) {
 }
 
 void StartupControl::StartQuickGame() {
+    // The start-up level is loaded for the logos, which a quick start skips: its control's
+    // silencing statuses and input mask would stay for the whole game.
+    LevelManager::ForceUnload(kStartupPackage);
     SaveGameManager::smuiCurrentSaveSlot = 0;
     SaveGameManager::smSaveGameData.aSlots[0].uiEmpty = 0;
     GameManager::NewGameKeepingOptions();

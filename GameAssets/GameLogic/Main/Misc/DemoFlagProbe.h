@@ -17,4 +17,5 @@ private:
     uint32_t muiFirstFive;
     uint32_t muiSecondFive;
     uint32_t muiEight;
+    uint32_t muiStep;  // the next step of the frame table
 };
