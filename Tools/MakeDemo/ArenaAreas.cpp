@@ -135,6 +135,10 @@ const std::vector<Area>& Areas() {
         // by the hero comes in, bobs at its dock, turns under its own camera and leaves.
         {"Scripted", -1050.0f, -1030.0f, -5.0f, 45.0f, -1040.0f, 0.0f, "ferry",
          "a ferry's scripted events: called, it comes in, bobs at its dock, turns under its own camera and leaves"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a hard hit and
+        // a tutorial hint that waits for A.
+        {"Guidance", -1090.0f, -1070.0f, -5.0f, 55.0f, -1080.0f, 0.0f, "guidance",
+         "the game tells the player what to do: a hard hit, then a tutorial hint that waits for A"},
     };
     return areas;
 }

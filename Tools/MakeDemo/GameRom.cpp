@@ -77,6 +77,7 @@
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
+#include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
@@ -630,6 +631,7 @@ tools::ColMapData ArenaCollision() {
     vitals::AddVitalsGround(map);
     wiring::AddWiringGround(map);
     scripted::AddScriptedGround(map);
+    guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1783,6 +1785,7 @@ bool SaveArena(const std::string& root) {
     vitals::AddVitalsArea(objects, classes);
     wiring::AddWiringArea(objects, classes);
     scripted::AddScriptedArea(objects, classes);
+    guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -2295,6 +2298,7 @@ bool SaveGameHud(const std::string& root) {
     aimarea::AddAimHudData(hud);
     herohudarea::AddHeroHudData(hud);
     wiring::AddWiringHudData(hud);
+    guidance::AddGuidanceHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -2318,7 +2322,8 @@ bool SaveGameHud(const std::string& root) {
              {"WindowManager", "HUDWindowManager"},
              {"PopupManager", "HUDPopupManager"},
              {"TouchManager", "ClickableHUDManager"},
-             {"SavingIcon", "HUDSaving"}}) {
+             {"SavingIcon", "HUDSaving"},
+             {"TutorialHints", "HUDTutorialHints"}}) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }
