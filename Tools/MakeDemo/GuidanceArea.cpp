@@ -21,6 +21,8 @@ constexpr float kHintZ0 = 14.0f, kHintZ1 = 16.0f;
 constexpr uint32_t kHurtType = 2;
 constexpr uint32_t kHurtDamage = 80;
 constexpr uint32_t kHintBit = 5;
+// The low-health reminder's text.
+constexpr uint32_t kLowHealthTextCRC = 0x3D22A041u;
 // Every query bit but the crawlable ones.
 constexpr uint32_t kGuidanceQueryMask = 0xFFD7FFFFu;
 
@@ -36,6 +38,9 @@ void AddGuidanceGround(tools::ColMapData& map) {
 
 void AddGuidanceArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     classes.push_back(tools::LogicResource("ZoneTrigger"));
+    // The level's reminders (one per level): the health manager's low-health count reaches them.
+    classes.push_back(tools::LogicResource("ReminderManager"));
+    objects.push_back(arena::AreaLogic("Reminders", Area(), "ReminderManager", {}, 0.0f));
     // HintPad: the tutorial hint, once (tutorial item 5).
     objects.push_back(arena::Centred(arena::CrossZone("HintPadArea", Area(), kHintZ0, kHintZ1)));
     objects.push_back(arena::HeroZoneTrigger(
@@ -57,6 +62,7 @@ void AddGuidanceArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
 }
 
 void AddGuidanceHudData(huddemo::GameHudData& hud) {
+    hud.SetLabel(kLowHealthTextCRC, u"LOW HEALTH");
     hud.SetLabel(tools::PakCrc("HintTitle"), u"A TIP");
     hud.SetLabel(tools::PakCrc("HintText"), u"A hint like this one waits for you. Press A to close it.");
 }

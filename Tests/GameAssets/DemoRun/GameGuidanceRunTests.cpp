@@ -1,5 +1,5 @@
 // The game ROM's guidance demo (area Guidance, input guidance.txt): HurtPad's hard hit takes 80
-// health; HintPad shows the tutorial hint once in the modal text window, which pauses the game
+// health and the low-health reminder shows its prompt for 4 s of game time; HintPad shows the tutorial hint once in the modal text window, which pauses the game
 // until A closes it; the lower screen shows the window's panel while the hint is up and not after.
 #include <gtest/gtest.h>
 
@@ -61,8 +61,8 @@ TEST(GameGuidanceRun, AHardHitAndAHintThatWaitsForA) {
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 300), "--log",
-                                                        "gamehud,trigger,health"},
+                                                        "--frames", std::to_string(offset + 320), "--log",
+                                                        "gamehud,trigger,health,reminder"},
                                                        png, kGuidancePngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -70,12 +70,18 @@ TEST(GameGuidanceRun, AHardHitAndAHintThatWaitsForA) {
     const int hit = FirstFrame(log, "trigger HurtPad hit 2 effect 1 damage 80", &n);
     EXPECT_EQ(n, 1) << log;
     EXPECT_EQ(FirstFrame(log, "damage 80 ->"), hit) << log;
+    EXPECT_EQ(FirstFrame(log, "reminder 13 count 1"), hit) << log;
+    const int prompt = FirstFrame(log, "show 13"), promptGone = FirstFrame(log, "hide 13");
+    EXPECT_NEAR(prompt, hit, 3);
     const int shown = FirstFrame(log, "hint show A TIP", &n);
     EXPECT_EQ(n, 1) << "shown once\n" << log;
     EXPECT_GT(shown, hit);
     const int closed = FirstFrame(log, "hint closed A TIP", &n);
     EXPECT_EQ(n, 1) << log;
     EXPECT_NEAR(closed, offset + kGuidanceAPress, 3) << "closed by the A press";
+    // The hint's window pauses the game, and the prompt's 4 s with it.
+    EXPECT_GT(promptGone, closed);
+    EXPECT_NEAR(promptGone - prompt - (closed - shown), 120, 6) << log;
     if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
     const int up = PanelPixels(png, shown + 30), gone = PanelPixels(png, closed + 30);
     std::printf("panel pixels: %d while the hint is up, %d after\n", up, gone);
