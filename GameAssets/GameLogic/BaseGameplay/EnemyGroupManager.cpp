@@ -1,6 +1,7 @@
 // The enemy group manager.
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -21,9 +22,14 @@ namespace {
 constexpr uint32_t kEgGroupMask = 0x1002000u;
 constexpr uint32_t kEgUnknownSize = GLPostedMessage::kUnknownSize;
 
+// The enemy's name, or its handle when it has none.
 LogNames::Text EnemyName(GameObjHandle enemy) {
-    return LogNames::Of(gpAPIGameObj != nullptr && enemy != kInvalidGameObjHandle ? gpAPIGameObj->GetGameObjCRC(enemy, nullptr)
-                                                                                  : 0xFFFFFFFFu);
+    const uint32_t crc = gpAPIGameObj != nullptr && enemy != kInvalidGameObjHandle ? gpAPIGameObj->GetGameObjCRC(enemy, nullptr)
+                                                                                   : 0xFFFFFFFFu;
+    if (crc != 0xFFFFFFFFu || enemy == kInvalidGameObjHandle) return LogNames::Of(crc);
+    LogNames::Text t;
+    std::snprintf(t.sz, sizeof t.sz, "0x%X", enemy);
+    return t;
 }
 
 EnemyInfo* List(EnemyGroupManager::EnemyGroupManagerList_e list, uint32_t*& count) {
