@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary payloads of the damage and energy managers' messages in the logic
 // sandbox. Each step of the input is a selector byte (bits 0-1 the manager: area, damage over
 // time, delayed hits, bullets; with bit 6 set bit 0 picks the special ability or the time paradox
-// manager instead; else with bit 5 set bits 0-1 pick, modulo 3, the damage surface, health or
+// manager instead, or with bits 6 and 1 set the enemy group or notifications manager; else with bit 5 set bits 0-1 pick, modulo 3, the damage surface, health or
 // shield manager; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
 // length byte, then that many payload bytes (fewer when the input ends). Posted payloads keep
 // their length, so a record shorter than its message's is refused by the manager; a payload sent
@@ -20,6 +20,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/NotificationsManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
@@ -33,7 +34,7 @@ constexpr size_t kSendBytes = 160;
 
 struct ManagerWorld {
     sandbox::LogicSandbox sb;
-    sandbox::Obj managers[10];
+    sandbox::Obj managers[12];
 };
 
 ManagerWorld& World() {
@@ -53,6 +54,8 @@ ManagerWorld& World() {
         made->managers[7] = made->sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 150), {.package = 2, .name = "Health"});
         made->managers[8] = made->sb.Spawn("ShieldManager", tools::ShieldBlock(100, 200, 10, 1.0f), {.package = 2, .name = "Shield"});
         made->managers[9] = made->sb.Spawn("ReminderManager", {}, {.package = 2, .name = "Reminders"});
+        made->managers[10] = made->sb.Spawn("EnemyGroupManager", {}, {.package = 2, .name = "EnemyGroups"});
+        made->managers[11] = made->sb.Spawn("NotificationsManager", {}, {.package = 2, .name = "Notifications"});
         made->sb.SpawnHelper("Target", 2);
         if (!made->sb.Start()) std::abort();
         for (const sandbox::Obj& o : made->managers) {
@@ -65,7 +68,7 @@ ManagerWorld& World() {
     return *w;
 }
 
-constexpr uint32_t kMessages[10][8] = {
+constexpr uint32_t kMessages[12][8] = {
     {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
     {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset, kMsg_ApplyDoT, kMsg_RemoveTargetDoT,
      kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
@@ -85,6 +88,10 @@ constexpr uint32_t kMessages[10][8] = {
      kMsg_RespawnReset, kMsg_SavingActive, 35},
     {kMsg_ReminderCount, kMsg_ReminderClearCount, kMsg_ReminderRestartDelay, kMsg_ReminderDismiss, kMsg_ReminderArm,
      kMsg_ReminderDisarm, kMsg_ReminderGetData, kMsg_LevelRespawned},
+    {kMsg_RegisterEnemy, kMsg_UnregisterEnemy, kMsg_SendToEnemies, kMsg_RegisterCivilian, kMsg_UnregisterCivilian,
+     kMsg_SendToEnemies, kMsg_EnemyGroupReset, kMsg_LevelRespawned},
+    {kMsg_NotificationSubscribe, kMsg_Notify, kMsg_RemoveZoneListener, kMsg_Notify, kMsg_NotificationSubscribe, kMsg_Notify,
+     kMsg_RemoveZoneListener, kMsg_Notify},
 };
 
 void Add(std::vector<uint8_t>& out, uint8_t selector, const void* payload, size_t size) {
@@ -147,7 +154,14 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
         Add(reminders, 0x23 | (4 << 2), &id, 1);     // arm
         Add(reminders, 0xA3 | (6 << 2), &id, 1);     // get data, sent
     }
-    return {{"reminders", reminders}, {"aoe", aoe},   {"dot", dot},           {"delayed", delayed}, {"bullets", bullets}, {"special", special},
+    std::vector<uint8_t> groups;
+    const uint32_t registration[2] = {1, 0};
+    Add(groups, 0x42, registration, sizeof registration);  // register, combat list
+    uint32_t relay[13] = {0x80 | 0x30, 0xFFFFFFFFu, 0, 0, 0, 0, kMsg_CameraShake, 16, 0, 1, 2, 3, 4};
+    Add(groups, 0x42 | (2 << 2), relay, sizeof relay);
+    Add(groups, 0x43, &registration[1], 1);  // subscribe
+    Add(groups, 0x43 | (1 << 2), &registration[1], 1);  // notify
+    return {{"groups", groups}, {"reminders", reminders}, {"aoe", aoe},   {"dot", dot},           {"delayed", delayed}, {"bullets", bullets}, {"special", special},
             {"flux", flux}, {"surfaces", surfaces}, {"health", health},   {"shield", shield},   {"empty", {}}};
 }
 
@@ -161,13 +175,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t selector = data[at++];
         size_t length = data[at++];
         if (length > size - at) length = size - at;
-        const uint32_t manager = (selector & 0x40) != 0   ? 4 + (selector & 1)
+        const uint32_t manager = (selector & 0x42) == 0x42 ? 10 + (selector & 1)
+                                 : (selector & 0x40) != 0   ? 4 + (selector & 1)
                                  : (selector & 0x20) != 0 ? 6 + (selector & 3)
                                                           : selector & 3;
         const uint32_t message = kMessages[manager][(selector >> 2) & 7];
         std::vector<uint8_t> payload(data + at, data + at + length);
         at += length;
         if (message == kMsg_DoAction) continue;  // actions carry host pointers: not from input
+        if (message == kMsg_Notify) {
+            // Its record's pointer is a host pointer: the input gives the kind, the pointer names
+            // a live record.
+            static EnemyDeadNotification dead;
+            NotifyData notify;
+            notify.ucKind = payload.empty() ? 0 : payload[0];
+            notify.pData = &dead;
+            payload.assign(reinterpret_cast<const uint8_t*>(&notify), reinterpret_cast<const uint8_t*>(&notify) + sizeof notify);
+        }
         if ((selector & 0x80) != 0) {
             payload.resize(kSendBytes, 0);
             w.sb.Send(w.managers[manager], message, payload);

@@ -142,6 +142,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDPrompt3D", {0x705598E1u, 0x049B34B5u, 0x4C465AB4u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
     {"HUDVelkarSense", {0xF17D7DA5u, 0x59F5394Du, 0x1FD540ECu, 0x344941A4u, 0x049B34B5u, 0xFBCF4EEDu}},
     {"HUDGoalReminder", {0xB5617056u, 0x40ED59E5u, 0x4BFC18C7u, 0x7BF218ABu, 0xA092365Cu, 0x049B34B5u, 18u}},
+    {"HUDTutorialHints", {0x049B34B5u, 0x1161DAAAu, 0x0649D236u, 0x25E776B5u, 0xA82CFF84u}},
+    {"EnemyGroupManager", {0x549138F7u, 0xBB0A855Au, 0xCCDD41F7u, 0x2BCB1512u, 0x8BA794DEu, 0x154CF831u, 0x17F0B3F5u, 0x13E5F310u}},
     {"FXEnvForceFieldManager", {0x0269F331u, 5u}},
     {"PreparedCue", {12u, 0xA7C97DFDu}},
     {"NotificationsManager", {0x5EE3F515u, 0x4A82C838u}},

@@ -79,6 +79,7 @@
 #include "Tools/MakeDemo/DebrisArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
+#include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
@@ -636,6 +637,7 @@ tools::ColMapData ArenaCollision() {
     wiring::AddWiringGround(map);
     scripted::AddScriptedGround(map);
     tentacles::AddTentaclesGround(map);
+    guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1798,6 +1800,7 @@ bool SaveArena(const std::string& root) {
     wiring::AddWiringArea(objects, classes);
     scripted::AddScriptedArea(objects, classes);
     tentacles::AddTentaclesArea(objects, classes);
+    guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -2325,6 +2328,7 @@ bool SaveGameHud(const std::string& root) {
     aimarea::AddAimHudData(hud);
     herohudarea::AddHeroHudData(hud);
     wiring::AddWiringHudData(hud);
+    guidance::AddGuidanceHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -2348,7 +2352,8 @@ bool SaveGameHud(const std::string& root) {
              {"WindowManager", "HUDWindowManager"},
              {"PopupManager", "HUDPopupManager"},
              {"TouchManager", "ClickableHUDManager"},
-             {"SavingIcon", "HUDSaving"}}) {
+             {"SavingIcon", "HUDSaving"},
+             {"TutorialHints", "HUDTutorialHints"}}) {
         classes.push_back(tools::LogicResource(className));
         objects.push_back(LogicObject(name, className));
     }

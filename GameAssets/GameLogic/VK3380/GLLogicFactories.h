@@ -234,6 +234,7 @@ class BaseObject;
     X(HUDPrompt3D) \
     X(HUDVelkarSense) \
     X(HUDGoalReminder) \
+    X(HUDTutorialHints) \
     X(LegalScreen) \
     X(LegalControl) \
     X(FrontScreenControl) \

@@ -728,7 +728,7 @@ TEST(EnemyGroupManagerSandbox, RegisterOnceAndBroadcastWithinTheRadius) {
         gpAPIGameObj->SetPos(h("Near"), nullptr, nullptr, nullptr, &near);
         gpAPIGameObj->SetPos(h("Far"), nullptr, nullptr, nullptr, &far);
         for (const char* n : {"Near", "Near", "Far", "Sender"}) {
-            const EnemyGroupManager::RegisterData r{h(n), 3};
+            const EnemyGroupManager::RegisterData r{h(n), EnemyGroupManager::kList_Passive};
             std::vector<uint8_t> bytes(sizeof r);
             std::memcpy(bytes.data(), &r, sizeof r);
             sb.Post(manager, -1, kMsg_RegisterEnemy, bytes);
@@ -736,6 +736,7 @@ TEST(EnemyGroupManagerSandbox, RegisterOnceAndBroadcastWithinTheRadius) {
         sb.Step();
         EXPECT_EQ(EnemyGroupManager::smuiCurrentPassiveEnemyCount, 3u);
         EnemyGroupManager::BroadcastData b;
+        b.uiSelection = AIThreatSensor::kAlertSelection;
         b.hSender = h("Sender");
         b.fRadius = 10.0f;
         b.uiMessage = kMsg_AlertedByOthers;
@@ -749,10 +750,8 @@ TEST(EnemyGroupManagerSandbox, RegisterOnceAndBroadcastWithinTheRadius) {
         EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Near"), 1u) << sb.TraceText();
         EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Far"), 0u);
         EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Sender"), 0u);
-        // A payload longer than the record's room is refused.
-        b.uiPayloadSize = 64;
-        std::memcpy(bytes.data(), &b, bytes.size());
-        sb.Post(manager, -1, kMsg_SendToEnemies, bytes);
+        // A record shorter than its header is refused.
+        sb.Post(manager, -1, kMsg_SendToEnemies, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 35));
         sb.Step();
         sb.Step();
         EXPECT_EQ(AICount(sb, "kMsg_AlertedByOthers -> Near"), 1u);

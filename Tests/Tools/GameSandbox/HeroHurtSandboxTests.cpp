@@ -254,7 +254,7 @@ TEST(HeroHurt, EnemyGroupAndTargetServices) {
     EXPECT_TRUE(EnemyGroupManager::RegisterCombatEnemy(5, 2));
     EXPECT_FALSE(EnemyGroupManager::RegisterCombatEnemy(kInvalidGameObjHandle, 2));
     EXPECT_EQ(EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies, 1u);
-    EXPECT_EQ(EnemyGroupManager::smpRegisteredCombatEnemies[0].uiEnemyClass, 2u);
+    EXPECT_EQ(EnemyGroupManager::smpRegisteredCombatEnemies[0].uiAIType, 2u);
     EnemyGroupManager::UnregisterCombatEnemy(5);
     EXPECT_EQ(EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies, 0u);
     TargetManager::ResetStatics();

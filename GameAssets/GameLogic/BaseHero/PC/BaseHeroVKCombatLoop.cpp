@@ -625,7 +625,7 @@ void BaseHeroVK::DoGenericComboEndStuff() {
 void BaseHeroVK::HandleStartCombat() {
     mbInCombat = true;
     if (EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies == 0) return;
-    const uint32_t grunt = combatflow::StartCombatGrunt(EnemyGroupManager::smpRegisteredCombatEnemies[0].uiEnemyClass);
+    const uint32_t grunt = combatflow::StartCombatGrunt(EnemyGroupManager::smpRegisteredCombatEnemies[0].uiAIType);
     if (grunt != 0xFFFFFFFFu) TryPlayGrunt(grunt, 0);
 }
 
