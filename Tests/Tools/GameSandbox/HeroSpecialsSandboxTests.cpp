@@ -451,4 +451,30 @@ TEST(HeroRushSandbox, TheRushBlowLandsAheadWithinReachButNotBehind) {
     }
 }
 
+TEST(HeroProjectileSandbox, NoBulletNoShotAndAShortRecordIsRefused) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.H().SetTarget(r.sb.Handle(r.dummy), 3);
+        uint8_t record[28] = {};
+        const uint32_t noBone = 0xFFFFFFFFu, aim = 1;
+        const float degrees = 30.0f;
+        std::memcpy(record + 16, &noBone, 4);
+        std::memcpy(record + 20, &degrees, 4);
+        std::memcpy(record + 24, &aim, 4);
+        // No bullet manager, so no bullet: the shot is dropped with one line.
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_ShootComboProjectile, SpBytes(record, sizeof record));
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("bullet none type"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("fired"), 0u);
+        // (Posted: a posted message keeps its size.)
+        r.sb.BeginFrame();
+        r.sb.Post(r.hero, 0, kMsg_ShootComboProjectile, SpBytes(record, 27));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("projectile record of 27 bytes refused"), 1u);
+        EXPECT_EQ(r.Lines("bullet none type"), 1u);
+    });
+}
+
 }  // namespace

@@ -515,6 +515,8 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         case kMsg_HitFlushCombatTarget:
             TryFlushCombatTarget();
             return 1;
+        case kMsg_ShootComboProjectile:
+            return HandleShootComboProjectile(data, gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0);
         case kMsg_CheckCombatTarget:
             if (ParentOf(GetNextState(0)) != kHeroState_Attack) mhCombatTarget = kInvalidGameObjHandle;
             return 1;

@@ -1,6 +1,7 @@
 // The hero's long-reach and airborne moves: the web strike and its outros, the eagle kick, the
 // aerial attack with its displacement and landing search, and the rush's blow.
 #include <cmath>
+#include <cstring>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICurve.h"
@@ -9,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
@@ -450,4 +452,78 @@ bool BaseHeroVK::HitVelkarRushTarget(uint32_t direction) {
     const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove;
     if (move != nullptr) TriggerControllerAndCameraShake(move->uiShakeIndex);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A combo move's projectile
+
+bool BaseHeroVK::ShootProjectile(uint32_t bone, uint32_t type, bool autoAim, float angle) {
+    const ComboData& pending = maComboData[kComboSlot_Candidate];
+    const ComboData& current = maComboData[kComboSlot_Current];
+    const bool hasPending = pending.uiNode != 0 && pending.uiNode < 120;
+    const CombatMoveArgs* move = hasPending ? mComboHelper.GetComboMove(pending.uiNode) : current.pMove;
+    BXVector3 right, up, front;
+    const BXVector3 pos = StrikePos(mhSelf, &right, &up, &front);
+    BXVector3 dir = front;
+    if (autoAim) {
+        TargetInfo* target = TargetManager::FindTargetToMatchInput(4, front, mhSelf, 60.0f, &up, 0, 1, 1, nullptr);
+        const GameObjHandle object = target != nullptr ? target->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
+        if (object != kInvalidGameObjHandle) {
+            BXVector3 to = StrikePos(object) - pos;
+            if (to.SquaredLength() > 1e-6f) {
+                to.Normalize();
+                const float limit = std::cos(angle);
+                if (std::fabs(to * up) < limit && std::fabs(to * right) < limit) dir = to;
+            }
+        }
+    }
+    const GameObjHandle projectile = BulletManager::GetNewBullet(type);
+    // An empty pool (or one being rebuilt) has no bullet to place: no shot.
+    if (projectile == kInvalidGameObjHandle) {
+        VK_LOG("combat", "F%u %s bullet none type %08X", camlog::Frame(), LogName(), type);
+        return false;
+    }
+    BUVector3 b(pos.x, pos.y, pos.z);
+    if (gpAPI3dObj != nullptr && bone != 0xFFFFFFFFu) gpAPI3dObj->BoneGetWorldPos(mhSelf, nullptr, bone, nullptr, nullptr, nullptr, &b);
+    BXMatrix3 shot;
+    shot.FromAtAndWantedUp(dir, BXVector3(0.0f, 1.0f, 0.0f));
+    if (gpAPIGameObj != nullptr) {
+        const BUVector3 u(shot.row[1].x, shot.row[1].y, shot.row[1].z), f(shot.row[2].x, shot.row[2].y, shot.row[2].z);
+        gpAPIGameObj->SetPos(projectile, nullptr, &u, &f, &b);
+    }
+    SimpleProjectileData data;
+    HitData& hit = data.hit;
+    if (move != nullptr) FillHitWords(hit, *move);
+    hit.uiTagValue = hasPending ? pending.uiNode : current.uiNode;
+    hit.hAttacker = mhSelf;
+    hit.fForce = 1.0f;
+    hit.uiFlags |= 0x180u;
+    if (gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetLinearVelocity(projectile, nullptr, BUVector3(mvVelSnapshot.x, mvVelSnapshot.y, mvVelSnapshot.z));
+    }
+    VK_LOG("combat", "F%u %s bullet %u fired", camlog::Frame(), LogName(), uint32_t(projectile));
+    StrikeSend(projectile, kMsg_LaunchProjectile, &data);
+    return true;
+}
+
+int32_t BaseHeroVK::HandleShootComboProjectile(const void* data, uint32_t size) {
+    constexpr uint32_t kRecordSize = 28;
+    if (data == nullptr || size < kRecordSize) {
+        VK_LOG("combat", "F%u %s projectile record of %u bytes refused", camlog::Frame(), LogName(), size);
+        return 1;
+    }
+    uint32_t boneCrc = 0, aim = 0;
+    float degrees = 0.0f;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::memcpy(&boneCrc, bytes + 16, 4);
+    std::memcpy(&degrees, bytes + 20, 4);
+    std::memcpy(&aim, bytes + 24, 4);
+    uint32_t bone = 0xFFFFFFFFu;
+    if (boneCrc != 0xFFFFFFFFu && gpAPI3dObj != nullptr) {
+        bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, boneCrc);
+        if (bone == 255u) bone = 0xFFFFFFFFu;
+    }
+    const float angle = std::isfinite(degrees) ? degrees * 0.017453292f : 0.0f;
+    ShootProjectile(bone, mauiWebShotReferences[0], aim != 0, angle);
+    return 1;
 }

@@ -26,6 +26,13 @@ public:
     BXVector3 FindAerialAttackLandingPosition(const BXVector3& wanted);
     // The rush's blow on the combat target (true when it landed).
     bool HitVelkarRushTarget(uint32_t direction);
+    // A combo move's projectile: a bullet of `type` from the bullet manager placed at the hero's
+    // bone and launched along the hero's front (with `autoAim` toward a target within `angle`
+    // radians of it) with the move's blow; false without a bullet (empty pool).
+    bool ShootProjectile(uint32_t bone, uint32_t type, bool autoAim, float angle);
+    // kMsg_ShootComboProjectile's record (28 bytes: the bone CRC at +16, 0xFFFFFFFF none, the
+    // angle in degrees at +20, the aim flag at +24); a shorter one is refused.
+    int32_t HandleShootComboProjectile(const void* data, uint32_t size);
     const combatflow::AerialPath& GetAerialPath() const { return mAerial; }
     float GetWebStrikeCap() const { return mfWebStrikeCap; }
     bool IsAerialTracking() const { return mbAerialTracking; }
