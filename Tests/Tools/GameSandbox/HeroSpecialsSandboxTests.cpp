@@ -477,4 +477,43 @@ TEST(HeroProjectileSandbox, NoBulletNoShotAndAShortRecordIsRefused) {
     });
 }
 
+TEST(HeroWebStrikeSandbox, LeavingTheStrikeSnapsToTheGroundOnlyOutsideTheAirStates) {
+    struct Case {
+        const char* name;
+        uint32_t next;
+        bool snapped;
+    } cases[] = {
+        {"into SpecialAttack: upright, no snap", kHeroState_SpecialAttack, false},
+        {"into the in-air outro: no snap", kHeroState_WebStrikeInAirOutro, false},
+        {"into Idle: snapped", kHeroState_Idle, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpecialsRun r;
+            r.PlaceDummy(0.0f, 0.0f, 4.0f);
+            const uint32_t words[2] = {r.sb.Handle(r.dummy), 0u};
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoWebStrike, SpBytes(words, sizeof words));
+            r.sb.Step();
+            ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike)) << r.sb.TraceText();
+            // Carried 2 m up and tilted (the strike has no gravity).
+            const BUVector3 tilted(0.0f, 0.8f, -0.6f), ahead(0.0f, 0.6f, 0.8f), air(0.0f, 2.0f, 0.0f);
+            gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &tilted, &ahead, &air);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, SpecialsHeroForTest::kTestMsg_Request, SpBytes(&c.next, 4));
+            r.sb.Step();
+            BUVector3 up, pos;
+            gpAPIGameObj->GetPos(r.sb.Handle(r.hero), nullptr, nullptr, &up, nullptr, &pos);
+            EXPECT_EQ(r.Lines("state 31 -> " + std::to_string(c.next)), 1u) << r.sb.TraceText();
+            if (c.snapped) {
+                EXPECT_LT(pos.y, 0.5f);
+            } else {
+                EXPECT_GT(pos.y, 1.5f);
+            }
+            if (c.next == kHeroState_SpecialAttack) EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+        });
+    }
+}
+
 }  // namespace
