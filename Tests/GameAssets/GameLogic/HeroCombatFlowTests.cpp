@@ -275,4 +275,36 @@ TEST(HeroCombatFlow, RushReachesWithinRootTwentyAhead) {
     EXPECT_FALSE(RushReaches(BXVector3(1.0f, 0.0f, -0.01f), front));  // slightly behind
 }
 
+TEST(HeroCombatFlow, AreaBlowShapes) {
+    const BXVector3 right(1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        AreaShape area;
+        BXVector3 v;
+        bool inside;
+    } cases[] = {
+        {"bounds at least the radius: no height limit", {3.0f, 180.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.0f, 50.0f, 1.0f), true},
+        {"within the height bounds", {3.0f, 180.0f, 180.0f, 1.0f, -1.0f}, BXVector3(0.0f, 0.5f, 1.0f), true},
+        {"above the upper bound", {3.0f, 180.0f, 180.0f, 1.0f, -1.0f}, BXVector3(0.0f, 1.5f, 1.0f), false},
+        {"180 degrees: behind is inside", {3.0f, 180.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.0f, 0.0f, -2.0f), true},
+        {"45 degrees: 30 off inside", {3.0f, 45.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.5f, 0.0f, 0.866f), true},
+        {"45 degrees: 60 off outside", {3.0f, 45.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.866f, 0.0f, 0.5f), false},
+        {"vertical 20 degrees: 45 up outside", {3.0f, 180.0f, 20.0f, 3.0f, -3.0f}, BXVector3(0.0f, 1.0f, 1.0f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsInArea(c.area, c.v, right, kUp, kFwd), c.inside);
+    }
+}
+
+TEST(HeroCombatFlow, AreaHitListRecordsEachOnceAndThirtyAtMost) {
+    AreaHitList list;
+    EXPECT_TRUE(list.Record(7));
+    EXPECT_FALSE(list.Record(7));
+    for (GameObjHandle h = 100; h < 140; ++h) list.Record(h);
+    EXPECT_EQ(list.Count(), 30u);
+    EXPECT_FALSE(list.Record(500));
+    EXPECT_FALSE(list.Record(kInvalidGameObjHandle));
+}
+
 }  // namespace

@@ -249,4 +249,43 @@ bool RushReaches(const BXVector3& offset, const BXVector3& front) {
     return offset.SquaredLength() <= 20.0f && offset * front >= 0.0f;
 }
 
+bool IsInArea(const AreaShape& area, const BXVector3& v, const BXVector3& right, const BXVector3& up,
+              const BXVector3& front) {
+    constexpr float kDegToRad = 0.017453292f;
+    const float f = v * front;
+    if (area.fHorizontalHalfAngle < 180.0f && std::atan2(std::fabs(v * right), f) > area.fHorizontalHalfAngle * kDegToRad) {
+        return false;
+    }
+    if (area.fVerticalHalfAngle < 180.0f && std::atan2(std::fabs(v * up), f) > area.fVerticalHalfAngle * kDegToRad) {
+        return false;
+    }
+    if (std::fabs(area.fUpper) >= area.fRadius && std::fabs(area.fLower) >= area.fRadius) return true;
+    const float e = v * up;
+    return area.fLower <= e && e <= area.fUpper;
+}
+
+void AreaHitList::Clear() {
+    for (GameObjHandle& h : ahObjects) h = kInvalidGameObjHandle;
+}
+
+bool AreaHitList::Record(GameObjHandle object) {
+    if (object == kInvalidGameObjHandle) return false;
+    for (GameObjHandle h : ahObjects) {
+        if (h == object) return false;
+    }
+    for (GameObjHandle& h : ahObjects) {
+        if (h == kInvalidGameObjHandle) {
+            h = object;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t AreaHitList::Count() const {
+    uint32_t n = 0;
+    for (GameObjHandle h : ahObjects) n += h != kInvalidGameObjHandle ? 1u : 0u;
+    return n;
+}
+
 }  // namespace combatflow

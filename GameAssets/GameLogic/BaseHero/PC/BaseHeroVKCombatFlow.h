@@ -160,4 +160,29 @@ bool StepAerial(AerialPath& path, float dt, float duration, float& x);
 // The rush's blow reaches a target offset `offset` from the hero within sqrt(20) m and not behind.
 bool RushReaches(const BXVector3& offset, const BXVector3& front);
 
+// A move's area blow as its area record gives it (radius, half-angles in degrees, 180 or more
+// none; height bounds).
+struct AreaShape {
+    float fRadius = 0.0f;
+    float fHorizontalHalfAngle = 180.0f;
+    float fVerticalHalfAngle = 180.0f;
+    float fUpper = 0.0f;
+    float fLower = 0.0f;
+};
+// Whether `v` (a point less the blow's source) lies in the blow seen along the source's axes:
+// within each half-angle below 180 degrees (in the front/right and front/up planes), and between
+// the height bounds unless both are at least the radius in size.
+bool IsInArea(const AreaShape& area, const BXVector3& v, const BXVector3& right, const BXVector3& up,
+              const BXVector3& front);
+// The objects one area blow has recorded: each once, at most 30.
+struct AreaHitList {
+    static constexpr uint32_t kSize = 30;
+    GameObjHandle ahObjects[kSize];
+    AreaHitList() { Clear(); }
+    void Clear();
+    // True when `object` was recorded now.
+    bool Record(GameObjHandle object);
+    uint32_t Count() const;
+};
+
 }  // namespace combatflow
