@@ -516,4 +516,20 @@ TEST(HeroWebStrikeSandbox, LeavingTheStrikeSnapsToTheGroundOnlyOutsideTheAirStat
     }
 }
 
+TEST(HeroGrabSandbox, TheAerialGrabTakesTheHeroOneUnitBeforeTheDummyThenThrowsIt) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.PlaceDummy(0.0f, 0.0f, 3.0f);
+        r.Enter(kHeroState_ComboAerialGrab);
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("state 4 -> 25"), 1u) << r.sb.TraceText();
+        EXPECT_NEAR(r.Apart(), 1.0f, 0.05f);
+        for (int i = 0; i < 4; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("state 25 -> 26"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("grab DummyG released"), 1u);
+        EXPECT_EQ(r.Lines("dummy DummyG let go"), 1u);
+        EXPECT_EQ(r.H().GetCombatTarget(), kInvalidGameObjHandle);
+    });
+}
+
 }  // namespace

@@ -3,12 +3,6 @@
 // states live in BaseHeroVKHurtStates.cpp and BaseHeroVKDeath.cpp.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
-void BaseHeroVK::EnterComboAerialGrab(uint32_t) {}
-void BaseHeroVK::UpdateComboAerialGrab(float) {}
-void BaseHeroVK::ExitComboAerialGrab(uint32_t) {}
-void BaseHeroVK::EnterComboAerialGrabThrow(uint32_t) {}
-void BaseHeroVK::UpdateComboAerialGrabThrow(float) {}
-void BaseHeroVK::ExitComboAerialGrabThrow(uint32_t) {}
 void BaseHeroVK::EnterWebStrikePunchPerch(uint32_t) {}
 void BaseHeroVK::UpdateWebStrikePunchPerch(float) {}
 void BaseHeroVK::ExitWebStrikePunchPerch(uint32_t) {}
