@@ -33,7 +33,8 @@ constexpr uint32_t kHitStates[] = {kHeroState_Idle,        kHeroState_Run,      
                                    kHeroState_HurtSmall,   kHeroState_HurtStrong, kHeroState_HurtGiant,
                                    kHeroState_WebSwing,    kHeroState_FPDeath,    kHeroState_CrawlIdle,
                                    kHeroState_HurtElectric, kHeroState_Death,     kHeroState_InCutscene,
-                                   kHeroState_Combo,       kHeroState_ComboOutro};
+                                   kHeroState_Combo,       kHeroState_ComboOutro, kHeroState_WebStrike,
+                                   kHeroState_EagleKick,   kHeroState_AerialAttack, kHeroState_ComboVelkarRush};
 constexpr uint32_t kHitStateCount = sizeof kHitStates / sizeof kHitStates[0];
 
 struct HitWorld {
@@ -104,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.sb.Send(w.hero, kMsg_HitData, hit);
         // The results and requests the fighting loop reads, on exactly the bytes there are.
         const std::vector<uint8_t> exact(data + at - take, data + at);
-        for (uint32_t id : {kMsg_HitResult, kMsg_EnemyKilledFreezeFrame, kMsg_PlayMoveSequence}) w.sb.Send(w.hero, id, exact);
+        for (uint32_t id : {kMsg_HitResult, kMsg_EnemyKilledFreezeFrame, kMsg_PlayMoveSequence, kMsg_ShootComboProjectile}) {
+            w.sb.Send(w.hero, id, exact);
+        }
         w.sb.Step();
         w.sb.Step();
         GOGameObj* obj = GOGameObjMgrBC::GetObj(w.sb.Handle(w.hero), nullptr, nullptr, kGOType_Any);

@@ -189,4 +189,122 @@ TEST(HeroCombatFlow, StartCombatGruntByEnemyClass) {
     }
 }
 
+TEST(HeroCombatFlow, WebStrikeVerdicts) {
+    const BXVector3 hero(0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        float distance;
+        bool forced;
+        BXVector3 target;
+        StrikeVerdict expected;
+    } cases[] = {
+        {"exactly the minimum", 3.0f, false, BXVector3(0.0f, 0.0f, 3.0f), StrikeVerdict::kStrike},
+        {"0.1 m closer", 2.9f, false, BXVector3(0.0f, 0.0f, 2.9f), StrikeVerdict::kTooClose},
+        {"0.1 m closer, forced", 2.9f, true, BXVector3(0.0f, 0.0f, 2.9f), StrikeVerdict::kTooClose},
+        {"beyond the maximum", 11.0f, false, BXVector3(0.0f, 0.0f, 11.0f), StrikeVerdict::kTooFar},
+        {"beyond the maximum, forced", 11.0f, true, BXVector3(0.0f, 0.0f, 11.0f), StrikeVerdict::kStrike},
+        {"straight below", 5.0f, false, BXVector3(0.0f, -5.0f, 0.0f), StrikeVerdict::kTooSteep},
+        {"9 degrees off straight down", 5.0f, false, BXVector3(0.0f, -5.0f, 5.0f * std::tan(0.157f)),
+         StrikeVerdict::kTooSteep},
+        {"11 degrees off straight down", 5.0f, false, BXVector3(0.0f, -5.0f, 5.0f * std::tan(0.192f)),
+         StrikeVerdict::kStrike},
+        {"on the hero (no direction, never NaN)", 3.0f, true, hero, StrikeVerdict::kNoDirection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JudgeWebStrike(c.distance, 3.0f, 10.0f, c.forced, hero, c.target, 10.0f), c.expected);
+    }
+}
+
+TEST(HeroCombatFlow, EvadeScaleThroughTheTarget) {
+    EXPECT_FLOAT_EQ(EvadeScale(5.0f, 0.0f, 4.0f), 2.0f);
+    EXPECT_FLOAT_EQ(EvadeScale(5.0f, 4.0f, 0.0f), 2.0f);
+    EXPECT_FLOAT_EQ(EvadeScale(9.0f, 3.0f, 4.0f), 2.4f);
+    EXPECT_FLOAT_EQ(EvadeScale(5.0f, 0.0f, 0.0f), 1.0f);
+}
+
+TEST(HeroCombatFlow, AerialGoalRows) {
+    struct Case {
+        const char* name;
+        bool target;
+        float squared;
+        float lock;
+        bool preferForward;
+        AerialGoal expected;
+    } cases[] = {
+        {"target within 7 m", true, 49.0f, 12.0f, true, AerialGoal::kTarget},
+        {"target beyond 7 m, forward preferred", true, 64.0f, 12.0f, true, AerialGoal::kForward},
+        {"target beyond 7 m, no preference", true, 64.0f, 12.0f, false, AerialGoal::kTarget},
+        {"target at the lock distance", true, 144.0f, 12.0f, false, AerialGoal::kHeld},
+        {"no target, lock above 10 m", false, 100.0f, 10.5f, true, AerialGoal::kForward},
+        {"no target, lock of 10 m", false, 100.0f, 10.0f, true, AerialGoal::kHeld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseAerialGoal(c.target, c.squared, c.lock, c.preferForward), c.expected);
+    }
+    const BXVector3 start(1.0f, 2.0f, 3.0f), front(0.0f, 0.0f, 1.0f);
+    const BXVector3 free = ForwardAerialGoal(start, front, 6.0f, false, BXVector3());
+    EXPECT_FLOAT_EQ(free.z, 9.0f);
+    const BXVector3 wall = ForwardAerialGoal(start, front, 6.0f, true, BXVector3(1.0f, 2.0f, 7.0f));
+    EXPECT_FLOAT_EQ(wall.z, 6.0f);  // one unit short of the wall
+}
+
+TEST(HeroCombatFlow, AerialStepsCompleteOnTimeAndAtOnceWithoutDuration) {
+    AerialPath path;
+    path.fTimer = 0.0f;
+    float x = 0.0f;
+    int frames = 0;
+    while (!StepAerial(path, 0.05f, 0.25f, x) && frames < 100) ++frames;
+    EXPECT_EQ(frames, 4);
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    AerialPath instant;
+    instant.fTimer = 0.0f;
+    EXPECT_TRUE(StepAerial(instant, 0.0f, 0.0f, x));
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    AerialPath held;  // the held start never completes
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(StepAerial(held, 1.0f, 0.25f, x));
+    EXPECT_EQ(held.fTimer, kAerialHeld);
+}
+
+TEST(HeroCombatFlow, RushReachesWithinRootTwentyAhead) {
+    const BXVector3 front(0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(RushReaches(BXVector3(2.0f, 0.0f, 4.0f), front));   // exactly sqrt(20)
+    EXPECT_FALSE(RushReaches(BXVector3(2.0f, 0.0f, 4.01f), front));
+    EXPECT_TRUE(RushReaches(BXVector3(1.0f, 0.0f, 0.0f), front));   // at the side
+    EXPECT_FALSE(RushReaches(BXVector3(1.0f, 0.0f, -0.01f), front));  // slightly behind
+}
+
+TEST(HeroCombatFlow, AreaBlowShapes) {
+    const BXVector3 right(1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        AreaShape area;
+        BXVector3 v;
+        bool inside;
+    } cases[] = {
+        {"bounds at least the radius: no height limit", {3.0f, 180.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.0f, 50.0f, 1.0f), true},
+        {"within the height bounds", {3.0f, 180.0f, 180.0f, 1.0f, -1.0f}, BXVector3(0.0f, 0.5f, 1.0f), true},
+        {"above the upper bound", {3.0f, 180.0f, 180.0f, 1.0f, -1.0f}, BXVector3(0.0f, 1.5f, 1.0f), false},
+        {"180 degrees: behind is inside", {3.0f, 180.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.0f, 0.0f, -2.0f), true},
+        {"45 degrees: 30 off inside", {3.0f, 45.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.5f, 0.0f, 0.866f), true},
+        {"45 degrees: 60 off outside", {3.0f, 45.0f, 180.0f, 3.0f, -3.0f}, BXVector3(0.866f, 0.0f, 0.5f), false},
+        {"vertical 20 degrees: 45 up outside", {3.0f, 180.0f, 20.0f, 3.0f, -3.0f}, BXVector3(0.0f, 1.0f, 1.0f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsInArea(c.area, c.v, right, kUp, kFwd), c.inside);
+    }
+}
+
+TEST(HeroCombatFlow, AreaHitListRecordsEachOnceAndThirtyAtMost) {
+    AreaHitList list;
+    EXPECT_TRUE(list.Record(7));
+    EXPECT_FALSE(list.Record(7));
+    for (GameObjHandle h = 100; h < 140; ++h) list.Record(h);
+    EXPECT_EQ(list.Count(), 30u);
+    EXPECT_FALSE(list.Record(500));
+    EXPECT_FALSE(list.Record(kInvalidGameObjHandle));
+}
+
 }  // namespace

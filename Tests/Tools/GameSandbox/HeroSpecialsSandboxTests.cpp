@@ -11,6 +11,9 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
@@ -138,8 +141,8 @@ public:
     ~SpecialsHeroForTest() override {
         if (spHero == this) spHero = nullptr;
     }
-    // {u32 state, u32 target}: the target becomes the combat target, a sequence without
-    // animations is played (every phase over at once) and the state is requested.
+    // {u32 state, u32 target, f32 lock}: the target becomes the combat target, a sequence
+    // without animations is played (every phase over at once) and the state is requested.
     static constexpr uint32_t kTestMsg_Enter = 0x7E572001u;
     // {u32 state}: only the request.
     static constexpr uint32_t kTestMsg_Request = 0x7E572002u;
@@ -151,13 +154,27 @@ public:
             return 1;
         }
         if (message != kTestMsg_Enter) return DemoHeroVK::HandleMessage(message, data);
-        uint32_t r[2] = {};
+        uint32_t r[3] = {};
         std::memcpy(r, data, sizeof r);
         mhCombatTarget = r[1];
+        // A third word: the lock distance of a move made current (0: none).
+        float lock = 0.0f;
+        std::memcpy(&lock, &r[2], 4);
+        if (lock > 0.0f) {
+            mMove.fOptimalRange = lock;
+            mMove.fMaxDistance = lock;
+            maComboData[kComboSlot_Current].pMove = &mMove;
+        }
         mStateAnimHelper.PlaySequence(0x1CE9FEAB, AnimationSequenceArgs(), 0, 0.0f);
         RequestState(r[0]);
         return 1;
     }
+    // The combat target, with a combo move current (its node) so that blows go out.
+    void SetTarget(GameObjHandle target, uint32_t node) {
+        mhCombatTarget = target;
+        maComboData[kComboSlot_Current].uiNode = node;
+    }
+    CombatMoveArgs mMove;
 };
 SpecialsHeroForTest* SpecialsHeroForTest::spHero = nullptr;
 
@@ -173,14 +190,14 @@ struct SpecialsRun {
     testsupport::TestTempDir dir{"herospecials"};
     sandbox::LogicSandbox sb{dir.Path()};
     sandbox::Obj hero, dummy;
-    SpecialsRun() {
+    explicit SpecialsRun(uint32_t dummyClass = 4) {
         static const bool sAdded = GLAddLogicClass("SpecialsHeroForTest", &GLInstanciateSpecialsHeroForTest);
         EXPECT_TRUE(sAdded);
         const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 20.0f};
         sb.World().AddWall(floorLo, floorHi);
         tools::ParamBlockBuilder d(20);
         d.U32(12, 200);
-        d.U32(16, 4);
+        d.U32(16, dummyClass);
         dummy = sb.Spawn("DemoCombatDummy", d.Bytes(), {.package = 3, .name = "DummyG"});
         hero = sb.Spawn("SpecialsHeroForTest", {}, {.package = 10});
         sb.Step();
@@ -199,8 +216,9 @@ struct SpecialsRun {
         sb.Step();
     }
     SpecialsHeroForTest& H() { return *SpecialsHeroForTest::spHero; }
-    void Enter(uint32_t state) {
-        const uint32_t r[2] = {state, sb.Handle(dummy)};
+    void Enter(uint32_t state, float lock = 0.0f) {
+        uint32_t r[3] = {state, sb.Handle(dummy), 0};
+        std::memcpy(&r[2], &lock, 4);
         sb.BeginFrame();
         sb.Send(hero, SpecialsHeroForTest::kTestMsg_Enter, SpBytes(r, sizeof r));
     }
@@ -211,6 +229,10 @@ struct SpecialsRun {
         return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
     }
     uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+    void PlaceDummy(float x, float y, float z) {
+        const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f), at(x, y, z);
+        gpAPIGameObj->SetPos(sb.Handle(dummy), nullptr, &up, &back, &at);
+    }
 };
 
 TEST(HeroGrabSandbox, TheGrabHoldsTheDummyCloseForItsHoldTimeThenLetsItGo) {
@@ -291,6 +313,222 @@ TEST(HeroLauncherSandbox, AComboMayBeInterruptedOutsideTheHurtAndUnskippableStat
             EXPECT_FALSE(r.H().IsInterruptComboAllowedForState(s)) << s;
         }
         EXPECT_TRUE(unskippable);
+    });
+}
+
+TEST(HeroWebStrikeSandbox, TheReachTheSteepAngleAndTheForcedCap) {
+    struct Case {
+        const char* name;
+        float x, y, z;
+        bool forced;
+        const char* line;
+        bool struck;
+    } cases[] = {
+        {"exactly at the minimum", 0.0f, 0.0f, 3.0f, false, "webstrike scale", true},
+        {"0.1 m closer, forced", -2.9f, 0.0f, 0.0f, true, "refused too close", false},
+        {"straight below", 0.0f, -5.0f, 0.0f, false, "refused too steep", false},
+        {"beyond the maximum, forced", 0.0f, 0.0f, 15.0f, true, "cap 50.00", true},
+        {"beyond the maximum", 0.0f, 0.0f, 15.0f, false, "refused too far", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpecialsRun r;
+            r.PlaceDummy(c.x, c.y, c.z);
+            const uint32_t words[2] = {r.sb.Handle(r.dummy), c.forced ? 1u : 0u};
+            const uint32_t resets = r.Lines("reset full");
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoWebStrike, SpBytes(words, sizeof words));
+            r.sb.Step();
+            r.sb.Step();
+            EXPECT_EQ(r.Lines(c.line), 1u) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("state 4 -> 31"), c.struck ? 1u : 0u);
+            EXPECT_EQ(r.Lines("reset full") - resets, std::string(c.line) == "refused too steep" ? 1u : 0u);
+            if (c.struck) {
+                EXPECT_EQ(r.Lines("special 31 target DummyG"), 1u);
+                EXPECT_TRUE(TargetManager::IsPaused(0));
+            }
+        });
+    }
+}
+
+TEST(HeroAerialSandbox, TheAerialAttackGoesToANearTargetStopsShortOfAWallAndHoldsWithoutALock) {
+    struct Case {
+        const char* name;
+        float dummyZ;
+        float lock;
+        bool wall;
+        float goalZ;  // NaN: held
+    } cases[] = {
+        {"target within 7 m", 1.2f, 12.0f, false, 1.2f},
+        {"target beyond 7 m: forward, one unit short of the wall", 8.0f, 12.0f, true, 4.0f},
+        {"target beyond 7 m: the whole reach", 8.0f, 12.0f, false, 6.0f},
+        {"no reach record", 1.2f, 0.0f, false, std::nanf("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpecialsRun r;
+            if (c.wall) {
+                const float lo[3] = {-3.0f, -1.0f, 5.0f}, hi[3] = {3.0f, 4.0f, 6.0f};
+                r.sb.World().AddWall(lo, hi);
+            }
+            r.PlaceDummy(0.0f, 0.0f, c.dummyZ);
+            // In the air, 1 m above the floor (the move takes the gravity away).
+            const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 1.0f, 0.0f);
+            gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &ahead, &air);
+            r.Enter(kHeroState_AerialAttack, c.lock);
+            r.sb.Step();
+            r.sb.Step();
+            EXPECT_EQ(r.Lines("state 4 -> 70"), 1u) << r.sb.TraceText();
+            if (std::isnan(c.goalZ)) EXPECT_EQ(r.Lines("aerial held"), 1u) << r.sb.TraceText();
+            const combatflow::AerialPath& path = r.H().GetAerialPath();
+            if (std::isnan(c.goalZ)) {
+                EXPECT_EQ(r.Lines("aerial held"), 1u);
+                EXPECT_EQ(path.fTimer, combatflow::kAerialHeld);
+                return;
+            }
+            EXPECT_EQ(r.Lines("aerial start"), 1u);
+            EXPECT_NEAR(path.vGoal.z - path.vStart.z, c.goalZ, 0.05f) << r.sb.TraceText();
+            EXPECT_LT(path.fTimer, 1.0f);
+        });
+    }
+}
+
+TEST(HeroHitResultSandbox, ABlowOnAClassSixteenEnemyFeedsTheSpecialAbilityUnlessItRuns) {
+    struct Case {
+        const char* name;
+        uint32_t enemyClass;
+        bool abilityRunning;
+        uint32_t feeds;
+    } cases[] = {
+        {"class 16", 16, false, 1},
+        {"class 4", 4, false, 0},
+        {"class 16 while the main ability runs", 16, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpecialsRun r(c.enemyClass);
+            tools::ParamBlockBuilder other(20);
+            const sandbox::Obj bank = r.sb.Spawn("DemoCombatDummy", other.Bytes(), {.package = 3, .name = "Bank"});
+            r.sb.Step();
+            SpecialAbilityManager::smhMe = r.sb.Handle(bank);
+            r.H().SetMainAbilityActive(c.abilityRunning);
+            HitDataResult result;
+            result.ucCode = 1;
+            result.hObject = r.sb.Handle(r.dummy);
+            result.uiWord = 1;
+            result.uiAttachment = 1;
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_HitResult, SpBytes(&result, sizeof result));
+            r.sb.Step();
+            EXPECT_EQ(r.Lines("kMsg_AddSpecialEnergy"), c.feeds) << r.sb.TraceText();
+        });
+    }
+}
+
+TEST(HeroRushSandbox, TheRushBlowLandsAheadWithinReachButNotBehind) {
+    struct Case {
+        const char* name;
+        float z;
+        uint32_t hits;
+        float x;
+    } cases[] = {{"1.2 m ahead", 1.2f, 1, 0.0f}, {"slightly behind, at the side", -0.05f, 0, 1.0f}, {"5 m ahead", 5.0f, 0, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpecialsRun r;
+            r.PlaceDummy(c.x, 0.0f, c.z);
+            r.sb.Step();
+            r.sb.BeginFrame();
+            r.H().SetTarget(r.sb.Handle(r.dummy), 27);
+            ASSERT_EQ(r.H().HitVelkarRushTarget(2), c.hits != 0) << r.sb.TraceText();
+            r.sb.Step();
+            EXPECT_EQ(r.Lines("rush hit DummyG"), c.hits);
+            EXPECT_EQ(r.Lines("dummy DummyG hit"), c.hits) << r.sb.TraceText();
+        });
+    }
+}
+
+TEST(HeroProjectileSandbox, NoBulletNoShotAndAShortRecordIsRefused) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.H().SetTarget(r.sb.Handle(r.dummy), 3);
+        uint8_t record[28] = {};
+        const uint32_t noBone = 0xFFFFFFFFu, aim = 1;
+        const float degrees = 30.0f;
+        std::memcpy(record + 16, &noBone, 4);
+        std::memcpy(record + 20, &degrees, 4);
+        std::memcpy(record + 24, &aim, 4);
+        // No bullet manager, so no bullet: the shot is dropped with one line.
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_ShootComboProjectile, SpBytes(record, sizeof record));
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("bullet none type"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("fired"), 0u);
+        // (Posted: a posted message keeps its size.)
+        r.sb.BeginFrame();
+        r.sb.Post(r.hero, 0, kMsg_ShootComboProjectile, SpBytes(record, 27));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("projectile record of 27 bytes refused"), 1u);
+        EXPECT_EQ(r.Lines("bullet none type"), 1u);
+    });
+}
+
+TEST(HeroWebStrikeSandbox, LeavingTheStrikeSnapsToTheGroundOnlyOutsideTheAirStates) {
+    struct Case {
+        const char* name;
+        uint32_t next;
+        bool snapped;
+    } cases[] = {
+        {"into SpecialAttack: upright, no snap", kHeroState_SpecialAttack, false},
+        {"into the in-air outro: no snap", kHeroState_WebStrikeInAirOutro, false},
+        {"into Idle: snapped", kHeroState_Idle, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpecialsRun r;
+            r.PlaceDummy(0.0f, 0.0f, 4.0f);
+            const uint32_t words[2] = {r.sb.Handle(r.dummy), 0u};
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoWebStrike, SpBytes(words, sizeof words));
+            r.sb.Step();
+            ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike)) << r.sb.TraceText();
+            // Carried 2 m up and tilted (the strike has no gravity).
+            const BUVector3 tilted(0.0f, 0.8f, -0.6f), ahead(0.0f, 0.6f, 0.8f), air(0.0f, 2.0f, 0.0f);
+            gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &tilted, &ahead, &air);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, SpecialsHeroForTest::kTestMsg_Request, SpBytes(&c.next, 4));
+            r.sb.Step();
+            BUVector3 up, pos;
+            gpAPIGameObj->GetPos(r.sb.Handle(r.hero), nullptr, nullptr, &up, nullptr, &pos);
+            EXPECT_EQ(r.Lines("state 31 -> " + std::to_string(c.next)), 1u) << r.sb.TraceText();
+            if (c.snapped) {
+                EXPECT_LT(pos.y, 0.5f);
+            } else {
+                EXPECT_GT(pos.y, 1.5f);
+            }
+            if (c.next == kHeroState_SpecialAttack) EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+        });
+    }
+}
+
+TEST(HeroGrabSandbox, TheAerialGrabTakesTheHeroOneUnitBeforeTheDummyThenThrowsIt) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.PlaceDummy(0.0f, 0.0f, 3.0f);
+        r.Enter(kHeroState_ComboAerialGrab);
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("state 4 -> 25"), 1u) << r.sb.TraceText();
+        EXPECT_NEAR(r.Apart(), 1.0f, 0.05f);
+        for (int i = 0; i < 4; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("state 25 -> 26"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("grab DummyG released"), 1u);
+        EXPECT_EQ(r.Lines("dummy DummyG let go"), 1u);
+        EXPECT_EQ(r.H().GetCombatTarget(), kInvalidGameObjHandle);
     });
 }
 

@@ -345,6 +345,7 @@ public:
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKZip.inl"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKWebshot.inl"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSpecials.inl"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatStrike.inl"
 
 public:
     BaseHeroVK(const BaseHeroVK&) = delete;

@@ -185,3 +185,107 @@ ChargeEvent UpdateCharge(ChargeState& s, float dt, bool held, bool rewardUnlocke
 }
 
 }  // namespace combatflow
+
+namespace combatflow {
+
+StrikeVerdict JudgeWebStrike(float distance, float minDistance, float maxDistance, bool forced, const BXVector3& hero,
+                             const BXVector3& target, float minDownAngleDeg) {
+    if (distance > maxDistance && !forced) return StrikeVerdict::kTooFar;
+    if (!(distance >= minDistance)) return StrikeVerdict::kTooClose;
+    BXVector3 dir = target - hero;
+    const float len = dir.Length();
+    if (!(len > 1e-6f) || !std::isfinite(len)) return StrikeVerdict::kNoDirection;
+    dir = dir * (1.0f / len);
+    const float down = std::fmin(1.0f, std::fmax(-1.0f, -dir.y));
+    if (std::acos(down) <= minDownAngleDeg * 0.017453292f) return StrikeVerdict::kTooSteep;
+    return StrikeVerdict::kStrike;
+}
+
+const char* StrikeVerdictName(StrikeVerdict verdict) {
+    switch (verdict) {
+        case StrikeVerdict::kStrike: return "struck";
+        case StrikeVerdict::kTooFar: return "too far";
+        case StrikeVerdict::kTooClose: return "too close";
+        case StrikeVerdict::kNoDirection: return "no direction";
+        case StrikeVerdict::kTooSteep: return "too steep";
+    }
+    return "?";
+}
+
+float EvadeScale(float targetDistance, float stepX, float stepZ) {
+    float step = 0.0f;
+    if (stepZ == 0.0f) {
+        step = std::fabs(stepX);
+    } else if (stepX == 0.0f) {
+        step = std::fabs(stepZ);
+    } else {
+        step = std::sqrt(stepX * stepX + stepZ * stepZ);
+    }
+    if (!(step > 1e-6f) || !std::isfinite(step)) return 1.0f;
+    return (targetDistance + 3.0f) / step;
+}
+
+AerialGoal ChooseAerialGoal(bool hasTarget, float squaredDistance, float lockDistance, bool preferForward) {
+    if (squaredDistance >= lockDistance * lockDistance) return AerialGoal::kHeld;
+    if (hasTarget && (!preferForward || squaredDistance <= 49.0f)) return AerialGoal::kTarget;
+    return AerialGoal::kForward;
+}
+
+BXVector3 ForwardAerialGoal(const BXVector3& start, const BXVector3& front, float reach, bool hit, const BXVector3& hitPoint) {
+    return hit ? hitPoint - front : start + front * reach;
+}
+
+bool StepAerial(AerialPath& path, float dt, float duration, float& x) {
+    if (path.fTimer == kAerialHeld) {
+        x = 0.0f;
+        return false;
+    }
+    path.fTimer += dt;
+    x = duration > 0.0f ? std::fmin(1.0f, std::fmax(0.0f, path.fTimer / duration)) : 1.0f;
+    return x >= 1.0f;
+}
+
+bool RushReaches(const BXVector3& offset, const BXVector3& front) {
+    return offset.SquaredLength() <= 20.0f && offset * front >= 0.0f;
+}
+
+bool IsInArea(const AreaShape& area, const BXVector3& v, const BXVector3& right, const BXVector3& up,
+              const BXVector3& front) {
+    constexpr float kDegToRad = 0.017453292f;
+    const float f = v * front;
+    if (area.fHorizontalHalfAngle < 180.0f && std::atan2(std::fabs(v * right), f) > area.fHorizontalHalfAngle * kDegToRad) {
+        return false;
+    }
+    if (area.fVerticalHalfAngle < 180.0f && std::atan2(std::fabs(v * up), f) > area.fVerticalHalfAngle * kDegToRad) {
+        return false;
+    }
+    if (std::fabs(area.fUpper) >= area.fRadius && std::fabs(area.fLower) >= area.fRadius) return true;
+    const float e = v * up;
+    return area.fLower <= e && e <= area.fUpper;
+}
+
+void AreaHitList::Clear() {
+    for (GameObjHandle& h : ahObjects) h = kInvalidGameObjHandle;
+}
+
+bool AreaHitList::Record(GameObjHandle object) {
+    if (object == kInvalidGameObjHandle) return false;
+    for (GameObjHandle h : ahObjects) {
+        if (h == object) return false;
+    }
+    for (GameObjHandle& h : ahObjects) {
+        if (h == kInvalidGameObjHandle) {
+            h = object;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t AreaHitList::Count() const {
+    uint32_t n = 0;
+    for (GameObjHandle h : ahObjects) n += h != kInvalidGameObjHandle ? 1u : 0u;
+    return n;
+}
+
+}  // namespace combatflow

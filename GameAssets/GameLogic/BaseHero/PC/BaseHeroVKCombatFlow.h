@@ -124,4 +124,65 @@ struct ChargeState {
 enum class ChargeEvent : uint8_t { kNone, kLevelUp, kRelease };
 ChargeEvent UpdateCharge(ChargeState& state, float dt, bool held, bool rewardUnlocked);
 
+// The web strike's verdict on a target `distance` away: beyond the move's maximum refused unless
+// forced, below its minimum always; a target at the hero's own position has no direction and is
+// refused; one whose direction lies within `minDownAngleDeg` of straight down is too steep.
+enum class StrikeVerdict : uint8_t { kStrike, kTooFar, kTooClose, kNoDirection, kTooSteep };
+StrikeVerdict JudgeWebStrike(float distance, float minDistance, float maxDistance, bool forced, const BXVector3& hero,
+                             const BXVector3& target, float minDownAngleDeg);
+const char* StrikeVerdictName(StrikeVerdict verdict);
+// The web strike animation's own travel, scaled to the strike's distance.
+constexpr float kWebStrikeAnimTravel = 6.3432f;
+constexpr float kWebStrikeForcedCap = 50.0f;
+
+// The evade's horizontal scale: the distance through the target plus 3 m over the animation's
+// flat step (x, z); 1 for a step of length 0.
+float EvadeScale(float targetDistance, float stepX, float stepZ);
+
+// An aerial displacement from start to goal over a curve; the largest float as timer holds the
+// start.
+constexpr float kAerialHeld = 3.4028235e38f;
+struct AerialPath {
+    BXVector3 vStart;
+    BXVector3 vGoal;
+    float fTimer = kAerialHeld;
+};
+// Where the displacement goes: held when the target's squared distance reaches the lock squared
+// (100 without a target), the target within 7 m or without `preferForward`, else forward.
+enum class AerialGoal : uint8_t { kHeld, kTarget, kForward };
+AerialGoal ChooseAerialGoal(bool hasTarget, float squaredDistance, float lockDistance, bool preferForward);
+// The forward goal: one unit short of what the ray ahead hit, else the full reach.
+BXVector3 ForwardAerialGoal(const BXVector3& start, const BXVector3& front, float reach, bool hit, const BXVector3& hitPoint);
+// Advances the timer; `x` the displacement's share of its duration (0-1). True once complete (a
+// duration of 0 completes at once); a held path never completes.
+bool StepAerial(AerialPath& path, float dt, float duration, float& x);
+
+// The rush's blow reaches a target offset `offset` from the hero within sqrt(20) m and not behind.
+bool RushReaches(const BXVector3& offset, const BXVector3& front);
+
+// A move's area blow as its area record gives it (radius, half-angles in degrees, 180 or more
+// none; height bounds).
+struct AreaShape {
+    float fRadius = 0.0f;
+    float fHorizontalHalfAngle = 180.0f;
+    float fVerticalHalfAngle = 180.0f;
+    float fUpper = 0.0f;
+    float fLower = 0.0f;
+};
+// Whether `v` (a point less the blow's source) lies in the blow seen along the source's axes:
+// within each half-angle below 180 degrees (in the front/right and front/up planes), and between
+// the height bounds unless both are at least the radius in size.
+bool IsInArea(const AreaShape& area, const BXVector3& v, const BXVector3& right, const BXVector3& up,
+              const BXVector3& front);
+// The objects one area blow has recorded: each once, at most 30.
+struct AreaHitList {
+    static constexpr uint32_t kSize = 30;
+    GameObjHandle ahObjects[kSize];
+    AreaHitList() { Clear(); }
+    void Clear();
+    // True when `object` was recorded now.
+    bool Record(GameObjHandle object);
+    uint32_t Count() const;
+};
+
 }  // namespace combatflow

@@ -14,6 +14,7 @@
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr uint32_t kEnemyGroupBit = 0x20;
 constexpr uint32_t kDummyGroupId = 14;
+// The enemy class whose hits feed the special ability.
+constexpr uint32_t kSpecialEnergyEnemyClass = 16;
 constexpr uint32_t kComboCameraPriority = 14;
 constexpr uint32_t kHitSoundWord = 0x224;
 constexpr uint32_t kSoundResourceType = 12;
@@ -376,6 +379,16 @@ int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {
     if (result == nullptr) return 0;
     CombatFlowState& c = mCombatFlow;
     const GameObjHandle object = result->hObject;
+    // A blow on an enemy of class 16 feeds the special ability with the result's heavy word,
+    // unless the main ability is running.
+    if (!mbMainAbilityActive && HitGroupId(object) == kDummyGroupId && gpAPILogic != nullptr) {
+        uint32_t enemyClass = 0;
+        gpAPILogic->SendMessage(object, nullptr, kMsg_GetEnemyClass, &enemyClass);
+        if (enemyClass == kSpecialEnergyEnemyClass && SpecialAbilityManager::smhMe != kInvalidGameObjHandle) {
+            uint32_t heavy = result->uiAttachment;
+            gpAPILogic->SendMessage(SpecialAbilityManager::smhMe, nullptr, kMsg_AddSpecialEnergy, &heavy);
+        }
+    }
     if (result->ucCode == 3) {
         const GameObjHandle fx = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kEffectObjectType, result->uiEffect)
                                                          : kInvalidGameObjHandle;
@@ -502,6 +515,8 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         case kMsg_HitFlushCombatTarget:
             TryFlushCombatTarget();
             return 1;
+        case kMsg_ShootComboProjectile:
+            return HandleShootComboProjectile(data, gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0);
         case kMsg_CheckCombatTarget:
             if (ParentOf(GetNextState(0)) != kHeroState_Attack) mhCombatTarget = kInvalidGameObjHandle;
             return 1;

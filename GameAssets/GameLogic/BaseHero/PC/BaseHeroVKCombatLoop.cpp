@@ -189,6 +189,7 @@ void BaseHeroVK::ResetComboNodesData(bool full) {
     current.ucMoveFlags = 0;
     maComboData[kComboSlot_Candidate] = ComboData();
     mCombatFlow.bTargetLock = false;
+    VK_LOG("combat", "F%u %s reset %s", camlog::Frame(), LogName(), full ? "full" : "nodes");
     if (!full) return;
     mCombatFlow.bComboAllowed = true;
     mComboHelper.ClearMnemonics(false, false);

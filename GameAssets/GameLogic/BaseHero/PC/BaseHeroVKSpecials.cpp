@@ -1,4 +1,5 @@
-// The hero's special combo moves: the ground grab, the charged attack and the air launcher.
+// The hero's special combo moves: the ground and aerial grabs, the charged attack and the air
+// launcher.
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -9,6 +10,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -153,6 +155,73 @@ void BaseHeroVK::ExitComboGrabOutro(uint32_t) {
     InitMove();
     if (mhCombatTarget != kInvalidGameObjHandle) TryFlushCombatTarget();
 }
+
+// ---------------------------------------------------------------------------------------------
+// The aerial grab: ComboAerialGrab (25) -> ComboAerialGrabThrow (26)
+
+void BaseHeroVK::EnterComboAerialGrab(uint32_t) {
+    LogSpecial(kHeroState_ComboAerialGrab);
+    ComboGrabInit();
+    if (mhCombatTarget != kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
+        // One unit in front of the enemy, halfway between the two heights, facing it.
+        BXVector3 right, up, front, hero, target;
+        gpAPIGameObj->GetPos(mhSelf, nullptr, &right, &up, &front, &hero);
+        gpAPIGameObj->GetPos(mhCombatTarget, nullptr, nullptr, nullptr, nullptr, &target);
+        BXVector3 d(target.x - hero.x, 0.0f, target.z - hero.z);
+        if (d.SquaredLength() > 1e-6f) {
+            d.Normalize();
+        } else {
+            d = BXVector3(front.x, 0.0f, front.z);
+            if (d.SquaredLength() <= 1e-6f) d = BXVector3(0.0f, 0.0f, 1.0f);
+            d.Normalize();
+        }
+        BXVector3 p = target - d;
+        p.y = hero.y + (target.y - hero.y) * 0.5f;
+        const BUVector3 wantedUp(0.0f, 1.0f, 0.0f), facing(d), at(p);
+        gpAPIGameObj->SetPos(mhSelf, nullptr, &wantedUp, &facing, &at);
+        GameObjHandle self = mhSelf;
+        if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhCombatTarget, nullptr, kMsg_AerialCloseGrab, &self);
+    }
+    if (gpAPIPhysic != nullptr) {
+        BUVector3 v(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->GetLinearVelocity(mhSelf, nullptr, v);
+        gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, v.y, 0.0f));
+    }
+    PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
+}
+
+void BaseHeroVK::UpdateComboAerialGrab(float) {
+    if ((mStateAnimHelper.GetEndedMask() & 1u) != 0 && GetPendingState() == kHeroState_None) {
+        RequestState(kHeroState_ComboAerialGrabThrow);
+    }
+}
+
+void BaseHeroVK::ExitComboAerialGrab(uint32_t) {
+    if (gpAPIPhysic != nullptr) {
+        BUVector3 v(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->GetLinearVelocity(mhSelf, nullptr, v);
+        mvExitVelocity = BXVector3(v);
+    }
+    TargetManager::Pause(false, 5);
+    InitMove();
+}
+
+void BaseHeroVK::EnterComboAerialGrabThrow(uint32_t) {
+    mCombatFlow.bNextMoveWindow = false;
+    GameObjHandle self = mhSelf;
+    SpecialPost(mhCombatTarget, kMsg_AttachToGrabber, &self, sizeof self);
+}
+
+void BaseHeroVK::UpdateComboAerialGrabThrow(float) {
+    if ((mStateAnimHelper.GetStartedMask() & (1u << kStateAnimPhase_3)) == 0 || mhCombatTarget == kInvalidGameObjHandle) return;
+    // The throw lets the enemy go.
+    SpecialPost(mhSelf, kMsg_ThrownOnto);
+    SpecialPost(mhCombatTarget, kMsg_AerialHurtKnockDown);
+    VK_LOG("combat", "F%u %s grab %s released", camlog::Frame(), LogName(), camlog::Name(mhCombatTarget).szText);
+    mhCombatTarget = kInvalidGameObjHandle;
+}
+
+void BaseHeroVK::ExitComboAerialGrabThrow(uint32_t) {}
 
 uint32_t BaseHeroVK::GetIterativeRewardRequiredReward(uint32_t) { return 0; }
 uint32_t BaseHeroVK::GetIterativeCombatNode(uint32_t) { return 0; }

@@ -3,24 +3,6 @@
 // states live in BaseHeroVKHurtStates.cpp and BaseHeroVKDeath.cpp.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 
-void BaseHeroVK::EnterComboAerialGrab(uint32_t) {}
-void BaseHeroVK::UpdateComboAerialGrab(float) {}
-void BaseHeroVK::ExitComboAerialGrab(uint32_t) {}
-void BaseHeroVK::EnterComboAerialGrabThrow(uint32_t) {}
-void BaseHeroVK::UpdateComboAerialGrabThrow(float) {}
-void BaseHeroVK::ExitComboAerialGrabThrow(uint32_t) {}
-void BaseHeroVK::EnterComboVelkarRush(uint32_t) {}
-void BaseHeroVK::UpdateComboVelkarRush(float) {}
-void BaseHeroVK::ExitComboVelkarRush(uint32_t) {}
-void BaseHeroVK::EnterWebStrike(uint32_t) {}
-void BaseHeroVK::UpdateWebStrike(float) {}
-void BaseHeroVK::ExitWebStrike(uint32_t) {}
-void BaseHeroVK::EnterWebStrikeOutro(uint32_t) {}
-void BaseHeroVK::UpdateWebStrikeOutro(float) {}
-void BaseHeroVK::ExitWebStrikeOutro(uint32_t) {}
-void BaseHeroVK::EnterWebStrikeInAirOutro(uint32_t) {}
-void BaseHeroVK::UpdateWebStrikeInAirOutro(float) {}
-void BaseHeroVK::ExitWebStrikeInAirOutro(uint32_t) {}
 void BaseHeroVK::EnterWebStrikePunchPerch(uint32_t) {}
 void BaseHeroVK::UpdateWebStrikePunchPerch(float) {}
 void BaseHeroVK::ExitWebStrikePunchPerch(uint32_t) {}
@@ -35,16 +17,4 @@ void BaseHeroVK::UpdateWebStrikeEvade(float) {}
 void BaseHeroVK::ExitWebStrikeEvade(uint32_t) {}
 void BaseHeroVK::EnterAerialWebStrikeEvadeOutro(uint32_t) {}
 void BaseHeroVK::UpdateAerialWebStrikeEvadeOutro(float) {}
-void BaseHeroVK::EnterAerialWebStrikeEvadeToFall(uint32_t) {}
-void BaseHeroVK::EnterEagleKick(uint32_t) {}
-void BaseHeroVK::UpdateEagleKick(float) {}
-void BaseHeroVK::ExitEagleKick(uint32_t) {}
-void BaseHeroVK::EnterEagleKickOutro(uint32_t) {}
-void BaseHeroVK::UpdateEagleKickOutro(float) {}
-void BaseHeroVK::ExitEagleKickOutro(uint32_t) {}
-void BaseHeroVK::EnterAerialAttack(uint32_t) {}
-void BaseHeroVK::UpdateAerialAttack(float) {}
-void BaseHeroVK::ExitAerialAttack(uint32_t) {}
-void BaseHeroVK::EnterAerialAttackOutro(uint32_t) {}
-void BaseHeroVK::UpdateAerialAttackOutro(float) {}
 

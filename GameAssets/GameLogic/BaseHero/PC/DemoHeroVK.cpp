@@ -32,6 +32,7 @@ constexpr float kArenaStart[3] = {0.0f, 0.0f, -4.0f};
 DemoHeroVK::DemoHeroVK(void* paramData) : BaseHeroVK(kHeroState_Count, paramData, "DemoHeroVK") {
     AllocateStateTables(kHeroState_Count);
     muiInputChannel = kInputChannel;
+    mfWebStrikeMinDownAngle = kStrikeMinDownAngle;
 }
 
 DemoHeroVK::~DemoHeroVK() {
@@ -191,6 +192,8 @@ int32_t DemoHeroVK::HandleMessageImp(uint32_t message, void* data) {
         }
         case kMsg_DemoIKLimb:
             return CheckIKLimb(data);
+        case kMsg_DemoWebStrike:
+            return DemoWebStrike(data);
         case kMsg_DemoHeroVKSetState: {
             if (data == nullptr) return 0;
             uint8_t record[12] = {};
@@ -214,6 +217,24 @@ int32_t DemoHeroVK::HandleMessageImp(uint32_t message, void* data) {
             break;
     }
     return BaseHeroVK::HandleMessageImp(message, data);
+}
+
+int32_t DemoHeroVK::DemoWebStrike(const void* data) {
+    if (data == nullptr || gpAPIGameObj == nullptr) return 0;
+    uint32_t words[2] = {kInvalidGameObjHandle, 0};
+    std::memcpy(words, data, sizeof words);
+    static CombatMoveArgs sStrike;
+    sStrike.fMinDistance = 3.0f;
+    sStrike.fMaxDistance = 10.0f;
+    sStrike.fOptimalRange = 12.0f;
+    ComboData move;
+    move.pMove = &sStrike;
+    mhCombatTarget = GameObjHandle(words[0]);
+    BUVector3 a, b;
+    gpAPIGameObj->GetPos(mhSelf, nullptr, nullptr, nullptr, nullptr, &a);
+    gpAPIGameObj->GetPos(mhCombatTarget, nullptr, nullptr, nullptr, nullptr, &b);
+    const float distance = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    return TriggerWebStrike(move, distance, 0, words[1] != 0) ? 1 : 0;
 }
 
 GL_LOGIC_FACTORY(DemoHeroVK)

@@ -12,6 +12,9 @@
 // "ik limb <i> error <m> ref <m>": the end's distance to the point and to where the engine's
 // two-bone slot (AnimCueProcIK) takes the same chain from the same pose; a point out of reach
 // logs "ik limb <i> stretched bend <degrees> short <m>" (answers 1 when solved, else 0).
+// kMsg_DemoWebStrike {u32 target, u32 forced} tries a web strike on that object as the combat
+// target with the stand-in strike move (reach 3 to 10 m, lock 12 m) at their distance (answers 1
+// when struck, else 0). The stand-in's strike refuses targets within 10 degrees of straight down.
 //
 // In the arena (level 10) it is the player, object `Hero`: set up at its Init, it registers as
 // player 0 when no player is registered yet and joins the group the level's "in play" message
@@ -63,6 +66,8 @@ private:
     void UnregisterSlotCamera(uint32_t slot);
     bool AnswerDemoQuestion(uint32_t message, void* data);
     int32_t CheckIKLimb(const void* data);  // DemoHeroVKIK.cpp
+    int32_t DemoWebStrike(const void* data);
+    static constexpr float kStrikeMinDownAngle = 10.0f;
     uint32_t muiSwingOutTimer = 0;     // the swing camera's way out (single shot), 0 when none
     bool mbTransitionAsked = false;    // the fountain's transition runs until the screen covers
 };
