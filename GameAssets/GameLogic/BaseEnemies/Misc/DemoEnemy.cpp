@@ -46,6 +46,50 @@ DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalk
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
     SetStateFn(kState_DemoWalkTo, UpdateFn(&DemoEnemy::UpdateWalkTo), StateFn(&DemoEnemy::EnterWalkTo), nullptr, nullptr,
                nullptr, nullptr, kState_Active);
+    // The attack's update is the class's: the base's bookkeeping around the swing.
+    SetStateFn(kState_CombatAttack, UpdateFn(&DemoEnemy::UpdateSwing), StateFn(&DemoEnemy::EnterSwing), StateFn(&DemoEnemy::ExitSwing),
+               nullptr, nullptr, nullptr, kState_ExecutingOrder);
+    mSwing.uiType = kSwingType;
+    mSwing.uiDamage = kSwingDamage;
+}
+
+void DemoEnemy::InitClassSpecific() {
+    CombatOrderStates[0] = kState_CombatIdle;
+    CombatOrderStates[1] = kState_CombatOrderIdle;
+    CombatOrderStates[3] = kState_CombatAttack;
+    CombatOrderStates[5] = kState_MeleeTaunt;
+    CombatOrderStates[6] = kState_OrderedCombatMove;
+    CombatOrderStates[11] = kState_CombatMove;
+    CombatOrderStates[12] = kState_CombatPursuit;
+    CombatOrderStates[13] = kState_CombatPursuit;
+}
+
+void DemoEnemy::EnterSwing(uint32_t previous) {
+    EnterCombatAttack(previous);
+    mHitHelper.Reset();
+    mHitHelper.mhOwner = mhOwnObject;
+    mHitHelper.mpCurrentDef = &mSwing;
+    mfSwingTime = 0.0f;
+    PlayAnimSet(kAnimSwing, 0, 0.1f, 0, 0, 1.0f, 0.0f, false, nullptr);
+    ActivateAttackCol(true, BUCRCGenerate("EnemyFist"));
+    VK_LOG("enemy", "F%u %s swings", camlog::Frame(), LogName());
+}
+
+void DemoEnemy::UpdateSwing(float dt) {
+    UpdateLookAt(dt, 1.0f);
+    const float before = mfSwingTime;
+    mfSwingTime += dt;
+    if (before < kSwingOnSeconds && mfSwingTime >= kSwingOnSeconds) {
+        ActivateAttackCol(false, BUCRCGenerate("EnemyFist"));
+        mHitHelper.mpCurrentDef = nullptr;
+    }
+    if (mfSwingTime >= kSwingSeconds) SetNextState(kState_CombatIdle, kMainLayer);
+}
+
+void DemoEnemy::ExitSwing(uint32_t next) {
+    if (mfSwingTime < kSwingOnSeconds) ActivateAttackCol(false, BUCRCGenerate("EnemyFist"));
+    mHitHelper.mpCurrentDef = nullptr;
+    ExitCombatAttack(next);
 }
 
 void DemoEnemy::PostInit() {

@@ -9,6 +9,11 @@
 // heights (floats, metres below its start) as after the hero's hit ("fall h credit hero", the
 // vortex past 20 m in one fall).
 //
+// In combat its orders map to the base's states (back to idle 7, wait 13, attack 10, taunt 56,
+// the direct move 11; the repositioning 8, 9 and 9) and its attack is a fist swing: the fist's
+// attack collision on for 0.3 s with the hit definition {type 2, damage 10}, back to combat idle
+// after 1 s.
+//
 // The trigger action kAction_DemoWalkTo (its parameter the CRC of an object's name) sends it
 // into its class state DemoWalkTo: a path requested to the object's position and followed with
 // the path module at a walking pace, back to PatrolIdle at the path's end (or when no path
@@ -30,11 +35,15 @@ public:
     static constexpr float kBodyRadius = 0.3f;
     // Seconds waited for a path before giving up.
     static constexpr float kWalkPathWait = 5.0f;
+    // The fist swing of its attack.
+    static constexpr uint32_t kSwingType = 2, kSwingDamage = 10, kAnimSwing = 11;
+    static constexpr float kSwingOnSeconds = 0.3f, kSwingSeconds = 1.0f;
 
     explicit DemoEnemy(void* paramData);
 
     void PostInit() override;
     void InitParams() override;
+    void InitClassSpecific() override;
     void InitAnimList() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
     int32_t HandleAction(DoActionData* data) override;
@@ -50,6 +59,12 @@ private:
     void Probe(const void* data);
     void EnterWalkTo(uint32_t previous);
     void UpdateWalkTo(float dt);
+    void EnterSwing(uint32_t previous);
+    void UpdateSwing(float dt);
+    void ExitSwing(uint32_t next);
+
+    HitDefinition mSwing;
+    float mfSwingTime = 0.0f;
 
     BXVector3 mvWalkGoal;
     uint32_t muiWalkGoalName = 0xFFFFFFFFu;

@@ -115,8 +115,13 @@ void BaseEnemy::PostUpdateAwaitingOrder(float dt) {
 void BaseEnemy::EnterExecutingOrder(uint32_t) { mKnowledgeBank.muiCombatFlags |= kExecutingBit; }
 
 void BaseEnemy::ExitExecutingOrder(uint32_t to) {
-    // Back to awaiting with orders queued: the next order starts at once.
-    if (mKnowledgeBank.mbOrderRingEmpty == 0 && to == kState_AwaitingOrder) {
+    // Back to awaiting (a state under it) with orders queued: the next order starts at once.
+    bool toAwaiting = false;
+    const BaseObjectState* states = GetStates();
+    for (uint32_t s = to, n = 0; states != nullptr && s < GetNbStates() && n < kEnemyStateCount; s = states[s].uiParent, ++n) {
+        if (s == kState_AwaitingOrder) toAwaiting = true;
+    }
+    if (mKnowledgeBank.mbOrderRingEmpty == 0 && toAwaiting) {
         HandleCurrentCombatOrder();
         return;
     }
