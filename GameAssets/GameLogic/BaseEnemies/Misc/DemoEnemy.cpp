@@ -9,6 +9,9 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -59,7 +62,8 @@ void DemoEnemy::InitClassSpecific() {
     CombatOrderStates[3] = kState_CombatAttack;
     CombatOrderStates[5] = kState_MeleeTaunt;
     CombatOrderStates[6] = kState_OrderedCombatMove;
-    CombatOrderStates[11] = kState_CombatMove;
+    // No start animations: it repositions by path.
+    CombatOrderStates[11] = kState_CombatPursuit;
     CombatOrderStates[12] = kState_CombatPursuit;
     CombatOrderStates[13] = kState_CombatPursuit;
 }
@@ -78,6 +82,13 @@ void DemoEnemy::EnterSwing(uint32_t previous) {
 void DemoEnemy::UpdateSwing(float dt) {
     UpdateLookAt(dt, 1.0f);
     const float before = mfSwingTime;
+    // The lunge while the fist is out, to within reach of the hero.
+    if (before < kSwingOnSeconds && mKnowledgeBank.mfTargetFlatDistance > kLungeStop) {
+        BXVector3 to = mKnowledgeBank.mvTargetPos - OwnPos();
+        to.y = 0.0f;
+        const float d = to.Length();
+        if (d > kLungeStop) WalkToward(dt, OwnPos() + to * ((d - kLungeStop) / d), kLungeSpeed);
+    }
     mfSwingTime += dt;
     if (before < kSwingOnSeconds && mfSwingTime >= kSwingOnSeconds) {
         ActivateAttackCol(false, BUCRCGenerate("EnemyFist"));
@@ -115,6 +126,15 @@ void DemoEnemy::InitAnimList() {
 int32_t DemoEnemy::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_DemoAIProbe) {
         Probe(data);
+        return 1;
+    }
+    if (message == kMsg_DemoCombatZones) {
+        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+        if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 12)) return 0;
+        GameObjHandle zones[3];
+        std::memcpy(zones, data, sizeof zones);
+        mhAttackZoneInner = zones[0], mhAttackZoneOuter = zones[1], mhPatrolZone = zones[2];
+        mbTargetInAttackZone = false;
         return 1;
     }
     return BaseEnemy::HandleMessage(message, data);
@@ -155,6 +175,79 @@ void DemoEnemy::EnterWalkTo(uint32_t) {
            double(mvWalkGoal.z));
 }
 
+namespace {
+DemoEnemy* sapInCombat[DemoEnemy::kMaxInCombat] = {};
+uint32_t suiNextAttackFrame = 0;
+}  // namespace
+
+DemoEnemy::~DemoEnemy() {
+    for (DemoEnemy*& e : sapInCombat) e = e == this ? nullptr : e;
+}
+
+void DemoEnemy::EnterCombat(uint32_t from) {
+    BaseEnemy::EnterCombat(from);
+    for (DemoEnemy*& e : sapInCombat) {
+        if (e == nullptr || e == this) {
+            e = this;
+            break;
+        }
+    }
+}
+
+void DemoEnemy::ExitCombat(uint32_t to) {
+    for (DemoEnemy*& e : sapInCombat) e = e == this ? nullptr : e;
+    BaseEnemy::ExitCombat(to);
+}
+
+DemoEnemy* DemoEnemy::NextAttacker() {
+    DemoEnemy* best = nullptr;
+    for (DemoEnemy* e : sapInCombat) {
+        if (e == nullptr) continue;
+        const AIKnowledgeBank& b = e->mKnowledgeBank;
+        if (b.mucCombatRow >= CombatManager::kRows || (b.muiCombatFlags & CombatManager::kCombat_AwaitingOrder) == 0 ||
+            b.mbOrderRingEmpty == 0 || !e->IsTargetInAttackZone()) {
+            continue;
+        }
+        if (best == nullptr || b.mfTargetFlatDistance < best->mKnowledgeBank.mfTargetFlatDistance) best = e;
+    }
+    return best;
+}
+
+void DemoEnemy::PreUpdateCombat(float dt) {
+    BaseEnemy::PreUpdateCombat(dt);
+    const uint32_t frame = camlog::Frame();
+    if (frame < suiNextAttackFrame) return;
+    DemoEnemy* attacker = NextAttacker();
+    if (attacker == nullptr) return;
+    AIKnowledgeOrder order;
+    order.ucType = 3;
+    if (attacker->mKnowledgeBank.PushOrder(order)) suiNextAttackFrame = frame + kAttackEveryFrames;
+}
+
+void DemoEnemy::PostUpdatePatrol(float dt) {
+    BaseEnemy::PostUpdatePatrol(dt);
+    if (IsTemplate() || GetCurrentState(kMainLayer) == kState_OutOfZoneMoveBackToInitialPos) return;
+    const AITargetRecord* target = mKnowledgeBank.mpTarget;
+    if (target == nullptr || target->hTarget == kInvalidGameObjHandle || mKnowledgeBank.mbTargetVisible == 0) return;
+    if (!IsTargetInAttackZone()) return;
+    VK_LOG("enemy", "F%u %s notices the hero at %.2f m", camlog::Frame(), LogName(), double(mKnowledgeBank.mfTargetDistance));
+    SetNextState(kState_CombatIdle, kMainLayer);
+}
+
+void DemoEnemy::CarryAlongPath(float dt, const BXVector3& point) { WalkToward(dt, point, kWalkSpeed); }
+
+void DemoEnemy::WalkToward(float dt, const BXVector3& point, float speed) {
+    if (gpAPIGameObj == nullptr) return;
+    const BXVector3 pos = OwnPos();
+    BXVector3 to = point - pos;
+    to.y = 0.0f;
+    const float d = std::sqrt(to.x * to.x + to.z * to.z);
+    if (!(d > 1e-4f)) return;
+    const float step = std::min(d, speed * dt) / d;
+    const BUVector3 next(pos.x + to.x * step, pos.y, pos.z + to.z * step);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &next);
+}
+
 void DemoEnemy::UpdateWalkTo(float dt) {
     mfWalkTime += dt;
     UpdateNavMeshInformation();
@@ -176,15 +269,7 @@ void DemoEnemy::UpdateWalkTo(float dt) {
     }
     // Along the path at the walking pace, placed directly (the stand-in has no walk animation
     // whose move bone would carry it); never past the point steered to.
-    if (gpAPIGameObj == nullptr) return;
-    const BXVector3 pos = OwnPos();
-    BXVector3 to = point - pos;
-    to.y = 0.0f;
-    const float d = std::sqrt(to.x * to.x + to.z * to.z);
-    if (!(d > 1e-4f)) return;
-    const float step = std::min(d, kWalkSpeed * dt) / d;
-    const BUVector3 next(pos.x + to.x * step, pos.y, pos.z + to.z * step);
-    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &next);
+    WalkToward(dt, point, kWalkSpeed);
 }
 
 void DemoEnemy::Probe(const void* data) {

@@ -485,6 +485,9 @@ public:
     void GetPathToObjective();
     // Reacts to a special node of the path (jumps, teleport; their states idle until built).
     virtual void HandlePathAdvanceSpecialAction();
+    // Each frame of a walk along a path toward the point steered to: nothing, the walk animation's
+    // move bone carries the enemy (a stand-in without one carries itself).
+    virtual void CarryAlongPath(float, const BXVector3&) {}
     // Turns the start animation toward the target and drives the additive turn weight.
     void TryToStartMovingUpdateLookAt(float dt);
     // Idles (combat idle's animation) or wanders while waiting at the initial position.

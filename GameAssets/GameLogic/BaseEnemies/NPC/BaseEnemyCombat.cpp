@@ -341,6 +341,7 @@ void BaseEnemy::UpdateCombatPursuit(float dt) {
         HandlePathAdvanceSpecialAction();
         return;
     }
+    CarryAlongPath(dt, point);
     if (mbMoveStarting) {
         // The first advance starts with a turn toward the path: right, left or straight.
         mbMoveStarting = false;

@@ -253,6 +253,8 @@ void BaseEnemy::UpdateOutOfZoneMoveBackToInitialPos(float dt) {
         TryToUnStuckMoveOnPath(&point);
     } else if (status == PathfindingModule::kStatus_Special) {
         HandlePathAdvanceSpecialAction();
+    } else {
+        CarryAlongPath(dt, point);
     }
 }
 
