@@ -106,6 +106,10 @@ void DemoEnemy::ExitSwing(uint32_t next) {
 void DemoEnemy::PostInit() {
     BaseEnemy::PostInit();
     if (IsTemplate()) return;
+    // Without a wanted row in extra data, it fights in the first row.
+    if (mKnowledgeBank.mucWantedRow == kNoWantedRow) mKnowledgeBank.SetCombatWantedRow(0);
+    // Its paths as wide as its body capsule (EnemyCapsule, radius 0.3) and a margin.
+    if (mpPathfinding != nullptr) mpPathfinding->SetAgentRadius(kBodyRadius + 0.05f);
     PlayAnimSet(kAnimIdle, 1, 0.2f, 0, 0, 1.0f, 0.0f, true, nullptr);
 }
 
@@ -135,6 +139,7 @@ int32_t DemoEnemy::HandleMessage(uint32_t message, void* data) {
         std::memcpy(zones, data, sizeof zones);
         mhAttackZoneInner = zones[0], mhAttackZoneOuter = zones[1], mhPatrolZone = zones[2];
         mbTargetInAttackZone = false;
+        mbFighter = true;
         return 1;
     }
     return BaseEnemy::HandleMessage(message, data);
@@ -178,10 +183,12 @@ void DemoEnemy::EnterWalkTo(uint32_t) {
 namespace {
 DemoEnemy* sapInCombat[DemoEnemy::kMaxInCombat] = {};
 uint32_t suiNextAttackFrame = 0;
+const DemoEnemy* spLastAttacker = nullptr;
 }  // namespace
 
 DemoEnemy::~DemoEnemy() {
     for (DemoEnemy*& e : sapInCombat) e = e == this ? nullptr : e;
+    if (spLastAttacker == this) spLastAttacker = nullptr;
 }
 
 void DemoEnemy::EnterCombat(uint32_t from) {
@@ -202,13 +209,21 @@ void DemoEnemy::ExitCombat(uint32_t to) {
 DemoEnemy* DemoEnemy::NextAttacker() {
     DemoEnemy* best = nullptr;
     for (DemoEnemy* e : sapInCombat) {
-        if (e == nullptr) continue;
+        if (e == nullptr || !e->mbFighter) continue;
         const AIKnowledgeBank& b = e->mKnowledgeBank;
         if (b.mucCombatRow >= CombatManager::kRows || (b.muiCombatFlags & CombatManager::kCombat_AwaitingOrder) == 0 ||
             b.mbOrderRingEmpty == 0 || !e->IsTargetInAttackZone()) {
             continue;
         }
-        if (best == nullptr || b.mfTargetFlatDistance < best->mKnowledgeBank.mfTargetFlatDistance) best = e;
+        // At its slot: within its row's outer distance of the hero.
+        float rows[6];
+        CombatManager::GetRowDistances(&b, rows);
+        if (!(b.mfTargetFlatDistance <= rows[3] * 0.5f)) continue;
+        // In turn: the last attacker only when no other can.
+        const bool better = best == nullptr || (best == spLastAttacker && e != spLastAttacker) ||
+                            ((e == spLastAttacker) == (best == spLastAttacker) &&
+                             b.mfTargetFlatDistance < best->mKnowledgeBank.mfTargetFlatDistance);
+        if (better) best = e;
     }
     return best;
 }
@@ -221,16 +236,22 @@ void DemoEnemy::PreUpdateCombat(float dt) {
     if (attacker == nullptr) return;
     AIKnowledgeOrder order;
     order.ucType = 3;
-    if (attacker->mKnowledgeBank.PushOrder(order)) suiNextAttackFrame = frame + kAttackEveryFrames;
+    if (!attacker->mKnowledgeBank.PushOrder(order)) return;
+    suiNextAttackFrame = frame + kAttackEveryFrames;
+    spLastAttacker = attacker;
 }
 
 void DemoEnemy::PostUpdatePatrol(float dt) {
     BaseEnemy::PostUpdatePatrol(dt);
-    if (IsTemplate() || GetCurrentState(kMainLayer) == kState_OutOfZoneMoveBackToInitialPos) return;
+    if (IsTemplate() || !mbFighter || GetCurrentState(kMainLayer) == kState_OutOfZoneMoveBackToInitialPos) return;
     const AITargetRecord* target = mKnowledgeBank.mpTarget;
-    if (target == nullptr || target->hTarget == kInvalidGameObjHandle || mKnowledgeBank.mbTargetVisible == 0) return;
+    // Seen, or told of by a fighting enemy nearby.
+    const bool alerted = (mThreatSensor.mucThreatFlags & AIThreatSensor::kThreat_AlertedByOthers) != 0;
+    if (target == nullptr || target->hTarget == kInvalidGameObjHandle || (mKnowledgeBank.mbTargetVisible == 0 && !alerted)) return;
     if (!IsTargetInAttackZone()) return;
-    VK_LOG("enemy", "F%u %s notices the hero at %.2f m", camlog::Frame(), LogName(), double(mKnowledgeBank.mfTargetDistance));
+    mThreatSensor.mucThreatFlags &= uint8_t(~AIThreatSensor::kThreat_AlertedByOthers);
+    VK_LOG("enemy", "F%u %s notices the hero at %.2f m%s", camlog::Frame(), LogName(), double(mKnowledgeBank.mfTargetDistance),
+           alerted ? " (alerted)" : "");
     SetNextState(kState_CombatIdle, kMainLayer);
 }
 

@@ -15,9 +15,9 @@
 // after 1 s; while the fist is out it lunges to 0.9 m from the hero. Having no walk animation
 // whose move bone would carry it, it carries itself along its paths at a walking pace and
 // repositions by path. On patrol it notices a hero it sees inside its attack zone and enters
-// combat; in combat, standing in for the attack patterns, every 3 s the slotted copy awaiting an
-// order nearest the hero with the hero in its attack zone is given an attack order. Its zones
-// come from its spawn point (kMsg_DemoCombatZones).
+// combat; in combat, standing in for the attack patterns (both only for copies handed zones), every 3 s the slotted copy awaiting an
+// order at its slot nearest the hero with the hero in its attack zone (another than the last, when
+// one can) is given an attack order. Its zones come from its spawn point (kMsg_DemoCombatZones).
 //
 // The trigger action kAction_DemoWalkTo (its parameter the CRC of an object's name) sends it
 // into its class state DemoWalkTo: a path requested to the object's position and followed with
@@ -84,6 +84,7 @@ private:
 
     HitDefinition mSwing;
     float mfSwingTime = 0.0f;
+    bool mbFighter = false;  // handed its zones: it notices the hero and takes attack orders
 
     BXVector3 mvWalkGoal;
     uint32_t muiWalkGoalName = 0xFFFFFFFFu;

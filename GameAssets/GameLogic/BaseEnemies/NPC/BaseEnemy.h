@@ -384,7 +384,8 @@ public:
     // in combat idle (seconds; off), the next best target, whether a web strike first needs a
     // ray, whether the enemy can be grabbed, a projectile's hit, a grunt.
     virtual void SetForcedToCombatIdle(float time, bool freeze);
-    virtual void FindNewBestTarget() {}
+    // The combat target: the combat manager's primary target while a manager is in the level.
+    virtual void FindNewBestTarget();
     virtual bool CheckRaycastNeededBeforeWebStrike() const { return false; }
     virtual bool CanBeGrabbed() const { return false; }
     virtual void HandleRangeAttackHit(GameObjHandle victim);

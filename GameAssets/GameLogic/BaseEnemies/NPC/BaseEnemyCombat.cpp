@@ -62,6 +62,7 @@ void BaseEnemy::EnterCombat(uint32_t) {
         // The group manager's combat list is kept on the main thread, where the logic runs.
         EnemyGroupManager::RegisterCombatEnemy(mhOwnObject, mKnowledgeBank.meEnemyClass);
     }
+    FindNewBestTarget();
     mKnowledgeBank.SetInCombat(true);
     TryPlayGrunt(5, false);
     VK_LOG("combat", "F%u %s enters combat", camlog::Frame(), LogName());
@@ -455,6 +456,12 @@ void BaseEnemy::AdjustLookAtToHero(float ratio) {
 
 // ---------------------------------------------------------------------------------------------
 // Attack zones and targets
+
+void BaseEnemy::FindNewBestTarget() {
+    // The manager's choice among several targets comes with its target list; until then its
+    // primary target (the controlled hero) is every enemy's.
+    if (AIKnowledgeBank::smhCombatManager != kInvalidGameObjHandle) mKnowledgeBank.mpTarget = &CombatManager::smPrimaryCombatTargetInfo;
+}
 
 bool BaseEnemy::IsTargetInAttackZone() const {
     if (mhAttackZoneInner == kInvalidGameObjHandle && mhAttackZoneOuter == kInvalidGameObjHandle) {
