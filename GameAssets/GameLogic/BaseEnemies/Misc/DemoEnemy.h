@@ -60,7 +60,7 @@ public:
     static DemoEnemy* NextAttacker();
     static constexpr uint32_t kAttackEveryFrames = 90;
     static constexpr uint32_t kMaxInCombat = 16;
-    static constexpr float kLungeStop = 0.9f, kLungeSpeed = 5.0f;
+    static constexpr float kLungeStop = 0.9f, kLungeSpeed = 10.0f;
     void InitAnimList() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
     int32_t HandleAction(DoActionData* data) override;
