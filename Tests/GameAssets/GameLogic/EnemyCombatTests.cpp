@@ -136,15 +136,15 @@ TEST(EnemyCombatSandbox, RepositioningByTheDistanceToTheTargetAndTheSlot) {
         float targetDistance;  // negative: exactly 0.45 x (inner + outer)
         float slotDistance;  // from the enemy to its objective
         bool visible;
-        uint32_t state;  // 0: stays
+        uint32_t order;  // the repositioning entry of the class's order states (11-13); 0: stays
     };
     const Case rows[] = {
-        {"exactly 0.45 x (inner + outer): repositions", -1.0f, 0.0f, true, BaseEnemy::kState_CombatMove},
+        {"exactly 0.45 x (inner + outer): repositions", -1.0f, 0.0f, true, 11},
         {"between, near the slot: stays", 2.5f, 0.0f, true, 0},
-        {"between, away from the slot: repositions", 2.5f, 5.0f, true, BaseEnemy::kState_CombatMove},
-        {"beyond 0.65: repositions", 2.95f, 0.0f, true, BaseEnemy::kState_CombatMove},
-        {"beyond twice the outer: pursues", 6.5f, 0.0f, true, BaseEnemy::kState_CombatPursuit},
-        {"not visible: pursues", 2.5f, 0.0f, false, BaseEnemy::kState_CombatPursuit},
+        {"between, away from the slot: repositions", 2.5f, 5.0f, true, 11},
+        {"beyond 0.65: repositions", 2.95f, 0.0f, true, 11},
+        {"beyond twice the outer: too far", 6.5f, 0.0f, true, 12},
+        {"not visible", 2.5f, 0.0f, false, 13},
     };
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
@@ -164,10 +164,14 @@ TEST(EnemyCombatSandbox, RepositioningByTheDistanceToTheTargetAndTheSlot) {
                 b.mfTargetFlatDistance = c.targetDistance < 0.0f ? distances[1] : c.targetDistance;
                 b.mCurrentOrder.vObjective = d.OwnPos() + BXVector3(c.slotDistance, 0.0f, 0.0f);
                 d.mfMoveCooldown = -1.0f;
+                // Distinct states for the three entries, so that each is told apart.
+                d.CombatOrderStates[11] = BaseEnemy::kState_CombatMove;
+                d.CombatOrderStates[12] = BaseEnemy::kState_CombatPursuit;
+                d.CombatOrderStates[13] = BaseEnemy::kState_CombatOrderIdle;
                 chosen = d.CheckGoToCombatMove();
-                EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), c.state == 0 ? BaseEnemy::kState_CombatIdle : c.state);
+                EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), c.order == 0 ? BaseEnemy::kState_CombatIdle : d.CombatOrderStates[c.order]);
             });
-            EXPECT_EQ(chosen, c.state != 0);
+            EXPECT_EQ(chosen, c.order != 0);
         });
     }
 }
