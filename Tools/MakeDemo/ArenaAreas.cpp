@@ -117,7 +117,7 @@ const std::vector<Area>& Areas() {
          "the hero's punches land on two enemies: flinches, deaths, essence orbs picked up, the first corpse fading", true},
         // Far east, a yard of its own east of the enemy hits' (ground at 0): three enemy copies 18-20 m
         // ahead behind a low wall, the attack and patrol zones across it.
-        {"EnemyCombat", 660.0f, 700.0f, -20.0f, 40.0f, 680.0f, 0.0f, "enemy-combat",
+        {"EnemyCombat", 660.0f, 700.0f, -5.0f, 55.0f, 680.0f, 15.0f, "enemy-combat",
          "three enemies notice the hero, close in round a low wall to their slots, attack in turn and walk home when he leaves", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
