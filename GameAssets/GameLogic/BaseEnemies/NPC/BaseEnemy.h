@@ -864,9 +864,10 @@ public:
     float mfHitEffectTimer = kForcedIdleForever;
     uint32_t muiStuckReturnState = kState_CombatIdle;
     uint32_t muiSpecialMoveReturnState = kState_CombatIdle;
+    BXVector3 mvSpecialMoveDestination{0.0f, 0.0f, 0.0f};  // the end point of a special path move
     // Movement constants of the combat moves (metres per second, animation speed factors).
-    static constexpr float kMinSpeed = 2.54f, kMaxSpeed = 8.0f, kMaxAnimMult = 2.0f;
-    static constexpr float kMinSpeedHeavy = 2.54f, kMaxSpeedHeavy = 6.0f, kMaxAnimMultHeavy = 1.2f;
+    static constexpr float sfMinSpeed = 2.54f, sfMaxSpeed = 8.0f, sfMaxAnimMult = 2.0f;
+    static constexpr float sfMinSpeedHeavy = 2.54f, sfMaxSpeedHeavy = 6.0f, sfMaxAnimMultHeavy = 1.2f;
 
 private:
     bool mbTemplate = false;

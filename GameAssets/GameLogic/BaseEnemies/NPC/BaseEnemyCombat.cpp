@@ -272,11 +272,11 @@ void BaseEnemy::UpdateCombatMove(float dt) {
     BXVector3 push;
     if (SidestepTarget(pos, v, target, 3.0f, &push)) v = v + push;
     const bool heavy = IsHeavyMetaClass(mKnowledgeBank.GetEnemyMetaClass());
-    const float lo = heavy ? kMinSpeedHeavy : kMinSpeed, hi = heavy ? kMaxSpeedHeavy : kMaxSpeed;
+    const float lo = heavy ? sfMinSpeedHeavy : sfMinSpeed, hi = heavy ? sfMaxSpeedHeavy : sfMaxSpeed;
     const float s = std::fmin(std::fmax(d, lo), hi);
     const float displacement = GetMoveByAnimDisplacement(0), duration = GetAnimDuration(0);
     if (displacement > 0.000001f && duration > 0.000001f && v.Length() > 0.000001f) {
-        SetAnimSpeed(kAnimNode_Main, std::fmin(s / (displacement / duration), heavy ? kMaxAnimMultHeavy : kMaxAnimMult));
+        SetAnimSpeed(kAnimNode_Main, std::fmin(s / (displacement / duration), heavy ? sfMaxAnimMultHeavy : sfMaxAnimMult));
         v.Normalize();
         SetVelocity(v * s);
     } else {

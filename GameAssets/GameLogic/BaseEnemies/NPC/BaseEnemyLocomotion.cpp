@@ -20,12 +20,12 @@ namespace {
 constexpr float kLocoPi = 3.14159265f;
 // Angle thresholds of the start directions (40, 75, 105, 140, 181 degrees) and the direction
 // codes for a positive and a negative angle.
-constexpr float kMoveDirPerDeg[5] = {0.6981f, 1.309f, 1.8326f, 2.4435f, 3.159f};
-constexpr uint32_t kMoveDir[10] = {0, 4, 2, 6, 1, 0, 5, 3, 7, 1};
+constexpr float suiMoveDirPerDeg[5] = {0.6981f, 1.309f, 1.8326f, 2.4435f, 3.159f};
+constexpr uint32_t suiMoveDir[10] = {0, 4, 2, 6, 1, 0, 5, 3, 7, 1};
 // The animation list entry per direction code.
-constexpr uint32_t kMoveDirActions[8] = {53, 54, 49, 51, 55, 56, 57, 58};
-constexpr float kRotationSpeedPerSec = kLocoPi, kRotationAtPerSec = 5.0f, kRotationAdditivePerSec = kLocoPi * 0.5f,
-                kAdditiveMaxRotation = kLocoPi * 0.75f;
+constexpr uint32_t skuiMoveDirActions[8] = {53, 54, 49, 51, 55, 56, 57, 58};
+constexpr float sfRotationSpeedPerSec = kLocoPi, sfRotationAtPerSec = 5.0f, sfRotationAdditivePerSec = kLocoPi * 0.5f,
+                sfAdditiveMaxRotation = kLocoPi * 0.75f;
 constexpr uint32_t kLocoAnimIdle = 0, kLocoAnimMoveIn = 1, kLocoAnimWalk = 3, kLocoAnimCombatIdle = 46;
 constexpr uint32_t kLocoPhysicContext = 7;
 constexpr uint32_t kLocoJumpIn = 48, kLocoJumpDownIn = 52, kLocoTeleport = 85;
@@ -59,12 +59,12 @@ uint32_t BaseEnemy::MoveDirAnimEntry(float angle) {
     const float a = std::fabs(angle);
     uint32_t i = 4;
     for (uint32_t k = 0; k < 5; ++k) {
-        if (a <= kMoveDirPerDeg[k]) {
+        if (a <= suiMoveDirPerDeg[k]) {
             i = k;
             break;
         }
     }
-    return kMoveDirActions[kMoveDir[angle >= 0.0f ? i : i + 5]];
+    return skuiMoveDirActions[suiMoveDir[angle >= 0.0f ? i : i + 5]];
 }
 
 bool BaseEnemy::SidestepTarget(const BXVector3& p, const BXVector3& v, const BXVector3& target, float reach, BXVector3* push) {
@@ -131,14 +131,14 @@ void BaseEnemy::TryToStartMovingUpdateLookAt(float dt) {
     dir.y = 0.0f;
     if (!(dir.SquaredLength() > 1e-8f)) return;
     const BXVector3 f = OwnForward();
-    const float a = std::fmin(MathUtil::Get2DVectorAngle(f, dir, up), kRotationSpeedPerSec);
-    const float turn = a * dt * kRotationAtPerSec;
+    const float a = std::fmin(MathUtil::Get2DVectorAngle(f, dir, up), sfRotationSpeedPerSec);
+    const float turn = a * dt * sfRotationAtPerSec;
     const float c = std::cos(turn), s = std::sin(turn);
     const BXVector3 at(f.x * c + f.z * s, 0.0f, -f.x * s + f.z * c);
     UpdateInstantLookAt(at);
-    float b = MathUtil::Get2DVectorAngle(at, dir, up) / kAdditiveMaxRotation;
+    float b = MathUtil::Get2DVectorAngle(at, dir, up) / sfAdditiveMaxRotation;
     b = std::fmax(-1.0f, std::fmin(1.0f, b));
-    const float step = std::fabs(b - mfStateTimer) * dt * kRotationAdditivePerSec;
+    const float step = std::fabs(b - mfStateTimer) * dt * sfRotationAdditivePerSec;
     mfStateTimer = mfStateTimer < b ? std::fmin(b, mfStateTimer + step) : std::fmax(b, mfStateTimer - step);
 }
 
@@ -165,7 +165,8 @@ void BaseEnemy::GetPathToObjective() {
 void BaseEnemy::HandlePathAdvanceSpecialAction() {
     const PathfindingModule& module = mPathModule.mModule;
     muiSpecialMoveReturnState = GetCurrentState(kMainLayer);
-    const BXVector3 to = module.mvSpecialDestination;
+    mvSpecialMoveDestination = module.mvSpecialDestination;
+    const BXVector3 to = mvSpecialMoveDestination;
     switch (module.meSpecialMoveType) {
         case 1:
         case 2:
