@@ -115,6 +115,10 @@ const std::vector<Area>& Areas() {
         // west and 6 m ahead, HitB 2 m east and 12 m ahead.
         {"EnemyHits", 616.0f, 640.0f, -5.0f, 25.0f, 628.0f, 0.0f, "enemy-hits",
          "the hero's punches land on two enemies: flinches, deaths, essence orbs picked up, the first corpse fading", true},
+        // Far east, a yard of its own east of the enemy hits' (ground at 0): three enemy copies 18-20 m
+        // ahead behind a low wall, the attack and patrol zones across it.
+        {"EnemyCombat", 660.0f, 700.0f, -5.0f, 55.0f, 680.0f, 15.0f, "enemy-combat",
+         "three enemies notice the hero, close in round a low wall to their slots, attack in turn and walk home when he leaves", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",

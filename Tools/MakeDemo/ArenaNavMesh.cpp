@@ -5,6 +5,7 @@
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
@@ -28,6 +29,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
          {{-enemysentry::kWallWest1, enemysentry::kWallZ, -enemysentry::kWallWest0, enemysentry::kWallZ + 0.5f}}},
         // The idle enemy's yard: a flat floor.
         {"EnemyIdle", 0.0f, {}},
+        // The group fight's yard: the low wall.
+        {"EnemyCombat", 0.0f, enemycombat::Walls()},
     };
     return rows;
 }

@@ -83,6 +83,7 @@
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
+#include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -648,6 +649,7 @@ tools::ColMapData ArenaCollision() {
     enemypaths::AddEnemyPathsYard(map);
     enemyhits::AddEnemyHitsYard(map);
     debris::AddDebrisGround(map);
+    enemycombat::AddEnemyCombatYard(map);
     return map;
 }
 
@@ -1805,6 +1807,7 @@ bool SaveArena(const std::string& root) {
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
     enemyhits::AddEnemyHitsObjects(objects, classes);
+    enemycombat::AddEnemyCombatObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
@@ -2804,6 +2807,9 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         combat.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(b.Bytes())};
         managers.push_back(tools::LogicResource("CombatManager"));
         managerObjects.push_back(combat);
+        // The enemy group manager: the fighting enemies alert the passive ones near them.
+        managers.push_back(tools::LogicResource("EnemyGroupManager"));
+        managerObjects.push_back(LogicObject("EnemyGroupManager", "EnemyGroupManager"));
     }
     {
         tools::ParamBlockBuilder b(24);

@@ -289,6 +289,13 @@ const std::vector<Route>& Routes() {
          {{10, 2.5f, 0.0f, kOwn}, {60, 2.0f, 180.0f, kOwn}, {100, 0.4f, 0.0f, kOwn}},
          {},
          810},
+        {"enemy-combat",
+         "The group fight (area EnemyCombat): north 10 m into the attack zones, 12 s standing there while\n"
+         "the three enemies close in round the low wall and attack in turn; then south 25 m, out of both\n"
+         "attack zones, and 10 s standing while they walk home.",
+         {{10, 10.0f, 0.0f, kOwn}, {445, 25.0f, 180.0f, kOwn}},
+         {},
+         940},
         {"hero-hud",
          "The hero's HUD (area HeroHud): north over the three hitters (4, 10 and 16 m on: the health\n"
          "bar falls to 90, 80 and 70 behind its trail; each hit holds the hero back about half a\n"

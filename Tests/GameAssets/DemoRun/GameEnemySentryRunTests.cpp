@@ -28,8 +28,10 @@ struct SentryFrame {
 bool ParseSentryFrame(const std::string& line, SentryFrame& s) {
     char name[64] = {};
     unsigned state = 0;
+    // The sentry's lines only (the level's other enemies log theirs too).
     return std::sscanf(line.c_str(), "[enemyframe] F%d %63s %u pos %f %f %f fwd %f %f", &s.frame, name, &state, &s.pos[0],
-                       &s.pos[1], &s.pos[2], &s.fwd[0], &s.fwd[1]) == 8;
+                       &s.pos[1], &s.pos[2], &s.fwd[0], &s.fwd[1]) == 8 &&
+           std::string(name) == "Sentry";
 }
 
 // Degrees between the facing and the direction from the sentry to a point.
@@ -71,8 +73,8 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
         demorun::HeroFrameLine h;
         if (ParseSentryFrame(l, s)) sentry.push_back(s);
         else if (demorun::ParseHeroFrameLine(l, h)) hero.push_back(h);
-        const size_t at = l.find(" sees Hero ");
-        if (l.rfind("[enemy]", 0) == 0 && at != std::string::npos) sees.push_back({demorun::HeroLineFrame(l), std::atoi(l.c_str() + at + 11)});
+        const size_t at = l.find(" Sentry sees Hero ");
+        if (l.rfind("[enemy]", 0) == 0 && at != std::string::npos) sees.push_back({demorun::HeroLineFrame(l), std::atoi(l.c_str() + at + 18)});
         if (l.rfind("[enemy]", 0) == 0 && l.find(" hit ") != std::string::npos) {
             EXPECT_NE(l.find(" hit Hero type 2 dmg 10"), std::string::npos) << l;
             hits.push_back(demorun::HeroLineFrame(l));

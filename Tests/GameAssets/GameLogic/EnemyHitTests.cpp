@@ -109,7 +109,15 @@ struct HitRun {
         GLLogicMgrBC::PopLogicInstance();
     }
     void GoTo(uint32_t state, uint32_t i = 0) {
-        As([&](DemoEnemy& d) { d.BaseAI::SetNextState(state, BaseAI::kMainLayer); }, i);
+        As(
+            [&](DemoEnemy& d) {
+                // Standing where the ground was last found (the sandbox has no floor; an enemy
+                // awaiting orders in the air falls).
+                d.mKnowledgeBank.mbOnGround = 1;
+                d.mDefaultSensor.mvLastGroundCheckPos = d.OwnPos();
+                d.BaseAI::SetNextState(state, BaseAI::kMainLayer);
+            },
+            i);
         sb.Step();
     }
     // A hit of the hero on the grounded enemy; the answer.

@@ -141,6 +141,8 @@ public:
     uint8_t mbSpecialGroundExempt = 0;
     uint32_t muiCombatFlags = 0;
     uint32_t muiNextSearchFrame = 0;
+    // The wait of a wait order (seconds).
+    float mfOrderDuration = 0.0f;
     // The owner's logic, whose layer-2 state the animation bookkeeping reads (null: the facade's
     // current state of the owner).
     const BaseObject* mpOwnerLogic = nullptr;

@@ -9,6 +9,9 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -46,11 +49,67 @@ DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalk
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
     SetStateFn(kState_DemoWalkTo, UpdateFn(&DemoEnemy::UpdateWalkTo), StateFn(&DemoEnemy::EnterWalkTo), nullptr, nullptr,
                nullptr, nullptr, kState_Active);
+    // The attack's update is the class's: the base's bookkeeping around the swing.
+    SetStateFn(kState_CombatAttack, UpdateFn(&DemoEnemy::UpdateSwing), StateFn(&DemoEnemy::EnterSwing), StateFn(&DemoEnemy::ExitSwing),
+               nullptr, nullptr, nullptr, kState_ExecutingOrder);
+    mSwing.uiType = kSwingType;
+    mSwing.uiDamage = kSwingDamage;
+}
+
+void DemoEnemy::InitClassSpecific() {
+    CombatOrderStates[0] = kState_CombatIdle;
+    CombatOrderStates[1] = kState_CombatOrderIdle;
+    CombatOrderStates[3] = kState_CombatAttack;
+    CombatOrderStates[5] = kState_MeleeTaunt;
+    CombatOrderStates[6] = kState_OrderedCombatMove;
+    // No start animations: it repositions by path.
+    CombatOrderStates[11] = kState_CombatPursuit;
+    CombatOrderStates[12] = kState_CombatPursuit;
+    CombatOrderStates[13] = kState_CombatPursuit;
+}
+
+void DemoEnemy::EnterSwing(uint32_t previous) {
+    EnterCombatAttack(previous);
+    mHitHelper.Reset();
+    mHitHelper.mhOwner = mhOwnObject;
+    mHitHelper.mpCurrentDef = &mSwing;
+    mfSwingTime = 0.0f;
+    PlayAnimSet(kAnimSwing, 0, 0.1f, 0, 0, 1.0f, 0.0f, false, nullptr);
+    ActivateAttackCol(true, BUCRCGenerate("EnemyFist"));
+    VK_LOG("enemy", "F%u %s swings", camlog::Frame(), LogName());
+}
+
+void DemoEnemy::UpdateSwing(float dt) {
+    UpdateLookAt(dt, 1.0f);
+    const float before = mfSwingTime;
+    // The lunge while the fist is out, to within reach of the hero.
+    if (before < kSwingOnSeconds && mKnowledgeBank.mfTargetFlatDistance > kLungeStop) {
+        BXVector3 to = mKnowledgeBank.mvTargetPos - OwnPos();
+        to.y = 0.0f;
+        const float d = to.Length();
+        if (d > kLungeStop) WalkToward(dt, OwnPos() + to * ((d - kLungeStop) / d), kLungeSpeed);
+    }
+    mfSwingTime += dt;
+    if (before < kSwingOnSeconds && mfSwingTime >= kSwingOnSeconds) {
+        ActivateAttackCol(false, BUCRCGenerate("EnemyFist"));
+        mHitHelper.mpCurrentDef = nullptr;
+    }
+    if (mfSwingTime >= kSwingSeconds) SetNextState(kState_CombatIdle, kMainLayer);
+}
+
+void DemoEnemy::ExitSwing(uint32_t next) {
+    if (mfSwingTime < kSwingOnSeconds) ActivateAttackCol(false, BUCRCGenerate("EnemyFist"));
+    mHitHelper.mpCurrentDef = nullptr;
+    ExitCombatAttack(next);
 }
 
 void DemoEnemy::PostInit() {
     BaseEnemy::PostInit();
     if (IsTemplate()) return;
+    // Without a wanted row in extra data, it fights in the first row.
+    if (mKnowledgeBank.mucWantedRow == kNoWantedRow) mKnowledgeBank.SetCombatWantedRow(0);
+    // Its paths as wide as its body capsule (EnemyCapsule, radius 0.3) and a margin.
+    if (mpPathfinding != nullptr) mpPathfinding->SetAgentRadius(kBodyRadius + 0.05f);
     PlayAnimSet(kAnimIdle, 1, 0.2f, 0, 0, 1.0f, 0.0f, true, nullptr);
 }
 
@@ -71,6 +130,16 @@ void DemoEnemy::InitAnimList() {
 int32_t DemoEnemy::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_DemoAIProbe) {
         Probe(data);
+        return 1;
+    }
+    if (message == kMsg_DemoCombatZones) {
+        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+        if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 12)) return 0;
+        GameObjHandle zones[3];
+        std::memcpy(zones, data, sizeof zones);
+        mhAttackZoneInner = zones[0], mhAttackZoneOuter = zones[1], mhPatrolZone = zones[2];
+        mbTargetInAttackZone = false;
+        mbFighter = true;
         return 1;
     }
     return BaseEnemy::HandleMessage(message, data);
@@ -111,6 +180,95 @@ void DemoEnemy::EnterWalkTo(uint32_t) {
            double(mvWalkGoal.z));
 }
 
+namespace {
+DemoEnemy* sapInCombat[DemoEnemy::kMaxInCombat] = {};
+uint32_t suiNextAttackFrame = 0;
+const DemoEnemy* spLastAttacker = nullptr;
+}  // namespace
+
+DemoEnemy::~DemoEnemy() {
+    for (DemoEnemy*& e : sapInCombat) e = e == this ? nullptr : e;
+    if (spLastAttacker == this) spLastAttacker = nullptr;
+}
+
+void DemoEnemy::EnterCombat(uint32_t from) {
+    BaseEnemy::EnterCombat(from);
+    for (DemoEnemy*& e : sapInCombat) {
+        if (e == nullptr || e == this) {
+            e = this;
+            break;
+        }
+    }
+}
+
+void DemoEnemy::ExitCombat(uint32_t to) {
+    for (DemoEnemy*& e : sapInCombat) e = e == this ? nullptr : e;
+    BaseEnemy::ExitCombat(to);
+}
+
+DemoEnemy* DemoEnemy::NextAttacker() {
+    DemoEnemy* best = nullptr;
+    for (DemoEnemy* e : sapInCombat) {
+        if (e == nullptr || !e->mbFighter) continue;
+        const AIKnowledgeBank& b = e->mKnowledgeBank;
+        if (b.mucCombatRow >= CombatManager::kRows || (b.muiCombatFlags & CombatManager::kCombat_AwaitingOrder) == 0 ||
+            b.mbOrderRingEmpty == 0 || !e->IsTargetInAttackZone()) {
+            continue;
+        }
+        // At its slot: within its row's outer distance of the hero.
+        float rows[6];
+        CombatManager::GetRowDistances(&b, rows);
+        if (!(b.mfTargetFlatDistance <= rows[3] * 0.5f)) continue;
+        // In turn: the last attacker only when no other can.
+        const bool better = best == nullptr || (best == spLastAttacker && e != spLastAttacker) ||
+                            ((e == spLastAttacker) == (best == spLastAttacker) &&
+                             b.mfTargetFlatDistance < best->mKnowledgeBank.mfTargetFlatDistance);
+        if (better) best = e;
+    }
+    return best;
+}
+
+void DemoEnemy::PreUpdateCombat(float dt) {
+    BaseEnemy::PreUpdateCombat(dt);
+    const uint32_t frame = camlog::Frame();
+    if (frame < suiNextAttackFrame) return;
+    DemoEnemy* attacker = NextAttacker();
+    if (attacker == nullptr) return;
+    AIKnowledgeOrder order;
+    order.ucType = 3;
+    if (!attacker->mKnowledgeBank.PushOrder(order)) return;
+    suiNextAttackFrame = frame + kAttackEveryFrames;
+    spLastAttacker = attacker;
+}
+
+void DemoEnemy::PostUpdatePatrol(float dt) {
+    BaseEnemy::PostUpdatePatrol(dt);
+    if (IsTemplate() || !mbFighter || GetCurrentState(kMainLayer) == kState_OutOfZoneMoveBackToInitialPos) return;
+    const AITargetRecord* target = mKnowledgeBank.mpTarget;
+    // Seen, or told of by a fighting enemy nearby.
+    const bool alerted = (mThreatSensor.mucThreatFlags & AIThreatSensor::kThreat_AlertedByOthers) != 0;
+    if (target == nullptr || target->hTarget == kInvalidGameObjHandle || (mKnowledgeBank.mbTargetVisible == 0 && !alerted)) return;
+    if (!IsTargetInAttackZone()) return;
+    mThreatSensor.mucThreatFlags &= uint8_t(~AIThreatSensor::kThreat_AlertedByOthers);
+    VK_LOG("enemy", "F%u %s notices the hero at %.2f m%s", camlog::Frame(), LogName(), double(mKnowledgeBank.mfTargetDistance),
+           alerted ? " (alerted)" : "");
+    SetNextState(kState_CombatIdle, kMainLayer);
+}
+
+void DemoEnemy::CarryAlongPath(float dt, const BXVector3& point) { WalkToward(dt, point, kWalkSpeed); }
+
+void DemoEnemy::WalkToward(float dt, const BXVector3& point, float speed) {
+    if (gpAPIGameObj == nullptr) return;
+    const BXVector3 pos = OwnPos();
+    BXVector3 to = point - pos;
+    to.y = 0.0f;
+    const float d = std::sqrt(to.x * to.x + to.z * to.z);
+    if (!(d > 1e-4f)) return;
+    const float step = std::min(d, speed * dt) / d;
+    const BUVector3 next(pos.x + to.x * step, pos.y, pos.z + to.z * step);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &next);
+}
+
 void DemoEnemy::UpdateWalkTo(float dt) {
     mfWalkTime += dt;
     UpdateNavMeshInformation();
@@ -132,15 +290,7 @@ void DemoEnemy::UpdateWalkTo(float dt) {
     }
     // Along the path at the walking pace, placed directly (the stand-in has no walk animation
     // whose move bone would carry it); never past the point steered to.
-    if (gpAPIGameObj == nullptr) return;
-    const BXVector3 pos = OwnPos();
-    BXVector3 to = point - pos;
-    to.y = 0.0f;
-    const float d = std::sqrt(to.x * to.x + to.z * to.z);
-    if (!(d > 1e-4f)) return;
-    const float step = std::min(d, kWalkSpeed * dt) / d;
-    const BUVector3 next(pos.x + to.x * step, pos.y, pos.z + to.z * step);
-    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &next);
+    WalkToward(dt, point, kWalkSpeed);
 }
 
 void DemoEnemy::Probe(const void* data) {

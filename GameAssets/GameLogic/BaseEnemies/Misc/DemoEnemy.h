@@ -9,6 +9,16 @@
 // heights (floats, metres below its start) as after the hero's hit ("fall h credit hero", the
 // vortex past 20 m in one fall).
 //
+// In combat its orders map to the base's states (back to idle 7, wait 13, attack 10, taunt 56,
+// the direct move 11; the repositioning 8, 9 and 9) and its attack is a fist swing: the fist's
+// attack collision on for 0.3 s with the hit definition {type 2, damage 10}, back to combat idle
+// after 1 s; while the fist is out it lunges to 0.9 m from the hero. Having no walk animation
+// whose move bone would carry it, it carries itself along its paths at a walking pace and
+// repositions by path. On patrol it notices a hero it sees inside its attack zone and enters
+// combat; in combat, standing in for the attack patterns (both only for copies handed zones), every 3 s the slotted copy awaiting an
+// order at its slot nearest the hero with the hero in its attack zone (another than the last, when
+// one can) is given an attack order. Its zones come from its spawn point (kMsg_DemoCombatZones).
+//
 // The trigger action kAction_DemoWalkTo (its parameter the CRC of an object's name) sends it
 // into its class state DemoWalkTo: a path requested to the object's position and followed with
 // the path module at a walking pace, back to PatrolIdle at the path's end (or when no path
@@ -30,11 +40,27 @@ public:
     static constexpr float kBodyRadius = 0.3f;
     // Seconds waited for a path before giving up.
     static constexpr float kWalkPathWait = 5.0f;
+    // The fist swing of its attack.
+    static constexpr uint32_t kSwingType = 2, kSwingDamage = 10, kAnimSwing = 11;
+    static constexpr float kSwingOnSeconds = 0.3f, kSwingSeconds = 1.0f;
 
     explicit DemoEnemy(void* paramData);
 
     void PostInit() override;
     void InitParams() override;
+    void InitClassSpecific() override;
+    ~DemoEnemy() override;
+    void EnterCombat(uint32_t from) override;
+    void ExitCombat(uint32_t to) override;
+    void PreUpdateCombat(float dt) override;
+    void PostUpdatePatrol(float dt) override;
+    void CarryAlongPath(float dt, const BXVector3& point) override;
+    // The copy in combat to give the next attack order: slotted, awaiting an order with none
+    // queued, the hero in its attack zone, the nearest to him; null for none.
+    static DemoEnemy* NextAttacker();
+    static constexpr uint32_t kAttackEveryFrames = 90;
+    static constexpr uint32_t kMaxInCombat = 16;
+    static constexpr float kLungeStop = 0.9f, kLungeSpeed = 10.0f;
     void InitAnimList() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
     int32_t HandleAction(DoActionData* data) override;
@@ -50,6 +76,15 @@ private:
     void Probe(const void* data);
     void EnterWalkTo(uint32_t previous);
     void UpdateWalkTo(float dt);
+    // A step toward the point at the pace, never past it.
+    void WalkToward(float dt, const BXVector3& point, float speed);
+    void EnterSwing(uint32_t previous);
+    void UpdateSwing(float dt);
+    void ExitSwing(uint32_t next);
+
+    HitDefinition mSwing;
+    float mfSwingTime = 0.0f;
+    bool mbFighter = false;  // handed its zones: it notices the hero and takes attack orders
 
     BXVector3 mvWalkGoal;
     uint32_t muiWalkGoalName = 0xFFFFFFFFu;

@@ -3,6 +3,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -17,10 +18,12 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
     camlog::AddKnownName("HitA");
     camlog::AddKnownName("HitB");
     camlog::AddKnownName("HitsEnemy");
+    for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     const camparams::Reader r(paramData);
     muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);
     muiTemplateType = r.U32(kOffTemplateType, kDefaultType);
+    for (uint32_t i = 0; i < 3; ++i) mauiZoneCRCs[i] = r.U32(kOffZoneCRCs + 4 * i, 0xFFFFFFFFu);
 }
 
 GameObjHandle DemoSpawnPoint::SpawnCopy() {
@@ -42,6 +45,13 @@ GameObjHandle DemoSpawnPoint::SpawnCopy() {
     gpAPIGameObj->SetPos(mhCopy, nullptr, &up, &at, &pos);
     // The copy's own record of where it started.
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_CaptureInitialPos, nullptr);
+    if (gpAPILogic != nullptr && (mauiZoneCRCs[0] != 0xFFFFFFFFu || mauiZoneCRCs[1] != 0xFFFFFFFFu || mauiZoneCRCs[2] != 0xFFFFFFFFu)) {
+        GameObjHandle zones[3];
+        for (uint32_t i = 0; i < 3; ++i) {
+            zones[i] = mauiZoneCRCs[i] != 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(kGOType_Zone, mauiZoneCRCs[i]) : kInvalidGameObjHandle;
+        }
+        gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_DemoCombatZones, zones);
+    }
     gpAPIGameObj->Activate(mhCopy, nullptr, 1);
     char copyName[48];
     BaseAI::MakeLogName(mhCopy, copyName, sizeof copyName);

@@ -1,7 +1,9 @@
 // The demo spawn point stand-in: when its level is activated it copies the template it names
 // once (or, when the level manager's notice went only to the level controls, on its first update
 // after its level is activated), puts the copy at its own place and facing and activates it. Parameter block: the
-// template's name CRC at byte 12 and its object type at byte 16 (258, a 3D object, when absent).
+// template's name CRC at byte 12 and its object type at byte 16 (258, a 3D object, when absent),
+// then the name CRCs of three zones it hands to its copy (kMsg_DemoCombatZones) as a spawn record
+// would: the inner and the outer attack zone and the patrol zone (-1 or absent: none).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@ public:
     static constexpr uint32_t kOffTemplateCRC = 12;
     static constexpr uint32_t kOffTemplateType = 16;
     static constexpr uint32_t kDefaultType = 258;
+    static constexpr uint32_t kOffZoneCRCs = 20;
 
     explicit DemoSpawnPoint(void* paramData);
     void Init() override;
@@ -28,4 +31,5 @@ public:
     uint32_t muiTemplateType = kDefaultType;
     GameObjHandle mhCopy = kInvalidGameObjHandle;
     bool mbSpawned = false;
+    uint32_t mauiZoneCRCs[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };

@@ -131,7 +131,7 @@ void BaseAI::MakeLogName(GameObjHandle object, char* out, size_t size) {
     const GameObjHandle source = gpAPIGameObj->GetSourceGameObj(object, nullptr);
     if (source == kInvalidGameObjHandle) return;
     const camlog::Name templ(source);
-    std::snprintf(out, size, "%s#%u", templ.szText, object & 0xFFFFu);
+    std::snprintf(out, size, "%s#%u", templ.szText, unsigned(object >> 16));
 }
 
 BaseAI::~BaseAI() {

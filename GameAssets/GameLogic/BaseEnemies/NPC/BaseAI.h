@@ -304,7 +304,7 @@ public:
     // The target record refreshed from the target object (the default target's stand-in for
     // the combat manager's tracking).
     void RefreshTargetRecord();
-    // The log name of an object: its name, or for a run-time copy its template's with "#n".
+    // The log name of an object: its name, or for a run-time copy its template's with "#n", n the slot of its handle (copies made at once differ).
     static void MakeLogName(GameObjHandle object, char* out, size_t size);
     // Its log name ("Sentry", a run-time copy "Sentry#2").
     const char* LogName() const { return mszLogName; }

@@ -261,6 +261,7 @@ void BaseEnemy::Init() {
         mpPathfinding->SetMovementTypeCost(kPathMove_Closed, kClosedMoveCost);
     }
     mbAutoDeactivationFollowsAggression = true;
+    mbRepositionEnabled = true;
     SetAgressive(false);
     mbWebGrabHeld = true;
     StopReplaceVOAnim();

@@ -289,15 +289,12 @@ public:
     virtual void Spawn(const SpawnData& data);
     // The operations of moves, contacts and forwarded events, neutral until their behaviour:
     // false (not taken) for the contacts and events.
-    virtual bool TryToStartMoving(bool* moveNeeded) {
-        *moveNeeded = false;
-        return false;
-    }
-    virtual void TryIdleWaiting() {}
+    virtual bool TryToStartMoving(bool* moveNeeded);
+    virtual void TryIdleWaiting();
     virtual bool HandlePhysicPrimCol(const void*) { return false; }
     virtual void HandlePhysicPrimColWithEnv(const void*) {}
     virtual void HandlePSRedirectorPostUpdate(const void*) {}
-    virtual void HandlePathfinding() {}
+    virtual void HandlePathfinding();
     virtual void HandleRedirectionMessage(const void*) {}
     virtual bool HandlePostAnimEvent(const void*) { return false; }
     // The attack collisions off: the hit helper reset, the two attack primitives' flags 0x11 off.
@@ -334,9 +331,11 @@ public:
     void EnableAutoDeactivation(bool on);
     virtual bool IsDying() const;
     virtual bool IsStateAffectedByzone() const;
-    // Whether the target stands in the enemy's attack zone (every target until the combat
-    // zones exist).
-    virtual bool IsTargetInAttackZone() const { return true; }
+    // Whether the target stands in the enemy's attack zone: entered through the inner zone, left
+    // through the outer one (latched); always with both zones unset.
+    virtual bool IsTargetInAttackZone() const;
+    // Whether the target stands in the outer attack zone (false without a target or zone).
+    bool IsTargetInOutterAttackZone() const;
     uint32_t RetrieveCharacterStateFlag() const { return mKnowledgeBank.muiCharacterFlags; }
     virtual bool CanCheer() const { return false; }
     virtual bool CanTaunt() const { return false; }
@@ -384,8 +383,9 @@ public:
     // The combat operations the messages reach, neutral until the combat behaviour: a freeze
     // in combat idle (seconds; off), the next best target, whether a web strike first needs a
     // ray, whether the enemy can be grabbed, a projectile's hit, a grunt.
-    virtual void SetForcedToCombatIdle(float, bool) {}
-    virtual void FindNewBestTarget() {}
+    virtual void SetForcedToCombatIdle(float time, bool freeze);
+    // The combat target: the combat manager's primary target while a manager is in the level.
+    virtual void FindNewBestTarget();
     virtual bool CheckRaycastNeededBeforeWebStrike() const { return false; }
     virtual bool CanBeGrabbed() const { return false; }
     virtual void HandleRangeAttackHit(GameObjHandle victim);
@@ -402,30 +402,39 @@ public:
     bool IsTemplate() const { return mbTemplate; }
 
     // State callbacks, empty until their behaviour is built.
-    virtual void EnterCombat(uint32_t) {}
-    virtual void ExitCombat(uint32_t) {}
-    virtual void PreUpdateCombat(float) {}
-    virtual void EnterAwaitingOrder(uint32_t) {}
-    virtual void ExitAwaitingOrder(uint32_t) {}
-    void PostUpdateAwaitingOrder(float) {}
-    void EnterExecutingOrder(uint32_t) {}
-    void ExitExecutingOrder(uint32_t) {}
+    // Combat states and orders (BaseEnemyCombat.cpp).
+    virtual void EnterCombat(uint32_t from);
+    virtual void ExitCombat(uint32_t to);
+    virtual void PreUpdateCombat(float dt);
+    virtual void EnterAwaitingOrder(uint32_t from);
+    virtual void ExitAwaitingOrder(uint32_t to);
+    void PostUpdateAwaitingOrder(float dt);
+    void EnterExecutingOrder(uint32_t from);
+    void ExitExecutingOrder(uint32_t to);
     void PostUpdateExecutingOrder(float) {}
-    void EnterCombatIdle(uint32_t) {}
+    void EnterCombatIdle(uint32_t from);
     void ExitCombatIdle(uint32_t) {}
-    void UpdateCombatIdle(float) {}
-    void EnterCombatMove(uint32_t) {}
-    void ExitCombatMove(uint32_t) {}
-    void UpdateCombatMove(float) {}
-    void EnterCombatPursuit(uint32_t) {}
-    void ExitCombatPursuit(uint32_t) {}
-    void UpdateCombatPursuit(float) {}
-    void EnterCombatAttack(uint32_t) {}
-    void ExitCombatAttack(uint32_t) {}
-    void EnterCombatOrderIdle(uint32_t) {}
+    void UpdateCombatIdle(float dt);
+    void EnterCombatMove(uint32_t from);
+    void ExitCombatMove(uint32_t to);
+    void UpdateCombatMove(float dt);
+    void EnterCombatPursuit(uint32_t from);
+    void ExitCombatPursuit(uint32_t to);
+    void UpdateCombatPursuit(float dt);
+    void EnterCombatAttack(uint32_t from);
+    void ExitCombatAttack(uint32_t to);
+    void EnterCombatOrderIdle(uint32_t from);
     void ExitCombatOrderIdle(uint32_t) {}
-    void UpdateCombatOrderIdle(float) {}
-    void UpdateCombatForcedIdle(float) {}
+    void UpdateCombatOrderIdle(float dt);
+    void UpdateCombatForcedIdle(float dt);
+    // Takes the next order of the ring into the current order and enters its state; an order
+    // whose state is none (0xFFFF) is dropped and the enemy keeps its state.
+    void HandleCurrentCombatOrder();
+    // Chooses a repositioning state toward the combat slot; true when one was chosen or is
+    // already current.
+    virtual bool CheckGoToCombatMove();
+    // Turns the facing toward the hero by ratio x 2 pi once it is more than 1 radian off.
+    void AdjustLookAtToHero(float ratio);
     void EnterCombatHurt(uint32_t);
     void ExitCombatHurt(uint32_t);
     void EnterCombatHurtTransition(uint32_t);
@@ -457,9 +466,9 @@ public:
     void UpdateCombatHurtTimeParadox(float) {}
     void EnterCombatHurtUnderHitEffect(uint32_t);
     void ExitCombatHurtUnderHitEffect(uint32_t);
-    void EnterCombatAware(uint32_t) {}
-    void ExitCombatAware(uint32_t) {}
-    void UpdateCombatAware(float) {}
+    void EnterCombatAware(uint32_t from);
+    void ExitCombatAware(uint32_t to);
+    void UpdateCombatAware(float dt);
     void EnterSpawning(uint32_t) {}
     void ExitSpawning(uint32_t) {}
     void UpdateSpawning(float) {}
@@ -469,9 +478,33 @@ public:
     void EnterSpawnMoveToInitialPos(uint32_t) {}
     void ExitSpawnMoveToInitialPos(uint32_t) {}
     void UpdateSpawnMoveToInitialPos(float) {}
-    void EnterOutOfZoneMoveBackToInitialPos(uint32_t) {}
+    // Locomotion (BaseEnemyLocomotion.cpp): the walk back to the initial position.
+    void EnterOutOfZoneMoveBackToInitialPos(uint32_t from);
     void ExitOutOfZoneMoveBackToInitialPos(uint32_t) {}
-    void UpdateOutOfZoneMoveBackToInitialPos(float) {}
+    void UpdateOutOfZoneMoveBackToInitialPos(float dt);
+    // Requests a path to the objective of the knowledge bank for the current state.
+    void GetPathToObjective();
+    // Reacts to a special node of the path (jumps, teleport; their states idle until built).
+    virtual void HandlePathAdvanceSpecialAction();
+    // Each frame of a walk along a path toward the point steered to: nothing, the walk animation's
+    // move bone carries the enemy (a stand-in without one carries itself).
+    virtual void CarryAlongPath(float, const BXVector3&) {}
+    // Turns the start animation toward the target and drives the additive turn weight.
+    void TryToStartMovingUpdateLookAt(float dt);
+    // Idles (combat idle's animation) or wanders while waiting at the initial position.
+    virtual void PlayRandomIdleAnimation();
+    virtual void UpdateRandomIdleAnimation(float dt);
+    // A random point 11 triangles away inside the patrol zone; false (zones cleared, combat
+    // idle) when the walk fails.
+    virtual bool FindRandomInnerPointToMove(BXVector3* out);
+    // Turns the enemy upright over time, keeping its facing.
+    void FixOrientation(float dt);
+    // The start-move direction entry of the animation list for a signed angle (radians) from
+    // the facing to the goal.
+    static uint32_t MoveDirAnimEntry(float angle);
+    // The 3 m side push of a straight move from p to p + v round a predicted target point
+    // (false: the target is not in the way within `reach`).
+    static bool SidestepTarget(const BXVector3& p, const BXVector3& v, const BXVector3& target, float reach, BXVector3* push);
     // On patrol the enemy is one of the group manager's passive enemies (which the game's pause
     // reaches); it leaves that list with the patrol.
     virtual void EnterPatrol(uint32_t from);
@@ -493,8 +526,8 @@ public:
     void EnterPatrolMoveToInitialPos(uint32_t) {}
     void ExitPatrolMoveToInitialPos(uint32_t) {}
     void UpdatePatrolMoveToInitialPos(float) {}
-    void EnterAggressiveIn(uint32_t) {}
-    void UpdateAggressiveIn(float) {}
+    void EnterAggressiveIn(uint32_t from);
+    void UpdateAggressiveIn(float dt);
     void EnterDeathIn(uint32_t);
     void UpdateDeathIn(float);
     void EnterRagdollDeath(uint32_t) {}
@@ -542,11 +575,11 @@ public:
     void EnterLand(uint32_t) {}
     void ExitLand(uint32_t) {}
     void UpdateLand(float) {}
-    void EnterMeleeTaunt(uint32_t) {}
+    void EnterMeleeTaunt(uint32_t from);
     void ExitMeleeTaunt(uint32_t) {}
-    void UpdateMeleeTaunt(float) {}
-    void EnterMoveBackFromAttack(uint32_t) {}
-    void UpdateMoveBackFromAttack(float) {}
+    void UpdateMeleeTaunt(float dt);
+    void EnterMoveBackFromAttack(uint32_t from);
+    void UpdateMoveBackFromAttack(float dt);
     void EnterCombatHurtAttackCountered(uint32_t);
     void ExitCombatHurtAttackCountered(uint32_t) {}
     void UpdateCombatHurtAttackCountered(float);
@@ -605,8 +638,8 @@ public:
     void EnterWebStrikeSlam(uint32_t) {}
     void ExitWebStrikeSlam(uint32_t) {}
     void UpdateWebStrikeSlam(float) {}
-    void EnterForceTauntAndCheer(uint32_t) {}
-    void UpdateForceTauntAndCheer(float) {}
+    void EnterForceTauntAndCheer(uint32_t from);
+    void UpdateForceTauntAndCheer(float dt);
     void EnterCombatStunned(uint32_t);
     void ExitCombatStunned(uint32_t);
     void UpdateCombatStunned(float);
@@ -814,6 +847,27 @@ public:
     bool mbEssenceSpawned = false, mbFigureRewarded = false, mbGivesTimeFlux = false, mbFallTracked = false,
          mbFallRebased = false, mbFallCredited = false, mbDeathFalling = false;
     bool mbDamageFactorLogged = false;
+
+    // Combat and locomotion: the attack zones (inner enters, outer leaves; -1 none) and their
+    // latched answer, the patrol zone, the goal of the current path, the look offset of the step
+    // back, the hit effect's timer, the pursuit's start turn, the waiting at the initial position.
+    GameObjHandle mhAttackZoneInner = kInvalidGameObjHandle;
+    GameObjHandle mhAttackZoneOuter = kInvalidGameObjHandle;
+    GameObjHandle mhPatrolZone = kInvalidGameObjHandle;
+    mutable bool mbTargetInAttackZone = false;
+    bool mbMoveStarting = false;  // the pursuit's first advance still to come
+    bool mbWaitingAtInitialPos = false;
+    bool mbStimulusPending = false;
+    BXVector3 mvPathGoal{0.0f, 0.0f, 0.0f};
+    BXVector3 mvMoveBackLookOffset{0.0f, 0.0f, 0.0f};
+    BXVector3 mvWanderTarget{0.0f, 0.0f, 0.0f};
+    float mfHitEffectTimer = kForcedIdleForever;
+    uint32_t muiStuckReturnState = kState_CombatIdle;
+    uint32_t muiSpecialMoveReturnState = kState_CombatIdle;
+    BXVector3 mvSpecialMoveDestination{0.0f, 0.0f, 0.0f};  // the end point of a special path move
+    // Movement constants of the combat moves (metres per second, animation speed factors).
+    static constexpr float sfMinSpeed = 2.54f, sfMaxSpeed = 8.0f, sfMaxAnimMult = 2.0f;
+    static constexpr float sfMinSpeedHeavy = 2.54f, sfMaxSpeedHeavy = 6.0f, sfMaxAnimMultHeavy = 1.2f;
 
 private:
     bool mbTemplate = false;

@@ -29,7 +29,7 @@ LogNames::Text PathfindingManager::OwnerName(GameObjHandle object) {
         return t;
     }
     const size_t n = std::strlen(t.sz);
-    std::snprintf(t.sz + n, sizeof t.sz - n, "#%u", unsigned(object & 0xFFFFu));
+    std::snprintf(t.sz + n, sizeof t.sz - n, "#%u", unsigned(object >> 16));
     return t;
 }
 
