@@ -1270,8 +1270,9 @@ TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {
     };
     const Case rows[] = {
         {"one look, twenty bones", 1, 20, true, 15, 2, 2},
-        {"no look", 0, 3, false, 3, 9, 5},
-        {"two looks, no bones", 2, 0, true, 0, 5, 5},
+        // A wanted row out of range reads as none, which the demo enemy makes its first row.
+        {"no look", 0, 3, false, 3, 9, 0},
+        {"two looks, no bones", 2, 0, true, 0, 5, 0},
     };
     static constexpr uint32_t kLook0 = 0x10000001u, kLookHandle = 77;
     for (const Case& c : rows) {
@@ -1356,8 +1357,9 @@ TEST(BaseEnemySandbox, BodyRadiusFromTheBodyPrimitive) {
     };
     const Case rows[] = {
         {"capsule of 0.4", true, 0.4f, 0.4f, 0.45f},
-        {"no body primitive", false, 0.4f, 1.0f, 1.0f},
-        {"zero dimension", true, 0.0f, 1.0f, 1.0f},
+        // Without a usable body primitive the demo enemy's paths take its own capsule's 0.35.
+        {"no body primitive", false, 0.4f, 1.0f, 0.35f},
+        {"zero dimension", true, 0.0f, 1.0f, 0.35f},
     };
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);

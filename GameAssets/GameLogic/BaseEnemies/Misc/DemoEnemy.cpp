@@ -49,8 +49,9 @@ DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalk
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
     SetStateFn(kState_DemoWalkTo, UpdateFn(&DemoEnemy::UpdateWalkTo), StateFn(&DemoEnemy::EnterWalkTo), nullptr, nullptr,
                nullptr, nullptr, kState_Active);
-    // The attack's update is the class's: the base's bookkeeping around the swing.
-    SetStateFn(kState_CombatAttack, UpdateFn(&DemoEnemy::UpdateSwing), StateFn(&DemoEnemy::EnterSwing), StateFn(&DemoEnemy::ExitSwing),
+    // The attack's update is the class's: the base's bookkeeping around the swing (a template
+    // holds no states).
+    if (!IsTemplate()) SetStateFn(kState_CombatAttack, UpdateFn(&DemoEnemy::UpdateSwing), StateFn(&DemoEnemy::EnterSwing), StateFn(&DemoEnemy::ExitSwing),
                nullptr, nullptr, nullptr, kState_ExecutingOrder);
     mSwing.uiType = kSwingType;
     mSwing.uiDamage = kSwingDamage;
@@ -108,8 +109,10 @@ void DemoEnemy::PostInit() {
     if (IsTemplate()) return;
     // Without a wanted row in extra data, it fights in the first row.
     if (mKnowledgeBank.mucWantedRow == kNoWantedRow) mKnowledgeBank.SetCombatWantedRow(0);
-    // Its paths as wide as its body capsule (EnemyCapsule, radius 0.3) and a margin.
-    if (mpPathfinding != nullptr) mpPathfinding->SetAgentRadius(kBodyRadius + 0.05f);
+    // Its paths as wide as its body capsule (EnemyCapsule, radius 0.3) and a margin, where the
+    // body primitive did not already set them (the path module's 1 m default blocks every edge of
+    // the arena's 1 m nav-mesh grid).
+    if (mpPathfinding != nullptr && mPathModule.mModule.mfAgentRadius >= 1.0f) mpPathfinding->SetAgentRadius(kBodyRadius + 0.05f);
     PlayAnimSet(kAnimIdle, 1, 0.2f, 0, 0, 1.0f, 0.0f, true, nullptr);
 }
 
