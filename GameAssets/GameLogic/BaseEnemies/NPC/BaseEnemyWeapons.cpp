@@ -34,9 +34,11 @@ static_assert(sizeof(EnemyWeaponData) == 16, "the weapon data is 16 bytes");
 uint32_t BaseEnemy::WeaponTemplate(uint32_t entry) const {
     if (entry == 0 || entry >= kWeaponCount) return 0xFFFFFFFFu;
     const camparams::Reader extra(DataRecord(muiExtraDataCRC));
-    // A word the data leaves empty (0) names no template either.
+    // A word the data leaves empty (0), or one naming no template object, is no template
+    // either (the same words carry other fields in some classes' data).
     const uint32_t crc = extra.U32(kOffExtraTemplate[entry], 0xFFFFFFFFu);
-    return crc == 0 ? 0xFFFFFFFFu : crc;
+    if (crc == 0 || crc == 0xFFFFFFFFu || gpAPIGameObj == nullptr) return 0xFFFFFFFFu;
+    return gpAPIGameObj->FindGameObjFromCRC(kTemplateType, crc) != kInvalidGameObjHandle ? crc : 0xFFFFFFFFu;
 }
 
 GameObjHandle BaseEnemy::CopyWeapon(uint32_t entry, bool activate) {
