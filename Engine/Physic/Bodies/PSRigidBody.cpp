@@ -564,8 +564,10 @@ void PSRigidBody::CopyRigidBody(PSRigidBody* d) const {
     d->muiPhysicFlags |= kPhys_Copied;
     d->mLocalInertia = mLocalInertia;
     mLocalInertia.Invert(d->mLocalInvInertia);
+    // A centre of mass cached from the primitives comes with its flag: the copy takes it too,
+    // else the copy's body would turn about its origin.
+    d->mvLocalCom = mvLocalCom;
     if (muiPhysicFlags & kPhys_ComSet) {
-        d->mvLocalCom = mvLocalCom;
         d->muiPhysicFlags |= kPhys_ComSet;
         d->ResetTransform();
         d->CalculateInertiaTensor();

@@ -88,8 +88,16 @@ bool PSCollisionSolverBC::CheckBodyEnv(PSRigidBody* body) {
     if (!gpPhysicMgrPtr || !body->GetEnvManifold(0)) return true;
     const float margin = body->GetEnvManifold(0)->GetContactBreakingThreshold();
     PSRigidBodyGO* go = static_cast<PSRigidBodyGO*>(body);
+    // The primitives are placed by the body's transform less its centre of mass (the owner's
+    // placement): the transform itself sits at the centre of mass, above a body's feet.
+    BUVector3 com, local;
+    body->FetchCenterOfMass(com, local);
+    BUMatrix placement = body->GetTransform();
+    BUVector3 r;
+    placement.TransformVector(r, local);
+    placement.SetRow(3, placement.GetPosition() - r);
     BUVector3 lo, hi;
-    go->GetAabb(body->GetTransform(), lo, hi);
+    go->GetAabb(placement, lo, hi);
     lo -= BUVector3(margin, margin, margin);
     hi += BUVector3(margin, margin, margin);
     // The body's environment primitive cache, made to cover the widened box of the body where

@@ -3,6 +3,7 @@
 // (animation chaining, the stuck rule, external control, hits per swing, refused payloads).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -593,6 +594,78 @@ TEST(EnemyUtil, UpdateFrequencyCurves) {
     const UpdateFrequencyParams full = EnemyUtil::FullRateCurves();
     EXPECT_EQ(full.mVisible.fFarDistance, 100.0f);
     EXPECT_EQ(full.mVisible.fFarDelay + full.mHidden.fFarDelay + full.mVisible.fNearDelay, 0.0f);
+}
+
+// A world of perches for the perch choice: blocked lines and reservations by perch, the rays
+// counted, the random numbers from a list.
+class FakePerchProbe final : public EnemyUtil::PerchProbe {
+public:
+    std::vector<GameObjHandle> blocked, reserved;
+    std::vector<uint32_t> rands;
+    uint32_t rays = 0;
+    bool IsReserved(GameObjHandle perch) override { return std::count(reserved.begin(), reserved.end(), perch) != 0; }
+    bool IsLineClear(const BXVector3&, const BXVector3&, GameObjHandle perch, GameObjHandle) override {
+        ++rays;
+        return std::count(blocked.begin(), blocked.end(), perch) == 0;
+    }
+    uint32_t Rand() override {
+        if (rands.empty()) return 0;
+        const uint32_t r = rands.front();
+        rands.erase(rands.begin());
+        return r;
+    }
+};
+
+TEST(EnemyUtil, PerchChoice) {
+    using EnemyUtil::PerchCandidate;
+    // Perches 1..4 around a target at the origin: score 1 - d/10 + h/5 (+1 in view).
+    const PerchCandidate near{1, BXVector3(2.0f, 0.0f, 0.0f), false};   // 0.8
+    const PerchCandidate high{2, BXVector3(4.0f, 3.0f, 0.0f), false};   // 1.1
+    const PerchCandidate seen{3, BXVector3(6.0f, 0.0f, 0.0f), true};    // 1.4
+    const PerchCandidate twin{4, BXVector3(-6.0f, 0.0f, 0.0f), true};   // 1.4, a tie with 3
+    const PerchCandidate under{5, BXVector3(0.5f, 4.0f, 0.0f), false};  // 1.4, too close sideways
+    struct Case {
+        const char* name;
+        std::vector<PerchCandidate> perches;
+        uint8_t rayCheck;
+        std::vector<GameObjHandle> blocked, reserved;
+        int32_t chosen;  // index into perches, -1 none
+        uint32_t rays;
+    } cases[] = {
+        {"best score wins", {near, high, seen}, 0, {}, {}, 2, 0},
+        {"a worse one after the best is not taken", {seen, near}, 0, {}, {}, 0, 0},
+        {"a tie goes to the later", {seen, twin}, 0, {}, {}, 1, 0},
+        {"closer than the minimum sideways", {near, under}, 0, {}, {}, 0, 0},
+        {"a reserved perch is passed over", {near, seen}, 0, {}, {3}, 0, 0},
+        {"ray check, a clear line", {near, high}, 1, {}, {}, 1, 2},
+        {"ray check, one blocked", {near, high}, 1, {2}, {}, 0, 2},
+        {"the first two rays blocked end the search", {near, high, seen}, 1, {1, 2}, {}, -1, 2},
+        {"nothing to choose", {}, 1, {}, {}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnemyUtil::BestPerchPointParams p;
+        p.fSearchRadius = 10.0f;
+        p.fHeightNormaliser = 5.0f;
+        p.fMinDistance = 1.0f;
+        p.ucRayCheck = c.rayCheck;
+        FakePerchProbe probe;
+        probe.blocked = c.blocked;
+        probe.reserved = c.reserved;
+        EXPECT_EQ(EnemyUtil::ChoosePerch(p, BXVector3(0.0f, 0.0f, 0.0f), c.perches.data(), uint32_t(c.perches.size()), probe),
+                  c.chosen);
+        EXPECT_LE(probe.rays, 2u);
+        EXPECT_EQ(probe.rays, c.rays);
+    }
+    // Randomised: an odd number lets a worse perch through.
+    EnemyUtil::BestPerchPointParams p;
+    p.fSearchRadius = 10.0f;
+    p.fHeightNormaliser = 5.0f;
+    p.ucRandomise = 1;
+    FakePerchProbe probe;
+    probe.rands = {1};
+    const std::vector<PerchCandidate> perches = {seen, near};
+    EXPECT_EQ(EnemyUtil::ChoosePerch(p, BXVector3(0.0f, 0.0f, 0.0f), perches.data(), 2, probe), 1);
 }
 
 TEST(BaseAISandbox, EachSwingHitsEachVictimOnce) {

@@ -466,3 +466,35 @@ TEST(EnemyHurtSandbox, TheSlamThrowsTheEnemyDown) {
         EXPECT_TRUE(slam) << run.sb.TraceText();
     });
 }
+
+TEST(EnemyHurtSandbox, TimeFreezeKeepsOneHealthAndGivesItBack) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hurt-freeze");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        const uint32_t before = run.Get()->mKnowledgeBank.muiHealth;
+        run.Hit(HeroHit(16, 0, run.H("Hero")));
+        run.sb.Step();
+        run.sb.Step();
+        ASSERT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatHurtTimeParadox) << run.sb.TraceText();
+        // Frozen: one health, the rest kept; the freeze time (as the attacker writes it) runs out.
+        EXPECT_EQ(run.Get()->mKnowledgeBank.muiHealth, 1u);
+        EXPECT_EQ(run.Get()->muiSavedHealth, before);
+        EXPECT_FALSE(run.Get()->mbGivesTimeFlux);
+        run.As([](DemoEnemy& d) { d.mfHitParadoxTime = 0.2f; });
+        for (int f = 0; f < 5; ++f) run.sb.Step();
+        EXPECT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatHurtTimeParadox);
+        for (int f = 0; f < 20 && run.Get()->GetCurrentState(BaseAI::kMainLayer) == BaseEnemy::kState_CombatHurtTimeParadox; ++f) run.sb.Step();
+        EXPECT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatIdle);
+        EXPECT_EQ(run.Get()->mKnowledgeBank.muiHealth, before);
+    });
+}
+
+TEST(EnemyHurtSandbox, StuckOutOfViewWaitsForTheStuckFix) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hurt-stuck");
+        // No render camera sees the copy: only the stuck detection's fix would end the state.
+        run.GoTo(BaseEnemy::kState_CombatHurtStuck);
+        for (int f = 0; f < 60; ++f) run.sb.Step();
+        EXPECT_EQ(run.Get()->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatHurtStuck);
+    });
+}

@@ -7,10 +7,9 @@
 // This first cut builds the class frame: construction, the state table with its parents and
 // callbacks, Init, PostInit and the destruction. The callbacks of states whose behaviour comes
 // later are empty members under their own names, filled where that behaviour is built. Later
-// operations, neutral until then: the weapon templates (no weapon is created, none is in hand),
-// the web modules' behaviour (they are owned and take their layers), the aiming, the footstep
-// effects and voice, the combat orders, hurt, web, grab, patrol, spawn, jump, fall and death
-// behaviour.
+// operations, neutral until then: the web modules' behaviour (they are owned and take their
+// layers), the aiming, the footstep effects and voice, the combat orders, hurt, web, grab,
+// patrol, spawn, jump, fall and death behaviour.
 //
 // The class's operations that arrive with that behaviour, in their slot order after those
 // declared here: SpawningDisableEnemiesCollision, CheckGoToCombatMove, UpdatePatrolTeleport,
@@ -270,6 +269,14 @@ public:
     enum WeaponKind_e : uint32_t { kWeaponKind_None = 0, kWeaponKind_Melee = 1, kWeaponKind_Ranged = 2, kWeaponKind_Shield = 3, kWeaponKind_Companion = 4 };
     void CreateWeapon();
     void ToggleWeapon(bool show);
+    // The template word of a weapon entry (-1 none), a copy of it attached at its bone (-1 when
+    // there is no template or no copy), and the notices a new weapon gets.
+    uint32_t WeaponTemplate(uint32_t entry) const;
+    GameObjHandle CopyWeapon(uint32_t entry, bool activate);
+    void ArmWeapon(GameObjHandle weapon, uint8_t unread, uint8_t freeze, bool hitSource);
+    // The weapon whose bone the hit effects start from (-1 none) and that bone.
+    GameObjHandle mhWeaponFXObject = kInvalidGameObjHandle;
+    uint32_t muiWeaponFXBone = 255;
     void ChangeWeapon();
     void KillWeapon(bool recreate);
     // Its moves, spawn, patrol point, body effects and forwarded contacts (false: none of them;
@@ -456,14 +463,14 @@ public:
     void EnterCombatHurtAerialFall(uint32_t);
     void ExitCombatHurtAerialFall(uint32_t);
     void UpdateCombatHurtAerialFall(float);
-    void EnterCombatHurtStuck(uint32_t) {}
-    void UpdateCombatHurtStuck(float) {}
+    void EnterCombatHurtStuck(uint32_t);
+    void UpdateCombatHurtStuck(float);
     void EnterCombatHurtSmall(uint32_t);
     void ExitCombatHurtSmall(uint32_t);
     void UpdateCombatHurtSmall(float);
-    void EnterCombatHurtTimeParadox(uint32_t) {}
-    void ExitCombatHurtTimeParadox(uint32_t) {}
-    void UpdateCombatHurtTimeParadox(float) {}
+    void EnterCombatHurtTimeParadox(uint32_t);
+    void ExitCombatHurtTimeParadox(uint32_t);
+    void UpdateCombatHurtTimeParadox(float);
     void EnterCombatHurtUnderHitEffect(uint32_t);
     void ExitCombatHurtUnderHitEffect(uint32_t);
     void EnterCombatAware(uint32_t from);
@@ -646,6 +653,7 @@ public:
     void EnterCombatMezzed(uint32_t);
     void ExitCombatMezzed(uint32_t);
     void UpdateCombatMezzed(float);
+    // The ragdoll's hit: the body is the physics' alone, the state does nothing of its own.
     void EnterRagdollHit(uint32_t) {}
     void ExitRagdollHit(uint32_t) {}
     void UpdateRagdollHit(float) {}
@@ -847,6 +855,18 @@ public:
     bool mbEssenceSpawned = false, mbFigureRewarded = false, mbGivesTimeFlux = false, mbFallTracked = false,
          mbFallRebased = false, mbFallCredited = false, mbDeathFalling = false;
     bool mbDamageFactorLogged = false;
+    // The stuck recovery and the time freeze: the state entered when the enemy is back on its
+    // nav mesh; the freeze time its attacker writes, the health and friction kept meanwhile and
+    // the freeze effect.
+    uint32_t muiStuckResumeState = kState_CombatIdle;
+    float mfHitParadoxTime = 0.0f;
+    uint32_t muiSavedHealth = 0;
+    float mfSavedPhysicParam = 0.0f;
+    FXResultSlot mParadoxFX;
+    // Whether a fall started (the falls come with the locomotion: none yet) and whether the
+    // enemy was put back on its nav mesh out of view (the stuck detection: never yet).
+    bool CheckFall() { return false; }
+    bool TryFixStuck() { return false; }
 
     // Combat and locomotion: the attack zones (inner enters, outer leaves; -1 none) and their
     // latched answer, the patrol zone, the goal of the current path, the look offset of the step

@@ -233,10 +233,19 @@ void BaseEnemy::SetAgressive(bool on) {
 }
 
 void BaseEnemy::EnableAutoDeactivation(bool on) {
-    // On: the enemy stays under the distance auto-deactivation the level's spawner gave it (it
-    // holds no distances of its own). Off: taken out of it, with its weapons.
+    // On: the enemy is put back under the distance auto-deactivation at its spawner's distances
+    // (it holds none of its own; without a spawner, or one never deactivated, it keeps what it
+    // has). Off: taken out of it, with its weapons.
     mbAutoDeactivation = on;
-    if (on || gpAPIGameObj == nullptr) return;
+    if (gpAPIGameObj == nullptr) return;
+    if (on) {
+        if (mhSpawner == kInvalidGameObjHandle) return;
+        GODeactivableDistances distances;
+        gpAPIGameObj->GetAutoDeactivationDistances(mhSpawner, nullptr, distances);
+        if (!(distances.fDeactivation > 0.0f && distances.fDeactivation < 1.0e30f)) return;
+        gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, distances);
+        return;
+    }
     gpAPIGameObj->AutoDeactivationRemoveDeactivableObjects(kGameObjHandle_Self, nullptr);
     for (const GameObjHandle w : mhWeapons) {
         if (w == kInvalidGameObjHandle || gpAPILogic == nullptr) continue;

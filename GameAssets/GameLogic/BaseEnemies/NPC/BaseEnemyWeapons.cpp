@@ -1,21 +1,127 @@
 // The enemy base: the weapons it holds (entries 1 melee, 2 ranged, 3 shield, 4 the melee weapon's
-// companion), shown, hidden, changed after a drop and killed. The weapon templates come with the
-// weapon objects: until then no enemy class names one, so nothing is created and nothing is in
-// hand (kind 0), while the handles an enemy does hold are killed and changed as they will be.
+// companion), copied from the class's templates and attached to their bones, shown, hidden,
+// changed after a drop and killed. A class whose extra data names no template holds none (kind 0).
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+// The extra data's template words (object-name CRCs of templates of type 258) and the
+// parameter record's attachment bones (CRCs), by weapon entry; entry 0 is never a weapon.
+constexpr uint32_t kOffExtraTemplate[BaseEnemy::kWeaponCount] = {0, 48, 52, 60, 64};
+constexpr uint32_t kParamBoneWord[BaseEnemy::kWeaponCount] = {0, 7, 6, 9, 8};
+constexpr uint32_t kTemplateType = 258;
+
+// What each new weapon is told: its owner, a shot sound (-1), a spare word and three bytes (one
+// the weapons do not read, the freeze flag and the alternative-collision flag).
+struct EnemyWeaponData {
+    GameObjHandle hOwner = kInvalidGameObjHandle;
+    uint32_t uiShotSound = 0xFFFFFFFFu;
+    uint32_t uiSpare = 0xFFFFFFFFu;
+    uint8_t aucFlags[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(EnemyWeaponData) == 16, "the weapon data is 16 bytes");
+
+}  // namespace
+
+uint32_t BaseEnemy::WeaponTemplate(uint32_t entry) const {
+    if (entry == 0 || entry >= kWeaponCount) return 0xFFFFFFFFu;
+    const camparams::Reader extra(DataRecord(muiExtraDataCRC));
+    // A word the data leaves empty (0), or one naming no template object, is no template
+    // either (the same words carry other fields in some classes' data).
+    const uint32_t crc = extra.U32(kOffExtraTemplate[entry], 0xFFFFFFFFu);
+    if (crc == 0 || crc == 0xFFFFFFFFu || gpAPIGameObj == nullptr) return 0xFFFFFFFFu;
+    return gpAPIGameObj->FindGameObjFromCRC(kTemplateType, crc) != kInvalidGameObjHandle ? crc : 0xFFFFFFFFu;
+}
+
+GameObjHandle BaseEnemy::CopyWeapon(uint32_t entry, bool activate) {
+    const uint32_t crc = WeaponTemplate(entry);
+    if (crc == 0xFFFFFFFFu || gpAPIGameObj == nullptr || gpAPI3dObj == nullptr) return kInvalidGameObjHandle;
+    const GameObjHandle templ = gpAPIGameObj->FindGameObjFromCRC(kTemplateType, crc);
+    if (templ == kInvalidGameObjHandle) return kInvalidGameObjHandle;
+    const GameObjHandle weapon = gpAPIGameObj->Copy(templ, nullptr, nullptr, 0);
+    if (weapon == kInvalidGameObjHandle) {
+        VK_LOG("enemy", "F%u %s weapon %u not copied", camlog::Frame(), LogName(), entry);
+        return kInvalidGameObjHandle;
+    }
+    uint32_t boneCRC = 0xFFFFFFFFu;
+    if (mpParams != nullptr) {
+        const BaseEnemyParams& p = *static_cast<const BaseEnemyParams*>(mpParams);
+        const uint32_t word = kParamBoneWord[entry];
+        boneCRC = word == 6 || word == 7 || word == 8 || word == 9 ? p.auiWords5To11[word - 5] : 0xFFFFFFFFu;
+    }
+    const uint32_t bone = boneCRC != 0xFFFFFFFFu ? gpAPI3dObj->FindBoneIndexFromCRC(mhOwnObject, nullptr, boneCRC) : 255u;
+    gpAPI3dObj->AddChild(mhOwnObject, nullptr, weapon, nullptr, bone);
+    if (activate) gpAPIGameObj->Activate(weapon, nullptr, 1);
+    VK_LOG("enemy", "F%u %s weapon %u created", camlog::Frame(), LogName(), entry);
+    return weapon;
+}
+
+void BaseEnemy::ArmWeapon(GameObjHandle weapon, uint8_t unread, uint8_t freeze, bool hitSource) {
+    if (weapon == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    EnemyWeaponData data;
+    data.hOwner = mhOwnObject;
+    data.aucFlags[0] = unread;
+    data.aucFlags[1] = freeze;
+    gpAPILogic->PostMessage(weapon, nullptr, kMsg_SetWeaponData, &data, sizeof data, kPostQueue_Auto);
+    if (!hitSource) return;
+    uint32_t fxBone = 0xFFFFFFFFu;
+    gpAPILogic->SendMessage(weapon, nullptr, kMsg_QueryWeaponFXBone, &fxBone);
+    if (fxBone != 0xFFFFFFFFu) {
+        mhWeaponFXObject = weapon;
+        muiWeaponFXBone = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(weapon, nullptr, fxBone) : 255u;
+    }
+    HitHelperBase* helper = &mHitHelper;
+    gpAPILogic->SendMessage(weapon, nullptr, kMsg_SetWeaponHitSource, &helper);
+}
 
 void BaseEnemy::CreateWeapon() {
-    // Weapons that already exist stay; none is copied without a template.
     mbWeaponDropped = false;
+    if (mhWeapons[kWeaponKind_Melee] == kInvalidGameObjHandle && WeaponTemplate(kWeaponKind_Melee) != 0xFFFFFFFFu) {
+        mhWeapons[kWeaponKind_Melee] = CopyWeapon(kWeaponKind_Melee, true);
+        if (mhWeapons[kWeaponKind_Companion] == kInvalidGameObjHandle) {
+            mhWeapons[kWeaponKind_Companion] = CopyWeapon(kWeaponKind_Companion, false);
+            ArmWeapon(mhWeapons[kWeaponKind_Companion], 0, 1, false);
+        }
+        ArmWeapon(mhWeapons[kWeaponKind_Melee], 0, 1, true);
+    }
+    if (mhWeapons[kWeaponKind_Ranged] == kInvalidGameObjHandle && WeaponTemplate(kWeaponKind_Ranged) != 0xFFFFFFFFu) {
+        mhWeapons[kWeaponKind_Ranged] = CopyWeapon(kWeaponKind_Ranged, false);
+        ArmWeapon(mhWeapons[kWeaponKind_Ranged], 1, 1, true);
+    }
+    if (mhWeapons[kWeaponKind_Shield] == kInvalidGameObjHandle && WeaponTemplate(kWeaponKind_Shield) != 0xFFFFFFFFu) {
+        mhWeapons[kWeaponKind_Shield] = CopyWeapon(kWeaponKind_Shield, false);
+        ArmWeapon(mhWeapons[kWeaponKind_Shield], 1, 0, true);
+    }
 }
 
 void BaseEnemy::ToggleWeapon(bool show) {
     // The weapon in hand by the class's templates: shield, ranged, melee, else none.
-    (void)show;
-    muiWeaponKind = kWeaponKind_None;
+    const uint32_t message = show ? kMsg_Activate : kMsg_Deactivate;
+    auto post = [message](GameObjHandle to) {
+        if (to != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->PostMessage(to, nullptr, message, nullptr, 0, kPostQueue_Auto);
+    };
+    if (WeaponTemplate(kWeaponKind_Shield) != 0xFFFFFFFFu) {
+        post(mhWeapons[kWeaponKind_Shield]);
+        post(mhWeapons[kWeaponKind_Ranged]);
+        muiWeaponKind = kWeaponKind_Shield;
+    } else if (WeaponTemplate(kWeaponKind_Ranged) != 0xFFFFFFFFu) {
+        post(mhWeapons[kWeaponKind_Ranged]);
+        muiWeaponKind = kWeaponKind_Ranged;
+    } else if (WeaponTemplate(kWeaponKind_Melee) != 0xFFFFFFFFu) {
+        post(mhWeapons[kWeaponKind_Melee]);
+        post(mhWeapons[kWeaponKind_Companion]);
+        muiWeaponKind = kWeaponKind_Melee;
+    } else {
+        muiWeaponKind = kWeaponKind_None;
+    }
 }
 
 void BaseEnemy::ChangeWeapon() {

@@ -1,5 +1,6 @@
 // Operations enemies share, each for the calling object (the own-object handle): switching the
-// distance-driven update frequency of an enemy's logic (and animation) on and off.
+// distance-driven update frequency of an enemy's logic (and animation) on and off, the sight
+// tests and the perch search.
 #pragma once
 
 #include "Engine/GameObj/GOGameObjHandle.h"
@@ -41,6 +42,50 @@ struct LineOfSightParams {
 bool InSightGate(const LineOfSightParams& p, const BXVector3& eye, const BXVector3& forward, const BXVector3& target);
 // The gate, then the visibility ray; true at once with the always byte, false without a target.
 bool CheckLineOfSight(const LineOfSightParams& p);
+
+// A perch search for an enemy that attacks from a height: the perch objects (group 20) within
+// the search radius of the own position or of the target's (raised by 0.5), scored
+// 1 - d / radius + height / normaliser, plus 1 inside the player's view.
+struct BestPerchPointParams {
+    float fSearchRadius = 0.0f;
+    float fHeightNormaliser = 1.0f;
+    float fMinDistance = 0.0f;  // least horizontal distance between a perch and the target
+    GameObjHandle hTarget = kInvalidGameObjHandle;
+    GameObjHandle hExcluded = kInvalidGameObjHandle;
+    uint8_t ucRayCheck = 0;
+    uint8_t ucRandomise = 0;
+    uint8_t ucCentreOnSelf = 0;
+};
+
+// One eligible perch (free, unoccupied, not a ledge run, in the zone when one is given).
+struct PerchCandidate {
+    GameObjHandle hPerch = kInvalidGameObjHandle;
+    BXVector3 vPos;
+    bool bInView = false;
+};
+
+// What the choice asks of the world: a perch's reservation, the line from a perch to the target
+// and the engine's random numbers.
+class PerchProbe {
+public:
+    virtual ~PerchProbe() = default;
+    virtual bool IsReserved(GameObjHandle perch) = 0;
+    // True when the ray from `from` to `to`, leaving out the perch, hits nothing or the target.
+    virtual bool IsLineClear(const BXVector3& from, const BXVector3& to, GameObjHandle perch, GameObjHandle target) = 0;
+    virtual uint32_t Rand() = 0;
+};
+
+// The choice among the candidates in their order, toward the target point: a candidate whose
+// score is at least the best (a tie to the later one) or, randomised, on an odd random number,
+// far enough from the target and not reserved is taken at once, or with the ray check after a
+// clear line from 2 m above it; the third ray ends the search without its candidate. The index
+// of the last taken, or -1.
+int32_t ChoosePerch(const BestPerchPointParams& p, const BXVector3& target, const PerchCandidate* candidates,
+                    uint32_t count, PerchProbe& probe);
+
+// The search itself (at most 64 perches are looked at); `zone` -1 for none. The perch chosen, or
+// -1.
+GameObjHandle GetBestPerchPoint(const BestPerchPointParams& p, GameObjHandle zone);
 
 // The curves of the normal reduction for an object clipped at `clip` metres: visible 0.5 c,
 // 0.75 c and c -> 0.03, 0.1 and 0.5 s; hidden 0.25 c, 0.35 c and 0.5 c -> 0.03, 0.2 and 0.5 s.
