@@ -442,9 +442,11 @@ struct PairedRun {
             return std::nullopt;
         });
     }
-    static std::vector<uint8_t> Moveset(const std::vector<std::pair<const char*, const char*>>& paired, uint32_t bytes) {
+    static std::vector<uint8_t> Moveset(const std::vector<std::pair<const char*, const char*>>& paired, uint32_t bytes,
+                                        uint32_t keep = 0) {
         std::vector<tools::ComboMoveDesc> moves(1);
         moves[0].uiNode = 1;
+        moves[0].uiKeep = keep;
         moves[0].auiSequence[0] = BUCRCGenerate("PunchCue");
         moves[0].paired = paired;
         moves[0].uiPairedBytes = bytes;
@@ -476,18 +478,24 @@ TEST(HeroCombat, AMovesPairedEntriesActivateTheirObjectsAndAShortEntryIsRefused)
             uint32_t bytes;
             GameObjHandle expect[2];
             uint32_t refused;  // lines refusing an entry
+            uint32_t keep = 0;
+            GameObjHandle kept[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};  // held once the move starts
         };
         const Case cases[] = {
             {"two entries", {{"PropA", "PropCue"}, {"PropB", "PropCue"}}, 52, {a, b}, 0},
             {"no entry", {}, 52, {none, none}, 0},
             {"entries one field short", {{"PropA", "PropCue"}, {"PropB", "PropCue"}}, 48, {none, none}, 2},
+            {"two entries again", {{"PropA", "PropCue"}, {"PropB", "PropCue"}}, 52, {a, b}, 0},
+            // A keeping move's start leaves the previous move's objects; its own entry restarts
+            // the sequence on the object slot 0 holds, slot 1 stays as it is.
+            {"one entry kept", {{"PropA", "PropCue"}}, 52, {a, b}, 0, 1, {a, b}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             // The blocks and moves outlive the case: the hero points at the current move.
             static std::vector<std::vector<uint8_t>> sBlocks;
             static std::vector<ComboMoveset> sSets;
-            sBlocks.push_back(PairedRun::Moveset(c.paired, c.bytes));
+            sBlocks.push_back(PairedRun::Moveset(c.paired, c.bytes, c.keep));
             sSets.emplace_back();
             ASSERT_TRUE(sSets.back().Load(sBlocks.back().data()));
             ASSERT_EQ(sSets.back().Moves().size(), 1u);
@@ -495,11 +503,13 @@ TEST(HeroCombat, AMovesPairedEntriesActivateTheirObjectsAndAShortEntryIsRefused)
             ASSERT_EQ(move->paired.size(), c.paired.size());
             // The move's sequence starts its paired objects as well.
             const std::string start = p.During([&] { p.r.StartMove(1, move); });
-            EXPECT_EQ(p.r.H().Paired(0), c.expect[0]) << start;
-            EXPECT_EQ(p.r.H().Paired(1), c.expect[1]);
-            p.During([&] { p.r.sb.Send(p.r.hero, kMsg_RushSequenceEnd); });
-            ASSERT_EQ(p.r.H().Paired(0), none);
-            ASSERT_EQ(p.r.H().Paired(1), none);
+            EXPECT_EQ(p.r.H().Paired(0), c.keep != 0 ? c.kept[0] : c.expect[0]) << start;
+            EXPECT_EQ(p.r.H().Paired(1), c.keep != 0 ? c.kept[1] : c.expect[1]);
+            if (c.keep == 0) {
+                p.During([&] { p.r.sb.Send(p.r.hero, kMsg_RushSequenceEnd); });
+                ASSERT_EQ(p.r.H().Paired(0), none);
+                ASSERT_EQ(p.r.H().Paired(1), none);
+            }
             const std::string text = p.During([&] { p.r.sb.Send(p.r.hero, kMsg_ActivatePairedObjects); });
             EXPECT_EQ(p.r.H().Paired(0), c.expect[0]) << text;
             EXPECT_EQ(p.r.H().Paired(1), c.expect[1]) << text;

@@ -26,6 +26,7 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
         b.U32(at + 48, m.uiFinisher);
         b.U32(at + 144, m.uiNode);
         b.U32(at + 16, m.uiShakeIndex);
+        b.U32(at + 116, m.uiKeep);
         if (m.bHit) {
             const size_t hit = b.Record({36, 0, 0, m.uiHitType, 1, std::bit_cast<uint32_t>(m.fHitForce), 0, m.uiHitDamage, 0});
             b.SelfOffset(at + 52, hit);

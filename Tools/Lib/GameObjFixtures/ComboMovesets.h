@@ -44,6 +44,8 @@ struct ComboMoveDesc {
     // long (52 the whole record, shorter ones cut).
     std::vector<std::pair<const char*, const char*>> paired;  // {object, cue}
     uint32_t uiPairedBytes = 52;
+    // Non-zero: the move goes on with the previous move's paired objects.
+    uint32_t uiKeep = 0;
 };
 
 // The block without its size word (as NamedParamBlock and the logic sandbox take it).
