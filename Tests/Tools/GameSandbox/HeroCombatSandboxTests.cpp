@@ -3,7 +3,9 @@
 // the move's damage lands in the hit record's damage word and its node comes back as the
 // result's tag; every result counts one hit on the combo meter; a wall between stops the blow; a
 // killed combo camera is never registered; a kill asks for the kill freeze; the hero is the
-// target searches' searcher; the hit-effect table holds what its block holds and no more.
+// target searches' searcher; the hit-effect table holds what its block holds and no more; a
+// move's paired entries activate their objects, whose forwarded events, contacts and animation
+// ends the hero takes as its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +17,12 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/CombatMoveArgs.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -98,6 +103,8 @@ public:
         }
     }
     const HitData& Hit() const { return mHit; }
+    GameObjHandle Paired(uint32_t i) const { return maPairedHelpers[i].GetPairedObject(); }
+    uint32_t PairedPhase(uint32_t i) const { return maPairedHelpers[i].GetCurrentPhase(); }
     GameObjHandle HitFX(uint32_t node) const { return GetComboHitCombatFX(node); }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
@@ -406,6 +413,178 @@ TEST(HeroCombat, ThePrimitiveSwitchEventsRecordNamesThePrimitivesItSwitchesOn) {
             const std::string after = r.sb.TraceText().substr(before.size());
             EXPECT_NE(after.find(c.line), std::string::npos) << after;
         }
+    });
+}
+
+// A move (node 1, its one animation "PunchCue") with paired entries of `bytes` each, read
+// through the moveset loader; the props and the cues answered as the level's objects and
+// animations.
+struct PairedRun {
+    CombatRun r;
+    sandbox::Obj propA = r.sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "PropA"});
+    sandbox::Obj propB = r.sb.Spawn("SandboxEcho", {}, {.package = 6, .name = "PropB"});
+    static constexpr uint32_t kAnimBase = 0xA0000000u;
+    PairedRun() {
+        r.sb.Step();
+        const std::vector<std::pair<uint32_t, uint32_t>> objects = {{BUCRCGenerate("PropA"), r.sb.Handle(propA)},
+                                                                    {BUCRCGenerate("PropB"), r.sb.Handle(propB)}};
+        r.sb.Answer("APIGameObj.FindGameObjFromCRC", [objects](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            for (const auto& [crc, handle] : objects) {
+                if (c.values.size() >= 2 && uint32_t(c.values[1].i) == crc) return sandbox::Value::Int(handle);
+            }
+            return std::nullopt;
+        });
+        r.sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() < 2 || uint32_t(c.values[0].i) != StateAnimTreeHelper::kAnimationType) return std::nullopt;
+            const uint32_t crc = uint32_t(c.values[1].i);
+            if (crc == BUCRCGenerate("PunchCue")) return sandbox::Value::Int(kAnimBase + 1);
+            if (crc == BUCRCGenerate("PropCue")) return sandbox::Value::Int(kAnimBase + 2);
+            return std::nullopt;
+        });
+    }
+    static std::vector<uint8_t> Moveset(const std::vector<std::pair<const char*, const char*>>& paired, uint32_t bytes,
+                                        uint32_t keep = 0) {
+        std::vector<tools::ComboMoveDesc> moves(1);
+        moves[0].uiNode = 1;
+        moves[0].uiKeep = keep;
+        moves[0].auiSequence[0] = BUCRCGenerate("PunchCue");
+        moves[0].paired = paired;
+        moves[0].uiPairedBytes = bytes;
+        return tools::WithSizeWord(tools::ComboMovesetBlock(moves));
+    }
+    // The trace written while `send` runs and two frames pass.
+    template <typename F>
+    std::string During(F send) {
+        const std::string before = r.sb.TraceText();
+        r.sb.BeginFrame();
+        send();
+        r.Steps(2);
+        return r.sb.TraceText().substr(before.size());
+    }
+    static uint32_t Count(const std::string& text, const std::string& part) {
+        uint32_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST(HeroCombat, AMovesPairedEntriesActivateTheirObjectsAndAShortEntryIsRefused) {
+    test::RunInChildProcess([] {
+        PairedRun p;
+        const GameObjHandle a = p.r.sb.Handle(p.propA), b = p.r.sb.Handle(p.propB), none = kInvalidGameObjHandle;
+        struct Case {
+            const char* name;
+            std::vector<std::pair<const char*, const char*>> paired;
+            uint32_t bytes;
+            GameObjHandle expect[2];
+            uint32_t refused;  // lines refusing an entry
+            uint32_t keep = 0;
+            GameObjHandle kept[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};  // held once the move starts
+        };
+        const Case cases[] = {
+            {"two entries", {{"PropA", "PropCue"}, {"PropB", "PropCue"}}, 52, {a, b}, 0},
+            {"no entry", {}, 52, {none, none}, 0},
+            {"entries one field short", {{"PropA", "PropCue"}, {"PropB", "PropCue"}}, 48, {none, none}, 2},
+            {"two entries again", {{"PropA", "PropCue"}, {"PropB", "PropCue"}}, 52, {a, b}, 0},
+            // A keeping move's start leaves the previous move's objects; its own entry restarts
+            // the sequence on the object slot 0 holds, slot 1 stays as it is.
+            {"one entry kept", {{"PropA", "PropCue"}}, 52, {a, b}, 0, 1, {a, b}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The blocks and moves outlive the case: the hero points at the current move.
+            static std::vector<std::vector<uint8_t>> sBlocks;
+            static std::vector<ComboMoveset> sSets;
+            sBlocks.push_back(PairedRun::Moveset(c.paired, c.bytes, c.keep));
+            sSets.emplace_back();
+            ASSERT_TRUE(sSets.back().Load(sBlocks.back().data()));
+            ASSERT_EQ(sSets.back().Moves().size(), 1u);
+            const CombatMoveArgs* move = &sSets.back().Moves()[0];
+            ASSERT_EQ(move->paired.size(), c.paired.size());
+            // The move's sequence starts its paired objects as well.
+            const std::string start = p.During([&] { p.r.StartMove(1, move); });
+            EXPECT_EQ(p.r.H().Paired(0), c.keep != 0 ? c.kept[0] : c.expect[0]) << start;
+            EXPECT_EQ(p.r.H().Paired(1), c.keep != 0 ? c.kept[1] : c.expect[1]);
+            if (c.keep == 0) {
+                p.During([&] { p.r.sb.Send(p.r.hero, kMsg_RushSequenceEnd); });
+                ASSERT_EQ(p.r.H().Paired(0), none);
+                ASSERT_EQ(p.r.H().Paired(1), none);
+            }
+            const std::string text = p.During([&] { p.r.sb.Send(p.r.hero, kMsg_ActivatePairedObjects); });
+            EXPECT_EQ(p.r.H().Paired(0), c.expect[0]) << text;
+            EXPECT_EQ(p.r.H().Paired(1), c.expect[1]) << text;
+            EXPECT_EQ(p.r.H().Paired(2), none);
+            EXPECT_EQ(PairedRun::Count(text, "refused: 48 bytes"), c.refused) << text;
+            const uint32_t active = PairedRun::Count(text, "paired 0 active") + PairedRun::Count(text, "paired 1 active");
+            EXPECT_EQ(active, c.refused == 0 ? uint32_t(c.paired.size()) : 0u) << text;
+        }
+    });
+}
+
+TEST(HeroCombat, AForwardedMessageOfAPairedObjectActsAsItsKindSays) {
+    test::RunInChildProcess([] {
+        PairedRun p;
+        static const std::vector<uint8_t> sBlock = PairedRun::Moveset({{"PropA", "PropCue"}}, 52);
+        static ComboMoveset sSet;
+        ASSERT_TRUE(sSet.Load(sBlock.data()));
+        p.During([&] { p.r.StartMove(1, &sSet.Moves()[0]); });
+        const GameObjHandle prop = p.r.sb.Handle(p.propA);
+        ASSERT_EQ(p.r.H().Paired(0), prop);
+        auto forward = [&](GameObjHandle from, uint32_t kind, void* payload) {
+            const ForwardAnimEventData f{from, kind, payload};
+            std::vector<uint8_t> b(sizeof f);
+            std::memcpy(b.data(), &f, sizeof f);
+            return p.During([&] { p.r.sb.Send(p.r.hero, kMsg_ForwardAnimEvent, b); });
+        };
+        // Animation events: three are posted on to the hero with the prop's handle, others not.
+        struct EventCase {
+            uint32_t event;
+            const char* posted;  // the message posted, nullptr none
+        };
+        const EventCase events[] = {
+            {0x20FAE89Fu, "kMsg_ActivateObjWeaponCols"},
+            {0x3AFB22C6u, "kMsg_PairedObjectEvent"},
+            {0x5D582D69u, "kMsg_DeactivateObjWeaponCols"},
+            {0x956D7134u, nullptr},
+        };
+        for (const EventCase& c : events) {
+            SCOPED_TRACE(c.event);
+            AnimEvent_MsgData event{};
+            event.uiEventId = c.event;
+            const std::string text = forward(prop, kMsg_AnimEvent, &event);
+            for (const char* name : {"kMsg_ActivateObjWeaponCols", "kMsg_PairedObjectEvent", "kMsg_DeactivateObjWeaponCols"}) {
+                const bool expected = c.posted != nullptr && std::string(c.posted) == name;
+                EXPECT_EQ(PairedRun::Count(text, name) > 0, expected) << name << "\n" << text;
+            }
+        }
+        // Contacts: the prop's blow lands on the dummy once, never on the hero; a contact
+        // forwarded by an object that is not paired is no blow.
+        struct ContactCase {
+            const char* name;
+            GameObjHandle from, other;
+            uint32_t hits;
+        };
+        const ContactCase contacts[] = {
+            {"the prop touches the hero", prop, p.r.sb.Handle(p.r.hero), 0},
+            {"DummyB forwards its own contact", p.r.sb.Handle(p.r.dummyB), p.r.sb.Handle(p.r.dummyA), 0},
+            {"the prop touches DummyA", prop, p.r.sb.Handle(p.r.dummyA), 1},
+        };
+        for (const ContactCase& c : contacts) {
+            SCOPED_TRACE(c.name);
+            PhysicPrimCollision_MsgData contact;
+            contact.hOther = c.other;
+            const std::string text = forward(c.from, 7, &contact);
+            EXPECT_EQ(PairedRun::Count(text, "dummy DummyA hit node 1"), c.hits) << text;
+        }
+        // The end of the prop's one animation ends its sequence; another animation's is ignored.
+        AnimCueEnd_MsgData other;
+        other.hResource = PairedRun::kAnimBase + 9;
+        forward(prop, 0, &other);
+        EXPECT_EQ(p.r.H().PairedPhase(0), uint32_t(kStateAnimPhase_0));
+        AnimCueEnd_MsgData end;
+        end.hResource = PairedRun::kAnimBase + 2;
+        forward(prop, 0, &end);
+        EXPECT_EQ(p.r.H().PairedPhase(0), uint32_t(kStateAnimPhase_None));
     });
 }
 

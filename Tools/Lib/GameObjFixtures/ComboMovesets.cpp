@@ -2,6 +2,7 @@
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 
 #include <bit>
+#include <iterator>
 
 #include "BaseUtils/BUCrc.h"
 
@@ -25,6 +26,7 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
         b.U32(at + 48, m.uiFinisher);
         b.U32(at + 144, m.uiNode);
         b.U32(at + 16, m.uiShakeIndex);
+        b.U32(at + 116, m.uiKeep);
         if (m.bHit) {
             const size_t hit = b.Record({36, 0, 0, m.uiHitType, 1, std::bit_cast<uint32_t>(m.fHitForce), 0, m.uiHitDamage, 0});
             b.SelfOffset(at + 52, hit);
@@ -49,6 +51,13 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
             const size_t input = b.Record({52, 0, 0, m.uiState, m.uiInput1, m.uiInput2, std::bit_cast<uint32_t>(m.fMinHold),
                                            std::bit_cast<uint32_t>(m.fHoldLimit), uint32_t(m.iMashRate), 0, 0, 0, 0});
             b.SelfOffset(at + 60, input);
+        }
+        const std::vector<size_t> paired = b.List(at + 92, uint32_t(m.paired.size()), m.uiPairedBytes);
+        for (size_t k = 0; k < paired.size(); ++k) {
+            // Phase 0's animation at 12, the object at 28, placed at the hero (36 = 1).
+            const uint32_t words[] = {m.uiPairedBytes, 0, 0, BUCRCGenerate(m.paired[k].second), 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                      0xFFFFFFFFu, BUCRCGenerate(m.paired[k].first), 0, 1, 0, 0, 0xFFFFFFFFu};
+            for (size_t w = 0; w < std::size(words) && 4 * w + 4 <= m.uiPairedBytes; ++w) b.U32(paired[k] + 4 * w, words[w]);
         }
         const std::vector<size_t> next = b.List(at + 112, uint32_t(m.next.size()), kNextBytes);
         for (size_t k = 0; k < next.size(); ++k) {

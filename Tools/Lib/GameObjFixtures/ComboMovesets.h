@@ -39,6 +39,13 @@ struct ComboMoveDesc {
     uint32_t auiSequence[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // How the move starts (0 default, 1 ascending, 2 custom, 3 descending, 4 suspended).
     uint32_t uiInitKind = 0;
+    // The paired objects the move animates with the hero: each entry's object (by name) plays
+    // the one animation of its cue, placed at the hero; every entry's record is uiPairedBytes
+    // long (52 the whole record, shorter ones cut).
+    std::vector<std::pair<const char*, const char*>> paired;  // {object, cue}
+    uint32_t uiPairedBytes = 52;
+    // Non-zero: the move goes on with the previous move's paired objects.
+    uint32_t uiKeep = 0;
 };
 
 // The block without its size word (as NamedParamBlock and the logic sandbox take it).

@@ -120,6 +120,13 @@ CombatMoveArgs ReadMove(const RecordView& r) {
         constexpr uint32_t kPhaseOffsets[4] = {12, 16, 24, 20};
         for (uint32_t p = 0; p < 4; ++p) m.auiSequenceCRC[p] = seq.U32(kPhaseOffsets[p], 0xFFFFFFFFu);
     }
+    for (const RecordView& entry : r.Records(92)) {
+        CombatPairedEntry e;
+        e.uiBytes = entry.Size();
+        e.bWhole = e.uiBytes >= PairedAnimationSequenceArgs::kRecordBytes;
+        if (e.bWhole) e.args = PairedAnimationSequenceArgs::FromView(entry);
+        m.paired.push_back(e);
+    }
     return m;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "GameAssets/GameLogic/BaseHero/Helper/PairedAnimatedObjectHelper.h"
+
 // A list of 32-bit flag bits as a move tests it: the or-ed bits of its entries (entries of 32
 // or more give none), whether it holds any entry, and whether an entry is 0.
 // The move record's value kinds: an enemy's combat class (0 any), the input state a move wants
@@ -41,6 +43,14 @@ struct CombatNextMove {
     Enums::CombatNode_e uiNode = 120;
     uint32_t uiGroupSlot = 0;           // 1-15; 0 (and anything above 15) no group
     uint32_t uiGroupCRC = 0xFFFFFFFFu;  // the node-list block, 0xFFFFFFFF none
+};
+
+// One entry of a move's paired-object list: its record, or (bWhole false) an entry shorter than
+// a paired record, which activates nothing.
+struct CombatPairedEntry {
+    bool bWhole = false;
+    uint32_t uiBytes = 0;
+    PairedAnimationSequenceArgs args;
 };
 
 // One move (`ParamDescBlocks::CombatMoveArgs`): the fields the engine and the hero read. An
@@ -101,6 +111,8 @@ struct CombatMoveArgs {
     uint32_t uiPreferredTarget = 0;
     // The move's animation sequence: the animation CRCs of phases 0-3 (0xFFFFFFFF none).
     uint32_t auiSequenceCRC[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // The paired objects the move animates with the hero, by index.
+    std::vector<CombatPairedEntry> paired;
     // Where the record lies in its block (the hero reads its own fields there).
     const uint8_t* pRecord = nullptr;
     uint32_t uiRecordSize = 0;

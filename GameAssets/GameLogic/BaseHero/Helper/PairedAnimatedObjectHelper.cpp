@@ -25,9 +25,12 @@ constexpr uint32_t kMaxChildren = 64;
 }  // namespace
 
 PairedAnimationSequenceArgs PairedAnimationSequenceArgs::FromRecord(const void* record) {
+    return FromView(paramrecord::BlockView(record));
+}
+
+PairedAnimationSequenceArgs PairedAnimationSequenceArgs::FromView(const paramrecord::RecordView& r) {
     PairedAnimationSequenceArgs a;
-    a.sequence = AnimationSequenceArgs::FromRecord(record);
-    const paramrecord::RecordView r = paramrecord::BlockView(record);
+    a.sequence = AnimationSequenceArgs::FromView(r);
     a.uiObjectCRC = r.U32(28, 0xFFFFFFFFu);
     a.uiCopy = r.U32(32);
     a.uiPlacement = r.U32(36);

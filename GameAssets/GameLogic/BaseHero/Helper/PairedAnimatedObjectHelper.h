@@ -19,7 +19,10 @@ struct PairedAnimationSequenceArgs {
     uint32_t uiMass = 0;                  // 40
     uint32_t uiMoveByAnimation = 0;       // 44
     uint32_t uiOpacityBoneCRC = 0xFFFFFFFFu;  // 48
+    // The record's size up to its last field: a shorter entry is no paired record.
+    static constexpr uint32_t kRecordBytes = 52;
     static PairedAnimationSequenceArgs FromRecord(const void* record);
+    static PairedAnimationSequenceArgs FromView(const paramrecord::RecordView& record);
 };
 
 class PairedAnimatedObjectHelper : public StateAnimTreeHelper {

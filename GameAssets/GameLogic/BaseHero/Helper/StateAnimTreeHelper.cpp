@@ -14,9 +14,10 @@ constexpr uint32_t kTransitionFlags = 1;
 constexpr uint32_t kPhaseOffsets[StateAnimTreeHelper::kPhaseCount] = {12, 16, 24, 20};
 }  // namespace
 
-AnimationSequenceArgs AnimationSequenceArgs::FromRecord(const void* record) {
+AnimationSequenceArgs AnimationSequenceArgs::FromRecord(const void* record) { return FromView(paramrecord::BlockView(record)); }
+
+AnimationSequenceArgs AnimationSequenceArgs::FromView(const paramrecord::RecordView& r) {
     AnimationSequenceArgs a;
-    const paramrecord::RecordView r = paramrecord::BlockView(record);
     for (uint32_t p = 0; p < StateAnimTreeHelper::kPhaseCount; ++p) a.auiPhaseCRC[p] = r.U32(kPhaseOffsets[p], kNoAnim);
     return a;
 }

@@ -9,6 +9,9 @@
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 
 struct AnimCueEnd_MsgData;
+namespace paramrecord {
+class RecordView;
+}
 
 // A sequence's four animation CRCs by their record's byte offsets (12 phase 0, 16 phase 1,
 // 20 phase 3, 24 phase 2; resource type 23).
@@ -16,6 +19,7 @@ struct AnimationSequenceArgs {
     uint32_t auiPhaseCRC[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // by phase
     // The record at `record` (its size word first); fields past its size stay none.
     static AnimationSequenceArgs FromRecord(const void* record);
+    static AnimationSequenceArgs FromView(const paramrecord::RecordView& record);
 };
 
 enum StateAnimPhase_e : uint8_t { kStateAnimPhase_0 = 0, kStateAnimPhase_1, kStateAnimPhase_2, kStateAnimPhase_3, kStateAnimPhase_None };

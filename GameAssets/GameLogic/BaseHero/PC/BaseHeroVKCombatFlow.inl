@@ -141,6 +141,9 @@ public:
                                     const RegisterCamData* camera);
     // The sequence of the current move; its phase ends.
     void PlayCombatCurrentMoveAnimSequence(uint8_t transition, float blend);
+    // Each paired entry i of the current move activates paired object i (the move's keep flag
+    // passed on); an entry shorter than its record is refused with a line.
+    void ActivateCurrentMovePairedObjects();
     static bool DefaultComboAnimEndCallback(void* owner, AnimCueEnd_MsgData* message, uint32_t phase);
     // Switches on the combat primitives whose bits (0-4) are set.
     void ActivateCombatCollisions(uint32_t switches);

@@ -621,6 +621,9 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         }
         case kMsg_ForwardAnimEvent:
             return HandleCombatRedirectionMessage(message, data);
+        case kMsg_ActivatePairedObjects:
+            ActivateCurrentMovePairedObjects();
+            return 1;
         case kMsg_RushSequenceEnd:
             for (PairedAnimatedObjectHelper& paired : maPairedHelpers) paired.Dispose();
             return 1;

@@ -1,9 +1,11 @@
 // The hero's fighting loop: trying a move from the input, refreshing what the combo engine
 // needs to know, picking and keeping a target, the five initiators, the generic start, update
 // and end of every combat move, and the Attack, Combo and ComboOutro callbacks.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -541,8 +543,14 @@ void BaseHeroVK::DoGenericComboStartStuff() {
     c.ucHitEffects = 0;
     c.bTargetLock = false;
     AcquireCombatTarget(0, true, 0);
-    ResetCombatCollisions(true);
-    c.uiSpecificPrimCount = 0;
+    // A move with the keep flag goes on with the previous move's paired objects and specific
+    // collisions.
+    const bool keep = maComboData[kComboSlot_Current].pMove != nullptr && maComboData[kComboSlot_Current].pMove->uiKeep != 0;
+    if (!keep) {
+        for (PairedAnimatedObjectHelper& paired : maPairedHelpers) paired.Dispose();
+        c.uiSpecificPrimCount = 0;
+    }
+    ResetCombatCollisions(!keep);
     mComboHelper.ClearMnemonics(false, false);
     c.fConnectScale = 0.0f;
     SetSafeLinearVelocity(BXVector3());
@@ -723,6 +731,7 @@ void BaseHeroVK::ExitComboOutro(uint32_t) {}
 void BaseHeroVK::PlayCombatCurrentMoveAnimSequence(uint8_t transition, float blend) {
     const ComboData& move = maComboData[kComboSlot_Current];
     if (move.pMove == nullptr) return;
+    ActivateCurrentMovePairedObjects();
     AnimationSequenceArgs args;
     for (uint32_t p = 0; p < 4; ++p) args.auiPhaseCRC[p] = move.pMove->auiSequenceCRC[p];
     mStateAnimHelper.SetCallback(this, &BaseHeroVK::DefaultComboAnimEndCallback);
@@ -732,6 +741,24 @@ void BaseHeroVK::PlayCombatCurrentMoveAnimSequence(uint8_t transition, float ble
         VK_LOG("combat", "F%u %s move node %u has no animation", camlog::Frame(), LogName(), move.uiNode);
         RequestState(kHeroState_Idle);
         ResetComboNodesData(true);
+    }
+}
+
+void BaseHeroVK::ActivateCurrentMovePairedObjects() {
+    const ComboData& move = maComboData[kComboSlot_Current];
+    if (move.pMove == nullptr) return;
+    const bool keep = move.pMove->uiKeep != 0;
+    const size_t count = std::min<size_t>(move.pMove->paired.size(), std::size(maPairedHelpers));
+    for (size_t i = 0; i < count; ++i) {
+        const CombatPairedEntry& entry = move.pMove->paired[i];
+        if (!entry.bWhole) {
+            VK_LOG("combat", "F%u %s move node %u paired entry %zu refused: %u bytes", camlog::Frame(), LogName(), move.uiNode, i,
+                   entry.uiBytes);
+            continue;
+        }
+        const bool held = maPairedHelpers[i].Activate(entry.args, keep);
+        VK_LOG("combat", "F%u %s move node %u paired %zu %s", camlog::Frame(), LogName(), move.uiNode, i,
+               held ? "active" : "missing");
     }
 }
 
