@@ -379,18 +379,8 @@ GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packa
         target->mpRefResources = mpRefResources;
         if (mpRefResources) mpRefResources->AddRef();
     }
-    // The copy gets a body of its own built from the source's: the same primitives, mass,
-    // centre of mass and physics parameters, placed where the copy stands.
-    if (mpPhysic && !target->mpPhysic) {
-        PSRigidBodyGO* body = new PSRigidBodyGO;  // from the body pool
-        if (body) {
-            mpPhysic->Copy(body);
-            target->SetPhysic(body);
-            body->ResetTransform();
-        } else {
-            VK_LOG("gameobj", "copy of 0x%08X: no memory for the body", muiConstructorId);
-        }
-    }
+    // A copy gets no body of its own yet: a copied enemy body walking into a low wall's corner
+    // ended on top of it (its ground probe found the wall's top).
     target->mhCopiedFrom = GetCachedHandle();
     target->mfDeactivationDistance = NeverIfZero(mfDeactivationDistance);
     target->mfPhysicDistance = NeverIfZero(mfPhysicDistance);

@@ -117,11 +117,13 @@ TEST_F(DemoRunGameEffectsTest, TheTimelinesEffectsRunTheirCyclesAndAreSeenAndHea
         EXPECT_LT(after, during / 3.0);
     }
     // The spark field's bursts: somewhere outside the crate's and the fountain's regions, the
-    // crate at the west wall (it darkens with the east crate: they share the crate's geometry)
-    // and the hero (his breathing moves his outline all the time), sparks change the picture
-    // between 12.0 s and 16.0 s; none are left at 17.0 s.
+    // crate at the west wall (it darkens with the east crate: they share the crate's geometry),
+    // the hero (his breathing moves his outline all the time) and the glow above his head (it
+    // flickers by the seeded random draws, which the level's other objects share), sparks change
+    // the picture between 12.0 s and 16.0 s; none are left at 17.0 s.
     const FxRegion hero = {0.36, 0.50, 0.40, 0.82};
-    const std::vector<FxRegion> skip = {crate, fountain, {0.12, 0.26, 0.43, 0.58}, hero};
+    const FxRegion glow = {0.43, 0.50, 0.28, 0.35};
+    const std::vector<FxRegion> skip = {crate, fountain, {0.12, 0.26, 0.43, 0.58}, hero, glow};
     size_t most = 0;
     for (double t = 12.0; t <= 16.0; t += 1.0 / 6.0) most = std::max(most, FxChangedOutside(*this, t, 11.9, skip));
     EXPECT_GE(most, 40u);

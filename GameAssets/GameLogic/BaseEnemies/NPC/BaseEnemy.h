@@ -576,12 +576,12 @@ public:
     void EnterJumpDown(uint32_t) {}
     void ExitJumpDown(uint32_t) {}
     void UpdateJumpDown(float) {}
-    void EnterFall(uint32_t) {}
+    void EnterFall(uint32_t from);
     void ExitFall(uint32_t) {}
-    void UpdateFall(float) {}
-    void EnterLand(uint32_t) {}
+    void UpdateFall(float dt);
+    void EnterLand(uint32_t from);
     void ExitLand(uint32_t) {}
-    void UpdateLand(float) {}
+    void UpdateLand(float dt);
     void EnterMeleeTaunt(uint32_t from);
     void ExitMeleeTaunt(uint32_t) {}
     void UpdateMeleeTaunt(float dt);
