@@ -379,8 +379,8 @@ GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packa
         target->mpRefResources = mpRefResources;
         if (mpRefResources) mpRefResources->AddRef();
     }
-    // A copy gets no body of its own yet: a copied enemy body walking into a low wall's corner
-    // ended on top of it (its ground probe found the wall's top).
+    // A copy gets no body of its own yet: a copied enemy body whose side met a low wall's corner
+    // was lifted onto the wall's top.
     target->mhCopiedFrom = GetCachedHandle();
     target->mfDeactivationDistance = NeverIfZero(mfDeactivationDistance);
     target->mfPhysicDistance = NeverIfZero(mfPhysicDistance);

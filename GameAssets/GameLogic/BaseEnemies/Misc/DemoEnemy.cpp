@@ -9,12 +9,14 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -268,7 +270,26 @@ void DemoEnemy::WalkToward(float dt, const BXVector3& point, float speed) {
     const float d = std::sqrt(to.x * to.x + to.z * to.z);
     if (!(d > 1e-4f)) return;
     const float step = std::min(d, speed * dt) / d;
-    const BUVector3 next(pos.x + to.x * step, pos.y, pos.z + to.z * step);
+    BXVector3 move(to.x * step, 0.0f, to.z * step);
+    // The walk places the copy, so it looks ahead for the level's walls at knee height: a step
+    // into one slides along it, and a step still blocked is not taken (a body put inside a low
+    // wall would stand on its top).
+    for (int tries = 0; tries < 2; ++tries) {
+        const BXVector3 knee(pos.x, pos.y + kKneeHeight, pos.z);
+        const float len = std::sqrt(move.x * move.x + move.z * move.z);
+        if (!(len > 1e-5f)) return;
+        const BXVector3 reach = move * ((len + kBodyRadius) / len);
+        PSRayIntersectionOut hit;
+        if (PhysicUtil::Raycast(knee, reach, 0.0f, 1, 0x2000001, kGameObjHandle_Self, hit) == 0) break;
+        if (tries == 1) return;
+        BXVector3 n(hit.vNormal.x, 0.0f, hit.vNormal.z);
+        const float nl = std::sqrt(n.x * n.x + n.z * n.z);
+        if (!(nl > 1e-4f)) return;
+        n = n * (1.0f / nl);
+        const float into = move.x * n.x + move.z * n.z;
+        if (into < 0.0f) move = move - n * into;
+    }
+    const BUVector3 next(pos.x + move.x, pos.y, pos.z + move.z);
     gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &next);
 }
 

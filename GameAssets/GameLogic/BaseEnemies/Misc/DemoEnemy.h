@@ -38,6 +38,8 @@ public:
     static constexpr uint32_t kState_DemoWalkTo = 87;
     static constexpr float kWalkSpeed = 2.5f;
     static constexpr float kBodyRadius = 0.3f;
+    // Where the walk looks ahead for walls: above a step, below a low wall's top.
+    static constexpr float kKneeHeight = 0.4f;
     // Seconds waited for a path before giving up.
     static constexpr float kWalkPathWait = 5.0f;
     // The fist swing of its attack.
