@@ -95,19 +95,26 @@ tools::PakGameObj TentacleObject(const std::string& name, const ModelKind& model
     o.recordWords = {{80, Crc(model.skeleton)}, {84, Crc(model.mesh)}, {88, 1}, {276, BaseTentacle::kTreeCRC}};
     o.refResources = {{3, Crc(model.mesh)}, {24, BaseTentacle::kTreeCRC}};
     for (const CueDef& c : cues) o.refResources.push_back({23, c.crc});
-    // The body: a capsule from the ground up 3 m, which meets the hero.
+    // The body: a capsule from the ground up 3 m that stops the hero (the tentacle makes its body
+    // static), and round it a skin 5 cm thicker without contact response: a pair without response
+    // is reported on every step, so a hero who keeps pushing into the tentacle keeps touching it.
     o.hasPhysic = true;
     o.physic.bodyFlags = 0;
     o.physic.physicDistance = 50.0f;
     o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
+    o.physic.volumeCount = 2;
+    o.physic.volumeEntries = 2;
     tools::ColVolume capsule;
     capsule.type = 1;
     capsule.a = 0.4f;
     capsule.b = 1.1f;
     capsule.local[13] = 1.5f;
     tools::AppendColVolume(o.physic.volumeData, capsule);
+    tools::ColVolume skin = capsule;
+    skin.a = 0.45f;
+    skin.objNoResponse = 0xFFFFFFFFu;
+    skin.mass = false;
+    tools::AppendColVolume(o.physic.volumeData, skin);
     return o;
 }
 
