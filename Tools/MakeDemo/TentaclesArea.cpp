@@ -244,7 +244,7 @@ void AddTentaclesGround(tools::ColMapData& map) {
 
 void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries) {
     tools::ParamBlockBuilder t(64);
-    // The contact hit shoves the hero clear of the spike, so that pushing on he meets it again.
+    // The contact hit: 5 damage and a hard shove (force 8).
     HitDef(t, TentacleDesign::kOffContactHit, 5, 0.0f, 8.0f);
     t.F32(TentacleDesign::kOffHitAngle, 1.2f);
     t.F32(TentacleDesign::kOffAnticipation, 1.0f);
