@@ -62,6 +62,10 @@ struct ModelKind {
 };
 constexpr ModelKind kSpikeModel{"SpikeSkeleton", "SpikeMesh"};
 constexpr ModelKind kSlammerModel{"SlammerSkeleton", "SlammerMesh"};
+// The header spike rises from 10.6 m below the floor (where the manager places it): its shaft
+// is that much longer, so that it stands as high as the other spikes.
+constexpr ModelKind kHeaderModel{"HeaderSkeleton", "HeaderMesh"};
+constexpr float kHeaderDepth = 10.6f;
 
 // The spike's cues (by the class's names) and the clips they play.
 struct CueDef {
@@ -85,7 +89,7 @@ const std::vector<CueDef>& SlammerCues() {
 }
 
 tools::PakGameObj TentacleObject(const std::string& name, const ModelKind& model, const std::vector<CueDef>& cues,
-                                 float ahead, float east, float up = 0.0f) {
+                                 float ahead, float east, float up = 0.0f, float depth = 0.0f) {
     tools::PakGameObj o;
     o.name = name;
     o.type = 258;
@@ -108,7 +112,7 @@ tools::PakGameObj TentacleObject(const std::string& name, const ModelKind& model
     capsule.type = 1;
     capsule.a = 0.4f;
     capsule.b = 1.1f;
-    capsule.local[13] = 1.5f;
+    capsule.local[13] = 1.5f + depth;
     tools::AppendColVolume(o.physic.volumeData, capsule);
     tools::ColVolume skin = capsule;
     skin.a = 0.45f;
@@ -317,7 +321,7 @@ void AddTentaclesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools
     loop.U32(BaseTentacle::kOffBigVortex, 1);
     objects.push_back(WithBlock(TentacleObject("LoopTent", kSlammerModel, SlammerCues(), 46.0f, -6.0f, -20.0f),
                                 "InLoopOutTentacle", loop.Bytes()));
-    objects.push_back(WithBlock(TentacleObject("HeaderSpike", kSpikeModel, SpikeCues(), 46.0f, -4.0f, -20.0f),
+    objects.push_back(WithBlock(TentacleObject("HeaderSpike", kHeaderModel, SpikeCues(), 46.0f, -4.0f, -20.0f, kHeaderDepth),
                                 "SpikeTentacle", SpikeBlock(true, false)));
     const float spots[4][2] = {{-4.0f, kCoreAhead}, {4.0f, kCoreAhead}, {0.0f, kCoreAhead - 4.0f}, {0.0f, kCoreAhead + 4.0f}};
     for (uint32_t i = 0; i < 4; ++i) {
@@ -374,17 +378,19 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
     swirl.name = "SwirlRoot";
     tools::WriteLibrary(w, kHierarchyLib,
                         {skeleton("SpikeSkeleton", {root, tip}), skeleton("SlammerSkeleton", {root, arm, impact}),
-                         skeleton("SwirlSkeleton", {swirl})});
+                         skeleton("SwirlSkeleton", {swirl}), skeleton("HeaderSkeleton", {root, tip})});
 
     const float spikeLo[3] = {-0.3f, 0.0f, -0.3f}, spikeHi[3] = {0.3f, 3.0f, 0.3f};
+    const float headerHi[3] = {0.3f, 3.0f + kHeaderDepth, 0.3f};
     const float armLo[3] = {-0.35f, 0.0f, -0.35f}, armHi[3] = {0.35f, 3.0f, 0.35f};
     const float swirlLo[3] = {-1.2f, 0.02f, -1.2f}, swirlHi[3] = {1.2f, 0.08f, 1.2f};
     const float puffLo[3] = {-0.6f, 0.05f, -0.6f}, puffHi[3] = {0.6f, 0.7f, 0.6f};
     p.meshes = {BoxGeometry("SpikeSkin", kSkin, 1, spikeLo, spikeHi, 1.5f, 4.5f),
                 BoxGeometry("SlammerSkin", kSkin, 1, armLo, armHi, 1.5f, 4.5f),
                 BoxGeometry("SwirlColour", kSwirl, 0, swirlLo, swirlHi, 0.0f, 2.0f),
-                BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f)};
-    const char* names[4] = {"SpikeMesh", "SlammerMesh", "SwirlMesh", "PuffMesh"};
+                BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f),
+                BoxGeometry("HeaderSkin", kSkin, 1, spikeLo, headerHi, 0.5f * headerHi[1], 0.5f * headerHi[1] + 1.5f)};
+    const char* names[5] = {"SpikeMesh", "SlammerMesh", "SwirlMesh", "PuffMesh", "HeaderMesh"};
     for (size_t i = 0; i < p.meshes.size(); ++i) {
         tools::PakResource mesh;
         mesh.name = names[i];

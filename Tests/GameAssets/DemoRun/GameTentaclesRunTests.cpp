@@ -4,7 +4,8 @@
 // down (Retract, then Hidden a second later); SlamPad makes Slammer rise and slam three times,
 // each impact an area hit on the hero, then sink with its closing puff; HeaderPad starts the
 // manager's header spikes, one at once and one 6 s later on another spot, ticking ten times a
-// second. Seen: the purple swirl and the green spike standing.
+// second. Seen: the purple swirl, the green spike standing and gone again, the first header spike
+// standing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,4 +160,9 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     const int greenGone = CountHue(png, hidden + 30, Hue::Green);
     std::printf("green gone %d\n", greenGone);
     EXPECT_LE(greenGone - greenBefore, 50);
+    // The first header spike standing (risen from its depth) ahead of the hero.
+    const int greenHeaderBefore = CountHue(png, headerPad - 3, Hue::Green);
+    const int greenHeaderUp = CountHue(png, spawns[0] + 120, Hue::Green);
+    std::printf("header green %d -> %d\n", greenHeaderBefore, greenHeaderUp);
+    EXPECT_GE(greenHeaderUp - greenHeaderBefore, 300);
 }
