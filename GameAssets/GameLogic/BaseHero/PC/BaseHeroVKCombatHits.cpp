@@ -14,6 +14,7 @@
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
@@ -638,6 +639,30 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_ActivateSpecificCombatCols:
             TryActivateSpecificCombatCols();
+            return 1;
+        case kMsg_AoePreHitQuery:
+            ProcessAOEHit(static_cast<AoePreHitQueryData*>(data));
+            return 1;
+        case kMsg_EagleKickMark:
+            if (GetCurrentState(0) == kHeroState_EagleKick) mbEagleKickMark = true;
+            return 1;
+        case kMsg_ArmSlamRopes:
+            mbSlamRopesArmed = true;
+            return 1;
+        case kMsg_WebStrikeEvadeAnimEnd:
+            DoFlipChar();
+            return 1;
+        case kMsg_EagleKickRiseEnd:
+            // The descent starts from where the rise left the hero.
+            if (maPhysicModules[3] != 0) PhysicUtil::SetFollowPositionParams(maPhysicModules[3], HitPos(mhSelf), nullptr);
+            if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 14);
+            return 1;
+        case kMsg_RushAfterPhysics:
+            UpdateComboVelkarRushAfterPhysic();
+            return 1;
+        case kMsg_ThrownLand:
+            // (The combo's way back to Idle.)
+            RequestState(kHeroState_Idle);
             return 1;
         case kMsg_ScaleMoveToConnect:
             if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) ScaleComboMoveByAnimToConnect(MessageByte(data) != 0, 0.0f, 0.0f);

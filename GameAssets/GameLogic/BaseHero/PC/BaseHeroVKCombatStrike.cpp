@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
@@ -299,6 +300,8 @@ void BaseHeroVK::EnterEagleKick(uint32_t) {
     LogSpecial(kHeroState_EagleKick);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     SetComboMoveByAnimScale(true, mCombatFlow.battle.fDistance, 4.0f, 4.0f, false);
+    mStateAnimHelper.SetCallback(this, &BaseHeroVK::EagleKickAnimEndCallback);
+    mbEagleKickMark = false;
     mbAerialTracking = true;
     mfEagleKickTimer = 0.0f;
     BXVector3 right, up, front;
@@ -368,7 +371,13 @@ void BaseHeroVK::UpdateEagleKick(float dt) {
     }
 }
 
-void BaseHeroVK::ExitEagleKick(uint32_t) { TryFlushCombatTarget(); }
+void BaseHeroVK::ExitEagleKick(uint32_t next) {
+    // Leaving the moves' family (or into the outro) drops the kick's own anim-end callback.
+    if (next == kHeroState_EagleKickOutro || next == kHeroState_None || ParentOf(next) != kHeroState_Attack) {
+        mStateAnimHelper.SetCallback(nullptr, nullptr);
+    }
+    TryFlushCombatTarget();
+}
 
 void BaseHeroVK::EnterEagleKickOutro(uint32_t) {
     mCombatFlow.bCancelWindow = false;
@@ -425,10 +434,16 @@ void BaseHeroVK::EnterComboVelkarRush(uint32_t previous) {
 
 void BaseHeroVK::UpdateComboVelkarRush(float dt) {
     if (mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);
-    if ((mStateAnimHelper.GetStartedMask() & (1u << kStateAnimPhase_3)) != 0) StrikePost(mhSelf, kMsg_RushSequenceEnd);
+    if ((mStateAnimHelper.GetStartedMask() & (1u << kStateAnimPhase_3)) != 0) {
+        StrikePost(mhSelf, kMsg_RushSequenceEnd);
+    } else if (gpAPILogic != nullptr) {
+        // The camera and the fade follow the animated bone once the physics step has moved it.
+        gpAPILogic->PostMessage(mhSelf, nullptr, kMsg_RushAfterPhysics, nullptr, 0, EngineStates_e(2));
+    }
 }
 
 void BaseHeroVK::ExitComboVelkarRush(uint32_t next) {
+    StrikeSend(PlayerData::GetCameraManager(muiUniverse), kMsg_CameraClearReportedValue);
     if (next == kHeroState_Idle) InitMove();
     StrikePost(mhSelf, kMsg_ComboMoveEnded);
     if (mhCombatTarget != kInvalidGameObjHandle) TryFlushCombatTarget();
