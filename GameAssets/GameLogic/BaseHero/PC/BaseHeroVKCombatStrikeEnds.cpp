@@ -348,8 +348,8 @@ bool BaseHeroVK::DoFlipChar() {
     const BXVector3 pos = EndsPos(mhSelf, &right, &up, &front);
     const BXVector3 back = -front;
     if (gpAPIGameObj != nullptr) {
-        const BUVector3 b(back), p(pos);
-        gpAPIGameObj->SetPos(mhSelf, nullptr, nullptr, &b, &p);
+        const BUVector3 u(up), b(back), p(pos);
+        gpAPIGameObj->SetPos(mhSelf, nullptr, &u, &b, &p);
     }
     mLookHelper.SetLookAt(back, BXVector3(0.0f, 1.0f, 0.0f));
     VK_LOG("combat", "F%u %s flip", camlog::Frame(), LogName());
