@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStrikeUtil.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "Platform/Os/Log.h"
 
@@ -18,12 +19,6 @@ constexpr uint32_t kAreaSource_Named = 2;
 constexpr uint32_t kNamedSourceSearch = 0x101;
 // The flag bit the blow adds to the move's hit.
 constexpr uint32_t kAreaHitFlag = 0x2;
-
-BXVector3 AreaObjectPos(GameObjHandle h) {
-    BXVector3 p;
-    if (gpAPIGameObj != nullptr && h != kInvalidGameObjHandle) gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
-    return p;
-}
 
 combatflow::AreaShape ShapeOf(const CombatAreaDef& area) {
     combatflow::AreaShape shape;
@@ -128,7 +123,7 @@ bool BaseHeroVK::ProcessAOEHitQuery(AoePreHitQueryData* hit) {
     }
     hit->ucCancel = 0;
     const camlog::Name name(hit->hObject);
-    if (!IsInComboAOE(AreaObjectPos(hit->hObject))) {
+    if (!IsInComboAOE(herostrike::ObjectPos(hit->hObject))) {
         hit->ucCancel = 1;
         VK_LOG("combat", "F%u %s aoe %u refused %s", camlog::Frame(), LogName(), mAreaMove.uiNode, name.szText);
         return false;

@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStrikeUtil.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -32,22 +33,6 @@ constexpr float kPunchGoalRise = 1.0f;
 constexpr float kSlamProbeAhead = 1.5f;
 // The tree node the moves' sequences play on.
 constexpr uint32_t kStrikeSequenceNode = 0x1CE9FEABu;
-
-BXVector3 EndsPos(GameObjHandle h, BXVector3* right = nullptr, BXVector3* up = nullptr, BXVector3* at = nullptr) {
-    BXVector3 p;
-    if (gpAPIGameObj != nullptr && h != kInvalidGameObjHandle) gpAPIGameObj->GetPos(h, nullptr, right, up, at, &p);
-    return p;
-}
-
-void EndsPost(GameObjHandle to, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
-    if (gpAPILogic == nullptr || to == kInvalidGameObjHandle) return;
-    gpAPILogic->PostMessage(to, nullptr, message, data, size, kPostQueue_Auto);
-}
-
-void EndsSend(GameObjHandle to, uint32_t message, void* data = nullptr) {
-    if (gpAPILogic == nullptr || to == kInvalidGameObjHandle) return;
-    gpAPILogic->SendMessage(to, nullptr, message, data);
-}
 
 bool IsKilledObject(GameObjHandle h) {
     return h == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(h, nullptr);
@@ -89,7 +74,7 @@ void BaseHeroVK::SendComboAoeSetup(const CombatMoveArgs* move) {
     aoe.uiSubtypeParam = move->area.auiWords[3];
     aoe.uiMinDamage = move->area.auiWords[4];
     aoe.hHitSource = mhSelf;
-    EndsSend(mhCombatTarget, kMsg_SetImpactAoe, &aoe);
+    herostrike::Send(mhCombatTarget, kMsg_SetImpactAoe, &aoe);
 }
 
 void BaseHeroVK::ResetComboMoveByAnimScaleToAvoidFalling(uint32_t phase) {
@@ -113,16 +98,16 @@ void BaseHeroVK::ResetComboMoveByAnimScaleToAvoidFalling(uint32_t phase) {
 void BaseHeroVK::EnterWebStrikePunchPerch(uint32_t) {
     LogSpecial(kHeroState_WebStrikePunchPerch);
     mhPerchObject = kInvalidGameObjHandle;
-    EndsSend(mhCombatTarget, kMsg_GetPerchObject, &mhPerchObject);
+    herostrike::Send(mhCombatTarget, kMsg_GetPerchObject, &mhPerchObject);
     RestoreStrikeGravity();
     UpdateCombatLookAt(0.0f);
     mbLookAtSuspended = true;
     NeedComboFallCheck();
     SendComboAoeSetup(maComboData[kComboSlot_Current].pMove);
-    mvPunchStart = EndsPos(mhSelf);
+    mvPunchStart = herostrike::ObjectPos(mhSelf);
     // Without a perch the goal is the target itself, 1 m up.
     const GameObjHandle perch = mhPerchObject != kInvalidGameObjHandle ? mhPerchObject : mhCombatTarget;
-    mvPunchGoal = perch != kInvalidGameObjHandle ? EndsPos(perch) + BXVector3(0.0f, kPunchGoalRise, 0.0f) : mvPunchStart;
+    mvPunchGoal = perch != kInvalidGameObjHandle ? herostrike::ObjectPos(perch) + BXVector3(0.0f, kPunchGoalRise, 0.0f) : mvPunchStart;
 }
 
 void BaseHeroVK::UpdateWebStrikePunchPerch(float) {
@@ -142,13 +127,13 @@ void BaseHeroVK::UpdateWebStrikePunchPerch(float) {
 }
 
 void BaseHeroVK::ExitWebStrikePunchPerch(uint32_t next) {
-    EndsPost(mhSelf, kMsg_ComboMoveEnded);
+    herostrike::Post(mhSelf, kMsg_ComboMoveEnded);
     mbLookAtSuspended = false;
     if (mhCombatTarget != kInvalidGameObjHandle) {
         uint32_t flags = 0;
         uint8_t perched = 0;
-        EndsSend(mhCombatTarget, kMsg_GetPlayerStateFlags, &flags);
-        EndsSend(mhCombatTarget, kMsg_QueryIsAirLaunched, &perched);
+        herostrike::Send(mhCombatTarget, kMsg_GetPlayerStateFlags, &flags);
+        herostrike::Send(mhCombatTarget, kMsg_QueryIsAirLaunched, &perched);
         // A target still perched in the air keeps the searches paused for the hero's jump.
         if ((flags & kEndsTargetInAir) != 0 && perched != 0 && next == kHeroState_Jump) return;
         TryFlushCombatTarget();
@@ -175,7 +160,7 @@ void BaseHeroVK::EnterAerialWebStrikeSlam(uint32_t) {
     } slam = {mhSelf, 255, {}};
     if (gpAPI3dObj != nullptr) slam.uiBone = gpAPI3dObj->FindBoneIndexFromCRC(mhSelf, nullptr, kSlamChestBone);
     slam.aucBytes[20 - 8] = 3;
-    EndsPost(mhCombatTarget, kMsg_WebStrikeSlam, &slam, sizeof slam);
+    herostrike::Post(mhCombatTarget, kMsg_WebStrikeSlam, &slam, sizeof slam);
 }
 
 void BaseHeroVK::UpdateAerialWebStrikeSlam(float dt) {
@@ -192,7 +177,7 @@ void BaseHeroVK::ExitAerialWebStrikeSlam(uint32_t next) {
     ResetWebStrikeSlamWebRopes();
     SetComboMoveByAnimScale(1.0f);
     mvMoveByAnimScale = BXVector3(1.0f, 1.0f, 1.0f);
-    EndsPost(mhCombatTarget, kMsg_WebStrikeSlamEnded);
+    herostrike::Post(mhCombatTarget, kMsg_WebStrikeSlamEnded);
 }
 
 void BaseHeroVK::EnterAerialWebStrikeSlamOutro(uint32_t) {
@@ -212,7 +197,7 @@ void BaseHeroVK::ExitAerialWebStrikeSlamOutro(uint32_t next) {
     SetComboMoveByAnimScale(1.0f);
     mvMoveByAnimScale = BXVector3(1.0f, 1.0f, 1.0f);
     ResetWebStrikeSlamWebRopes();
-    if (!IsKilledObject(mhCombatTarget)) EndsPost(mhCombatTarget, kMsg_WebStrikeSlamEnded);
+    if (!IsKilledObject(mhCombatTarget)) herostrike::Post(mhCombatTarget, kMsg_WebStrikeSlamEnded);
 }
 
 bool BaseHeroVK::CreateAerialWebStrikeSlamRope(WebRopeData& data) {
@@ -225,7 +210,7 @@ bool BaseHeroVK::CreateAerialWebStrikeSlamRope(WebRopeData& data) {
         GameObjHandle hObject;
         uint32_t uiBone;
     } attach = {kInvalidGameObjHandle, PositionHelper::kNoBone};
-    EndsSend(mhCombatTarget, kMsg_GetWebAttachPoint, &attach);
+    herostrike::Send(mhCombatTarget, kMsg_GetWebAttachPoint, &attach);
     const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(mhSelf, nullptr, kSlamRopeBones[slot]);
     const uint32_t chest = gpAPI3dObj->FindBoneIndexFromCRC(mhSelf, nullptr, kSlamChestBone);
     data.Start.SetObjHandle(mhSelf, bone);
@@ -247,7 +232,7 @@ void BaseHeroVK::ResetWebStrikeSlamWebRopes() {
 void BaseHeroVK::CheckWebStrikeSlamEnemyLandingPos() {
     UpdateGroundDetection();
     BXVector3 right, up, front;
-    const BXVector3 pos = EndsPos(mhSelf, &right, &up, &front);
+    const BXVector3 pos = herostrike::ObjectPos(mhSelf, &right, &up, &front);
     PSRayIntersectionOut ground;
     const bool hasGround = PhysicUtil::Raycast(pos, BXVector3(0.0f, -50.0f, 0.0f), 0.0f, 1, 0x2000001, mhSelf, ground) != 0;
     const float h = hasGround ? std::fmax(0.0f, pos.y - ground.vPoint.y) : 0.0f;
@@ -266,8 +251,8 @@ void BaseHeroVK::CheckWebStrikeSlamEnemyLandingPos() {
 
 void BaseHeroVK::EnterWebStrikeEvade(uint32_t) {
     LogSpecial(kHeroState_WebStrikeEvade);
-    const BXVector3 hero = EndsPos(mhSelf);
-    const BXVector3 target = mhCombatTarget != kInvalidGameObjHandle ? EndsPos(mhCombatTarget) : hero;
+    const BXVector3 hero = herostrike::ObjectPos(mhSelf);
+    const BXVector3 target = mhCombatTarget != kInvalidGameObjHandle ? herostrike::ObjectPos(mhCombatTarget) : hero;
     BXVector3 step;
     const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove;
     if (move != nullptr && move->auiSequenceCRC[0] != 0xFFFFFFFFu && gpAPIResource != nullptr) {
@@ -288,7 +273,7 @@ void BaseHeroVK::EnterWebStrikeEvade(uint32_t) {
     mbTargetGrounded = false;
     mCombatFlow.bLookAtTarget = false;
     mbLookAtSuspended = true;
-    EndsSend(mhCombatTarget, kMsg_WebStrikeEvade);
+    herostrike::Send(mhCombatTarget, kMsg_WebStrikeEvade);
     mStateAnimHelper.SetCallback(this, &BaseHeroVK::WebStrikeEvadeAnimEndCallback);
 }
 
@@ -305,8 +290,8 @@ void BaseHeroVK::ExitWebStrikeEvade(uint32_t next) {
     RestoreStrikeGravity();
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetAngularVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     mbLookAtSuspended = false;
-    EndsSend(maCameras[10].hCamera, kMsg_WebStrikeFOVOff);
-    EndsSend(mhCombatTarget, kMsg_WebStrikeEnded);
+    herostrike::Send(maCameras[10].hCamera, kMsg_WebStrikeFOVOff);
+    herostrike::Send(mhCombatTarget, kMsg_WebStrikeEnded);
     TryFlushCombatTarget();
     if (!EvadeKeepsCombo(next)) {
         ResetComboNodesData(true);
@@ -317,7 +302,7 @@ void BaseHeroVK::ExitWebStrikeEvade(uint32_t next) {
         mhWebStrikeRope = kInvalidGameObjHandle;
     }
     const uint8_t cleanup = 0;
-    EndsPost(mhSelf, kMsg_CombatCleanupRequest, &cleanup, 1);
+    herostrike::Post(mhSelf, kMsg_CombatCleanupRequest, &cleanup, 1);
 }
 
 void BaseHeroVK::EnterAerialWebStrikeEvadeOutro(uint32_t) {}
@@ -329,7 +314,7 @@ void BaseHeroVK::UpdateAerialWebStrikeEvadeOutro(float dt) {
 bool BaseHeroVK::WebStrikeEvadeAnimEndCallback(void* owner, AnimCueEnd_MsgData* message, uint32_t phase) {
     auto* hero = static_cast<BaseHeroVK*>(owner);
     if (hero == nullptr) return false;
-    if (phase == kStateAnimPhase_0) EndsPost(hero->mhSelf, kMsg_WebStrikeEvadeAnimEnd);
+    if (phase == kStateAnimPhase_0) herostrike::Post(hero->mhSelf, kMsg_WebStrikeEvadeAnimEnd);
     return DefaultComboAnimEndCallback(owner, message, phase);
 }
 
@@ -338,14 +323,14 @@ bool BaseHeroVK::EagleKickAnimEndCallback(void* owner, AnimCueEnd_MsgData* messa
     if (hero == nullptr) return false;
     if (phase == kStateAnimPhase_0) {
         hero->mbAerialTracking = false;
-        EndsPost(hero->mhSelf, kMsg_EagleKickRiseEnd);
+        herostrike::Post(hero->mhSelf, kMsg_EagleKickRiseEnd);
     }
     return DefaultComboAnimEndCallback(owner, message, phase);
 }
 
 bool BaseHeroVK::DoFlipChar() {
     BXVector3 right, up, front;
-    const BXVector3 pos = EndsPos(mhSelf, &right, &up, &front);
+    const BXVector3 pos = herostrike::ObjectPos(mhSelf, &right, &up, &front);
     const BXVector3 back = -front;
     if (gpAPIGameObj != nullptr) {
         const BUVector3 u(up), b(back), p(pos);
@@ -364,7 +349,7 @@ void BaseHeroVK::UpdateComboVelkarRushAfterPhysic() {
     BUVector3 local(0.0f, 0.0f, 0.0f);
     gpAPI3dObj->BoneGetLocalPos(mhSelf, nullptr, muiRushControlBone, nullptr, nullptr, nullptr, &local);
     float height = std::isfinite(local.y) ? local.y : 0.0f;
-    EndsSend(PlayerData::GetCameraManager(muiUniverse), kMsg_CameraSetReportedValue, &height);
+    herostrike::Send(PlayerData::GetCameraManager(muiUniverse), kMsg_CameraSetReportedValue, &height);
     for (uint32_t i = 0; i < 3; ++i) {
         const GameObjHandle object = maPairedHelpers[i].GetPairedObject();
         if (object == kInvalidGameObjHandle) continue;
@@ -381,8 +366,8 @@ void BaseHeroVK::CheckWebStrikeLine() {
     const auto interrupt = [this](bool tellTarget) {
         if (tellTarget) {
             mbWebStrikeInterrupted = true;
-            EndsPost(mhCombatTarget, kMsg_WebStrikeInterrupted);
-            EndsSend(maCameras[10].hCamera, kMsg_WebStrikeFOVOff);
+            herostrike::Post(mhCombatTarget, kMsg_WebStrikeInterrupted);
+            herostrike::Send(maCameras[10].hCamera, kMsg_WebStrikeFOVOff);
         }
         SetHeroUpright();
         RequestState(kHeroState_WebStrikeInAirOutro);
@@ -392,13 +377,13 @@ void BaseHeroVK::CheckWebStrikeLine() {
         return;
     }
     uint8_t abort = 0, line = 0;
-    EndsSend(mhCombatTarget, kMsg_WebStrikeAbortQuery, &abort);
-    EndsSend(mhCombatTarget, kMsg_QueryWebStrikeRaycast, &line);
+    herostrike::Send(mhCombatTarget, kMsg_WebStrikeAbortQuery, &abort);
+    herostrike::Send(mhCombatTarget, kMsg_QueryWebStrikeRaycast, &line);
     bool blocked = abort != 0;
     if (!blocked && line != 0) {
         const BXVector3 lift(0.0f, 1.0f, 0.0f);
-        const BXVector3 from = EndsPos(mhSelf) + lift;
-        const BXVector3 to = EndsPos(mhCombatTarget) + lift;
+        const BXVector3 from = herostrike::ObjectPos(mhSelf) + lift;
+        const BXVector3 to = herostrike::ObjectPos(mhCombatTarget) + lift;
         PSRayIntersectionOut out;
         if (PhysicUtil::Raycast(from, to - from, 0.0f, 1, 0x2000001, mhSelf, out) != 0 && out.hObject != mhCombatTarget) {
             uint32_t group = 0;
@@ -411,11 +396,11 @@ void BaseHeroVK::CheckWebStrikeLine() {
 
 void BaseHeroVK::HandleStrikeHitEvent() {
     if (mhCombatTarget == kInvalidGameObjHandle) return;
-    EndsSend(maCameras[10].hCamera, kMsg_WebStrikeFOVOff);
+    herostrike::Send(maCameras[10].hCamera, kMsg_WebStrikeFOVOff);
     mbStrikeLanded = true;
     if (const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove) TriggerControllerAndCameraShake(move->uiShakeIndex);
     mHit.hAttacker = mHit.hSource = mhSelf;
-    BXVector3 dir = EndsPos(mhCombatTarget) - EndsPos(mhSelf);
+    BXVector3 dir = herostrike::ObjectPos(mhCombatTarget) - herostrike::ObjectPos(mhSelf);
     if (dir.SquaredLength() > 1e-12f) dir.Normalize();
     mHit.afDirection[0] = dir.x, mHit.afDirection[1] = dir.y, mHit.afDirection[2] = dir.z;
     const uint32_t enemy = mCombatFlow.battle.uiEnemyFlags;
