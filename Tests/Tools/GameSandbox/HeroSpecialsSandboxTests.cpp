@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/Physic/PSQueryRecords.h"
@@ -697,6 +698,42 @@ TEST(HeroAreaBlowSandbox, AMoveWithoutAnAreaRecordOrAQuestionWithoutItsHitDoesNo
         query.uiUserWord = 1;
         EXPECT_FALSE(r.H().ProcessAOEHitQuery(&query));
         EXPECT_NE(query.ucCancel, 0);
+    });
+}
+
+std::vector<uint8_t> EventBytes(uint32_t id) {
+    AnimEvent_MsgData event{};
+    event.uiEventId = id;
+    return SpBytes(&event, sizeof event);
+}
+
+TEST(HeroStrikeEndsSandbox, TheStrikesBlowLandsOnceAndItsCheckWithoutATargetEndsItInTheAir) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.PlaceDummy(0.0f, 0.0f, 4.0f);
+        const uint32_t words[2] = {r.sb.Handle(r.dummy), 0u};
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_DemoWebStrike, SpBytes(words, sizeof words));
+        r.sb.Step();
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike)) << r.sb.TraceText();
+        // (A move current, so that the blow goes out.)
+        r.H().SetTarget(r.sb.Handle(r.dummy), 31);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, EventBytes(0x3679CD36u));
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("dummy DummyG hit"), 1u) << r.sb.TraceText();
+        // The target answers neither check: the strike goes on.
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, EventBytes(0x63F98678u));
+        r.sb.Step();
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike));
+        // Without a target the check sets the hero upright into the in-air outro.
+        r.H().SetTarget(kInvalidGameObjHandle, 31);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, EventBytes(0x63F98678u));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("state 31 -> 33"), 1u) << r.sb.TraceText();
     });
 }
 
