@@ -279,7 +279,7 @@ void BaseHeroVK::EnterWebStrikeEvade(uint32_t) {
 
 void BaseHeroVK::UpdateWebStrikeEvade(float) {
     TryNextCombo();
-    if ((mStateAnimHelper.GetEndedMask() & 8u) != 0 && GetPendingState() == kHeroState_None) {
+    if ((mStateAnimHelper.GetStartedMask() & 8u) != 0 && GetPendingState() == kHeroState_None) {
         RequestState(kHeroState_AerialWebStrikeEvadeOutro);
     }
 }
