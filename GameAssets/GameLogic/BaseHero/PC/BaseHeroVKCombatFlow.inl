@@ -116,6 +116,9 @@ public:
     void ResetGOHitList();
     BXVector3 GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const;
     void HandleSwingPhysPrimCol(const PhysicPrimCollision_MsgData& contact);
+    // Whether the environment lies between the hero's striking primitive and `enemy` (false
+    // when the enemy refuses the test).
+    bool CheckDetectEnvBetweenHeroAndEnemy(GameObjHandle enemy, uint32_t primitive) const;
     void ApplyDamageToTarget(const PhysicPrimCollision_MsgData& contact, HitData& hit, BXVector3 point, BXVector3 dir);
     void ApplyDamageModifyCurrentHitData(const PhysicPrimCollision_MsgData& contact, HitData& hit,
                                          const BXVector3& point, const BXVector3& dir);
