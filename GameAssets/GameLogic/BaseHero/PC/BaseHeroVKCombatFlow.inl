@@ -100,6 +100,8 @@ public:
     bool IsInputAndTargetDirCompatible(GameObjHandle target) const;
     // Root motion.
     void SetComboMoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance, bool vertical);
+    // The root-motion scale held by the hero written to the move-by-animation module.
+    void UpdateMoveByAnimScale();
     // The horizontal length of the root motion of the move's first animation (0 without one).
     float FirstComboStepLength(const CombatMoveArgs& move) const;
     float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);

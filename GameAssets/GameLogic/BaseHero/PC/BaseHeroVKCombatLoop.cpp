@@ -11,7 +11,9 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/CooldownManager.h"
@@ -486,7 +488,18 @@ void BaseHeroVK::SetComboMoveByAnimScale(bool clampToWanted, float wanted, float
                                          bool vertical) {
     const float s = combatflow::MoveByAnimScale(clampToWanted, wanted, limit, animDistance);
     SetComboMoveByAnimScale(s);
-    if (vertical) mvMoveByAnimScale.y = s;
+    if (vertical) {
+        mvMoveByAnimScale.y = s;
+        UpdateMoveByAnimScale();
+    }
+}
+
+void BaseHeroVK::UpdateMoveByAnimScale() {
+    if (gpAPIPhysic == nullptr || maPhysicModules[0] == 0) return;
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(maPhysicModules[0], &params);
+    params.vLinearScale = BUVector3(mvMoveByAnimScale);
+    gpAPIPhysic->ModuleSetParams(maPhysicModules[0], &params);
 }
 
 float BaseHeroVK::ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir) {

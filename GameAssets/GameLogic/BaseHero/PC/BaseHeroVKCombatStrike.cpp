@@ -161,6 +161,7 @@ void BaseHeroVK::EnterWebStrikeOutro(uint32_t) {
 }
 
 void BaseHeroVK::UpdateWebStrikeOutro(float dt) {
+    UpdateMoveByAnimScale();
     if (mhCombatTarget != kInvalidGameObjHandle && RetrieveEnemyDirectionType(mhCombatTarget, false) == combatflow::kRel_Ahead) {
         const BUVector3 up(0.0f, 1.0f, 0.0f);
         LookAtTarget(mhCombatTarget, dt, nullptr, mbStrikeLanded, &up, 0.0f);

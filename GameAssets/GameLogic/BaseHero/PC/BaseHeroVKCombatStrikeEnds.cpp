@@ -165,6 +165,7 @@ void BaseHeroVK::EnterAerialWebStrikeSlam(uint32_t) {
 
 void BaseHeroVK::UpdateAerialWebStrikeSlam(float dt) {
     UpdateUp(dt, BXVector3(0.0f, 1.0f, 0.0f), false);
+    UpdateMoveByAnimScale();
     ApplyWebStrikeEndMoveGravity(60.0f);
     if ((mStateAnimHelper.GetEndedMask() & 1u) != 0 && GetPendingState() == kHeroState_None) {
         RequestState(kHeroState_AerialWebStrikeSlamOutro);
