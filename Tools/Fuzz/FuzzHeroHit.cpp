@@ -34,7 +34,10 @@ constexpr uint32_t kHitStates[] = {kHeroState_Idle,        kHeroState_Run,      
                                    kHeroState_WebSwing,    kHeroState_FPDeath,    kHeroState_CrawlIdle,
                                    kHeroState_HurtElectric, kHeroState_Death,     kHeroState_InCutscene,
                                    kHeroState_Combo,       kHeroState_ComboOutro, kHeroState_WebStrike,
-                                   kHeroState_EagleKick,   kHeroState_AerialAttack, kHeroState_ComboVelkarRush};
+                                   kHeroState_EagleKick,   kHeroState_AerialAttack, kHeroState_ComboVelkarRush,
+                                   kHeroState_WebStrikePunchPerch, kHeroState_AerialWebStrikeSlam,
+                                   kHeroState_AerialWebStrikeSlamOutro, kHeroState_WebStrikeEvade,
+                                   kHeroState_AerialWebStrikeEvadeOutro};
 constexpr uint32_t kHitStateCount = sizeof kHitStates / sizeof kHitStates[0];
 
 struct HitWorld {
@@ -105,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.sb.Send(w.hero, kMsg_HitData, hit);
         // The results and requests the fighting loop reads, on exactly the bytes there are.
         const std::vector<uint8_t> exact(data + at - take, data + at);
-        for (uint32_t id : {kMsg_HitResult, kMsg_EnemyKilledFreezeFrame, kMsg_PlayMoveSequence, kMsg_ShootComboProjectile}) {
+        for (uint32_t id : {kMsg_HitResult, kMsg_EnemyKilledFreezeFrame, kMsg_PlayMoveSequence, kMsg_ShootComboProjectile,
+                            kMsg_AoePreHitQuery, kMsg_TriggerAOE, kMsg_WebStrikeEvadeAnimEnd, kMsg_EagleKickRiseEnd,
+                            kMsg_RushAfterPhysics, kMsg_ArmSlamRopes}) {
             w.sb.Send(w.hero, id, exact);
         }
         w.sb.Step();

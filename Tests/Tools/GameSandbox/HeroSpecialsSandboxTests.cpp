@@ -6,11 +6,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseGameplay/HealthSystem/EnergyHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
@@ -168,6 +173,12 @@ public:
         mStateAnimHelper.PlaySequence(0x1CE9FEAB, AnimationSequenceArgs(), 0, 0.0f);
         RequestState(r[0]);
         return 1;
+    }
+    // A current move of node `node` carrying the area record `area`.
+    void SetAreaMove(const CombatAreaDef& area, uint32_t node) {
+        mMove.area = area;
+        maComboData[kComboSlot_Current].pMove = &mMove;
+        maComboData[kComboSlot_Current].uiNode = node;
     }
     // The combat target, with a combo move current (its node) so that blows go out.
     void SetTarget(GameObjHandle target, uint32_t node) {
@@ -529,6 +540,200 @@ TEST(HeroGrabSandbox, TheAerialGrabTakesTheHeroOneUnitBeforeTheDummyThenThrowsIt
         EXPECT_EQ(r.Lines("grab DummyG released"), 1u);
         EXPECT_EQ(r.Lines("dummy DummyG let go"), 1u);
         EXPECT_EQ(r.H().GetCombatTarget(), kInvalidGameObjHandle);
+    });
+}
+
+// The hero's position and front.
+void HeroFrame(SpecialsRun& r, BUVector3& pos, BUVector3& front) {
+    gpAPIGameObj->GetPos(r.sb.Handle(r.hero), nullptr, nullptr, nullptr, &front, &pos);
+}
+
+TEST(HeroStrikeEndsSandbox, TheEvadeFacesTheTargetTellsItAndTheAnimationsEndFlipsTheHero) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.PlaceDummy(3.0f, 0.0f, 4.0f);
+        r.Enter(kHeroState_WebStrikeEvade);
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("state 4 -> 37"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("special 37 target DummyG"), 1u);
+        // No evade animation: no step to scale.
+        EXPECT_EQ(r.Lines("evade scale 1.000"), 1u);
+        EXPECT_GE(r.Lines("kMsg_WebStrikeEvade"), 1u);
+        BUVector3 pos, front;
+        HeroFrame(r, pos, front);
+        EXPECT_NEAR(front.x, 0.6f, 1e-3f);
+        EXPECT_NEAR(front.z, 0.8f, 1e-3f);
+        // The evade animation's end turns the hero about, where he stands.
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_WebStrikeEvadeAnimEnd);
+        r.sb.Step();
+        BUVector3 after, back;
+        HeroFrame(r, after, back);
+        EXPECT_EQ(r.Lines("flip"), 1u);
+        EXPECT_NEAR(back.x, -0.6f, 1e-3f);
+        EXPECT_NEAR(back.z, -0.8f, 1e-3f);
+        EXPECT_NEAR(after.x, pos.x, 0.05f);
+        EXPECT_NEAR(after.z, pos.z, 0.05f);
+    });
+}
+
+TEST(HeroStrikeEndsSandbox, TheSlamStartsOnTheTargetLandsItsBlowInTheOutroAndEndsIt) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.Enter(kHeroState_AerialWebStrikeSlam);
+        for (int i = 0; i < 3; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("state 4 -> 35"), 1u) << r.sb.TraceText();
+        // Its animation over (none here), the outro follows with the move's blow.
+        EXPECT_EQ(r.Lines("state 35 -> 36"), 1u);
+        EXPECT_GE(r.Lines("kMsg_WebStrikeSlam "), 1u);
+        EXPECT_GE(r.Lines("kMsg_StorePendingHit"), 1u);
+        EXPECT_EQ(r.Lines("kMsg_WebStrikeSlamEnded"), 0u);
+        r.sb.BeginFrame();
+        const uint32_t idle = kHeroState_Idle;
+        r.sb.Send(r.hero, SpecialsHeroForTest::kTestMsg_Request, SpBytes(&idle, 4));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("state 36 -> 4"), 1u) << r.sb.TraceText();
+        EXPECT_GE(r.Lines("kMsg_WebStrikeSlamEnded"), 1u);
+    });
+}
+
+TEST(HeroStrikeEndsSandbox, ThePunchOnAPerchCarriesTheHeroAMetreAboveItsTarget) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.PlaceDummy(0.0f, 0.0f, 3.0f);
+        r.Enter(kHeroState_WebStrikePunchPerch);
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("state 4 -> 34"), 1u) << r.sb.TraceText();
+        // The dummy stands on no perch: the goal is the target itself, 1 m up (no animation to
+        // share the way: there at once).
+        BUVector3 pos, front;
+        HeroFrame(r, pos, front);
+        EXPECT_NEAR(pos.z, 3.0f, 0.1f);
+        EXPECT_NEAR(pos.y, 1.0f, 0.1f);
+    });
+}
+
+// The area manager with the sphere cast answered from the objects' positions.
+void AddAreaManager(SpecialsRun& r) {
+    const sandbox::Obj manager = r.sb.Spawn("AoeManager", {}, {.package = 2, .name = "0x10EE7642"});
+    (void)manager;
+    r.sb.Step();
+    const std::vector<uint32_t> objects = {r.sb.Handle(r.dummy)};
+    r.sb.Answer("APIPhysic.SphereCast", [objects](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+        if (c.values.empty() || c.values[0].p == nullptr) return sandbox::Value::Int(0);
+        const PSSphereCastIn in = *static_cast<const PSSphereCastIn*>(c.values[0].p);
+        uint32_t found = 0;
+        for (const uint32_t h : objects) {
+            BUVector3 p;
+            gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
+            if ((p - in.vCentre).Length() > in.fRadius) continue;
+            SphereCastHit_MsgData msg;
+            msg.hObject = h;
+            msg.uiUser = in.uiUser;
+            msg.vCentre = in.vCentre;
+            msg.fRadius = in.fRadius;
+            gpAPILogic->SendMessage(in.hRequester, nullptr, 108, &msg);
+            ++found;
+        }
+        return sandbox::Value::Int(found);
+    });
+}
+
+TEST(HeroAreaBlowSandbox, TheManagerAsksTheHeroAboutEachObjectAndOnlyAcceptedOnesAreHit) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        float halfAngle;
+        float x, z;
+        uint32_t hits;
+        uint32_t recorded;
+        const char* line;
+    } cases[] = {
+        {"kind 1 inside: hit and recorded", 1, 180.0f, 0.0f, 2.0f, 1, 1, "aoe 40 hit DummyG"},
+        {"kind 0 inside: no blow, not recorded", 0, 180.0f, 0.0f, 2.0f, 0, 0, "aoe node 40"},
+        {"kind 2 inside: no blow, recorded", 2, 180.0f, 0.0f, 2.0f, 0, 1, "aoe node 40"},
+        {"kind 1 beside a 30 degree blow: refused", 1, 30.0f, 2.0f, 0.5f, 0, 0, "aoe 40 refused DummyG"},
+        {"kind 1 beyond the radius: not touched", 1, 180.0f, 0.0f, 4.0f, 0, 0, "aoe node 40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpecialsRun r;
+            AddAreaManager(r);
+            r.PlaceDummy(c.x, 0.0f, c.z);
+            CombatAreaDef area;
+            area.bPresent = true;
+            area.fRadius = 3.0f;
+            area.fHorizontalHalfAngle = c.halfAngle;
+            area.fUpper = 5.0f;
+            area.fLower = -5.0f;
+            area.uiValue = c.kind;
+            r.H().SetAreaMove(area, 40);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_TriggerAOE);
+            for (int i = 0; i < 3; ++i) r.sb.Step();
+            EXPECT_EQ(r.Lines(c.line), 1u) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("dummy DummyG hit node 40"), c.hits);
+            EXPECT_EQ(r.H().GetAreaHitList().Count(), c.recorded);
+        });
+    }
+}
+
+TEST(HeroAreaBlowSandbox, AMoveWithoutAnAreaRecordOrAQuestionWithoutItsHitDoesNothing) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        AddAreaManager(r);
+        r.PlaceDummy(0.0f, 0.0f, 2.0f);
+        r.H().SetAreaMove(CombatAreaDef(), 41);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_TriggerAOE);
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("aoe node 41 without an area record"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyG hit"), 0u);
+        AoePreHitQueryData query;
+        query.hObject = r.sb.Handle(r.dummy);
+        query.uiUserWord = 1;
+        EXPECT_FALSE(r.H().ProcessAOEHitQuery(&query));
+        EXPECT_NE(query.ucCancel, 0);
+    });
+}
+
+std::vector<uint8_t> EventBytes(uint32_t id) {
+    AnimEvent_MsgData event{};
+    event.uiEventId = id;
+    return SpBytes(&event, sizeof event);
+}
+
+TEST(HeroStrikeEndsSandbox, TheStrikesBlowLandsOnceAndItsCheckWithoutATargetEndsItInTheAir) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.PlaceDummy(0.0f, 0.0f, 4.0f);
+        const uint32_t words[2] = {r.sb.Handle(r.dummy), 0u};
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_DemoWebStrike, SpBytes(words, sizeof words));
+        r.sb.Step();
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike)) << r.sb.TraceText();
+        // (A move current, so that the blow goes out.)
+        r.H().SetTarget(r.sb.Handle(r.dummy), 31);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, EventBytes(0x3679CD36u));
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("dummy DummyG hit"), 1u) << r.sb.TraceText();
+        // The target answers neither check: the strike goes on.
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, EventBytes(0x63F98678u));
+        r.sb.Step();
+        EXPECT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike));
+        // Without a target the check sets the hero upright into the in-air outro.
+        r.H().SetTarget(kInvalidGameObjHandle, 31);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, EventBytes(0x63F98678u));
+        r.sb.Step();
+        r.sb.Step();
+        EXPECT_EQ(r.Lines("state 31 -> 33"), 1u) << r.sb.TraceText();
     });
 }
 

@@ -85,6 +85,24 @@ CombatMoveArgs ReadMove(const RecordView& r) {
         m.hit2 = ReadHit(h2);
         for (uint32_t i = 0; i < 3; ++i) m.afHit2Extra[i] = h2.F32(32 + 4 * i);
         m.uiHit2ExtraWord = h2.U32(44);
+        CombatAreaDef& a = m.area;
+        a.bPresent = true;
+        for (uint32_t i = 0; i < 5; ++i) a.auiWords[i] = h2.U32(12 + 4 * i);
+        const auto finite = [&h2](uint32_t offset, float fallback) {
+            const float v = h2.F32(offset, fallback);
+            return std::isfinite(v) ? v : fallback;
+        };
+        a.fRadius = finite(0x24, 0.0f);
+        a.fHorizontalHalfAngle = finite(0x34, 180.0f);
+        a.fVerticalHalfAngle = finite(0x38, 180.0f);
+        a.fUpper = finite(0x3C, 0.0f);
+        a.fLower = finite(0x40, 0.0f);
+        a.bKeepUpright = h2.U32(0x44) != 0;
+        a.fForwardOffset = finite(0x48, 0.0f);
+        a.fUpOffset = finite(0x4C, 0.0f);
+        a.uiSourceKind = h2.U32(0x50);
+        a.uiValue = h2.U32(0x54);
+        a.uiSourceCRC = h2.U32(0x58, 0xFFFFFFFFu);
     }
     if (const RecordView flags = r.Ref(100); flags.Valid()) {
         constexpr uint32_t kFlagFields[6] = {12, 16, 20, 24, 28, 40};

@@ -38,6 +38,27 @@ struct CombatHitDef {
     float afFreezeFields[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// A move's area record (the record the second hit definition also reads): the five words from
+// byte 12 that a target's area request copies, the blow's radius, its half-angles in degrees
+// (180 or more: no limit), its height bounds, whether its source is kept upright, the source's
+// offsets along its front and up, the source (0 the hero, 1 the combat target, 2 the object named
+// by uiSourceCRC) and the word the request carries. Absent when the record is missing.
+struct CombatAreaDef {
+    bool bPresent = false;
+    uint32_t auiWords[5] = {0, 0, 0, 0, 0};
+    float fRadius = 0.0f;
+    float fHorizontalHalfAngle = 180.0f;
+    float fVerticalHalfAngle = 180.0f;
+    float fUpper = 0.0f;
+    float fLower = 0.0f;
+    bool bKeepUpright = false;
+    float fForwardOffset = 0.0f;
+    float fUpOffset = 0.0f;
+    uint32_t uiSourceKind = 0;
+    uint32_t uiValue = 0;
+    uint32_t uiSourceCRC = 0xFFFFFFFFu;
+};
+
 // One entry of a move's next-move list: a node, or the nodes of a group's node-list block.
 struct CombatNextMove {
     Enums::CombatNode_e uiNode = 120;
@@ -88,6 +109,7 @@ struct CombatMoveArgs {
     CombatHitDef hit2;
     float afHit2Extra[3] = {0.0f, 0.0f, 0.0f};
     uint32_t uiHit2ExtraWord = 0;
+    CombatAreaDef area;
     uint8_t ucMoveFlags = 0;
     bool bKeepTimers = false;
     CombatFlagList heroForbidden;

@@ -58,6 +58,7 @@ struct Timer_MsgData;
 class EnergyHelper;
 struct AnimCueEnd_MsgData;
 struct WebRopeData;
+struct AoePreHitQueryData;
 struct TargetInfo;
 // A projectile's launch record (kMsg_LaunchProjectile): the blow it carries.
 struct SimpleProjectileData {
@@ -232,7 +233,7 @@ public:
     virtual bool ReceiveDamage(HitData* hit);
     virtual uint32_t GetSpecificTargetManagerColDisableFlags();
     virtual void ApplyDamage(GameObjHandle target, const void* params, HitData* hit);
-    virtual void ProcessAOEHit(GameObjHandle target);
+    virtual bool ProcessAOEHit(AoePreHitQueryData* hit);
     virtual void DoGenericComboStartStuff();
     virtual void DoGenericComboUpdateStuff(float dt);
     virtual void DoGenericComboEndStuff();
@@ -324,7 +325,6 @@ public:
     void HandleShootWebShot(uint32_t word);
     void DoTimeParadoxAttack();
     void HandleStartCombat();
-    void TriggerAOE(const ComboData* combo);
     void HandleComboPhysPrimCol(const void* contact, const BUVector3& point);
     void CheckFXWebBreak();
     bool UpdateIsInCombat(float dt);

@@ -30,7 +30,6 @@ void BaseHeroVK::DeinitWebshotData() {}
 void BaseHeroVK::SpecificPreEnter(uint32_t) {}
 bool BaseHeroVK::CanBeHurt() { return true; }
 uint32_t BaseHeroVK::GetSpecificTargetManagerColDisableFlags() { return 0; }
-void BaseHeroVK::ProcessAOEHit(GameObjHandle) {}
 
 void BaseHeroVK::ActivateVelkarSense(bool) {}
 void BaseHeroVK::AddComboMoveset(uint32_t layer, uint32_t crc) {
@@ -66,7 +65,6 @@ void BaseHeroVK::RemoveComboMoveset(uint32_t layer) {
 }
 void BaseHeroVK::SetShadowParams(const void*) {}
 void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
-void BaseHeroVK::TriggerAOE(const ComboData*) {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;
 float BaseHeroVK::skfDoubleJumpAnimLength = 0.0f;

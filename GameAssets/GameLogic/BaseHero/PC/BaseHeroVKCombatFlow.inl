@@ -100,6 +100,8 @@ public:
     bool IsInputAndTargetDirCompatible(GameObjHandle target) const;
     // Root motion.
     void SetComboMoveByAnimScale(bool clampToWanted, float wanted, float limit, float animDistance, bool vertical);
+    // The root-motion scale held by the hero written to the move-by-animation module.
+    void UpdateMoveByAnimScale();
     // The horizontal length of the root motion of the move's first animation (0 without one).
     float FirstComboStepLength(const CombatMoveArgs& move) const;
     float ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir);
@@ -116,6 +118,9 @@ public:
     void ResetGOHitList();
     BXVector3 GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const;
     void HandleSwingPhysPrimCol(const PhysicPrimCollision_MsgData& contact);
+    // Whether the environment lies between the hero's striking primitive and `enemy` (false
+    // when the enemy refuses the test).
+    bool CheckDetectEnvBetweenHeroAndEnemy(GameObjHandle enemy, uint32_t primitive) const;
     void ApplyDamageToTarget(const PhysicPrimCollision_MsgData& contact, HitData& hit, BXVector3 point, BXVector3 dir);
     void ApplyDamageModifyCurrentHitData(const PhysicPrimCollision_MsgData& contact, HitData& hit,
                                          const BXVector3& point, const BXVector3& dir);

@@ -14,6 +14,7 @@
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
@@ -173,12 +174,7 @@ void BaseHeroVK::HandleComboPhysPrimCol(const void* data, const BUVector3& given
     if (move.uiNode == 0) return;
     if (GetCurrentState(0) == kHeroState_AerialAttack && contact.hOther != mhCombatTarget) return;
     // A wall between the hero and the other object stops the blow.
-    const BXVector3 from = HitPos(mhSelf) + BXVector3(0.0f, 1.0f, 0.0f);
-    const BXVector3 to = HitPos(contact.hOther) + BXVector3(0.0f, 1.0f, 0.0f);
-    PSRayIntersectionOut wall;
-    if (PhysicUtil::Raycast(from, to - from, 0.0f, 1, 0x2000001, mhSelf, wall) != 0 && wall.hObject != contact.hOther) {
-        return;
-    }
+    if (CheckDetectEnvBetweenHeroAndEnemy(contact.hOther, contact.uiOwnPrimitiveId)) return;
     if (!c.hitList.Admit(contact.hOther)) return;
     BXVector3 point(given);
     if (point.SquaredLength() <= 1e-6f && gpAPIPhysic != nullptr) {
@@ -431,6 +427,40 @@ int32_t BaseHeroVK::HandleHitResultMsg(HitDataResult* result) {
     return 1;
 }
 
+bool BaseHeroVK::CheckDetectEnvBetweenHeroAndEnemy(GameObjHandle enemy, uint32_t primitive) const {
+    if (enemy == kInvalidGameObjHandle || gpAPILogic == nullptr) return false;
+    uint8_t allowed = 1;
+    gpAPILogic->SendMessage(enemy, nullptr, kMsg_EnvCheckAllowed, &allowed);
+    if (allowed == 0) return false;
+    // From the hero's striking primitive (1 m above the hero without one) to the enemy's check
+    // point, else its target bone, else its position 1 m up.
+    BXVector3 from = HitPos(mhSelf) + BXVector3(0.0f, 1.0f, 0.0f);
+    if (gpAPIPhysic != nullptr && primitive != 0xFFFFFFFFu) {
+        BUVector3 prim(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->ColPrimGetWorldPos(kGameObjHandle_Self, nullptr, primitive, prim);
+        if (prim.x != 0.0f || prim.y != 0.0f || prim.z != 0.0f) from = BXVector3(prim);
+    }
+    constexpr float kNoPoint = 3.4028235e38f;
+    BUVector3 point(kNoPoint, kNoPoint, kNoPoint);
+    gpAPILogic->SendMessage(enemy, nullptr, kMsg_GetEnvCheckPoint, &point);
+    BXVector3 to;
+    if (point.x != kNoPoint && std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z)) {
+        to = BXVector3(point);
+    } else {
+        uint32_t bone = 255;
+        gpAPILogic->SendMessage(enemy, nullptr, kMsg_GetTargetBone, &bone);
+        BUVector3 b(0.0f, 0.0f, 0.0f);
+        if (bone != 255 && bone != 0xFFFFFFFFu && gpAPI3dObj != nullptr) {
+            gpAPI3dObj->BoneGetWorldPos(enemy, nullptr, bone, nullptr, nullptr, nullptr, &b);
+            to = BXVector3(b);
+        } else {
+            to = HitPos(enemy) + BXVector3(0.0f, 1.0f, 0.0f);
+        }
+    }
+    PSRayIntersectionOut wall;
+    return PhysicUtil::Raycast(from, to - from, 0.0f, 1, 0x2000001, mhSelf, wall) != 0 && wall.hObject != enemy;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Freeze frames
 
@@ -638,6 +668,30 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_ActivateSpecificCombatCols:
             TryActivateSpecificCombatCols();
+            return 1;
+        case kMsg_AoePreHitQuery:
+            ProcessAOEHit(static_cast<AoePreHitQueryData*>(data));
+            return 1;
+        case kMsg_EagleKickMark:
+            if (GetCurrentState(0) == kHeroState_EagleKick) mbEagleKickMark = true;
+            return 1;
+        case kMsg_ArmSlamRopes:
+            mbSlamRopesArmed = true;
+            return 1;
+        case kMsg_WebStrikeEvadeAnimEnd:
+            DoFlipChar();
+            return 1;
+        case kMsg_EagleKickRiseEnd:
+            // The descent starts from where the rise left the hero.
+            if (maPhysicModules[3] != 0) PhysicUtil::SetFollowPositionParams(maPhysicModules[3], HitPos(mhSelf), nullptr);
+            if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 14);
+            return 1;
+        case kMsg_RushAfterPhysics:
+            UpdateComboVelkarRushAfterPhysic();
+            return 1;
+        case kMsg_ThrownLand:
+            // (The combo's way back to Idle.)
+            RequestState(kHeroState_Idle);
             return 1;
         case kMsg_ScaleMoveToConnect:
             if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) ScaleComboMoveByAnimToConnect(MessageByte(data) != 0, 0.0f, 0.0f);

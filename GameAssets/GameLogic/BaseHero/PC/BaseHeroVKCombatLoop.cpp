@@ -11,7 +11,9 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/CooldownManager.h"
@@ -486,7 +488,18 @@ void BaseHeroVK::SetComboMoveByAnimScale(bool clampToWanted, float wanted, float
                                          bool vertical) {
     const float s = combatflow::MoveByAnimScale(clampToWanted, wanted, limit, animDistance);
     SetComboMoveByAnimScale(s);
-    if (vertical) mvMoveByAnimScale.y = s;
+    if (vertical) {
+        mvMoveByAnimScale.y = s;
+        UpdateMoveByAnimScale();
+    }
+}
+
+void BaseHeroVK::UpdateMoveByAnimScale() {
+    if (gpAPIPhysic == nullptr || maPhysicModules[0] == 0) return;
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(maPhysicModules[0], &params);
+    params.vLinearScale = BUVector3(mvMoveByAnimScale);
+    gpAPIPhysic->ModuleSetParams(maPhysicModules[0], &params);
 }
 
 float BaseHeroVK::ClampMoveDistanceToAvoidFalling(float distance, const BXVector3* dir) {
@@ -865,6 +878,48 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
             return 1;
         case 0x1F65244Au:
             mHit.uiFlags |= 0x400;
+            return 1;
+        case 0x040540D6u:
+            CheckWebStrikeSlamEnemyLandingPos();
+            return 1;
+        case 0x9F41AB89u:
+            ResetWebStrikeSlamWebRopes();
+            return 1;
+        case 0xDC19BBD5u:
+            // A blocked landing: the slammed target is told to follow up on its own.
+            if (mbSlamLandingBlocked && mhCombatTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(mhCombatTarget, nullptr, kMsg_GrabbedThrowAlt, nullptr);
+            }
+            return 1;
+        case 0x05E8FCB0u:
+            if (GetCurrentState(0) == kHeroState_ComboVelkarRush) HitVelkarRushTarget(event.uiData);
+            return 1;
+        case 0x966A9F4Au: {
+            // Ground within 10 m under the target: the strike's end pulls harder.
+            if (mhCombatTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return 1;
+            BXVector3 p;
+            gpAPIGameObj->GetPos(mhCombatTarget, nullptr, nullptr, nullptr, nullptr, &p);
+            PSRayIntersectionOut out;
+            if (PhysicUtil::Raycast(p + BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, -10.0f, 0.0f), 0.0f, 1, 0x2000001, mhSelf,
+                                    out) != 0) {
+                mbTargetGrounded = true;
+            }
+            return 1;
+        }
+        case 0x3679CD36u:
+            HandleStrikeHitEvent();
+            return 1;
+        case 0x6102774Eu:
+            LoopPost(mhSelf, kMsg_TriggerAOE);
+            return 1;
+        case 0xC481AD60u:
+            if (!mbSlamRopesArmed) return 1;
+            mbSlamRopesArmed = false;
+            ResetWebStrikeSlamWebRopes();
+            CheckWebStrikeLine();
+            return 1;
+        case 0x63F98678u:
+            CheckWebStrikeLine();
             return 1;
         case 0xD7565697u:
             mHit.uiFlags &= ~0x400u;

@@ -13,7 +13,9 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStrikeUtil.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
@@ -31,22 +33,6 @@ constexpr float kForceCombatIdleTime = 3.0f;
 constexpr float kEagleKickDrop = 4.5f;
 constexpr float kWallNormalAngle = 1.6581f;
 constexpr uint32_t kNoLockBit = 4;
-
-BXVector3 StrikePos(GameObjHandle h, BXVector3* right = nullptr, BXVector3* up = nullptr, BXVector3* at = nullptr) {
-    BXVector3 p;
-    if (gpAPIGameObj != nullptr && h != kInvalidGameObjHandle) gpAPIGameObj->GetPos(h, nullptr, right, up, at, &p);
-    return p;
-}
-
-void StrikePost(GameObjHandle to, uint32_t message, const void* data = nullptr, uint32_t size = 0) {
-    if (gpAPILogic == nullptr || to == kInvalidGameObjHandle) return;
-    gpAPILogic->PostMessage(to, nullptr, message, data, size, kPostQueue_Auto);
-}
-
-void StrikeSend(GameObjHandle to, uint32_t message, void* data = nullptr) {
-    if (gpAPILogic == nullptr || to == kInvalidGameObjHandle) return;
-    gpAPILogic->SendMessage(to, nullptr, message, data);
-}
 
 // A ray with the moves' filter (flags 0x2000001, mask 1, the hero excluded).
 bool StrikeRay(const BXVector3& origin, const BXVector3& vector, GameObjHandle self, PSRayIntersectionOut& out) {
@@ -72,13 +58,13 @@ bool BaseHeroVK::TriggerWebStrike(const ComboData& move, float distance, uint32_
     };
     if (mhCombatTarget == kInvalidGameObjHandle) return refuse("no target");
     uint8_t allowed = 1;
-    StrikeSend(mhCombatTarget, kMsg_QueryCanBeWebStruck, &allowed);
+    herostrike::Send(mhCombatTarget, kMsg_QueryCanBeWebStruck, &allowed);
     if (allowed == 0) return refuse("by the target");
     if (move.pMove == nullptr) return refuse("no move");
     const CombatMoveArgs& reach = *move.pMove;
     const combatflow::StrikeVerdict verdict =
-        combatflow::JudgeWebStrike(distance, reach.fMinDistance, reach.fMaxDistance, forced, StrikePos(mhSelf),
-                                   StrikePos(mhCombatTarget), mfWebStrikeMinDownAngle);
+        combatflow::JudgeWebStrike(distance, reach.fMinDistance, reach.fMaxDistance, forced, herostrike::ObjectPos(mhSelf),
+                                   herostrike::ObjectPos(mhCombatTarget), mfWebStrikeMinDownAngle);
     if (verdict == combatflow::StrikeVerdict::kTooSteep) ResetComboNodesData(true);
     if (verdict != combatflow::StrikeVerdict::kStrike) return refuse(combatflow::StrikeVerdictName(verdict));
     RequestState(kHeroState_WebStrike);
@@ -103,7 +89,7 @@ void BaseHeroVK::RestoreStrikeGravity() {
 void BaseHeroVK::SetHeroUpright() {
     if (gpAPIGameObj == nullptr) return;
     BXVector3 right, up, at;
-    const BXVector3 pos = StrikePos(mhSelf, &right, &up, &at);
+    const BXVector3 pos = herostrike::ObjectPos(mhSelf, &right, &up, &at);
     at.y = 0.0f;
     if (at.SquaredLength() <= 1e-6f) at = BXVector3(0.0f, 0.0f, 1.0f);
     at.Normalize();
@@ -123,9 +109,9 @@ void BaseHeroVK::EnterWebStrike(uint32_t) {
     TargetManager::Pause(true, kAllTargetGroups);
     if (mhCombatTarget != kInvalidGameObjHandle) {
         const float idle = kForceCombatIdleTime;
-        StrikePost(mhCombatTarget, kMsg_ForceCombatIdle, &idle, sizeof idle);
+        herostrike::Post(mhCombatTarget, kMsg_ForceCombatIdle, &idle, sizeof idle);
         uint32_t attach[2] = {kInvalidGameObjHandle, 255};
-        StrikeSend(mhCombatTarget, kMsg_GetWebAttachPoint, attach);
+        herostrike::Send(mhCombatTarget, kMsg_GetWebAttachPoint, attach);
         muiAimBone = attach[1];
     }
     mLookHelper.SetLookMaxSpeed(kStrikeLookSpeed[0], kStrikeLookSpeed[1]);
@@ -151,8 +137,8 @@ void BaseHeroVK::UpdateWebStrike(float dt) {
 void BaseHeroVK::ExitWebStrike(uint32_t next) {
     mbMainAbilityAllowed = true;
     const GameObjHandle camera = maCameras[10].hCamera;
-    StrikeSend(camera, kMsg_WebStrikeFOVOff);
-    StrikePost(mhCombatTarget, kMsg_ReleaseCombatIdle);
+    herostrike::Send(camera, kMsg_WebStrikeFOVOff);
+    herostrike::Post(mhCombatTarget, kMsg_ReleaseCombatIdle);
     if (mhWebStrikeRope != kInvalidGameObjHandle) {
         WebRope::KillRope(mhWebStrikeRope);
         mhWebStrikeRope = kInvalidGameObjHandle;
@@ -175,6 +161,7 @@ void BaseHeroVK::EnterWebStrikeOutro(uint32_t) {
 }
 
 void BaseHeroVK::UpdateWebStrikeOutro(float dt) {
+    UpdateMoveByAnimScale();
     if (mhCombatTarget != kInvalidGameObjHandle && RetrieveEnemyDirectionType(mhCombatTarget, false) == combatflow::kRel_Ahead) {
         const BUVector3 up(0.0f, 1.0f, 0.0f);
         LookAtTarget(mhCombatTarget, dt, nullptr, mbStrikeLanded, &up, 0.0f);
@@ -189,7 +176,7 @@ void BaseHeroVK::UpdateWebStrikeOutro(float dt) {
 void BaseHeroVK::ExitWebStrikeOutro(uint32_t) {
     SetComboMoveByAnimScale(1.0f);
     mvMoveByAnimScale = BXVector3(1.0f, 1.0f, 1.0f);
-    StrikeSend(mhCombatTarget, kMsg_WebStrikeEnded);
+    herostrike::Send(mhCombatTarget, kMsg_WebStrikeEnded);
     TryFlushCombatTarget();
 }
 
@@ -225,7 +212,7 @@ void BaseHeroVK::EnterAerialWebStrikeEvadeToFall(uint32_t) { ApplyWebStrikeEndMo
 
 void BaseHeroVK::InitAerialComboDeplacement(bool, bool preferForward) {
     BXVector3 right, up, front;
-    const BXVector3 start = StrikePos(mhSelf, &right, &up, &front);
+    const BXVector3 start = herostrike::ObjectPos(mhSelf, &right, &up, &front);
     mAerial.vStart = start;
     const bool hasTarget = mhCombatTarget != kInvalidGameObjHandle;
     const float s = hasTarget ? GetDistanceToOptimalTarget(mhCombatTarget, true, false) : 100.0f;
@@ -238,7 +225,7 @@ void BaseHeroVK::InitAerialComboDeplacement(bool, bool preferForward) {
             VK_LOG("combat", "F%u %s aerial held", camlog::Frame(), LogName());
             return;
         case combatflow::AerialGoal::kTarget:
-            mAerial.vGoal = StrikePos(mhCombatTarget);
+            mAerial.vGoal = herostrike::ObjectPos(mhCombatTarget);
             break;
         case combatflow::AerialGoal::kForward: {
             const float reach = ParamF32(kParam_AerialReach, 6.0f);
@@ -279,7 +266,7 @@ bool BaseHeroVK::UpdateAerialAttackDisplacement(float dt, float duration, uint32
 
 BXVector3 BaseHeroVK::FindAerialAttackLandingPosition(const BXVector3& wanted) {
     BXVector3 right, up, front;
-    StrikePos(mhSelf, &right, &up, &front);
+    herostrike::ObjectPos(mhSelf, &right, &up, &front);
     const BXVector3& start = mAerial.vStart;
     PSRayIntersectionOut out;
     if (!StrikeRay(start, (wanted - start) * 2.0f, mhSelf, out)) return wanted;
@@ -299,10 +286,12 @@ void BaseHeroVK::EnterEagleKick(uint32_t) {
     LogSpecial(kHeroState_EagleKick);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     SetComboMoveByAnimScale(true, mCombatFlow.battle.fDistance, 4.0f, 4.0f, false);
+    mStateAnimHelper.SetCallback(this, &BaseHeroVK::EagleKickAnimEndCallback);
+    mbEagleKickMark = false;
     mbAerialTracking = true;
     mfEagleKickTimer = 0.0f;
     BXVector3 right, up, front;
-    const BXVector3 start = StrikePos(mhSelf, &right, &up, &front);
+    const BXVector3 start = herostrike::ObjectPos(mhSelf, &right, &up, &front);
     mAerial.vStart = mvEagleKickStart = start;
     mAerial.fTimer = 0.0f;
     float magnitude = 0.0f;
@@ -314,7 +303,7 @@ void BaseHeroVK::EnterEagleKick(uint32_t) {
     const bool noLock = (mCombatFlow.battle.uiHeroFlags & kNoLockBit) != 0;
     const float s = mhCombatTarget != kInvalidGameObjHandle ? GetDistanceToOptimalTarget(mhCombatTarget, true, false) : 0.0f;
     if (mhCombatTarget != kInvalidGameObjHandle && s > minD * minD && s <= lock * lock && !noLock) {
-        mAerial.vGoal = StrikePos(mhCombatTarget);
+        mAerial.vGoal = herostrike::ObjectPos(mhCombatTarget);
     } else {
         mhCombatTarget = kInvalidGameObjHandle;
         PSRayIntersectionOut out;
@@ -324,7 +313,7 @@ void BaseHeroVK::EnterEagleKick(uint32_t) {
         mAerial.vGoal = FindAerialAttackLandingPosition(ground + wanted * ParamF32(kParam_EagleKickLandingReach, 3.0f));
     }
     // The target is told a leap attack comes (the enemies' row for 0xBF34D74D).
-    StrikePost(mhCombatTarget, kMsg_TryIdleWaiting);
+    herostrike::Post(mhCombatTarget, kMsg_TryIdleWaiting);
     VK_LOG("combat", "F%u %s aerial start %.2f %.2f %.2f goal %.2f %.2f %.2f", camlog::Frame(), LogName(), start.x,
            start.y, start.z, mAerial.vGoal.x, mAerial.vGoal.y, mAerial.vGoal.z);
 }
@@ -335,7 +324,7 @@ void BaseHeroVK::UpdateEagleKick(float dt) {
         (mCombatFlow.battle.uiHeroFlags & kNoLockBit) == 0) {
         const float s = GetDistanceToOptimalTarget(mhCombatTarget, true, false);
         if (s > move->fMinDistance * move->fMinDistance && s <= move->fMaxDistance * move->fMaxDistance) {
-            mAerial.vGoal = StrikePos(mhCombatTarget);
+            mAerial.vGoal = herostrike::ObjectPos(mhCombatTarget);
         }
     }
     if ((mStateAnimHelper.GetEndedMask() & 1u) == 0) {
@@ -359,7 +348,7 @@ void BaseHeroVK::UpdateEagleKick(float dt) {
         }
     }
     if (mbAerialTracking) {
-        BXVector3 flat = mAerial.vGoal - StrikePos(mhSelf);
+        BXVector3 flat = mAerial.vGoal - herostrike::ObjectPos(mhSelf);
         flat.y = 0.0f;
         if (flat.SquaredLength() > 1e-6f) {
             mLookHelper.SetLookAt(flat, BXVector3(0.0f, 1.0f, 0.0f));
@@ -368,7 +357,13 @@ void BaseHeroVK::UpdateEagleKick(float dt) {
     }
 }
 
-void BaseHeroVK::ExitEagleKick(uint32_t) { TryFlushCombatTarget(); }
+void BaseHeroVK::ExitEagleKick(uint32_t next) {
+    // Leaving the moves' family (or into the outro) drops the kick's own anim-end callback.
+    if (next == kHeroState_EagleKickOutro || next == kHeroState_None || ParentOf(next) != kHeroState_Attack) {
+        mStateAnimHelper.SetCallback(nullptr, nullptr);
+    }
+    TryFlushCombatTarget();
+}
 
 void BaseHeroVK::EnterEagleKickOutro(uint32_t) {
     mCombatFlow.bCancelWindow = false;
@@ -390,7 +385,7 @@ void BaseHeroVK::EnterAerialAttack(uint32_t) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     ResetGOHitList();
     TargetManager::Pause(true, 0);
-    StrikePost(mhCombatTarget, kMsg_DisableGravity);
+    herostrike::Post(mhCombatTarget, kMsg_DisableGravity);
     InitAerialComboDeplacement(false, true);
 }
 
@@ -418,19 +413,25 @@ void BaseHeroVK::UpdateAerialAttackOutro(float dt) {
 
 void BaseHeroVK::EnterComboVelkarRush(uint32_t previous) {
     LogSpecial(kHeroState_ComboVelkarRush);
-    StrikePost(mhCombatTarget, kMsg_TryIdleWaiting);
+    herostrike::Post(mhCombatTarget, kMsg_TryIdleWaiting);
     EnterCombo(previous);
     if (mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, 0.0f, nullptr, true, nullptr, 0.0f);
 }
 
 void BaseHeroVK::UpdateComboVelkarRush(float dt) {
     if (mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);
-    if ((mStateAnimHelper.GetStartedMask() & (1u << kStateAnimPhase_3)) != 0) StrikePost(mhSelf, kMsg_RushSequenceEnd);
+    if ((mStateAnimHelper.GetStartedMask() & (1u << kStateAnimPhase_3)) != 0) {
+        herostrike::Post(mhSelf, kMsg_RushSequenceEnd);
+    } else if (gpAPILogic != nullptr) {
+        // The camera and the fade follow the animated bone once the physics step has moved it.
+        gpAPILogic->PostMessage(mhSelf, nullptr, kMsg_RushAfterPhysics, nullptr, 0, EngineStates_e(2));
+    }
 }
 
 void BaseHeroVK::ExitComboVelkarRush(uint32_t next) {
+    herostrike::Send(PlayerData::GetCameraManager(muiUniverse), kMsg_CameraClearReportedValue);
     if (next == kHeroState_Idle) InitMove();
-    StrikePost(mhSelf, kMsg_ComboMoveEnded);
+    herostrike::Post(mhSelf, kMsg_ComboMoveEnded);
     if (mhCombatTarget != kInvalidGameObjHandle) TryFlushCombatTarget();
     if (next != kHeroState_ComboOutro) TargetManager::Pause(false, kAllTargetGroups);
     if (gpAPI3dObj != nullptr) gpAPI3dObj->SetAccurateBSphereComputation(mhSelf, nullptr, false);
@@ -439,8 +440,8 @@ void BaseHeroVK::ExitComboVelkarRush(uint32_t next) {
 bool BaseHeroVK::HitVelkarRushTarget(uint32_t direction) {
     if (mhCombatTarget == kInvalidGameObjHandle) return false;
     BXVector3 right, up, front;
-    const BXVector3 pos = StrikePos(mhSelf, &right, &up, &front);
-    if (!combatflow::RushReaches(StrikePos(mhCombatTarget) - pos, front)) return false;
+    const BXVector3 pos = herostrike::ObjectPos(mhSelf, &right, &up, &front);
+    if (!combatflow::RushReaches(herostrike::ObjectPos(mhCombatTarget) - pos, front)) return false;
     mHit.hAttacker = mhSelf;
     const BXVector3 directions[4] = {-right, right, up, -up};
     if (direction < 4) {
@@ -464,13 +465,13 @@ bool BaseHeroVK::ShootProjectile(uint32_t bone, uint32_t type, bool autoAim, flo
     const bool hasPending = pending.uiNode != 0 && pending.uiNode < 120;
     const CombatMoveArgs* move = hasPending ? mComboHelper.GetComboMove(pending.uiNode) : current.pMove;
     BXVector3 right, up, front;
-    const BXVector3 pos = StrikePos(mhSelf, &right, &up, &front);
+    const BXVector3 pos = herostrike::ObjectPos(mhSelf, &right, &up, &front);
     BXVector3 dir = front;
     if (autoAim) {
         TargetInfo* target = TargetManager::FindTargetToMatchInput(4, front, mhSelf, 60.0f, &up, 0, 1, 1, nullptr);
         const GameObjHandle object = target != nullptr ? target->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
         if (object != kInvalidGameObjHandle) {
-            BXVector3 to = StrikePos(object) - pos;
+            BXVector3 to = herostrike::ObjectPos(object) - pos;
             if (to.SquaredLength() > 1e-6f) {
                 to.Normalize();
                 const float limit = std::cos(angle);
@@ -502,8 +503,13 @@ bool BaseHeroVK::ShootProjectile(uint32_t bone, uint32_t type, bool autoAim, flo
     if (gpAPIPhysic != nullptr) {
         gpAPIPhysic->SetLinearVelocity(projectile, nullptr, BUVector3(mvVelSnapshot.x, mvVelSnapshot.y, mvVelSnapshot.z));
     }
+    // The move's area record gives the projectile its speed.
+    if (move != nullptr && move->area.bPresent) {
+        float speed = move->area.fRadius;
+        herostrike::Send(projectile, kMsg_ProjectileSpeed, &speed);
+    }
     VK_LOG("combat", "F%u %s bullet %u fired", camlog::Frame(), LogName(), uint32_t(projectile));
-    StrikeSend(projectile, kMsg_LaunchProjectile, &data);
+    herostrike::Send(projectile, kMsg_LaunchProjectile, &data);
     return true;
 }
 

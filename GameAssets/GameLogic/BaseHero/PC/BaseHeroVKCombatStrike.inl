@@ -57,3 +57,69 @@ protected:
     // Shared by the strike's exits: velocity zeroed, gravity restored.
     void RestoreStrikeGravity();
     void SetHeroUpright();
+
+    // ============================================================================================
+    // The web strike's endings (BaseHeroVKCombatStrikeEnds.cpp): the punch on a perched target
+    // (34), the aerial slam (35, 36), the evade through the target (37, 38); and a move's area
+    // blow (BaseHeroVKCombatArea.cpp), run by the area manager, which asks the hero about each
+    // object it touches (kMsg_AoePreHitQuery).
+    // Log ("combat"): "slam landing blocked|clear", "evade scale <s>", "flip", "aoe <n> hit <name>",
+    // "aoe <n> refused <name>", "aoe node <n> radius <r> at x y z".
+    // --------------------------------------------------------------------------------------------
+public:
+    // Turns the hero to face the other way (position kept); true.
+    bool DoFlipChar();
+    // The move's area blow from its area record through the area manager; nothing for a move
+    // without a record.
+    void TriggerAOE(const ComboData& move);
+    // Whether `point` lies in the current area blow (false without one).
+    bool IsInComboAOE(const BXVector3& point) const;
+    // The area manager's question about one object: the cancel byte set refuses it; kinds 1
+    // and 2 (the request's word) record the object once in the blow's list of 30, kinds 0 and 2
+    // are inside but not accepted. The first accepted object shakes the controller and camera.
+    bool ProcessAOEHitQuery(AoePreHitQueryData* hit);
+    // The blow's source: the hero, the combat target or the object the record names (false when
+    // there is none), moved by the record's offsets and set upright when it asks.
+    bool GetAoESourcePos(const ComboData& move, BXVector3& position, BXMatrix3& axes) const;
+    // The slam's landing test ahead of the hero; its ropes.
+    void CheckWebStrikeSlamEnemyLandingPos();
+    void ResetWebStrikeSlamWebRopes();
+    bool CreateAerialWebStrikeSlamRope(WebRopeData& data);
+    // The rush's after-physics step: the control bone's local height to the camera manager and
+    // as the paired objects' opacity.
+    void UpdateComboVelkarRushAfterPhysic();
+    // Turning toward the combat target as a combo move does.
+    void UpdateCombatLookAt(float dt);
+    // The root-motion scale (1, 1, 1) of the move's animation of `phase`, its step kept short of
+    // a ledge, written to the module.
+    void ResetComboMoveByAnimScaleToAvoidFalling(uint32_t phase);
+    static bool WebStrikeEvadeAnimEndCallback(void* owner, AnimCueEnd_MsgData* message, uint32_t phase);
+    static bool EagleKickAnimEndCallback(void* owner, AnimCueEnd_MsgData* message, uint32_t phase);
+    const combatflow::AreaHitList& GetAreaHitList() const { return mAreaHits; }
+    bool IsSlamLandingBlocked() const { return mbSlamLandingBlocked; }
+    GameObjHandle GetSlamRope(uint32_t i) const { return i < 2 ? mahSlamRopes[i] : kInvalidGameObjHandle; }
+
+protected:
+    ComboData mAreaMove;
+    bool mbAreaMoveSet = false;
+    combatflow::AreaHitList mAreaHits;
+    bool mbAreaShakeDone = false;
+    GameObjHandle mahSlamRopes[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
+    bool mbSlamRopesArmed = false;
+    bool mbSlamLandingBlocked = false;
+    bool mbEagleKickMark = false;
+    bool mbLookAtSuspended = false;
+    bool mbPerchedTarget = false;
+    GameObjHandle mhPerchObject = kInvalidGameObjHandle;
+    BXVector3 mvPunchStart;
+    BXVector3 mvPunchGoal;
+    // The bone whose local height drives the rush's camera and its paired objects' fade (255
+    // none: the rush leaves both alone).
+    uint32_t muiRushControlBone = 255;
+    // The request a target's area setup receives (punch on a perch, aerial grab).
+    void SendComboAoeSetup(const CombatMoveArgs* move);
+    // The combat target's web-strike check (0xC481AD60, 0x63F98678): without a target, or one
+    // that aborts or is hidden behind a wall, the strike is interrupted into the in-air outro.
+    void CheckWebStrikeLine();
+    // The strike's blow as it lands (0x3679CD36).
+    void HandleStrikeHitEvent();

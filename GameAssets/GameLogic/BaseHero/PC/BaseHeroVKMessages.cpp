@@ -473,7 +473,7 @@ bool BaseHeroVK::HandleAbilityMessage(uint32_t message, void* data, int32_t* res
             TryPlayGrunt(17, 0);
             return HeroTake(result, 1);
         case kMsg_TriggerAOE:
-            TriggerAOE(nullptr);
+            TriggerAOE(maComboData[kComboSlot_Current]);
             return HeroTake(result, 1);
         case kMsg_ShootWebShot: {
             uint32_t word = 0;

@@ -283,7 +283,10 @@ void BaseHeroVK::EnterAirLauncher(uint32_t) {
     LogSpecial(kHeroState_AirLauncher);
     mLookHelper.SetLookMaxSpeed(kLauncherLookSpeed[0], kLauncherLookSpeed[1]);
     mLookHelper.SetLookZone(kLauncherLookZone[0], kLauncherLookZone[1]);
-    if (mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, 0.0f, nullptr, true, nullptr, 0.0f);
+    // The launch's step reaches the target; without one it is kept short of a ledge.
+    ScaleComboMoveByAnimToConnect(false, 0.0f, 0.0f);
+    UpdateCombatLookAt(0.0f);
+    if (mhCombatTarget == kInvalidGameObjHandle) ResetComboMoveByAnimScaleToAvoidFalling(kStateAnimPhase_0);
 }
 
 void BaseHeroVK::UpdateAirLauncher(float) {
