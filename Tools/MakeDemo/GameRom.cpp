@@ -2672,6 +2672,15 @@ bool SaveFrontEnd(const std::string& root) {
         camera.logic.paramBlock = {kFrontNone, tools::PakParamBlock::Blob(cameraBlock.b)};
         objects.push_back(camera);
     }
+    // The intro's two characters: the walker's model, side by side before the intro's camera
+    // (placed inactive; the intro activates them).
+    for (uint32_t i = 0; i < 2; ++i) {
+        tools::PakGameObj character =
+            scenedemo::WalkerModel(i == 0 ? "FrontIntroCharacterA" : "FrontIntroCharacterB", i == 0 ? -0.8f : 0.8f, 0.0f, 0.0f);
+        character.crc = FrontScreenControl::kIntroCharacterCRCs[i];
+        character.flags = 0;
+        objects.push_back(character);
+    }
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);
@@ -2694,18 +2703,36 @@ bool SaveObjectPackage(const std::string& root, uint32_t index, const std::strin
     return Save(w, root, "Data/" + name + ".pak");
 }
 
-// Common (2): the cutscene player the front screen waits for (a cutscene of its own) and the
-// receiver of the front screen's entry.
+// The trigger that plays the front screen's intro: it fires once, as its package is activated.
+// It lives in Common (2), not in the front screen (3): this game's start-up control activates 3
+// behind the legal pages, and the intro pauses the boot level whose pages still run then; 2 is
+// activated as the pages hand over.
+tools::PakGameObj FrontIntroTrigger() {
+    tools::TriggerBlock t;
+    t.name = "FrontIntroTrigger";
+    t.mode = DemoTrigger::kMode_Time;
+    t.channel = DemoTrigger::kChannel_Trigger;
+    t.param = tools::TriggerBlock::Seconds(0.0f);
+    t.activeAtLoad = true;
+    t.enterActions = {{FrontScreenControl::kObjectCRC, kAction_IntroFrontScreen, {}}};
+    return LogicObjectWithBlock(t.name, "DemoTrigger", t.Bytes());
+}
+
+// Common (2): the cutscene player the front screen waits for (a cutscene of its own), the
+// receiver of the front screen's entry and the intro's trigger.
 bool SaveCommon(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, kCommonPackage, "game", "common front-end objects");
     const std::vector<tools::PakStreamedEntry> cutscenes = {FrontCutscene("CommonCutscene", kFrontNone)};
     const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
-    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("CutscenePlayer"), tools::LogicResource("DemoFlagProbe")});
+    tools::WriteLibrary(w, kLogicLibrary,
+                        {tools::LogicResource("CutscenePlayer"), tools::LogicResource("DemoFlagProbe"),
+                         tools::LogicResource("DemoTrigger")});
     tools::WriteGameObjChunk(
         w, {FrontCutscenePlayer("CommonCutscenePlayer", FrontScreenControl::kCutscenePlayerCRC, "CommonCutscene"),
-            NamedHudObject("FrontEnteredProbe", "DemoFlagProbe", FrontScreenControl::kEnteredReceiverCRC)});
+            NamedHudObject("FrontEnteredProbe", "DemoFlagProbe", FrontScreenControl::kEnteredReceiverCRC),
+            FrontIntroTrigger()});
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, cutscenes, patches);
     return Save(w, root, "Data/Common.pak");
