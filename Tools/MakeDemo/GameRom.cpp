@@ -2651,7 +2651,7 @@ bool SaveFrontEnd(const std::string& root) {
     const std::vector<size_t> cutscenePatches = tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
     std::vector<tools::PakResource> classes;
     for (const char* name : {"FrontScreenControl", "HUDStartScreen", "CacheManager", "CutscenePlayer",
-                             "BaseCameraControllerVK3380"}) {
+                             "BaseCameraControllerVK3380", "DemoFrontMenu"}) {
         classes.push_back(tools::LogicResource(name));
     }
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -2659,6 +2659,8 @@ bool SaveFrontEnd(const std::string& root) {
         NamedHudObject("FrontScreenControl", "FrontScreenControl", FrontScreenControl::kObjectCRC),
         NamedHudObject("StartScreen", "HUDStartScreen", HUDStartScreen::kObjectCRC),
         LogicObject("CacheManager", "CacheManager"),
+        // The menu the control opens when the title passes with a slot in use.
+        NamedHudObject("FrontMenu", "DemoFrontMenu", FrontScreenControl::kSaveSelectCRC),
         FrontCutscenePlayer("FrontIntroPlayer", FrontScreenControl::kIntroCutsceneCRC, "FrontIntro"),
         FrontCutscenePlayer("FrontTransitionPlayer", FrontScreenControl::kTransitionCutsceneCRC, "FrontTransition")};
     for (const auto& [name, crc] : std::vector<std::pair<std::string, uint32_t>>{
