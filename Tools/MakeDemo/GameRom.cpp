@@ -2946,10 +2946,15 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         return false;
     }
     if (!WriteInputScripts(root) || !WriteArenaBoxes(root)) return false;
-    // The front end's own run, its start-up written out.
-    std::string text;
-    return !frontEnd || (ReadText(std::string(VK_GAME_INPUT_DIR) + "/frontend-new.txt", &text) &&
-                         tools::WriteHostFile(root + "/Input/frontend-new.txt", text));
+    // The front end's own runs, their start-up written out.
+    if (!frontEnd) return true;
+    for (const char* name : {"frontend-new.txt", "frontend-continue.txt"}) {
+        std::string text;
+        if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
+            !tools::WriteHostFile(root + "/Input/" + name, text))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace gamerom

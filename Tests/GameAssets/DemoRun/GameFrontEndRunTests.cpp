@@ -1,15 +1,18 @@
 // The game's own front end (the front-end ROM): the logos, the legal page and the auto-save
 // warning with its turning save icon while the front end loads behind them, the title, START,
 // the new game's transition and the arena; the run ends at its frame count. Without input the
-// title waits.
+// title waits. With slot 0 in use the title opens the front menu, whose CONTINUE starts act 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
@@ -143,6 +146,37 @@ TEST(GameFrontEndRun, WithoutInputTheTitleWaits) {
     EXPECT_NE(log.find("title shown"), std::string::npos) << log;
     EXPECT_EQ(log.find("title start"), std::string::npos) << log;
     EXPECT_EQ(log.find("[level] activated 10 "), std::string::npos) << log;
+}
+
+TEST(GameFrontEndRun, ASavedGameContinuesFromTheFrontMenu) {
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    const std::string script = rom + "/Input/frontend-continue.txt";
+    const int prefix = demorun::ScriptOffset(script);
+    ASSERT_GT(prefix, 0);
+    testsupport::TestTempDir dir("game-front-end-continue");
+    const std::string save = dir.Path() + "/s";
+    std::filesystem::create_directories(save);
+    SaveGameData data;
+    data.aSlots[0].uiEmpty = 0;
+    const std::vector<uint8_t> file = MakeSaveFile(data);
+    std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    ASSERT_TRUE(demorun::RunGame(rom,
+                                 {"--frame-clock", "--save", save, "--input", script, "--frames", std::to_string(prefix),
+                                  "--log", "frontend,game,level"},
+                                 dir.Path() + "/err.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
+    const char* const order[] = {"title passed 1",        "[game] front menu opened", "slot 0 holds a game",
+                                 "[game] front menu: CONTINUE", "start game 90",       "[level] activated 10 "};
+    size_t at = 0;
+    for (const char* line : order) {
+        SCOPED_TRACE(line);
+        const size_t next = log.find(line, at);
+        ASSERT_NE(next, std::string::npos) << log;
+        at = next;
+    }
+    EXPECT_EQ(log.find("new game"), std::string::npos) << log;
+    EXPECT_EQ(log.find("transition cutscene"), std::string::npos) << log;
 }
 
 }  // namespace
