@@ -2639,8 +2639,10 @@ bool SaveFrontEnd(const std::string& root) {
     WriteFrontStrings(w, "FrontScreenText", {{titleText, u"VK3380"}, {pressText, u"PRESS START"}});
     huddemo::PlainWindow press = FrontText("FrontPressStart", HUDStartScreen::kTitleChildWindow, 1, HUDStartScreen::kTitleWindowA,
                                            0.0f, 1.0f, pressText);
+    // "PRESS START" over the front end's backdrop (the pause background, 650, which the control
+    // shows while it is active), under the menu bar (700).
     huddemo::WritePlainWindowLibrary(
-        w, {huddemo::Quad("FrontTitleLower", HUDStartScreen::kTitleWindowA, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x21, 90),
+        w, {huddemo::Quad("FrontTitleLower", HUDStartScreen::kTitleWindowA, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x21, 660),
             press,
             huddemo::UpperWindow("FrontTitleUpper", HUDStartScreen::kTitleWindowB, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, 90),
             FrontText("FrontTitleName", tools::PakCrc("FrontTitleName"), 0, HUDStartScreen::kTitleWindowB, 0.3f, 0.4f,
