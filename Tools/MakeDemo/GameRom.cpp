@@ -2938,8 +2938,9 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         (frontEnd ? std::string("\nThe front-end ROM (MakeDemo --game-front-end): the game's own legal pages and title.\n"
                                 "101 is the boot level (the legal control and pages, the loading window, the save\n"
                                 "icon's frames); 3 the front screen (its control, the title screen, the cache manager,\n"
-                                "the intro and transition cutscenes and their cameras, the title's windows); 2 Common\n"
-                                "(the cutscene player the front screen waits for, the receiver of its entry), loaded\n"
+                                "the intro and transition cutscenes and their cameras, the intro's two characters, the\n"
+                                "front menu, the title's windows); 2 Common (the cutscene player the front screen waits\n"
+                                "for, the receiver of its entry, the trigger that plays the intro), loaded\n"
                                 "behind the pages and activated after them, with 5, 6 and 8 (empty); 90 act 1, nothing\n"
                                 "of its own, depending on the arena (10).\n")
                   : std::string());
