@@ -56,6 +56,18 @@ int Marked(const Picture& p) {
     return n;
 }
 
+// Each line is found in the log after the one before it.
+template <size_t N>
+void ExpectInOrder(const std::string& log, const char* const (&lines)[N]) {
+    size_t at = 0;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const size_t next = log.find(line, at);
+        ASSERT_NE(next, std::string::npos) << log;
+        at = next;
+    }
+}
+
 // The first picture frame (a multiple of kEvery) at or after a log frame.
 int PictureAt(int frame) { return (frame + kEvery - 1) / kEvery * kEvery; }
 
@@ -82,13 +94,8 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
                                  "legal ready",          "[level] activated 2 ", "front screen active menu 0",
                                  "title shown",          "title start",       "title passed 0",
                                  "transition cutscene",  "new game",          "[level] activated 10 "};
-    size_t at = 0;
-    for (const char* line : order) {
-        SCOPED_TRACE(line);
-        const size_t next = log.find(line, at);
-        ASSERT_NE(next, std::string::npos) << log;
-        at = next;
-    }
+    ExpectInOrder(log, order);
+    if (::testing::Test::HasFatalFailure()) return;
     // HOME stays forbidden while the pages hold busy kind 11.
     const size_t busy = log.find("[game] busy 11 on");
     EXPECT_EQ(log.rfind("[game] home ", busy), log.rfind("[game] home forbidden", busy)) << log;
@@ -168,13 +175,7 @@ TEST(GameFrontEndRun, ASavedGameContinuesFromTheFrontMenu) {
     const std::string log = demorun::FileText(dir.Path() + "/err.txt");
     const char* const order[] = {"title passed 1",        "[game] front menu opened", "slot 0 holds a game",
                                  "[game] front menu: CONTINUE", "start game 90",       "[level] activated 10 "};
-    size_t at = 0;
-    for (const char* line : order) {
-        SCOPED_TRACE(line);
-        const size_t next = log.find(line, at);
-        ASSERT_NE(next, std::string::npos) << log;
-        at = next;
-    }
+    ExpectInOrder(log, order);
     EXPECT_EQ(log.find("new game"), std::string::npos) << log;
     EXPECT_EQ(log.find("transition cutscene"), std::string::npos) << log;
 }
