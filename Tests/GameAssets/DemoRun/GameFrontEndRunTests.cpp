@@ -81,7 +81,7 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     ASSERT_TRUE(demorun::RunGame(rom,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/s", "--input", script,
                                                         "--frames", std::to_string(prefix + 120), "--log",
-                                                        "frontend,game,level,gamecutscene"},
+                                                        "frontend,game,level,gamecutscene,trigger"},
                                                        png, kEvery),
                                  dir.Path() + "/err.txt"))
         << "the run ends at its frame count with status 0";
@@ -91,7 +91,8 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     // The lines in order.
     const char* const order[] = {"legal start",          "[game] busy 11 on", "legal page 4",
                                  "legal page 5",         "legal page 6",      "[game] busy 11 off",
-                                 "legal ready",          "[level] activated 2 ", "front screen active menu 0",
+                                 "legal ready",          "[level] activated 2 ", "trigger FrontIntroTrigger time",
+                                 "front screen active menu 0",
                                  "title shown",          "title start",       "title passed 0",
                                  "transition cutscene",  "new game",          "[level] activated 10 "};
     ExpectInOrder(log, order);
@@ -106,6 +107,8 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     EXPECT_GE(page6 - page5, 150);
     const int menu = demorun::FrameOf(log, "front screen active menu 0");
     EXPECT_NEAR(demorun::FrameOf(log, "music on") - menu, 30, 1);
+    // START comes during the intro, which stops first: the transition follows 1.0 s later.
+    EXPECT_NEAR(demorun::FrameOf(log, "transition cutscene") - demorun::FrameOf(log, "title passed 0"), 30, 3);
     if (!demorun::kChecksPictures) return;
 
     // Two pages of text on the lower screen.
