@@ -57,8 +57,8 @@ int Marked(const Picture& p) {
 }
 
 // Each line is found in the log after the one before it.
-template <size_t N>
-void ExpectInOrder(const std::string& log, const char* const (&lines)[N]) {
+template <class Lines>
+void ExpectInOrder(const std::string& log, const Lines& lines) {
     size_t at = 0;
     for (const char* line : lines) {
         SCOPED_TRACE(line);
@@ -158,29 +158,54 @@ TEST(GameFrontEndRun, WithoutInputTheTitleWaits) {
     EXPECT_EQ(log.find("[level] activated 10 "), std::string::npos) << log;
 }
 
-TEST(GameFrontEndRun, ASavedGameContinuesFromTheFrontMenu) {
+// With slot 0 in use the title opens the front menu; PLAY asks CONTINUE (selected) or NEW GAME.
+// The NEW GAME row moves to the second choice (up) before the script's last A.
+TEST(GameFrontEndRun, TheFrontMenuContinuesASavedGameOrStartsANewOne) {
+    struct Case {
+        const char* name;
+        bool newGame;
+        std::vector<const char*> order;
+    };
+    const Case cases[] = {
+        {"CONTINUE: act 1 starts", false,
+         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: CONTINUE",
+          "start game 90", "[level] activated 10 "}},
+        {"NEW GAME: the transition, then the new game", true,
+         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: NEW GAME",
+          "transition cutscene", "new game", "[level] activated 10 "}},
+    };
     const std::string rom = VK_TEST_FRONT_END_DIR;
-    const std::string script = rom + "/Input/frontend-continue.txt";
-    const int prefix = demorun::ScriptOffset(script);
+    std::string script = demorun::FileText(rom + "/Input/frontend-continue.txt");
+    const int prefix = demorun::ScriptOffset(rom + "/Input/frontend-continue.txt");
     ASSERT_GT(prefix, 0);
-    testsupport::TestTempDir dir("game-front-end-continue");
-    const std::string save = dir.Path() + "/s";
-    std::filesystem::create_directories(save);
-    SaveGameData data;
-    data.aSlots[0].uiEmpty = 0;
-    const std::vector<uint8_t> file = MakeSaveFile(data);
-    std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    ASSERT_TRUE(demorun::RunGame(rom,
-                                 {"--frame-clock", "--save", save, "--input", script, "--frames", std::to_string(prefix),
-                                  "--log", "frontend,game,level"},
-                                 dir.Path() + "/err.txt"));
-    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
-    const char* const order[] = {"title passed 1",        "[game] front menu opened", "slot 0 holds a game",
-                                 "[game] front menu: CONTINUE", "start game 90",       "[level] activated 10 "};
-    ExpectInOrder(log, order);
-    EXPECT_EQ(log.find("new game"), std::string::npos) << log;
-    EXPECT_EQ(log.find("transition cutscene"), std::string::npos) << log;
+    const size_t lastA = script.rfind(" a\n");
+    ASSERT_NE(lastA, std::string::npos);
+    const size_t lineStart = script.rfind('\n', lastA) + 1;
+    const int lastAFrame = std::atoi(script.c_str() + lineStart);
+    testsupport::TestTempDir dir("game-front-end-menu");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string run = dir.Path() + "/case" + std::to_string(n++);
+        const std::string save = run + "/s";
+        std::filesystem::create_directories(save);
+        SaveGameData data;
+        data.aSlots[0].uiEmpty = 0;
+        const std::vector<uint8_t> file = MakeSaveFile(data);
+        std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::string input = script;
+        if (c.newGame)
+            input.insert(lineStart, std::to_string(lastAFrame - 20) + " up\n" + std::to_string(lastAFrame - 19) + " none\n");
+        std::ofstream(run + "/in.txt") << input;
+        ASSERT_TRUE(demorun::RunGame(rom,
+                                     {"--frame-clock", "--save", save, "--input", run + "/in.txt", "--frames",
+                                      std::to_string(prefix + (c.newGame ? 150 : 0)), "--log", "frontend,game,level"},
+                                     run + "/err.txt"));
+        const std::string log = demorun::FileText(run + "/err.txt");
+        ExpectInOrder(log, c.order);
+        EXPECT_EQ(log.find("transition cutscene") != std::string::npos, c.newGame) << log;
+    }
 }
 
 }  // namespace
