@@ -2580,12 +2580,14 @@ bool SaveLegalPages(const std::string& root) {
     constexpr uint32_t kLegalPage = 0xC84C79A3u, kWarningPage = 0x88C684F0u, kSaveIcon = 0x4EC85D80u;
     huddemo::PlainWindow icon = huddemo::Quad("LegalSaveIcon", kSaveIcon, 1, 0.44f, 0.62f, 0.12f, 0.16f, 0xFFFFFFFFu, 0x201, 3);
     icon.parentCrc = kWarningPage;
+    // The loading window and the pages cover the title, which the front screen builds behind them
+    // (its texts show before its windows fade in): above its windows' 90 and 660.
     huddemo::WritePlainWindowLibrary(
-        w, {huddemo::UpperWindow("FrontLoading", LegalControl::kLoadingWindow, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 5,
+        w, {huddemo::UpperWindow("FrontLoading", LegalControl::kLoadingWindow, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 95,
                                  false),
-            huddemo::Quad("LegalPage", kLegalPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 0x20, 100),
+            huddemo::Quad("LegalPage", kLegalPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 0x20, 670),
             FrontText("LegalPageText", LegalScreen::kLegalTextWindow, 1, kLegalPage, 0.2f, 0.6f, LegalScreen::kLegalTextString),
-            huddemo::Quad("WarningPage", kWarningPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x181010FFu, 0x20, 100),
+            huddemo::Quad("WarningPage", kWarningPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x181010FFu, 0x20, 670),
             FrontText("WarningPageText", tools::PakCrc("WarningPageText"), 1, kWarningPage, 0.15f, 0.4f, warningText), icon});
     tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("LegalControl"), tools::LogicResource("LegalScreen")});
     tools::WriteGameObjChunk(w, {NamedHudObject("LegalControl", "LegalControl", LegalScreen::kLegalControlCRC),
