@@ -127,6 +127,7 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     EXPECT_GE(turned, 9) << "a new icon frame every 0.1 s";
     // The title's upper screen ("VK3380") is not the loading window behind the pages.
     const Picture pagesUpper = Read(png, PictureAt(page5 + 30), "upper-left");
+    EXPECT_EQ(Marked(pagesUpper), 0) << "the loading window alone: nothing of the title shows through";
     int title = 0, text = 0;
     for (int f = PictureAt(demorun::FrameOf(log, "title shown")); f < demorun::FrameOf(log, "title start"); f += kEvery) {
         const Picture upper = Read(png, f, "upper-left");
