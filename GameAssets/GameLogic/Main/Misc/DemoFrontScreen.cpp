@@ -411,10 +411,16 @@ void DemoStartScreen::SendToFrontControl(uint32_t message, void* data) const {
     }
 }
 
-void DemoStartScreen::FrontNewGame() {
+void DemoStartScreen::ResetSlotForNewGame() {
     if (SaveGameManagerLink::smhSaveManager != kInvalidGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameNewGame, nullptr);
     StartNewGameInSlot();
+}
+
+void DemoStartScreen::FrontNewGame() {
+    ResetSlotForNewGame();
+    Release();
+    SendToFrontControl(GameMessages::kMsg_FrontStartNewGame, nullptr);
 }
 
 void DemoStartScreen::Play() {
@@ -424,8 +430,6 @@ void DemoStartScreen::Play() {
         SetNextState(kState_Done);
         if (SaveGameManager::smSaveGameData.aSlots[0].uiEmpty != 0) {
             FrontNewGame();
-            SendToFrontControl(GameMessages::kMsg_FrontStartNewGame, nullptr);
-            Release();
             return;
         }
         OnLoadDone();
@@ -467,8 +471,6 @@ void DemoStartScreen::OnLoadDone() {
         return;
     }
     FrontNewGame();
-    SendToFrontControl(GameMessages::kMsg_FrontStartNewGame, nullptr);
-    Release();
 }
 
 int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
@@ -543,7 +545,7 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
                     muiFrontMessage = GameMessages::kMsg_FrontStartGame;
                 } else {
                     VK_LOG("game", "front menu: NEW GAME");
-                    FrontNewGame();
+                    ResetSlotForNewGame();
                     muiFrontMessage = GameMessages::kMsg_FrontStartNewGame;
                 }
                 return 1;

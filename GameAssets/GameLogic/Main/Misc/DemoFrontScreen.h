@@ -118,6 +118,7 @@ private:
     // The front menu: opened by the control; a new game chosen or forced, the control told once
     // the question's window is gone.
     void OpenFrontMenu();
+    void ResetSlotForNewGame();
     void FrontNewGame();
     void SendToFrontControl(uint32_t message, void* data) const;
 
