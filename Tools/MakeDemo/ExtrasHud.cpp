@@ -126,8 +126,10 @@ void AddExtrasHudData(huddemo::GameHudData& hud) {
     constexpr uint32_t kPanel = TextScrollPanel::kRootCRC, kFrame = TextScrollPanel::kFrameCRC;
     constexpr uint32_t kCredits = HUDCredits::kRootCRC, kScroll = HUDCredits::kScrollCRC;
     hud.AddPlainWindows({
-        // The selector along the bottom of the lower screen: three pictures a page.
-        ExWindow("SelectorBase", kBase, 0, 0.0f, 0.62f, 1.0f, 0.36f, 0x182040E0u, 600, false),
+        // The selector along the bottom of the lower screen: three pictures a page (it and the
+        // text panel above the front end's backdrop, the pause background's 650, and under the
+        // menu bar's 700).
+        ExWindow("SelectorBase", kBase, 0, 0.0f, 0.62f, 1.0f, 0.36f, 0x182040E0u, 660, false),
         // The row is as long as the twelve pictures, so that some of it stays on screen
         // wherever it slides (the HUD skips the children of a window wholly off screen).
         ExWindow("SelectorRow", kRow, kBase, 0.08f, 0.0f, kExRowWidth, 1.0f, 0, 2, true),
@@ -142,7 +144,7 @@ void AddExtrasHudData(huddemo::GameHudData& hud) {
         ExWindow("SelectorCursorRight", 0, HUDGenericSelector::kCursorCRC, 1.0f, 0.0f, 0.03f, 1.0f, 0xFFE040FFu, 1, true),
         // The text panel's templates (copied under the panel's own root).
         // Its top clear of the menu bar's band (0 to 0.24), its bottom above the selector.
-        ExWindow("ExtrasPanel", kPanel, 0, 0.04f, 0.27f, 0.92f, 0.33f, 0, 610, false),
+        ExWindow("ExtrasPanel", kPanel, 0, 0.04f, 0.27f, 0.92f, 0.33f, 0, 670, false),
         ExWindow("ExtrasPanelFrame", kFrame, kPanel, 0.0f, 0.0f, 0.92f, 1.0f, 0x203060FFu, 1, false),
         ExWindow("ExtrasPanelText", TextScrollPanel::kTextCRC, kFrame, 0.03f, 0.0f, 0.94f, 1.0f, 0, 2, false, true, kExClipToParent),
         ExWindow("ExtrasPanelUp", TextScrollPanel::kUpArrowCRC, kPanel, 0.94f, 0.0f, 0.06f, 0.12f, 0xFFFFFFFFu, 3, false),

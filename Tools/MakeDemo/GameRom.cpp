@@ -2580,12 +2580,14 @@ bool SaveLegalPages(const std::string& root) {
     constexpr uint32_t kLegalPage = 0xC84C79A3u, kWarningPage = 0x88C684F0u, kSaveIcon = 0x4EC85D80u;
     huddemo::PlainWindow icon = huddemo::Quad("LegalSaveIcon", kSaveIcon, 1, 0.44f, 0.62f, 0.12f, 0.16f, 0xFFFFFFFFu, 0x201, 3);
     icon.parentCrc = kWarningPage;
+    // The loading window and the pages cover the title, which the front screen builds behind them
+    // (its texts show before its windows fade in): above its windows' 90 and 660.
     huddemo::WritePlainWindowLibrary(
-        w, {huddemo::UpperWindow("FrontLoading", LegalControl::kLoadingWindow, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 5,
+        w, {huddemo::UpperWindow("FrontLoading", LegalControl::kLoadingWindow, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 95,
                                  false),
-            huddemo::Quad("LegalPage", kLegalPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 0x20, 100),
+            huddemo::Quad("LegalPage", kLegalPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x101018FFu, 0x20, 670),
             FrontText("LegalPageText", LegalScreen::kLegalTextWindow, 1, kLegalPage, 0.2f, 0.6f, LegalScreen::kLegalTextString),
-            huddemo::Quad("WarningPage", kWarningPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x181010FFu, 0x20, 100),
+            huddemo::Quad("WarningPage", kWarningPage, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x181010FFu, 0x20, 670),
             FrontText("WarningPageText", tools::PakCrc("WarningPageText"), 1, kWarningPage, 0.15f, 0.4f, warningText), icon});
     tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("LegalControl"), tools::LogicResource("LegalScreen")});
     tools::WriteGameObjChunk(w, {NamedHudObject("LegalControl", "LegalControl", LegalScreen::kLegalControlCRC),
@@ -2639,8 +2641,10 @@ bool SaveFrontEnd(const std::string& root) {
     WriteFrontStrings(w, "FrontScreenText", {{titleText, u"VK3380"}, {pressText, u"PRESS START"}});
     huddemo::PlainWindow press = FrontText("FrontPressStart", HUDStartScreen::kTitleChildWindow, 1, HUDStartScreen::kTitleWindowA,
                                            0.0f, 1.0f, pressText);
+    // "PRESS START" over the front end's backdrop (the pause background, 650, which the control
+    // shows while it is active), under the menu bar (700).
     huddemo::WritePlainWindowLibrary(
-        w, {huddemo::Quad("FrontTitleLower", HUDStartScreen::kTitleWindowA, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x21, 90),
+        w, {huddemo::Quad("FrontTitleLower", HUDStartScreen::kTitleWindowA, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x21, 660),
             press,
             huddemo::UpperWindow("FrontTitleUpper", HUDStartScreen::kTitleWindowB, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, 90),
             FrontText("FrontTitleName", tools::PakCrc("FrontTitleName"), 0, HUDStartScreen::kTitleWindowB, 0.3f, 0.4f,
@@ -2651,7 +2655,7 @@ bool SaveFrontEnd(const std::string& root) {
     const std::vector<size_t> cutscenePatches = tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
     std::vector<tools::PakResource> classes;
     for (const char* name : {"FrontScreenControl", "HUDStartScreen", "CacheManager", "CutscenePlayer",
-                             "BaseCameraControllerVK3380"}) {
+                             "BaseCameraControllerVK3380", "DemoFrontMenu"}) {
         classes.push_back(tools::LogicResource(name));
     }
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -2659,6 +2663,8 @@ bool SaveFrontEnd(const std::string& root) {
         NamedHudObject("FrontScreenControl", "FrontScreenControl", FrontScreenControl::kObjectCRC),
         NamedHudObject("StartScreen", "HUDStartScreen", HUDStartScreen::kObjectCRC),
         LogicObject("CacheManager", "CacheManager"),
+        // The menu the control opens when the title passes with a slot in use.
+        NamedHudObject("FrontMenu", "DemoFrontMenu", FrontScreenControl::kSaveSelectCRC),
         FrontCutscenePlayer("FrontIntroPlayer", FrontScreenControl::kIntroCutsceneCRC, "FrontIntro"),
         FrontCutscenePlayer("FrontTransitionPlayer", FrontScreenControl::kTransitionCutsceneCRC, "FrontTransition")};
     for (const auto& [name, crc] : std::vector<std::pair<std::string, uint32_t>>{
@@ -2671,6 +2677,15 @@ bool SaveFrontEnd(const std::string& root) {
         camera.logic.hasParamBlock = true;
         camera.logic.paramBlock = {kFrontNone, tools::PakParamBlock::Blob(cameraBlock.b)};
         objects.push_back(camera);
+    }
+    // The intro's two characters: the walker's model, side by side before the intro's camera
+    // (placed inactive; the intro activates them).
+    for (uint32_t i = 0; i < 2; ++i) {
+        tools::PakGameObj character =
+            scenedemo::WalkerModel(i == 0 ? "FrontIntroCharacterA" : "FrontIntroCharacterB", i == 0 ? -0.8f : 0.8f, 0.0f, 0.0f);
+        character.crc = FrontScreenControl::kIntroCharacterCRCs[i];
+        character.flags = 0;
+        objects.push_back(character);
     }
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
@@ -2694,18 +2709,36 @@ bool SaveObjectPackage(const std::string& root, uint32_t index, const std::strin
     return Save(w, root, "Data/" + name + ".pak");
 }
 
-// Common (2): the cutscene player the front screen waits for (a cutscene of its own) and the
-// receiver of the front screen's entry.
+// The trigger that plays the front screen's intro: it fires once, as its package is activated.
+// It lives in Common (2), not in the front screen (3): this game's start-up control activates 3
+// behind the legal pages, and the intro pauses the boot level whose pages still run then; 2 is
+// activated as the pages hand over.
+tools::PakGameObj FrontIntroTrigger() {
+    tools::TriggerBlock t;
+    t.name = "FrontIntroTrigger";
+    t.mode = DemoTrigger::kMode_Time;
+    t.channel = DemoTrigger::kChannel_Trigger;
+    t.param = tools::TriggerBlock::Seconds(0.0f);
+    t.activeAtLoad = true;
+    t.enterActions = {{FrontScreenControl::kObjectCRC, kAction_IntroFrontScreen, {}}};
+    return LogicObjectWithBlock(t.name, "DemoTrigger", t.Bytes());
+}
+
+// Common (2): the cutscene player the front screen waits for (a cutscene of its own), the
+// receiver of the front screen's entry and the intro's trigger.
 bool SaveCommon(const std::string& root) {
     tools::PakWriter w;
     w.FileHeader();
     tools::WritePackageHeader(w, kCommonPackage, "game", "common front-end objects");
     const std::vector<tools::PakStreamedEntry> cutscenes = {FrontCutscene("CommonCutscene", kFrontNone)};
     const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
-    tools::WriteLibrary(w, kLogicLibrary, {tools::LogicResource("CutscenePlayer"), tools::LogicResource("DemoFlagProbe")});
+    tools::WriteLibrary(w, kLogicLibrary,
+                        {tools::LogicResource("CutscenePlayer"), tools::LogicResource("DemoFlagProbe"),
+                         tools::LogicResource("DemoTrigger")});
     tools::WriteGameObjChunk(
         w, {FrontCutscenePlayer("CommonCutscenePlayer", FrontScreenControl::kCutscenePlayerCRC, "CommonCutscene"),
-            NamedHudObject("FrontEnteredProbe", "DemoFlagProbe", FrontScreenControl::kEnteredReceiverCRC)});
+            NamedHudObject("FrontEnteredProbe", "DemoFlagProbe", FrontScreenControl::kEnteredReceiverCRC),
+            FrontIntroTrigger()});
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, cutscenes, patches);
     return Save(w, root, "Data/Common.pak");
@@ -2907,8 +2940,9 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         (frontEnd ? std::string("\nThe front-end ROM (MakeDemo --game-front-end): the game's own legal pages and title.\n"
                                 "101 is the boot level (the legal control and pages, the loading window, the save\n"
                                 "icon's frames); 3 the front screen (its control, the title screen, the cache manager,\n"
-                                "the intro and transition cutscenes and their cameras, the title's windows); 2 Common\n"
-                                "(the cutscene player the front screen waits for, the receiver of its entry), loaded\n"
+                                "the intro and transition cutscenes and their cameras, the intro's two characters, the\n"
+                                "front menu, the title's windows); 2 Common (the cutscene player the front screen waits\n"
+                                "for, the receiver of its entry, the trigger that plays the intro), loaded\n"
                                 "behind the pages and activated after them, with 5, 6 and 8 (empty); 90 act 1, nothing\n"
                                 "of its own, depending on the arena (10).\n")
                   : std::string());
@@ -2917,10 +2951,15 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         return false;
     }
     if (!WriteInputScripts(root) || !WriteArenaBoxes(root)) return false;
-    // The front end's own run, its start-up written out.
-    std::string text;
-    return !frontEnd || (ReadText(std::string(VK_GAME_INPUT_DIR) + "/frontend-new.txt", &text) &&
-                         tools::WriteHostFile(root + "/Input/frontend-new.txt", text));
+    // The front end's own runs, their start-up written out.
+    if (!frontEnd) return true;
+    for (const char* name : {"frontend-new.txt", "frontend-continue.txt"}) {
+        std::string text;
+        if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
+            !tools::WriteHostFile(root + "/Input/" + name, text))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace gamerom

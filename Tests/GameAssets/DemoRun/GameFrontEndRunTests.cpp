@@ -1,15 +1,18 @@
 // The game's own front end (the front-end ROM): the logos, the legal page and the auto-save
 // warning with its turning save icon while the front end loads behind them, the title, START,
 // the new game's transition and the arena; the run ends at its frame count. Without input the
-// title waits.
+// title waits. With slot 0 in use the title opens the front menu, whose CONTINUE starts act 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "GameAssets/GameLogic/Main/Manager/SaveGameData.h"
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
@@ -53,6 +56,18 @@ int Marked(const Picture& p) {
     return n;
 }
 
+// Each line is found in the log after the one before it.
+template <class Lines>
+void ExpectInOrder(const std::string& log, const Lines& lines) {
+    size_t at = 0;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const size_t next = log.find(line, at);
+        ASSERT_NE(next, std::string::npos) << log;
+        at = next;
+    }
+}
+
 // The first picture frame (a multiple of kEvery) at or after a log frame.
 int PictureAt(int frame) { return (frame + kEvery - 1) / kEvery * kEvery; }
 
@@ -66,7 +81,7 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     ASSERT_TRUE(demorun::RunGame(rom,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/s", "--input", script,
                                                         "--frames", std::to_string(prefix + 120), "--log",
-                                                        "frontend,game,level,gamecutscene"},
+                                                        "frontend,game,level,gamecutscene,trigger"},
                                                        png, kEvery),
                                  dir.Path() + "/err.txt"))
         << "the run ends at its frame count with status 0";
@@ -76,16 +91,12 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     // The lines in order.
     const char* const order[] = {"legal start",          "[game] busy 11 on", "legal page 4",
                                  "legal page 5",         "legal page 6",      "[game] busy 11 off",
-                                 "legal ready",          "[level] activated 2 ", "front screen active menu 0",
+                                 "legal ready",          "[level] activated 2 ", "trigger FrontIntroTrigger time",
+                                 "front screen active menu 0",
                                  "title shown",          "title start",       "title passed 0",
                                  "transition cutscene",  "new game",          "[level] activated 10 "};
-    size_t at = 0;
-    for (const char* line : order) {
-        SCOPED_TRACE(line);
-        const size_t next = log.find(line, at);
-        ASSERT_NE(next, std::string::npos) << log;
-        at = next;
-    }
+    ExpectInOrder(log, order);
+    if (::testing::Test::HasFatalFailure()) return;
     // HOME stays forbidden while the pages hold busy kind 11.
     const size_t busy = log.find("[game] busy 11 on");
     EXPECT_EQ(log.rfind("[game] home ", busy), log.rfind("[game] home forbidden", busy)) << log;
@@ -96,6 +107,8 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     EXPECT_GE(page6 - page5, 150);
     const int menu = demorun::FrameOf(log, "front screen active menu 0");
     EXPECT_NEAR(demorun::FrameOf(log, "music on") - menu, 30, 1);
+    // START comes during the intro, which stops first: the transition follows 1.0 s later.
+    EXPECT_NEAR(demorun::FrameOf(log, "transition cutscene") - demorun::FrameOf(log, "title passed 0"), 30, 3);
     if (!demorun::kChecksPictures) return;
 
     // Two pages of text on the lower screen.
@@ -114,6 +127,7 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     EXPECT_GE(turned, 9) << "a new icon frame every 0.1 s";
     // The title's upper screen ("VK3380") is not the loading window behind the pages.
     const Picture pagesUpper = Read(png, PictureAt(page5 + 30), "upper-left");
+    EXPECT_EQ(Marked(pagesUpper), 0) << "the loading window alone: nothing of the title shows through";
     int title = 0, text = 0;
     for (int f = PictureAt(demorun::FrameOf(log, "title shown")); f < demorun::FrameOf(log, "title start"); f += kEvery) {
         const Picture upper = Read(png, f, "upper-left");
@@ -143,6 +157,56 @@ TEST(GameFrontEndRun, WithoutInputTheTitleWaits) {
     EXPECT_NE(log.find("title shown"), std::string::npos) << log;
     EXPECT_EQ(log.find("title start"), std::string::npos) << log;
     EXPECT_EQ(log.find("[level] activated 10 "), std::string::npos) << log;
+}
+
+// With slot 0 in use the title opens the front menu; PLAY asks CONTINUE (selected) or NEW GAME.
+// The NEW GAME row moves to the second choice (up) before the script's last A.
+TEST(GameFrontEndRun, TheFrontMenuContinuesASavedGameOrStartsANewOne) {
+    struct Case {
+        const char* name;
+        bool newGame;
+        std::vector<const char*> order;
+    };
+    const Case cases[] = {
+        {"CONTINUE: act 1 starts", false,
+         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: CONTINUE",
+          "start game 90", "[level] activated 10 "}},
+        {"NEW GAME: the transition, then the new game", true,
+         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: NEW GAME",
+          "transition cutscene", "new game", "[level] activated 10 "}},
+    };
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    std::string script = demorun::FileText(rom + "/Input/frontend-continue.txt");
+    const int prefix = demorun::ScriptOffset(rom + "/Input/frontend-continue.txt");
+    ASSERT_GT(prefix, 0);
+    const size_t lastA = script.rfind(" a\n");
+    ASSERT_NE(lastA, std::string::npos);
+    const size_t lineStart = script.rfind('\n', lastA) + 1;
+    const int lastAFrame = std::atoi(script.c_str() + lineStart);
+    testsupport::TestTempDir dir("game-front-end-menu");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string run = dir.Path() + "/case" + std::to_string(n++);
+        const std::string save = run + "/s";
+        std::filesystem::create_directories(save);
+        SaveGameData data;
+        data.aSlots[0].uiEmpty = 0;
+        const std::vector<uint8_t> file = MakeSaveFile(data);
+        std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::string input = script;
+        if (c.newGame)
+            input.insert(lineStart, std::to_string(lastAFrame - 20) + " up\n" + std::to_string(lastAFrame - 19) + " none\n");
+        std::ofstream(run + "/in.txt") << input;
+        ASSERT_TRUE(demorun::RunGame(rom,
+                                     {"--frame-clock", "--save", save, "--input", run + "/in.txt", "--frames",
+                                      std::to_string(prefix + (c.newGame ? 150 : 0)), "--log", "frontend,game,level"},
+                                     run + "/err.txt"));
+        const std::string log = demorun::FileText(run + "/err.txt");
+        ExpectInOrder(log, c.order);
+        EXPECT_EQ(log.find("transition cutscene") != std::string::npos, c.newGame) << log;
+    }
 }
 
 }  // namespace

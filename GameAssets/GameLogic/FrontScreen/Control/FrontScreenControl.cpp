@@ -368,6 +368,13 @@ void FrontScreenControl::StartTransitionCutscene() {
     FrontSend(mhStartScreen, kMsg_FrontTransitionStarted);
 }
 
+// A level loaded behind the legal pages (act 1) holds the arena: its copy goes first, so that the
+// reload's unload of the old level finishes instead of waiting for it for good.
+void FrontScreenControl::ReloadLoadedLevel(uint32_t package) {
+    LevelManager::KillLevel(package);
+    GameStateManagerVK3380::ReloadLevel(package, false);
+}
+
 void FrontScreenControl::StartNewGame() {
     VK_LOG("frontend", "F%u new game", FrontFrame());
     PausePackagesIntro(false);
@@ -384,10 +391,7 @@ void FrontScreenControl::StartNewGame() {
     if (LevelStreamingManager::smhCurrentStreamedLevelControl == kInvalidGameObjHandle) {
         VK_LOG("frontend", "F%u new game: no streamed level control, act 1 reloaded (package %u)", FrontFrame(),
                kActOnePackage);
-        // Act 1 was loaded behind the legal pages: its hold on the arena goes first, so that the
-        // reload's unload of the level finishes.
-        LevelManager::KillLevel(kActOnePackage);
-        GameStateManagerVK3380::ReloadLevel(kActOnePackage, false);
+        ReloadLoadedLevel(kActOnePackage);
     }
 }
 
@@ -399,7 +403,7 @@ void FrontScreenControl::StartGame(uint32_t package) {
     }
     FrontPostLater(FrontFind(kFrontObjType, kMenuBarCRC), kMsg_Deactivate, 1);
     LevelManager::KillLevel(kFrontPackage);
-    GameStateManagerVK3380::ReloadLevel(package, false);
+    ReloadLoadedLevel(package);
 }
 
 void FrontScreenControl::OnTimer(const void* data) {

@@ -4,7 +4,7 @@
 // later. The level's trigger action kAction_IntroFrontScreen plays the intro over the title; the
 // title's kMsg_TitlePassed opens the save-slot screen (a slot in use) or plays the transition
 // cutscene, whose end starts a new game; a menu's kMsg_FrontStartGame unloads the front end and
-// reloads the chosen level.
+// reloads the chosen level (unloading the copy of it loaded behind the legal pages first).
 //
 // The cutscene player 0x63123D19 lives in a package this game activates only after the legal
 // pages, so Init may not find it: the Loading update looks it up again while its handle is -1.
@@ -110,6 +110,7 @@ private:
     void OnCutsceneStarted(GameObjHandle cutscene);
     void OnCutsceneEnded(GameObjHandle cutscene);
     void OnTitlePassed(uint8_t toSaveSelect);
+    static void ReloadLoadedLevel(uint32_t package);
 
     uint32_t muiSavedPausableMask;
     GameObjHandle mhCommonObject;
