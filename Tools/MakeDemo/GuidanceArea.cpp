@@ -40,9 +40,7 @@ constexpr float kMannequinEast = 1.5f, kMannequinZ = 34.0f;
 constexpr uint32_t kRedCostume = 2, kDefaultCostume = 8;
 // The two costumes' bodies and the beacon's pillar (RGBA).
 constexpr uint32_t kBlueBody = 0x1E1EF0FFu, kRedBody = 0xF01E1EFFu, kBeaconGlow = 0xFFE890FFu;
-constexpr uint32_t kHierarchyLib = 5, kGeometryLib = 7;
-// Where the first entry's data offset word lies in a one-entry library chunk.
-constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+constexpr uint32_t kHierarchyLib = 5;
 constexpr uint32_t kHurtType = 2;
 constexpr uint32_t kHurtDamage = 80;
 constexpr uint32_t kHintBit = 5;
@@ -85,14 +83,6 @@ void PutCostume(tools::ParamBlockBuilder& b, size_t at, uint32_t costume, const 
     b.U32(at + 12, costume);
     for (size_t off = 16; off < 36; off += 4) b.U32(at + off, 0xFFFFFFFFu);
     b.U32(at + 36, Crc(geometry));
-}
-
-tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
-    tools::PakParamEntry e;
-    e.header.name = name;
-    e.header.crc = crc;
-    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
-    return e;
 }
 
 // A flat-coloured box on bone 0 (unshaded, so that its colour shows as it is).
@@ -250,13 +240,13 @@ void AddGuidanceBlocks(std::vector<tools::PakParamEntry>& entries) {
     tools::ParamBlockBuilder levels(16, CostumeManager::kLevelTableType);
     const std::vector<size_t> universes = levels.List(12, 1, 20);
     levels.U32(universes[0] + 12, 0);
-    entries.push_back(Entry("GuidanceCostumes", CostumeManager::kCostumeTableCRC, costumes.Bytes()));
-    entries.push_back(Entry("GuidanceDamagedCostumes", CostumeManager::kDamagedTableCRC, damaged.Bytes()));
-    entries.push_back(Entry("GuidanceDamageLevels", CostumeManager::kLevelTableCRC, levels.Bytes()));
+    entries.push_back(arena::BlockEntry("GuidanceCostumes", CostumeManager::kCostumeTableCRC, costumes.Bytes()));
+    entries.push_back(arena::BlockEntry("GuidanceDamagedCostumes", CostumeManager::kDamagedTableCRC, damaged.Bytes()));
+    entries.push_back(arena::BlockEntry("GuidanceDamageLevels", CostumeManager::kLevelTableCRC, levels.Bytes()));
 }
 
-GuidancePatches WriteGuidanceModels(tools::PakWriter& w) {
-    GuidancePatches p;
+arena::MeshPatches WriteGuidanceModels(tools::PakWriter& w) {
+    arena::MeshPatches p;
     tools::ModelHierarchy h;
     tools::ModelBone root;
     root.name = "GuidanceRoot";
@@ -268,25 +258,12 @@ GuidancePatches WriteGuidanceModels(tools::PakWriter& w) {
     // The mannequin's body (a man-sized block) in either costume; the beacon's 2 m pillar.
     const float bodyLo[3] = {-0.4f, 0.0f, -0.25f}, bodyHi[3] = {0.4f, 1.8f, 0.25f};
     const float pillarLo[3] = {-0.3f, 0.0f, -0.3f}, pillarHi[3] = {0.3f, 2.0f, 0.3f};
-    p.meshes = {BoxGeometry("MannequinBlueColour", kBlueBody, bodyLo, bodyHi),
-                BoxGeometry("MannequinRedColour", kRedBody, bodyLo, bodyHi),
-                BoxGeometry("BeaconColour", kBeaconGlow, pillarLo, pillarHi)};
-    const char* names[3] = {"MannequinBlue", "MannequinRed", "BeaconMesh"};
-    for (size_t i = 0; i < p.meshes.size(); ++i) {
-        tools::PakResource mesh;
-        mesh.name = names[i];
-        mesh.body = tools::GeometryBody(p.meshes[i]);
-        p.meshOffsetWords.push_back(w.Size() + kFirstEntryOffsetWord);
-        tools::WriteLibrary(w, kGeometryLib, {mesh});
-    }
+    arena::WriteMeshes(w,
+                       {{"MannequinBlue", BoxGeometry("MannequinBlueColour", kBlueBody, bodyLo, bodyHi)},
+                        {"MannequinRed", BoxGeometry("MannequinRedColour", kRedBody, bodyLo, bodyHi)},
+                        {"BeaconMesh", BoxGeometry("BeaconColour", kBeaconGlow, pillarLo, pillarHi)}},
+                       p);
     return p;
-}
-
-void WriteGuidanceModelsStreamed(tools::PakWriter& w, const GuidancePatches& patches) {
-    for (size_t i = 0; i < patches.meshes.size(); ++i) {
-        w.PatchU32(patches.meshOffsetWords[i], uint32_t(w.Size()));
-        tools::WriteGeometryStreamed(w, patches.meshes[i]);
-    }
 }
 
 void AddGuidanceHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {

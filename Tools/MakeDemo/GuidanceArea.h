@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/Lib/ModelWriter/ModelWriter.h"
-#include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
 
 namespace tools {
 struct ColMapData;
@@ -29,14 +28,9 @@ void AddGuidanceArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
 void AddGuidanceHudData(huddemo::GameHudData& hud);
 // The costume tables.
 void AddGuidanceBlocks(std::vector<tools::PakParamEntry>& entries);
-// The mannequin's two bodies and the beacon's pillar, written before the package's objects; the
-// meshes' data follow in the streamed part.
-struct GuidancePatches {
-    std::vector<tools::ModelGeometry> meshes;
-    std::vector<size_t> meshOffsetWords;
-};
-GuidancePatches WriteGuidanceModels(tools::PakWriter& w);
-void WriteGuidanceModelsStreamed(tools::PakWriter& w, const GuidancePatches& patches);
+// The mannequin's two bodies and the beacon's pillar, written before the package's objects (their
+// data follow with arena::WriteMeshesStreamed).
+arena::MeshPatches WriteGuidanceModels(tools::PakWriter& w);
 // The goal banner's element in the game HUD.
 void AddGuidanceHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
