@@ -98,9 +98,7 @@ TEST(GameGuidanceRun, GoalBannerHardHitHintNoteAndCostume) {
     const int active = FirstFrame(log, "goal Active"), timedOut = FirstFrame(log, "goal TimedOut");
     EXPECT_NEAR(active, goalPad, 2) << log;
     EXPECT_NEAR(timedOut - active, 150, 2) << log;
-    const size_t after = log.find("goal Active", log.find("goal TimedOut"));
-    ASSERT_NE(after, std::string::npos) << log;
-    EXPECT_NEAR(FirstFrame(log.substr(after - 40), "goal Active") - timedOut, 180, 2) << log;
+    EXPECT_NEAR(demorun::FrameOf(log, "goal Active", 1) - timedOut, 180, 2) << log;
     EXPECT_GE(FirstFrame(log, "waypoint Beacon on"), goalPad) << log;
     // The beacon's note for 2 s.
     const int note = FirstFrame(log, "debugtext BeaconNote show");
@@ -109,8 +107,10 @@ TEST(GameGuidanceRun, GoalBannerHardHitHintNoteAndCostume) {
     // The red costume, level 4 before any checkpoint, and the mannequin dressed in it.
     const int red = FirstFrame(log, "universe 0 costume 2 level 4");
     ASSERT_GE(red, 0) << log;
-    const size_t redAt = log.find("universe 0 costume 2 level 4");
-    const int dressed = FirstFrame(log.substr(redAt), "apply Mannequin slot 0");
+    // The mannequin is dressed at the level's start and again in the new costume.
+    int applies = 0;
+    FirstFrame(log, "apply Mannequin slot 0", &applies);
+    const int dressed = demorun::FrameOf(log, "apply Mannequin slot 0", applies - 1);
     EXPECT_NEAR(dressed, red, 2) << log;
     if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
     const int up = Pixels(png, "lower", shown + 30, Panel), gone = Pixels(png, "lower", closed + 30, Panel);
