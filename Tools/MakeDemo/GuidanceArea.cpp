@@ -35,6 +35,8 @@ constexpr float kBeaconZ = 50.0f, kWayAZ = 36.0f, kWayBZ = 44.0f;
 constexpr float kGoalRepeat = 6.0f;
 constexpr float kNoteSeconds = 2.0f;
 constexpr float kCostumeZ0 = 26.0f, kCostumeZ1 = 28.0f;
+// Round the start, where the hero stands when the level begins.
+constexpr float kStartZ0 = -3.0f, kStartZ1 = 2.0f;
 // The mannequin stands a little east of the way, 3 m ahead of where the walk stops.
 constexpr float kMannequinEast = 1.5f, kMannequinZ = 34.0f;
 constexpr uint32_t kRedCostume = 2, kDefaultCostume = 8;
@@ -166,14 +168,16 @@ void AddGuidanceArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     objects.push_back(arena::HeroZoneTrigger("NotePad", objects.back(),
                                              {{Crc("BeaconNote"), BaseHUDElement::kAction_HUDAppear, {}}}, {}, true));
     // CostumePad: universe 0 changes to the red costume, which the mannequin wears. The costume
-    // manager computes its damage levels once the level runs (no checkpoint: level 4).
+    // manager computes its damage levels (no checkpoint: level 4) when the hero stands at the
+    // yard's start, which dresses the mannequin in the current costume.
     classes.push_back(tools::LogicResource("CostumeManager"));
     classes.push_back(tools::LogicResource("VKCloneRedirectionObj"));
     objects.push_back(arena::AreaLogic("Costumes", Area(), "CostumeManager", {}, 0.0f));
+    objects.push_back(arena::CrossZone("CostumeStartArea", Area(), kStartZ0, kStartZ1));
     tools::TriggerBlock refresh;
     refresh.name = "CostumeStart";
-    refresh.mode = DemoTrigger::kMode_Time;
-    refresh.param = tools::TriggerBlock::Seconds(0.1f);
+    refresh.mode = DemoTrigger::kMode_Zone;
+    refresh.param = Crc("CostumeStartArea");
     refresh.enterMessages = {{Crc("Costumes"), kMsg_CostumeRefresh, {}}};
     objects.push_back(arena::AreaLogic("CostumeStart", Area(), "DemoTrigger", refresh.Bytes(), 0.0f));
     objects.push_back(arena::WithLogic(ModelObject("Mannequin", "MannequinBlue", kMannequinZ, kMannequinEast),
