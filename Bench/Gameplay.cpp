@@ -11,9 +11,12 @@
 // of the pickable manager with its 320 entries registered, none within reach. Goal: under 0.1 ms.
 // BM_ChunkBreak: one break of a 10-sub-model geometry with the chunk budget free (10 copies set up,
 // stored in the small ring, evicting the previous break's, and their throws posted). Goal: under
-// 0.3 ms.
+// 0.3 ms. BM_TentacleFrame: one frame of a tentacle manager's 16 tentacles (four copies of each
+// of its four templates) with the four header spikes standing round the hero and aiming at him
+// (procedural aim, force field on), the others hidden. Goal: under 0.2 ms, beside a boss.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +38,11 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DestructibleChunkManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/PickableManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ProximityTrigger.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ZoneTrigger.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
@@ -51,6 +57,7 @@ constexpr uint32_t kZoneTriggers = 200;
 constexpr uint32_t kProximityTriggers = 4;
 constexpr uint32_t kWatchedPerTrigger = 32;
 constexpr uint32_t kSenseObjectives = 64;
+constexpr uint32_t kTentacleCopies = 4;  // the manager's copies of each template
 
 struct GameplayWorld {
     sandbox::LogicSandbox sb;
@@ -65,6 +72,8 @@ struct GameplayWorld {
     size_t nextPiece = 0;
     PickableManager* pPickable = nullptr;
     HUDVelkarSense* pSense = nullptr;
+    std::vector<sandbox::Obj> tentacles;
+    std::vector<GLLogicInstance*> tentacleLogic;
 };
 
 template <class T>
@@ -72,6 +81,32 @@ T* LogicOf(sandbox::LogicSandbox& sb, sandbox::Obj o) {
     GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(o), nullptr, nullptr, kGOType_Any);
     return obj != nullptr && obj->GetLogicInstance() != nullptr ? static_cast<T*>(obj->GetLogicInstance()->GetLogicObj())
                                                                 : nullptr;
+}
+
+// A spike's level block: standing (not hidden) or hidden, a web target or not.
+std::vector<uint8_t> SpikeBlock(bool standing, bool webTarget) {
+    tools::ParamBlockBuilder b(76);
+    b.U32(BaseTentacle::kOffBigVortex, 1);
+    b.U32(SpikeTentacle::kOffWebTarget, webTarget ? 1 : 0);
+    b.U32(SpikeTentacle::kOffFXPoints, 1);
+    b.U32(SpikeTentacle::kOffStartHidden, standing ? 0 : 1);
+    b.U32(SpikeTentacle::kOffPushOrigin, 0xFFFFFFFFu);
+    return b.Bytes();
+}
+
+// The tentacles' tuning: aim distances round the hero, the spike bone carrying the force field.
+std::vector<uint8_t> TentacleTuning() {
+    tools::ParamBlockBuilder t(64);
+    t.F32(TentacleDesign::kOffHitAngle, 1.2f);
+    t.F32(TentacleDesign::kOffAnticipation, 1.0f);
+    t.F32(TentacleDesign::kOffAimOn, 10.0f);
+    t.F32(TentacleDesign::kOffAimOff, 12.0f);
+    const std::vector<size_t> bones = t.List(TentacleDesign::kOffForceFieldBones, 1, 16);
+    t.U32(bones[0] + 12, SpikeTentacle::kSpikeBoneCRC);
+    t.U32(TentacleDesign::kOffHitsToBeat, 3);
+    t.F32(TentacleDesign::kOffAimAnimOn, 6.0f);
+    t.F32(TentacleDesign::kOffAimAnimOff, 8.0f);
+    return t.Bytes();
 }
 
 GameplayWorld& World() {
@@ -289,5 +324,71 @@ void BM_SenseHud(benchmark::State& state) {
     for (auto _ : state) w.pSense->UpdateVisual(1.0f / 30.0f);
 }
 BENCHMARK(BM_SenseHud)->Unit(benchmark::kMicrosecond);
+
+// The tentacles join the world when their benchmark first runs: the animation answer they need
+// would otherwise sit in front of every resource look-up of the benchmarks before them.
+// True when every header spike has started its procedural aim (the aim record played in its
+// block idle cue).
+bool AddTentacles(GameplayWorld& w) {
+    w.sb.SetTracing(true);
+    // Animations are found by their CRCs (the aim animations among them); the hero stands at the
+    // origin.
+    w.sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+        if (c.values.size() < 2 || c.values[0].i != 23) return std::nullopt;
+        return sandbox::Value::Int(c.values[1].i);
+    });
+    w.sb.World().SetBinary(TentacleDesign::kCRC, TentacleTuning());
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    GameManager::smuiSpawnStatus = 2;
+    const BUVector3 origin(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &origin);
+    // The manager's copies: low and high floor spikes and in-loop-out tentacles hidden, the
+    // header spikes standing (web targets), all on a 4 m ring round the hero, within the aim
+    // distances.
+    for (uint32_t i = 0; i < kTentacleCopies; ++i) {
+        const std::string n = std::to_string(i);
+        w.tentacles.push_back(w.sb.Spawn("SpikeTentacle", SpikeBlock(false, false), {.package = 2, .name = "LowTent#" + n}));
+        w.tentacles.push_back(w.sb.Spawn("SpikeTentacle", SpikeBlock(false, false), {.package = 2, .name = "HighTent#" + n}));
+        w.tentacles.push_back(w.sb.Spawn("InLoopOutTentacle", {}, {.package = 2, .name = "LoopTent#" + n}));
+        w.tentacles.push_back(w.sb.Spawn("SpikeTentacle", SpikeBlock(true, true), {.package = 2, .name = "HeaderSpike#" + n}));
+    }
+    for (uint32_t i = 0; i < w.tentacles.size(); ++i) {
+        const uint32_t h = w.sb.Handle(w.tentacles[i]);
+        const float a = float(i) * 0.3926991f;
+        BUVector3 pos(4.0f * std::cos(a), 0.0f, 4.0f * std::sin(a));
+        gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(h);
+        if (o == nullptr || o->GetLogicInstance() == nullptr) std::abort();
+        w.tentacleLogic.push_back(o->GetLogicInstance());
+    }
+    w.sb.Step();
+    w.sb.Step();
+    const size_t aims = w.sb.Calls("APIAnimation.AnimCuePlay").size();
+    w.sb.ClearRecord();
+    w.sb.SetTracing(false);
+    return aims >= 2 * kTentacleCopies;  // the block idle cue and the aim record inside it
+}
+
+void BM_TentacleFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.tentacleLogic.empty() && !AddTentacles(w)) state.SkipWithError("the header spikes do not aim");
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    GameManager::smuiSpawnStatus = 2;
+    uint32_t standing = 0;
+    for (GLLogicInstance* l : w.tentacleLogic) standing += l->GetLogicObj()->GetCurrentState(0) == SpikeTentacle::kState_BlockPath ? 1 : 0;
+    if (standing != kTentacleCopies) state.SkipWithError("the header spikes are not standing");
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (GLLogicInstance* l : w.tentacleLogic) {
+            GLLogicMgrBC::PushLogicInstance(l);
+            l->UpdateState(dt);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+    }
+}
+BENCHMARK(BM_TentacleFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -115,7 +115,9 @@ void GLAPIPhysic::GetPhysicParams(GameObjHandle h, GetObjParams* p, PSPhysicPara
 }
 
 void GLAPIPhysic::SetMass(GameObjHandle h, GetObjParams* p, float mass) {
-    if (!(mass > 0.0f)) return;  // a mass of 0, below or NaN never reaches the world
+    // 0 (or below, or infinity) makes the body static: infinite mass, moved only by its owner.
+    // NaN never reaches the world.
+    if (std::isnan(mass)) return;
     ForEachBody(h, p, [mass](PSRigidBodyGO& b) { b.SetMass(mass); });
 }
 

@@ -53,6 +53,10 @@ struct ModelKind {
 };
 constexpr ModelKind kSpikeModel{"SpikeSkeleton", "SpikeMesh"};
 constexpr ModelKind kSlammerModel{"SlammerSkeleton", "SlammerMesh"};
+// The header spike rises from 10.6 m below the floor (where the manager places it): its shaft
+// is that much longer, so that it stands as high as the other spikes.
+constexpr ModelKind kHeaderModel{"HeaderSkeleton", "HeaderMesh"};
+constexpr float kHeaderDepth = 10.6f;
 
 // The spike's cues (by the class's names) and the clips they play.
 struct CueDef {
@@ -76,7 +80,7 @@ const std::vector<CueDef>& SlammerCues() {
 }
 
 tools::PakGameObj TentacleObject(const std::string& name, const ModelKind& model, const std::vector<CueDef>& cues,
-                                 float ahead, float east, float up = 0.0f) {
+                                 float ahead, float east, float up = 0.0f, float depth = 0.0f) {
     tools::PakGameObj o;
     o.name = name;
     o.type = 258;
@@ -86,19 +90,26 @@ tools::PakGameObj TentacleObject(const std::string& name, const ModelKind& model
     o.recordWords = {{80, Crc(model.skeleton)}, {84, Crc(model.mesh)}, {88, 1}, {276, BaseTentacle::kTreeCRC}};
     o.refResources = {{3, Crc(model.mesh)}, {24, BaseTentacle::kTreeCRC}};
     for (const CueDef& c : cues) o.refResources.push_back({23, c.crc});
-    // The body: a capsule from the ground up 3 m, which meets the hero.
+    // The body: a capsule from the ground up 3 m that stops the hero (the tentacle makes its body
+    // static), and round it a skin 5 cm thicker without contact response: a pair without response
+    // is reported on every step, so a hero who keeps pushing into the tentacle keeps touching it.
     o.hasPhysic = true;
     o.physic.bodyFlags = 0;
     o.physic.physicDistance = 50.0f;
     o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
+    o.physic.volumeCount = 2;
+    o.physic.volumeEntries = 2;
     tools::ColVolume capsule;
     capsule.type = 1;
     capsule.a = 0.4f;
     capsule.b = 1.1f;
-    capsule.local[13] = 1.5f;
+    capsule.local[13] = 1.5f + depth;
     tools::AppendColVolume(o.physic.volumeData, capsule);
+    tools::ColVolume skin = capsule;
+    skin.a = 0.45f;
+    skin.objNoResponse = 0xFFFFFFFFu;
+    skin.mass = false;
+    tools::AppendColVolume(o.physic.volumeData, skin);
     return o;
 }
 
@@ -228,7 +239,7 @@ void AddTentaclesGround(tools::ColMapData& map) {
 
 void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries) {
     tools::ParamBlockBuilder t(64);
-    // The contact hit shoves the hero clear of the spike, so that pushing on he meets it again.
+    // The contact hit: 5 damage and a hard shove (force 8).
     HitDef(t, TentacleDesign::kOffContactHit, 5, 0.0f, 8.0f);
     t.F32(TentacleDesign::kOffHitAngle, 1.2f);
     t.F32(TentacleDesign::kOffAnticipation, 1.0f);
@@ -301,7 +312,7 @@ void AddTentaclesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools
     loop.U32(BaseTentacle::kOffBigVortex, 1);
     objects.push_back(WithBlock(TentacleObject("LoopTent", kSlammerModel, SlammerCues(), 46.0f, -6.0f, -20.0f),
                                 "InLoopOutTentacle", loop.Bytes()));
-    objects.push_back(WithBlock(TentacleObject("HeaderSpike", kSpikeModel, SpikeCues(), 46.0f, -4.0f, -20.0f),
+    objects.push_back(WithBlock(TentacleObject("HeaderSpike", kHeaderModel, SpikeCues(), 46.0f, -4.0f, -20.0f, kHeaderDepth),
                                 "SpikeTentacle", SpikeBlock(true, false)));
     const float spots[4][2] = {{-4.0f, kCoreAhead}, {4.0f, kCoreAhead}, {0.0f, kCoreAhead - 4.0f}, {0.0f, kCoreAhead + 4.0f}};
     for (uint32_t i = 0; i < 4; ++i) {
@@ -358,9 +369,10 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
     swirl.name = "SwirlRoot";
     tools::WriteLibrary(w, kHierarchyLib,
                         {skeleton("SpikeSkeleton", {root, tip}), skeleton("SlammerSkeleton", {root, arm, impact}),
-                         skeleton("SwirlSkeleton", {swirl})});
+                         skeleton("SwirlSkeleton", {swirl}), skeleton("HeaderSkeleton", {root, tip})});
 
     const float spikeLo[3] = {-0.3f, 0.0f, -0.3f}, spikeHi[3] = {0.3f, 3.0f, 0.3f};
+    const float headerHi[3] = {0.3f, 3.0f + kHeaderDepth, 0.3f};
     const float armLo[3] = {-0.35f, 0.0f, -0.35f}, armHi[3] = {0.35f, 3.0f, 0.35f};
     const float swirlLo[3] = {-1.2f, 0.02f, -1.2f}, swirlHi[3] = {1.2f, 0.08f, 1.2f};
     const float puffLo[3] = {-0.6f, 0.05f, -0.6f}, puffHi[3] = {0.6f, 0.7f, 0.6f};
@@ -368,7 +380,9 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
                        {{"SpikeMesh", BoxGeometry("SpikeSkin", kSkin, 1, spikeLo, spikeHi, 1.5f, 4.5f)},
                         {"SlammerMesh", BoxGeometry("SlammerSkin", kSkin, 1, armLo, armHi, 1.5f, 4.5f)},
                         {"SwirlMesh", BoxGeometry("SwirlColour", kSwirl, 0, swirlLo, swirlHi, 0.0f, 2.0f)},
-                        {"PuffMesh", BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f)}},
+                        {"PuffMesh", BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f)},
+                        {"HeaderMesh", BoxGeometry("HeaderSkin", kSkin, 1, spikeLo, headerHi, 0.5f * headerHi[1],
+                                                   0.5f * headerHi[1] + 1.5f)}},
                        p.meshes);
 
     for (const tools::AnimClip& c : Clips()) {

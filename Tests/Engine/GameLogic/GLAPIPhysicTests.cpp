@@ -143,10 +143,23 @@ TEST_F(APIPhysicTable, MotionIsFiniteAndWakesAboveTheThreshold) {
     GLAPIPhysic::ApplyForce(h, nullptr, BUVector3(1, nan, 0));
     GLAPIPhysic::ApplyForce(h, nullptr, BUVector3(0, 5, 0));
     EXPECT_EQ(b->GetBodyActivationState(), kPSActivationState_AlwaysActive) << "state 3 kept";
-    GLAPIPhysic::SetMass(h, nullptr, 0.0f);
-    GLAPIPhysic::SetMass(h, nullptr, NAN);
+    // Mass: 0 (or below) makes the body static, NaN changes nothing.
+    struct MassCase {
+        const char* name;
+        float mass;
+        float answered;
+        bool infinite;
+    };
+    const MassCase masses[] = {{"4", 4.0f, 4.0f, false},   {"0 is static", 0.0f, 0.0f, true},
+                               {"NaN kept", NAN, 0.0f, true}, {"2 again", 2.0f, 2.0f, false},
+                               {"below 0 is static", -1.0f, 0.0f, true}};
+    for (const MassCase& c : masses) {
+        SCOPED_TRACE(c.name);
+        GLAPIPhysic::SetMass(h, nullptr, c.mass);
+        EXPECT_EQ(GLAPIPhysic::GetMass(h, nullptr), c.answered);
+        EXPECT_EQ((b->GetFlags() & PSRigidBody::kPhys_InfiniteMass) != 0, c.infinite);
+    }
     GLAPIPhysic::SetMass(h, nullptr, 4.0f);
-    EXPECT_EQ(GLAPIPhysic::GetMass(h, nullptr), 4.0f);
     PSUpdateFrequencyParams f;
     f.fDistance0 = -1.0f;
     f.fDistance1 = 20.0f;

@@ -102,6 +102,20 @@ TEST(PSManifold, FirstContactNoticeOnlyOnce) {
     EXPECT_EQ(f.m->GetFirstContactNotices(), 1u);
 }
 
+// A contact that stands over several steps: with response it is reported once, when the
+// manifold gets its first point; without response it is reported on every step and stored never.
+TEST(PSManifold, StandingContactReportedEveryStepOnlyWithoutResponse) {
+    ManifoldFixture f;
+    for (int step = 0; step < 3; ++step) {
+        f.m->RefreshContactPoints();
+        f.m->AddContactPoint(kUp, BUVector3(0, 0.5f, 0), -0.01f, false, 0, 0, nullptr, false);
+        f.m->SendNoContactResponseNotification(kUp, BUVector3(0, 0.5f, 0), -0.01f, false, 0, 0, nullptr);
+    }
+    EXPECT_EQ(f.m->GetNbContactPoints(), 1u);
+    EXPECT_EQ(f.m->GetFirstContactNotices(), 1u + 3u) << "one first contact, then a notice per step without response";
+    EXPECT_EQ(f.m->GetNotificationCount(), 3u);
+}
+
 TEST(PSManifold, RefreshDropsSeparatedPoints) {
     ManifoldFixture f;
     f.m->AddContactPoint(kUp, BUVector3(0, 0.5f, 0), -0.01f, false, 0, 0, nullptr, false);

@@ -1,12 +1,14 @@
 // The game ROM's tentacles (area Tentacles, input tentacles.txt): SpikePad raises SpikeGuard
 // from its swirl (Anticipation, then Thrust a second later, then BlockPath a second after that),
-// the hero pushing into it is hit and shoved back at most every 0.5 s, SpikeTimer's end sends it
+// the hero pushing into it is stopped and hit at most every 0.5 s, SpikeTimer's end sends it
 // down (Retract, then Hidden a second later); SlamPad makes Slammer rise and slam three times,
 // each impact an area hit on the hero, then sink with its closing puff; HeaderPad starts the
 // manager's header spikes, one at once and one 6 s later on another spot, ticking ten times a
-// second. Seen: the purple swirl and the green spike standing.
+// second. Seen: the purple swirl, the green spike standing and gone again, the first header spike
+// standing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -108,20 +110,23 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     EXPECT_NEAR(thrust - antic, 30, 2);
     const int block = one("SpikeGuard state Thrust -> BlockPath");
     EXPECT_NEAR(block - thrust, 30, 2);
-    // The hero pushes on against the spike: the engine reports a contact when it is first made,
-    // so he is hit when he meets it and again only when he comes back to it after the shove.
+    // The hero pushes on against the spike: it stops him and hits him again every 0.5 s at the
+    // earliest. A hit arriving while he still reels from the last one is his own cool-down's to
+    // drop, so every damage taken is one of the spike's hits, and at least two land.
     const std::vector<int> contacts = FramesOf(lines, "SpikeGuard contact hit Hero dmg 5");
-    EXPECT_GE(contacts.size(), 1u) << log;
+    EXPECT_GE(contacts.size(), 2u) << log;
     for (size_t i = 1; i < contacts.size(); ++i) EXPECT_GE(contacts[i] - contacts[i - 1], 15);
     const std::vector<int> damage5 = FramesStarting(lines, "health", "damage 5");
-    EXPECT_GE(damage5.size(), contacts.size());
+    EXPECT_GE(damage5.size(), 2u) << log;
+    for (int f : damage5) EXPECT_NE(std::find(contacts.begin(), contacts.end(), f), contacts.end()) << "damage at F" << f;
     const int timerEnd = one("trigger SpikeTimer end");
     const int retract = one("SpikeGuard state BlockPath -> Retract");
     EXPECT_NEAR(retract, timerEnd, 2);
     const int hidden = one("SpikeGuard state Retract -> Hidden");
     EXPECT_NEAR(hidden - retract, 30, 2);
-    // The slammer.
+    // The slammer. The hero reaches its pad only once the spike has gone: it blocked his way.
     const int slamPad = one("trigger SlamPad enter");
+    EXPECT_GT(slamPad, hidden);
     const int slamAntic = one("Slammer state Hidden -> Anticipation");
     EXPECT_NEAR(slamAntic, slamPad, 2);
     const int slam = one("Slammer state Anticipation -> Slam");
@@ -151,6 +156,13 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     std::printf("purple %d -> %d; green %d, up %d\n", purpleBefore, purpleAfter, greenBefore, greenUp);
     EXPECT_GE(purpleAfter - purpleBefore, 50);
     EXPECT_GE(greenUp - greenBefore, 300);
-    // The spike gone again is not counted: by then the hero has walked on past it and the
-    // slammer, green too, stands in the view.
+    // The spike gone again (the hero still stands where it stopped him, the slammer not risen).
+    const int greenGone = CountHue(png, hidden + 30, Hue::Green);
+    std::printf("green gone %d\n", greenGone);
+    EXPECT_LE(greenGone - greenBefore, 50);
+    // The first header spike standing (risen from its depth) ahead of the hero.
+    const int greenHeaderBefore = CountHue(png, headerPad - 3, Hue::Green);
+    const int greenHeaderUp = CountHue(png, spawns[0] + 120, Hue::Green);
+    std::printf("header green %d -> %d\n", greenHeaderBefore, greenHeaderUp);
+    EXPECT_GE(greenHeaderUp - greenHeaderBefore, 300);
 }

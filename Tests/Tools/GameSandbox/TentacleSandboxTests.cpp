@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SlammerTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -169,6 +172,62 @@ TEST(TentacleSandbox, SlamTimesWithARetractDuringTheSecond) {
         EXPECT_EQ(r.End(kSlamA), kSlammerRetract) << "the retract ends it after the second";
         EXPECT_EQ(r.End(kSlammerRetract), 0xFFFFFFFFu);
         EXPECT_TRUE(r.Saw("Tent state Slam -> Hidden")) << r.sb.TraceText();
+    });
+}
+
+// A web-target spike standing in the way turns toward the hero: its aim record, played at the
+// procedural aim node, carries the first animation of each of the four aim resources at pi/4,
+// the spike bone as origin and the hero as target.
+TEST(TentacleSandbox, StandingWebTargetAimsAtTheHero) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("tentacleaim");
+        tools::ParamBlockBuilder b(76);
+        b.U32(SpikeTentacle::kOffWebTarget, 1);
+        b.U32(SpikeTentacle::kOffStartHidden, 1);
+        b.U32(SpikeTentacle::kOffPushOrigin, 0xFFFFFFFFu);
+        std::vector<AnimCueProcAutoAdd> aims;
+        std::vector<uint32_t> nodes;
+        Rig r(dir.Path(), "SpikeTentacle", b.Bytes());
+        // Each aim resource's first animation is its handle + 1.
+        r.sb.Answer("APIAnimation.AnimCueResourceGetAnims", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() < 3 || c.values[1].i < 1 || c.values[2].p == nullptr) return std::nullopt;
+            *static_cast<ResourceHandle*>(const_cast<void*>(c.values[2].p)) = c.values[0].i + 1;
+            return sandbox::Value::Int(1);
+        });
+        r.sb.Answer("APIAnimation.AnimCuePlay", [&](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() < 4 || c.values[3].p == nullptr || c.values[2].p == nullptr) return std::nullopt;
+            AnimCueParams head;
+            std::memcpy(&head, c.values[3].p, sizeof head);
+            if (head.uiTag != kTag_ProcAutoAdd) return std::nullopt;
+            AnimCueProcAutoAdd rec;
+            std::memcpy(&rec, c.values[3].p, sizeof rec);
+            aims.push_back(rec);
+            AnimCueGetParams sel;
+            std::memcpy(&sel, c.values[2].p, sizeof sel);
+            nodes.push_back(sel.uiId);
+            return sandbox::Value::Int(1);
+        });
+        const sandbox::Obj hero = r.sb.SpawnHelper("Hero");
+        ASSERT_TRUE(r.Start());
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(r.sb.Handle(hero), 0);
+        r.Action(kAction_TentacleEmerge);
+        r.Timer(0);
+        r.End(kThrust);
+        ASSERT_TRUE(r.Saw("Tent state Thrust -> BlockPath")) << r.sb.TraceText();
+        ASSERT_EQ(aims.size(), 1u);
+        const AnimCueProcAutoAdd& a = aims[0];
+        EXPECT_EQ(nodes[0], 0x10FA13F8u);
+        EXPECT_EQ(a.uiSize, 140u);
+        EXPECT_EQ(a.uiFlags, 1u);
+        EXPECT_EQ(a.hCueRes, 0xFFFFFFFFu) << "no resource of its own";
+        const uint32_t aimCRCs[4] = {0x24CE61EEu, 0xCA3B0317u, 0x5FDD1BF0u, 0xFC2BD68Bu};
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(a.aAnims[i].hAnim, aimCRCs[i] + 1) << i;
+            EXPECT_FLOAT_EQ(a.aAnims[i].fMaxAngle, 0.7853982f) << i;
+        }
+        EXPECT_EQ(a.mTarget.hObject, r.sb.Handle(hero));
+        EXPECT_EQ(a.uiOriginMode, 2u);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIEmitter.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -31,6 +32,8 @@ using tentacle::kAnyType;
 using tentacle::kEmitterType;
 using tentacle::kParamBlockType;
 constexpr uint32_t kAimNode = 0xE13A28AFu;
+constexpr uint32_t kProcAimNode = 0x10FA13F8u;
+constexpr float kAimAngle = 0.7853982f;  // each aim animation's largest angle, pi/4
 constexpr uint32_t kWebTargetGroup = 0x20;
 constexpr uint32_t kWebShotTargetType = 4, kWebShotPriority = 3;
 constexpr uint32_t kComboFlagAltFX = 0x10000;
@@ -77,6 +80,22 @@ SpikeTentacle::SpikeTentacle(void* paramData) : BaseTentacle(kStateCount, paramD
     mfCosHitAngle = std::cos(TentacleDesign::Float(mDesign, TentacleDesign::kOffHitAngle, 0.0f));
     if (gpAPI3dObj != nullptr) muiSpikeBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kSpikeBoneCRC);
     mSpikePosition.Init(mhSelf, muiSpikeBone, nullptr, Enums::kPositionOffset_World, nullptr);
+    if ((mucFlags & kFlag_ProcAim) != 0) {
+        // The aim record: looping, no resource of its own; each slot the first animation of its
+        // aim resource (a slot left empty keeps its pi/2); turned about the spike bone.
+        mAimRecord.uiFlags = 1;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const ResourceHandle res = maAnims[kAnim_Aim0 + i];
+            ResourceHandle first = tentacle::kNone;
+            if (res != tentacle::kNone && gpAPIAnimation != nullptr &&
+                gpAPIAnimation->AnimCueResourceGetAnims(res, 1, &first) == 1 && first != tentacle::kNone) {
+                mAimRecord.aAnims[i].hAnim = first;
+                mAimRecord.aAnims[i].fMaxAngle = kAimAngle;
+            }
+        }
+        mAimRecord.uiOriginBone = muiSpikeBone;
+        mAimRecord.uiOriginMode = AnimCueProcAutoAdd::kOrigin_BonePlusOffset;
+    }
     if (gpAPIPhysic != nullptr) miAimPrim = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, kAimPrimCRC);
     if (webTarget && gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kWebTargetGroup);
 
@@ -435,6 +454,17 @@ void SpikeTentacle::EnterBlockPath(uint32_t previous) {
     SetActivation(kPSActivationState_Active);
     if ((mucFlags & kFlag_ProcAim) != 0 && previous != kState_Hurt) {
         muiIdleCue = mAnim.Play(kAnimNode, maAnims[kAnim_Idle], 1, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
+        // The aim follows the hero's target bone.
+        const GameObjHandle hero = trigger::ControlledHero();
+        uint32_t bone = 255;
+        if (hero != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(hero, nullptr, kMsg_GetTargetBone, &bone);
+        mAimRecord.mTarget.hObject = hero;
+        mAimRecord.mTarget.uiBone = bone;
+        if (gpAPIAnimation != nullptr) {
+            AnimCueGetParams at = mAnim.GetCueQuery();
+            at.uiId = kProcAimNode;
+            gpAPIAnimation->AnimCuePlay(mAnim.GetObject(), nullptr, at, &mAimRecord);
+        }
         FadeAim(0.0f, 0.0f);
     }
     PlayAimAnim(maAnims[(mucFlags & kFlag_CloseAim) ? kAnim_AimClose : kAnim_AimFar], 1, 0, 0.0f);

@@ -12,6 +12,7 @@
 
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetingModule.h"
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "GameAssets/GameLogic/Main/Helper/PositionHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 
@@ -64,6 +65,7 @@ public:
     uint32_t HitsLeft() const { return muiHitsLeft; }
     uint32_t ForceFieldBoneCount() const { return muiForceFieldBoneCount; }
     GameObjHandle WebObject() const { return mhWebObject; }
+    const AnimCueProcAutoAdd& AimRecord() const { return mAimRecord; }
 
 private:
     struct FXPositionData {
@@ -130,6 +132,9 @@ private:
     GameObjHandle mhWebObject = kInvalidGameObjHandle;
     GameObjHandle mhAimFX = kInvalidGameObjHandle;
     uint32_t muiSpikeBone = 255;
+    // The procedural aim (with the aim flag): the four aim animations turn the spike bone toward
+    // the hero's target bone, played inside the block idle cue.
+    AnimCueProcAutoAdd mAimRecord;
     uint32_t muiIdleCue = 0xFFFFFFFFu;
     uint8_t mucFlags = 0;
     bool mbPathRegistered = false;
