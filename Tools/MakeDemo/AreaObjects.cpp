@@ -120,4 +120,34 @@ tools::PakGameObj LineSpline(const std::string& name, float x, float y, float z0
     return spline;
 }
 
+tools::PakParamEntry BlockEntry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
+    tools::PakParamEntry e;
+    e.header.name = name;
+    e.header.crc = crc;
+    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
+    return e;
+}
+
+void WriteMeshes(tools::PakWriter& w, const std::vector<std::pair<std::string, tools::ModelGeometry>>& meshes,
+                 MeshPatches& patches) {
+    // Where the first entry's data offset word lies in a one-entry library chunk.
+    constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+    constexpr uint32_t kGeometryLib = 7;
+    for (const auto& [name, geometry] : meshes) {
+        tools::PakResource mesh;
+        mesh.name = name;
+        mesh.body = tools::GeometryBody(geometry);
+        patches.meshes.push_back(geometry);
+        patches.offsetWords.push_back(w.Size() + kFirstEntryOffsetWord);
+        tools::WriteLibrary(w, kGeometryLib, {mesh});
+    }
+}
+
+void WriteMeshesStreamed(tools::PakWriter& w, const MeshPatches& patches) {
+    for (size_t i = 0; i < patches.meshes.size(); ++i) {
+        w.PatchU32(patches.offsetWords[i], uint32_t(w.Size()));
+        tools::WriteGeometryStreamed(w, patches.meshes[i]);
+    }
+}
+
 }  // namespace arena

@@ -8,6 +8,8 @@
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
+#include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 
@@ -54,5 +56,19 @@ void YardBox(tools::ColMapData& map, uint32_t material, float xa, float ya, floa
 // A spline object of `nodes` (at least 2) nodes evenly spaced on the line from (x, y, z0) to
 // (x, y, z1), each node's controls on the line 1 m before and after it.
 tools::PakGameObj LineSpline(const std::string& name, float x, float y, float z0, float z1, uint32_t nodes);
+
+// A parameter-block entry holding one block, named `name` and found by `crc`.
+tools::PakParamEntry BlockEntry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes);
+
+// Meshes written one library chunk each before the package's objects; their data follow in the
+// streamed part, where each chunk's offset word is patched.
+struct MeshPatches {
+    std::vector<tools::ModelGeometry> meshes;
+    std::vector<size_t> offsetWords;
+};
+// Writes the meshes under their names and adds them to `patches`.
+void WriteMeshes(tools::PakWriter& w, const std::vector<std::pair<std::string, tools::ModelGeometry>>& meshes,
+                 MeshPatches& patches);
+void WriteMeshesStreamed(tools::PakWriter& w, const MeshPatches& patches);
 
 }  // namespace arena

@@ -147,10 +147,10 @@ const std::vector<Area>& Areas() {
         // the way, barrels float up and are set down, gems glow gold and are picked up.
         {"Debris", -1180.0f, -1160.0f, -5.0f, 55.0f, -1170.0f, 0.0f, "debris",
          "debris and loot: rocks rain over the way until the hero passes, barrels float up and drop, gems picked up"},
-        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a hard hit and
-        // a tutorial hint that waits for A.
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a goal banner, a
+        // hard hit, a tutorial hint that waits for A, a note and a mannequin changing costume.
         {"Guidance", -1090.0f, -1070.0f, -5.0f, 55.0f, -1080.0f, 0.0f, "guidance",
-         "the game tells the player what to do: a hard hit, then a tutorial hint that waits for A"},
+         "the game tells the player what to do: a goal banner, a hard hit, a hint that waits for A, a note, a costume"},
     };
     return areas;
 }

@@ -23,14 +23,6 @@ constexpr const char* kTemplate = "HitsEnemy";
 constexpr const char* kExtraData = "HitsEnemyExtra";
 constexpr float kTemplateZ = 20.0f;
 
-tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
-    tools::PakParamEntry e;
-    e.header.name = name;
-    e.header.crc = crc;
-    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
-    return e;
-}
-
 }  // namespace
 
 void AddEnemyHitsYard(tools::ColMapData& map) {
@@ -73,18 +65,18 @@ void AddEnemyHitsBlocks(std::vector<tools::PakParamEntry>& entries) {
     tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
     extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
     extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
-    entries.push_back(Entry(kExtraData, tools::PakCrc(kExtraData), extra.Bytes()));
+    entries.push_back(arena::BlockEntry(kExtraData, tools::PakCrc(kExtraData), extra.Bytes()));
     // Essence: class 1 gives counts 1, 1, 1, 0 (three orbs).
     tools::ParamBlockBuilder essence(16);
     const std::vector<size_t> rec = essence.List(12, 1, 32);
     essence.U32(rec[0] + 12, 1);
     for (uint32_t i = 0; i < 3; ++i) essence.U32(rec[0] + 16 + 4 * i, 1);
-    entries.push_back(Entry("EnemyEssenceTable", BaseEnemy::kEssenceTableCRC, essence.Bytes()));
+    entries.push_back(arena::BlockEntry("EnemyEssenceTable", BaseEnemy::kEssenceTableCRC, essence.Bytes()));
     // Action figures: index 2 unlocks 2 (the demo's), the others nothing.
     tools::ParamBlockBuilder figures(16);
     const std::vector<size_t> fig = figures.List(12, 3, 16);
     for (uint32_t i = 0; i < 3; ++i) figures.U32(fig[i] + 12, i == 2 ? 2 : BaseEnemy::kNoUnlock);
-    entries.push_back(Entry("ActionFigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes()));
+    entries.push_back(arena::BlockEntry("ActionFigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes()));
 }
 
 }  // namespace enemyhits

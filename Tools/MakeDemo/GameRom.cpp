@@ -426,6 +426,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     AddGateCutsceneBlocks(entries);
     wiring::AddWiringBlocks(entries);
     tentacles::AddTentaclesBlocks(entries);
+    guidance::AddGuidanceBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
@@ -1829,6 +1830,7 @@ bool SaveArena(const std::string& root) {
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
+    const arena::MeshPatches guidanceModels = guidance::WriteGuidanceModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
@@ -1864,6 +1866,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
+    arena::WriteMeshesStreamed(w, guidanceModels);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);
@@ -2391,6 +2394,8 @@ bool SaveGameHud(const std::string& root) {
     aimarea::AddAimHudObjects(objects, classes);
     // The hero's health bar, gauge, combo counter and the boss bar.
     herohudarea::AddHeroHudObjects(objects, classes);
+    // The guidance yard's goal banner (element 28).
+    guidance::AddGuidanceHudObjects(objects, classes);
     // The subtitle manager is found by its fixed name CRC.
     classes.push_back(tools::LogicResource("SubtitleManager"));
     tools::PakGameObj subtitles = LogicObject("SubtitleManager", "SubtitleManager");

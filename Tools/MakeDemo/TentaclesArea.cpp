@@ -24,8 +24,7 @@ namespace tentacles {
 
 namespace {
 
-constexpr uint32_t kHierarchyLib = 5, kAnimLib = 6, kGeometryLib = 7, kCueLib = 52, kTreeLib = 53;
-constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
+constexpr uint32_t kHierarchyLib = 5, kAnimLib = 6, kCueLib = 52, kTreeLib = 53;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kYardMask = 0xFFD7FFFFu;
 constexpr float kSunk = -3.5f;
@@ -39,14 +38,6 @@ uint32_t Bits(float f) {
     uint32_t w;
     std::memcpy(&w, &f, 4);
     return w;
-}
-
-tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
-    tools::PakParamEntry e;
-    e.header.name = name;
-    e.header.crc = crc;
-    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
-    return e;
 }
 
 // A hit definition's block (a 12-byte header, then its fields) pointed at by `field`.
@@ -262,14 +253,14 @@ void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries) {
     t.U32(TentacleDesign::kOffHitsToBeat, 3);
     t.F32(TentacleDesign::kOffAimAnimOn, 6.0f);
     t.F32(TentacleDesign::kOffAimAnimOff, 8.0f);
-    entries.push_back(Entry("TentacleDesign", TentacleDesign::kCRC, t.Bytes()));
+    entries.push_back(arena::BlockEntry("TentacleDesign", TentacleDesign::kCRC, t.Bytes()));
     // Both swirl sizes: the purple swirl for every kind and its puff for both.
     for (uint32_t crc : {VortexHelper::kBigBlockCRC, VortexHelper::kSmallBlockCRC}) {
         tools::ParamBlockBuilder v(32);
         for (uint32_t off : {12u, 16u, 20u}) v.U32(off, Crc("TentacleSwirl"));
         v.U32(24, Crc("TentaclePuff"));
         v.U32(28, Crc("TentaclePuff"));
-        entries.push_back(Entry(crc == VortexHelper::kBigBlockCRC ? "TentacleSwirlBig" : "TentacleSwirlSmall", crc, v.Bytes()));
+        entries.push_back(arena::BlockEntry(crc == VortexHelper::kBigBlockCRC ? "TentacleSwirlBig" : "TentacleSwirlSmall", crc, v.Bytes()));
     }
     tools::ParamBlockBuilder s(68);
     for (uint32_t off = 12; off < 44; off += 4) s.U32(off, kNone);
@@ -277,12 +268,12 @@ void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries) {
     s.F32(SpikeTentacle::kFxOffParamB, 40.0f);
     s.U32(SpikeTentacle::kFxOffGroundBig, kNone);
     s.U32(SpikeTentacle::kFxOffGround, kNone);
-    entries.push_back(Entry("SpikeTentacleFX", SpikeTentacle::kFXBlockCRC, s.Bytes()));
+    entries.push_back(arena::BlockEntry("SpikeTentacleFX", SpikeTentacle::kFXBlockCRC, s.Bytes()));
     tools::ParamBlockBuilder f(24);
     f.U32(12, Crc("TentaclePuff"));
     f.U32(16, kNone);
     f.U32(20, Crc("TentaclePuff"));
-    entries.push_back(Entry("SlammerTentacleFX", BaseTentacle::kSlammerFXCRC, f.Bytes()));
+    entries.push_back(arena::BlockEntry("SlammerTentacleFX", BaseTentacle::kSlammerFXCRC, f.Bytes()));
 }
 
 void AddTentaclesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
@@ -385,19 +376,14 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
     const float armLo[3] = {-0.35f, 0.0f, -0.35f}, armHi[3] = {0.35f, 3.0f, 0.35f};
     const float swirlLo[3] = {-1.2f, 0.02f, -1.2f}, swirlHi[3] = {1.2f, 0.08f, 1.2f};
     const float puffLo[3] = {-0.6f, 0.05f, -0.6f}, puffHi[3] = {0.6f, 0.7f, 0.6f};
-    p.meshes = {BoxGeometry("SpikeSkin", kSkin, 1, spikeLo, spikeHi, 1.5f, 4.5f),
-                BoxGeometry("SlammerSkin", kSkin, 1, armLo, armHi, 1.5f, 4.5f),
-                BoxGeometry("SwirlColour", kSwirl, 0, swirlLo, swirlHi, 0.0f, 2.0f),
-                BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f),
-                BoxGeometry("HeaderSkin", kSkin, 1, spikeLo, headerHi, 0.5f * headerHi[1], 0.5f * headerHi[1] + 1.5f)};
-    const char* names[5] = {"SpikeMesh", "SlammerMesh", "SwirlMesh", "PuffMesh", "HeaderMesh"};
-    for (size_t i = 0; i < p.meshes.size(); ++i) {
-        tools::PakResource mesh;
-        mesh.name = names[i];
-        mesh.body = tools::GeometryBody(p.meshes[i]);
-        p.meshOffsetWords.push_back(w.Size() + kFirstEntryOffsetWord);
-        tools::WriteLibrary(w, kGeometryLib, {mesh});
-    }
+    arena::WriteMeshes(w,
+                       {{"SpikeMesh", BoxGeometry("SpikeSkin", kSkin, 1, spikeLo, spikeHi, 1.5f, 4.5f)},
+                        {"SlammerMesh", BoxGeometry("SlammerSkin", kSkin, 1, armLo, armHi, 1.5f, 4.5f)},
+                        {"SwirlMesh", BoxGeometry("SwirlColour", kSwirl, 0, swirlLo, swirlHi, 0.0f, 2.0f)},
+                        {"PuffMesh", BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f)},
+                        {"HeaderMesh", BoxGeometry("HeaderSkin", kSkin, 1, spikeLo, headerHi, 0.5f * headerHi[1],
+                                                   0.5f * headerHi[1] + 1.5f)}},
+                       p.meshes);
 
     for (const tools::AnimClip& c : Clips()) {
         tools::PakStreamedEntry e;
@@ -434,10 +420,7 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
 }
 
 void WriteTentacleModelsStreamed(tools::PakWriter& w, const TentaclePatches& patches) {
-    for (size_t i = 0; i < patches.meshes.size(); ++i) {
-        w.PatchU32(patches.meshOffsetWords[i], uint32_t(w.Size()));
-        tools::WriteGeometryStreamed(w, patches.meshes[i]);
-    }
+    arena::WriteMeshesStreamed(w, patches.meshes);
     tools::WriteStreamedData(w, patches.clips, patches.clipPatches);
 }
 

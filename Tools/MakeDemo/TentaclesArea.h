@@ -11,6 +11,7 @@
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
 
 namespace tools {
 struct ColMapData;
@@ -33,8 +34,7 @@ void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries);
 // The tentacles' and effects' skeletons, meshes, clips, cues and tree, written before the
 // package's objects; the meshes' and clips' data follow in the streamed part.
 struct TentaclePatches {
-    std::vector<tools::ModelGeometry> meshes;
-    std::vector<size_t> meshOffsetWords;
+    arena::MeshPatches meshes;
     std::vector<tools::PakStreamedEntry> clips;
     std::vector<size_t> clipPatches;
 };

@@ -1,6 +1,9 @@
-// The game ROM's guidance demo (area Guidance, input guidance.txt): HurtPad's hard hit takes 80
-// health and the low-health reminder shows its prompt for 4 s of game time; HintPad shows the tutorial hint once in the modal text window, which pauses the game
-// until A closes it; the lower screen shows the window's panel while the hint is up and not after.
+// The game ROM's guidance demo (area Guidance, input guidance.txt): GoalPad slides the goal banner
+// in, away after 5 s and back 6 s later, and switches the beacon's waypoint on; HurtPad's hard hit
+// takes 80 health and the low-health reminder shows its prompt for 4 s of game time; HintPad
+// shows the tutorial hint once in the modal text window, which pauses the game until A closes it;
+// NotePad shows the beacon's note for 2 s; CostumePad dresses the mannequin ahead in red. The
+// pictures show the banner, the prompt's text, the hint's panel and the mannequin's colour.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,26 +37,33 @@ int FirstFrame(const std::string& log, const std::string& text, int* count = nul
     return first;
 }
 
-// Pixels of the window's blue panel on the lower screen of the picture taken at or after `frame`
-// (-1 when it is missing).
-int PanelPixels(const std::string& dir, int frame) {
+// Pixels of a colour class on a screen ("lower", "upper-left") of the picture taken at or after
+// `frame` (-1 when it is missing).
+template <class Pred>
+int Pixels(const std::string& dir, const char* screen, int frame, Pred is) {
     const int taken = (frame + kGuidancePngEvery - 1) / kGuidancePngEvery * kGuidancePngEvery;
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-lower.png", taken);
+    char name[80];
+    std::snprintf(name, sizeof name, "/frame%06d-%s.png", taken, screen);
     std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
     if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
     int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        n += (b > 120 && b > r + 60 && b > g + 30) ? 1 : 0;
-    }
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += is(rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
     return n;
 }
 
+// The hint window's blue panel.
+bool Panel(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
+// The goal banner's dark red card.
+bool Banner(int r, int g, int b) { return r >= 110 && r <= 170 && g < 50 && b < 50; }
+// The prompt's light text colour (230, 220, 220).
+bool PromptText(int r, int g, int b) { return r >= 222 && r <= 238 && g >= 212 && g <= 228 && b >= 212 && b <= 228; }
+bool BrightRed(int r, int g, int b) { return r > 200 && g < 70 && b < 70; }
+bool BrightBlue(int r, int g, int b) { return b > 200 && r < 70 && g < 70; }
+
 }  // namespace
 
-TEST(GameGuidanceRun, AHardHitAndAHintThatWaitsForA) {
+TEST(GameGuidanceRun, GoalBannerHardHitHintNoteAndCostume) {
     testsupport::TestTempDir dir("game-guidance");
     const std::string err = dir.Path() + "/log.txt";
     const std::string png = dir.Path() + "/png";
@@ -61,8 +71,8 @@ TEST(GameGuidanceRun, AHardHitAndAHintThatWaitsForA) {
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 320), "--log",
-                                                        "gamehud,trigger,health,reminder"},
+                                                        "--frames", std::to_string(offset + 660), "--log",
+                                                        "gamehud,trigger,health,reminder,costume"},
                                                        png, kGuidancePngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -82,10 +92,45 @@ TEST(GameGuidanceRun, AHardHitAndAHintThatWaitsForA) {
     // The hint's window pauses the game, and the prompt's 4 s with it.
     EXPECT_GT(promptGone, closed);
     EXPECT_NEAR(promptGone - prompt - (closed - shown), 120, 6) << log;
+    // The goal banner: in for 5 s, away for 6 s, in again; the beacon's waypoint on.
+    const int goalPad = FirstFrame(log, "trigger GoalPad enter");
+    ASSERT_GE(goalPad, 0) << log;
+    const int active = FirstFrame(log, "goal Active"), timedOut = FirstFrame(log, "goal TimedOut");
+    EXPECT_NEAR(active, goalPad, 2) << log;
+    EXPECT_NEAR(timedOut - active, 150, 2) << log;
+    EXPECT_NEAR(demorun::FrameOf(log, "goal Active", 1) - timedOut, 180, 2) << log;
+    EXPECT_GE(FirstFrame(log, "waypoint Beacon on"), goalPad) << log;
+    // The beacon's note for 2 s.
+    const int note = FirstFrame(log, "debugtext BeaconNote show");
+    ASSERT_GE(note, 0) << log;
+    EXPECT_NEAR(FirstFrame(log, "debugtext BeaconNote hide") - note, 60, 2) << log;
+    // The red costume, level 4 before any checkpoint, and the mannequin dressed in it.
+    const int red = FirstFrame(log, "universe 0 costume 2 level 4");
+    ASSERT_GE(red, 0) << log;
+    // The mannequin is dressed at the level's start and again in the new costume.
+    int applies = 0;
+    FirstFrame(log, "apply Mannequin slot 0", &applies);
+    const int dressed = demorun::FrameOf(log, "apply Mannequin slot 0", applies - 1);
+    EXPECT_NEAR(dressed, red, 2) << log;
     if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
-    const int up = PanelPixels(png, shown + 30), gone = PanelPixels(png, closed + 30);
+    const int up = Pixels(png, "lower", shown + 30, Panel), gone = Pixels(png, "lower", closed + 30, Panel);
     std::printf("panel pixels: %d while the hint is up, %d after\n", up, gone);
     ASSERT_GE(up, 0);
     ASSERT_GE(gone, 0);
     EXPECT_GE(up - gone, 20000) << "the window's panel covers most of the lower screen";
+    const int bannerIn = Pixels(png, "upper-left", active + 30, Banner);
+    const int bannerOut = Pixels(png, "upper-left", timedOut + 30, Banner);
+    std::printf("banner pixels: %d in, %d away\n", bannerIn, bannerOut);
+    EXPECT_GE(bannerIn - bannerOut, 150);
+    const int promptIn = Pixels(png, "upper-left", prompt + 15, PromptText);
+    const int promptOut = Pixels(png, "upper-left", promptGone + 15, PromptText);
+    std::printf("prompt text pixels: %d shown, %d hidden\n", promptIn, promptOut);
+    EXPECT_GE(promptIn - promptOut, 60);
+    const int redAfter = Pixels(png, "upper-left", dressed + 30, BrightRed);
+    const int redBefore = Pixels(png, "upper-left", dressed - 2 * kGuidancePngEvery, BrightRed);
+    const int blueAfter = Pixels(png, "upper-left", dressed + 30, BrightBlue);
+    const int blueBefore = Pixels(png, "upper-left", dressed - 2 * kGuidancePngEvery, BrightBlue);
+    std::printf("mannequin: red %d -> %d, blue %d -> %d\n", redBefore, redAfter, blueBefore, blueAfter);
+    EXPECT_GE(redAfter - redBefore, 100);
+    EXPECT_GE(blueBefore - blueAfter, 100);
 }

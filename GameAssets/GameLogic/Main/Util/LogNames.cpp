@@ -32,7 +32,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoCinemaZone", "DemoGateZone", "BannerPadTrigger", "RingTrigger", "PulseTrigger",
                                   "CrawlDuctMouthTrigger", "AutoPadTrigger",
                                   "ArenaControl", "SouthControl", "NorthControl", "DomeSouth", "DomeNorth",
-                                  "Beacon", "BeaconNote", "Mannequin",
+                                  "Beacon", "BeaconNote", "Mannequin", "GoalPad", "HintPad", "NotePad", "CostumePad",
                                   "Ferry", "FerryDock", "FerryBoard", "FerryCall", "FerryCam", "FerryBell",
                                   "RockA", "RockB", "RockRain", "LiftField", "Barrel", "GemA", "GemB", "GemC",
                                   "DemoEnemy", "PathPadTrigger",
