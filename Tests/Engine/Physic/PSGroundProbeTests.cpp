@@ -6,23 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
-#include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Loading/LDChunk.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
-#include "PhysicsTestWorld.h"
+#include "Tools/Lib/RaycastWorld/RaycastWorld.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 
 namespace {
 
 // The floor (top at y 0) and the wall from x 0 to 4, z 0 to 0.3, y 0 to 1.
-std::unique_ptr<PSCollisionMap> WallYard() {
+tools::ColMapData WallYard() {
     tools::ColMapData d;
     tools::MakeColMapFixture("flat", d);
     d.tris.clear();
@@ -30,16 +27,7 @@ std::unique_ptr<PSCollisionMap> WallYard() {
     const float wallLo[3] = {0.0f, 0.0f, 0.0f}, wallHi[3] = {4.0f, 1.0f, 0.3f};
     tools::AddColMapBox(d, floorLo, floorHi, 0);
     tools::AddColMapBox(d, wallLo, wallHi, 0);
-    tools::PakWriter w;
-    tools::WriteColMapChunk(w, d);
-    std::vector<uint8_t> bytes = w.Data();
-    BUMemStream s;
-    s.Open(bytes.data(), uint32_t(bytes.size()), BUStream::kAcc_Read);
-    LDChunk chunk;
-    auto map = std::make_unique<PSCollisionMap>(7u);
-    EXPECT_TRUE(chunk.Read(s));
-    EXPECT_TRUE(map->Load(chunk, s));
-    return map;
+    return d;
 }
 
 // The probe of a walker whose feet stand at (x, 0, z).
@@ -70,7 +58,9 @@ TEST(PSGroundProbe, BesideALowWallsTopEdgeItFindsTheFloor) {
         // Over the wall: its top is the ground.
         {"over the wall's middle", 2.0f, 0.15f, 1.0f},
     };
-    const auto map = WallYard();
+    tools::RaycastWorld world;
+    ASSERT_TRUE(world.LoadMap(WallYard()));
+    PSCollisionMap* map = world.Map();
     for (const ProbeRow& row : rows) {
         SCOPED_TRACE(row.name);
         PSRayIntersectIn in = GroundProbe(row.x, row.z);
@@ -84,7 +74,7 @@ TEST(PSGroundProbe, BesideALowWallsTopEdgeItFindsTheFloor) {
 }
 
 TEST(PSGroundProbe, BesideAnotherBodysSideItPassesDown) {
-    test::PhysicsTestWorld world;
+    tools::RaycastWorld world;
     tools::ColVolume capsule;
     capsule.type = 1;
     capsule.a = 0.3f;
