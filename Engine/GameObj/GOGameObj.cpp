@@ -379,8 +379,18 @@ GOGameObj* GOGameObj::Copy(void* logicCopyContext, bool copyFlag, unsigned packa
         target->mpRefResources = mpRefResources;
         if (mpRefResources) mpRefResources->AddRef();
     }
-    // A copy gets no body of its own yet: a copied enemy body whose side met a low wall's corner
-    // was lifted onto the wall's top.
+    // The copy gets a body of its own built from the source's: the same primitives, mass,
+    // centre of mass and physics parameters, placed where the copy stands.
+    if (mpPhysic && !target->mpPhysic) {
+        PSRigidBodyGO* body = new PSRigidBodyGO;  // from the body pool
+        if (body) {
+            mpPhysic->Copy(body);
+            target->SetPhysic(body);
+            body->ResetTransform();
+        } else {
+            VK_LOG("gameobj", "copy of 0x%08X: no memory for the body", muiConstructorId);
+        }
+    }
     target->mhCopiedFrom = GetCachedHandle();
     target->mfDeactivationDistance = NeverIfZero(mfDeactivationDistance);
     target->mfPhysicDistance = NeverIfZero(mfPhysicDistance);

@@ -513,7 +513,16 @@ bool PSColModelBC::TestRayIntersection(const PSRayIntersectIn& in, PSRayIntersec
         if (!(p->uiObjColFlags & in.uiObjMask) || (p->uiObjColFlags & in.uiExcludedMask) ||
             (p->uiDisableFlags & in.uiDisableMask) || !p->GetShape())
             continue;
+        const PSRayIntersectOut before = out;
+        const float beforeT = t;
         if (p->GetShape()->TestColPrimRayIntersection(in, out, t)) {
+            // A fat ray that starts touching the primitive and moves along or away from it is not
+            // stopped by it (a ground probe beside another body would read its side as ground).
+            if (in.fRadius > 0.0f && t <= 0.0f && out.vNormal.Dot(in.vDelta) > -0.01f * std::sqrt(in.vDelta.LengthSq())) {
+                out = before;
+                t = beforeT;
+                continue;
+            }
             out.iPrimitive = int32_t(i);
             out.uiMask = 0;
             out.iMaterial = -1;

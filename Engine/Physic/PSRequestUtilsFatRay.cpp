@@ -1,5 +1,7 @@
 // The ray with a radius against one environment triangle: a sphere of the ray's radius swept
 // along the ray.
+#include <cmath>
+
 #include "Engine/Physic/Collision/PSColSphere.h"
 #include "Engine/Physic/Collision/PSSphereSweep.h"
 #include "Engine/Physic/PSCollisionMap.h"
@@ -46,6 +48,10 @@ int32_t PSRequestUtils::CheckRayIntersectionWithRadius(const PSEnvColTriangle& t
     // Of two hits within 0.0001 the triangle facing the ray more squarely wins.
     if (!(t - s > 0.0001f) && material && n.Dot(delta) > normalRef.Dot(delta)) return 0;
     const BUVector3& c = cout.vNormal;
+    // A sphere that starts touching the triangle and moves along or away from it is not stopped
+    // by it: a ground probe starting level with a low wall's top edge beside it would otherwise
+    // stop there at once and read the edge as the ground.
+    if (s == 0.0f && c.Dot(delta) > -0.01f * std::sqrt(delta.LengthSq())) return 0;
     const float back = s == 0.0f ? r - cout.fDepth : r;
     BUVector3 p;
     if (in.uiFlags & PSRayIntersectIn::kFlag_SurfaceInRange) {

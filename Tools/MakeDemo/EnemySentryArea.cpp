@@ -49,7 +49,20 @@ std::vector<tools::PakResource> EnemyCues() {
     tools::PakResource idle;
     idle.name = "EnemyIdle";
     idle.body = tools::AnimCueBody({{tools::kHeroClip_GroundIdle, 1, 1.0f, 0}});
-    return {idle};
+    std::vector<tools::PakResource> cues = {idle};
+    // The demo enemy's hurt and death: the hero's small flinch, and a cue of its own for each
+    // step of the dying (DeathIn tells them apart by their cues) from the hero's death clips.
+    for (const auto& [name, clip] : std::vector<std::pair<const char*, const char*>>{{"EnemyFlinch", "HeroHurtSmallFront"},
+                                                                                      {"EnemyDeath", "HeroDeathCollapse"},
+                                                                                      {"EnemyDeathFall", "HeroDeathFalling"},
+                                                                                      {"EnemyDeathLand", "HeroDeathGround"},
+                                                                                      {"EnemyDeathFly", "HeroDeathGround"}}) {
+        tools::PakResource cue;
+        cue.name = name;
+        cue.body = tools::AnimCueBody({{clip, 1, 1.0f, 0}});
+        cues.push_back(cue);
+    }
+    return cues;
 }
 
 // The enemies' tree: one root over the main node the AI characters play their animations on.

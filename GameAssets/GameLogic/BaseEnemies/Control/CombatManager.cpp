@@ -46,6 +46,12 @@ GameObjHandle CombatManager::mhCameraCombat[2] = {kInvalidGameObjHandle, kInvali
 
 namespace {
 
+// The "slot" line: the enemy, its row and slot and where the slot stands.
+void LogSlot(const AIKnowledgeBank* b, uint32_t row, uint32_t slot, const BXVector3& at) {
+    VK_LOG("combat", "F%u slot %s row %u slot %u at %.2f %.2f", fxlogic::Frame(), PathfindingManager::OwnerName(b->mhOwner).sz, row,
+           slot, double(at.x), double(at.z));
+}
+
 constexpr float kCmPi = 3.14159265358979f;
 constexpr float kNoCost = 3e37f;
 
@@ -449,9 +455,7 @@ void CombatManager::UpdateCombatSlots(uint8_t row) {
         const uint8_t oldRow = cand[bi]->mucCombatRow, oldSlot = cand[bi]->mucCombatSlot;
         SwapEnemyTo(cand[bi], row, uint8_t(slots[bj]));
         if (cand[bi]->mucCombatRow != oldRow || cand[bi]->mucCombatSlot != oldSlot) {
-            const BXVector3& at = smppCombatSlots[row][slots[bj]].vPos;
-            VK_LOG("combat", "F%u slot %s row %u slot %u at %.2f %.2f", fxlogic::Frame(),
-                   PathfindingManager::OwnerName(cand[bi]->mhOwner).sz, unsigned(row), slots[bj], double(at.x), double(at.z));
+            LogSlot(cand[bi], row, slots[bj], smppCombatSlots[row][slots[bj]].vPos);
         }
         for (uint32_t k = 0; k < f; ++k) cost[bi][k] = kNoCost;
         for (uint32_t k = 0; k < c; ++k) cost[k][bj] = kNoCost;
@@ -616,6 +620,7 @@ void CombatManager::UpdateCombatSlotsPos(uint8_t row) {
         const BXVector3 d = GetSlotLocalPos(row, uint8_t(s));
         const BXVector3 pos = t.vPos + d * radius, probe = t.vPos + d * (radius + 1.0f);
         BXVector3 projected = pos;
+        const BXVector3 before = slot.vPos;
         int32_t tri = PathfindingManager::FindNavMeshTriIdxFromPoint(t.mNavMesh, pos, 0xFFFFFFFFu, 50.0f, 2.0f, &projected);
         if (tri >= 0 && !PathfindingManager::NavMeshRayCast(t.mNavMesh, t.uiNavTri, uint32_t(tri), t.vPos, &probe, true)) tri = -1;
         slot.vPos = pos;
@@ -629,6 +634,9 @@ void CombatManager::UpdateCombatSlotsPos(uint8_t row) {
         slot.ucFlags &= uint8_t(~CombatSlot::kFlag_Disabled);
         slot.uiNavTri = uint32_t(tri);
         slot.vPos.y = projected.y;
+        // An owned slot that moved with the target is logged where it stands now.
+        const float mx = slot.vPos.x - before.x, mz = slot.vPos.z - before.z;
+        if (slot.pOwner != nullptr && mx * mx + mz * mz > 0.25f) LogSlot(slot.pOwner, row, s, slot.vPos);
         if (wasDisabled && slot.pOwner == nullptr) InternalFillHoleInCombatRow(row, uint8_t(s));
     }
 }

@@ -121,12 +121,17 @@ void DemoEnemy::PostInit() {
 void DemoEnemy::InitAnimList() {
     DemoSentry::FillStandInAnimList(mauiAnimList, kAnimListCount);
     // The hurt and death entries as the walker's poses: the flinches (9, 10) and the push-back
-    // (30) its flinch, the deaths (14-17), the impact (42) and the stand-up (45) its stop.
+    // (30) its flinch, the impact (42) and the stand-up (45) its stop; the deaths (14-17) a cue
+    // each, since the dying tells its steps apart by their cues.
     if (gpAPIResource != nullptr) {
-        const uint32_t flinch = gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate("EnemyFlinch"));
-        const uint32_t stop = gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate("EnemyStop"));
+        const auto cue = [](const char* name) { return gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate(name)); };
+        const uint32_t flinch = cue("EnemyFlinch"), stop = cue("EnemyStop");
         for (const uint32_t e : {9u, 10u, 30u}) mauiAnimList[e] = flinch;
-        for (const uint32_t e : {14u, 15u, 16u, 17u, 42u, 45u}) mauiAnimList[e] = stop;
+        for (const uint32_t e : {42u, 45u}) mauiAnimList[e] = stop;
+        mauiAnimList[kAnimDeath] = cue("EnemyDeath");
+        mauiAnimList[kAnimDeathFall] = cue("EnemyDeathFall");
+        mauiAnimList[kAnimDeathLand] = cue("EnemyDeathLand");
+        mauiAnimList[kAnimDeathFly] = cue("EnemyDeathFly");
     }
     mphAnimList = mauiAnimList;
     muiAnimCount = kAnimListCount;
@@ -280,7 +285,7 @@ void DemoEnemy::WalkToward(float dt, const BXVector3& point, float speed) {
         if (!(len > 1e-5f)) return;
         const BXVector3 reach = move * ((len + kBodyRadius) / len);
         PSRayIntersectionOut hit;
-        if (PhysicUtil::Raycast(knee, reach, 0.0f, 1, 0x2000001, kGameObjHandle_Self, hit) == 0) break;
+        if (PhysicUtil::Raycast(knee, reach, 0.0f, 0, 0x2000001, kGameObjHandle_Self, hit) == 0) break;
         if (tries == 1) return;
         BXVector3 n(hit.vNormal.x, 0.0f, hit.vNormal.z);
         const float nl = std::sqrt(n.x * n.x + n.z * n.z);
