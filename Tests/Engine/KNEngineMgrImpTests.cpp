@@ -102,9 +102,9 @@ TEST_F(KNPlatformStepTest, SleepDuringASaveIsAnsweredAfterTheSaveEnds) {
     ASSERT_GE(saved, 0);
     EXPECT_GT(accepted, saved) << "the reply waits for the save's result";
     EXPECT_GE(mClock.Ticks() - before, platform::SecondsToTicks(5.0));
-    // The sleep lasts 5 s; a frame of a loaded machine may take a few tenths of a second of host
-    // time, so the bound tells the two apart without following the host's load.
-    EXPECT_LT(longest, 1.0f) << "the sleep never enters a measured frame time";
+    // The sleep lasts 5 s; a frame of a heavily loaded machine may take over a second of host
+    // time (1.2 s seen), so half the sleep tells the two apart without following the host's load.
+    EXPECT_LT(longest, 2.5f) << "the sleep never enters a measured frame time";
 }
 
 TEST_F(KNPlatformStepTest, RefusedHomePressSendsMessage56Once) {
