@@ -247,7 +247,9 @@ class BaseObject;
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \
     X(MultiTentacleManager) \
-    X(VK3150)
+    X(VK3150) \
+    X(VelkarSense3150) \
+    X(VelkarSenseOstral)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
