@@ -49,20 +49,24 @@ VK3150::VK3150(void* paramData) : DemoHeroVK(paramData, kState3150_Count, "VK315
         BaseObjectStateFn pExit;
         uint32_t uiParent;
     };
-    const BaseObjectUpdateFn neutralUpdate = UpdateFn(&VK3150::UpdateNeutral);
-    const BaseObjectStateFn neutralEnter = StateFn(&VK3150::EnterNeutral), neutralExit = StateFn(&VK3150::ExitNeutral);
     const Row rows[] = {
-        {kState_FreefallIdleMove, neutralUpdate, neutralEnter, neutralExit, kHeroState_None},
-        {kState_MainAbilityOffensivePress, neutralUpdate, neutralEnter, neutralExit, kHeroState_Attack},
-        {kState_MainAbilityOffensiveHold, neutralUpdate, neutralEnter, neutralExit, kHeroState_Attack},
-        {kState_FreefallBoostMove, neutralUpdate, neutralEnter, neutralExit, kHeroState_None},
-        {kState_FreefallHurt, neutralUpdate, neutralEnter, neutralExit, kHeroState_None},
-        {kState_FreefallIntro, nullptr, neutralEnter, neutralExit, kHeroState_None},
+        {kState_FreefallIdleMove, UpdateFn(&VK3150::UpdateFreefallIdleMove), StateFn(&VK3150::EnterFreefallIdleMove),
+         StateFn(&VK3150::ExitFreefallIdleMove), kHeroState_None},
+        {kState_MainAbilityOffensivePress, UpdateFn(&VK3150::UpdateMainAbilityOffensivePress),
+         StateFn(&VK3150::EnterMainAbilityOffensivePress), StateFn(&VK3150::ExitMainAbilityOffensivePress), kHeroState_Attack},
+        {kState_MainAbilityOffensiveHold, UpdateFn(&VK3150::UpdateMainAbilityOffensiveHold),
+         StateFn(&VK3150::EnterMainAbilityOffensiveHold), StateFn(&VK3150::ExitMainAbilityOffensiveHold), kHeroState_Attack},
+        {kState_FreefallBoostMove, UpdateFn(&VK3150::UpdateFreefallBoostMove), StateFn(&VK3150::EnterFreefallBoostMove),
+         StateFn(&VK3150::ExitFreefallBoostMove), kHeroState_None},
+        {kState_FreefallHurt, UpdateFn(&VK3150::UpdateFreefallHurt), StateFn(&VK3150::EnterFreefallHurt),
+         StateFn(&VK3150::ExitFreefallHurt), kHeroState_None},
+        {kState_FreefallIntro, nullptr, StateFn(&VK3150::EnterFreefallIntro), StateFn(&VK3150::ExitFreefallIntro), kHeroState_None},
         {kState_HurtShieldKnockback, UpdateFn(&VK3150::UpdateHurtShieldKnockback), StateFn(&VK3150::EnterHurtShieldKnockback),
          StateFn(&VK3150::ExitHurtShieldKnockback), kHeroState_Hurt},
         {kState_GhostEvade, UpdateFn(&VK3150::UpdateGhostEvade), StateFn(&VK3150::EnterGhostEvade),
          StateFn(&VK3150::ExitGhostEvade), kHeroState_None},
-        {kState_GhostStrikeWait, neutralUpdate, neutralEnter, neutralExit, kHeroState_Attack},
+        {kState_GhostStrikeWait, UpdateFn(&VK3150::UpdateGhostStrikeWait), StateFn(&VK3150::EnterGhostStrikeWait),
+         StateFn(&VK3150::ExitGhostStrikeWait), kHeroState_Attack},
     };
     for (const Row& r : rows) SetStateFn(r.uiState, r.pUpdate, r.pEnter, r.pExit, nullptr, nullptr, nullptr, r.uiParent);
     // The base's pre-update and pre-enter hooks again, keeping the other event pointers.
@@ -371,10 +375,6 @@ void VK3150::WebShotEnded(uint32_t context) {
     if (context == 3) mbDodging = false;
 }
 
-void VK3150::EnterNeutral(uint32_t) {}
-void VK3150::UpdateNeutral(float) {}
-void VK3150::ExitNeutral(uint32_t) {}
-
 // ---------------------------------------------------------------------------------------------
 // Animation ends, timers, audio
 
@@ -448,7 +448,7 @@ int32_t VK3150::HandleMessageImp(uint32_t message, void* data) {
             }
             return 1;
         }
-        case kMsg_Respawn:
+        case kMsg_Respawn:  // kMsg_HeroRespawnReset
             mbDodging = false;
             break;
         default:

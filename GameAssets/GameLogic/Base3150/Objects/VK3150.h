@@ -87,10 +87,27 @@ protected:
     void EnterGhostEvade(uint32_t previous);
     void UpdateGhostEvade(float dt);
     void ExitGhostEvade(uint32_t next);
-    // The neutral bodies of the states other work fills.
-    void EnterNeutral(uint32_t previous);
-    void UpdateNeutral(float dt);
-    void ExitNeutral(uint32_t next);
+    // The free-fall and main-ability states: neutral until their mechanics exist.
+    void EnterFreefallIdleMove(uint32_t) {}
+    void UpdateFreefallIdleMove(float) {}
+    void ExitFreefallIdleMove(uint32_t) {}
+    void EnterFreefallBoostMove(uint32_t) {}
+    void UpdateFreefallBoostMove(float) {}
+    void ExitFreefallBoostMove(uint32_t) {}
+    void EnterFreefallHurt(uint32_t) {}
+    void UpdateFreefallHurt(float) {}
+    void ExitFreefallHurt(uint32_t) {}
+    void EnterFreefallIntro(uint32_t) {}
+    void ExitFreefallIntro(uint32_t) {}
+    void EnterGhostStrikeWait(uint32_t) {}
+    void UpdateGhostStrikeWait(float) {}
+    void ExitGhostStrikeWait(uint32_t) {}
+    void EnterMainAbilityOffensivePress(uint32_t) {}
+    void UpdateMainAbilityOffensivePress(float) {}
+    void ExitMainAbilityOffensivePress(uint32_t) {}
+    void EnterMainAbilityOffensiveHold(uint32_t) {}
+    void UpdateMainAbilityOffensiveHold(float) {}
+    void ExitMainAbilityOffensiveHold(uint32_t) {}
     // Plays an entry of this hero's animation table on the main body node.
     void PlayOwnAnim(uint32_t entry, uint8_t transition);
     uint32_t OwnAnim(uint32_t entry) const;

@@ -39,7 +39,7 @@ BaseVelkarSense::BaseVelkarSense(void* paramData) : BaseLogic(kStateCount, param
 }
 
 BaseVelkarSense::~BaseVelkarSense() {
-    UnregisterAll();
+    UnregisterAllObjects();
     if (smhNotifiedObj == mhSelf) smhNotifiedObj = kInvalidGameObjHandle;
 }
 
@@ -135,7 +135,7 @@ void BaseVelkarSense::StopVelkarSense(bool) {
 }
 
 void BaseVelkarSense::Clear() {
-    UnregisterAll();
+    UnregisterAllObjects();
     if (smhNotifiedObj == mhSelf) smhNotifiedObj = kInvalidGameObjHandle;
 }
 
@@ -177,11 +177,11 @@ void BaseVelkarSense::UpdateAffectOnObjects(float dt) {
         if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(o.hObject, nullptr, nullptr, nullptr, nullptr, &p);
         const float dx = p.x - mafReference[0], dy = p.y - mafReference[1], dz = p.z - mafReference[2];
         const bool inside = dx * dx + dy * dy + dz * dz <= mWave.fRadius * mWave.fRadius;
-        if (!grew || inside || o.fTimer > 0.0f) UpdateObjAlpha(uint32_t(index), dt);
+        if (!grew || inside || o.fTimer > 0.0f) UpdateObjAlphaHaloParams(uint32_t(index), dt);
     }
 }
 
-void BaseVelkarSense::UpdateObjAlpha(uint32_t index, float dt) {
+void BaseVelkarSense::UpdateObjAlphaHaloParams(uint32_t index, float dt) {
     velkarsense::AffectedObj& o = mTable.At(index);
     const bool wasOn = o.fTimer > 0.0f && velkarsense::HaloAlpha(o.fTimer, mfFade, HoldOf(o.uiColourIndex)) > 0.0f;
     o.fTimer += dt;
@@ -191,14 +191,14 @@ void BaseVelkarSense::UpdateObjAlpha(uint32_t index, float dt) {
     if (o.uiColourIndex >= velkarsense::kFirstTableColour && o.uiColourIndex - velkarsense::kFirstTableColour < muiColourCount) {
         std::memcpy(colour, maColours[o.uiColourIndex - velkarsense::kFirstTableColour].afRGB, sizeof colour);
     }
-    SetHalo(o.hObject, on, o.fAlphaScale * a, colour, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
+    SetHaloParams(o.hObject, on, o.fAlphaScale * a, colour, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
     if (on != wasOn || (on && o.fTimer == dt)) {
         VK_LOG("heroobj", "F%u %s %s halo %s %s alpha %.2f", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
                fxlogic::NameOf(o.hObject).sz, on ? "on" : "off", double(o.fAlphaScale * a));
     }
 }
 
-void BaseVelkarSense::SetHalo(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough) {
+void BaseVelkarSense::SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough) {
     if (gpAPI3dObj == nullptr || object == velkarsense::kNone) return;
     HaloParams p;
     gpAPI3dObj->HaloParamsGet(object, nullptr, p);
@@ -213,7 +213,7 @@ void BaseVelkarSense::SetHalo(uint32_t object, bool on, float alpha, const float
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-void BaseVelkarSense::Register(const void* data, uint32_t size) {
+void BaseVelkarSense::RegisterVelkarSenseObject(const void* data, uint32_t size) {
     if (data == nullptr || size < sizeof(RegisterVelkarSenseData)) {
         VK_LOG("heroobj", "F%u %s %s register - refused short", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz);
         return;
@@ -250,7 +250,7 @@ void BaseVelkarSense::Register(const void* data, uint32_t size) {
             if (o.uiColourIndex >= velkarsense::kFirstTableColour) {
                 mTable.At(index).fAlphaScale = maColours[o.uiColourIndex - velkarsense::kFirstTableColour].fAlphaScale;
             }
-            SetHalo(r.hObject, false, 0.0f, nullptr, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
+            SetHaloParams(r.hObject, false, 0.0f, nullptr, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
             VK_LOG("heroobj", "F%u %s %s register %s at %.2f %.2f %.2f colour %u", fxlogic::Frame(), ClassName(),
                    fxlogic::NameOf(mhSelf).sz, name.sz, double(p.x), double(p.y), double(p.z), o.uiColourIndex);
             break;
@@ -267,7 +267,7 @@ void BaseVelkarSense::Register(const void* data, uint32_t size) {
     }
 }
 
-void BaseVelkarSense::Unregister(GameObjHandle object) {
+void BaseVelkarSense::UnregisterVelkarSenseObject(GameObjHandle object) {
     const int32_t index = mTable.Find(object);
     if (index < 0) return;
     if (mTable.RemoveFromZones(uint32_t(index), nullptr, 0)) return;
@@ -278,22 +278,22 @@ void BaseVelkarSense::Unregister(GameObjHandle object) {
         o.fTimer = HoldOf(o.uiColourIndex) + mfFade;
         return;
     }
-    SetHalo(o.hObject, false, 0.0f, nullptr, false);
+    SetHaloParams(o.hObject, false, 0.0f, nullptr, false);
     mTable.RemoveAt(uint32_t(index));
 }
 
-void BaseVelkarSense::RemoveFlagged() {
+void BaseVelkarSense::RemoveFlaggedForDeletionObjects() {
     mTable.RemoveFlagged(
         [](uint32_t object, void* context) {
-            static_cast<BaseVelkarSense*>(context)->SetHalo(object, false, 0.0f, nullptr, false);
+            static_cast<BaseVelkarSense*>(context)->SetHaloParams(object, false, 0.0f, nullptr, false);
         },
         this);
 }
 
-void BaseVelkarSense::UnregisterAll() {
+void BaseVelkarSense::UnregisterAllObjects() {
     for (uint32_t i = 0; i < mTable.Count(); ++i) {
         if (gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(mTable.At(i).hObject, nullptr)) {
-            SetHalo(mTable.At(i).hObject, false, 0.0f, nullptr, false);
+            SetHaloParams(mTable.At(i).hObject, false, 0.0f, nullptr, false);
         }
     }
     mTable.Clear();
@@ -304,20 +304,20 @@ int32_t BaseVelkarSense::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
     switch (message) {
         case kMsg_RegisterVelkarSenseObject:
-            Register(data, size);
+            RegisterVelkarSenseObject(data, size);
             break;
         case kMsg_UnregisterVelkarSenseHandle:
             if (data != nullptr && size >= 4) {
                 GameObjHandle object = kInvalidGameObjHandle;
                 std::memcpy(&object, data, 4);
-                Unregister(object);
+                UnregisterVelkarSenseObject(object);
             }
             break;
         case kMsg_RequestVelkarSense:
             mbRequest = true;
             break;
         case kMsg_VelkarSenseEnded:
-            RemoveFlagged();
+            RemoveFlaggedForDeletionObjects();
             muiCurrentCount = 0;
             StopVelkarSense(false);
             return 1;

@@ -58,12 +58,12 @@ protected:
     void ExitActive(uint32_t next);
     void BuildCurrentObjList();
     void UpdateAffectOnObjects(float dt);
-    void UpdateObjAlpha(uint32_t index, float dt);
-    void SetHalo(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough);
-    void Register(const void* data, uint32_t size);
-    void Unregister(GameObjHandle object);
-    void RemoveFlagged();
-    void UnregisterAll();
+    void UpdateObjAlphaHaloParams(uint32_t index, float dt);
+    void SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough);
+    void RegisterVelkarSenseObject(const void* data, uint32_t size);
+    void UnregisterVelkarSenseObject(GameObjHandle object);
+    void RemoveFlaggedForDeletionObjects();
+    void UnregisterAllObjects();
     float HoldOf(uint32_t colourIndex) const;
     const char* ClassName() const;
 
