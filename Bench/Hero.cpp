@@ -11,6 +11,7 @@
 
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/VelkarSense/VelkarSenseTable.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/HeroPhysicsWorld.h"
@@ -196,3 +197,34 @@ void BM_ComboContact(benchmark::State& state) {
 BENCHMARK(BM_ComboContact);
 
 }  // namespace
+
+// One active frame of the sense ability's bookkeeping: 127 registered objects, 16 zones
+// holding them, the wave's growth and every listed object's halo alpha (budget 0.3 ms).
+static void BM_SenseWave(benchmark::State& state) {
+    velkarsense::Table table;
+    for (uint32_t i = 0; i < velkarsense::kMaxObjects; ++i) {
+        velkarsense::Registration r;
+        r.hObject = 1000 + i;
+        r.uiColourIndex = i % 5;
+        table.Register(r, 3, nullptr, nullptr);
+        table.AddToZone(500 + i % velkarsense::kMaxZones, i);
+    }
+    float distance[velkarsense::kMaxObjects];
+    for (uint32_t i = 0; i < velkarsense::kMaxObjects; ++i) distance[i] = float(i % 20);
+    velkarsense::Wave wave;
+    wave.Setup(20.0f, 1.0f);
+    for (auto _ : state) {
+        const bool grew = wave.Grow(1.0f / 30.0f);
+        float sum = 0.0f;
+        for (uint32_t i = 0; i < table.Count(); ++i) {
+            velkarsense::AffectedObj& o = table.At(i);
+            if (grew && distance[i] > wave.fRadius && o.fTimer <= 0.0f) continue;
+            o.fTimer += 1.0f / 30.0f;
+            sum += velkarsense::HaloAlpha(o.fTimer, 0.5f, 1.0f) * o.fAlphaScale;
+        }
+        for (uint32_t z = 0; z < table.ZoneCount(); ++z) sum += float(table.Zone(z).uiCount);
+        benchmark::DoNotOptimize(sum);
+        if (wave.fRadius >= wave.fMaxRadius) wave.fRadius = 0.0f;
+    }
+}
+BENCHMARK(BM_SenseWave);

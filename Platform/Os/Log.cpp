@@ -92,6 +92,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"camera", "the game's camera managers and holders: registrations, switches and transitions, idle, shakes, refused requests"},
     {"cameraview", "one line per frame and camera manager: the view, the point of interest, the hero and the lens offset"},
     {"hero", "the hero: state changes, activation, respawns, camera slot registrations, web-shot set-up"},
+    {"heroobj", "the hero's own objects: the sense ability's wave and halos, registrations, level objects"},
     {"combat", "the combo engine: each frame's input codes, pressed mask and chosen move; notices; movesets refused"},
     {"heroframe", "one line per frame and hero: state, position, velocity, flag word and ground distance"},
     {"aoe", "the area damage manager: each cast (slot, radius), each hit (object, distance, cast radius, damage), finished rings and dropped requests"},

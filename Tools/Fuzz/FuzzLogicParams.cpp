@@ -188,6 +188,9 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FX3dObj", {0x20CE505Du, 0x705598E1u, 0xF5A9CE6Cu, 0x2DE0D24Cu, 5, 18}},
     {"FXSimpleInZoneSpawner", {0x705598E1u, 0x8E994834u, 0x13E5F310u}},
     {"DemoHeroVK", {0x786620A9u, 0x6C1D2E43u, 0xD7CB4675u, 0x98A80A28u, 0x0E1759A5u, 0x09F39AD2u, 0x1FE209CAu, 0x9C988044u}},
+    {"VK3150", {0x786620A9u, 0x203A278Fu, 0x0B995A87u, 0xC0AF279Bu, 0x1DED6142u, 0xD7CB4675u}},
+    {"VelkarSense3150", {0x10B23F30u, 0xF2A4A35Cu, 0xBE308466u, 0x46168CCBu, 0x2DE0D24Cu}},
+    {"VelkarSenseOstral", {0x10B23F30u, 0xF2A4A35Cu, 0xBE308466u, 0x46168CCBu}},
     {"FXDecalManager", {0xF53A33FAu}},
     {"FXLayeredDecalObj", {0x705598E1u, 0xA6DC7EF7u, 0x1514A24Bu, 0xF5A9CE6Cu, 0x13E5F310u, 0xACD3BB77u}},
     {"OpacityManager", {0x4381C8A1u, 0xC847360Cu, 0x705598E1u, 0x7E2E2D33u}},
@@ -453,7 +456,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const sandbox::Obj o = sb.Spawn(info.szName, params);
         if (!o.Valid()) __builtin_trap();
         // The hero is activated before its messages.
-        if (std::strcmp(info.szName, "DemoHeroVK") == 0 || std::strcmp(info.szName, "DemoSentry") == 0) sb.Send(o, 0x705598E1u, {1});
+        if (std::strcmp(info.szName, "DemoHeroVK") == 0 || std::strcmp(info.szName, "DemoSentry") == 0 ||
+            std::strcmp(info.szName, "VK3150") == 0) {
+            sb.Send(o, 0x705598E1u, {1});
+        }
         SendPayloadMessages(sb, o, info.szName, params);
         if (std::strcmp(info.szName, "FXManager") == 0) SendEveryFXAction(sb, o, params);
         if (std::strcmp(info.szName, "FXDecalManager") == 0) SendDecalRequests(sb, o, params);

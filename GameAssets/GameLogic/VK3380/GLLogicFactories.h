@@ -246,7 +246,14 @@ class BaseObject;
     X(SpikeTentacle) \
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \
-    X(MultiTentacleManager)
+    X(MultiTentacleManager) \
+    X(VK3150) \
+    X(VelkarSense3150) \
+    X(VelkarSenseOstral) \
+    X(TeleportZone) \
+    X(CrawlCamOverrideZone) \
+    X(RunningStartTrigger) \
+    X(BaseHeroInitializer)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -58,7 +58,12 @@ void ShieldManager::ResetStatics() {
     smhMe = kInvalidGameObjHandle;
 }
 
+ShieldManager* ShieldManager::smpInstance = nullptr;
+
+bool ShieldManager::IsOn() { return smpInstance != nullptr && smpInstance->GetCurrentState(0) == kState_Active; }
+
 ShieldManager::ShieldManager(void* paramData) : BaseLogic(kStateCount, paramData) {
+    smpInstance = this;
     SetStateFn(kState_Active, UpdateFn(&ShieldManager::UpdateActive), StateFn(&ShieldManager::EnterActive), nullptr);
     if (gpAPIGameObj != nullptr) {
         gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kShieldGroups);
@@ -68,7 +73,10 @@ ShieldManager::ShieldManager(void* paramData) : BaseLogic(kStateCount, paramData
     smFlags = 0;
 }
 
-ShieldManager::~ShieldManager() { smhMe = kInvalidGameObjHandle; }
+ShieldManager::~ShieldManager() {
+    smhMe = kInvalidGameObjHandle;
+    if (smpInstance == this) smpInstance = nullptr;
+}
 
 void ShieldManager::Init() {
     BaseLogic::Init();

@@ -69,6 +69,9 @@ public:
     static GameObjHandle smhDepletedFx;
     static uint32_t smhWarningSound;
     static GameObjHandle smhMe;
+    // Whether the manager runs its active state (false without a manager): a shield that is
+    // off takes no hit.
+    static bool IsOn();
 
     explicit ShieldManager(void* paramData);
     ~ShieldManager() override;
@@ -102,4 +105,5 @@ private:
     // The share of a point the regeneration's frames have grown beyond their whole points.
     float mfRegenRemainder = 0.0f;
     [[maybe_unused]] uint32_t muiSpare = 0;
+    static ShieldManager* smpInstance;
 };

@@ -15,26 +15,10 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/PairedAnimatedObjectHelper.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
+#include "GameAssets/GameLogic/BaseHero/Module/VKMouvementSoundModule.h"
 #include "GameAssets/GameLogic/BaseHero/Module/VKWebshotModule.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"
-
-// The movement-sound module (module slot 2): the settings the hero's block gives it.
-class VKMouvementSoundModule {
-public:
-    void SetSFXMouvementSettings(float value, uint32_t sound0, uint32_t sound1, uint32_t sound2, uint32_t word) {
-        mfValue = value, maSounds[0] = sound0, maSounds[1] = sound1, maSounds[2] = sound2, muiWord = word;
-    }
-    // Module state: 0 active, 0xFFFF deactivated (while the hero is in a cutscene).
-    void SetModuleState(uint32_t state) { muiState = state; }
-    uint32_t GetModuleState() const { return muiState; }
-
-private:
-    float mfValue = 0.0f;
-    uint32_t maSounds[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    uint32_t muiWord = 0;
-    uint32_t muiState = 0;
-};

@@ -29,8 +29,11 @@ constexpr float kArenaStart[3] = {0.0f, 0.0f, -4.0f};
 
 }  // namespace
 
-DemoHeroVK::DemoHeroVK(void* paramData) : BaseHeroVK(kHeroState_Count, paramData, "DemoHeroVK") {
-    AllocateStateTables(kHeroState_Count);
+DemoHeroVK::DemoHeroVK(void* paramData) : DemoHeroVK(paramData, kHeroState_Count, "DemoHeroVK") {}
+
+DemoHeroVK::DemoHeroVK(void* paramData, uint32_t stateCount, const char* logName)
+    : BaseHeroVK(stateCount, paramData, logName) {
+    AllocateStateTables(stateCount);
     muiInputChannel = kInputChannel;
     mfWebStrikeMinDownAngle = kStrikeMinDownAngle;
 }

@@ -61,6 +61,10 @@ public:
     static constexpr uint32_t kWebBulletCount = 4;
     static constexpr uint32_t kWebShotCueType = 23;
 
+protected:
+    // For the heroes built on this one: their own state count and log name.
+    DemoHeroVK(void* paramData, uint32_t stateCount, const char* logName);
+
 private:
     int32_t HandleCamSlot(const void* data);
     void UnregisterSlotCamera(uint32_t slot);

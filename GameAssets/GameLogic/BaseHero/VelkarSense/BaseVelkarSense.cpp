@@ -1,0 +1,344 @@
+// The sense ability.
+#include "GameAssets/GameLogic/BaseHero/VelkarSense/BaseVelkarSense.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
+#include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr uint32_t kBlockType = 21;
+constexpr uint32_t kSenseGroups = 0x44000;
+constexpr uint32_t kParam_Fade = 20, kParam_Range = 24, kParam_Reveal = 28;
+constexpr uint32_t kColourHeader = 12, kColourEntry = 20;
+
+}  // namespace
+
+GameObjHandle BaseVelkarSense::smhNotifiedObj = kInvalidGameObjHandle;
+
+BaseVelkarSense::BaseVelkarSense(void* paramData) : BaseLogic(kStateCount, paramData) {
+    SetStateFn(kState_Idle, UpdateFn(&BaseVelkarSense::UpdateIdle), StateFn(&BaseVelkarSense::EnterIdle), nullptr);
+    SetStateFn(kState_Active, UpdateFn(&BaseVelkarSense::UpdateActive), StateFn(&BaseVelkarSense::EnterActive),
+               StateFn(&BaseVelkarSense::ExitActive));
+    for (uint32_t& h : mauiCurrent) h = velkarsense::kNone;
+    if (gpAPIGameObj != nullptr) mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+}
+
+BaseVelkarSense::~BaseVelkarSense() {
+    UnregisterAllObjects();
+    if (smhNotifiedObj == mhSelf) smhNotifiedObj = kInvalidGameObjHandle;
+}
+
+const char* BaseVelkarSense::ClassName() const { return "VelkarSense"; }
+
+void BaseVelkarSense::Init() {
+    BaseLogic::Init();
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kSenseGroups);
+    const camparams::Reader r(GetParamData());
+    mfFade = fxlogic::Seconds(r, kParam_Fade);
+    if (!r.Valid() || r.Size() < kParam_Fade + 4) mfFade = 0.5f;
+    mfRange = r.F32(kParam_Range, 20.0f);
+    if (!(mfRange >= 0.0f)) mfRange = 0.0f;
+    mfReveal = r.F32(kParam_Reveal, 1.0f);
+    // The colour table.
+    muiColourCount = 0;
+    const GLParamBlock* block =
+        gpAPIResource != nullptr ? gpAPIResource->GetParamBlock(gpAPIResource->FindResourceFromCRC(kBlockType, kColourTableBlock))
+                                 : nullptr;
+    const camparams::Reader c(block != nullptr ? block->GetData() : nullptr);
+    float longest = 0.0f;
+    for (uint32_t i = 0; i < kMaxColours && c.Valid(); ++i) {
+        const uint32_t at = kColourHeader + i * kColourEntry;
+        if (uint64_t(at) + kColourEntry > c.Size()) break;
+        Colour& col = maColours[i];
+        for (uint32_t k = 0; k < 3; ++k) col.afRGB[k] = c.F32(at + 4 * k, 1.0f);
+        col.fAlphaScale = c.F32(at + 12, 1.0f);
+        col.fHold = std::fmax(c.F32(at + 16, 1.0f), 0.0f);
+        longest = std::fmax(longest, col.fHold);
+        ++muiColourCount;
+    }
+    if (muiColourCount == 0) longest = 1.0f;  // no table: colours 0 and 1 hold 1 s
+    mfActiveDuration = std::fmax(mfReveal, 0.0f) + longest + 2.0f * mfFade;
+    mWave.Setup(mfRange, mfReveal);
+    SetNextState(kState_Idle);
+}
+
+float BaseVelkarSense::HoldOf(uint32_t colourIndex) const {
+    if (colourIndex >= velkarsense::kFirstTableColour && colourIndex - velkarsense::kFirstTableColour < muiColourCount) {
+        return maColours[colourIndex - velkarsense::kFirstTableColour].fHold;
+    }
+    return muiColourCount > 0 ? maColours[0].fHold : 1.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// States
+
+void BaseVelkarSense::EnterIdle(uint32_t) {}
+
+void BaseVelkarSense::UpdateIdle(float) {
+    const bool rewarded = ChallengeManager::IsRewardUnlocked(kRewardA) || ChallengeManager::IsRewardUnlocked(kRewardB);
+    const bool pressed = rewarded && gpAPIInput != nullptr && gpAPIInput->IsInputDown(kSenseInput, 0xFFFFFFFFu);
+    if (!pressed && !mbRequest) return;
+    mbRequest = false;
+    SetNextState(kState_Active);
+}
+
+void BaseVelkarSense::EnterActive(uint32_t) {
+    mfActiveTimer = 0.0f;
+    mWave.Setup(mfRange, mfReveal);
+    StartVelkarSense();
+    BUVector3 pos(0.0f, 0.0f, 0.0f);
+    const GameObjHandle hero = PlayerData::GetObjControlled();
+    if (gpAPIGameObj != nullptr && hero != kInvalidGameObjHandle) gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &pos);
+    mafReference[0] = pos.x, mafReference[1] = pos.y, mafReference[2] = pos.z;
+    BuildCurrentObjList();
+}
+
+void BaseVelkarSense::UpdateActive(float dt) {
+    if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
+    mfActiveTimer += dt;
+    if (mfActiveTimer >= mfActiveDuration) SetNextState(kState_Idle);
+    UpdateAffectOnObjects(dt);
+}
+
+void BaseVelkarSense::ExitActive(uint32_t) {
+    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_VelkarSenseEnded, nullptr, 0, kPostQueue_Auto);
+}
+
+void BaseVelkarSense::StartVelkarSense() {
+    mbSenseOn = true;
+    VK_LOG("heroobj", "F%u %s %s sense on radius %.2f", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
+           double(mWave.fMaxRadius));
+    if (smhNotifiedObj == mhSelf) smhNotifiedObj = kInvalidGameObjHandle;
+}
+
+void BaseVelkarSense::StopVelkarSense(bool) {
+    if (!mbSenseOn) return;
+    mbSenseOn = false;
+    VK_LOG("heroobj", "F%u %s %s sense off radius %.2f", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
+           double(mWave.fRadius));
+    smhNotifiedObj = mhSelf;
+}
+
+void BaseVelkarSense::Clear() {
+    UnregisterAllObjects();
+    if (smhNotifiedObj == mhSelf) smhNotifiedObj = kInvalidGameObjHandle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wave and the halos
+
+void BaseVelkarSense::BuildCurrentObjList() {
+    muiCurrentCount = 0;
+    const float range2 = mfRange * mfRange;  // the whole range: objects beyond the wave appear once it stops
+    for (uint32_t i = 0; i < mTable.Count();) {
+        velkarsense::AffectedObj& o = mTable.At(i);
+        if (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(o.hObject, nullptr)) {
+            mTable.RemoveAt(i);  // a killed object leaves the list
+            continue;
+        }
+        BUVector3 p(0.0f, 0.0f, 0.0f);
+        if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(o.hObject, nullptr, nullptr, nullptr, nullptr, &p);
+        const float dx = p.x - mafReference[0], dy = p.y - mafReference[1], dz = p.z - mafReference[2];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        bool listed = d2 <= range2;
+        if (listed && (o.ucFlags & velkarsense::kFlag_UseOwnRange) != 0 && o.fOwnRange > 0.0f && d2 > o.fOwnRange * o.fOwnRange) {
+            listed = false;
+        }
+        if (listed) mauiCurrent[muiCurrentCount++] = o.hObject;
+        o.ucFlags = uint8_t(o.ucFlags & ~velkarsense::kFlag_InList);
+        o.fTimer = 0.0f;
+        ++i;
+    }
+}
+
+void BaseVelkarSense::UpdateAffectOnObjects(float dt) {
+    const bool grew = mWave.Grow(dt);
+    for (uint32_t c = 0; c < muiCurrentCount; ++c) {
+        const int32_t index = mTable.Find(mauiCurrent[c]);
+        if (index < 0) continue;
+        const velkarsense::AffectedObj& o = mTable.At(uint32_t(index));
+        if (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(o.hObject, nullptr)) continue;
+        BUVector3 p(0.0f, 0.0f, 0.0f);
+        if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(o.hObject, nullptr, nullptr, nullptr, nullptr, &p);
+        const float dx = p.x - mafReference[0], dy = p.y - mafReference[1], dz = p.z - mafReference[2];
+        const bool inside = dx * dx + dy * dy + dz * dz <= mWave.fRadius * mWave.fRadius;
+        if (!grew || inside || o.fTimer > 0.0f) UpdateObjAlphaHaloParams(uint32_t(index), dt);
+    }
+}
+
+void BaseVelkarSense::UpdateObjAlphaHaloParams(uint32_t index, float dt) {
+    velkarsense::AffectedObj& o = mTable.At(index);
+    const bool wasOn = o.fTimer > 0.0f && velkarsense::HaloAlpha(o.fTimer, mfFade, HoldOf(o.uiColourIndex)) > 0.0f;
+    o.fTimer += dt;
+    const float a = velkarsense::HaloAlpha(o.fTimer, mfFade, HoldOf(o.uiColourIndex));
+    const bool on = a > 0.0f || (o.fTimer <= mfFade && mfFade > 0.0f);
+    float colour[3] = {1.0f, 1.0f, 1.0f};
+    if (o.uiColourIndex >= velkarsense::kFirstTableColour && o.uiColourIndex - velkarsense::kFirstTableColour < muiColourCount) {
+        std::memcpy(colour, maColours[o.uiColourIndex - velkarsense::kFirstTableColour].afRGB, sizeof colour);
+    }
+    SetHaloParams(o.hObject, on, o.fAlphaScale * a, colour, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
+    if (on != wasOn || (on && o.fTimer == dt)) {
+        VK_LOG("heroobj", "F%u %s %s halo %s %s alpha %.2f", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
+               fxlogic::NameOf(o.hObject).sz, on ? "on" : "off", double(o.fAlphaScale * a));
+    }
+}
+
+void BaseVelkarSense::SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough) {
+    if (gpAPI3dObj == nullptr || object == velkarsense::kNone) return;
+    HaloParams p;
+    gpAPI3dObj->HaloParamsGet(object, nullptr, p);
+    p.aucFlags[1] = on ? 1 : 0;
+    p.aucFlags[2] = 0;
+    p.aucFlags[0] = seeThrough ? 1 : 0;
+    if (colour != nullptr) std::memcpy(p.afColour, colour, sizeof p.afColour);
+    p.fValue = std::isfinite(alpha) ? alpha : 0.0f;
+    gpAPI3dObj->HaloParamsSet(object, nullptr, p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void BaseVelkarSense::RegisterVelkarSenseObject(const void* data, uint32_t size) {
+    if (data == nullptr || size < sizeof(RegisterVelkarSenseData)) {
+        VK_LOG("heroobj", "F%u %s %s register - refused short", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz);
+        return;
+    }
+    RegisterVelkarSenseData rec;
+    std::memcpy(&rec, data, sizeof rec);
+    velkarsense::Registration r;
+    r.hObject = rec.hObject;
+    std::memcpy(r.afColour, rec.afColour, sizeof r.afColour);
+    r.fOwnRange = rec.fOwnRange;
+    r.ucSeeThrough = rec.ucSeeThrough;
+    r.ucUseOwnRange = rec.ucUseOwnRange;
+    r.ucObjective = rec.ucHUDObjective;
+    r.ucActivateWithHalo = rec.ucActivateWithHalo;
+    r.ucObjectiveFlag = rec.ucHUDObjectiveFlag;
+    r.uiColourIndex = rec.uiType;
+    const auto name = fxlogic::NameOf(r.hObject);
+    if (r.hObject == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(r.hObject, nullptr)) {
+        VK_LOG("heroobj", "F%u %s %s register %s refused no object", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
+               name.sz);
+        return;
+    }
+    uint32_t index = 0;
+    bool clamped = false;
+    switch (mTable.Register(r, muiColourCount, &index, &clamped)) {
+        case velkarsense::kRegistered: {
+            if (clamped) {
+                VK_LOG("heroobj", "F%u %s %s register %s colour %u beyond the table: 0", fxlogic::Frame(), ClassName(),
+                       fxlogic::NameOf(mhSelf).sz, name.sz, r.uiColourIndex);
+            }
+            BUVector3 p(0.0f, 0.0f, 0.0f);
+            if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(r.hObject, nullptr, nullptr, nullptr, nullptr, &p);
+            const velkarsense::AffectedObj& o = mTable.At(index);
+            if (o.uiColourIndex >= velkarsense::kFirstTableColour) {
+                mTable.At(index).fAlphaScale = maColours[o.uiColourIndex - velkarsense::kFirstTableColour].fAlphaScale;
+            }
+            SetHaloParams(r.hObject, false, 0.0f, nullptr, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
+            VK_LOG("heroobj", "F%u %s %s register %s at %.2f %.2f %.2f colour %u", fxlogic::Frame(), ClassName(),
+                   fxlogic::NameOf(mhSelf).sz, name.sz, double(p.x), double(p.y), double(p.z), o.uiColourIndex);
+            break;
+        }
+        case velkarsense::kAlreadyRegistered:
+            break;
+        case velkarsense::kRefusedFull:
+            VK_LOG("heroobj", "F%u %s %s register %s refused full", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz, name.sz);
+            break;
+        case velkarsense::kRefusedColour:
+            VK_LOG("heroobj", "F%u %s %s register %s refused colour %u", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
+                   name.sz, r.uiColourIndex);
+            break;
+    }
+}
+
+void BaseVelkarSense::UnregisterVelkarSenseObject(GameObjHandle object) {
+    const int32_t index = mTable.Find(object);
+    if (index < 0) return;
+    if (mTable.RemoveFromZones(uint32_t(index), nullptr, 0)) return;
+    velkarsense::AffectedObj& o = mTable.At(uint32_t(index));
+    if (GetCurrentState(0) == kState_Active || GetNextState() == kState_Active) {
+        // Fades out: flagged, its timer at the start of the fade.
+        o.ucFlags = uint8_t(o.ucFlags | velkarsense::kFlag_Delete);
+        o.fTimer = HoldOf(o.uiColourIndex) + mfFade;
+        return;
+    }
+    SetHaloParams(o.hObject, false, 0.0f, nullptr, false);
+    mTable.RemoveAt(uint32_t(index));
+}
+
+void BaseVelkarSense::RemoveFlaggedForDeletionObjects() {
+    mTable.RemoveFlagged(
+        [](uint32_t object, void* context) {
+            static_cast<BaseVelkarSense*>(context)->SetHaloParams(object, false, 0.0f, nullptr, false);
+        },
+        this);
+}
+
+void BaseVelkarSense::UnregisterAllObjects() {
+    for (uint32_t i = 0; i < mTable.Count(); ++i) {
+        if (gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(mTable.At(i).hObject, nullptr)) {
+            SetHaloParams(mTable.At(i).hObject, false, 0.0f, nullptr, false);
+        }
+    }
+    mTable.Clear();
+    muiCurrentCount = 0;
+}
+
+int32_t BaseVelkarSense::HandleMessage(uint32_t message, void* data) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    switch (message) {
+        case kMsg_RegisterVelkarSenseObject:
+            RegisterVelkarSenseObject(data, size);
+            break;
+        case kMsg_UnregisterVelkarSenseHandle:
+            if (data != nullptr && size >= 4) {
+                GameObjHandle object = kInvalidGameObjHandle;
+                std::memcpy(&object, data, 4);
+                UnregisterVelkarSenseObject(object);
+            }
+            break;
+        case kMsg_RequestVelkarSense:
+            mbRequest = true;
+            break;
+        case kMsg_VelkarSenseEnded:
+            RemoveFlaggedForDeletionObjects();
+            muiCurrentCount = 0;
+            StopVelkarSense(false);
+            return 1;
+        case kMsg_RespawnReset:  // kMsg_ObjectReset
+            Clear();
+            SetNextState(kState_Idle);
+            mbRequest = false;
+            break;
+        case kMsg_Deactivate:
+            StopVelkarSense(true);
+            SetNextState(0xFFFF);
+            break;
+        case kMsg_Activate:
+            if (GetCurrentState(0) == 0xFFFF) SetNextState(kState_Idle);
+            break;
+        default:
+            break;
+    }
+    return BaseLogic::HandleMessage(message, data);
+}
+
+GL_LOGIC_FACTORY(VelkarSense3150)
+GL_LOGIC_FACTORY(VelkarSenseOstral)

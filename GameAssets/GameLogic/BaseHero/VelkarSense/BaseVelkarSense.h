@@ -1,0 +1,95 @@
+// The sense ability, one logic object per player: on request (or the sense button with one of
+// the sense rewards, 74 or 75) a reveal wave spreads from the controlled hero and every
+// registered object it reaches gets a halo that fades in, holds and fades out. Objects register
+// with kMsg_RegisterVelkarSenseObject (the 36-byte record) and leave with
+// kMsg_UnregisterVelkarSenseHandle (one handle); one that leaves while the ability runs fades
+// out first. The heroes' classes VelkarSense3150 and VelkarSenseOstral are this object.
+//
+// Block (after its 12-byte header): halo post-effect values (two floats), fade time, range (a
+// diameter), reveal time, wave bone CRC, wave object CRC, effect scale factor, ground and
+// on-hero effect CRCs. Colour table: the parameter block 0x3A7D437E, entries of red, green,
+// blue, alpha scale and hold time after its header.
+//
+// Lines on "heroobj": "sense on|off radius <r>", "halo <name> on|off alpha <a>",
+// "register <name> at <x> <y> <z> colour <i>" or "register <name> refused <why>" (full, colour,
+// short), "register <name> colour <i> beyond the table: 0". Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/BaseHero/VelkarSense/VelkarSenseTable.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+
+class BaseVelkarSense : public BaseLogic {
+public:
+    enum State_e : uint32_t { kState_Idle = 0, kState_Active = 1, kStateCount };
+    static constexpr uint32_t kColourTableBlock = 0x3A7D437E;
+    static constexpr uint32_t kMaxColours = 7;
+    static constexpr uint32_t kSenseInput = 65;
+    static constexpr uint32_t kRewardA = 74;
+    static constexpr uint32_t kRewardB = 75;
+    struct Colour {
+        float afRGB[3] = {1.0f, 1.0f, 1.0f};
+        float fAlphaScale = 1.0f;
+        float fHold = 1.0f;
+    };
+
+    explicit BaseVelkarSense(void* paramData);
+    ~BaseVelkarSense() override;
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    virtual void StartVelkarSense();
+    virtual void StopVelkarSense(bool instant);
+    virtual void Clear();
+
+    // The sense object that last stopped (-1 none).
+    static GameObjHandle smhNotifiedObj;
+
+    const velkarsense::Table& Objects() const { return mTable; }
+    float ActiveDuration() const { return mfActiveDuration; }
+    float Radius() const { return mWave.fRadius; }
+
+protected:
+    void EnterIdle(uint32_t previous);
+    void UpdateIdle(float dt);
+    void EnterActive(uint32_t previous);
+    void UpdateActive(float dt);
+    void ExitActive(uint32_t next);
+    void BuildCurrentObjList();
+    void UpdateAffectOnObjects(float dt);
+    void UpdateObjAlphaHaloParams(uint32_t index, float dt);
+    void SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough);
+    void RegisterVelkarSenseObject(const void* data, uint32_t size);
+    void UnregisterVelkarSenseObject(GameObjHandle object);
+    void RemoveFlaggedForDeletionObjects();
+    void UnregisterAllObjects();
+    float HoldOf(uint32_t colourIndex) const;
+    const char* ClassName() const;
+
+    velkarsense::Table mTable;
+    velkarsense::Wave mWave;
+    Colour maColours[kMaxColours];
+    uint32_t muiColourCount = 0;
+    uint32_t mauiCurrent[velkarsense::kMaxObjects];
+    uint32_t muiCurrentCount = 0;
+    float mafReference[3] = {0.0f, 0.0f, 0.0f};
+    float mfActiveTimer = 0.0f;
+    float mfActiveDuration = 0.0f;
+    float mfFade = 0.5f;
+    float mfRange = 20.0f;
+    float mfReveal = 1.0f;
+    bool mbRequest = false;
+    bool mbSenseOn = false;
+    GameObjHandle mhSelf = kInvalidGameObjHandle;
+};
+
+class VelkarSense3150 : public BaseVelkarSense {
+public:
+    explicit VelkarSense3150(void* paramData) : BaseVelkarSense(paramData) {}
+};
+
+class VelkarSenseOstral : public BaseVelkarSense {
+public:
+    explicit VelkarSenseOstral(void* paramData) : BaseVelkarSense(paramData) {}
+};

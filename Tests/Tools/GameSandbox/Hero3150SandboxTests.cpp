@@ -1,0 +1,271 @@
+// The 3150 hero: its shield rules as tables (absorption, verdict, reduced count, impact effect,
+// the break's time scale), its own states' flag word and dodge rules, and in the logic sandbox
+// the hits its shield judges with the shield manager and the health manager beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
+#include "GameAssets/GameLogic/BaseGameplay/HitData.h"
+#include "GameAssets/GameLogic/BaseHero/Module/VKMouvementSoundModule.h"
+#include "GameAssets/GameLogic/BaseGameplay/ShieldSystem/ShieldManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+TEST(Hero3150Shield, VerdictByFillRemainderAndEffect) {
+    struct Case {
+        const char* name;
+        float ratio;
+        uint32_t effect;
+        int32_t count;
+        uint32_t remainder;
+        bool blocked;
+        int32_t left;
+    };
+    const Case cases[] = {
+        {"absorbed whole", 0.7f, 1, 40, 0, true, 0},
+        {"full shield, larger hit", 1.0f, 1, 150, 50, true, 150},
+        {"partly charged lets the rest pass", 0.3f, 1, 50, 20, false, 14},
+        {"drain never blocks and keeps the count", 1.0f, 14, 10, 0, false, 10},
+        {"drain of a partly charged shield", 0.5f, 14, 10, 7, false, 10},
+        {"empty by the ratio: whole remainder", 0.0f, 1, 30, 30, false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const shield3150::Verdict v = shield3150::Judge(c.ratio, c.effect, c.count, c.remainder);
+        EXPECT_EQ(v.bBlocked, c.blocked);
+        EXPECT_EQ(v.iCount, c.left);
+    }
+}
+
+TEST(Hero3150Shield, AmountRatioAndReducedCountStayFinite) {
+    EXPECT_EQ(shield3150::AbsorbAmount(14, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(shield3150::AbsorbAmount(1, 30), 30u);
+    EXPECT_EQ(shield3150::AbsorbAmount(1, -5), 0u);
+    EXPECT_EQ(shield3150::FillRatio(50, 0), 0.0f);  // no maximum: no shield, no division
+    EXPECT_FLOAT_EQ(shield3150::FillRatio(30, 100), 0.3f);
+    EXPECT_EQ(shield3150::ReducedCount(1.5f, 20), 0u);  // negative
+    EXPECT_EQ(shield3150::ReducedCount(std::numeric_limits<float>::quiet_NaN(), 20), 0u);
+    EXPECT_EQ(shield3150::ReducedCount(-1.0e30f, 20), 2147483647u);
+    EXPECT_EQ(shield3150::ReducedCount(0.3f, 20), 14u);
+}
+
+TEST(Hero3150Shield, ImpactEmitterByCount) {
+    struct Case {
+        int32_t count;
+        uint32_t crc;
+    };
+    const Case cases[] = {{0, 0x278BFDBDu}, {249, 0x278BFDBDu}, {250, 0x65505D32u}, {399, 0x65505D32u}, {400, 0x29A55F5Eu}};
+    for (const Case& c : cases) EXPECT_EQ(shield3150::ImpactEmitterCRC(c.count), c.crc) << c.count;
+}
+
+std::vector<uint8_t> BreakBlock(float scale, float in, float hold, float out, uint32_t mode, float audio) {
+    std::vector<uint8_t> b(8 + shield3150::kBreakRecordSize, 0);
+    const float f[4] = {scale, in, hold, out};
+    std::memcpy(b.data() + 8, f, sizeof f);
+    std::memcpy(b.data() + 24, &mode, 4);
+    std::memcpy(b.data() + 28, &audio, 4);
+    return b;
+}
+
+TEST(Hero3150Shield, BreakTimeScaleDefaultsFloorsAndFlags) {
+    // A block too short for the record keeps every default.
+    const shield3150::BreakTimeScale d = shield3150::ReadBreakTimeScale(nullptr, 0, 8);
+    EXPECT_FLOAT_EQ(d.fScale, 0.5f);
+    EXPECT_FLOAT_EQ(d.fBlendIn, 0.2f);
+    EXPECT_FLOAT_EQ(d.fDuration, 0.3f);
+    EXPECT_FLOAT_EQ(d.fBlendOut, 0.2f);
+    EXPECT_EQ(d.uiFlags, 0x20u);
+    const std::vector<uint8_t> shortBlock = BreakBlock(0.1f, 1, 1, 1, 1, 1);
+    EXPECT_FLOAT_EQ(shield3150::ReadBreakTimeScale(shortBlock.data(), shortBlock.size() - 1, 8).fScale, 0.5f);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block;
+        float scale, in;
+        uint32_t flags;
+        float audio;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"mode 1 slows", BreakBlock(0.25f, 0.1f, 0.3f, 0.2f, 1, 1.0f), 0.25f, 0.1f, 0x28u, 0.25f},
+        {"mode 1 dropped at scale 1", BreakBlock(1.0f, 0.1f, 0.3f, 0.2f, 1, 1.0f), 1.0f, 0.1f, 0x20u, 1.0f},
+        {"audio factor", BreakBlock(0.5f, 0.1f, 0.3f, 0.2f, 0, 2.0f), 0.5f, 0.1f, 0x26u, 1.0f},
+        {"floors", BreakBlock(0.0f, 0.0f, 0.3f, 0.2f, 0, 0.0f), 0.0001f, 0.000001f, 0x26u, 0.0001f},
+        {"non-finite takes the default", BreakBlock(nan, nan, 0.3f, 0.2f, 0, 1.0f), 0.5f, 0.2f, 0x20u, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const shield3150::BreakTimeScale t = shield3150::ReadBreakTimeScale(c.block.data(), c.block.size(), 8);
+        EXPECT_FLOAT_EQ(t.fScale, c.scale);
+        EXPECT_FLOAT_EQ(t.fBlendIn, c.in);
+        EXPECT_EQ(t.uiFlags, c.flags);
+        EXPECT_FLOAT_EQ(t.fAudioScale, c.audio);
+    }
+}
+
+TEST(Hero3150, OwnStatesFlagWord) {
+    struct Case {
+        uint32_t state, node, word;
+    };
+    const Case cases[] = {
+        {85, 0, 0x10004}, {86, 0, 0x10004}, {87, 0, 0x10004}, {88, 0, 0x10004}, {89, 0, 0x802},
+        {90, 0, 0x2},     {91, 81, 0x4},    {91, 80, 0x2},    {92, 81, 0x2},    {93, 0, 0x2},
+        {94, 0, 0x2},     {0xFFFF, 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VK3150::OwnStateFlags(c.state, c.node), c.word) << c.state << " node " << c.node;
+}
+
+TEST(Hero3150, DodgeDirectionAndScale) {
+    EXPECT_EQ(VK3150::DodgeIndex(0.0f, 0.0f), 1u);   // no stick: backward
+    EXPECT_EQ(VK3150::DodgeIndex(0.8f, 0.9f), 0u);   // ahead: forward
+    EXPECT_EQ(VK3150::DodgeIndex(0.8f, -0.2f), 1u);  // behind: backward
+    EXPECT_EQ(VK3150::skuiDodgeAnims[VK3150::DodgeIndex(0.0f, 1.0f)], 234u);
+    EXPECT_FLOAT_EQ(VK3150::DodgeScale(1.0f, 2.5f), 0.4f);  // a ledge 1 m away
+    EXPECT_FLOAT_EQ(VK3150::DodgeScale(2.5f, 2.5f), 1.0f);
+    EXPECT_FLOAT_EQ(VK3150::DodgeScale(0.0f, 0.0f), 1.0f);  // no root motion
+}
+
+// ---------------------------------------------------------------------------------------------
+// In the sandbox
+
+std::vector<uint8_t> Hit(uint32_t type, uint32_t effect, int32_t damage, GameObjHandle attacker, float z = 3.0f) {
+    HitData h;
+    h.uiType = type;
+    h.uiEffect = effect;
+    h.iDamage = damage;
+    h.hAttacker = attacker;
+    h.afOrigin[1] = 1.0f, h.afOrigin[2] = z;
+    uint8_t wire[HitData::kWireSize];
+    h.ToBytes(wire);
+    return std::vector<uint8_t>(wire, wire + sizeof wire);
+}
+
+struct ShieldRun {
+    testsupport::TestTempDir dir{"hero3150"};
+    sandbox::LogicSandbox sb{dir.Path()};
+    sandbox::Obj hero, health, shield, attackerA, attackerB;
+    explicit ShieldRun(bool shieldOn = true) {
+        health = sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 100), {.package = 2, .name = "Health"});
+        shield = sb.Spawn("ShieldManager", tools::ShieldBlock(100, 100, 20, 2.0f), {.package = 3, .name = "Shield"});
+        attackerA = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "AttackerA"});
+        attackerB = sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "AttackerB"});
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        hero = sb.Spawn("VK3150", {}, {.package = 10});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        Steps(3);
+        if (!shieldOn) {
+            sb.BeginFrame();
+            sb.Send(shield, kMsg_Stop, {});
+            Steps(2);
+        }
+    }
+    void Hit(const std::vector<uint8_t>& hit) {
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_HitData, hit);
+        sb.Step();
+    }
+    void Steps(uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) sb.Step();
+    }
+    uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+};
+
+TEST(Hero3150Sandbox, ShieldTakesHitsBeforeHealth) {
+    test::RunInChildProcess([] {
+        ShieldRun r;
+        ASSERT_TRUE(ShieldManager::IsOn()) << r.sb.TraceText();
+        r.Hit(Hit(0, 1, 30, r.sb.Handle(r.attackerA)));
+        EXPECT_EQ(ShieldManager::smShieldData.uiCurrent, 70u);
+        EXPECT_EQ(r.Lines("health 70/100"), 0u);
+        r.Hit(Hit(6, 1, 40, r.sb.Handle(r.attackerB)));
+        EXPECT_EQ(ShieldManager::smShieldData.uiCurrent, 30u);
+        EXPECT_EQ(r.Lines("state 4 -> 89"), 1u) << r.sb.TraceText();
+        r.Hit(Hit(0, 1, 50, r.sb.Handle(r.attackerA)));
+        EXPECT_EQ(ShieldManager::smShieldData.uiCurrent, 0u);
+        EXPECT_EQ(r.Lines("health 86/100"), 1u) << r.sb.TraceText();  // (1 - 0.3) x 20
+    });
+}
+
+TEST(Hero3150Sandbox, WithTheShieldOffHitsReachHealthWhole) {
+    test::RunInChildProcess([] {
+        ShieldRun r(false);
+        ASSERT_FALSE(ShieldManager::IsOn());
+        r.Hit(Hit(0, 1, 30, r.sb.Handle(r.attackerA)));
+        EXPECT_EQ(r.Lines("health 70/100"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("shield hit"), 0u);
+    });
+}
+
+TEST(Hero3150Sandbox, HitFromTheHerosOwnPlaceIsNeverBlocked) {
+    test::RunInChildProcess([] {
+        ShieldRun r;
+        // Origin (0, 1, 0), above the hero: the shield absorbs it, yet the hero is still hurt.
+        r.Hit(Hit(0, 1, 30, r.sb.Handle(r.attackerA), 0.0f));
+        EXPECT_EQ(ShieldManager::smShieldData.uiCurrent, 70u);
+        EXPECT_EQ(r.Lines("shield hit count 30 blocked 0"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("state 4 -> 48"), 1u) << r.sb.TraceText();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Hero3150MovementSound, StillFadesToZeroWithinItsRate) {
+    VKMouvementSoundModule m;
+    m.SetSamplingPeriod(0.25f);
+    for (int i = 0; i < 40; ++i) m.Step(1.0f / 30.0f, 25.0f);  // fast: up to 100
+    EXPECT_FLOAT_EQ(m.Target(), 100.0f);
+    EXPECT_FLOAT_EQ(m.Value(), 100.0f);
+    // Standing still: the next sample (within 0.25 s) sets 0, then 100/130 s brings it down.
+    const int frames = int(std::ceil((0.25f + 100.0f / 130.0f) * 30.0f)) + 1;
+    for (int i = 0; i < frames; ++i) m.Step(1.0f / 30.0f, 0.0f);
+    EXPECT_FLOAT_EQ(m.Value(), 0.0f);
+}
+
+TEST(Hero3150MovementSound, SaturationAndPeriod) {
+    struct Case {
+        const char* name;
+        float distance;  // <= 0: not set
+        float speed;
+        float target;
+    };
+    const Case cases[] = {
+        {"default saturation, 4.48 m/s", 0.0f, 4.48f, 100.0f},
+        {"default saturation, half", 0.0f, std::sqrt(10.0f), 50.0f},
+        {"distance 7", 7.0f, 3.5f, 25.0f},
+        {"non-finite speed", 7.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VKMouvementSoundModule m;
+        m.SetSFXMouvementSettings(c.distance, 1, 2, 3, 4);
+        m.Step(1.0f / 30.0f, c.speed * c.speed);  // period 0: samples every frame
+        EXPECT_NEAR(m.Target(), c.target, 0.01f);
+    }
+    VKMouvementSoundModule slow;
+    slow.SetSamplingPeriod(0.5f);
+    slow.Step(0.1f, 20.0f);
+    EXPECT_FLOAT_EQ(slow.Target(), 0.0f);  // not sampled yet
+}
+
+}  // namespace

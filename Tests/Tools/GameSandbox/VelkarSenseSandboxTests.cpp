@@ -1,0 +1,98 @@
+// The sense ability in the logic sandbox: three registered crates at 4, 8 and 14 m from the
+// hero; the wave of radius 10 (range 20) in 1 s reaches them at 0.4 s and 0.8 s, the one beyond
+// the wave appears when the wave stops growing (1.0 s); the ability stops after its active time
+// (reveal 1 s + the longest hold + 2 fades). Refused and short registrations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
+#include "Support/TestTempDir.h"
+#include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+std::vector<uint8_t> SenseBlock(float fade, float range, float reveal) {
+    tools::ParamBlockBuilder b(52);
+    b.F32(12, 1.0f);
+    b.F32(16, 1.0f);
+    b.F32(20, fade);
+    b.F32(24, range);
+    b.F32(28, reveal);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> Record(GameObjHandle object, uint32_t colour) {
+    RegisterVelkarSenseData r;
+    r.hObject = object;
+    r.afColour[0] = r.afColour[3] = 1.0f;
+    r.uiType = colour;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
+    return std::vector<uint8_t>(p, p + sizeof r);
+}
+
+uint32_t FrameOf(const sandbox::LogicSandbox& sb, const std::string& part) {
+    for (const std::string& l : sb.Trace()) {
+        if (l.find(part) != std::string::npos) return uint32_t(std::stoul(l.substr(1)));
+    }
+    return 0;
+}
+
+TEST(VelkarSenseSandbox, WaveRevealsCratesByDistance) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir{"velkarsense"};
+        sandbox::LogicSandbox sb{dir.Path()};
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Hero"});
+        const sandbox::Obj sense = sb.Spawn("VelkarSense3150", SenseBlock(0.5f, 20.0f, 1.0f), {.package = 3, .name = "Sense"});
+        const float at[3] = {4.0f, 8.0f, 14.0f};
+        const char* names[3] = {"Crate4", "Crate8", "Crate14"};
+        sandbox::Obj crates[3];
+        for (int i = 0; i < 3; ++i) crates[i] = sb.Spawn("SandboxEcho", {}, {.package = 4u + uint32_t(i), .name = names[i]});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        sb.BeginFrame();
+        for (int i = 0; i < 3; ++i) {
+            const BUVector3 pos(0.0f, 0.0f, at[i]);
+            gpAPIGameObj->SetPos(sb.Handle(crates[i]), nullptr, nullptr, nullptr, &pos);
+            sb.Send(sense, kMsg_RegisterVelkarSenseObject, Record(sb.Handle(crates[i]), 0));
+        }
+        sb.Send(sense, kMsg_RegisterVelkarSenseObject, Record(sb.Handle(hero), 9));  // refused colour
+        sb.Send(sense, kMsg_RegisterVelkarSenseObject, Record(0x7FFF0000u, 0));        // refused: no object
+        sb.Step();
+        sb.BeginFrame();
+        sb.Send(sense, kMsg_RequestVelkarSense, {});
+        for (int i = 0; i < 150; ++i) sb.Step();
+        const uint32_t on = FrameOf(sb, "sense on radius 10.00");
+        ASSERT_GT(on, 0u) << sb.TraceText();
+        struct Case {
+            const char* name;
+            float seconds;
+        };
+        const Case cases[] = {{"Crate4", 0.4f}, {"Crate8", 0.8f}, {"Crate14", 1.0f}};
+        int k = 0;
+        for (const Case& c : cases) {
+            const std::string line = std::string("halo ") + fxlogic::NameOf(sb.Handle(crates[k++])).sz + " on";
+            const uint32_t f = FrameOf(sb, line);
+            ASSERT_GT(f, 0u) << c.name << sb.TraceText();
+            EXPECT_NEAR(double(f - on), double(c.seconds * 30.0f), 1.0) << c.name;
+        }
+        // Active for reveal 1 s + hold 1 s (no colour table) + 2 x fade 0.5 s.
+        EXPECT_NEAR(double(FrameOf(sb, "sense off") - on), 90.0, 2.0) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "register Hero refused colour 9"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "refused no object"), 1u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, std::string("halo ") + fxlogic::NameOf(sb.Handle(crates[0])).sz + " off"), 1u);
+    });
+}
+
+}  // namespace
