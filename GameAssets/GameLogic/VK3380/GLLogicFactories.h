@@ -246,7 +246,8 @@ class BaseObject;
     X(SpikeTentacle) \
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \
-    X(MultiTentacleManager)
+    X(MultiTentacleManager) \
+    X(SimpleProjectile)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
