@@ -247,7 +247,12 @@ class BaseObject;
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \
     X(MultiTentacleManager) \
-    X(SimpleProjectile)
+    X(SimpleProjectile) \
+    X(BaseCannon) \
+    X(Cannon) \
+    X(BaseStand) \
+    X(SplineStand) \
+    X(RotatingStand)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
