@@ -927,6 +927,8 @@ int32_t SimpleProjectile::HandleMessage(uint32_t message, void* data) {
         mucFlags |= kFlag_Pooled;
         return 1;
     default:
+        // The effects this projectile asked for from its update (posted to itself).
+        if (FXUtil::RunRequest(message, data)) return 1;
         return BaseLogic::HandleMessage(message, data);
     }
 }
