@@ -288,6 +288,7 @@ void SimpleProjectile::LaunchProjectile(const SimpleProjectileData* data) {
     mData.fBackRayLength = projectile::Finite(mData.fBackRayLength);
     if (mData.bUseHitData != 0) mHitData = mData.oHitData;
     mbEndLogged = false;
+    mbInFlight = true;
     VK_LOG("projectile", "F%u %s launch by %s at %s", camlog::Frame(), mszName, camlog::Name(mData.hShooter).szText,
            camlog::Name(mData.hTarget).szText);
     StartSound();
@@ -786,6 +787,7 @@ void SimpleProjectile::HandleHitResultMsg(const HitDataResult& result) {
 
 void SimpleProjectile::Resume() {
     mbEndLogged = false;
+    mbInFlight = true;
     SetNextState(mParams.bUpdatedShot ? kState_Shot : kState_TimedShot);
 }
 
@@ -806,15 +808,15 @@ void SimpleProjectile::KillProjectile() {
     if (mData.hLinkedObject != kInvalidGameObjHandle && gpAPILogic != nullptr) {
         gpAPILogic->SendMessage(mData.hLinkedObject, nullptr, kMsg_ProjectileEnded, nullptr);
     }
-    const bool inFlight = GetCurrentState() != kState_Inactive || GetNextState() != kState_Inactive;
     if ((mucFlags & kFlag_Pooled) != 0) {
         if (gpAPI3dObj != nullptr) gpAPI3dObj->SetRenderCamMask(kGameObjHandle_Self, nullptr, 0);
-        if (inFlight && GetNextState() != kState_Inactive) VK_LOG("projectile", "F%u %s park", camlog::Frame(), mszName);
+        if (mbInFlight) VK_LOG("projectile", "F%u %s park", camlog::Frame(), mszName);
         SetNextState(kState_Inactive);
     } else if (gpAPIGameObj != nullptr && mbCopy) {
         gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
     }
     mucFlags |= kFlag_AwaitingResult;
+    mbInFlight = false;
 }
 
 void SimpleProjectile::EnterInactive(uint32_t) {

@@ -149,6 +149,7 @@ protected:
     HitData mHitData;
     uint8_t mucFlags = 0;
     bool mbEndLogged = true;
+    bool mbInFlight = false;  // launched and not yet ended
     bool mbCopy = false;
     GameObjHandle mhSelf = kInvalidGameObjHandle;
     char mszName[48] = "";

@@ -112,11 +112,10 @@ void BaseStand::CreateChild(uint32_t index) {
     if (copy == kInvalidGameObjHandle) return;
     const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), zero(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->SetPos(copy, nullptr, &up, &at, &zero);
-    if (gpAPI3dObj != nullptr) {
-        uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, e.uiBoneCRC);
-        if (bone == kNoBone) bone = 0;
-        gpAPI3dObj->AddChild(kGameObjHandle_Self, nullptr, copy, nullptr, bone);
-    }
+    const uint32_t bone = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, e.uiBoneCRC) : kNoBone;
+    // A stand without that bone (or without a skeleton) carries the weapon at its own origin.
+    if (bone != kNoBone) gpAPI3dObj->AddChild(kGameObjHandle_Self, nullptr, copy, nullptr, bone);
+    else gpAPIGameObj->AddChild(kGameObjHandle_Self, nullptr, copy, nullptr);
 }
 
 void BaseStand::InitPhysic() {

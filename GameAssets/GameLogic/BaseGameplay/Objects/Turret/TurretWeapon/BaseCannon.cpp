@@ -28,12 +28,7 @@ BaseCannon::BaseCannon(uint32_t stateCount, void* paramData) : BaseLogic(stateCo
     if (gpAPIGameObj == nullptr) return;
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     mbCopy = gpAPIGameObj->GetGameObjCRC(kGameObjHandle_Self, nullptr) == 0xFFFFFFFFu;
-    GameObjHandle named = mhSelf;
-    if (mbCopy) {
-        const GameObjHandle source = gpAPIGameObj->GetSourceGameObj(kGameObjHandle_Self, nullptr);
-        if (source != kInvalidGameObjHandle) named = source;
-    }
-    std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(named).szText);
+    NameSelf();
     if (!mbCopy) return;
     SetStateFn(kState_Attack, UpdateFn(&BaseCannon::UpdateAttack), StateFn(&BaseCannon::EnterAttack),
                StateFn(&BaseCannon::ExitAttack));
@@ -46,7 +41,18 @@ BaseCannon::~BaseCannon() {
     if (muiHitTimer != 0 && gpAPIGameObj != nullptr) gpAPIGameObj->TimerKill(muiHitTimer);
 }
 
+// A copy goes by its template's name (known once it is made).
+void BaseCannon::NameSelf() {
+    GameObjHandle named = mhSelf;
+    if (mbCopy && gpAPIGameObj != nullptr) {
+        const GameObjHandle source = gpAPIGameObj->GetSourceGameObj(kGameObjHandle_Self, nullptr);
+        if (source != kInvalidGameObjHandle) named = source;
+    }
+    std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(named).szText);
+}
+
 void BaseCannon::Init() {
+    NameSelf();
     if (!mbCopy) return;
     BaseLogic::Init();
     if (gpAPIGameObj != nullptr) {
@@ -79,14 +85,20 @@ void BaseCannon::SetTarget(GameObjHandle target, uint32_t bone) {
     muiTargetBone = bone;
 }
 
-void BaseCannon::Reset() {
+void BaseCannon::TakeControlledHero() {
     const uint32_t u = UniverseManager::smuiControlledUniverse;
     SetTarget(trigger::ControlledHero(), u < 2 ? PlayerData::GetHeroAimBone(u) : kNoBone);
+}
+
+void BaseCannon::Reset() {
+    TakeControlledHero();
     mHitHelper.Reset();
     if (muiHitTimer != 0 && gpAPIGameObj != nullptr) gpAPIGameObj->TimerStop(muiHitTimer);
 }
 
-bool BaseCannon::TargetPoint(BUVector3& out) const {
+bool BaseCannon::TargetPoint(BUVector3& out) {
+    // A weapon made before the hero was spawned takes the controlled hero once there is one.
+    if (mhTarget == kInvalidGameObjHandle && !mbRetargeted) TakeControlledHero();
     if (mhTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(mhTarget, nullptr)) return false;
     if (muiTargetBone != kNoBone && gpAPI3dObj != nullptr) {
         gpAPI3dObj->BoneGetWorldPos(mhTarget, nullptr, muiTargetBone, nullptr, nullptr, nullptr, &out);
@@ -174,11 +186,9 @@ int32_t BaseCannon::HandleMessage(uint32_t message, void* data) {
     case kMsg_LevelRespawned:
         Reset();
         break;
-    case kMsg_UniverseChanged: {
-        const uint32_t u = UniverseManager::smuiControlledUniverse;
-        SetTarget(trigger::ControlledHero(), u < 2 ? PlayerData::GetHeroAimBone(u) : kNoBone);
+    case kMsg_UniverseChanged:
+        TakeControlledHero();
         break;
-    }
     case kMsg_WeaponUpdate:
         if (data != nullptr && GetCurrentState() == kState_Attack) {
             float dt = 0.0f;
@@ -200,6 +210,7 @@ int32_t BaseCannon::HandleMessage(uint32_t message, void* data) {
             uint32_t words[2];
             std::memcpy(words, data, 8);
             SetTarget(words[0], words[1]);
+            mbRetargeted = true;
         }
         break;
     case kMsg_WeaponSetOwnerData:

@@ -66,9 +66,12 @@ protected:
     void EnterWait(uint32_t previous);
     void UpdateWait(float dt);
     void SetTarget(GameObjHandle target, uint32_t bone);
+    // The controlled hero and his aim bone (255 without a controlled universe).
+    void TakeControlledHero();
     // The world position of the target's bone (its object's position without a bone); false
     // without a target.
-    bool TargetPoint(BUVector3& out) const;
+    bool TargetPoint(BUVector3& out);
+    void NameSelf();
     void Start();
     void Stop();
 
@@ -81,6 +84,7 @@ protected:
     uint32_t muiTargetBone = kNoBone;
     float mfStateTimer = 0.0f;
     bool mbCopy = false;
+    bool mbRetargeted = false;  // the target came from kMsg_MainAbilityRetarget
     GameObjHandle mhSelf = kInvalidGameObjHandle;
     char mszName[48] = "";
 };
