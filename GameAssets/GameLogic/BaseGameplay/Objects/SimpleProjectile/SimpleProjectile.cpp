@@ -417,7 +417,7 @@ void SimpleProjectile::UpdateShotImp(float dt) {
         return;
     }
     // Without a body of its own the copy carries itself along its launch velocity.
-    if (!HasBody() && gpAPIGameObj != nullptr && dt > 0.0f && dt < 1.0f) {
+    if (!HasBody() && !mbResolvingAtLaunch && gpAPIGameObj != nullptr && dt > 0.0f) {
         BUVector3 pos(0.0f, 0.0f, 0.0f);
         Frame(nullptr, nullptr, nullptr, &pos);
         pos += mvVelocity * dt;

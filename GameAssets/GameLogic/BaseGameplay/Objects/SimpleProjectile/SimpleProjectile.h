@@ -150,6 +150,7 @@ protected:
     uint8_t mucFlags = 0;
     bool mbEndLogged = true;
     bool mbInFlight = false;  // launched and not yet ended
+    bool mbResolvingAtLaunch = false;
     bool mbCopy = false;
     GameObjHandle mhSelf = kInvalidGameObjHandle;
     char mszName[48] = "";
