@@ -298,8 +298,14 @@ void SimpleProjectile::LaunchProjectile(const SimpleProjectileData* data) {
         Frame(nullptr, nullptr, nullptr, &mvLastPos);
         if (mParams.fRayLength > projectile::kResolveAtLaunch) {
             EnterShot(current);
+            // The one ray runs from where the shot starts (the copy does not carry itself).
+            mbResolvingAtLaunch = true;
             UpdateShotImp(1.0f);
-            KillProjectile();
+            mbResolvingAtLaunch = false;
+            // A contact that waits for its delayed effect ends the shot when the effect is done
+            // (the object runs meanwhile: a parked copy is inactive).
+            if (GetNextState() != kState_DelayBeforeEffect) KillProjectile();
+            else if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
             return;
         }
     } else if ((mData.uiLaunchFlags & SimpleProjectileData::kFlag_IgnoreClass2) != 0 && HasBody()) {
