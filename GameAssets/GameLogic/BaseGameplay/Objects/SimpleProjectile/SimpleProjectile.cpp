@@ -835,6 +835,9 @@ void SimpleProjectile::EnterInactive(uint32_t) {
 }
 
 int32_t SimpleProjectile::HandleMessage(uint32_t message, void* data) {
+    // The payload's size when it was posted; a sent payload has no size.
+    constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : kUnknownSize;
     switch (message) {
     case 32:
         ManageEnvCollision(static_cast<PhysicPrimCollisionWithEnv_MsgData*>(data));
@@ -853,9 +856,19 @@ int32_t SimpleProjectile::HandleMessage(uint32_t message, void* data) {
     }
     case 108:
         return 1;
-    case kMsg_LaunchProjectile:
-        LaunchProjectile(static_cast<const SimpleProjectileData*>(data));
+    case kMsg_LaunchProjectile: {
+        // The record is sent (its hit filters are function pointers); a posted copy shorter than
+        // the record is refused, and a posted copy's filters are not trusted.
+        if (data == nullptr || (size != kUnknownSize && size < SimpleProjectileData::kWireSize)) return 0;
+        if (size == kUnknownSize) {
+            LaunchProjectile(static_cast<const SimpleProjectileData*>(data));
+            return 1;
+        }
+        SimpleProjectileData record;
+        std::memcpy(&record, data, SimpleProjectileData::kWireSize);
+        LaunchProjectile(&record);
         return 1;
+    }
     case kMsg_RespawnReset:
         projectile::EnableTrails(false);
         LogEnd("reset");
@@ -865,7 +878,8 @@ int32_t SimpleProjectile::HandleMessage(uint32_t message, void* data) {
         if (data != nullptr) std::memcpy(&mhCollisionListener, data, 4);
         return 1;
     case kMsg_HitResult:
-        if (data != nullptr) HandleHitResultMsg(HitDataResult::FromBytes(data, HitDataResult::kWireSize));
+        if (data == nullptr || (size != kUnknownSize && size < HitDataResult::kWireSize)) return 0;
+        HandleHitResultMsg(HitDataResult::FromBytes(data, HitDataResult::kWireSize));
         return 1;
     case kMsg_AoePreHitQuery: {
         auto* query = static_cast<AoePreHitQueryData*>(data);

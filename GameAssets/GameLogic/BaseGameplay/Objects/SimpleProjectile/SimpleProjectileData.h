@@ -19,6 +19,7 @@ struct SimpleProjectileData {
     static constexpr uint32_t kFlag_ShooterVelocity = 0x80;
     static constexpr uint32_t kFlag_VisualVariant = 0x100;
     static constexpr uint32_t kFilterCount = 4;
+    static constexpr uint32_t kWireSize = 0x78;  // the bytes before the native filter pointers
 
     uint32_t hLaunchCue = 0xFFFFFFFFu;
     uint32_t hLaunchCueCurve = 0xFFFFFFFFu;

@@ -177,6 +177,9 @@ void BaseCannon::Stop() {
 }
 
 int32_t BaseCannon::HandleMessage(uint32_t message, void* data) {
+    // A posted payload shorter than its record is refused (a sent one has no size).
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+    auto tooShort = [size](uint32_t need) { return size != 0xFFFFFFFFu && size < need; };
     switch (message) {
     case 5:
         return HandleTimer(static_cast<const Timer_MsgData*>(data));
@@ -190,7 +193,7 @@ int32_t BaseCannon::HandleMessage(uint32_t message, void* data) {
         TakeControlledHero();
         break;
     case kMsg_WeaponUpdate:
-        if (data != nullptr && GetCurrentState() == kState_Attack) {
+        if (data != nullptr && !tooShort(4) && GetCurrentState() == kState_Attack) {
             float dt = 0.0f;
             std::memcpy(&dt, data, 4);
             if (std::isfinite(dt)) UpdateWeapon(dt);
@@ -200,13 +203,13 @@ int32_t BaseCannon::HandleMessage(uint32_t message, void* data) {
         Start();
         break;
     case kMsg_HitResult:
-        if (data != nullptr) {
+        if (data != nullptr && !tooShort(HitDataResult::kWireSize)) {
             const HitDataResult r = HitDataResult::FromBytes(data, HitDataResult::kWireSize);
             HandleHitResult(&r);
         }
         break;
     case kMsg_Hero3150MainAbility:  // the retarget: target handle and bone
-        if (data != nullptr) {
+        if (data != nullptr && !tooShort(8)) {
             uint32_t words[2];
             std::memcpy(words, data, 8);
             SetTarget(words[0], words[1]);
@@ -214,7 +217,7 @@ int32_t BaseCannon::HandleMessage(uint32_t message, void* data) {
         }
         break;
     case kMsg_WeaponSetOwnerData:
-        if (data != nullptr) {
+        if (data != nullptr && !tooShort(CannonOwnerData::kWireSize)) {
             CannonOwnerData owner;
             std::memcpy(&owner, data, CannonOwnerData::kWireSize);
             SetOwnerData(owner);
