@@ -17,16 +17,14 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/TentacleUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/BaseCannon.h"
-#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/Util/GOUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
 namespace stand {
 constexpr uint32_t kCueType = 12;
 constexpr uint32_t kAnimNode = 0x8A289DE7u, kTreeCRC = 0xAC0AE35Eu;
-constexpr float kNoClip = 1.5e37f;
-constexpr float kFadeDistance = 55.0f, kClipDistance = 60.0f;
 
 // A weapon element of the stand data: bone, weapon template, and the cue list (a u16 offset from
 // the offset field's own address, a u16 count of u32 CRCs).
@@ -241,18 +239,7 @@ bool BaseStand::CanSeeTarget() {
     return !hit;
 }
 
-void BaseStand::InitAutoDeactivate() {
-    if (GameManager::smuiSpawnStatus != 2 || gpAPI3dObj == nullptr || gpAPIGameObj == nullptr) return;
-    float clip = gpAPI3dObj->GetClipDistance(kGameObjHandle_Self, nullptr);
-    if (!(clip <= stand::kNoClip)) {
-        gpAPI3dObj->SetFadeAndClipDistance(kGameObjHandle_Self, nullptr, stand::kFadeDistance, stand::kClipDistance);
-        clip = stand::kClipDistance;
-    }
-    GODeactivableDistances distances;
-    distances.fDeactivation = clip;
-    distances.fPhysic = clip;
-    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, distances);
-}
+void BaseStand::InitAutoDeactivate() { GOUtil::AddDistanceDeactivation(); }
 
 int32_t BaseStand::HandleMessage(uint32_t message, void* data) {
     switch (message) {
