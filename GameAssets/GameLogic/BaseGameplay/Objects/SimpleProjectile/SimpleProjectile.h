@@ -28,6 +28,7 @@ struct SimpleProjectileParams {
     static constexpr uint32_t kOffHitResultFX = 0x1C, kOffImpactCue = 0x20, kOffImpactCueCurve = 0x24;
     static constexpr uint32_t kOffFlightCue = 0x28, kOffFlightCueCurve = 0x2C, kOffTrailFX = 0x30;
     static constexpr uint32_t kOffAreaDuration = 0x34, kOffAbsorbGroup = 0x3C, kOffCollisionListener = 0x40;
+    // aWallCues and aWallFX: lists of {surface type, CRC}.
     static constexpr uint32_t kOffWallCues = 0x44, kOffWallFX = 0x48, kOffDelay = 0x4C, kOffInstantGroup = 0x50;
     static constexpr uint32_t kOffRaycastMode = 0x54, kOffRayLength = 0x58, kOffRayRadius = 0x5C, kOffHitFX = 0x60;
     static constexpr uint32_t kOffLaunchFX = 0x64, kOffImpactFX = 0x68, kOffTravelCue = 0x6C;

@@ -16,8 +16,9 @@ struct AnimCueEnd_MsgData;
 class BaseStand : public BaseLogic {
 public:
     enum State_e : uint32_t { kState_Off, kState_Active, kStateCount };
+    // BaseStandParams: uiStandDataCRC, uiStartActive.
     static constexpr uint32_t kOffStandData = 0x0C, kOffStartActive = 0x10;
-    // StandData: the weapon list and the idle animation.
+    // StandData: aWeapons (the weapon list) and uiIdleAnimCRC.
     static constexpr uint32_t kOffWeapons = 0x0C, kOffIdleAnim = 0x18;
     static constexpr uint32_t kMaxWeapons = 31;
     static constexpr uint32_t kGroupMask = 0xA000;

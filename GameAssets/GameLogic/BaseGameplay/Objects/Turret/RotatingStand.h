@@ -10,6 +10,7 @@
 
 class RotatingStand : public BaseStand {
 public:
+    // RotatingStandParams after the stand's: fRotationSpeed, uiRotationCueCRC, bReverse.
     static constexpr uint32_t kOffRotationSpeed = 0x14, kOffRotationCue = 0x18, kOffReverse = 0x1C;
 
     explicit RotatingStand(void* paramData);

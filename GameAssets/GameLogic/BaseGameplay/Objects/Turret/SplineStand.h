@@ -11,6 +11,7 @@
 
 class SplineStand : public BaseStand {
 public:
+    // SplineStandParams after the stand's: uiSplineCRC, fSpeed, fEndPause, bStraightLine.
     static constexpr uint32_t kOffSpline = 0x14, kOffSpeed = 0x18, kOffEndPause = 0x1C, kOffStraightLine = 0x20;
     static constexpr uint32_t kSplineType = 0x107;
 

@@ -26,6 +26,7 @@ static_assert(sizeof(CannonOwnerData) == CannonOwnerData::kWireSize);
 class BaseCannon : public BaseLogic {
 public:
     enum State_e : uint32_t { kState_Attack, kState_Wait, kStateCount };
+    // BaseCannonParams: fAttackDuration, fWaitDuration.
     static constexpr uint32_t kOffAttackDuration = 0x0C, kOffWaitDuration = 0x10;
     static constexpr uint32_t kGroupMask = 0x1002000;
     static constexpr uint32_t kNoBone = 255;
