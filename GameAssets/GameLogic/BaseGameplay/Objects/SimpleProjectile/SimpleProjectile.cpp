@@ -382,7 +382,8 @@ void SimpleProjectile::EnterShot(uint32_t) {
 }
 
 void SimpleProjectile::EnterShotImp() {
-    if (HasBody()) gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, 0, mParams.bNoEnvCollision ? 0x11 : 0x51);
+    mbHasBody = HasBody();
+    if (mbHasBody) gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, 0, mParams.bNoEnvCollision ? 0x11 : 0x51);
     BUVector3 facing(0.0f, 0.0f, 0.0f), pos(0.0f, 0.0f, 0.0f);
     Frame(nullptr, nullptr, &facing, &pos);
     if ((mData.uiLaunchFlags & SimpleProjectileData::kFlag_KeepVelocity) == 0) {
@@ -422,14 +423,18 @@ void SimpleProjectile::UpdateShotImp(float dt) {
         KillProjectile();
         return;
     }
-    // Without a body of its own the copy carries itself along its launch velocity.
-    if (!HasBody() && !mbResolvingAtLaunch && gpAPIGameObj != nullptr && dt > 0.0f) {
-        BUVector3 pos(0.0f, 0.0f, 0.0f);
-        Frame(nullptr, nullptr, nullptr, &pos);
+    // Without a body of its own the copy carries itself along its launch velocity (the body's
+    // presence is read once a shot).
+    BUVector3 facing(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+    const bool raycasting = Raycasting();
+    if (!mbHasBody && !mbResolvingAtLaunch && gpAPIGameObj != nullptr && dt > 0.0f) {
+        Frame(nullptr, nullptr, &facing, &pos);
         pos += mvVelocity * dt;
         gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &pos);
+        if (raycasting) RayStep(pos, facing);
+        return;
     }
-    if (Raycasting()) CheckRaycastCollision();
+    if (raycasting) CheckRaycastCollision();
 }
 
 void SimpleProjectile::PrepareRay(PSRayIntersectionIn& in) const {
@@ -443,9 +448,13 @@ void SimpleProjectile::PrepareRay(PSRayIntersectionIn& in) const {
 }
 
 void SimpleProjectile::CheckRaycastCollision() {
-    if (GetNextState() == kState_Ended || gpAPIPhysic == nullptr) return;
     BUVector3 facing(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
     Frame(nullptr, nullptr, &facing, &pos);
+    RayStep(pos, facing);
+}
+
+void SimpleProjectile::RayStep(const BUVector3& pos, const BUVector3& facing) {
+    if (GetNextState() == kState_Ended || gpAPIPhysic == nullptr) return;
     BUVector3 move = pos - mvLastPos;
     float length = 0.0f;
     BUVector3 dir = facing;

@@ -112,6 +112,8 @@ public:
 
 protected:
     void Construct();
+    // The ray step of CheckRaycastCollision from a known position and facing.
+    void RayStep(const BUVector3& pos, const BUVector3& facing);
     // The position and the three axes of the object.
     void Frame(BUVector3* side, BUVector3* up, BUVector3* facing, BUVector3* pos) const;
     bool HasBody() const;
@@ -152,6 +154,7 @@ protected:
     bool mbEndLogged = true;
     bool mbInFlight = false;  // launched and not yet ended
     bool mbResolvingAtLaunch = false;
+    bool mbHasBody = false;
     bool mbCopy = false;
     GameObjHandle mhSelf = kInvalidGameObjHandle;
     char mszName[48] = "";
