@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,11 +41,13 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/PickableManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ProximityTrigger.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ZoneTrigger.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -58,6 +61,7 @@ constexpr uint32_t kProximityTriggers = 4;
 constexpr uint32_t kWatchedPerTrigger = 32;
 constexpr uint32_t kSenseObjectives = 64;
 constexpr uint32_t kTentacleCopies = 4;  // the manager's copies of each template
+constexpr uint32_t kBullets = 60;
 
 struct GameplayWorld {
     sandbox::LogicSandbox sb;
@@ -74,6 +78,7 @@ struct GameplayWorld {
     HUDVelkarSense* pSense = nullptr;
     std::vector<sandbox::Obj> tentacles;
     std::vector<GLLogicInstance*> tentacleLogic;
+    std::vector<sandbox::Obj> bullets;
 };
 
 template <class T>
@@ -113,6 +118,19 @@ GameplayWorld& World() {
     static GameplayWorld* w = [] {
         GameplayWorld* made = new GameplayWorld;
         made->aoe = made->sb.Spawn("AoeManager", {}, {.package = 2, .name = "0x10EE7642"});
+        {
+            // Pooled bullets in ray-cast flight (a short ray each frame, a life that never ends).
+            tools::ParamBlockBuilder b(SimpleProjectileParams::kSize);
+            b.F32(SimpleProjectileParams::kOffSpeed, 20.0f);
+            b.F32(SimpleProjectileParams::kOffMaxLifeTime, 1.0e9f);
+            b.U32(SimpleProjectileParams::kOffRaycastMode, 1);
+            b.F32(SimpleProjectileParams::kOffRayLength, 0.3f);
+            b.U32(SimpleProjectileParams::kOffUpdatedShot, 1);
+            for (uint32_t i = 0; i < kBullets; ++i) {
+                made->bullets.push_back(made->sb.Spawn("SimpleProjectile", b.Bytes(),
+                                                       {.package = 2, .name = "Bullet" + std::to_string(i)}));
+            }
+        }
         made->dot = made->sb.Spawn("DoTManager", {}, {.package = 2, .name = "DoTManager"});
         for (uint32_t i = 0; i < kObjects; ++i) made->sb.SpawnHelper("Target" + std::to_string(i), 2);
         // The triggers: zone triggers on one zone, proximity triggers each watching its objects.
@@ -390,5 +408,26 @@ void BM_TentacleFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TentacleFrame)->Unit(benchmark::kMicrosecond);
+// One frame of 60 pooled bullets in ray-cast flight: each moves itself and casts one ray (nothing
+// in the way). Turret rooms keep dozens of bullets in the air. Goal: under 0.2 ms.
+void BM_ProjectileFlight(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    std::vector<SimpleProjectile*> bullets;
+    const SimpleProjectileData launch;
+    std::vector<uint8_t> bytes(sizeof launch);
+    std::memcpy(bytes.data(), &launch, sizeof launch);
+    for (const sandbox::Obj& o : w.bullets) {
+        w.sb.Send(o, kMsg_SetPooled);
+        w.sb.Send(o, kMsg_LaunchProjectile, bytes);
+        if (SimpleProjectile* p = LogicOf<SimpleProjectile>(w.sb, o)) bullets.push_back(p);
+    }
+    w.sb.Step();
+    if (bullets.size() != kBullets) state.SkipWithError("bullets missing");
+    for (auto _ : state) {
+        for (SimpleProjectile* p : bullets) p->UpdateShotImp(1.0f / 30.0f);
+    }
+}
+BENCHMARK(BM_ProjectileFlight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

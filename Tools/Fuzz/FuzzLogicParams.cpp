@@ -3,6 +3,7 @@
 // sandbox with the input as its parameter block (an empty input: no block). With libFuzzer (the
 // sanitizer build) it is a libFuzzer target; otherwise a driver that runs seeded mutations of the
 // seeds (--runs N) or each INPUT file once.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
@@ -267,6 +269,16 @@ constexpr ClassMessages kPayloadMessages[] = {
                               kMsg_MultiTentacleLoopEmerge, kMsg_MultiTentacleLoopOut, kMsg_MultiTentacleHeaderTick,
                               kMsg_RespawnReset, kMsg_MultiTentacleFloorAttack}},
     {"DemoLoot", {kMsg_PickablePickedUp}},
+    {"SimpleProjectile", {kMsg_SetCollisionListener, kMsg_ProjectileWallHit, kMsg_ProjectileHitPending,
+                          kMsg_ProjectileHitCheck, kMsg_HitResult, kMsg_SetPooled, kMsg_EffectFinished, kMsg_RespawnReset}},
+    {"Cannon", {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponUpdate, kMsg_Hero3150MainAbility, kMsg_HitResult,
+                kMsg_CannonShotOnTarget, kMsg_CannonShotOffTarget, 5}},
+    {"BaseCannon", {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponUpdate, kMsg_WeaponStop, kMsg_HitResult,
+                    kMsg_LevelRespawned, kMsg_UniverseChanged, 5}},
+    {"BaseStand", {kMsg_HitResult, kMsg_StandGetOwnerMode, kMsg_SyncGroupRegister, kMsg_LevelRespawned, 86, 0, kMsg_Respawned,
+                   18}},
+    {"SplineStand", {kMsg_LevelRespawned, kMsg_SyncGroupRegister, kMsg_HitResult, 86}},
+    {"RotatingStand", {kMsg_LevelRespawned, kMsg_HitResult, 86, kMsg_StandGetOwnerMode}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -306,6 +318,10 @@ constexpr ClassActions kClassActions[] = {
     {"HUDFlash", {kAction_HUDFlashStart, kAction_HUDFlashStop}},
     {"FrontScreenControl", {kAction_IntroFrontScreen}},
     {"CostumeManager", {kAction_ChangeCostume, kAction_SetCostumeDamageLevel}},
+    {"RotatingStand", {kAction_StandActive, kAction_StandReverseRotation, kAction_StandSetRotation, kAction_StandOff}},
+    {"SplineStand", {kAction_StandActive, kAction_StandResetMovement, kAction_StandWeaponsOn, kAction_StandOff}},
+    {"BaseStand", {kAction_StandActive, kAction_StandWeaponsOn, kAction_StandWeaponsOff, kAction_Activate}},
+    {"Cannon", {kAction_WeaponStart, kAction_WeaponStop}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };
@@ -346,6 +362,15 @@ void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vec
 }
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
+    // A projectile's launch record from the input; its hit filters (function pointers) stay null.
+    if (std::strcmp(cls, "SimpleProjectile") == 0) {
+        SimpleProjectileData launch;
+        std::memcpy(&launch, payload.data(), std::min<size_t>(payload.size(), SimpleProjectileData::kWireSize));
+        for (HitFilterFn& f : launch.apHitFilters) f = nullptr;
+        std::vector<uint8_t> bytes(sizeof launch);
+        std::memcpy(bytes.data(), &launch, sizeof launch);
+        sb.Send(o, kMsg_LaunchProjectile, bytes);
+    }
     for (const ClassActions& a : kClassActions) {
         if (std::strcmp(a.szClass, cls) != 0) continue;
         for (uint32_t id : a.auiActions) {

@@ -151,6 +151,11 @@ const std::vector<Area>& Areas() {
         // hard hit, a tutorial hint that waits for A, a note and a mannequin changing costume.
         {"Guidance", -1090.0f, -1070.0f, -5.0f, 55.0f, -1080.0f, 0.0f, "guidance",
          "the game tells the player what to do: a goal banner, a hard hit, a hint that waits for A, a note, a costume"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a turret a pad
+        // switches on fires at the hero in its cone and sprays a wall; a stand glides on a rail,
+        // another spins.
+        {"Turrets", -1140.0f, -1110.0f, -5.0f, 55.0f, -1125.0f, 0.0f, "turrets",
+         "turrets shoot at the hero: aimed bullets while he is in the barrel's cone, sprayed shots marking a wall; a stand glides, another spins"},
     };
     return areas;
 }

@@ -79,6 +79,7 @@
 #include "Tools/MakeDemo/DebrisArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
+#include "Tools/MakeDemo/TurretsArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -427,6 +428,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     wiring::AddWiringBlocks(entries);
     tentacles::AddTentaclesBlocks(entries);
     guidance::AddGuidanceBlocks(entries);
+    turrets::AddTurretsBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
@@ -639,6 +641,7 @@ tools::ColMapData ArenaCollision() {
     wiring::AddWiringGround(map);
     scripted::AddScriptedGround(map);
     tentacles::AddTentaclesGround(map);
+    turrets::AddTurretsGround(map);
     guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
@@ -1803,6 +1806,7 @@ bool SaveArena(const std::string& root) {
     wiring::AddWiringArea(objects, classes);
     scripted::AddScriptedArea(objects, classes);
     tentacles::AddTentaclesArea(objects, classes);
+    turrets::AddTurretsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);

@@ -140,6 +140,45 @@ tools::ModelGeometry SizedBoxGeometry(const std::string& material, uint32_t colo
     return g;
 }
 
+// A box of a flat shaded colour between two corners (the geometry carries size and offset).
+tools::ModelGeometry BoxBetweenGeometry(const std::string& material, uint32_t colour, const float lo[3], const float hi[3]) {
+    tools::ModelGeometry g = GroundGeometry(material, colour);
+    for (tools::ModelLOD& l : g.lods) {
+        for (size_t v = 0; v + tools::kDemoLitVertexStride <= l.vertices.size(); v += tools::kDemoLitVertexStride) {
+            float p[3];
+            std::memcpy(p, &l.vertices[v], 12);
+            for (int k = 0; k < 3; ++k) p[k] = 0.5f * (lo[k] + hi[k]) + p[k] * (hi[k] - lo[k]);
+            std::memcpy(&l.vertices[v], p, 12);
+        }
+    }
+    float r = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        g.sphere[k] = 0.5f * (lo[k] + hi[k]);
+        r += 0.25f * (hi[k] - lo[k]) * (hi[k] - lo[k]);
+    }
+    g.sphere[3] = std::sqrt(r);
+    return g;
+}
+
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& TurretGeometries() {
+    auto box = [](const char* material, uint32_t colour, float x0, float y0, float z0, float x1, float y1, float z1) {
+        const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+        return BoxBetweenGeometry(material, colour, lo, hi);
+    };
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
+        {kTurretBulletMesh, box("TurretBulletMaterial", 0xFFDC00FFu, -0.12f, -0.12f, -0.12f, 0.12f, 0.12f, 0.12f)},
+        {kTurretTrailMesh, box("TurretTrailMaterial", 0xFFDC00FFu, -0.08f, -0.08f, -2.4f, 0.08f, 0.08f, 0.0f)},
+        {kSprayBulletMesh, box("SprayBulletMaterial", 0xFFFFFFFFu, -0.08f, -0.08f, -0.08f, 0.08f, 0.08f, 0.08f)},
+        {kSprayTrailMesh, box("SprayTrailMaterial", 0xFFFFFFFFu, -0.05f, -0.05f, -1.5f, 0.05f, 0.05f, 0.0f)},
+        {kTurretStandMesh, box("TurretStandMaterial", 0x3C4650FFu, -0.45f, -1.0f, -0.45f, 0.45f, 0.25f, 0.45f)},
+        {kTurretBarrelMesh, box("TurretBarrelMaterial", 0x14181CFFu, -0.12f, 0.1f, -0.12f, 0.12f, 0.34f, 0.9f)},
+        {kTurretSparkMesh, box("TurretSparkMaterial", 0xFF8C28FFu, -0.15f, -0.15f, -0.15f, 0.15f, 0.15f, 0.15f)},
+        {kTurretFlashMesh, box("TurretFlashMaterial", 0xFFF0B4FFu, -0.2f, 0.0f, 0.8f, 0.2f, 0.45f, 1.2f)},
+        {kTurretWallMesh, box("TurretWallMaterial", 0xB4AA96FFu, -0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f)},
+    };
+    return sGeometries;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -160,7 +199,12 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         {kDebrisBarrelMesh, SizedBoxGeometry("DebrisBarrelMaterial", 0xE67814FFu, 0.6f)},
         {kDebrisLootMesh, SizedBoxGeometry("DebrisLootMaterial", 0x40D0C8FFu, 0.3f)},
     };
-    return game ? sGameGeometries : sGeometries;
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sAllGameGeometries = [] {
+        std::vector<std::pair<std::string, tools::ModelGeometry>> all = sGameGeometries;
+        for (const auto& g : TurretGeometries()) all.push_back(g);
+        return all;
+    }();
+    return game ? sAllGameGeometries : sGeometries;
 }
 
 // A soft white disc fading out from its centre (the particles' sprite), the courtyard's stone

@@ -37,6 +37,17 @@ inline constexpr const char* kArenaBlockMesh = "ArenaBlockMesh";
 inline constexpr const char* kDebrisRockMesh = "DebrisRockMesh";
 inline constexpr const char* kDebrisBarrelMesh = "DebrisBarrelMesh";
 inline constexpr const char* kDebrisLootMesh = "DebrisLootMesh";
+// The turret yard's boxes: yellow aimed bullets and their trails, white spray bullets and trails,
+// the slate stands, black barrels, orange wall sparks, the pale muzzle flash and the sand wall.
+inline constexpr const char* kTurretBulletMesh = "TurretBulletMesh";
+inline constexpr const char* kTurretTrailMesh = "TurretTrailMesh";
+inline constexpr const char* kSprayBulletMesh = "SprayBulletMesh";
+inline constexpr const char* kSprayTrailMesh = "SprayTrailMesh";
+inline constexpr const char* kTurretStandMesh = "TurretStandMesh";
+inline constexpr const char* kTurretBarrelMesh = "TurretBarrelMesh";
+inline constexpr const char* kTurretSparkMesh = "TurretSparkMesh";
+inline constexpr const char* kTurretFlashMesh = "TurretFlashMesh";
+inline constexpr const char* kTurretWallMesh = "TurretWallMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

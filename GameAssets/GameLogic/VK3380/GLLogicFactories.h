@@ -253,7 +253,13 @@ class BaseObject;
     X(TeleportZone) \
     X(CrawlCamOverrideZone) \
     X(RunningStartTrigger) \
-    X(BaseHeroInitializer)
+    X(BaseHeroInitializer) \
+    X(SimpleProjectile) \
+    X(BaseCannon) \
+    X(Cannon) \
+    X(BaseStand) \
+    X(SplineStand) \
+    X(RotatingStand)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -23,6 +23,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/GameObj/GOSplineTypes.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetInfo.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/HeroHelpers.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/LedgeRunMath.h"
@@ -60,10 +61,6 @@ struct AnimCueEnd_MsgData;
 struct WebRopeData;
 struct AoePreHitQueryData;
 struct TargetInfo;
-// A projectile's launch record (kMsg_LaunchProjectile): the blow it carries.
-struct SimpleProjectileData {
-    HitData hit;
-};
 
 class BaseHeroVK : public BaseLogic {
 public:

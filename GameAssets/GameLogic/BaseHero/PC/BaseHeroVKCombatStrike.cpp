@@ -494,7 +494,8 @@ bool BaseHeroVK::ShootProjectile(uint32_t bone, uint32_t type, bool autoAim, flo
         gpAPIGameObj->SetPos(projectile, nullptr, &u, &f, &b);
     }
     SimpleProjectileData data;
-    HitData& hit = data.hit;
+    data.bUseHitData = 1;
+    HitData& hit = data.oHitData;
     if (move != nullptr) FillHitWords(hit, *move);
     hit.uiTagValue = hasPending ? pending.uiNode : current.uiNode;
     hit.hAttacker = mhSelf;

@@ -154,7 +154,8 @@ void BaseHeroVK::AimAndThrowWebShot(GameObjHandle projectile, GameObjHandle thro
     }
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(projectile, nullptr, BUVector3(mvVelSnapshot.x, mvVelSnapshot.y, mvVelSnapshot.z));
     SimpleProjectileData data;
-    data.hit = MakeWebShotHit(muiWebShotNode);
+    data.bUseHitData = 1;
+    data.oHitData = MakeWebShotHit(muiWebShotNode);
     ++muiWebShotsFired;
     VK_LOG("combat", "F%u %s bullet %u fired", camlog::Frame(), LogName(), uint32_t(projectile));
     ShootWebshot(projectile, &data);

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -64,9 +66,10 @@ int32_t DemoWebBullet::HandleMessage(uint32_t message, void* data) {
 
 void DemoWebBullet::Launch(const void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
-    // A launch without its blow is refused.
-    if (data == nullptr || size < HitData::kWireSize) return;
-    mHit = HitData::FromBytes(data, HitData::kWireSize);
+    // A launch record without its blow is refused.
+    constexpr uint32_t kHitAt = offsetof(SimpleProjectileData, oHitData);
+    if (data == nullptr || size < kHitAt + HitData::kWireSize) return;
+    mHit = HitData::FromBytes(static_cast<const uint8_t*>(data) + kHitAt, HitData::kWireSize);
     mHit.hSource = mhSelf;
     BUVector3 front(0.0f, 0.0f, 1.0f), given(0.0f, 0.0f, 0.0f);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &front, nullptr);

@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/CMChunkBytes.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
@@ -189,6 +190,21 @@ void ApplyUpdateFreqParams(GameObjHandle obj, GetObjParams* query, const ParamDe
         gpAPIPhysic->SetPSUpdateFrequency(kGameObjHandle_Self, nullptr,
                                           PhysicsUpdateFrequencyRecord(args, GOUtilSectionScale(args.uiPhysicsDistanceMode)));
     }
+}
+
+void AddDistanceDeactivation() {
+    constexpr float kNoClip = 1.5e37f;
+    constexpr float kFadeDistance = 55.0f, kClipDistance = 60.0f;
+    if (GameManager::smuiSpawnStatus != 2 || gpAPI3dObj == nullptr || gpAPIGameObj == nullptr) return;
+    float clip = gpAPI3dObj->GetClipDistance(kGameObjHandle_Self, nullptr);
+    if (!(clip <= kNoClip)) {
+        gpAPI3dObj->SetFadeAndClipDistance(kGameObjHandle_Self, nullptr, kFadeDistance, kClipDistance);
+        clip = kClipDistance;
+    }
+    GODeactivableDistances distances;
+    distances.fDeactivation = clip;
+    distances.fPhysic = clip;
+    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, distances);
 }
 
 }  // namespace GOUtil

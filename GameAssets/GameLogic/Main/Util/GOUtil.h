@@ -69,6 +69,10 @@ bool CheckDistanceCloserThanValue(GameObjHandle a, GetObjParams* queryA, GameObj
 bool PositionsCloserThanValue(BUVector3 a, BUVector3 b, float distance, bool ignoreHeight);
 // Opacity of the object and every object below it.
 void SetObjectOpacityRecursive(GameObjHandle obj, float opacity, GetObjParams* query = nullptr);
+// Registers the calling logic's object for deactivation by distance (only while the hero is
+// spawned): beyond its clip distance, or, when that was never set (above 1.5e37), beyond 60 with
+// its fade and clip distances set to 55 and 60.
+void AddDistanceDeactivation();
 
 // Attaches the child to the parent (or to the parent's bone) without moving it in the world:
 // the child's offset and axes are expressed in the parent's frame. Writes the resulting local

@@ -39,7 +39,10 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "SpikeGuard", "SpikePad", "SpikeTimer", "Slammer", "SlamPad", "SlamImpact", "TentacleMgr",
                                   "LowTent", "HighTent", "LoopTent", "HeaderSpike", "HeaderPad", "ArenaCore",
                                   "TentacleSwirl", "TentaclePuff",
-                                  "RainPad", "RainStopPad", "LiftPad", "DropPad", "LookPad"};
+                                  "RainPad", "RainStopPad", "LiftPad", "DropPad", "LookPad",
+                                  "TurretBullet", "SprayBullet", "PadCannon", "GateStand", "SweepStand", "SpinStand",
+                                  "SprayWall", "TurretPad", "StandOffPad", "ReversePad", "TurretHit", "BulletDecal",
+                                  "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail"};
 
 }  // namespace
 

@@ -19,13 +19,12 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+#include "GameAssets/GameLogic/Main/Util/GOUtil.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 using tentacle::kParamBlockType;
 using tentacle::kTreeType;
-constexpr float kNoClip = 1.5e37f;
-constexpr float kFadeDistance = 55.0f, kClipDistance = 60.0f;
 
 }  // namespace
 
@@ -167,18 +166,7 @@ bool BaseTentacle::CheckDamage_NoDamage(HitHelper_CallBackData* context, HitData
     return gpAPIGameObj->GetGroupId(context->hHitObject, nullptr) != kGroupId;
 }
 
-void BaseTentacle::InitAutoDeactivate() {
-    if (GameManager::smuiSpawnStatus != 2 || gpAPI3dObj == nullptr || gpAPIGameObj == nullptr) return;
-    float clip = gpAPI3dObj->GetClipDistance(kGameObjHandle_Self, nullptr);
-    if (!(clip <= kNoClip)) {
-        gpAPI3dObj->SetFadeAndClipDistance(kGameObjHandle_Self, nullptr, kFadeDistance, kClipDistance);
-        clip = kClipDistance;
-    }
-    GODeactivableDistances distances;
-    distances.fDeactivation = clip;
-    distances.fPhysic = clip;
-    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, distances);
-}
+void BaseTentacle::InitAutoDeactivate() { GOUtil::AddDistanceDeactivation(); }
 
 void BaseTentacle::SetActivation(uint32_t state) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(state));

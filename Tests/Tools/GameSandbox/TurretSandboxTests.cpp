@@ -1,0 +1,119 @@
+// Projectiles and stands in the logic sandbox: a launch's extra delay lengthens that shot only
+// (the template's block is shared by its copies and stays as loaded); a stand copies the weapons
+// of its data up to the first weapon CRC of -1 and switches them on once however often asked.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/GameSandbox/SandboxWorld.h"
+
+namespace turrettest {
+
+int FirstFrameOf(const sandbox::LogicSandbox& sb, const std::string& part, int from) {
+    int frame = -1;
+    for (const std::string& l : sb.Trace()) {
+        if (l.find(part) == std::string::npos || l.size() < 2 || l[0] != 'F') continue;
+        const int f = std::atoi(l.c_str() + 1);
+        if (f >= from) return f;
+        frame = f;
+    }
+    (void)frame;
+    return -1;
+}
+
+std::vector<uint8_t> Launch(float extraDelay) {
+    SimpleProjectileData d;
+    d.fExtraDelay = extraDelay;
+    std::vector<uint8_t> v(sizeof d);
+    std::memcpy(v.data(), &d, sizeof d);
+    return v;
+}
+
+size_t Count(const sandbox::LogicSandbox& sb, const std::string& part) {
+    size_t n = 0;
+    for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+}  // namespace turrettest
+
+// A pooled bullet resolving its shot at launch against a wall, with a delay of 0.2 s in its block and
+// 0.5 s more from each of two launches: both area hits come 0.7 s after their contacts.
+TEST(TurretSandbox, ExtraDelayLengthensOneShotOnly) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("turretdelay");
+        sandbox::LogicSandbox sb(dir.Path());
+        using P = SimpleProjectileParams;
+        tools::ParamBlockBuilder b(P::kSize);
+        b.F32(P::kOffSpeed, 20.0f);
+        b.F32(P::kOffMaxLifeTime, 2.0f);
+        b.F32(P::kOffAreaRadius, 3.0f);
+        b.F32(P::kOffDelay, 0.2f);
+        b.U32(P::kOffRaycastMode, 1);
+        b.F32(P::kOffRayLength, 25.0f);
+        b.U32(P::kOffUpdatedShot, 1);
+        const float lo[3] = {-2.0f, 0.0f, 10.0f}, hi[3] = {2.0f, 3.0f, 11.0f};
+        sb.World().AddWall(lo, hi);
+        const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Shot"});
+        ASSERT_TRUE(sb.Start());
+        sb.Send(shot, kMsg_SetPooled);  // parked between the launches, as the bullet pools keep them
+        sb.Step();
+        for (int k = 0; k < 2; ++k) {
+            const int launch = int(sb.Frame()) - 1;
+            sb.Send(shot, kMsg_LaunchProjectile, turrettest::Launch(0.5f));
+            for (int i = 0; i < 40; ++i) sb.Step();
+            const int contact = turrettest::FirstFrameOf(sb, "Shot end contact", launch);
+            const int area = turrettest::FirstFrameOf(sb, "Shot area 3", launch);
+            ASSERT_GE(contact, 0) << sb.TraceText();
+            EXPECT_NEAR(area - contact, 21, 1) << "launch " << k << "\n" << sb.TraceText();
+        }
+    });
+}
+
+// Stand data of four weapons whose third CRC is -1 makes two copies; kAction_StandWeaponsOn
+// twice starts them once; off then stops them once.
+TEST(TurretSandbox, StandWeaponsUpToTheEndMarkOnceOn) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("turretstand");
+        sandbox::LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder data(BaseStand::kOffIdleAnim + 4);
+        const std::vector<size_t> weapons = data.List(BaseStand::kOffWeapons, 4, 24);
+        const uint32_t crcs[4] = {0x11111111u, 0x22222222u, 0xFFFFFFFFu, 0x44444444u};
+        for (int i = 0; i < 4; ++i) data.U32(weapons[i] + 16, crcs[i]);
+        data.U32(BaseStand::kOffIdleAnim, 0xFFFFFFFFu);
+        sb.World().SetBinary(0x5A5A5A5Au, data.Bytes());
+        tools::ParamBlockBuilder p(BaseStand::kOffStartActive + 4);
+        p.U32(BaseStand::kOffStandData, 0x5A5A5A5Au);
+        p.U32(BaseStand::kOffStartActive, 0);
+        const sandbox::Obj stand = sb.Spawn("BaseStand", p.Bytes(), {.package = 2, .name = "Stand"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        EXPECT_EQ(turrettest::Count(sb, "kMsg_WeaponSetOwnerData"), 2u) << sb.TraceText();
+        std::vector<uint8_t> keep;
+        auto action = [&](uint32_t id) {
+            keep = std::vector<uint8_t>(12, 0);
+            std::memcpy(keep.data() + 4, &id, 4);
+            DoActionData d{0xFFFFFFFFu, keep.data()};
+            std::vector<uint8_t> v(sizeof d);
+            std::memcpy(v.data(), &d, sizeof d);
+            sb.Send(stand, kMsg_DoAction, v);
+            sb.Step();
+        };
+        action(kAction_StandWeaponsOn);
+        action(kAction_StandWeaponsOn);
+        EXPECT_EQ(turrettest::Count(sb, "kMsg_WeaponStart"), 2u) << sb.TraceText();
+        action(kAction_StandWeaponsOff);
+        action(kAction_StandWeaponsOff);
+        EXPECT_EQ(turrettest::Count(sb, "kMsg_WeaponStop"), 2u) << sb.TraceText();
+    });
+}
