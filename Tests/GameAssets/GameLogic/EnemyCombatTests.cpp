@@ -250,3 +250,27 @@ TEST(EnemyCombatSandbox, AnObjectiveExactlyAtTheArrivalRadiusNeedsNoMove) {
         });
     });
 }
+
+TEST(EnemyCombat, TheDemoSwingReachesAHeroCloseAndAhead) {
+    struct Case {
+        const char* name;
+        BXVector3 target;
+        bool reaches;
+    };
+    // The enemy at the origin facing +z.
+    const Case rows[] = {
+        {"0.9 m ahead (the lunge's stop)", {0.0f, 0.0f, 0.9f}, true},
+        {"1.2 m ahead", {0.0f, 0.0f, 1.2f}, true},
+        {"1.3 m ahead", {0.0f, 0.0f, 1.3f}, false},
+        {"1 m at 55 degrees", {0.819f, 0.0f, 0.574f}, true},
+        {"1 m at 65 degrees", {0.906f, 0.0f, 0.423f}, false},
+        {"behind", {0.0f, 0.0f, -0.9f}, false},
+        {"0.5 m higher, 1 m ahead", {0.0f, 0.5f, 1.0f}, true},
+        {"3 m higher, 1 m ahead", {0.0f, 3.0f, 1.0f}, false},
+        {"not finite", {NAN, 0.0f, 1.0f}, false},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DemoEnemy::SwingReaches(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f), c.target), c.reaches);
+    }
+}

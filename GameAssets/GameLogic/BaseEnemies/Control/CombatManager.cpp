@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -43,6 +44,16 @@ AIKnowledgeBank* CombatManager::smppAvailableEnemiesByClass[kBands][kClasses][kA
 uint32_t CombatManager::smuiAttackingEnemiesCount = 0;
 CombatTargetInfo CombatManager::smPrimaryCombatTargetInfo;
 GameObjHandle CombatManager::mhCameraCombat[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
+uint32_t CombatManager::smuiAlternateCount = 0;
+
+namespace {
+// The alternate target records stay where they are (banks point at them); the pointer list
+// holds the used ones first.
+CombatTargetInfo saAlternateRecords[CombatManager::kMaxAlternates];
+}  // namespace
+
+CombatTargetInfo* CombatManager::smpAlternates[kMaxAlternates] = {&saAlternateRecords[0], &saAlternateRecords[1],
+                                                                  &saAlternateRecords[2], &saAlternateRecords[3]};
 
 namespace {
 
@@ -117,6 +128,104 @@ void CombatManager::ClearAll() {
     std::memset(smppAvailableEnemiesByClass, 0, sizeof smppAvailableEnemiesByClass);
     smPrimaryCombatTargetInfo = CombatTargetInfo();
     smPrimaryCombatTargetInfo.uiWord = 0xFF;
+    smuiAlternateCount = 0;
+    for (uint32_t i = 0; i < kMaxAlternates; ++i) {
+        saAlternateRecords[i] = CombatTargetInfo();
+        smpAlternates[i] = &saAlternateRecords[i];
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets
+
+void CombatManager::UpdateMyCombatTarget(AIKnowledgeBank* bank, GameObjHandle target) {
+    if (bank == nullptr || smhMyHandle == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    CombatTargetUpdate update;
+    update.pBank = bank;
+    update.hTarget = target;
+    if (gpAPILogic->IsRunningOnMainThread()) {
+        gpAPILogic->SendMessage(smhMyHandle, nullptr, kMsg_CombatTargetUpdate, &update);
+    } else {
+        gpAPILogic->PostMessage(smhMyHandle, nullptr, kMsg_CombatTargetUpdate, &update, sizeof update, kPostQueue_Auto);
+    }
+}
+
+bool CombatManager::IsAlternate(const AITargetRecord* record) {
+    for (uint32_t i = 0; i < smuiAlternateCount; ++i) {
+        if (smpAlternates[i] == record) return true;
+    }
+    return false;
+}
+
+void CombatManager::ReleaseTargetInfo(AIKnowledgeBank* bank) {
+    if (bank == nullptr || !IsAlternate(bank->mpTarget)) return;
+    --static_cast<CombatTargetInfo*>(bank->mpTarget)->iUserCount;
+}
+
+void CombatManager::InternalUpdateMyNewTarget(AIKnowledgeBank* bank, GameObjHandle target) {
+    if (target == kInvalidGameObjHandle || target == smPrimaryCombatTargetInfo.hTarget) {
+        bank->mpTarget = &smPrimaryCombatTargetInfo;
+        return;
+    }
+    for (uint32_t i = 0; i < smuiAlternateCount; ++i) {
+        if (smpAlternates[i]->hTarget != target) continue;
+        ++smpAlternates[i]->iUserCount;
+        bank->mpTarget = smpAlternates[i];
+        return;
+    }
+    // Four alternates already: the primary.
+    if (smuiAlternateCount >= kMaxAlternates) {
+        bank->mpTarget = &smPrimaryCombatTargetInfo;
+        return;
+    }
+    CombatTargetInfo& t = *smpAlternates[smuiAlternateCount++];
+    t = CombatTargetInfo();
+    t.hTarget = target;
+    t.iUserCount = 1;
+    if (gpServices != nullptr && gpServices->GetPos != nullptr) {
+        const BXVector3 p = gpServices->GetPos(target);
+        if (Finite(p)) t.Place(p);
+    }
+    bank->mpTarget = &t;
+}
+
+void CombatManager::RetargetEnemy(AIKnowledgeBank* bank, GameObjHandle target) {
+    if (bank == nullptr) return;
+    ReleaseTargetInfo(bank);
+    InternalUpdateMyNewTarget(bank, target);
+    if (bank->mbInCombat == 0) return;
+    if (bank->mpTarget == &smPrimaryCombatTargetInfo && bank->mNavMesh == smPrimaryCombatTargetInfo.mNavMesh) {
+        if (bank->mucCombatRow >= kRows) MoveEnemyToRow(bank, bank->mucWantedRow);
+    } else if (bank->mucCombatRow < kRows) {
+        MoveEnemyToRow(bank, kUnslotted);
+    }
+}
+
+void CombatManager::UpdateAlternateTargets() {
+    for (uint32_t i = 0; i < smuiAlternateCount;) {
+        CombatTargetInfo* t = smpAlternates[i];
+        if (t->iUserCount <= 0) {
+            // Released: the last used record takes its place in the list, and is looked at next.
+            smpAlternates[i] = smpAlternates[smuiAlternateCount - 1];
+            smpAlternates[--smuiAlternateCount] = t;
+            continue;
+        }
+        ++i;
+        const bool gone = t->hTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(t->hTarget, nullptr);
+        if (!gone) {
+            const BXVector3 p = gpServices->GetPos(t->hTarget);
+            if (Finite(p)) t->Place(p);
+            continue;
+        }
+        if (gpAPILogic == nullptr) continue;
+        for (uint32_t r = 0; r < kRows; ++r) {
+            for (uint32_t s = kMaxSlots; s-- > 0;) {
+                const AIKnowledgeBank* b = smppCombatSlots[r][s].pOwner;
+                if (b == nullptr || b->mpTarget != t) continue;
+                gpAPILogic->PostMessageLight(b->mhOwner, nullptr, kMsg_CombatTargetLost, nullptr, EngineStates_e(0xFFFFFFFFu));
+            }
+        }
+    }
 }
 
 void CombatManager::ReadRows(const void* paramData, uint32_t universe, CombatRowParams (&rows)[kRows]) {
@@ -348,6 +457,7 @@ void CombatManager::InternalRegisterCombatEnemy(AIKnowledgeBank* bank) {
 }
 
 void CombatManager::InternalUnregisterCombatEnemy(AIKnowledgeBank* bank) {
+    ReleaseTargetInfo(bank);
     bank->mpTarget = &smPrimaryCombatTargetInfo;
     if (bank->mucCombatRow >= kRows) {
         if (RemoveUnslottedEnemy(bank) && smuiEnemyCount > 0) --smuiEnemyCount;
@@ -584,8 +694,10 @@ void CombatManager::UpdateTargetsStates() {
     }
     if (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(t.hTarget, nullptr)) return;
     const BXVector3 p = gpServices->GetPos(t.hTarget);
-    // A position that is not a number keeps the last layout.
-    if (Finite(p)) t.vPos = p;
+    // A position that is not a number keeps the last layout. The aim point moves with it: the
+    // enemies' sight rays end there.
+    if (Finite(p)) t.Place(p);
+    UpdateAlternateTargets();
 }
 
 void CombatManager::UpdateTargetNavMesh() {
@@ -837,6 +949,14 @@ int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
         case kMsg_CombatWantedRow:
             MoveEnemyToRow(bank, bank->mucWantedRow);
             return 1;
+        case kMsg_CombatTargetUpdate: {
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+            if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < sizeof(CombatTargetUpdate))) return 1;
+            CombatTargetUpdate update;
+            std::memcpy(&update, data, sizeof update);
+            RetargetEnemy(update.pBank, update.hTarget);
+            return 1;
+        }
         case kMsg_Hero3150MainAbility: {
             // The new aggressor, a second handle, the freeze flag.
             const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;

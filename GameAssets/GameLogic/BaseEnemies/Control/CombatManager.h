@@ -49,6 +49,12 @@ struct CombatRowParams {
 };
 
 // A combat target: the record enemies' banks point at, with the target's nav-mesh place.
+// The payload of kMsg_CombatTargetUpdate: the enemy's bank and its new target (-1 the primary).
+struct CombatTargetUpdate {
+    AIKnowledgeBank* pBank = nullptr;
+    GameObjHandle hTarget = kInvalidGameObjHandle;
+};
+
 struct CombatTargetInfo : AITargetRecord {
     uint32_t uiStateMask = 0;
     NavMeshHandle mNavMesh;
@@ -118,6 +124,23 @@ public:
     static void StopCombat();
     // Empties every table and forgets the parameters (a new level, a test).
     static void ClearAll();
+
+    // Retargeting: an enemy's new combat target (-1 the primary) handed to the manager, sent on
+    // the main thread, else posted. The manager points the bank at the primary's record or at
+    // one of at most four alternate records (shared, counted by their users; a fifth target
+    // gets the primary) and moves a bank in combat between its wanted row and the unslotted.
+    static constexpr uint32_t kMaxAlternates = 4;
+    static void UpdateMyCombatTarget(AIKnowledgeBank* bank, GameObjHandle target);
+    static void InternalUpdateMyNewTarget(AIKnowledgeBank* bank, GameObjHandle target);
+    static void RetargetEnemy(AIKnowledgeBank* bank, GameObjHandle target);
+    // The bank's alternate (if any) loses a user; the bank keeps pointing at it.
+    static void ReleaseTargetInfo(AIKnowledgeBank* bank);
+    static bool IsAlternate(const AITargetRecord* record);
+    // Alternates without users released; the living ones placed; those whose object is gone
+    // reported to the slotted enemies aiming at them (kMsg_CombatTargetLost).
+    static void UpdateAlternateTargets();
+    static uint32_t smuiAlternateCount;
+    static CombatTargetInfo* smpAlternates[kMaxAlternates];
 
     // What a bank's position and velocity are read with (the facade's by default).
     struct Services {

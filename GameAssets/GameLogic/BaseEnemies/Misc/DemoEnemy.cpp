@@ -9,6 +9,8 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
@@ -42,8 +44,10 @@ const BaseEnemyParams* DemoEnemy::NamedParams() {
 void DemoEnemy::InitParams() {
     // The targeting bone is the model's chest: the hero's target searches aim at it (the feet
     // would put the floor in their line of sight), and so do his hits and web shots.
+    // Its eyes are the model's head: a sight ray from the feet would meet a knee-high wall.
     if (gpAPI3dObj != nullptr) {
         smParams.uiTargetBoneCRC = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kTargetingBoneCRC);
+        smParams.uiEyeBoneCRC = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, BUCRCGenerate(kEyeBoneName));
     }
 }
 
@@ -79,6 +83,8 @@ void DemoEnemy::EnterSwing(uint32_t previous) {
     mfSwingTime = 0.0f;
     PlayAnimSet(kAnimSwing, 0, 0.1f, 0, 0, 1.0f, 0.0f, false, nullptr);
     ActivateAttackCol(true, BUCRCGenerate("EnemyFist"));
+    // A copy without a body of its own has no fist primitive to collide: its swing lands by reach.
+    mbSwingByReach = gpAPIPhysic == nullptr || gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, BUCRCGenerate("EnemyFist")) < 0;
     VK_LOG("enemy", "F%u %s swings", camlog::Frame(), LogName());
 }
 
@@ -93,11 +99,40 @@ void DemoEnemy::UpdateSwing(float dt) {
         if (d > kLungeStop) WalkToward(dt, OwnPos() + to * ((d - kLungeStop) / d), kLungeSpeed);
     }
     mfSwingTime += dt;
+    if (mbSwingByReach && before < kSwingOnSeconds) SwingReach();
     if (before < kSwingOnSeconds && mfSwingTime >= kSwingOnSeconds) {
         ActivateAttackCol(false, BUCRCGenerate("EnemyFist"));
         mHitHelper.mpCurrentDef = nullptr;
     }
     if (mfSwingTime >= kSwingSeconds) SetNextState(kState_CombatIdle, kMainLayer);
+}
+
+void DemoEnemy::SwingReach() {
+    const AITargetRecord* target = mKnowledgeBank.mpTarget;
+    if (target == nullptr || target->hTarget == kInvalidGameObjHandle || mHitHelper.WasHit(target->hTarget)) return;
+    if (!SwingReaches(OwnPos(), OwnForward(), mKnowledgeBank.mvTargetPos)) return;
+    // The fist's contact as the physics would report it: on the target's aim point, its normal
+    // from the target toward the fist.
+    PhysicPrimCollision_MsgData contact;
+    contact.hOther = target->hTarget;
+    const BXVector3 aim = target->vAimPos;
+    contact.vPoint = BUVector3(aim.x, aim.y, aim.z);
+    BXVector3 n = OwnPos() - mKnowledgeBank.mvTargetPos;
+    n.y = 0.0f;
+    if (n.SquaredLength() > 1e-8f) n.Normalize();
+    contact.vNormal = BUVector3(n.x, n.y, n.z);
+    contact.ucOwnFlag = 1;
+    HandleCollision(&contact);
+}
+
+bool DemoEnemy::SwingReaches(const BXVector3& pos, const BXVector3& forward, const BXVector3& target) {
+    BXVector3 to = target - pos;
+    to.y = 0.0f;
+    const float d = std::sqrt(to.x * to.x + to.z * to.z);
+    if (!(d <= kSwingReach) || !(std::fabs(target.y - pos.y) <= kSwingHeight)) return false;
+    if (d < 1e-4f) return true;
+    const float f = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+    return f > 1e-4f && (forward.x * to.x + forward.z * to.z) / (d * f) >= kSwingCone;
 }
 
 void DemoEnemy::ExitSwing(uint32_t next) {

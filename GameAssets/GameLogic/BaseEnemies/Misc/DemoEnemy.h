@@ -12,7 +12,9 @@
 // In combat its orders map to the base's states (back to idle 7, wait 13, attack 10, taunt 56,
 // the direct move 11; the repositioning 8, 9 and 9) and its attack is a fist swing: the fist's
 // attack collision on for 0.3 s with the hit definition {type 2, damage 10}, back to combat idle
-// after 1 s; while the fist is out it lunges to 0.9 m from the hero. Having no walk animation
+// after 1 s; while the fist is out it lunges to 0.9 m from the hero. A copy without a fist
+// primitive (run-time copies have no body of their own yet) lands the swing by reach instead: a
+// hero within 1.2 m and 60 degrees of its facing while the fist is out takes the hit once. Having no walk animation
 // whose move bone would carry it, it carries itself along its paths at a walking pace and
 // repositions by path. On patrol it notices a hero it sees inside its attack zone and enters
 // combat; in combat, standing in for the attack patterns (both only for copies handed zones), every 3 s the slotted copy awaiting an
@@ -45,6 +47,11 @@ public:
     // The fist swing of its attack.
     static constexpr uint32_t kSwingType = 2, kSwingDamage = 10, kAnimSwing = 11;
     static constexpr float kSwingOnSeconds = 0.3f, kSwingSeconds = 1.0f;
+    // The fist's reach (flat, from the centre), the cone ahead it strikes in (cosine) and the
+    // difference in height of the feet it strikes across.
+    static constexpr float kSwingReach = 1.2f, kSwingCone = 0.5f, kSwingHeight = 1.0f;
+    // Whether a swing from pos facing forward reaches a target standing at target.
+    static bool SwingReaches(const BXVector3& pos, const BXVector3& forward, const BXVector3& target);
 
     explicit DemoEnemy(void* paramData);
 
@@ -69,6 +76,8 @@ public:
 
     // The model's chest bone.
     static constexpr uint32_t kTargetingBoneCRC = 0x997652FFu;
+    // The model's head bone, its eyes.
+    static constexpr const char* kEyeBoneName = "HeroHead";
     // Shared by all copies (they share the model): the body capsule and the targeting bone.
     static BaseEnemyParams smParams;
     uint32_t mauiAnimList[kAnimListCount];
@@ -83,9 +92,12 @@ private:
     void EnterSwing(uint32_t previous);
     void UpdateSwing(float dt);
     void ExitSwing(uint32_t next);
+    // While the fist is out, without a fist primitive: the hit on a target within reach.
+    void SwingReach();
 
     HitDefinition mSwing;
     float mfSwingTime = 0.0f;
+    bool mbSwingByReach = false;
     bool mbFighter = false;  // handed its zones: it notices the hero and takes attack orders
 
     BXVector3 mvWalkGoal;

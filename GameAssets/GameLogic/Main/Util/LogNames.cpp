@@ -39,7 +39,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "SpikeGuard", "SpikePad", "SpikeTimer", "Slammer", "SlamPad", "SlamImpact", "TentacleMgr",
                                   "LowTent", "HighTent", "LoopTent", "HeaderSpike", "HeaderPad", "ArenaCore",
                                   "TentacleSwirl", "TentaclePuff",
-                                  "RainPad", "RainStopPad", "LiftPad", "DropPad", "LookPad"};
+                                  "RainPad", "RainStopPad", "LiftPad", "DropPad", "LookPad",
+                                  "DemoMusicCombat"};
 
 }  // namespace
 
