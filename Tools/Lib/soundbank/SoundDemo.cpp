@@ -254,7 +254,7 @@ std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
             language.push_back(hum);
         }
         // The enemies' combat music: 220 Hz, louder than the level's music it replaces.
-        const Stream combat = PlayableStream("MusicCombat", {Sine(220, 1.0f, kRate, 0.6f)}, kRate);
+        const Stream combat = PlayableStream("MusicCombat", {Sine(220, 1.0f, kRate, 0.9f)}, kRate);
         for (std::vector<Stream>& language : f.perLanguage) language.push_back(combat);
     }
     f.groups = {{"MusicGroup", {"MusicA", "MusicB"}}};

@@ -557,11 +557,14 @@ void CombatManager::UpdateCombatSlots(uint8_t row) {
         }
         if (best >= kNoCost) break;
         const uint8_t oldRow = cand[bi]->mucCombatRow, oldSlot = cand[bi]->mucCombatSlot;
+        AIKnowledgeBank* occupant = smppCombatSlots[row][slots[bj]].pOwner;
         SwapEnemyTo(cand[bi], row, uint8_t(slots[bj]));
-        if (cand[bi]->mucCombatRow != oldRow || cand[bi]->mucCombatSlot != oldSlot) {
-            const BXVector3& at = smppCombatSlots[row][slots[bj]].vPos;
-            VK_LOG("combat", "F%u slot %s row %u slot %u at %.2f %.2f", fxlogic::Frame(),
-                   PathfindingManager::OwnerName(cand[bi]->mhOwner).sz, unsigned(row), slots[bj], double(at.x), double(at.z));
+        // Both ends of a swap are logged: the occupant took the mover's old slot.
+        for (const AIKnowledgeBank* moved : {cand[bi], occupant == cand[bi] ? nullptr : occupant}) {
+            if (moved == nullptr || moved->mucCombatRow >= kRows || (moved == cand[bi] && moved->mucCombatRow == oldRow && moved->mucCombatSlot == oldSlot)) {
+                continue;
+            }
+            LogSlot(moved);
         }
         for (uint32_t k = 0; k < f; ++k) cost[bi][k] = kNoCost;
         for (uint32_t k = 0; k < c; ++k) cost[k][bj] = kNoCost;
@@ -745,6 +748,13 @@ void CombatManager::UpdateCombatSlotsPos(uint8_t row) {
     }
 }
 
+void CombatManager::LogSlot(const AIKnowledgeBank* bank) {
+    CombatSlot& slot = smppCombatSlots[bank->mucCombatRow][bank->mucCombatSlot];
+    slot.vLogged = slot.vPos;
+    VK_LOG("combat", "F%u slot %s row %u slot %u at %.2f %.2f", fxlogic::Frame(), PathfindingManager::OwnerName(bank->mhOwner).sz,
+           unsigned(bank->mucCombatRow), unsigned(bank->mucCombatSlot), double(slot.vPos.x), double(slot.vPos.z));
+}
+
 void CombatManager::UpdateSlottedEnemiesObjectives() {
     for (uint32_t r = 0; r < kRows; ++r) {
         bool filled = false;
@@ -764,6 +774,7 @@ void CombatManager::UpdateSlottedEnemiesObjectives() {
             }
             if (EnemyGroupManager::smbHeroIsSmoothPaused && b->mpTarget == &smPrimaryCombatTargetInfo) continue;
             b->mCurrentOrder.vObjective = slot.vPos;
+            if ((slot.vPos - slot.vLogged).SquaredLength() > 0.25f) LogSlot(b);
             b->mCurrentOrder.mNavMesh = smppCombatRows[r].mNavMesh;
             b->mCurrentOrder.uiNavTri = slot.uiNavTri;
             b->mbObjectiveSet = 1;

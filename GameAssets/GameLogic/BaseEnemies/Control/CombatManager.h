@@ -28,6 +28,9 @@ struct CombatSlot {
     float fCos = 0.0f, fSin = 0.0f;
     uint32_t uiNavTri = 0xFFFFFFFFu;
     uint8_t ucFlags = 0;
+    // Where the slot stood when its holder's line was last logged (a slot that follows its
+    // target more than half a metre is logged again).
+    BXVector3 vLogged{0.0f, 0.0f, 0.0f};
 };
 
 // A row's run-time layout.
@@ -183,6 +186,8 @@ public:
     void PostUpdateActive(float dt);
     void UpdateCombatSlotsPos(uint8_t row);
     static void UpdateSlottedEnemiesObjectives();
+    // The `slot` line of a slotted bank, its slot's position kept as logged.
+    static void LogSlot(const AIKnowledgeBank* bank);
     // Unslotted enemies: a point towards another target, or for the primary's (one a pass, each
     // at most once per 90 frames) a triangle further in or off special ground.
     static void UpdateUnslottedEnemiesObjectives();

@@ -51,7 +51,7 @@ void DemoEnemy::InitParams() {
     }
 }
 
-DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalkTo + 1, paramData), mvWalkGoal(0.0f, 0.0f, 0.0f) {
+DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoStepToSlot + 1, paramData), mvWalkGoal(0.0f, 0.0f, 0.0f) {
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
     SetStateFn(kState_DemoWalkTo, UpdateFn(&DemoEnemy::UpdateWalkTo), StateFn(&DemoEnemy::EnterWalkTo), nullptr, nullptr,
                nullptr, nullptr, kState_Active);
@@ -59,6 +59,8 @@ DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalk
     // holds no states).
     if (!IsTemplate()) SetStateFn(kState_CombatAttack, UpdateFn(&DemoEnemy::UpdateSwing), StateFn(&DemoEnemy::EnterSwing), StateFn(&DemoEnemy::ExitSwing),
                nullptr, nullptr, nullptr, kState_ExecutingOrder);
+    if (!IsTemplate()) SetStateFn(kState_DemoStepToSlot, UpdateFn(&DemoEnemy::UpdateStepToSlot), StateFn(&DemoEnemy::EnterStepToSlot), nullptr,
+               nullptr, nullptr, nullptr, kState_AwaitingOrder);
     mSwing.uiType = kSwingType;
     mSwing.uiDamage = kSwingDamage;
 }
@@ -69,10 +71,24 @@ void DemoEnemy::InitClassSpecific() {
     CombatOrderStates[3] = kState_CombatAttack;
     CombatOrderStates[5] = kState_MeleeTaunt;
     CombatOrderStates[6] = kState_OrderedCombatMove;
-    // No start animations: it repositions by path.
-    CombatOrderStates[11] = kState_CombatPursuit;
+    // No start animations: near the slot it steps there straight, further it goes by path.
+    CombatOrderStates[11] = kState_DemoStepToSlot;
     CombatOrderStates[12] = kState_CombatPursuit;
     CombatOrderStates[13] = kState_CombatPursuit;
+}
+
+void DemoEnemy::EnterStepToSlot(uint32_t) { mfWalkTime = 0.0f; }
+
+void DemoEnemy::UpdateStepToSlot(float dt) {
+    UpdateLookAt(dt, 1.0f);
+    mfWalkTime += dt;
+    BXVector3 to = mKnowledgeBank.mCurrentOrder.vObjective - OwnPos();
+    to.y = 0.0f;
+    if (!(to.SquaredLength() > kStepArrival * kStepArrival) || mfWalkTime > kStepSeconds) {
+        SetNextState(kState_CombatIdle, kMainLayer);
+        return;
+    }
+    WalkToward(dt, mKnowledgeBank.mCurrentOrder.vObjective, kWalkSpeed);
 }
 
 void DemoEnemy::EnterSwing(uint32_t previous) {
