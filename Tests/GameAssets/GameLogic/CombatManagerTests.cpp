@@ -357,7 +357,7 @@ TEST(CombatManager, RetargetingSharesAlternatesCountsTheirUsersAndGivesAFifthThe
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
         CombatManager::RetargetEnemy(&b[c.bank], c.target);
-        EXPECT_EQ(CombatManager::smuiAlternateCount, c.alternates);
+        EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, c.alternates);
         if (c.record < 0) {
             EXPECT_EQ(b[c.bank].mpTarget, &CombatManager::smPrimaryCombatTargetInfo);
         } else {
@@ -373,14 +373,14 @@ TEST(CombatManager, RetargetingSharesAlternatesCountsTheirUsersAndGivesAFifthThe
     EXPECT_EQ(static_cast<const CombatTargetInfo*>(shared)->iUserCount, 0);
     const AITargetRecord* kept = b[4].mpTarget;
     CombatManager::UpdateAlternateTargets();
-    EXPECT_EQ(CombatManager::smuiAlternateCount, 3u);
+    EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, 3u);
     EXPECT_FALSE(CombatManager::IsAlternate(shared));
     EXPECT_EQ(b[4].mpTarget, kept);
     EXPECT_EQ(kept->hTarget, 103u);
     // The freed record serves the next new target.
     CombatManager::RetargetEnemy(&b[6], 105);
     EXPECT_EQ(b[6].mpTarget, shared);
-    EXPECT_EQ(CombatManager::smuiAlternateCount, 4u);
+    EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, 4u);
 }
 
 TEST(CombatManager, RetargetingMovesABankInCombatOutOfItsSlotAndBack) {
@@ -400,5 +400,5 @@ TEST(CombatManager, RetargetingMovesABankInCombatOutOfItsSlotAndBack) {
     CombatManager::InternalUnregisterCombatEnemy(&b[0]);
     EXPECT_EQ(b[0].mpTarget, &CombatManager::smPrimaryCombatTargetInfo);
     CombatManager::UpdateAlternateTargets();
-    EXPECT_EQ(CombatManager::smuiAlternateCount, 0u);
+    EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, 0u);
 }

@@ -274,3 +274,48 @@ TEST(EnemyCombat, TheDemoSwingReachesAHeroCloseAndAhead) {
         EXPECT_EQ(DemoEnemy::SwingReaches(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f), c.target), c.reaches);
     }
 }
+
+TEST(EnemyCombatSandbox, DroppingTwiceDropsOnceAndAShieldBearerHoldsNoGunAfterTheChange) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-combat-drops");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj enemy = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        // Two objects standing in for a shield and a gun.
+        const sandbox::Obj shield = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj gun = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        DemoEnemy& d = *static_cast<DemoEnemy*>(o->GetLogicInstance()->GetLogicObj());
+        auto drops = [&sb] {
+            size_t n = 0;
+            for (const std::string& l : sb.Trace()) n += l.find(" drops weapon ") != std::string::npos;
+            return n;
+        };
+        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        // Nothing in hand: nothing dropped.
+        d.DropCurrentWeapon();
+        EXPECT_EQ(drops(), 0u);
+        EXPECT_FALSE(d.mbWeaponDropped);
+        // Changed without a drop, the shield bearer takes its gun.
+        d.muiWeaponKind = BaseEnemy::kWeaponKind_Shield;
+        d.mhWeapons[BaseEnemy::kWeaponKind_Shield] = sb.Handle(shield);
+        d.mhWeapons[BaseEnemy::kWeaponKind_Ranged] = sb.Handle(gun);
+        d.ChangeWeapon();
+        EXPECT_EQ(d.muiWeaponKind, uint32_t(BaseEnemy::kWeaponKind_Ranged));
+        EXPECT_EQ(d.mhWeapons[BaseEnemy::kWeaponKind_Ranged], sb.Handle(gun));
+        // Dropped twice: shield and gun once; the change then holds nothing.
+        d.muiWeaponKind = BaseEnemy::kWeaponKind_Shield;
+        d.mhWeapons[BaseEnemy::kWeaponKind_Shield] = sb.Handle(shield);
+        d.DropCurrentWeapon();
+        d.DropCurrentWeapon();
+        EXPECT_EQ(drops(), 2u);
+        d.ChangeWeapon();
+        EXPECT_EQ(d.muiWeaponKind, uint32_t(BaseEnemy::kWeaponKind_None));
+        EXPECT_EQ(d.mhWeapons[BaseEnemy::kWeaponKind_Ranged], kInvalidGameObjHandle);
+        EXPECT_EQ(d.mhWeapons[BaseEnemy::kWeaponKind_Shield], kInvalidGameObjHandle);
+        EXPECT_FALSE(d.mbWeaponDropped);
+        GLLogicMgrBC::PopLogicInstance();
+    });
+}

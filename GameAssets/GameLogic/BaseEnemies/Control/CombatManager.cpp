@@ -44,7 +44,7 @@ AIKnowledgeBank* CombatManager::smppAvailableEnemiesByClass[kBands][kClasses][kA
 uint32_t CombatManager::smuiAttackingEnemiesCount = 0;
 CombatTargetInfo CombatManager::smPrimaryCombatTargetInfo;
 GameObjHandle CombatManager::mhCameraCombat[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
-uint32_t CombatManager::smuiAlternateCount = 0;
+uint32_t CombatManager::smuiAlternateCombatTargetInfoCount = 0;
 
 namespace {
 // The alternate target records stay where they are (banks point at them); the pointer list
@@ -52,7 +52,7 @@ namespace {
 CombatTargetInfo saAlternateRecords[CombatManager::kMaxAlternates];
 }  // namespace
 
-CombatTargetInfo* CombatManager::smpAlternates[kMaxAlternates] = {&saAlternateRecords[0], &saAlternateRecords[1],
+CombatTargetInfo* CombatManager::smpAlternateCombatTargetInfo[kMaxAlternates] = {&saAlternateRecords[0], &saAlternateRecords[1],
                                                                   &saAlternateRecords[2], &saAlternateRecords[3]};
 
 namespace {
@@ -128,10 +128,10 @@ void CombatManager::ClearAll() {
     std::memset(smppAvailableEnemiesByClass, 0, sizeof smppAvailableEnemiesByClass);
     smPrimaryCombatTargetInfo = CombatTargetInfo();
     smPrimaryCombatTargetInfo.uiWord = 0xFF;
-    smuiAlternateCount = 0;
+    smuiAlternateCombatTargetInfoCount = 0;
     for (uint32_t i = 0; i < kMaxAlternates; ++i) {
         saAlternateRecords[i] = CombatTargetInfo();
-        smpAlternates[i] = &saAlternateRecords[i];
+        smpAlternateCombatTargetInfo[i] = &saAlternateRecords[i];
     }
 }
 
@@ -151,8 +151,8 @@ void CombatManager::UpdateMyCombatTarget(AIKnowledgeBank* bank, GameObjHandle ta
 }
 
 bool CombatManager::IsAlternate(const AITargetRecord* record) {
-    for (uint32_t i = 0; i < smuiAlternateCount; ++i) {
-        if (smpAlternates[i] == record) return true;
+    for (uint32_t i = 0; i < smuiAlternateCombatTargetInfoCount; ++i) {
+        if (smpAlternateCombatTargetInfo[i] == record) return true;
     }
     return false;
 }
@@ -167,18 +167,18 @@ void CombatManager::InternalUpdateMyNewTarget(AIKnowledgeBank* bank, GameObjHand
         bank->mpTarget = &smPrimaryCombatTargetInfo;
         return;
     }
-    for (uint32_t i = 0; i < smuiAlternateCount; ++i) {
-        if (smpAlternates[i]->hTarget != target) continue;
-        ++smpAlternates[i]->iUserCount;
-        bank->mpTarget = smpAlternates[i];
+    for (uint32_t i = 0; i < smuiAlternateCombatTargetInfoCount; ++i) {
+        if (smpAlternateCombatTargetInfo[i]->hTarget != target) continue;
+        ++smpAlternateCombatTargetInfo[i]->iUserCount;
+        bank->mpTarget = smpAlternateCombatTargetInfo[i];
         return;
     }
     // Four alternates already: the primary.
-    if (smuiAlternateCount >= kMaxAlternates) {
+    if (smuiAlternateCombatTargetInfoCount >= kMaxAlternates) {
         bank->mpTarget = &smPrimaryCombatTargetInfo;
         return;
     }
-    CombatTargetInfo& t = *smpAlternates[smuiAlternateCount++];
+    CombatTargetInfo& t = *smpAlternateCombatTargetInfo[smuiAlternateCombatTargetInfoCount++];
     t = CombatTargetInfo();
     t.hTarget = target;
     t.iUserCount = 1;
@@ -202,12 +202,12 @@ void CombatManager::RetargetEnemy(AIKnowledgeBank* bank, GameObjHandle target) {
 }
 
 void CombatManager::UpdateAlternateTargets() {
-    for (uint32_t i = 0; i < smuiAlternateCount;) {
-        CombatTargetInfo* t = smpAlternates[i];
+    for (uint32_t i = 0; i < smuiAlternateCombatTargetInfoCount;) {
+        CombatTargetInfo* t = smpAlternateCombatTargetInfo[i];
         if (t->iUserCount <= 0) {
             // Released: the last used record takes its place in the list, and is looked at next.
-            smpAlternates[i] = smpAlternates[smuiAlternateCount - 1];
-            smpAlternates[--smuiAlternateCount] = t;
+            smpAlternateCombatTargetInfo[i] = smpAlternateCombatTargetInfo[smuiAlternateCombatTargetInfoCount - 1];
+            smpAlternateCombatTargetInfo[--smuiAlternateCombatTargetInfoCount] = t;
             continue;
         }
         ++i;

@@ -142,8 +142,8 @@ public:
     // Alternates without users released; the living ones placed; those whose object is gone
     // reported to the slotted enemies aiming at them (kMsg_CombatTargetLost).
     static void UpdateAlternateTargets();
-    static uint32_t smuiAlternateCount;
-    static CombatTargetInfo* smpAlternates[kMaxAlternates];
+    static uint32_t smuiAlternateCombatTargetInfoCount;
+    static CombatTargetInfo* smpAlternateCombatTargetInfo[kMaxAlternates];
 
     // What a bank's position and velocity are read with (the facade's by default).
     struct Services {

@@ -279,6 +279,10 @@ public:
     uint32_t muiWeaponFXBone = 255;
     void ChangeWeapon();
     void KillWeapon(bool recreate);
+    // A weapon let go of and thrown up and back; DropCurrentWeapon drops the one in hand (with
+    // its companion, and a shield bearer's gun with the shield), once until the next change.
+    void DropWeapon(GameObjHandle weapon);
+    void DropCurrentWeapon();
     // Its moves, spawn, patrol point, body effects and forwarded contacts (false: none of them;
     // *result as for the grabs).
     bool HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
