@@ -74,7 +74,7 @@ DemoEnemy* Enemy(HitWorld& w, GLLogicInstance** instance) {
 
 bool RegisteredState(uint32_t state) {
     return state == 0xFFFF || (state < BaseEnemy::kEnemyStateCount && state != BaseEnemy::kState_Unused78) ||
-           state == DemoEnemy::kState_DemoWalkTo;
+           state == DemoEnemy::kState_DemoWalkTo || state == DemoEnemy::kState_DemoStepToSlot;
 }
 
 void AddHit(std::vector<uint8_t>& out, uint8_t state, uint32_t type, uint32_t effect, int32_t damage, uint32_t flags) {

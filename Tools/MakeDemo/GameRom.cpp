@@ -2826,7 +2826,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     managers.push_back(tools::LogicResource("PathfindingConflictManager"));
     managerObjects.push_back(LogicObject("PathfindingConflictManager", "PathfindingConflictManager"));
     // The enemies' combat rows round the hero (both universes share one table), music distance
-    // 15 m, stop delay 3 s; the object's name CRC is the one the enemies' code knows.
+    // 15 m, combat music DemoMusicCombat, stop delay 3 s; the object's name CRC is the one the enemies' code knows.
     {
         tools::ParamBlockBuilder b(36);
         const float rows[5][2] = {{1.5f, 3.0f}, {3.0f, 5.0f}, {5.0f, 8.0f}, {8.0f, 12.0f}, {12.0f, 18.0f}};
@@ -2840,8 +2840,9 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
             b.U32(at[i] + 20, slots[i]);
         }
         b.F32(20, 15.0f);
-        b.U32(24, 0xFFFFFFFFu);
-        b.U32(28, 0xFFFFFFFFu);
+        // Both universes fight to the same combat music.
+        b.U32(24, BUCRCGenerate("DemoMusicCombat"));
+        b.U32(28, BUCRCGenerate("DemoMusicCombat"));
         b.F32(32, 3.0f);
         tools::PakGameObj combat = LogicObject("CombatManager", "CombatManager");
         combat.crc = 0xC6D71F7Au;

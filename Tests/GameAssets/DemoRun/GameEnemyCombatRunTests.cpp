@@ -1,8 +1,10 @@
 // The game ROM's group fight (area EnemyCombat, input enemy-combat.txt): three enemy copies notice
 // the hero and enter combat together, the combat manager gives each its own slot round him and
 // they walk there (the middle copy round the low wall), attack orders come in turn at least 3 s
-// apart, no two copies and no copy and the hero come within 0.6 m of each other, and when the
-// hero has left the attack zones they walk back to within 1 m of where they started.
+// apart, each swing lands one 10-point hit on the hero, no two copies and no copy and the hero come
+// within 0.6 m of each other, and when the hero has left the attack zones they walk back to within
+// 1 m of where they started. The combat music plays while they fight (the mix louder than in the
+// second before) and stops with combat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/HeroRun.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace {
 
@@ -51,10 +55,11 @@ TEST(GameEnemyCombatRun, TheGroupClosesInAttacksInTurnAndWalksHome) {
     testsupport::TestTempDir dir("game-enemy-combat");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/enemy-combat.txt";
+    const std::string wav = dir.Path() + "/combat.wav";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 940), "--log",
-                                                        "combat,enemy,enemyframe,heroframe,path"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 940), "--wav", wav, "--log",
+                                                        "combat,enemy,enemyframe,heroframe,hero,gameaudio,path"},
                                                        dir.Path() + "/combat", 30),
                                  err));
     std::vector<std::string> lines;
@@ -67,7 +72,9 @@ TEST(GameEnemyCombatRun, TheGroupClosesInAttacksInTurnAndWalksHome) {
     std::map<std::string, std::string> slotOf;     // copy -> "row r slot s" (the last)
     std::map<std::string, std::vector<std::pair<int, std::array<float, 2>>>> slotAt;  // copy -> frame, x z
     std::map<std::string, std::array<float, 2>> homeTo, homeAt;
-    std::vector<int> attacks, starts, stops, notices;
+    std::vector<int> attacks, starts, stops, notices, hits, leaves, musicOn;
+    std::vector<std::pair<int, int>> health;  // frame, the hero's health
+    int combatMusicAt = -1, musicAfterStop = -1, lastMusicCount = -1;
     std::vector<CombatCopyFrame> frames;
     std::vector<demorun::HeroFrameLine> hero;
     for (const std::string& l : lines) {
@@ -75,8 +82,26 @@ TEST(GameEnemyCombatRun, TheGroupClosesInAttacksInTurnAndWalksHome) {
         demorun::HeroFrameLine h;
         if (ParseCombatCopyFrame(l, e)) frames.push_back(e);
         else if (demorun::ParseHeroFrameLine(l, h)) hero.push_back(h);
+        int hf = 0;
+        unsigned hp = 0, hpMax = 0;
+        if (std::sscanf(l.c_str(), "[hero] F%d health %u/%u", &hf, &hp, &hpMax) == 3) health.push_back({hf, int(hp)});
+        if (l.rfind("[gameaudio]", 0) == 0 && l.find(" music play ") != std::string::npos) {
+            const int f = demorun::HeroLineFrame(l);
+            if (l.find("music play DemoMusicCombat") != std::string::npos) {
+                if (combatMusicAt < 0) combatMusicAt = f;
+            } else if (!stops.empty() && musicAfterStop < 0) {
+                musicAfterStop = f;
+            }
+        }
         if (l.rfind("[combat]", 0) != 0 && l.rfind("[enemy]", 0) != 0) continue;
         const int f = demorun::HeroLineFrame(l);
+        if (l.find(" hit Hero type 2 dmg 10") != std::string::npos) hits.push_back(f);
+        if (l.find("] F" + std::to_string(f) + " leave ") != std::string::npos) leaves.push_back(f);
+        int k = 0;
+        if (std::sscanf(l.c_str(), "[combat] F%*d music enemies %d", &k) == 1) {
+            lastMusicCount = k;
+            if (k > 0) musicOn.push_back(f);
+        }
         if (l.find(" notices the hero") != std::string::npos) notices.push_back(f);
         if (l.find(" enters combat") != std::string::npos) entered[CombatWordBefore(l, " enters combat")] = f;
         if (l.find(" start") != std::string::npos && l.find("] F" + std::to_string(f) + " start") != std::string::npos) starts.push_back(f);
@@ -137,9 +162,57 @@ TEST(GameEnemyCombatRun, TheGroupClosesInAttacksInTurnAndWalksHome) {
     }
     EXPECT_TRUE(round) << middle;
 
-    // Attacks in turn, at least 3 s apart.
+    // Attacks in turn, at least 3 s apart; each swing lands one hit on the hero within its second
+    // and his health drops by 10 in that frame (his regrowth may raise it between attacks).
     ASSERT_GE(attacks.size(), 3u);
     for (size_t i = 1; i < attacks.size(); ++i) EXPECT_GE(attacks[i] - attacks[i - 1], 90);
+    for (const int a : attacks) {
+        SCOPED_TRACE("attack at F" + std::to_string(a));
+        std::vector<int> landed;
+        for (const int h : hits) {
+            if (h >= a && h <= a + 30) landed.push_back(h);
+        }
+        ASSERT_EQ(landed.size(), 1u);
+        // The last health line of the hit's frame against the line before it.
+        int before = -1, after = -1;
+        for (size_t i = 1; i < health.size(); ++i) {
+            if (health[i].first != landed[0]) continue;
+            after = health[i].second;
+            before = health[i - 1].second;
+        }
+        EXPECT_EQ(before - after, 10);
+    }
+
+    // Music: the combat music from the start of combat; after the stop another takes over.
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(combatMusicAt, starts.front());
+    ASSERT_FALSE(stops.empty());
+    EXPECT_GE(musicAfterStop, stops.front());
+    // The stop: with the last leaver, or by the timer 3 s (and at most one 13-frame cycle) after
+    // the last count of music enemies above 0.
+    ASSERT_FALSE(leaves.empty());
+    const bool withLastLeave = stops.front() == leaves.back();
+    const bool byTimer = !musicOn.empty() && lastMusicCount == 0 && stops.front() - musicOn.back() >= 90 &&
+                         stops.front() - musicOn.back() <= 90 + 13;
+    EXPECT_TRUE(withLastLeave || byTimer) << "stop F" << stops.front() << ", last leave F" << leaves.back();
+    // Heard: the mix (RMS in 0.5 s windows) louder all through the fight than in the second
+    // before it started.
+    {
+        std::vector<int16_t> pcm;
+        uint32_t rate = 0;
+        std::string why;
+        ASSERT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why)) << why;
+        auto rms = [&](double from, double to) {
+            const size_t a = size_t(std::max(0.0, from) * rate), b = std::min(size_t(to * rate), pcm.size());
+            double sum = 0.0;
+            for (size_t i = a; i < b; ++i) sum += double(pcm[i]) * pcm[i];
+            return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+        };
+        const double start = demorun::GameFrameSeconds(starts.front()), stop = demorun::GameFrameSeconds(stops.front());
+        const double quiet = rms(start - 1.0, start);
+        ASSERT_GT(stop - start, 2.0);
+        for (double t = start + 0.5; t + 0.5 <= stop; t += 0.5) EXPECT_GT(rms(t, t + 0.5), quiet * 1.1) << "at " << t << " s";
+    }
 
     // Apart through the fight: the copies' centres (logged every other frame together) and the
     // hero's.

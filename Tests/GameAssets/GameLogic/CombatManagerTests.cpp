@@ -333,3 +333,72 @@ TEST(CombatManagerSandbox, CombatStopsOnTheCycleAfterTheStopDelay) {
         CombatManager::ClearAll();
     });
 }
+
+TEST(CombatManager, RetargetingSharesAlternatesCountsTheirUsersAndGivesAFifthThePrimary) {
+    SetLevelRows();
+    Banks b(7);
+    struct Case {
+        const char* name;
+        size_t bank;
+        GameObjHandle target;
+        int record;  // -1 the primary, else the alternate holding the target
+        uint32_t alternates;
+    };
+    const Case rows[] = {
+        {"none: the primary", 0, kInvalidGameObjHandle, -1, 0},
+        {"the primary's own object", 0, 0, -1, 0},
+        {"a new object", 0, 100, 100, 1},
+        {"the same object shared", 1, 100, 100, 1},
+        {"three more objects", 2, 101, 101, 2},
+        {"", 3, 102, 102, 3},
+        {"", 4, 103, 103, 4},
+        {"a fifth object: the primary", 5, 104, -1, 4},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        CombatManager::RetargetEnemy(&b[c.bank], c.target);
+        EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, c.alternates);
+        if (c.record < 0) {
+            EXPECT_EQ(b[c.bank].mpTarget, &CombatManager::smPrimaryCombatTargetInfo);
+        } else {
+            ASSERT_TRUE(CombatManager::IsAlternate(b[c.bank].mpTarget));
+            EXPECT_EQ(b[c.bank].mpTarget->hTarget, GameObjHandle(c.record));
+        }
+    }
+    const AITargetRecord* shared = b[0].mpTarget;
+    EXPECT_EQ(static_cast<const CombatTargetInfo*>(shared)->iUserCount, 2);
+    // Users leave: the record lives until the update finds it without one; the others stay put.
+    CombatManager::RetargetEnemy(&b[0], kInvalidGameObjHandle);
+    CombatManager::RetargetEnemy(&b[1], kInvalidGameObjHandle);
+    EXPECT_EQ(static_cast<const CombatTargetInfo*>(shared)->iUserCount, 0);
+    const AITargetRecord* kept = b[4].mpTarget;
+    CombatManager::UpdateAlternateTargets();
+    EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, 3u);
+    EXPECT_FALSE(CombatManager::IsAlternate(shared));
+    EXPECT_EQ(b[4].mpTarget, kept);
+    EXPECT_EQ(kept->hTarget, 103u);
+    // The freed record serves the next new target.
+    CombatManager::RetargetEnemy(&b[6], 105);
+    EXPECT_EQ(b[6].mpTarget, shared);
+    EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, 4u);
+}
+
+TEST(CombatManager, RetargetingMovesABankInCombatOutOfItsSlotAndBack) {
+    SetLevelRows();
+    Banks b(1);
+    b[0].mbInCombat = 1;
+    b[0].mucWantedRow = 0;
+    b[0].mucCombatRow = 0;
+    CombatManager::InternalRegisterCombatEnemy(&b[0]);
+    ASSERT_EQ(b[0].mucCombatRow, 0);
+    CombatManager::RetargetEnemy(&b[0], 100);
+    EXPECT_EQ(b[0].mucCombatRow, CombatManager::kUnslotted);
+    CombatManager::RetargetEnemy(&b[0], kInvalidGameObjHandle);
+    EXPECT_EQ(b[0].mucCombatRow, 0);
+    // Leaving combat releases the alternate.
+    CombatManager::RetargetEnemy(&b[0], 100);
+    CombatManager::InternalUnregisterCombatEnemy(&b[0]);
+    EXPECT_EQ(b[0].mpTarget, &CombatManager::smPrimaryCombatTargetInfo);
+    CombatManager::UpdateAlternateTargets();
+    EXPECT_EQ(CombatManager::smuiAlternateCombatTargetInfoCount, 0u);
+}

@@ -250,3 +250,72 @@ TEST(EnemyCombatSandbox, AnObjectiveExactlyAtTheArrivalRadiusNeedsNoMove) {
         });
     });
 }
+
+TEST(EnemyCombat, TheDemoSwingReachesAHeroCloseAndAhead) {
+    struct Case {
+        const char* name;
+        BXVector3 target;
+        bool reaches;
+    };
+    // The enemy at the origin facing +z.
+    const Case rows[] = {
+        {"0.9 m ahead (the lunge's stop)", {0.0f, 0.0f, 0.9f}, true},
+        {"1.2 m ahead", {0.0f, 0.0f, 1.2f}, true},
+        {"1.3 m ahead", {0.0f, 0.0f, 1.3f}, false},
+        {"1 m at 55 degrees", {0.819f, 0.0f, 0.574f}, true},
+        {"1 m at 65 degrees", {0.906f, 0.0f, 0.423f}, false},
+        {"behind", {0.0f, 0.0f, -0.9f}, false},
+        {"0.5 m higher, 1 m ahead", {0.0f, 0.5f, 1.0f}, true},
+        {"3 m higher, 1 m ahead", {0.0f, 3.0f, 1.0f}, false},
+        {"not finite", {NAN, 0.0f, 1.0f}, false},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DemoEnemy::SwingReaches(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f), c.target), c.reaches);
+    }
+}
+
+TEST(EnemyCombatSandbox, DroppingTwiceDropsOnceAndAShieldBearerHoldsNoGunAfterTheChange) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-combat-drops");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj enemy = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        // Two objects standing in for a shield and a gun.
+        const sandbox::Obj shield = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj gun = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        DemoEnemy& d = *static_cast<DemoEnemy*>(o->GetLogicInstance()->GetLogicObj());
+        auto drops = [&sb] {
+            size_t n = 0;
+            for (const std::string& l : sb.Trace()) n += l.find(" drops weapon ") != std::string::npos;
+            return n;
+        };
+        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        // Nothing in hand: nothing dropped.
+        d.DropCurrentWeapon();
+        EXPECT_EQ(drops(), 0u);
+        EXPECT_FALSE(d.mbWeaponDropped);
+        // Changed without a drop, the shield bearer takes its gun.
+        d.muiWeaponKind = BaseEnemy::kWeaponKind_Shield;
+        d.mhWeapons[BaseEnemy::kWeaponKind_Shield] = sb.Handle(shield);
+        d.mhWeapons[BaseEnemy::kWeaponKind_Ranged] = sb.Handle(gun);
+        d.ChangeWeapon();
+        EXPECT_EQ(d.muiWeaponKind, uint32_t(BaseEnemy::kWeaponKind_Ranged));
+        EXPECT_EQ(d.mhWeapons[BaseEnemy::kWeaponKind_Ranged], sb.Handle(gun));
+        // Dropped twice: shield and gun once; the change then holds nothing.
+        d.muiWeaponKind = BaseEnemy::kWeaponKind_Shield;
+        d.mhWeapons[BaseEnemy::kWeaponKind_Shield] = sb.Handle(shield);
+        d.DropCurrentWeapon();
+        d.DropCurrentWeapon();
+        EXPECT_EQ(drops(), 2u);
+        d.ChangeWeapon();
+        EXPECT_EQ(d.muiWeaponKind, uint32_t(BaseEnemy::kWeaponKind_None));
+        EXPECT_EQ(d.mhWeapons[BaseEnemy::kWeaponKind_Ranged], kInvalidGameObjHandle);
+        EXPECT_EQ(d.mhWeapons[BaseEnemy::kWeaponKind_Shield], kInvalidGameObjHandle);
+        EXPECT_FALSE(d.mbWeaponDropped);
+        GLLogicMgrBC::PopLogicInstance();
+    });
+}

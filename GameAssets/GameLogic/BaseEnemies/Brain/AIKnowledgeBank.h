@@ -32,6 +32,11 @@ struct AITargetRecord {
     uint32_t uiFlags = 0;
     BXVector3 vPos{0.0f, 0.0f, 0.0f};
     BXVector3 vAimPos{0.0f, 0.0f, 0.0f};
+    // The target stands at pos: its aim point (the sight rays' end) 1.2 m above its feet.
+    void Place(const BXVector3& pos) {
+        vPos = pos;
+        vAimPos = BXVector3(pos.x, pos.y + 1.2f, pos.z);
+    }
 };
 
 class AIKnowledgeBank {

@@ -253,18 +253,9 @@ GameObjHandle AIThreatSensor::DefaultTarget() {
 
 void AIThreatSensor::SetDefaultTarget() {
     const GameObjHandle hero = DefaultTarget();
+    // Out of combat the enemy's own record stands in for the combat manager's: entering combat
+    // hands the choice to the manager (FindNewBestTarget).
     if (mpBank->mpTarget != nullptr) mpBank->mpTarget->hTarget = hero;
-    if (AIKnowledgeBank::smhCombatManager == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    struct {
-        AIKnowledgeBank* pBank;
-        GameObjHandle hTarget;
-    } update{mpBank, hero};
-    if (gpAPILogic->IsRunningOnMainThread()) {
-        gpAPILogic->SendMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update);
-    } else {
-        gpAPILogic->PostMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update, sizeof update,
-                                kPostQueue_Auto);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -66,8 +66,8 @@ public:
     bool CheckLineOfSightAggressor(float a, float b);
     // The hero the player controls in the controlled universe (-1 for none).
     static GameObjHandle DefaultTarget();
-    // That hero becomes the target of the bank's record, and the combat manager is told
-    // (kMsg_CombatTargetUpdate: bank and handle; sent on the main thread, else posted).
+    // That hero becomes the target of the bank's record (the combat manager is told on entering
+    // combat).
     void SetDefaultTarget();
     void SetAlertedByOthers() { mucThreatFlags |= kThreat_AlertedByOthers; }
     void SetCannotDetectAggressor(bool on) {

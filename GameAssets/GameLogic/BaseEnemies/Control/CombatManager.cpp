@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -43,14 +44,18 @@ AIKnowledgeBank* CombatManager::smppAvailableEnemiesByClass[kBands][kClasses][kA
 uint32_t CombatManager::smuiAttackingEnemiesCount = 0;
 CombatTargetInfo CombatManager::smPrimaryCombatTargetInfo;
 GameObjHandle CombatManager::mhCameraCombat[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
+uint32_t CombatManager::smuiAlternateCombatTargetInfoCount = 0;
 
 namespace {
+// The alternate target records stay where they are (banks point at them); the pointer list
+// holds the used ones first.
+CombatTargetInfo saAlternateRecords[CombatManager::kMaxAlternates];
+}  // namespace
 
-// The "slot" line: the enemy, its row and slot and where the slot stands.
-void LogSlot(const AIKnowledgeBank* b, uint32_t row, uint32_t slot, const BXVector3& at) {
-    VK_LOG("combat", "F%u slot %s row %u slot %u at %.2f %.2f", fxlogic::Frame(), PathfindingManager::OwnerName(b->mhOwner).sz, row,
-           slot, double(at.x), double(at.z));
-}
+CombatTargetInfo* CombatManager::smpAlternateCombatTargetInfo[kMaxAlternates] = {&saAlternateRecords[0], &saAlternateRecords[1],
+                                                                  &saAlternateRecords[2], &saAlternateRecords[3]};
+
+namespace {
 
 constexpr float kCmPi = 3.14159265358979f;
 constexpr float kNoCost = 3e37f;
@@ -123,6 +128,104 @@ void CombatManager::ClearAll() {
     std::memset(smppAvailableEnemiesByClass, 0, sizeof smppAvailableEnemiesByClass);
     smPrimaryCombatTargetInfo = CombatTargetInfo();
     smPrimaryCombatTargetInfo.uiWord = 0xFF;
+    smuiAlternateCombatTargetInfoCount = 0;
+    for (uint32_t i = 0; i < kMaxAlternates; ++i) {
+        saAlternateRecords[i] = CombatTargetInfo();
+        smpAlternateCombatTargetInfo[i] = &saAlternateRecords[i];
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets
+
+void CombatManager::UpdateMyCombatTarget(AIKnowledgeBank* bank, GameObjHandle target) {
+    if (bank == nullptr || smhMyHandle == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    CombatTargetUpdate update;
+    update.pBank = bank;
+    update.hTarget = target;
+    if (gpAPILogic->IsRunningOnMainThread()) {
+        gpAPILogic->SendMessage(smhMyHandle, nullptr, kMsg_CombatTargetUpdate, &update);
+    } else {
+        gpAPILogic->PostMessage(smhMyHandle, nullptr, kMsg_CombatTargetUpdate, &update, sizeof update, kPostQueue_Auto);
+    }
+}
+
+bool CombatManager::IsAlternate(const AITargetRecord* record) {
+    for (uint32_t i = 0; i < smuiAlternateCombatTargetInfoCount; ++i) {
+        if (smpAlternateCombatTargetInfo[i] == record) return true;
+    }
+    return false;
+}
+
+void CombatManager::ReleaseTargetInfo(AIKnowledgeBank* bank) {
+    if (bank == nullptr || !IsAlternate(bank->mpTarget)) return;
+    --static_cast<CombatTargetInfo*>(bank->mpTarget)->iUserCount;
+}
+
+void CombatManager::InternalUpdateMyNewTarget(AIKnowledgeBank* bank, GameObjHandle target) {
+    if (target == kInvalidGameObjHandle || target == smPrimaryCombatTargetInfo.hTarget) {
+        bank->mpTarget = &smPrimaryCombatTargetInfo;
+        return;
+    }
+    for (uint32_t i = 0; i < smuiAlternateCombatTargetInfoCount; ++i) {
+        if (smpAlternateCombatTargetInfo[i]->hTarget != target) continue;
+        ++smpAlternateCombatTargetInfo[i]->iUserCount;
+        bank->mpTarget = smpAlternateCombatTargetInfo[i];
+        return;
+    }
+    // Four alternates already: the primary.
+    if (smuiAlternateCombatTargetInfoCount >= kMaxAlternates) {
+        bank->mpTarget = &smPrimaryCombatTargetInfo;
+        return;
+    }
+    CombatTargetInfo& t = *smpAlternateCombatTargetInfo[smuiAlternateCombatTargetInfoCount++];
+    t = CombatTargetInfo();
+    t.hTarget = target;
+    t.iUserCount = 1;
+    if (gpServices != nullptr && gpServices->GetPos != nullptr) {
+        const BXVector3 p = gpServices->GetPos(target);
+        if (Finite(p)) t.Place(p);
+    }
+    bank->mpTarget = &t;
+}
+
+void CombatManager::RetargetEnemy(AIKnowledgeBank* bank, GameObjHandle target) {
+    if (bank == nullptr) return;
+    ReleaseTargetInfo(bank);
+    InternalUpdateMyNewTarget(bank, target);
+    if (bank->mbInCombat == 0) return;
+    if (bank->mpTarget == &smPrimaryCombatTargetInfo && bank->mNavMesh == smPrimaryCombatTargetInfo.mNavMesh) {
+        if (bank->mucCombatRow >= kRows) MoveEnemyToRow(bank, bank->mucWantedRow);
+    } else if (bank->mucCombatRow < kRows) {
+        MoveEnemyToRow(bank, kUnslotted);
+    }
+}
+
+void CombatManager::UpdateAlternateTargets() {
+    for (uint32_t i = 0; i < smuiAlternateCombatTargetInfoCount;) {
+        CombatTargetInfo* t = smpAlternateCombatTargetInfo[i];
+        if (t->iUserCount <= 0) {
+            // Released: the last used record takes its place in the list, and is looked at next.
+            smpAlternateCombatTargetInfo[i] = smpAlternateCombatTargetInfo[smuiAlternateCombatTargetInfoCount - 1];
+            smpAlternateCombatTargetInfo[--smuiAlternateCombatTargetInfoCount] = t;
+            continue;
+        }
+        ++i;
+        const bool gone = t->hTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(t->hTarget, nullptr);
+        if (!gone) {
+            const BXVector3 p = gpServices->GetPos(t->hTarget);
+            if (Finite(p)) t->Place(p);
+            continue;
+        }
+        if (gpAPILogic == nullptr) continue;
+        for (uint32_t r = 0; r < kRows; ++r) {
+            for (uint32_t s = kMaxSlots; s-- > 0;) {
+                const AIKnowledgeBank* b = smppCombatSlots[r][s].pOwner;
+                if (b == nullptr || b->mpTarget != t) continue;
+                gpAPILogic->PostMessageLight(b->mhOwner, nullptr, kMsg_CombatTargetLost, nullptr, EngineStates_e(0xFFFFFFFFu));
+            }
+        }
+    }
 }
 
 void CombatManager::ReadRows(const void* paramData, uint32_t universe, CombatRowParams (&rows)[kRows]) {
@@ -354,6 +457,7 @@ void CombatManager::InternalRegisterCombatEnemy(AIKnowledgeBank* bank) {
 }
 
 void CombatManager::InternalUnregisterCombatEnemy(AIKnowledgeBank* bank) {
+    ReleaseTargetInfo(bank);
     bank->mpTarget = &smPrimaryCombatTargetInfo;
     if (bank->mucCombatRow >= kRows) {
         if (RemoveUnslottedEnemy(bank) && smuiEnemyCount > 0) --smuiEnemyCount;
@@ -453,9 +557,14 @@ void CombatManager::UpdateCombatSlots(uint8_t row) {
         }
         if (best >= kNoCost) break;
         const uint8_t oldRow = cand[bi]->mucCombatRow, oldSlot = cand[bi]->mucCombatSlot;
+        AIKnowledgeBank* occupant = smppCombatSlots[row][slots[bj]].pOwner;
         SwapEnemyTo(cand[bi], row, uint8_t(slots[bj]));
-        if (cand[bi]->mucCombatRow != oldRow || cand[bi]->mucCombatSlot != oldSlot) {
-            LogSlot(cand[bi], row, slots[bj], smppCombatSlots[row][slots[bj]].vPos);
+        // Both ends of a swap are logged: the occupant took the mover's old slot.
+        for (const AIKnowledgeBank* moved : {cand[bi], occupant == cand[bi] ? nullptr : occupant}) {
+            if (moved == nullptr || moved->mucCombatRow >= kRows || (moved == cand[bi] && moved->mucCombatRow == oldRow && moved->mucCombatSlot == oldSlot)) {
+                continue;
+            }
+            LogSlot(moved);
         }
         for (uint32_t k = 0; k < f; ++k) cost[bi][k] = kNoCost;
         for (uint32_t k = 0; k < c; ++k) cost[k][bj] = kNoCost;
@@ -588,8 +697,10 @@ void CombatManager::UpdateTargetsStates() {
     }
     if (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(t.hTarget, nullptr)) return;
     const BXVector3 p = gpServices->GetPos(t.hTarget);
-    // A position that is not a number keeps the last layout.
-    if (Finite(p)) t.vPos = p;
+    // A position that is not a number keeps the last layout. The aim point moves with it: the
+    // enemies' sight rays end there.
+    if (Finite(p)) t.Place(p);
+    UpdateAlternateTargets();
 }
 
 void CombatManager::UpdateTargetNavMesh() {
@@ -620,7 +731,6 @@ void CombatManager::UpdateCombatSlotsPos(uint8_t row) {
         const BXVector3 d = GetSlotLocalPos(row, uint8_t(s));
         const BXVector3 pos = t.vPos + d * radius, probe = t.vPos + d * (radius + 1.0f);
         BXVector3 projected = pos;
-        const BXVector3 before = slot.vPos;
         int32_t tri = PathfindingManager::FindNavMeshTriIdxFromPoint(t.mNavMesh, pos, 0xFFFFFFFFu, 50.0f, 2.0f, &projected);
         if (tri >= 0 && !PathfindingManager::NavMeshRayCast(t.mNavMesh, t.uiNavTri, uint32_t(tri), t.vPos, &probe, true)) tri = -1;
         slot.vPos = pos;
@@ -634,11 +744,15 @@ void CombatManager::UpdateCombatSlotsPos(uint8_t row) {
         slot.ucFlags &= uint8_t(~CombatSlot::kFlag_Disabled);
         slot.uiNavTri = uint32_t(tri);
         slot.vPos.y = projected.y;
-        // An owned slot that moved with the target is logged where it stands now.
-        const float mx = slot.vPos.x - before.x, mz = slot.vPos.z - before.z;
-        if (slot.pOwner != nullptr && mx * mx + mz * mz > 0.25f) LogSlot(slot.pOwner, row, s, slot.vPos);
         if (wasDisabled && slot.pOwner == nullptr) InternalFillHoleInCombatRow(row, uint8_t(s));
     }
+}
+
+void CombatManager::LogSlot(const AIKnowledgeBank* bank) {
+    CombatSlot& slot = smppCombatSlots[bank->mucCombatRow][bank->mucCombatSlot];
+    slot.vLogged = slot.vPos;
+    VK_LOG("combat", "F%u slot %s row %u slot %u at %.2f %.2f", fxlogic::Frame(), PathfindingManager::OwnerName(bank->mhOwner).sz,
+           unsigned(bank->mucCombatRow), unsigned(bank->mucCombatSlot), double(slot.vPos.x), double(slot.vPos.z));
 }
 
 void CombatManager::UpdateSlottedEnemiesObjectives() {
@@ -660,6 +774,7 @@ void CombatManager::UpdateSlottedEnemiesObjectives() {
             }
             if (EnemyGroupManager::smbHeroIsSmoothPaused && b->mpTarget == &smPrimaryCombatTargetInfo) continue;
             b->mCurrentOrder.vObjective = slot.vPos;
+            if ((slot.vPos - slot.vLogged).SquaredLength() > 0.25f) LogSlot(b);
             b->mCurrentOrder.mNavMesh = smppCombatRows[r].mNavMesh;
             b->mCurrentOrder.uiNavTri = slot.uiNavTri;
             b->mbObjectiveSet = 1;
@@ -845,6 +960,14 @@ int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
         case kMsg_CombatWantedRow:
             MoveEnemyToRow(bank, bank->mucWantedRow);
             return 1;
+        case kMsg_CombatTargetUpdate: {
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+            if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < sizeof(CombatTargetUpdate))) return 1;
+            CombatTargetUpdate update;
+            std::memcpy(&update, data, sizeof update);
+            RetargetEnemy(update.pBank, update.hTarget);
+            return 1;
+        }
         case kMsg_Hero3150MainAbility: {
             // The new aggressor, a second handle, the freeze flag.
             const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;

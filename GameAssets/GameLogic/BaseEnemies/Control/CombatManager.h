@@ -28,6 +28,9 @@ struct CombatSlot {
     float fCos = 0.0f, fSin = 0.0f;
     uint32_t uiNavTri = 0xFFFFFFFFu;
     uint8_t ucFlags = 0;
+    // Where the slot stood when its holder's line was last logged (a slot that follows its
+    // target more than half a metre is logged again).
+    BXVector3 vLogged{0.0f, 0.0f, 0.0f};
 };
 
 // A row's run-time layout.
@@ -49,6 +52,12 @@ struct CombatRowParams {
 };
 
 // A combat target: the record enemies' banks point at, with the target's nav-mesh place.
+// The payload of kMsg_CombatTargetUpdate: the enemy's bank and its new target (-1 the primary).
+struct CombatTargetUpdate {
+    AIKnowledgeBank* pBank = nullptr;
+    GameObjHandle hTarget = kInvalidGameObjHandle;
+};
+
 struct CombatTargetInfo : AITargetRecord {
     uint32_t uiStateMask = 0;
     NavMeshHandle mNavMesh;
@@ -119,6 +128,23 @@ public:
     // Empties every table and forgets the parameters (a new level, a test).
     static void ClearAll();
 
+    // Retargeting: an enemy's new combat target (-1 the primary) handed to the manager, sent on
+    // the main thread, else posted. The manager points the bank at the primary's record or at
+    // one of at most four alternate records (shared, counted by their users; a fifth target
+    // gets the primary) and moves a bank in combat between its wanted row and the unslotted.
+    static constexpr uint32_t kMaxAlternates = 4;
+    static void UpdateMyCombatTarget(AIKnowledgeBank* bank, GameObjHandle target);
+    static void InternalUpdateMyNewTarget(AIKnowledgeBank* bank, GameObjHandle target);
+    static void RetargetEnemy(AIKnowledgeBank* bank, GameObjHandle target);
+    // The bank's alternate (if any) loses a user; the bank keeps pointing at it.
+    static void ReleaseTargetInfo(AIKnowledgeBank* bank);
+    static bool IsAlternate(const AITargetRecord* record);
+    // Alternates without users released; the living ones placed; those whose object is gone
+    // reported to the slotted enemies aiming at them (kMsg_CombatTargetLost).
+    static void UpdateAlternateTargets();
+    static uint32_t smuiAlternateCombatTargetInfoCount;
+    static CombatTargetInfo* smpAlternateCombatTargetInfo[kMaxAlternates];
+
     // What a bank's position and velocity are read with (the facade's by default).
     struct Services {
         BXVector3 (*GetPos)(GameObjHandle object) = nullptr;
@@ -160,6 +186,8 @@ public:
     void PostUpdateActive(float dt);
     void UpdateCombatSlotsPos(uint8_t row);
     static void UpdateSlottedEnemiesObjectives();
+    // The `slot` line of a slotted bank, its slot's position kept as logged.
+    static void LogSlot(const AIKnowledgeBank* bank);
     // Unslotted enemies: a point towards another target, or for the primary's (one a pass, each
     // at most once per 90 frames) a triangle further in or off special ground.
     static void UpdateUnslottedEnemiesObjectives();

@@ -9,6 +9,8 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
@@ -42,12 +44,14 @@ const BaseEnemyParams* DemoEnemy::NamedParams() {
 void DemoEnemy::InitParams() {
     // The targeting bone is the model's chest: the hero's target searches aim at it (the feet
     // would put the floor in their line of sight), and so do his hits and web shots.
+    // Its eyes are the model's head: a sight ray from the feet would meet a knee-high wall.
     if (gpAPI3dObj != nullptr) {
         smParams.uiTargetBoneCRC = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kTargetingBoneCRC);
+        smParams.uiEyeBoneCRC = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, BUCRCGenerate(kEyeBoneName));
     }
 }
 
-DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalkTo + 1, paramData), mvWalkGoal(0.0f, 0.0f, 0.0f) {
+DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoStepToSlot + 1, paramData), mvWalkGoal(0.0f, 0.0f, 0.0f) {
     for (uint32_t& a : mauiAnimList) a = 0xFFFFFFFFu;
     SetStateFn(kState_DemoWalkTo, UpdateFn(&DemoEnemy::UpdateWalkTo), StateFn(&DemoEnemy::EnterWalkTo), nullptr, nullptr,
                nullptr, nullptr, kState_Active);
@@ -55,6 +59,8 @@ DemoEnemy::DemoEnemy(void* paramData) : BaseEnemy(NamedParams(), kState_DemoWalk
     // holds no states).
     if (!IsTemplate()) SetStateFn(kState_CombatAttack, UpdateFn(&DemoEnemy::UpdateSwing), StateFn(&DemoEnemy::EnterSwing), StateFn(&DemoEnemy::ExitSwing),
                nullptr, nullptr, nullptr, kState_ExecutingOrder);
+    if (!IsTemplate()) SetStateFn(kState_DemoStepToSlot, UpdateFn(&DemoEnemy::UpdateStepToSlot), StateFn(&DemoEnemy::EnterStepToSlot), nullptr,
+               nullptr, nullptr, nullptr, kState_AwaitingOrder);
     mSwing.uiType = kSwingType;
     mSwing.uiDamage = kSwingDamage;
 }
@@ -65,10 +71,24 @@ void DemoEnemy::InitClassSpecific() {
     CombatOrderStates[3] = kState_CombatAttack;
     CombatOrderStates[5] = kState_MeleeTaunt;
     CombatOrderStates[6] = kState_OrderedCombatMove;
-    // No start animations: it repositions by path.
-    CombatOrderStates[11] = kState_CombatPursuit;
+    // No start animations: near the slot it steps there straight, further it goes by path.
+    CombatOrderStates[11] = kState_DemoStepToSlot;
     CombatOrderStates[12] = kState_CombatPursuit;
     CombatOrderStates[13] = kState_CombatPursuit;
+}
+
+void DemoEnemy::EnterStepToSlot(uint32_t) { mfWalkTime = 0.0f; }
+
+void DemoEnemy::UpdateStepToSlot(float dt) {
+    UpdateLookAt(dt, 1.0f);
+    mfWalkTime += dt;
+    BXVector3 to = mKnowledgeBank.mCurrentOrder.vObjective - OwnPos();
+    to.y = 0.0f;
+    if (!(to.SquaredLength() > kStepArrival * kStepArrival) || mfWalkTime > kStepSeconds) {
+        SetNextState(kState_CombatIdle, kMainLayer);
+        return;
+    }
+    WalkToward(dt, mKnowledgeBank.mCurrentOrder.vObjective, kWalkSpeed);
 }
 
 void DemoEnemy::EnterSwing(uint32_t previous) {
@@ -79,6 +99,8 @@ void DemoEnemy::EnterSwing(uint32_t previous) {
     mfSwingTime = 0.0f;
     PlayAnimSet(kAnimSwing, 0, 0.1f, 0, 0, 1.0f, 0.0f, false, nullptr);
     ActivateAttackCol(true, BUCRCGenerate("EnemyFist"));
+    // A copy without a body of its own has no fist primitive to collide: its swing lands by reach.
+    mbSwingByReach = gpAPIPhysic == nullptr || gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, BUCRCGenerate("EnemyFist")) < 0;
     VK_LOG("enemy", "F%u %s swings", camlog::Frame(), LogName());
 }
 
@@ -93,11 +115,40 @@ void DemoEnemy::UpdateSwing(float dt) {
         if (d > kLungeStop) WalkToward(dt, OwnPos() + to * ((d - kLungeStop) / d), kLungeSpeed);
     }
     mfSwingTime += dt;
+    if (mbSwingByReach && before < kSwingOnSeconds) SwingReach();
     if (before < kSwingOnSeconds && mfSwingTime >= kSwingOnSeconds) {
         ActivateAttackCol(false, BUCRCGenerate("EnemyFist"));
         mHitHelper.mpCurrentDef = nullptr;
     }
     if (mfSwingTime >= kSwingSeconds) SetNextState(kState_CombatIdle, kMainLayer);
+}
+
+void DemoEnemy::SwingReach() {
+    const AITargetRecord* target = mKnowledgeBank.mpTarget;
+    if (target == nullptr || target->hTarget == kInvalidGameObjHandle || mHitHelper.WasHit(target->hTarget)) return;
+    if (!SwingReaches(OwnPos(), OwnForward(), mKnowledgeBank.mvTargetPos)) return;
+    // The fist's contact as the physics would report it: on the target's aim point, its normal
+    // from the target toward the fist.
+    PhysicPrimCollision_MsgData contact;
+    contact.hOther = target->hTarget;
+    const BXVector3 aim = target->vAimPos;
+    contact.vPoint = BUVector3(aim.x, aim.y, aim.z);
+    BXVector3 n = OwnPos() - mKnowledgeBank.mvTargetPos;
+    n.y = 0.0f;
+    if (n.SquaredLength() > 1e-8f) n.Normalize();
+    contact.vNormal = BUVector3(n.x, n.y, n.z);
+    contact.ucOwnFlag = 1;
+    HandleCollision(&contact);
+}
+
+bool DemoEnemy::SwingReaches(const BXVector3& pos, const BXVector3& forward, const BXVector3& target) {
+    BXVector3 to = target - pos;
+    to.y = 0.0f;
+    const float d = std::sqrt(to.x * to.x + to.z * to.z);
+    if (!(d <= kSwingReach) || !(std::fabs(target.y - pos.y) <= kSwingHeight)) return false;
+    if (d < 1e-4f) return true;
+    const float f = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+    return f > 1e-4f && (forward.x * to.x + forward.z * to.z) / (d * f) >= kSwingCone;
 }
 
 void DemoEnemy::ExitSwing(uint32_t next) {

@@ -10,11 +10,14 @@
 // vortex past 20 m in one fall).
 //
 // In combat its orders map to the base's states (back to idle 7, wait 13, attack 10, taunt 56,
-// the direct move 11; the repositioning 8, 9 and 9) and its attack is a fist swing: the fist's
-// attack collision on for 0.3 s with the hit definition {type 2, damage 10}, back to combat idle
-// after 1 s; while the fist is out it lunges to 0.9 m from the hero. Having no walk animation
-// whose move bone would carry it, it carries itself along its paths at a walking pace and
-// repositions by path. On patrol it notices a hero it sees inside its attack zone and enters
+// the direct move 11) and its attack is a fist swing: the fist's attack collision on for 0.3 s
+// with the hit definition {type 2, damage 10}, back to combat idle after 1 s; while the fist is
+// out it lunges to 0.9 m from the hero. A copy without a fist primitive (run-time copies have no
+// body of their own yet) lands the swing by reach instead: a hero within 1.2 m, 1 m of height and
+// 60 degrees of its facing while the fist is out takes the hit once. Having no walk animation
+// whose move bone would carry it, it carries itself along its paths at a walking pace; it
+// repositions near its slot by a straight step (its state DemoStepToSlot), further off or with
+// the target unseen by path (9). On patrol it notices a hero it sees inside its attack zone and enters
 // combat; in combat, standing in for the attack patterns (both only for copies handed zones), every 3 s the slotted copy awaiting an
 // order at its slot nearest the hero with the hero in its attack zone (another than the last, when
 // one can) is given an attack order. Its zones come from its spawn point (kMsg_DemoCombatZones).
@@ -36,6 +39,10 @@ public:
     static constexpr uint32_t kAnimListCount = 47;
     // The first class state.
     static constexpr uint32_t kState_DemoWalkTo = 87;
+    // The short repositioning near its slot (under AwaitingOrder): a straight walk to the
+    // objective, facing the target, until within kStepArrival of it or kStepSeconds have passed.
+    static constexpr uint32_t kState_DemoStepToSlot = 88;
+    static constexpr float kStepArrival = 0.1f, kStepSeconds = 2.0f;
     static constexpr float kWalkSpeed = 2.5f;
     static constexpr float kBodyRadius = 0.3f;
     // Where the walk looks ahead for walls: above a step, below a low wall's top.
@@ -45,6 +52,11 @@ public:
     // The fist swing of its attack.
     static constexpr uint32_t kSwingType = 2, kSwingDamage = 10, kAnimSwing = 11;
     static constexpr float kSwingOnSeconds = 0.3f, kSwingSeconds = 1.0f;
+    // The fist's reach (flat, from the centre), the cone ahead it strikes in (cosine) and the
+    // difference in height of the feet it strikes across.
+    static constexpr float kSwingReach = 1.2f, kSwingCone = 0.5f, kSwingHeight = 1.0f;
+    // Whether a swing from pos facing forward reaches a target standing at target.
+    static bool SwingReaches(const BXVector3& pos, const BXVector3& forward, const BXVector3& target);
 
     explicit DemoEnemy(void* paramData);
 
@@ -69,6 +81,8 @@ public:
 
     // The model's chest bone.
     static constexpr uint32_t kTargetingBoneCRC = 0x997652FFu;
+    // The model's head bone, its eyes.
+    static constexpr const char* kEyeBoneName = "HeroHead";
     // Shared by all copies (they share the model): the body capsule and the targeting bone.
     static BaseEnemyParams smParams;
     uint32_t mauiAnimList[kAnimListCount];
@@ -80,12 +94,17 @@ private:
     void UpdateWalkTo(float dt);
     // A step toward the point at the pace, never past it.
     void WalkToward(float dt, const BXVector3& point, float speed);
+    void EnterStepToSlot(uint32_t previous);
+    void UpdateStepToSlot(float dt);
     void EnterSwing(uint32_t previous);
     void UpdateSwing(float dt);
     void ExitSwing(uint32_t next);
+    // While the fist is out, without a fist primitive: the hit on a target within reach.
+    void SwingReach();
 
     HitDefinition mSwing;
     float mfSwingTime = 0.0f;
+    bool mbSwingByReach = false;
     bool mbFighter = false;  // handed its zones: it notices the hero and takes attack orders
 
     BXVector3 mvWalkGoal;

@@ -21,6 +21,7 @@
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -359,9 +360,7 @@ void BaseAI::RefreshTargetRecord() {
     BXVector3 pos(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(t.hTarget, nullptr, nullptr, nullptr, nullptr, &pos);
     if (!AIFinite(pos)) return;
-    t.vPos = pos;
-    // The aim point: the target's aim bone when it names one, else 1.2 m above its feet.
-    t.vAimPos = BXVector3(pos.x, pos.y + 1.2f, pos.z);
+    t.Place(pos);
 }
 
 void BaseAI::EnterExternalControl(uint32_t) { EnemyUtil::DisableUpdateFrequency(); }
@@ -922,18 +921,7 @@ int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
             }
             break;
         case kMsg_SetCombatTarget:
-            if (data != nullptr && !shortPayload(4) && AIKnowledgeBank::smhCombatManager != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-                struct {
-                    AIKnowledgeBank* pBank;
-                    GameObjHandle hTarget;
-                } update{&mKnowledgeBank, ReadWord(data)};
-                if (gpAPILogic->IsRunningOnMainThread()) {
-                    gpAPILogic->SendMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update);
-                } else {
-                    gpAPILogic->PostMessage(AIKnowledgeBank::smhCombatManager, nullptr, kMsg_CombatTargetUpdate, &update, sizeof update,
-                                            kPostQueue_Auto);
-                }
-            }
+            if (data != nullptr && !shortPayload(4)) CombatManager::UpdateMyCombatTarget(&mKnowledgeBank, ReadWord(data));
             break;
         case kMsg_ControllerUpdate: {
             ControllerUpdateMsgData update;

@@ -351,10 +351,11 @@ public:
 
 protected:
     char mszLogName[40];
+    // A contact of an own attack primitive: the hit helper's hit on the other object.
+    void HandleCollision(const void* data);
 
 private:
     void ReadParamBlock(void* paramBlock);
-    void HandleCollision(const void* data);
     void HandleHitData(const void* data, uint32_t size);
     uint32_t MessageSize() const;
 };

@@ -279,6 +279,10 @@ public:
     uint32_t muiWeaponFXBone = 255;
     void ChangeWeapon();
     void KillWeapon(bool recreate);
+    // A weapon let go of and thrown up and back; DropCurrentWeapon drops the one in hand (with
+    // its companion, and a shield bearer's gun with the shield), once until the next change.
+    void DropWeapon(GameObjHandle weapon);
+    void DropCurrentWeapon();
     // Its moves, spawn, patrol point, body effects and forwarded contacts (false: none of them;
     // *result as for the grabs).
     bool HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
@@ -863,10 +867,11 @@ public:
     uint32_t muiSavedHealth = 0;
     float mfSavedPhysicParam = 0.0f;
     FXResultSlot mParadoxFX;
-    // Whether a fall started (the falls come with the locomotion: none yet) and whether the
-    // enemy was put back on its nav mesh out of view (the stuck detection: never yet).
+    // Whether a fall started (the falls come with the locomotion: none yet). TryFixStuck puts
+    // the enemy on the nearest point of its nav mesh within 10 m when that point is out of the
+    // player camera's view; true when it did.
     bool CheckFall() { return false; }
-    bool TryFixStuck() { return false; }
+    bool TryFixStuck();
 
     // Combat and locomotion: the attack zones (inner enters, outer leaves; -1 none) and their
     // latched answer, the patrol zone, the goal of the current path, the look offset of the step

@@ -319,6 +319,9 @@ void BaseEnemy::UpdateCombatPursuit(float dt) {
     }
     if (mbMoveStarting && searching) {
         if (module.mucState == PathfindingModule::kState_Ready && module.GetLength() < 1.0f) {
+            // Too short a way to walk by path: a second before the next look (the repositioning
+            // asks for less than a metre near the slot, and would otherwise ask every frame).
+            mfMoveCooldown = 1.0f;
             SetNextState(kState_CombatIdle, kMainLayer);
             return;
         }
@@ -458,9 +461,8 @@ void BaseEnemy::AdjustLookAtToHero(float ratio) {
 // Attack zones and targets
 
 void BaseEnemy::FindNewBestTarget() {
-    // The manager's choice among several targets comes with its target list; until then its
-    // primary target (the controlled hero) is every enemy's.
-    if (AIKnowledgeBank::smhCombatManager != kInvalidGameObjHandle) mKnowledgeBank.mpTarget = &CombatManager::smPrimaryCombatTargetInfo;
+    // The combat manager picks: its primary target (the controlled hero) unless told otherwise.
+    CombatManager::UpdateMyCombatTarget(&mKnowledgeBank, kInvalidGameObjHandle);
 }
 
 bool BaseEnemy::IsTargetInAttackZone() const {

@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
@@ -333,4 +334,20 @@ void BaseEnemy::TryIdleWaiting() {
     if ((mKnowledgeBank.muiCombatFlags & CombatManager::kCombat_AwaitingOrder) == 0) return;
     SetNextState(kState_CombatIdle, kMainLayer);
     SetForcedToCombatIdle(1.0f, true);
+}
+
+bool BaseEnemy::TryFixStuck() {
+    BXVector3 nearest = OwnPos();
+    if (PathfindingManager::FindNavMeshClosestPointFromPoint(mPathModule.mModule.mCurrentNavMesh, OwnPos(), &nearest, 10.0f, 2.0f) < 0) {
+        return false;
+    }
+    // Only where the player would not see it jump.
+    if (MathUtil::IsInFrustum(PlayerData::GetCameraHolderID(PlayerData::kControlledHero),
+                              PlayerData::GetCameraLenseID(PlayerData::kControlledHero), nearest)) {
+        return false;
+    }
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &nearest);
+    VK_LOG("enemy", "F%u %s stuck fixed at %.2f %.2f %.2f", camlog::Frame(), LogName(), double(nearest.x), double(nearest.y),
+           double(nearest.z));
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -130,8 +131,12 @@ void BaseEnemy::ChangeWeapon() {
     };
     if (muiWeaponKind == kWeaponKind_Shield) {
         notice();
-        muiWeaponKind = kWeaponKind_Ranged;
         mhWeapons[kWeaponKind_Shield] = kInvalidGameObjHandle;
+        // A dropped shield took the gun with it: the kind follows what is still held.
+        if (mbWeaponDropped) mhWeapons[kWeaponKind_Ranged] = kInvalidGameObjHandle;
+        muiWeaponKind = mhWeapons[kWeaponKind_Ranged] != kInvalidGameObjHandle  ? kWeaponKind_Ranged
+                        : mhWeapons[kWeaponKind_Melee] != kInvalidGameObjHandle ? kWeaponKind_Melee
+                                                                                : kWeaponKind_None;
     } else if (muiWeaponKind == kWeaponKind_Ranged) {
         notice();
         mhWeapons[kWeaponKind_Ranged] = kInvalidGameObjHandle;
@@ -141,6 +146,35 @@ void BaseEnemy::ChangeWeapon() {
         muiWeaponKind = kWeaponKind_None;
     }
     mbWeaponDropped = false;
+}
+
+void BaseEnemy::DropWeapon(GameObjHandle weapon) {
+    if (weapon == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
+    BXVector3 side(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos;
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, &up, &at, &pos);
+    const BXVector3 v = up * 5.0f - at * 10.0f;
+    gpAPIGameObj->LeaveParent(weapon, nullptr);
+    if (gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(weapon, nullptr, kMsg_JumpDownLanded, nullptr);
+        gpAPILogic->SendMessage(weapon, nullptr, kMsg_DropWeapon, nullptr);
+    }
+    if (gpAPIPhysic != nullptr) {
+        const BUVector3 zero(0.0f, 0.0f, 0.0f), spin(v.x, v.y, v.z);
+        gpAPIPhysic->SetLinearVelocity(weapon, nullptr, zero);
+        gpAPIPhysic->SetAngularVelocity(weapon, nullptr, spin);
+        const float mass = gpAPIPhysic->GetMass(weapon, nullptr);
+        gpAPIPhysic->ApplyImpulse(weapon, nullptr, BUVector3(v.x * mass, v.y * mass, v.z * mass), 2, nullptr, 0);
+    }
+    VK_LOG("enemy", "F%u %s drops weapon %s", camlog::Frame(), LogName(), camlog::Name(weapon).szText);
+}
+
+void BaseEnemy::DropCurrentWeapon() {
+    const uint32_t kind = muiWeaponKind;
+    if (mbWeaponDropped || kind == kWeaponKind_None || kind >= kWeaponCount || mhWeapons[kind] == kInvalidGameObjHandle) return;
+    DropWeapon(mhWeapons[kind]);
+    DropWeapon(mhWeapons[kWeaponKind_Companion]);
+    if (kind == kWeaponKind_Shield) DropWeapon(mhWeapons[kWeaponKind_Ranged]);
+    mbWeaponDropped = true;
 }
 
 void BaseEnemy::KillWeapon(bool recreate) {

@@ -42,7 +42,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "RainPad", "RainStopPad", "LiftPad", "DropPad", "LookPad",
                                   "TurretBullet", "SprayBullet", "PadCannon", "GateStand", "SweepStand", "SpinStand",
                                   "SprayWall", "TurretPad", "StandOffPad", "ReversePad", "TurretHit", "BulletDecal",
-                                  "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail"};
+                                  "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail",
+                                  "DemoMusicCombat"};
 
 }  // namespace
 
