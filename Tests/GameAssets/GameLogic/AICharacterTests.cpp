@@ -1259,6 +1259,8 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"can be grabbed, no payload", idle, kMsg_CanBeGrabbed, {}, 1, idle},
             {"can be web struck, no payload", idle, kMsg_QueryCanBeWebStruck, {}, 1, idle},
             {"spawn target, no payload", idle, kMsg_QuerySpawnTargetPos, {}, 1, idle},
+            {"targettable settings", idle, kMsg_TargettableSettings, std::vector<uint8_t>(TargettableSettingData::kWireSize, 0), kBase, idle},
+            {"forwarded event", idle, kMsg_ForwardAnimEvent, std::vector<uint8_t>(sizeof(RedirectionMessageData), 0), kBase, idle},
         };
         for (const Case& c : rows) {
             SCOPED_TRACE(c.name);
@@ -1313,6 +1315,13 @@ TEST(BaseEnemySandbox, RequestRows) {
         std::vector<uint8_t> reach = EnemyWords({0x7F7FFFFFu});
         EXPECT_EQ(sb.SendQuery(e, kMsg_QueryKnockbackDistance, &reach), 1);
         EXPECT_EQ(reach, EnemyWords({0}));
+        // The aiming elements asked of a throw target: the first aims at the targeting bone.
+        const uint32_t bone = EnemyOf(sb, e)->mpEnemyParams->uiTargetBoneCRC;
+        std::vector<uint8_t> aim(TargettableSettingData::kWireSize, 0xEE);
+        sb.SendQuery(e, kMsg_TargettableSettings, &aim);
+        EXPECT_EQ(std::vector<uint8_t>(aim.begin() + TargettableSettingData::kOffBone, aim.begin() + TargettableSettingData::kOffBone + 4),
+                  EnemyWords({bone}));
+        EXPECT_EQ(aim[TargettableSettingData::kOffBone - 1], 0xEE);
         // A request for the weapon in hand: answered 0 without one.
         std::vector<uint8_t> forwarded = EnemyWords({7});
         EXPECT_EQ(sb.SendQuery(e, kMsg_SwingAnchorTaken, &forwarded), 1);
@@ -1328,6 +1337,46 @@ TEST(BaseEnemySandbox, RequestRows) {
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(100.0f), 40.0f);
         EXPECT_FLOAT_EQ(BaseEnemy::ImpactSoundLevel(300.0f), 100.0f);
     });
+}
+
+TEST(BaseEnemyExtraData, ShortRecordsKeepTheirDefaults) {
+    // A record too short for a field leaves its default: no maximum health, row 5 (none), -1
+    // for an optional word; a stored 0 also reads as -1.
+    using Args = ParamDescBlocks::BaseEnemyExtraDataArgs;
+    struct Case {
+        const char* name;
+        size_t fieldsEnd;
+        bool hasMaxHealth;
+        uint8_t row;
+        uint32_t optional0;  // the thirty-first word
+    };
+    const Case rows[] = {
+        {"header only", 12, false, 5, 0xFFFFFFFFu},
+        {"up to the health", Args::kOffMaxHealth + 4, true, 5, 0xFFFFFFFFu},
+        {"up to the row", Args::kOffWantedRow + 4, true, 3, 0xFFFFFFFFu},
+        {"whole", Args::kOffOptional[0] + 4, true, 3, 9},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        tools::ParamBlockBuilder extra(c.fieldsEnd);
+        if (c.fieldsEnd >= Args::kOffMaxHealth + 4) extra.U32(Args::kOffMaxHealth, 40);
+        if (c.fieldsEnd >= Args::kOffWantedRow + 4) extra.U32(Args::kOffWantedRow, 0x103);  // low byte only
+        if (c.fieldsEnd >= Args::kOffOptional[0] + 4) extra.U32(Args::kOffOptional[0], 9);
+        // The record as it lies in memory: its size word first.
+        const std::vector<uint8_t> fields = extra.Bytes();
+        std::vector<uint8_t> bytes = EnemyWords({uint32_t(fields.size() + 4)});
+        bytes.insert(bytes.end(), fields.begin(), fields.end());
+        Args args;
+        ASSERT_TRUE(Args::Read(bytes.data(), args));
+        EXPECT_EQ(args.bHasMaxHealth, c.hasMaxHealth);
+        if (c.hasMaxHealth) EXPECT_EQ(args.uiMaxHealth, 40u);
+        EXPECT_EQ(args.ucWantedRow, c.row);
+        EXPECT_EQ(args.auiOptional[0], c.optional0);
+        EXPECT_EQ(args.auiOptional[1], 0xFFFFFFFFu);  // stored 0
+    }
+    Args none;
+    EXPECT_FALSE(Args::Read(nullptr, none));
+    EXPECT_EQ(none.ucWantedRow, Args::kNoWantedRow);
 }
 
 TEST(BaseEnemySandbox, LooksAndBonesFromTheDataRecords) {

@@ -27,6 +27,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GlowManager.h"
 #include "GameAssets/GameLogic/Common/Misc/CommonFXUtil.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -854,11 +855,7 @@ int32_t BaseAI::HandleMessage(uint32_t message, void* data) {
     if (GetCurrentState(kMainLayer) == kState_ExternalControl && (message == kMsgAnimCueEnd || message == kMsgAnimEvent) &&
         mhExternalController != kInvalidGameObjHandle && gpAPILogic != nullptr) {
         if (CommonFXUtil::CheckAnimEventForFxAndSound(kGameObjHandle_Self, nullptr, message, data) != 0) return 0;
-        struct {
-            GameObjHandle hObject;
-            uint32_t uiMessage;
-            void* pData;
-        } forward{mhOwnObject, message, data};
+        RedirectionMessageData forward{mhOwnObject, message, data};
         return gpAPILogic->SendMessage(mhExternalController, nullptr, kMsg_ForwardAnimEvent, &forward);
     }
     const uint32_t size = MessageSize();

@@ -195,6 +195,24 @@ BaseEnemy::~BaseEnemy() {
     }
 }
 
+namespace ParamDescBlocks {
+
+bool BaseEnemyExtraDataArgs::Read(const void* record, BaseEnemyExtraDataArgs& out) {
+    const camparams::Reader r(record);
+    const uint32_t row = r.U32(kOffWantedRow, kNoWantedRow) & 0xFFu;
+    out.ucWantedRow = uint8_t(row > kNoWantedRow ? kNoWantedRow : row);
+    if (!r.Valid()) return false;
+    out.bHasMaxHealth = r.Size() >= kOffMaxHealth + 4;
+    out.uiMaxHealth = r.U32(kOffMaxHealth, 0);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t w = r.U32(kOffOptional[i], 0);
+        out.auiOptional[i] = w != 0 ? w : 0xFFFFFFFFu;
+    }
+    return true;
+}
+
+}  // namespace ParamDescBlocks
+
 void BaseEnemy::PickGeometry() {
     // A random entry of the geometry array; an empty array keeps the model's own geometry.
     const camparams::Reader extra(DataRecord(muiExtraDataCRC));
@@ -277,18 +295,13 @@ void BaseEnemy::PostInit() {
     InitButtonMashingHelpers();
     EnemyUtil::EnableUpdateFrequency();
     EnableAutoDeactivation(true);
-    const camparams::Reader extra(DataRecord(muiExtraDataCRC));
-    uint32_t row = extra.U32(kOffExtraWantedRow, kNoWantedRow) & 0xFFu;
-    if (row > kNoWantedRow) row = kNoWantedRow;
-    mKnowledgeBank.SetCombatWantedRow(uint8_t(row));
+    ParamDescBlocks::BaseEnemyExtraDataArgs extra;
+    const bool hasExtra = ParamDescBlocks::BaseEnemyExtraDataArgs::Read(DataRecord(muiExtraDataCRC), extra);
+    mKnowledgeBank.SetCombatWantedRow(extra.ucWantedRow);
     BaseAI::PostInit();
-    // The maximum health and the four optional words of the extra data (0 read as -1).
-    if (extra.Valid()) {
-        mKnowledgeBank.muiMaxHealth = extra.U32(kOffExtraMaxHealth, mKnowledgeBank.muiMaxHealth);
-        for (uint32_t i = 0; i < 4; ++i) {
-            const uint32_t w = extra.U32(kOffExtraOptional[i], 0);
-            mKnowledgeBank.mauiExtraWords[i] = w != 0 ? w : 0xFFFFFFFFu;
-        }
+    if (hasExtra) {
+        if (extra.bHasMaxHealth) mKnowledgeBank.muiMaxHealth = extra.uiMaxHealth;
+        for (uint32_t i = 0; i < 4; ++i) mKnowledgeBank.mauiExtraWords[i] = extra.auiOptional[i];
     }
     mbNoExtraWords = true;
     for (const uint32_t w : mKnowledgeBank.mauiExtraWords) mbNoExtraWords = mbNoExtraWords && w == 0xFFFFFFFFu;

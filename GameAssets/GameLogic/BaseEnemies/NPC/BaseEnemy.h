@@ -29,6 +29,7 @@
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/WebImpaleModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/WebStunnedModule.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/ButtonMashingHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
@@ -96,6 +97,36 @@ struct TargettableElement {
     // does not have.
     BXVector3 GetTargetPosWithOffset(GameObjHandle handle) const;
 };
+
+// kMsg_TargettableSettings' payload as it travels: four aiming elements of 36 bytes each (five
+// priority words, the bone, the offset), which the asked target fills in place.
+struct TargettableSettingData {
+    static constexpr uint32_t kElementCount = 4;
+    static constexpr uint32_t kElementBytes = 36;
+    static constexpr uint32_t kWireSize = kElementCount * kElementBytes;
+    static constexpr uint32_t kOffBone = 20;  // of an element
+};
+
+namespace ParamDescBlocks {
+// The enemy class's extra-data record, the words the enemy takes at set-up: the maximum health
+// (eighth word), the wanted combat row (twelfth word, low byte; above 5 is 5, none) and four
+// optional words for the knowledge bank (0 reads as -1).
+struct BaseEnemyExtraDataArgs {
+    static constexpr uint32_t kOffMaxHealth = 28;
+    static constexpr uint32_t kOffWantedRow = 44;
+    static constexpr uint32_t kOffOptional[4] = {120, 36, 108, 112};
+    static constexpr uint32_t kNoWantedRow = 5;
+
+    uint32_t uiMaxHealth = 0;
+    bool bHasMaxHealth = false;  // false when the record is too short for it
+    uint8_t ucWantedRow = kNoWantedRow;
+    uint32_t auiOptional[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+    // Reads a record through the bounds-checked reader; false without one. A field beyond a
+    // short record keeps its default.
+    static bool Read(const void* record, BaseEnemyExtraDataArgs& out);
+};
+}  // namespace ParamDescBlocks
 
 // The enemy class's fixed record (it begins with the AI character's): the eye bone (fifth
 // word), the targeting bone (thirteenth) and the body mass (fourteenth).
@@ -217,13 +248,12 @@ public:
     static constexpr float kPathLookAhead = 0.5f;
     // The extra-data record: maximum health (eighth word), the wanted combat row (twelfth word,
     // low byte; above 5 is 5, none), the four optional words and the geometry array.
-    static constexpr uint32_t kOffExtraMaxHealth = 28;
-    static constexpr uint32_t kOffExtraWantedRow = 44;
+    static constexpr uint32_t kOffExtraMaxHealth = ParamDescBlocks::BaseEnemyExtraDataArgs::kOffMaxHealth;
+    static constexpr uint32_t kOffExtraWantedRow = ParamDescBlocks::BaseEnemyExtraDataArgs::kOffWantedRow;
     static constexpr uint32_t kOffExtraGeometry = 128;
     // The extra data's actions sent when the corpse has gone.
     static constexpr uint32_t kOffExtraCorpseActions = 84;
-    static constexpr uint32_t kOffExtraOptional[4] = {120, 36, 108, 112};
-    static constexpr uint32_t kNoWantedRow = 5;
+    static constexpr uint32_t kNoWantedRow = ParamDescBlocks::BaseEnemyExtraDataArgs::kNoWantedRow;
     // The body-data record's bone array.
     static constexpr uint32_t kOffBodyBones = 76;
     // The body-data record's impact sound (a sound resource CRC).
@@ -306,7 +336,7 @@ public:
     virtual void HandlePhysicPrimColWithEnv(const void*) {}
     virtual void HandlePSRedirectorPostUpdate(const void*) {}
     virtual void HandlePathfinding();
-    virtual void HandleRedirectionMessage(const void*) {}
+    virtual void HandleRedirectionMessage(const RedirectionMessageData&) {}
     virtual bool HandlePostAnimEvent(const void*) { return false; }
     // The attack collisions off: the hit helper reset, the two attack primitives' flags 0x11 off.
     virtual void DeactivateAttackCol();

@@ -143,7 +143,8 @@ void BaseEnemy::HandleEndCutscene() {
 
 void BaseEnemy::HandleTargettableSettings(const void* data) {
     if (data == nullptr || mpEnemyParams == nullptr) return;
-    std::memcpy(static_cast<uint8_t*>(const_cast<void*>(data)) + 20, &mpEnemyParams->uiTargetBoneCRC, 4);
+    // The first element aims at the targeting bone.
+    std::memcpy(static_cast<uint8_t*>(const_cast<void*>(data)) + TargettableSettingData::kOffBone, &mpEnemyParams->uiTargetBoneCRC, 4);
 }
 
 void BaseEnemy::SetAggressor(GameObjHandle handle) {

@@ -283,7 +283,7 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
             if (data != nullptr && !shortPayload(1)) EnableAutoDeactivation(*static_cast<const int8_t*>(data) != 0);
             break;
         case kMsg_TargettableSettings:
-            if (!shortPayload(24)) HandleTargettableSettings(data);
+            if (!shortPayload(TargettableSettingData::kWireSize)) HandleTargettableSettings(data);
             break;
         case kMsg_UnregisterFromTargeting:
             mTargeting.UnregisterTarget(0);

@@ -154,7 +154,11 @@ bool BaseEnemy::HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t 
             HandlePathfinding();
             return true;
         case kMsg_ForwardAnimEvent:
-            if (data != nullptr) HandleRedirectionMessage(data);
+            if (has(sizeof(RedirectionMessageData))) {
+                RedirectionMessageData forward;
+                std::memcpy(&forward, data, sizeof forward);
+                HandleRedirectionMessage(forward);
+            }
             return true;
         case kMsg_PostAnimEvent:
             if (data != nullptr && HandlePostAnimEvent(data)) *result = 0;

@@ -14,6 +14,8 @@ struct ForwardAnimEventData {
     uint32_t uiMessage;
     void* pData;
 };
+// The same record as a forwarded message's receiver names it.
+using RedirectionMessageData = ForwardAnimEventData;
 
 class RedirectionObj : public BaseLogic {
 public:
