@@ -836,7 +836,7 @@ public:
     BXVector3 mvWebFacing{0.0f, 0.0f, 1.0f};     // the facing of the web states
     BXVector3 mvAerialPullPos{0.0f, 0.0f, 0.0f};
     static constexpr uint32_t kWebSlamRecordSize = 29;
-    uint8_t maucWebSlamRecord[kWebSlamRecordSize] = {};
+    uint8_t mWebSlamRecord[kWebSlamRecordSize] = {};
     BXVector3 mvWebGrabPos{0.0f, 0.0f, 0.0f};
     BXVector3 mvWebAttackVelocity{0.0f, 0.0f, 0.0f};
     bool mbHeldByGrabber = false;

@@ -204,11 +204,11 @@ bool BaseEnemy::HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t s
         case kMsg_WebStrikeSlam: {
             *result = 1;
             if (!has(kWebSlamRecordSize)) return true;
-            std::memcpy(maucWebSlamRecord, data, kWebSlamRecordSize);
+            std::memcpy(mWebSlamRecord, data, kWebSlamRecordSize);
             const uint32_t to = message == kMsg_WebSlamOuch ? kState_WebSlamOuch : kState_WebStrikeSlam;
             if (state != to) {
                 SetNextState(to, kMainLayer);
-            } else if (to == kState_WebSlamOuch && (maucWebSlamRecord[kWebSlamRecordSize - 1] & 1) != 0) {
+            } else if (to == kState_WebSlamOuch && (mWebSlamRecord[kWebSlamRecordSize - 1] & 1) != 0) {
                 EnterWebSlamOuch(kState_WebSlamOuch);  // starts again at once
             }
             return true;
