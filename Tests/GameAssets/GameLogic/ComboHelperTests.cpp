@@ -284,11 +284,14 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     const std::vector<uint8_t> whole = tools::WithSizeWord(tools::ComboMovesetBlock(tools::HeroMoves()));
     ComboMoveset set;
     ASSERT_TRUE(set.Load(whole.data()));
-    ASSERT_EQ(set.Moves().size(), 5u);
-    // The web shot starts its own way (the custom start).
+    ASSERT_EQ(set.Moves().size(), 6u);
+    // The web shot and the charged attack start their own way (the custom start).
     EXPECT_EQ(set.Moves()[4].uiNode, 75u);
     EXPECT_EQ(set.Moves()[4].uiInitKind, 2u);
     EXPECT_EQ(set.Moves()[4].uiInput1, 7u);
+    EXPECT_EQ(set.Moves()[5].uiNode, 17u);
+    EXPECT_EQ(set.Moves()[5].uiInitKind, 2u);
+    EXPECT_EQ(set.Moves()[5].uiInput1, 2u);
     struct Case {
         uint32_t node, type, damage;
         float force;
