@@ -1,5 +1,6 @@
-// The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): from 12 m
-// before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
+// The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): beside DummyC the
+// hero holds X and the charged attack climbs levels 1, 2 and 3, 0.8 s apart, strikes on the release
+// and goes back to Idle; from 12 m before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
 // the hero stands or runs, the bullets hit DummyW and its health falls. The bullet is seen: in
 // flight, the place its logged position projects to through the logged camera view differs from
 // the same place in the picture before the shot.
@@ -56,14 +57,14 @@ bool Project(const demorun::CameraViewLine& v, const float p[3], int* x, int* y)
     return true;
 }
 
-TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSeen) {
+TEST(GameHeroSpecialsRun, TheChargeClimbsThreeLevelsAndTwoWebShotsHitTheDummyAndTheBulletIsSeen) {
     testsupport::TestTempDir dir("game-hero-specials");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-specials.txt";
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 520), "--log",
+                                                        "--frames", std::to_string(offset + 620), "--log",
                                                         "hero,combat,cameraview"},
                                                        dir.Path() + "/png", kSpecialsPngEvery),
                                  err));
@@ -71,7 +72,8 @@ TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSe
     std::istringstream in(log);
     std::string line;
     uint32_t state = 0xFFFF, requests = 0, hits = 0, firstShot = 0;
-    std::vector<uint32_t> firedStates;
+    std::vector<uint32_t> firedStates, levels, levelFrames;
+    uint32_t charges = 0, chargeEnds = 0;
     std::vector<demorun::CameraViewLine> views;
     struct Seen {
         int frame;
@@ -83,6 +85,15 @@ TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSe
         const size_t st = line.find(" state ");
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && std::sscanf(line.c_str() + st, " state %u -> %u", &a, &b) == 2) {
             state = b;
+        }
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a != 28 && b == 28) ++charges;
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a == 28 && b == 4) ++chargeEnds;
+        unsigned level = 0;
+        const size_t cl = line.find(" charge level ");
+        if (cl != std::string::npos && std::sscanf(line.c_str(), "[combat] F%u", &f) == 1 &&
+            std::sscanf(line.c_str() + cl, " charge level %u", &level) == 1) {
+            levels.push_back(level);
+            levelFrames.push_back(f);
         }
         if (line.find("webshot request node 75") != std::string::npos) {
             ++requests;
@@ -101,6 +112,13 @@ TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSe
             s.frame = int(f);
             flight.push_back(s);
         }
+    }
+    // The charge: levels 1, 2, 3 and no more, each 0.8 s (24 frames, 2 either way) after the last.
+    EXPECT_EQ(charges, 1u) << log;
+    EXPECT_EQ(chargeEnds, 1u);
+    ASSERT_EQ(levels, (std::vector<uint32_t>{1, 2, 3})) << log;
+    for (size_t i = 1; i < levelFrames.size(); ++i) {
+        EXPECT_NEAR(double(levelFrames[i] - levelFrames[i - 1]), 24.0, 2.0) << i;
     }
     EXPECT_EQ(requests, 2u) << log;
     ASSERT_EQ(firedStates.size(), 2u) << log;
