@@ -739,15 +739,17 @@ TEST(HeroStrikeEndsSandbox, TheStrikesBlowLandsOnceAndItsCheckWithoutATargetEnds
     });
 }
 
-// A dummy struck by a blow of force 4: one aimed straight up (a launcher's) is thrown up fast
+// A dummy struck by a blow of force 4: one aimed up or of the air-launch type 3 is thrown up fast
 // enough to rise 1.5 m or more in free flight (g 10 m/s²) and flies undamped; a flat one of the
 // same force only gets the small lift of every blow.
 TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
     struct Row {
         float dir[3];
+        uint32_t type;
         bool launched;
     };
-    for (const Row& row : {Row{{0.0f, 1.0f, 0.0f}, true}, Row{{0.0f, 0.0f, 1.0f}, false}, Row{{0.0f, 1.0f, 1.0f}, true}}) {
+    for (const Row& row : {Row{{0.0f, 1.0f, 0.0f}, 2, true}, Row{{0.0f, 0.0f, 1.0f}, 2, false},
+                           Row{{0.0f, 1.0f, 1.0f}, 2, true}, Row{{0.0f, 0.0f, 1.0f}, 3, true}}) {
         test::RunInChildProcess([&row] {
             SpecialsRun r;
             std::vector<std::string> velocities;
@@ -758,6 +760,7 @@ TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
             HitData hit;
             hit.iDamage = 10;
             hit.fForce = 4.0f;
+            hit.uiType = row.type;
             std::memcpy(hit.afDirection, row.dir, sizeof hit.afDirection);
             uint8_t bytes[HitData::kWireSize];
             hit.ToBytes(bytes);

@@ -27,6 +27,7 @@ constexpr float kFriction = 1.0f;
 constexpr float kLinearDamping = 0.9f;
 // A blow whose direction points up by more than this (the sine of its angle) launches the dummy.
 constexpr float kLaunchUpness = 0.5f;
+constexpr uint32_t kLaunchHitType = 3;
 constexpr float kLandedHeight = 0.05f;
 constexpr uint32_t kCombatTargetType = 0;
 constexpr uint32_t kThrowTargetType = 3, kThrowTargetPriority = 3;
@@ -188,14 +189,15 @@ void DemoCombatDummy::TakeHit(const void* data) {
     const float force = std::isfinite(hit.fForce) ? hit.fForce : 0.0f;
     if (len > 1e-6f && std::isfinite(len)) dx /= len, dz /= len;
     else dx = 0.0f, dz = 0.0f;
-    // A blow aimed upward (a launcher) throws it into the air by its force; it flies undamped
-    // until it is back on the ground.
+    // A launching blow (the air-launch hit type, as an enemy on the ground takes it, or one aimed
+    // upward) throws it into the air by its force; it flies undamped until it is back on the ground.
     const float dy = hit.afDirection[1];
     const float full = std::sqrt(dx * dx * len * len + dy * dy + dz * dz * len * len);
     const float upness = std::isfinite(dy) && full > 1e-6f ? dy / full : 0.0f;
-    const bool launched = upness > kLaunchUpness && force > 0.0f;
+    const bool launchType = hit.uiType == kLaunchHitType && !mbAirborne;
+    const bool launched = (launchType || upness > kLaunchUpness) && force > 0.0f;
     if (gpAPIPhysic != nullptr) {
-        const float up = launched ? kPushPerForce * force * upness : kPushUp;
+        const float up = launched ? kPushPerForce * force * (launchType ? 1.0f : upness) : kPushUp;
         const BUVector3 push(dx * kPushPerForce * force, up > kPushUp ? up : kPushUp, dz * kPushPerForce * force);
         if (launched) Launch();
         gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, push);
