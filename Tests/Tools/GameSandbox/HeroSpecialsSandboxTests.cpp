@@ -741,7 +741,7 @@ TEST(HeroStrikeEndsSandbox, TheStrikesBlowLandsOnceAndItsCheckWithoutATargetEnds
 
 // A dummy struck by a blow of force 4: one aimed up or of the air-launch type 3 is thrown up fast
 // enough to rise 1.5 m or more in free flight (g 10 m/s²) and flies undamped; a flat one of the
-// same force only gets the small lift of every blow.
+// same force only gets the small lift of every blow; the air launch goes straight up.
 TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
     struct Row {
         float dir[3];
@@ -770,6 +770,7 @@ TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
             const size_t at = velocities.back().find("y=");
             ASSERT_NE(at, std::string::npos) << velocities.back();
             const float up = std::strtof(velocities.back().c_str() + at + 2, nullptr);
+            if (row.type == 3) EXPECT_NE(velocities.back().find("x=0,y=8,z=0"), std::string::npos) << velocities.back();
             if (row.launched) {
                 EXPECT_GE(up * up / (2.0f * 10.0f), 1.5f) << velocities.back();
             } else {

@@ -161,6 +161,19 @@ std::vector<ComboMoveDesc> HeroMoves() {
     charge.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
     charge.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
     moves.push_back(charge);
+    // The launcher: input 3 pressed on the ground; the jab's swing throws its target up (the
+    // air-launch blow, type 3, force 4).
+    moves[0].next.push_back(10);
+    ComboMoveDesc launcher{.uiNode = 10, .uiState = 1, .uiInput1 = 3};
+    launcher.uiInitKind = 1;
+    launcher.bHit = true;
+    launcher.uiHitType = 3;
+    launcher.fHitForce = 4.0f;
+    launcher.uiHitDamage = 10;
+    launcher.fOptimalRange = kHeroPunchReach;
+    launcher.fConnectOffset = kHeroPunchConnect;
+    launcher.auiSequence[1] = BUCRCGenerate("HeroPunch1Cue");
+    moves.push_back(launcher);
     return moves;
 }
 

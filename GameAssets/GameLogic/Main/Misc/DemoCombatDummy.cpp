@@ -198,7 +198,9 @@ void DemoCombatDummy::TakeHit(const void* data) {
     const bool launched = (launchType || upness > kLaunchUpness) && force > 0.0f;
     if (gpAPIPhysic != nullptr) {
         const float up = launched ? kPushPerForce * force * (launchType ? 1.0f : upness) : kPushUp;
-        const BUVector3 push(dx * kPushPerForce * force, up > kPushUp ? up : kPushUp, dz * kPushPerForce * force);
+        // The air launch throws it straight up; other blows push it along their flat direction too.
+        const float flat = launchType ? 0.0f : kPushPerForce * force;
+        const BUVector3 push(dx * flat, up > kPushUp ? up : kPushUp, dz * flat);
         if (launched) Launch();
         gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, push);
     }

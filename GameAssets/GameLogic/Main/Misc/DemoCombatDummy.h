@@ -4,7 +4,7 @@
 // the web throw (type 3) of the target manager while it lives, and takes the hero's blows: each kMsg_HitData removes its damage,
 // pushes the dummy 2 m/s x force along the hit's flat direction and 1.5 m/s up (its friction and
 // damping stop it within a few metres; a launcher's blow (hit type 3 while it stands, or aimed upward)
-// throws it up at 2 m/s x force and it flies undamped until it lands: "dummy <name> launched"), plays its thud (DemoThud; DemoThudHeavy for flag 0x400)
+// throws it up at 2 m/s x force (the air launch straight up) and it flies undamped until it lands: "dummy <name> launched"), plays its thud (DemoThud; DemoThudHeavy for flag 0x400)
 // and is answered by kMsg_HitResult (the hit's tag, taken, heavy for flag 0x400); at health 0 it
 // falls, asks its attacker for the kill freeze (kMsg_EnemyKilledFreezeFrame), leaves the
 // enemies' group bit and the targets and answers dead. Block fields: health (u32 at 12,
