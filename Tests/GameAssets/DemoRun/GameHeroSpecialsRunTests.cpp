@@ -1,11 +1,13 @@
 // The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): beside DummyC the
 // hero holds X and the charged attack climbs levels 1, 2 and 3, 0.8 s apart, strikes on the release
-// and goes back to Idle; from 12 m before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
+// and goes back to Idle; at the end, beside DummyW, the launcher (30) throws it 1.5 m or more up
+// within 1 s and it falls back; from 12 m before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
 // the hero stands or runs, the bullets hit DummyW and its health falls. The bullet is seen: in
 // flight, the place its logged position projects to through the logged camera view differs from
 // the same place in the picture before the shot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,14 +59,14 @@ bool Project(const demorun::CameraViewLine& v, const float p[3], int* x, int* y)
     return true;
 }
 
-TEST(GameHeroSpecialsRun, TheChargeClimbsThreeLevelsAndTwoWebShotsHitTheDummyAndTheBulletIsSeen) {
+TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDummyAndTheBulletIsSeen) {
     testsupport::TestTempDir dir("game-hero-specials");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-specials.txt";
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 620), "--log",
+                                                        "--frames", std::to_string(offset + 820), "--log",
                                                         "hero,combat,cameraview"},
                                                        dir.Path() + "/png", kSpecialsPngEvery),
                                  err));
@@ -73,7 +75,8 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsThreeLevelsAndTwoWebShotsHitTheDummyAnd
     std::string line;
     uint32_t state = 0xFFFF, requests = 0, hits = 0, firstShot = 0;
     std::vector<uint32_t> firedStates, levels, levelFrames;
-    uint32_t charges = 0, chargeEnds = 0;
+    uint32_t charges = 0, chargeEnds = 0, launchFrame = 0;
+    float launchFrom = 0.0f, launchTop = 0.0f, launchLast = 0.0f;
     std::vector<demorun::CameraViewLine> views;
     struct Seen {
         int frame;
@@ -88,6 +91,16 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsThreeLevelsAndTwoWebShotsHitTheDummyAnd
         }
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a != 28 && b == 28) ++charges;
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a == 28 && b == 4) ++chargeEnds;
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && b == 30 && a != 30 && launchFrame == 0) {
+            std::sscanf(line.c_str(), "[hero] F%u", &launchFrame);
+        }
+        float w[3];
+        if (std::sscanf(line.c_str(), "[combat] F%u dummy DummyW at %f %f %f", &f, &w[0], &w[1], &w[2]) == 4 && launchFrame != 0) {
+            if (f <= launchFrame + 30) launchTop = std::max(launchTop, w[1] - launchFrom);
+            launchLast = w[1] - launchFrom;
+        } else if (std::sscanf(line.c_str(), "[combat] F%u dummy DummyW at %f %f %f", &f, &w[0], &w[1], &w[2]) == 4) {
+            launchFrom = w[1];
+        }
         unsigned level = 0;
         const size_t cl = line.find(" charge level ");
         if (cl != std::string::npos && std::sscanf(line.c_str(), "[combat] F%u", &f) == 1 &&
@@ -120,6 +133,10 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsThreeLevelsAndTwoWebShotsHitTheDummyAnd
     for (size_t i = 1; i < levelFrames.size(); ++i) {
         EXPECT_NEAR(double(levelFrames[i] - levelFrames[i - 1]), 24.0, 2.0) << i;
     }
+    // The launcher: DummyW up 1.5 m or more within 1 s of it, and back down.
+    ASSERT_GT(launchFrame, 0u) << log;
+    EXPECT_GE(launchTop, 1.5f);
+    EXPECT_LT(launchLast, 0.1f);
     EXPECT_EQ(requests, 2u) << log;
     ASSERT_EQ(firedStates.size(), 2u) << log;
     for (uint32_t s : firedStates) EXPECT_TRUE(s == 4 || s == 5) << s;
