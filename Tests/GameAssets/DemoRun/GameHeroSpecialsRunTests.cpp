@@ -1,10 +1,13 @@
-// The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): from 12 m
-// before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
+// The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): beside DummyC the
+// hero holds X and the charged attack climbs levels 1, 2 and 3, 0.8 s apart, strikes on the release
+// and goes back to Idle; at the end, beside DummyW, the launcher (30) throws it 1.5 m or more up
+// within 1 s and it falls back; from 12 m before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
 // the hero stands or runs, the bullets hit DummyW and its health falls. The bullet is seen: in
 // flight, the place its logged position projects to through the logged camera view differs from
 // the same place in the picture before the shot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,14 +59,14 @@ bool Project(const demorun::CameraViewLine& v, const float p[3], int* x, int* y)
     return true;
 }
 
-TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSeen) {
+TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDummyAndTheBulletIsSeen) {
     testsupport::TestTempDir dir("game-hero-specials");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-specials.txt";
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 520), "--log",
+                                                        "--frames", std::to_string(offset + 820), "--log",
                                                         "hero,combat,cameraview"},
                                                        dir.Path() + "/png", kSpecialsPngEvery),
                                  err));
@@ -71,7 +74,9 @@ TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSe
     std::istringstream in(log);
     std::string line;
     uint32_t state = 0xFFFF, requests = 0, hits = 0, firstShot = 0;
-    std::vector<uint32_t> firedStates;
+    std::vector<uint32_t> firedStates, levels, levelFrames;
+    uint32_t charges = 0, chargeEnds = 0, launchFrame = 0;
+    float launchFrom = 0.0f, launchTop = 0.0f, launchLast = 0.0f;
     std::vector<demorun::CameraViewLine> views;
     struct Seen {
         int frame;
@@ -83,6 +88,25 @@ TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSe
         const size_t st = line.find(" state ");
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && std::sscanf(line.c_str() + st, " state %u -> %u", &a, &b) == 2) {
             state = b;
+        }
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a != 28 && b == 28) ++charges;
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a == 28 && b == 4) ++chargeEnds;
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && b == 30 && a != 30 && launchFrame == 0) {
+            std::sscanf(line.c_str(), "[hero] F%u", &launchFrame);
+        }
+        float w[3];
+        if (std::sscanf(line.c_str(), "[combat] F%u dummy DummyW at %f %f %f", &f, &w[0], &w[1], &w[2]) == 4 && launchFrame != 0) {
+            if (f <= launchFrame + 30) launchTop = std::max(launchTop, w[1] - launchFrom);
+            launchLast = w[1] - launchFrom;
+        } else if (std::sscanf(line.c_str(), "[combat] F%u dummy DummyW at %f %f %f", &f, &w[0], &w[1], &w[2]) == 4) {
+            launchFrom = w[1];
+        }
+        unsigned level = 0;
+        const size_t cl = line.find(" charge level ");
+        if (cl != std::string::npos && std::sscanf(line.c_str(), "[combat] F%u", &f) == 1 &&
+            std::sscanf(line.c_str() + cl, " charge level %u", &level) == 1) {
+            levels.push_back(level);
+            levelFrames.push_back(f);
         }
         if (line.find("webshot request node 75") != std::string::npos) {
             ++requests;
@@ -102,6 +126,17 @@ TEST(GameHeroSpecialsRun, TwoWebShotsFromTwelveMetresHitTheDummyAndTheBulletIsSe
             flight.push_back(s);
         }
     }
+    // The charge: levels 1, 2, 3 and no more, each 0.8 s (24 frames, 2 either way) after the last.
+    EXPECT_EQ(charges, 1u) << log;
+    EXPECT_EQ(chargeEnds, 1u);
+    ASSERT_EQ(levels, (std::vector<uint32_t>{1, 2, 3})) << log;
+    for (size_t i = 1; i < levelFrames.size(); ++i) {
+        EXPECT_NEAR(double(levelFrames[i] - levelFrames[i - 1]), 24.0, 2.0) << i;
+    }
+    // The launcher: DummyW up 1.5 m or more within 1 s of it, and back down.
+    ASSERT_GT(launchFrame, 0u) << log;
+    EXPECT_GE(launchTop, 1.5f);
+    EXPECT_LT(launchLast, 0.1f);
     EXPECT_EQ(requests, 2u) << log;
     ASSERT_EQ(firedStates.size(), 2u) << log;
     for (uint32_t s : firedStates) EXPECT_TRUE(s == 4 || s == 5) << s;

@@ -284,11 +284,17 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     const std::vector<uint8_t> whole = tools::WithSizeWord(tools::ComboMovesetBlock(tools::HeroMoves()));
     ComboMoveset set;
     ASSERT_TRUE(set.Load(whole.data()));
-    ASSERT_EQ(set.Moves().size(), 5u);
-    // The web shot starts its own way (the custom start).
+    ASSERT_EQ(set.Moves().size(), 7u);
+    // The web shot and the charged attack start their own way (the custom start).
     EXPECT_EQ(set.Moves()[4].uiNode, 75u);
     EXPECT_EQ(set.Moves()[4].uiInitKind, 2u);
     EXPECT_EQ(set.Moves()[4].uiInput1, 7u);
+    EXPECT_EQ(set.Moves()[5].uiNode, 17u);
+    EXPECT_EQ(set.Moves()[5].uiInitKind, 2u);
+    EXPECT_EQ(set.Moves()[5].uiInput1, 2u);
+    EXPECT_EQ(set.Moves()[6].uiNode, 10u);
+    EXPECT_EQ(set.Moves()[6].uiInitKind, 1u);
+    EXPECT_EQ(set.Moves()[6].uiInput1, 3u);
     struct Case {
         uint32_t node, type, damage;
         float force;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoCombatDummy.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
@@ -735,6 +737,48 @@ TEST(HeroStrikeEndsSandbox, TheStrikesBlowLandsOnceAndItsCheckWithoutATargetEnds
         r.sb.Step();
         EXPECT_EQ(r.Lines("state 31 -> 33"), 1u) << r.sb.TraceText();
     });
+}
+
+// A dummy struck by a blow of force 4: one aimed up or of the air-launch type 3 is thrown up fast
+// enough to rise 1.5 m or more in free flight (g 10 m/s²) and flies undamped; a flat one of the
+// same force only gets the small lift of every blow; the air launch goes straight up.
+TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
+    struct Row {
+        float dir[3];
+        uint32_t type;
+        bool launched;
+    };
+    for (const Row& row : {Row{{0.0f, 1.0f, 0.0f}, 2, true}, Row{{0.0f, 0.0f, 1.0f}, 2, false},
+                           Row{{0.0f, 1.0f, 1.0f}, 2, true}, Row{{0.0f, 0.0f, 1.0f}, 3, true}}) {
+        test::RunInChildProcess([&row] {
+            SpecialsRun r;
+            std::vector<std::string> velocities;
+            r.sb.Answer("APIPhysic.SetLinearVelocity", [&velocities](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                velocities.push_back(c.args);
+                return sandbox::Value::Int(0);
+            });
+            HitData hit;
+            hit.iDamage = 10;
+            hit.fForce = 4.0f;
+            hit.uiType = row.type;
+            std::memcpy(hit.afDirection, row.dir, sizeof hit.afDirection);
+            uint8_t bytes[HitData::kWireSize];
+            hit.ToBytes(bytes);
+            r.sb.BeginFrame();
+            r.sb.Send(r.dummy, kMsg_HitData, SpBytes(bytes, sizeof bytes));
+            ASSERT_FALSE(velocities.empty());
+            const size_t at = velocities.back().find("y=");
+            ASSERT_NE(at, std::string::npos) << velocities.back();
+            const float up = std::strtof(velocities.back().c_str() + at + 2, nullptr);
+            if (row.type == 3) EXPECT_NE(velocities.back().find("x=0,y=8,z=0"), std::string::npos) << velocities.back();
+            if (row.launched) {
+                EXPECT_GE(up * up / (2.0f * 10.0f), 1.5f) << velocities.back();
+            } else {
+                EXPECT_FLOAT_EQ(up, DemoCombatDummy::kPushUp);
+            }
+            EXPECT_EQ(r.Lines("dummy DummyG launched"), row.launched ? 1u : 0u);
+        });
+    }
 }
 
 }  // namespace

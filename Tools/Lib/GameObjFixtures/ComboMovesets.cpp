@@ -147,6 +147,33 @@ std::vector<ComboMoveDesc> HeroMoves() {
     shot.bHit = true;
     shot.uiHitDamage = 10;
     moves.push_back(shot);
+    // The charged attack: input 2 held 0.3 s; the hold loops while the charge rises, the
+    // finisher's punch is the release.
+    moves[0].next.push_back(17);
+    ComboMoveDesc charge{.uiNode = 17, .uiState = 2, .uiInput1 = 2, .fMinHold = 0.3f, .fHoldLimit = 0.3f};
+    charge.uiInitKind = 2;
+    charge.bHit = true;
+    charge.uiHitType = 5;
+    charge.fHitForce = 4.0f;
+    charge.uiHitDamage = 30;
+    charge.fOptimalRange = kHeroPunchReach;
+    charge.fConnectOffset = kHeroPunchConnect;
+    charge.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
+    charge.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
+    moves.push_back(charge);
+    // The launcher: input 3 pressed on the ground; the jab's swing throws its target up (the
+    // air-launch blow, type 3, force 4).
+    moves[0].next.push_back(10);
+    ComboMoveDesc launcher{.uiNode = 10, .uiState = 1, .uiInput1 = 3};
+    launcher.uiInitKind = 1;
+    launcher.bHit = true;
+    launcher.uiHitType = 3;
+    launcher.fHitForce = 4.0f;
+    launcher.uiHitDamage = 10;
+    launcher.fOptimalRange = kHeroPunchReach;
+    launcher.fConnectOffset = kHeroPunchConnect;
+    launcher.auiSequence[1] = BUCRCGenerate("HeroPunch1Cue");
+    moves.push_back(launcher);
     return moves;
 }
 

@@ -97,6 +97,20 @@ AnimClip HeroWebShotClip() {
     return clip;
 }
 
+// The charged attack's hold: the right fist drawn back and the chest turned away, held still (the
+// loop the charge rises in).
+AnimClip HeroChargeHoldClip() {
+    constexpr HeroPunchPose drawn{-0.6f, 0.4f, -0.5f, -0.1f};
+    return HeroBlendClip("HeroChargeHold", kHeroChargeHoldLength, {drawn, drawn},
+                         [](AnimClip& c, size_t k, const HeroPunchPose& from, const HeroPunchPose&, float) {
+                             c.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -from.rightArm);
+                             c.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -from.leftArm);
+                             c.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 1.2f);
+                             c.bones[kHeroBone_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, from.turn);
+                             c.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, from.lean);
+                         });
+}
+
 PakResource HeroCombatCue(const std::string& name, const std::string& anim) {
     PakResource r;
     r.name = name;
@@ -110,12 +124,14 @@ PakResource HeroCombatCue(const std::string& name, const std::string& anim) {
 std::vector<AnimClip> HeroCombatClips() {
     return {HeroPunchClip("HeroPunch1", kHeroJabLength, {1.6f, 0.0f, 0.3f, 0.1f}, false),
             HeroPunchClip("HeroPunch2", kHeroJabLength, {0.0f, 1.6f, -0.3f, 0.1f}, false),
-            HeroPunchClip("HeroPunch3", kHeroFinisherLength, {1.7f, 0.6f, 0.5f, 0.3f}, true), HeroWebShotClip()};
+            HeroPunchClip("HeroPunch3", kHeroFinisherLength, {1.7f, 0.6f, 0.5f, 0.3f}, true), HeroWebShotClip(),
+            HeroChargeHoldClip()};
 }
 
 std::vector<PakResource> HeroCombatCues() {
     return {HeroCombatCue("HeroPunch1Cue", "HeroPunch1"), HeroCombatCue("HeroPunch2Cue", "HeroPunch2"),
-            HeroCombatCue("HeroPunch3Cue", "HeroPunch3"), HeroCombatCue("HeroWebShotCue", "HeroWebShot")};
+            HeroCombatCue("HeroPunch3Cue", "HeroPunch3"), HeroCombatCue("HeroWebShotCue", "HeroWebShot"),
+            HeroCombatCue("HeroChargeHoldCue", "HeroChargeHold")};
 }
 
 }  // namespace tools

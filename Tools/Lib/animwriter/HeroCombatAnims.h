@@ -22,6 +22,8 @@ constexpr float kHeroPunchContact = 0.2f;
 // The web shot ("HeroWebShotCue"): the right arm thrown forward, the shot's event (0xBE01F76D,
 // no bone named) as it points ahead; played on the tree's web-shot layer.
 constexpr float kHeroWebShotLength = 0.45f, kHeroWebShotRelease = 0.15f;
+// The charged attack's hold ("HeroChargeHoldCue"): the fist drawn back, looped while charging.
+constexpr float kHeroChargeHoldLength = 0.5f;
 
 std::vector<AnimClip> HeroCombatClips();
 std::vector<PakResource> HeroCombatCues();

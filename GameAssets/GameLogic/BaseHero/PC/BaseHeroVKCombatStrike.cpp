@@ -504,10 +504,10 @@ bool BaseHeroVK::ShootProjectile(uint32_t bone, uint32_t type, bool autoAim, flo
     if (gpAPIPhysic != nullptr) {
         gpAPIPhysic->SetLinearVelocity(projectile, nullptr, BUVector3(mvVelSnapshot.x, mvVelSnapshot.y, mvVelSnapshot.z));
     }
-    // The move's area record gives the projectile its speed.
+    // The move's area record gives the projectile its area radius.
     if (move != nullptr && move->area.bPresent) {
-        float speed = move->area.fRadius;
-        herostrike::Send(projectile, kMsg_ProjectileSpeed, &speed);
+        float radius = move->area.fRadius;
+        herostrike::Send(projectile, kMsg_SetProjectileAreaRadius, &radius);
     }
     VK_LOG("combat", "F%u %s bullet %u fired", camlog::Frame(), LogName(), uint32_t(projectile));
     herostrike::Send(projectile, kMsg_LaunchProjectile, &data);

@@ -254,7 +254,10 @@ void BaseHeroVK::UpdateComboIterativeChargedAttack(float dt) {
             break;
         case combatflow::ChargeEvent::kRelease: {
             const uint32_t node = GetIterativeCombatNode(mCharge.uiLevel);
-            mComboHelper.GetComboNodeInfo(node, maComboData[kComboSlot_Current]);
+            // A hero without level nodes (0, the moveset's root) keeps the charged move: taking the
+            // root would leave the move without a node, its release animation's end unheard and
+            // the hero held in this state.
+            if (node != 0) mComboHelper.GetComboNodeInfo(node, maComboData[kComboSlot_Current]);
             VK_LOG("combat", "F%u %s charge release level %u node %u", camlog::Frame(), LogName(), mCharge.uiLevel, node);
             TriggerIterativeChargedAttackHit();
             mStateAnimHelper.PlayNextElementInSequence(nullptr, kSpecialSequenceCue, 1, 0.0f);

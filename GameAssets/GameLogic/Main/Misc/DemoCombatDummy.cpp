@@ -25,6 +25,10 @@ constexpr float kKillFreeze[5] = {0.1f, 0.3f, 0.02f, 0.05f, 1.0f};
 constexpr float kMovingSpeed = 0.05f;
 constexpr float kFriction = 1.0f;
 constexpr float kLinearDamping = 0.9f;
+// A blow whose direction points up by more than this (the sine of its angle) launches the dummy.
+constexpr float kLaunchUpness = 0.5f;
+constexpr uint32_t kLaunchHitType = 3;
+constexpr float kLandedHeight = 0.05f;
 constexpr uint32_t kCombatTargetType = 0;
 constexpr uint32_t kThrowTargetType = 3, kThrowTargetPriority = 3;
 constexpr uint32_t kWebShotTargetType = 4, kWebShotTargetPriority = 3;
@@ -124,11 +128,38 @@ bool DemoCombatDummy::FollowHolder() {
     return true;
 }
 
+void DemoCombatDummy::SetDamping(float damping) {
+    if (gpAPIPhysic == nullptr) return;
+    PSPhysicParams params;
+    gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+    params.fLinearDamping = damping;
+    gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, params);
+}
+
+void DemoCombatDummy::Launch() {
+    if (gpAPIGameObj == nullptr) return;
+    BUVector3 p(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
+    if (!mbLaunched) mfLaunchY = p.y;
+    mbLaunched = true;
+    SetDamping(0.0f);
+    VK_LOG("combat", "F%u dummy %s launched", camlog::Frame(), Name());
+}
+
 void DemoCombatDummy::Update(float) {
     if (gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return;
     if (FollowHolder()) return;
     BUVector3 v(0.0f, 0.0f, 0.0f);
     gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    // Back on the ground after a launch: its feet grip again.
+    if (mbLaunched) {
+        BUVector3 p(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
+        if (v.y <= kMovingSpeed && p.y <= mfLaunchY + kLandedHeight) {
+            mbLaunched = false;
+            SetDamping(kLinearDamping);
+        }
+    }
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     mbMoving = std::isfinite(speed) && speed > kMovingSpeed;
     mbAirborne = mbMoving && std::fabs(v.y) > kMovingSpeed;
@@ -158,8 +189,19 @@ void DemoCombatDummy::TakeHit(const void* data) {
     const float force = std::isfinite(hit.fForce) ? hit.fForce : 0.0f;
     if (len > 1e-6f && std::isfinite(len)) dx /= len, dz /= len;
     else dx = 0.0f, dz = 0.0f;
+    // A launching blow (the air-launch hit type, as an enemy on the ground takes it, or one aimed
+    // upward) throws it into the air by its force; it flies undamped until it is back on the ground.
+    const float dy = hit.afDirection[1];
+    const float full = std::sqrt(dx * dx * len * len + dy * dy + dz * dz * len * len);
+    const float upness = std::isfinite(dy) && full > 1e-6f ? dy / full : 0.0f;
+    const bool launchType = hit.uiType == kLaunchHitType && !mbAirborne;
+    const bool launched = (launchType || upness > kLaunchUpness) && force > 0.0f;
     if (gpAPIPhysic != nullptr) {
-        const BUVector3 push(dx * kPushPerForce * force, kPushUp, dz * kPushPerForce * force);
+        const float up = launched ? kPushPerForce * force * (launchType ? 1.0f : upness) : kPushUp;
+        // The air launch throws it straight up; other blows push it along their flat direction too.
+        const float flat = launchType ? 0.0f : kPushPerForce * force;
+        const BUVector3 push(dx * flat, up > kPushUp ? up : kPushUp, dz * flat);
+        if (launched) Launch();
         gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, push);
     }
     // The thud, louder for a heavy blow.

@@ -3,7 +3,8 @@
 // questions the hero's fighting loop asks an enemy, is a combat target (type 0) and a target of
 // the web throw (type 3) of the target manager while it lives, and takes the hero's blows: each kMsg_HitData removes its damage,
 // pushes the dummy 2 m/s x force along the hit's flat direction and 1.5 m/s up (its friction and
-// damping stop it within a few metres), plays its thud (DemoThud; DemoThudHeavy for flag 0x400)
+// damping stop it within a few metres; a launcher's blow (hit type 3 while it stands, or aimed upward)
+// throws it up at 2 m/s x force (the air launch straight up) and it flies undamped until it lands: "dummy <name> launched"), plays its thud (DemoThud; DemoThudHeavy for flag 0x400)
 // and is answered by kMsg_HitResult (the hit's tag, taken, heavy for flag 0x400); at health 0 it
 // falls, asks its attacker for the kill freeze (kMsg_EnemyKilledFreezeFrame), leaves the
 // enemies' group bit and the targets and answers dead. Block fields: health (u32 at 12,
@@ -48,6 +49,9 @@ public:
 private:
     void Update(float dt);
     void TakeHit(const void* data);
+    // Thrown into the air by an upward blow: undamped until it lands.
+    void Launch();
+    void SetDamping(float damping);
     const char* Name();
     void Hold(const void* data);
     void LetGo();
@@ -60,6 +64,8 @@ private:
     bool mbDead;
     bool mbMoving;
     bool mbGravityOff = false;
+    bool mbLaunched = false;
+    float mfLaunchY = 0.0f;
     float mafSavedGravity[3] = {0.0f, -20.0f, 0.0f};
     GameObjHandle mhHolder = kInvalidGameObjHandle;
     GameObjHandle mhSelf;
