@@ -1,7 +1,8 @@
 // The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): beside DummyC the
 // hero holds X and the charged attack climbs levels 1, 2 and 3, 0.8 s apart, strikes on the release
 // and goes back to Idle; at the end, beside DummyW, the launcher (30) throws it 1.5 m or more up
-// within 1 s and it falls back; from 12 m before DummyW the hero asks for two web shots (node 75); each fires one stand-in bullet while
+// within 1 s and it falls back, the hero back in Idle on his own camera; from 12 m before DummyW
+// the hero asks for two web shots (node 75); each fires one stand-in bullet while
 // the hero stands or runs, the bullets hit DummyW and its health falls. The bullet is seen: in
 // flight, the place its logged position projects to through the logged camera view differs from
 // the same place in the picture before the shot.
@@ -75,7 +76,7 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDu
     std::string line;
     uint32_t state = 0xFFFF, requests = 0, hits = 0, firstShot = 0;
     std::vector<uint32_t> firedStates, levels, levelFrames;
-    uint32_t charges = 0, chargeEnds = 0, launchFrame = 0;
+    uint32_t charges = 0, chargeEnds = 0, launchFrame = 0, launchEnd = 0;
     float launchFrom = 0.0f, launchTop = 0.0f, launchLast = 0.0f;
     std::vector<demorun::CameraViewLine> views;
     struct Seen {
@@ -93,6 +94,9 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDu
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a == 28 && b == 4) ++chargeEnds;
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && b == 30 && a != 30 && launchFrame == 0) {
             std::sscanf(line.c_str(), "[hero] F%u", &launchFrame);
+        }
+        if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a == 30 && b == 4 && launchEnd == 0) {
+            std::sscanf(line.c_str(), "[hero] F%u", &launchEnd);
         }
         float w[3];
         if (std::sscanf(line.c_str(), "[combat] F%u dummy DummyW at %f %f %f", &f, &w[0], &w[1], &w[2]) == 4 && launchFrame != 0) {
@@ -137,6 +141,12 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDu
     ASSERT_GT(launchFrame, 0u) << log;
     EXPECT_GE(launchTop, 1.5f);
     EXPECT_LT(launchLast, 0.1f);
+    // The launcher's move over, the hero is back in Idle and the view back on his own camera
+    // (slot 4), not left on the launcher's.
+    ASSERT_GT(launchEnd, launchFrame) << log;
+    EXPECT_LE(launchEnd, launchFrame + 30);
+    ASSERT_FALSE(views.empty());
+    EXPECT_EQ(views.back().name, "HeroSlotCam4") << "F" << views.back().frame;
     EXPECT_EQ(requests, 2u) << log;
     ASSERT_EQ(firedStates.size(), 2u) << log;
     for (uint32_t s : firedStates) EXPECT_TRUE(s == 4 || s == 5) << s;

@@ -453,7 +453,9 @@ void BaseHeroVK::PostEnter(uint32_t leftState) {
     // 1. The state's camera slot.
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
     const uint32_t c = GetStateCameraSlot(state);
-    const uint32_t d = leftState != kHeroNoState ? GetStateCameraSlot(leftState) : 0;
+    // Leaving a group (Attack, Hurt) the camera to drop is the left leaf's, not the group's.
+    const uint32_t left = LeftStateShown(leftState);
+    const uint32_t d = left != kHeroNoState ? GetStateCameraSlot(left) : 0;
     auto reg = [&](uint32_t slot) {
         VK_LOG("hero", "F%u %s camera slot %u register", HeroFrame(), LogName(), slot);
         if (manager != kInvalidGameObjHandle && slot < kCameraSlotCount && maCameras[slot].hCamera != kInvalidGameObjHandle) {

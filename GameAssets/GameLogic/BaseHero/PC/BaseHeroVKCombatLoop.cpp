@@ -787,7 +787,12 @@ bool BaseHeroVK::DefaultComboAnimEndCallback(void* owner, AnimCueEnd_MsgData*, u
 }
 
 int32_t BaseHeroVK::HandleCombatAnimEnd(void* data) {
-    if (data == nullptr || maComboData[kComboSlot_Current].uiNode == 0) return 0;
+    if (data == nullptr) return 0;
+    // A refused follow-up in the ready window resets the nodes before the move's last animation
+    // ends; the sequence of the attack state the hero is in still ends (else a special's state such as
+    // the launcher never leaves, its camera with it).
+    const bool ownSequence = mCombatFlow.bSequencePlaying && ParentOf(GetCurrentState(0)) == kHeroState_Attack;
+    if (maComboData[kComboSlot_Current].uiNode == 0 && !ownSequence) return 0;
     return mStateAnimHelper.OnAnimEnd(static_cast<AnimCueEnd_MsgData*>(data)) ? 1 : 0;
 }
 
