@@ -27,6 +27,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/NotificationsManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/ReminderManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
@@ -270,6 +271,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             notify.ucKind = payload.empty() ? 0 : payload[0];
             notify.pData = &dead;
             payload.assign(reinterpret_cast<const uint8_t*>(&notify), reinterpret_cast<const uint8_t*>(&notify) + sizeof notify);
+        }
+        if (message == kMsg_ReminderGetData) {
+            // Its record's pointer is a host pointer: the input gives the id, the pointer names a
+            // live record.
+            static ReminderData out;
+            ReminderGetData get;
+            get.ucId = payload.empty() ? 0 : payload[0];
+            get.pOut = &out;
+            payload.assign(reinterpret_cast<const uint8_t*>(&get), reinterpret_cast<const uint8_t*>(&get) + sizeof get);
         }
         if (message == kMsg_LaunchProjectile && (selector & 0x80) != 0) {
             // A sent launch record ends in hit filters, host function pointers: not from input.
