@@ -14,6 +14,9 @@
 // 0.3 ms. BM_TentacleFrame: one frame of a tentacle manager's 16 tentacles (four copies of each
 // of its four templates) with the four header spikes standing round the hero and aiming at him
 // (procedural aim, force field on), the others hidden. Goal: under 0.2 ms, beside a boss.
+// BM_ProjectileFlight: one frame of 60 pooled bullets in ray-cast flight. BM_StandFrame: one frame
+// of 20 stands, each with its cannon copy in Attack and the hero outside the cannon's cone (the
+// cone is measured again every frame, no shot posted). Goal: under 0.2 ms each.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,6 +45,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ProximityTrigger.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ZoneTrigger.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -62,6 +67,7 @@ constexpr uint32_t kWatchedPerTrigger = 32;
 constexpr uint32_t kSenseObjectives = 64;
 constexpr uint32_t kTentacleCopies = 4;  // the manager's copies of each template
 constexpr uint32_t kBullets = 60;
+constexpr uint32_t kStands = 20;
 
 struct GameplayWorld {
     sandbox::LogicSandbox sb;
@@ -79,6 +85,7 @@ struct GameplayWorld {
     std::vector<sandbox::Obj> tentacles;
     std::vector<GLLogicInstance*> tentacleLogic;
     std::vector<sandbox::Obj> bullets;
+    std::vector<GLLogicInstance*> standLogic;  // the stands and their cannon copies
 };
 
 template <class T>
@@ -429,5 +436,78 @@ void BM_ProjectileFlight(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProjectileFlight)->Unit(benchmark::kMicrosecond);
+
+
+// The stands join the world when their benchmark first runs: a cannon template, stand data of
+// one weapon (that cannon) and 20 active stands on a row 10 m north of the hero, facing north.
+// True when every stand carries a cannon copy in Attack, aimed at the hero.
+bool AddStands(GameplayWorld& w) {
+    w.sb.SetTracing(true);
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    const BUVector3 origin(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &origin);
+    tools::ParamBlockBuilder cannon(CannonParams::kOffOffTargetBulletType + 4);
+    cannon.F32(BaseCannon::kOffAttackDuration, 1.0e9f);
+    cannon.F32(BaseCannon::kOffWaitDuration, 1.0f);
+    cannon.U32(CannonParams::kOffHitDefinition, 0xFFFFFFFFu);
+    cannon.U32(CannonParams::kOffBulletType, 0xFFFFFFFFu);
+    cannon.F32(CannonParams::kOffShotInterval, 0.5f);
+    cannon.U32(CannonParams::kOffAttackFX, 0xFFFFFFFFu);
+    cannon.U32(CannonParams::kOffMuzzleFX, 0xFFFFFFFFu);
+    cannon.U32(CannonParams::kOffOffTargetBulletType, 0xFFFFFFFFu);
+    w.sb.Spawn("Cannon", cannon.Bytes(), {.package = 2, .name = "BenchCannon"});
+    constexpr uint32_t kStandData = 0x5D5D5D5Du;
+    tools::ParamBlockBuilder data(BaseStand::kOffIdleAnim + 4);
+    const std::vector<size_t> weapons = data.List(BaseStand::kOffWeapons, 1, 24);
+    data.U32(weapons[0] + 16, BUCRCGenerate("BenchCannon"));
+    data.U32(BaseStand::kOffIdleAnim, 0xFFFFFFFFu);
+    w.sb.World().SetBinary(kStandData, data.Bytes());
+    tools::ParamBlockBuilder stand(BaseStand::kOffStartActive + 4);
+    stand.U32(BaseStand::kOffStandData, kStandData);
+    stand.U32(BaseStand::kOffStartActive, 1);
+    std::vector<sandbox::Obj> stands;
+    for (uint32_t i = 0; i < kStands; ++i) {
+        stands.push_back(w.sb.Spawn("BaseStand", stand.Bytes(), {.package = 2, .name = "BenchStand" + std::to_string(i)}));
+    }
+    for (uint32_t i = 0; i < kStands; ++i) {
+        const BUVector3 pos(float(i) - 10.0f, 0.0f, 10.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
+        gpAPIGameObj->SetPos(w.sb.Handle(stands[i]), nullptr, &up, &at, &pos);
+    }
+    w.sb.Step();
+    w.sb.Step();
+    w.sb.ClearRecord();
+    w.sb.SetTracing(false);
+    uint32_t attacking = 0;
+    for (sandbox::Obj o : stands) {
+        GOGameObj* obj = GOGameObjMgrBC::GetObj(w.sb.Handle(o), nullptr, nullptr, kGOType_Any);
+        BaseStand* s = LogicOf<BaseStand>(w.sb, o);
+        if (obj == nullptr || s == nullptr || s->WeaponCount() != 1) return false;
+        GOGameObj* weapon = GOGameObjMgrBC::sHandles.Get(s->Weapon(0));
+        if (weapon == nullptr || weapon->GetLogicInstance() == nullptr) return false;
+        w.standLogic.push_back(obj->GetLogicInstance());
+        w.standLogic.push_back(weapon->GetLogicInstance());
+        const auto* cannon = static_cast<const BaseCannon*>(weapon->GetLogicInstance()->GetLogicObj());
+        attacking += cannon->GetCurrentState(0) == BaseCannon::kState_Attack && cannon->Target() != kInvalidGameObjHandle ? 1 : 0;
+    }
+    return attacking == kStands;
+}
+
+void BM_StandFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.standLogic.empty() && !AddStands(w)) state.SkipWithError("the stands' cannons are not attacking");
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (GLLogicInstance* l : w.standLogic) {
+            GLLogicMgrBC::PushLogicInstance(l);
+            l->UpdateState(dt);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+    }
+}
+BENCHMARK(BM_StandFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary payloads of the damage and energy managers' messages in the logic
 // sandbox. Each step of the input is a selector byte (bits 0-1 the manager: area, damage over
 // time, delayed hits, bullets; with bit 6 set bit 0 picks the special ability or the time paradox
-// manager instead, or with bits 6 and 1 set the enemy group or notifications manager; else with bit 5 set bits 0-1 pick, modulo 3, the damage surface, health or
+// manager instead, or with bits 6 and 1 set the enemy group or notifications manager, or with bits
+// 6 and 5 set (bit 1 clear) a pooled bullet or a stand's cannon copy; else with bit 5 set bits 0-1 pick, modulo 3, the damage surface, health or
 // shield manager; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
 // length byte, then that many payload bytes (fewer when the input ends). Posted payloads keep
 // their length, so a record shorter than its message's is refused by the manager; a payload sent
@@ -16,14 +17,24 @@
 #include <utility>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/NotificationsManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/ReminderManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
@@ -35,7 +46,45 @@ constexpr size_t kSendBytes = 160;
 struct ManagerWorld {
     sandbox::LogicSandbox sb;
     sandbox::Obj managers[12];
+    sandbox::Obj bullet;                               // a pooled ray-cast bullet
+    GameObjHandle cannon = kInvalidGameObjHandle;       // the cannon copy a stand made
 };
+
+constexpr uint32_t kBullet = 12, kCannon = 13;
+constexpr uint32_t kStandDataCRC = 0x5E5E5E5Eu;
+
+std::vector<uint8_t> BulletBlock() {
+    tools::ParamBlockBuilder b(SimpleProjectileParams::kSize);
+    b.F32(SimpleProjectileParams::kOffSpeed, 20.0f);
+    b.F32(SimpleProjectileParams::kOffMaxLifeTime, 2.0f);
+    b.U32(SimpleProjectileParams::kOffRaycastMode, 1);
+    b.F32(SimpleProjectileParams::kOffRayLength, 25.0f);
+    b.U32(SimpleProjectileParams::kOffUpdatedShot, 1);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> CannonBlock() {
+    tools::ParamBlockBuilder c(CannonParams::kOffOffTargetBulletType + 4);
+    c.F32(BaseCannon::kOffAttackDuration, 2.0f);
+    c.F32(BaseCannon::kOffWaitDuration, 1.0f);
+    c.U32(CannonParams::kOffHitDefinition, 0xFFFFFFFFu);
+    c.U32(CannonParams::kOffBulletType, BUCRCGenerate("FuzzBullet"));
+    c.F32(CannonParams::kOffShotInterval, 0.5f);
+    c.U32(CannonParams::kOffAttackFX, 0xFFFFFFFFu);
+    c.U32(CannonParams::kOffOffTargetShots, 1);
+    c.U32(CannonParams::kOffMuzzleFX, 0xFFFFFFFFu);
+    c.U32(CannonParams::kOffOffTargetBulletType, BUCRCGenerate("FuzzBullet"));
+    return c.Bytes();
+}
+
+// Stand data of one weapon: the cannon template.
+std::vector<uint8_t> StandData() {
+    tools::ParamBlockBuilder data(BaseStand::kOffIdleAnim + 4);
+    const std::vector<size_t> weapons = data.List(BaseStand::kOffWeapons, 1, 24);
+    data.U32(weapons[0] + 16, BUCRCGenerate("FuzzCannon"));
+    data.U32(BaseStand::kOffIdleAnim, 0xFFFFFFFFu);
+    return data.Bytes();
+}
 
 ManagerWorld& World() {
     static ManagerWorld* w = [] {
@@ -57,7 +106,18 @@ ManagerWorld& World() {
         made->managers[10] = made->sb.Spawn("EnemyGroupManager", {}, {.package = 2, .name = "EnemyGroups"});
         made->managers[11] = made->sb.Spawn("NotificationsManager", {}, {.package = 2, .name = "Notifications"});
         made->sb.SpawnHelper("Target", 2);
+        made->bullet = made->sb.Spawn("SimpleProjectile", BulletBlock(), {.package = 2, .name = "FuzzBullet"});
+        made->sb.Spawn("Cannon", CannonBlock(), {.package = 2, .name = "FuzzCannon"});
+        made->sb.World().SetBinary(kStandDataCRC, StandData());
+        tools::ParamBlockBuilder stand(BaseStand::kOffStartActive + 4);
+        stand.U32(BaseStand::kOffStandData, kStandDataCRC);
+        stand.U32(BaseStand::kOffStartActive, 1);
+        const sandbox::Obj standObj = made->sb.Spawn("BaseStand", stand.Bytes(), {.package = 2, .name = "FuzzStand"});
         if (!made->sb.Start()) std::abort();
+        GOGameObj* standGO = GOGameObjMgrBC::GetObj(made->sb.Handle(standObj), nullptr, nullptr, kGOType_Any);
+        if (standGO == nullptr || standGO->GetLogicInstance() == nullptr) std::abort();
+        made->cannon = static_cast<BaseStand*>(standGO->GetLogicInstance()->GetLogicObj())->Weapon(0);
+        if (made->cannon == kInvalidGameObjHandle) std::abort();
         for (const sandbox::Obj& o : made->managers) {
             if (!o.Valid()) std::abort();
         }
@@ -68,7 +128,7 @@ ManagerWorld& World() {
     return *w;
 }
 
-constexpr uint32_t kMessages[12][8] = {
+constexpr uint32_t kMessages[14][8] = {
     {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
     {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset, kMsg_ApplyDoT, kMsg_RemoveTargetDoT,
      kMsg_RemoveOwnerDoT, kMsg_RespawnReset},
@@ -92,6 +152,10 @@ constexpr uint32_t kMessages[12][8] = {
      kMsg_SendToEnemies, kMsg_EnemyGroupReset, kMsg_LevelRespawned},
     {kMsg_NotificationSubscribe, kMsg_Notify, kMsg_RemoveZoneListener, kMsg_Notify, kMsg_NotificationSubscribe, kMsg_Notify,
      kMsg_RemoveZoneListener, kMsg_Notify},
+    {kMsg_LaunchProjectile, kMsg_SetPooled, kMsg_HitResult, kMsg_ProjectileHitCheck, kMsg_LaunchProjectile,
+     kMsg_ProjectileWallHit, kMsg_ProjectileHitPending, kMsg_RespawnReset},
+    {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponStop, kMsg_Hero3150MainAbility, kMsg_CannonShotOnTarget,
+     kMsg_CannonShotOffTarget, kMsg_UniverseChanged, kMsg_WeaponUpdate},
 };
 
 void Add(std::vector<uint8_t>& out, uint8_t selector, const void* payload, size_t size) {
@@ -161,7 +225,22 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     Add(groups, 0x42 | (2 << 2), relay, sizeof relay);
     Add(groups, 0x43, &registration[1], 1);  // subscribe
     Add(groups, 0x43 | (1 << 2), &registration[1], 1);  // notify
-    return {{"groups", groups}, {"reminders", reminders}, {"aoe", aoe},   {"dot", dot},           {"delayed", delayed}, {"bullets", bullets}, {"special", special},
+    std::vector<uint8_t> turret;
+    SimpleProjectileData launch;
+    Add(turret, 0x60 | (1 << 2), nullptr, 0);                          // pooled
+    Add(turret, 0x60, &launch, SimpleProjectileData::kWireSize);        // launch, posted
+    Add(turret, 0xE0 | (4 << 2), &launch, SimpleProjectileData::kWireSize);  // launch, sent
+    Add(turret, 0x60, &launch, 40);                                    // short: refused
+    CannonOwnerData owner;
+    Add(turret, 0x61, &owner, sizeof owner);
+    Add(turret, 0x61, &owner, 8);                                      // short: refused
+    Add(turret, 0x61 | (1 << 2), nullptr, 0);
+    const uint32_t retarget[2] = {0x10001, 3};
+    Add(turret, 0x61 | (3 << 2), retarget, sizeof retarget);
+    Add(turret, 0x61 | (3 << 2), retarget, 4);                         // short: refused
+    const float dt = 0.5f;
+    Add(turret, 0xE1 | (7 << 2), &dt, 4);
+    return {{"turret", turret}, {"groups", groups}, {"reminders", reminders}, {"aoe", aoe},   {"dot", dot},           {"delayed", delayed}, {"bullets", bullets}, {"special", special},
             {"flux", flux}, {"surfaces", surfaces}, {"health", health},   {"shield", shield},   {"empty", {}}};
 }
 
@@ -175,7 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t selector = data[at++];
         size_t length = data[at++];
         if (length > size - at) length = size - at;
-        const uint32_t manager = (selector & 0x42) == 0x42 ? 10 + (selector & 1)
+        const uint32_t manager = (selector & 0x62) == 0x60 ? kBullet + (selector & 1)
+                                 : (selector & 0x42) == 0x42 ? 10 + (selector & 1)
                                  : (selector & 0x40) != 0   ? 4 + (selector & 1)
                                  : (selector & 0x20) != 0 ? 6 + (selector & 3)
                                                           : selector & 3;
@@ -192,16 +272,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             notify.pData = &dead;
             payload.assign(reinterpret_cast<const uint8_t*>(&notify), reinterpret_cast<const uint8_t*>(&notify) + sizeof notify);
         }
-        if ((selector & 0x80) != 0) {
+        if (message == kMsg_ReminderGetData) {
+            // Its record's pointer is a host pointer: the input gives the id, the pointer names a
+            // live record.
+            static ReminderData out;
+            ReminderGetData get;
+            get.ucId = payload.empty() ? 0 : payload[0];
+            get.pOut = &out;
+            payload.assign(reinterpret_cast<const uint8_t*>(&get), reinterpret_cast<const uint8_t*>(&get) + sizeof get);
+        }
+        if (message == kMsg_LaunchProjectile && (selector & 0x80) != 0) {
+            // A sent launch record ends in hit filters, host function pointers: not from input.
             payload.resize(kSendBytes, 0);
-            w.sb.Send(w.managers[manager], message, payload);
+            std::memset(payload.data() + SimpleProjectileData::kWireSize, 0, sizeof(SimpleProjectileData) - SimpleProjectileData::kWireSize);
+        }
+        if (manager == kCannon) {
+            // The copy has no sandbox index: it is reached through the logic facade.
+            if ((selector & 0x80) != 0) {
+                payload.resize(kSendBytes + 4096, 0);
+                gpAPILogic->SendMessage(w.cannon, nullptr, message, payload.data());
+            } else {
+                gpAPILogic->PostMessage(w.cannon, nullptr, message, payload.empty() ? nullptr : payload.data(),
+                                        uint32_t(payload.size()), kPostQueue_Auto);
+            }
+        } else if ((selector & 0x80) != 0) {
+            payload.resize(kSendBytes, 0);
+            w.sb.Send(manager == kBullet ? w.bullet : w.managers[manager], message, payload);
         } else {
-            w.sb.Post(w.managers[manager], -1, message, payload);
+            w.sb.Post(manager == kBullet ? w.bullet : w.managers[manager], -1, message, payload);
         }
         w.sb.Step();
         w.sb.Step();
     }
     for (const sandbox::Obj& o : w.managers) w.sb.Send(o, kMsg_RespawnReset, {});
+    w.sb.Send(w.bullet, kMsg_RespawnReset, {});
+    gpAPILogic->SendMessage(w.cannon, nullptr, kMsg_LevelRespawned, nullptr);
     w.sb.Send(w.managers[5], kMsg_StartFluxAttack, {});
     w.sb.Step();
     w.sb.ClearRecord();
@@ -214,7 +319,7 @@ int main(int argc, char** argv) {
         "fuzz_hit_messages",
         "usage: fuzz_hit_messages [--runs N] | INPUT...\n"
         "  sends N seeded mutations of message sequences (selector, length, payload) to the damage\n"
-        "  and reminder managers in the logic sandbox (default 200), or each INPUT file once\n",
+        "  and reminder managers, a bullet and a cannon in the logic sandbox (default 200), or each INPUT file once\n",
         200, 1000000ul};
     unsigned long runs = 0;
     const int status = fuzz::DriverArgs(argc, argv, setup, LLVMFuzzerTestOneInput, &runs);

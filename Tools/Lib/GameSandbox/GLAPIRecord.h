@@ -262,6 +262,7 @@ struct GLAPIRecord<Fn, Info, Slot, None> {
             ((w.Sep(), Write(w, args)), ...);
             call.args = std::move(w.Out());
         }
+        call.values.reserve(sizeof...(A));
         (call.values.push_back(ValueOf(args)), ...);
         const Answer answer = RecordCall(call);
         if (answer.eReply == Reply::PassThrough) return Fn(args...);

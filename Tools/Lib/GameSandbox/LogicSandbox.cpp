@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "API/BaseObject.h"
@@ -568,27 +570,43 @@ void LogicSandbox::OnLogLine(const char* channel, const char* line) {
 
 sandbox::Answer LogicSandbox::Record(CallIn& in) {
     std::lock_guard<std::recursive_mutex> guard(mImpl->lock);
-    Call call;
-    call.table = in.pInfo->szName;
-    call.entry = in.pInfo->aszEntries[in.uiSlot];
-    call.args = in.args;
-    call.frame = muiFrame;
-    call.values = in.values;
+    const std::string_view table = in.pInfo->szName;
+    const std::string_view entry = in.pInfo->aszEntries[in.uiSlot];
+    // With tracing off nothing is kept, so the call record is only built when an override is
+    // asked (untraced runs such as the benchmarks pay no copies for it).
+    std::optional<Call> call;
+    auto made = [&]() -> Call& {
+        if (!call) {
+            call.emplace();
+            call->table = table;
+            call->entry = entry;
+            call->args = in.args;
+            call->frame = muiFrame;
+            call->values = in.values;
+        }
+        return *call;
+    };
     // "APIAudio" is written as its table class, "GLAPIAudio".
-    if (mbTracing) Note(Prefix() + "call GL" + call.table + "." + call.entry + (call.args.empty() ? "" : " " + call.args));
-    const std::string key = call.table + "." + call.entry;
+    if (mbTracing) {
+        const Call& c = made();
+        Note(Prefix() + "call GL" + c.table + "." + c.entry + (c.args.empty() ? "" : " " + c.args));
+    }
     sandbox::Answer answer;
     for (auto it = mOverrides.rbegin(); it != mOverrides.rend(); ++it) {
-        if (it->first != key) continue;
-        std::optional<Value> v = it->second(call);
+        const std::string_view key = it->first;
+        if (key.size() != table.size() + 1 + entry.size() || key.substr(0, table.size()) != table ||
+            key[table.size()] != '.' || key.substr(table.size() + 1) != entry) {
+            continue;
+        }
+        std::optional<Value> v = it->second(made());
         if (v) {
             answer.eReply = Reply::Value;
             answer.value = *v;
-            if (mbTracing) mCalls.push_back(std::move(call));
+            if (mbTracing) mCalls.push_back(std::move(*call));
             return answer;
         }
     }
-    if (mbTracing) mCalls.push_back(std::move(call));
+    if (mbTracing) mCalls.push_back(std::move(made()));
     if (mWorld.Answer(in, &answer)) return answer;
     return sandbox::Answer{};
 }
