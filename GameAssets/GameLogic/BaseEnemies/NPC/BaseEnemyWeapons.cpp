@@ -101,6 +101,7 @@ void BaseEnemy::CreateWeapon() {
         mhWeapons[kWeaponKind_Shield] = CopyWeapon(kWeaponKind_Shield, false);
         ArmWeapon(mhWeapons[kWeaponKind_Shield], 1, 0, true);
     }
+    CreateLaser();
 }
 
 void BaseEnemy::ToggleWeapon(bool show) {
