@@ -137,3 +137,35 @@ TEST(EnemyAimSandbox, ALaserRayThatMissesDrawsAHundredForItsFrameAndFiftyUntilTh
         });
     });
 }
+
+TEST(EnemyAimSandbox, AGunGetsOneLaserCopiedFromTheTemplateAndSwitchedWithTheSight) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-aim-laser-copy");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj enemy = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj gun = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0x31BE57FA", .type = 258});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        DemoEnemy& d = *static_cast<DemoEnemy*>(o->GetLogicInstance()->GetLogicObj());
+        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        // Without a gun no laser is made.
+        d.CreateLaser();
+        EXPECT_EQ(d.mhLaser, kInvalidGameObjHandle);
+        d.mhWeapons[BaseEnemy::kWeaponKind_Ranged] = sb.Handle(gun);
+        d.CreateLaser();
+        const GameObjHandle laser = d.mhLaser;
+        ASSERT_NE(laser, kInvalidGameObjHandle);
+        EXPECT_NE(laser, gpAPIGameObj->FindGameObjFromCRC(258, BaseEnemy::kLaserTemplateCRC));
+        d.CreateLaser();
+        EXPECT_EQ(d.mhLaser, laser);
+        d.ActivateLaser(true);
+        EXPECT_TRUE(gpAPIGameObj->IsActive(laser, nullptr));
+        d.ActivateLaser(false);
+        EXPECT_FALSE(d.mbLaserActive);
+        EXPECT_FALSE(gpAPIGameObj->IsActive(laser, nullptr));
+        GLLogicMgrBC::PopLogicInstance();
+    });
+}
