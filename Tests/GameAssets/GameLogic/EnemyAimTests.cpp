@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -168,4 +169,53 @@ TEST(EnemyAimSandbox, AGunGetsOneLaserCopiedFromTheTemplateAndSwitchedWithTheSig
         EXPECT_FALSE(gpAPIGameObj->IsActive(laser, nullptr));
         GLLogicMgrBC::PopLogicInstance();
     });
+}
+
+TEST(EnemyAimSandbox, WeaponCollisionGoesToTheWeaponInHandAndAMeleeCompanion) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        bool held;  // the entry of the kind names a weapon
+        bool on;
+        uint32_t held_posts, companion_posts;
+    };
+    const Case rows[] = {
+        {"nothing in hand", BaseEnemy::kWeaponKind_None, false, true, 0, 0},
+        {"melee on: weapon and companion", BaseEnemy::kWeaponKind_Melee, true, true, 1, 1},
+        {"gun on: the gun only", BaseEnemy::kWeaponKind_Ranged, true, true, 1, 0},
+        {"gun off: the companion too", BaseEnemy::kWeaponKind_Ranged, true, false, 1, 1},
+        {"gun dropped: nothing", BaseEnemy::kWeaponKind_Ranged, false, true, 0, 0},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("enemy-aim-weapon-col");
+            sandbox::LogicSandbox sb(dir.Path());
+            const sandbox::Obj enemy = sb.Spawn("DemoEnemy", {}, sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+            sb.SpawnHelper("Weapon", 2);
+            sb.SpawnHelper("Companion", 2);
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
+            ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+            DemoEnemy& d = *static_cast<DemoEnemy*>(o->GetLogicInstance()->GetLogicObj());
+            const uint32_t weapon = sb.Handle(sb.Find("Weapon"));
+            const uint32_t companion = sb.Handle(sb.Find("Companion"));
+            GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+            d.muiWeaponKind = c.kind;
+            if (c.held) d.mhWeapons[c.kind] = weapon;
+            d.mhWeapons[BaseEnemy::kWeaponKind_Companion] = companion;
+            d.ActivateWeaponCol(c.on);
+            GLLogicMgrBC::PopLogicInstance();
+            const std::string message = c.on ? " kMsg_ActivateWeaponCol -> " : " kMsg_DeactivateWeaponCol -> ";
+            uint32_t toHeld = 0, toCompanion = 0;
+            for (const std::string& l : sb.Trace()) {
+                if (l.find(" post ") == std::string::npos) continue;
+                toHeld += l.find(message + "Weapon ") != std::string::npos;
+                toCompanion += l.find(message + "Companion ") != std::string::npos;
+            }
+            EXPECT_EQ(toHeld, c.held_posts);
+            EXPECT_EQ(toCompanion, c.companion_posts);
+        });
+    }
 }

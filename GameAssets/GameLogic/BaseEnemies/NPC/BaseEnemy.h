@@ -283,6 +283,11 @@ public:
     // its companion, and a shield bearer's gun with the shield), once until the next change.
     void DropWeapon(GameObjHandle weapon);
     void DropCurrentWeapon();
+    // The hit collision of the weapon in hand (and of a melee weapon's companion) on or off; an
+    // own attack collision switched on comes with the attack grunt.
+    static constexpr uint32_t kGrunt_Attack = 34;
+    void ActivateWeaponCol(bool on);
+    void ActivateAttackCol(bool on, uint32_t primitiveCRC) override;
     // The upper body turned toward the target by the engine's procedural aiming: started once
     // (its four aim animations, entries 158, 159, 157 and 160, fetched once per enemy) and then
     // kept on; the aim target offset follows the knowledge bank's target point. SetAimingAngle
