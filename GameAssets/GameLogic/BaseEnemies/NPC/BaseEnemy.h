@@ -15,17 +15,17 @@
 // declared here: SpawningDisableEnemiesCollision, CheckGoToCombatMove, UpdatePatrolTeleport,
 // EnterWebStrikeImp, UpdateWebStrikeImp, ChooseNextHurtState, ApplyHitEffect, IsHitEffectBlocked,
 // UpdatePatrolPoint, ShootProjectile, CheckDeathFromFall, CheckStopLosingHealthToGoStun, CanBeHit,
-// HandlePathAdvanceSpecialAction, SetAimingAngle, ActivateLaser, OnTryToStartMovingAnimEnd,
+// HandlePathAdvanceSpecialAction, OnTryToStartMovingAnimEnd,
 // PlayRandomIdleAnimation, UpdateRandomIdleAnimation, FindRandomInnerPointToMove,
 // StepInFindRandomInnerPointToMove, GetSpawnVelkarEssenceMult, SetMotionTrailInfo,
-// PlayTeleportOutMatAnim, PlayTeleportInMatAnim and ExecutePatrolAction; and the aiming's
-// mAimProcAutoAdd. Until then the enemy acts as
-// they would with nothing to do: no hit effect, no aim, no laser, no idle variation.
+// PlayTeleportOutMatAnim, PlayTeleportInMatAnim and ExecutePatrolAction. Until then the enemy
+// acts as they would with nothing to do: no hit effect, no idle variation.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
+#include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/WebImpaleModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/WebStunnedModule.h"
@@ -313,6 +313,35 @@ public:
     // its companion, and a shield bearer's gun with the shield), once until the next change.
     void DropWeapon(GameObjHandle weapon);
     void DropCurrentWeapon();
+    // The hit collision of the weapon in hand (and of a melee weapon's companion) on or off; an
+    // own attack collision switched on comes with the attack grunt.
+    static constexpr uint32_t kGrunt_Attack = 34;
+    void ActivateWeaponCol(bool on);
+    void ActivateAttackCol(bool on, uint32_t primitiveCRC) override;
+    // The upper body turned toward the target by the engine's procedural aiming: started once
+    // (its four aim animations, entries 158, 159, 157 and 160, fetched once per enemy) and then
+    // kept on; the aim target offset follows the knowledge bank's target point. SetAimingAngle
+    // gives a gun its 65 degree and a shield bearer its 70 degree side reach.
+    using AnimAutoAddDef = AnimCueProcAutoAdd::Anim;  // the first of the record's four aim entries
+    static constexpr uint32_t kAimBoneCRC = 0x7FE3EA34u;
+    static constexpr uint32_t kAimAnimEntries[4] = {158, 159, 157, 160};
+    void StartAiming(GameObjHandle target, uint32_t, float);
+    void StopAiming(bool) {}
+    void UpdateAiming();
+    virtual void SetAimingAngle(AnimAutoAddDef* definition, BUVector3* vector);
+    void SetAimingTargetOffset(const BXVector3& offset);
+    // The laser sight of a gun: a copy of the laser template whose start bone sits on the gun's
+    // muzzle and whose end bone on what a ray along the target direction hits (cast every 0.2 s,
+    // 50 m; a miss draws 100 m for the frame of the cast and 50 m after).
+    static constexpr uint32_t kLaserTemplateCRC = 0x31BE57FAu, kLaserStartBoneCRC = 0x011D233Cu,
+                              kLaserEndBoneCRC = 0xE3EC1491u, kMuzzleBoneCRC = 0xBDA7A862u;
+    static constexpr float kLaserRayPeriod = 0.2f, kLaserRayLength = 50.0f, kLaserMissLength = 100.0f;
+    virtual void ActivateLaser(bool on);
+    // The laser copied for a gun that has none yet, with the bones the beam is drawn between.
+    void CreateLaser();
+    void UpdateLaser(float dt);
+    // The laser end point of this frame (the end bone's place).
+    BXVector3 LaserEnd() const { return mvLaserEnd; }
     // Its moves, spawn, patrol point, body effects and forwarded contacts (false: none of them;
     // *result as for the grabs).
     bool HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
@@ -823,6 +852,17 @@ public:
     WebImpaleModule mWebImpaleModule;
     WebStunnedModule mWebStunnedModule;
     bool mbWeaponDropped = false;
+    GameObjHandle mhLaser = kInvalidGameObjHandle;
+    uint32_t muiLaserStartBone = 255;
+    uint32_t muiLaserEndBone = 255;
+    uint32_t muiMuzzleBone = 255;
+    bool mbLaserActive = false;
+    float mfLaserRayTimer = 0.0f;
+    float mfLaserLength = 0.0f;
+    BXVector3 mvLaserEnd{0.0f, 0.0f, 0.0f};
+    bool mbAiming = false;
+    bool mbAimAnimsLoaded = false;
+    AnimCueProcAutoAdd mAimProcAutoAdd;
     // Spawn, patrol point, body effect, voice and moves.
     BXVector3 mvSpawnTargetPos{0.0f, 0.0f, 0.0f};
     FXResultSlot mBodyFX;  // the body effect's emitter, as its start replies

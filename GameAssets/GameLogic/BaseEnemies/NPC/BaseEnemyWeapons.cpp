@@ -101,6 +101,7 @@ void BaseEnemy::CreateWeapon() {
         mhWeapons[kWeaponKind_Shield] = CopyWeapon(kWeaponKind_Shield, false);
         ArmWeapon(mhWeapons[kWeaponKind_Shield], 1, 0, true);
     }
+    CreateLaser();
 }
 
 void BaseEnemy::ToggleWeapon(bool show) {
@@ -186,4 +187,21 @@ void BaseEnemy::KillWeapon(bool recreate) {
         weapon = kInvalidGameObjHandle;
     }
     if (recreate) CreateWeapon();
+}
+
+void BaseEnemy::ActivateWeaponCol(bool on) {
+    const GameObjHandle held = muiWeaponKind < kWeaponCount ? mhWeapons[muiWeaponKind] : kInvalidGameObjHandle;
+    if (held == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    const uint32_t message = on ? kMsg_ActivateWeaponCol : kMsg_DeactivateWeaponCol;
+    gpAPILogic->PostMessage(held, nullptr, message, nullptr, 0, kPostQueue_Auto);
+    const GameObjHandle companion = mhWeapons[kWeaponKind_Companion];
+    if (companion != kInvalidGameObjHandle && (!on || muiWeaponKind == kWeaponKind_Melee)) {
+        gpAPILogic->PostMessage(companion, nullptr, message, nullptr, 0, kPostQueue_Auto);
+    }
+    if (on) TryPlayGrunt(kGrunt_Attack, false);
+}
+
+void BaseEnemy::ActivateAttackCol(bool on, uint32_t primitiveCRC) {
+    if (on) TryPlayGrunt(kGrunt_Attack, false);
+    BaseAI::ActivateAttackCol(on, primitiveCRC);
 }
