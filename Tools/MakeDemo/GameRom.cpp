@@ -984,6 +984,22 @@ void AddFerryCamera(std::vector<tools::PakGameObj>& objects) {
                                    scripted::kFerryCamUp, scripted::kFerryCamAhead, west));
 }
 
+// The enemy yard's camera: a still view from 9 m east of the start and 9 m ahead, 3.5 m up,
+// looking west across the yard, so that the hero stands beside the enemy he punches, not in front
+// of it, and the first corpse stays in the picture while he fights the second. The zone covers the
+// yard from 0.5 m ahead of the start (the first leg west stays under the hero's own camera).
+void AddEnemyHitsCamera(std::vector<tools::PakGameObj>& objects) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    const arena::Area& area = arena::RequireArea("EnemyHits");
+    BlockContent fix = MoveCamHead(0.5f, false);
+    fix.U32(80, 0), fix.F32(84, 0.0f), fix.F32(88, 1.0f), fix.F32(92, 0.0f), fix.U32(96, kNone);
+    fix.F32(100, 0.0f), fix.F32(104, 1.0f), fix.F32(108, 0.0f), fix.U32(112, kNone), fix.U32(116, 1), fix.U32(120, 0);
+    fix.F32(124, 0.0f), fix.F32(128, 0.0f);
+    const float west[3] = {-1.0f, -0.25f, 0.0f};
+    objects.push_back(PlacedCamera("HitsYardCam", "CameraFix", fix, area, 9.0f, 3.5f, 9.0f, west));
+    AddCameraZone(objects, area, "HitsYardCam", "HitsYardZone", 8, -12.0f, 12.0f, 0.5f, 25.0f);
+}
+
 // The level cameras, in area coordinates (start (0, 0, 0), world axes, +X to the walk's right):
 // SideRail rides the spline SideRailSpline (4, 2.5, 0) to (4, 2.5, 28) 3 m behind the hero,
 // looking at him + (0, 1, 2), within 6 m, in RailZone; CornerFix at (9, 5, 32) turns in place to
@@ -1812,6 +1828,7 @@ bool SaveArena(const std::string& root) {
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
     enemyhits::AddEnemyHitsObjects(objects, classes);
+    AddEnemyHitsCamera(objects);
     enemycombat::AddEnemyCombatObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
