@@ -156,8 +156,8 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
     EXPECT_EQ(log.find("[gamehud] essence 7\n"), std::string::npos);
 
     if (!demorun::kChecksPictures) return;
-    // Seen: HitA flinches at the first punch (its region changes over the next 5 frames far more
-    // than it did while it stood idle), its corpse lies when the fade begins and is floor 1.5 s
+    // Seen: HitA flinches at the first punch and is pushed back by the finisher (its region changes
+    // over the next 5 frames far more than it did while it stood idle), its corpse lies when the fade begins and is floor 1.5 s
     // later; HitB's corpse is still there at the end.
     const int punch = FirstLine(copies.at(firstDead), "took ");
     const Region& r = kHitAStanding;
@@ -165,6 +165,11 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
     const int idle = demorun::PictureChange(pictures, punch - 11, punch - 5, r.x0, r.x1, r.y0, r.y1);
     EXPECT_GT(flinch, 30);
     EXPECT_GT(flinch, 2 * idle);
+    // The finisher pushes it back: as much change again.
+    const int finisher = FirstLine(copies.at(firstDead), "took 5 ");
+    const int pushed = demorun::PictureChange(pictures, finisher - 1, finisher + 5, r.x0, r.x1, r.y0, r.y1);
+    EXPECT_GT(pushed, 30);
+    EXPECT_GT(pushed, 2 * idle);
     auto contrast = [&](int frame, const Region& c) {
         return demorun::PictureContrast(pictures, frame, c.x0, c.x1, c.y0, c.y1, kFloorColumn);
     };
