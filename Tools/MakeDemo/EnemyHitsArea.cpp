@@ -66,11 +66,12 @@ void AddEnemyHitsBlocks(std::vector<tools::PakParamEntry>& entries) {
     extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
     extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
     entries.push_back(arena::BlockEntry(kExtraData, tools::PakCrc(kExtraData), extra.Bytes()));
-    // Essence: class 1 gives counts 1, 1, 1, 0 (three orbs).
+    // Essence: class 1 gives three currency orbs of 1.
     tools::ParamBlockBuilder essence(16);
     const std::vector<size_t> rec = essence.List(12, 1, 32);
     essence.U32(rec[0] + 12, 1);
-    for (uint32_t i = 0; i < 3; ++i) essence.U32(rec[0] + 16 + 4 * i, 1);
+    essence.U32(rec[0] + 16, 3);
+    essence.U32(rec[0] + 20, 1);
     entries.push_back(arena::BlockEntry("EnemyEssenceTable", BaseEnemy::kEssenceTableCRC, essence.Bytes()));
     // Action figures: index 2 unlocks 2 (the demo's), the others nothing.
     tools::ParamBlockBuilder figures(16);

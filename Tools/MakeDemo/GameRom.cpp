@@ -971,17 +971,36 @@ tools::PakGameObj StraightSplineZ(const std::string& name, float x, float y, flo
     return o;
 }
 
+// A fixed camera's block: a 0.5 s transition, no collision, looking at its target + (0, 1, 0);
+// `turns`: it turns in place to watch the hero, otherwise it keeps its placed view.
+BlockContent FixedCamBlock(bool turns) {
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    BlockContent fix = MoveCamHead(0.5f, false);
+    fix.U32(80, turns ? 1 : 0), fix.F32(84, 0.0f), fix.F32(88, 1.0f), fix.F32(92, 0.0f), fix.U32(96, kNone);
+    fix.F32(100, 0.0f), fix.F32(104, 1.0f), fix.F32(108, 0.0f), fix.U32(112, kNone), fix.U32(116, 1), fix.U32(120, 0);
+    fix.F32(124, 0.0f), fix.F32(128, 0.0f);
+    return fix;
+}
+
 // The ferry's camera: a fixed view 8 m east of the boat looking west at it, which the ferry's
 // turn registers and releases.
 void AddFerryCamera(std::vector<tools::PakGameObj>& objects) {
-    constexpr uint32_t kNone = 0xFFFFFFFFu;
-    BlockContent fix = MoveCamHead(0.5f, false);
-    fix.U32(80, 0), fix.F32(84, 0.0f), fix.F32(88, 1.0f), fix.F32(92, 0.0f), fix.U32(96, kNone);
-    fix.F32(100, 0.0f), fix.F32(104, 1.0f), fix.F32(108, 0.0f), fix.U32(112, kNone), fix.U32(116, 1), fix.U32(120, 0);
-    fix.F32(124, 0.0f), fix.F32(128, 0.0f);
+    const BlockContent fix = FixedCamBlock(false);
     const float west[3] = {-1.0f, -0.45f, 0.0f};
     objects.push_back(PlacedCamera("FerryCam", "CameraFix", fix, arena::RequireArea("Scripted"), scripted::kFerryCamEast,
                                    scripted::kFerryCamUp, scripted::kFerryCamAhead, west));
+}
+
+// The enemy yard's camera: a still view from 9 m east of the start and 9 m ahead, 3.5 m up,
+// looking west across the yard, so that the hero stands beside the enemy he punches, not in front
+// of it, and the first corpse stays in the picture while he fights the second. The zone covers the
+// yard from 0.5 m ahead of the start (the first leg west stays under the hero's own camera).
+void AddEnemyHitsCamera(std::vector<tools::PakGameObj>& objects) {
+    const arena::Area& area = arena::RequireArea("EnemyHits");
+    const BlockContent fix = FixedCamBlock(false);
+    const float west[3] = {-1.0f, -0.25f, 0.0f};
+    objects.push_back(PlacedCamera("HitsYardCam", "CameraFix", fix, area, 9.0f, 3.5f, 9.0f, west));
+    AddCameraZone(objects, area, "HitsYardCam", "HitsYardZone", 8, -12.0f, 12.0f, 0.5f, 25.0f);
 }
 
 // The level cameras, in area coordinates (start (0, 0, 0), world axes, +X to the walk's right):
@@ -1008,10 +1027,7 @@ void AddLevelCameraDemo(std::vector<tools::PakGameObj>& objects, std::vector<too
     objects.push_back(PlacedCamera("SideRail", "CameraRail", railBlock, area, 4.0f, 2.5f, 0.0f, ahead));
     AddCameraZone(objects, area, "SideRail", "RailZone", 8, -2.0f, 2.0f, 2.0f, 26.0f);
 
-    BlockContent fix = MoveCamHead(0.5f, false);
-    fix.U32(80, 1), fix.F32(84, 0.0f), fix.F32(88, 1.0f), fix.F32(92, 0.0f), fix.U32(96, kNone);
-    fix.F32(100, 0.0f), fix.F32(104, 1.0f), fix.F32(108, 0.0f), fix.U32(112, kNone), fix.U32(116, 1), fix.U32(120, 0);
-    fix.F32(124, 0.0f), fix.F32(128, 0.0f);
+    const BlockContent fix = FixedCamBlock(true);
     const float southWest[3] = {-1.0f, -0.5f, -1.0f};
     objects.push_back(PlacedCamera("CornerFix", "CameraFix", fix, area, 9.0f, 5.0f, 32.0f, southWest));
     AddCameraZone(objects, area, "CornerFix", "FixZone", 8, 6.0f, 12.0f, 20.0f, 28.0f);
@@ -1812,6 +1828,7 @@ bool SaveArena(const std::string& root) {
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
     enemyhits::AddEnemyHitsObjects(objects, classes);
+    AddEnemyHitsCamera(objects);
     enemycombat::AddEnemyCombatObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);

@@ -43,6 +43,9 @@ float HeroSpeed(float n) {
 // The cameras of a leg: the hero's own (Idle and Run).
 constexpr float kOwn = std::numeric_limits<float>::quiet_NaN();
 
+// The enemy yard's still camera, looking west.
+constexpr float kYard = -90.0f;
+
 // A stick step between two positions of one way: the reach (raw 87 of 103, normalised 0.5)
 // differs from the walking pace's by more than the stick's dead zone once reshaped.
 constexpr float kStepReach = 87.0f / 103.0f;
@@ -331,9 +334,10 @@ const std::vector<Route>& Routes() {
         {"enemy-hits",
          "The enemies the hero punches (area EnemyHits): 2 m west and 4.5 m north to 1.5 m from HitA, three\n"
          "punches (Y) 0.3 s apart, the third kills it; 3 m north over its essence; 4 m east and 3 m north\n"
-         "to 1.5 m from HitB, the same three punches; 3 m north over its essence; 4 s standing.",
-         {{10, 2.0f, -90.0f, kOwn}, {50, 5.3f, 0.0f, kOwn}, {250, 3.0f, 0.0f, kOwn}, {320, 4.0f, 90.0f, kOwn},
-          {380, 3.0f, 0.0f, kOwn}, {580, 3.0f, 0.0f, kOwn}},
+         "to 1.5 m from HitB, the same three punches; 3 m north over its essence; 4 s standing. From the\n"
+         "second leg on the yard's still camera looks west across the yard.",
+         {{10, 2.0f, -90.0f, kOwn}, {50, 5.3f, 0.0f, kYard}, {250, 3.0f, 0.0f, kYard}, {320, 4.0f, 90.0f, kYard},
+          {380, 3.0f, 0.0f, kYard}, {580, 3.0f, 0.0f, kYard}},
          {{120, "y", 2}, {129, "y", 2}, {138, "y", 2}, {440, "y", 2}, {449, "y", 2}, {458, "y", 2}},
          760},
     };

@@ -3,7 +3,10 @@
 // the enemy in front of him as its combat target: the move line gives its distance (under 1.5 m;
 // 100.00 is the distance the line gives when no target was found). The punches land: each copy
 // flinches twice, is pushed back by the finisher and dies, leaves its essence and the action
-// figure once, and HitA's corpse starts to fade when HitB's corpse lies.
+// figure once, and HitA's corpse starts to fade when HitB's corpse lies. Each copy's three orbs
+// are picked up where it falls and the essence counter rises by three. The yard's still camera
+// looks west across the yard: the pictures show HitA flinch beside the hero, and its corpse fade to
+// the floor while HitB's stays.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,11 +17,23 @@
 
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace {
 
-// The second copy's corpse lies about 550 frames after the script's offset.
-constexpr int kFramesToBothDead = 600;
+// The second copy's corpse lies about 540 frames after the script's offset; the first corpse's
+// fade (1.5 s) is over 100 frames later.
+constexpr int kFrames = 700;
+
+// The regions of the upper screen (x0, x1, y0, y1) where the yard's camera sees HitA standing,
+// HitA's corpse and HitB's corpse, and a column of bare floor on the same rows.
+struct Region {
+    uint32_t x0, x1, y0, y1;
+};
+constexpr Region kHitAStanding = {132, 146, 95, 136};
+constexpr Region kHitACorpse = {115, 160, 124, 138};
+constexpr Region kHitBCorpse = {255, 325, 155, 179};
+constexpr uint32_t kFloorColumn = 60;
 
 // The "[enemy] F<n> <copy> <rest>" lines of one copy, in order, without the frame.
 std::map<std::string, std::vector<std::pair<int, std::string>>> EnemyLines(const std::string& log) {
@@ -55,9 +70,12 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/enemy-hits.txt";
     const int offset = demorun::ScriptOffset(script);
+    const std::string pictures = dir.Path() + "/png";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(offset + kFramesToBothDead), "--log", "combat,enemy"},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
+                                                        "--frames", std::to_string(offset + kFrames), "--log",
+                                                        "combat,enemy,gamehud"},
+                                                       pictures),
                                  err));
     const std::string log = demorun::FileText(err);
     std::istringstream in(log);
@@ -119,4 +137,45 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
     EXPECT_GE(fade, dead[lastDead]);
     EXPECT_LE(fade, dead[lastDead] + 3);
     EXPECT_EQ(FirstLine(copies.at(lastDead), "corpse "), -1);
+
+    // The counter: up by one for each orb, 1 to 3 after HitA's essence and before HitB is struck,
+    // 4 to 6 after HitB's essence.
+    std::vector<std::string> counter;
+    size_t at = 0;
+    const size_t hitAEssence = log.find(firstDead + " essence 3"), hitBTook = log.find(lastDead + " took ");
+    const size_t hitBEssence = log.find(lastDead + " essence 3");
+    ASSERT_NE(hitAEssence, std::string::npos);
+    ASSERT_NE(hitBEssence, std::string::npos);
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        at = log.find("[gamehud] essence " + std::to_string(n) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "the counter does not reach " << n;
+        EXPECT_GT(at, n <= 3 ? hitAEssence : hitBEssence);
+        if (n <= 3) EXPECT_LT(at, hitBTook);
+    }
+    EXPECT_EQ(log.find("[gamehud] essence 7\n"), std::string::npos);
+
+    if (!demorun::kChecksPictures) return;
+    // Seen: HitA flinches at the first punch and is pushed back by the finisher (its region changes
+    // over the next 5 frames far more than it did while it stood idle), its corpse lies when the fade begins and is floor 1.5 s
+    // later; HitB's corpse is still there at the end.
+    const int punch = FirstLine(copies.at(firstDead), "took ");
+    const Region& r = kHitAStanding;
+    const int flinch = demorun::PictureChange(pictures, punch - 1, punch + 5, r.x0, r.x1, r.y0, r.y1);
+    const int idle = demorun::PictureChange(pictures, punch - 11, punch - 5, r.x0, r.x1, r.y0, r.y1);
+    EXPECT_GT(flinch, 30);
+    EXPECT_GT(flinch, 2 * idle);
+    // The finisher pushes it back: as much change again.
+    const int finisher = FirstLine(copies.at(firstDead), "took 5 ");
+    const int pushed = demorun::PictureChange(pictures, finisher - 1, finisher + 5, r.x0, r.x1, r.y0, r.y1);
+    EXPECT_GT(pushed, 30);
+    EXPECT_GT(pushed, 2 * idle);
+    auto contrast = [&](int frame, const Region& c) {
+        return demorun::PictureContrast(pictures, frame, c.x0, c.x1, c.y0, c.y1, kFloorColumn);
+    };
+    EXPECT_GT(contrast(fade, kHitACorpse), 100);
+    EXPECT_LE(contrast(fade + 92, kHitACorpse), 5) << "the corpse has not faded";
+    EXPECT_GT(contrast(fade, kHitBCorpse), 300);
+    // (the last picture is of the frame before the run's last)
+    EXPECT_GT(contrast(offset + kFrames - 2, kHitBCorpse), 300) << "the last corpse stays";
 }

@@ -62,12 +62,13 @@ tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uin
     return e;
 }
 
-// The essence table (class 1: counts 1, 1, 1, 0) and the figure table (index 2: unlock 2).
+// The essence table (class 1: three currency orbs of 1) and the figure table (index 2: unlock 2).
 std::vector<tools::PakParamEntry> RewardTables() {
     tools::ParamBlockBuilder essence(16);
     const std::vector<size_t> rec = essence.List(12, 1, 32);
     essence.U32(rec[0] + 12, 1);
-    for (uint32_t i = 0; i < 3; ++i) essence.U32(rec[0] + 16 + 4 * i, 1);
+    essence.U32(rec[0] + 16, 3);
+    essence.U32(rec[0] + 20, 1);
     tools::ParamBlockBuilder figures(16);
     const std::vector<size_t> fig = figures.List(12, 3, 16);
     for (uint32_t i = 0; i < 3; ++i) figures.U32(fig[i] + 12, i == 2 ? 2 : BaseEnemy::kNoUnlock);

@@ -100,7 +100,8 @@ void BaseEnemy::SpawnVelkarEssence() {
     launch.fSpeed = kEssenceHeight;
     launch.vSpawnDirection = BXVector3(0.0f, 0.0f, 0.0f);
     launch.ucOrbs = 1;
-    const uint32_t total = c3 + scaled(c1) + scaled(c2) + c4;
+    // The orbs launched: the health ones and the currency ones.
+    const uint32_t total = launch.uiHealthCount + launch.uiCurrencyCount;
     VK_LOG("enemy", "F%u %s essence %u", camlog::Frame(), LogName(), total);
     if (PlayerData::smhVelkarEssenceLauncher == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     gpAPILogic->PostMessage(PlayerData::smhVelkarEssenceLauncher, nullptr, kMsg_LaunchVelkarEssences, &launch, sizeof launch,

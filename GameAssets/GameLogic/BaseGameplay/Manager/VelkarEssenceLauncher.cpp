@@ -108,6 +108,8 @@ void VelkarEssenceLauncher::CreateVelkarEssence(const LaunchVelkarEssencesData& 
     const GameObjHandle orb = gpAPIGameObj->Copy(orbTemplate, nullptr, nullptr, 0);
     if (orb == kInvalidGameObjHandle) return;
     gpAPIGameObj->SetPos(orb, nullptr, nullptr, nullptr, &data.vPosition);
+    // The template lies inactive; its copy runs, so the hero can pick the orb up.
+    gpAPIGameObj->Activate(orb, nullptr, 1);
     BXVector3 v(0.0f, 0.0f, 1.0f);
     v.RotateY(MathUtil::RandNbrf(0.0f, 2.0f * kPi));
     const float r = MathUtil::RandNbrf(0.0f, 1.0f);
