@@ -136,6 +136,13 @@ bool WebSwingPlanner::GetFreeWebSwingPt(const SwingHeroState& hero, GetAnchorDat
     ray.uiEnvExcludedMask = kFreeRayEnvExcluded;
     ray.hIgnored = hero.hHero;
     PSRayIntersectionOut hit;
+    // A free anchor beyond an area's fence is refused, as a web node behind one is: the swing
+    // would pull the hero through the fence into the next area.
+    PSRayIntersectionIn fence = ray;
+    fence.uiEnvMask = AnchorHelper::kFenceSurface;
+    fence.uiEnvExcludedMask = 0;
+    fence.uiObjMask = 0;
+    if (world.RayIntersect(fence, hit) != 0) return false;
     float rope;
     data.ucOnSurface = 0;
     if (world.RayIntersect(ray, hit) == 0) {
