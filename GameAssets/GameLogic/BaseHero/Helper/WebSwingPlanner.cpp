@@ -135,20 +135,20 @@ bool WebSwingPlanner::GetFreeWebSwingPt(const SwingHeroState& hero, GetAnchorDat
     ray.uiEnvMask = kFreeRayEnvMask;
     ray.uiEnvExcludedMask = kFreeRayEnvExcluded;
     ray.hIgnored = hero.hHero;
+    // The rays also meet the areas' fences: a free anchor beyond a fence is refused, as a web node
+    // behind one is (the swing would pull the hero through the fence into the next area).
+    ray.uiEnvMask |= AnchorHelper::kFenceSurface;
+    const auto fenceOnly = [](const PSRayIntersectionOut& h) {
+        return (h.uiMask & kFreeRayEnvMask) == 0 && (h.uiMask & AnchorHelper::kFenceSurface) != 0;
+    };
     PSRayIntersectionOut hit;
-    // A free anchor beyond an area's fence is refused, as a web node behind one is: the swing
-    // would pull the hero through the fence into the next area.
-    PSRayIntersectionIn fence = ray;
-    fence.uiEnvMask = AnchorHelper::kFenceSurface;
-    fence.uiEnvExcludedMask = 0;
-    fence.uiObjMask = 0;
-    if (world.RayIntersect(fence, hit) != 0) return false;
     float rope;
     data.ucOnSurface = 0;
     if (world.RayIntersect(ray, hit) == 0) {
         p = wanted;
         rope = skfIdealWebLength - kSpIdealMargin;
     } else {
+        if (fenceOnly(hit)) return false;
         wanted = BXVector3(hit.vPoint.x, hit.vPoint.y + kSpHitMargin, hit.vPoint.z);
         ray.vDelta = wanted - p;
         PSRayIntersectionOut second;
@@ -156,6 +156,7 @@ bool WebSwingPlanner::GetFreeWebSwingPt(const SwingHeroState& hero, GetAnchorDat
             rope = std::min(BXVector3(ray.vDelta).Length(), skfIdealWebLength - kSpIdealMargin);
             p = wanted;
         } else {
+            if (fenceOnly(second)) return false;
             const BXVector3 q(second.vPoint.x, second.vPoint.y - kSpHitMargin, second.vPoint.z);
             rope = (p - q).Length();
             p = q;

@@ -40,6 +40,20 @@ std::function<uint32_t(const PSRayIntersectionIn&, PSRayIntersectionOut&)> SpHit
     };
 }
 
+// A free point whose ray meets an area's fence (a surface met through the fence word alone) is
+// refused: the swing would pull the hero through the fence.
+TEST(SwingFreePoint, AFenceInTheWayRefusesTheFreePoint) {
+    SpRig r;
+    r.world.ray = [](const PSRayIntersectionIn&, PSRayIntersectionOut& out) -> uint32_t {
+        out.vPoint = BXVector3(0.0f, 5.0f, 6.0f);
+        out.uiMask = AnchorHelper::kFenceSurface;
+        return 1;
+    };
+    GetAnchorData data;
+    EXPECT_FALSE(r.planner.GetFreeWebSwingPt(r.hero, data, nullptr, nullptr));
+    EXPECT_EQ(r.world.rays.size(), 1u);
+}
+
 TEST(SwingFreePoint, APlainFreePointAheadAndAbove) {
     SpRig r;
     GetAnchorData data;
@@ -56,7 +70,7 @@ TEST(SwingFreePoint, APlainFreePointAheadAndAbove) {
     EXPECT_EQ(BXVector3(ray.vOrigin), BXVector3(0.0f, 0.2f, 0.0f));
     EXPECT_EQ(ray.uiFlags, 8u);
     EXPECT_EQ(ray.uiObjMask, 1u);
-    EXPECT_EQ(ray.uiEnvMask, 1u);
+    EXPECT_EQ(ray.uiEnvMask, 1u | AnchorHelper::kFenceSurface) << "the areas' fences are met too";
     EXPECT_EQ(ray.uiEnvExcludedMask, 0x2000000u);
     EXPECT_EQ(ray.hIgnored, 1u);
     // The left hand swings on the other side.
