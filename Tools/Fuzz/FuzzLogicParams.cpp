@@ -365,7 +365,9 @@ void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* 
     // A projectile's launch record from the input; its hit filters (function pointers) stay null.
     if (std::strcmp(cls, "SimpleProjectile") == 0) {
         SimpleProjectileData launch;
-        std::memcpy(&launch, payload.data(), std::min<size_t>(payload.size(), SimpleProjectileData::kWireSize));
+        if (!payload.empty()) {
+            std::memcpy(&launch, payload.data(), std::min<size_t>(payload.size(), SimpleProjectileData::kWireSize));
+        }
         for (HitFilterFn& f : launch.apHitFilters) f = nullptr;
         std::vector<uint8_t> bytes(sizeof launch);
         std::memcpy(bytes.data(), &launch, sizeof launch);
