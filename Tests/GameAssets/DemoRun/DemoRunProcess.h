@@ -100,6 +100,7 @@ inline int FrameOf(const std::string& log, const std::string& what, int n = 0) {
 struct FrameLine {
     int frame = -1;
     std::string text;
+    std::string channel;  // between the brackets; empty when the line does not start with one
 };
 
 // The log's lines that carry a frame word, in order.
@@ -112,8 +113,36 @@ inline std::vector<FrameLine> FrameLines(const std::string& log) {
         if (at == std::string::npos) continue;
         const size_t space = line.find(' ', at + 3);
         if (space == std::string::npos) continue;
-        out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1)});
+        const std::string channel = line[0] == '[' ? line.substr(1, at - 1) : std::string();
+        out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1), channel});
     }
+    return out;
+}
+
+// The frames of the lines whose text is `text`.
+inline std::vector<int> FramesOf(const std::vector<FrameLine>& lines, const std::string& text) {
+    std::vector<int> out;
+    for (const FrameLine& l : lines) {
+        if (l.text == text) out.push_back(l.frame);
+    }
+    return out;
+}
+
+// The lines whose text starts with `prefix`, of one channel unless `channel` is empty.
+inline std::vector<const FrameLine*> LinesStarting(const std::vector<FrameLine>& lines, const std::string& prefix,
+                                                   const std::string& channel = std::string()) {
+    std::vector<const FrameLine*> out;
+    for (const FrameLine& l : lines) {
+        if ((channel.empty() || l.channel == channel) && l.text.rfind(prefix, 0) == 0) out.push_back(&l);
+    }
+    return out;
+}
+
+// The frames of those lines.
+inline std::vector<int> FramesStarting(const std::vector<FrameLine>& lines, const std::string& prefix,
+                                       const std::string& channel = std::string()) {
+    std::vector<int> out;
+    for (const FrameLine* l : LinesStarting(lines, prefix, channel)) out.push_back(l->frame);
     return out;
 }
 
