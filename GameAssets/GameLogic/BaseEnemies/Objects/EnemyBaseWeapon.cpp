@@ -160,7 +160,9 @@ void EnemyBaseWeapon::Init() {
 
 HitHelperBase* EnemyBaseWeapon::LiveParent() {
     if (mHitHelper.mpParent != nullptr && mhParentOwner != kInvalidGameObjHandle && !enemyweapon::Alive(mhParentOwner)) {
+        // The attack copied from it lived in the owner too: no attack without its owner.
         mHitHelper.mpParent = nullptr;
+        mHitHelper.mpCurrentDef = nullptr;
         VK_LOG("weapon", "F%u %s owner gone: hit source dropped", camlog::Frame(), mszLogName);
     }
     return mHitHelper.mpParent;
@@ -268,17 +270,22 @@ void EnemyBaseWeapon::OnThrowWeapon(const WebThrowData& t) {
     if (gpAPIPhysic != nullptr) {
         BUVector3 w(0.0f, 0.0f, 0.0f);
         gpAPIPhysic->GetAngularVelocity(kGameObjHandle_Self, nullptr, w);
-        const float l2 = w.x * w.x + w.y * w.y + w.z * w.z;
-        if (std::isfinite(l2) && l2 > 0.001f) {
-            const float s = kThrowSpin / std::sqrt(l2);
-            gpAPIPhysic->SetAngularVelocity(kGameObjHandle_Self, nullptr, BUVector3(w.x * s, w.y * s, w.z * s));
-        }
+        BUVector3 spin;
+        if (ThrowSpin(w, &spin)) gpAPIPhysic->SetAngularVelocity(kGameObjHandle_Self, nullptr, spin);
         if (muiColPrim >= 0) {
             gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, uint32_t(muiColPrim), 1);
             gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, uint32_t(muiColPrim), enemyweapon::kEnvFlags);
         }
     }
     mucWeaponFlags |= kFlag_ThrownByHero;
+}
+
+bool EnemyBaseWeapon::ThrowSpin(const BUVector3& w, BUVector3* out) {
+    const float l2 = w.x * w.x + w.y * w.y + w.z * w.z;
+    if (!std::isfinite(l2) || !(l2 > 0.001f)) return false;
+    const float s = kThrowSpin / std::sqrt(l2);
+    *out = BUVector3(w.x * s, w.y * s, w.z * s);
+    return true;
 }
 
 void EnemyBaseWeapon::EnterThrown(uint32_t) {

@@ -95,6 +95,9 @@ public:
     virtual void OnReceiveWeaponData(EnemyWeaponData* data);
     virtual void OnThrowWeapon(const WebThrowData& throwData);
     void ActivateHitCols(bool on);
+    // The spin after a throw: any real spin (|w|² above 0.001) becomes 50 about its axis;
+    // false for none.
+    static bool ThrowSpin(const BUVector3& w, BUVector3* out);
     void Highlight(bool on);
     void WeaponMode(uint32_t mode);
     void WeaponModeStop(uint32_t value);
