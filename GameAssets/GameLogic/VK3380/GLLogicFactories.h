@@ -262,7 +262,8 @@ class BaseObject;
     X(RotatingStand) \
     X(EnemyBaseWeapon) \
     X(EnemyMeleeWeapon) \
-    X(EnemyShield)
+    X(EnemyShield) \
+    X(EnemyHuman)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
