@@ -167,6 +167,9 @@ public:
     GameObjHandle mhLeapMarker = kInvalidGameObjHandle;
     BXVector3 mvLeapStart{0.0f, 0.0f, 0.0f};
     uint32_t muiLeapCounter = 0;
+    // The step of the Basher's move (0 start, 1 flight, 2 landing), leap and swing.
+    uint32_t muiLeapStep = 0;
+    enum LeapStep_e : uint32_t { kLeap_Rising = 0, kLeap_Hovering = 1, kLeap_Diving = 2, kLeap_Landing = 3, kLeap_Cancelling = 4 };
     uint8_t mucPhase = 0;  // bit 0 airborne (travel done in the jump), bit 1 diving
     static constexpr uint8_t kPhase_Airborne = 0x01, kPhase_Diving = 0x02, kPhase_TravelDone = 0x02;
     uint32_t muiJumpFly = 0, muiJumpLand = 0;  // the jump's flight and landing entries

@@ -101,6 +101,7 @@ void EnemyHuman::EnterBasher_MoveToAttackA(uint32_t) {
         muiJumpFly = kAnimMoveFly, muiJumpLand = kAnimMoveLand;
     }
     mucPhase &= uint8_t(~kPhase_TravelDone);
+    muiLeapStep = 0;
 }
 
 void EnemyHuman::UpdateBasher_MoveToAttackA(float dt) {
@@ -112,8 +113,8 @@ void EnemyHuman::UpdateBasher_MoveToAttackA(float dt) {
     } else {
         UpdateLookAtPointOpposite(dt, objective, 2.0f);
     }
-    const uint32_t in = muiJumpFly - 1;
-    if (IsCurrentPlayingAnimSet(in, 0) && AnimEnded(in)) {
+    if (muiLeapStep == 0 && AnimEnded(muiJumpFly - 1)) {
+        muiLeapStep = 1;
         PlayEntry(muiJumpFly);
         float duration = 0.0f;
         if (gpAPIAnimation != nullptr) duration = gpAPIAnimation->AnimationGetDuration(ResolveAnimSet(muiJumpFly));
@@ -123,18 +124,20 @@ void EnemyHuman::UpdateBasher_MoveToAttackA(float dt) {
         VK_LOG("enemy", "F%u %s jump to %.2f %.2f %.2f in %.2f s", camlog::Frame(), LogName(), objective.x, objective.y, objective.z, duration);
         if (atOnce) {
             // No flight to take the time: the travel is done where it stands.
+            muiLeapStep = 2;
             PlayEntry(muiJumpLand);
             mucPhase |= kPhase_TravelDone;
         }
         return;
     }
-    if (IsCurrentPlayingAnimSet(muiJumpFly, 0) && AnimEnded(muiJumpFly)) {
+    if (muiLeapStep == 1 && AnimEnded(muiJumpFly)) {
+        muiLeapStep = 2;
         if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
         PlayEntry(muiJumpLand);
         mucPhase |= kPhase_TravelDone;
         return;
     }
-    if ((mucPhase & kPhase_TravelDone) != 0 && AnimEnded(muiJumpLand)) SetNextState(kState_CombatIdle, kMainLayer);
+    if (muiLeapStep == 2 && AnimEnded(muiJumpLand)) SetNextState(kState_CombatIdle, kMainLayer);
 }
 
 void EnemyHuman::ExitBasher_MoveToAttackA(uint32_t) { EnableGravity(); }
@@ -181,6 +184,7 @@ void EnemyHuman::EnterBasher_LeapAttackA(uint32_t) {
     mHitHelper.mapfnFilters[0] = &BaseEnemy::CheckDamage_NoEnemyDamage;
     mHitHelper.mapfnFilters[1] = &EnemyHuman::Basher_CancelDamageGhostNear;
     mucPhase = 0;
+    muiLeapStep = kLeap_Rising;
     PlayEntry(kAnimLeapUp);
     mfLeapDiveTimer = 0.0f;
     mvLeapStart = OwnPos();
@@ -209,60 +213,64 @@ void EnemyHuman::StopTargetFX() {
 
 void EnemyHuman::UpdateBasher_LeapAttackA(float dt) {
     PlaceLeapMarker();
-    if (IsCurrentPlayingAnimSet(kAnimLeapUp, 0) && AnimEnded(kAnimLeapUp)) {
-        SetTargetingPriority(4);
-        mucPhase |= kPhase_Airborne;
-        DisableGravity();
-        PlayEntry(kAnimLeapHover);
-        if (muiMoveByAnimModule != 0) {
-            const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
-            PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &zero, &one);
-        }
-        return;
-    }
-    if ((mucPhase & kPhase_Airborne) != 0) {
-        UpdateLookAt(dt, 1.0f);
-        if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
-        if (mhAttackZoneOuter != kInvalidGameObjHandle && !IsTargetInOutterAttackZone()) {
-            StopTargetFX();
-            PlayEntry(kAnimLeapCancel);
-            SetTargetingPriority(3);
-            mucPhase &= uint8_t(~kPhase_Airborne);
-            EnableGravity();
-            VK_LOG("enemy", "F%u %s leap cancelled", camlog::Frame(), LogName());
-            return;
-        }
-    }
-    if (IsCurrentPlayingAnimSet(kAnimLeapCancel, 0) && AnimEnded(kAnimLeapCancel)) {
-        SetNextState(kState_CombatIdle, kMainLayer);
-        return;
-    }
-    if ((mucPhase & kPhase_Airborne) != 0 && AnimEnded(kAnimLeapHover)) {
-        ++muiLeapCounter;
-        VK_LOG("enemy", "F%u %s leap hover %u", camlog::Frame(), LogName(), muiLeapCounter);
-        if (muiLeapCounter == 1) {
+    switch (muiLeapStep) {
+        case kLeap_Rising:
+            if (!AnimEnded(kAnimLeapUp)) return;
+            SetTargetingPriority(4);
+            mucPhase |= kPhase_Airborne;
+            DisableGravity();
             PlayEntry(kAnimLeapHover);
-        } else {
+            muiLeapStep = kLeap_Hovering;
+            if (muiMoveByAnimModule != 0) {
+                const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
+                PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &zero, &one);
+            }
+            return;
+        case kLeap_Hovering:
+            UpdateLookAt(dt, 1.0f);
+            if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+            if (mhAttackZoneOuter != kInvalidGameObjHandle && !IsTargetInOutterAttackZone()) {
+                StopTargetFX();
+                PlayEntry(kAnimLeapCancel);
+                SetTargetingPriority(3);
+                mucPhase &= uint8_t(~kPhase_Airborne);
+                EnableGravity();
+                muiLeapStep = kLeap_Cancelling;
+                VK_LOG("enemy", "F%u %s leap cancelled", camlog::Frame(), LogName());
+                return;
+            }
+            if (!AnimEnded(kAnimLeapHover)) return;
+            ++muiLeapCounter;
+            VK_LOG("enemy", "F%u %s leap hover %u", camlog::Frame(), LogName(), muiLeapCounter);
+            if (muiLeapCounter == 1) {
+                PlayEntry(kAnimLeapHover);
+                return;
+            }
             StopTargetFX();
             EnableGravity();
             PlayEntry(kAnimLeapDive);
             mucPhase = uint8_t((mucPhase & ~kPhase_Airborne) | kPhase_Diving);
-        }
-        return;
-    }
-    if ((mucPhase & kPhase_Diving) != 0) {
-        if (IsCurrentPlayingAnimSet(kAnimLeapDive, 0) && AnimEnded(kAnimLeapDive)) {
-            PlayEntry(kAnimLeapLand);
-            SetTargetingPriority(3);
-            mucPhase &= uint8_t(~kPhase_Diving);
+            muiLeapStep = kLeap_Diving;
             return;
-        }
-        CallPostUpdate<&EnemyHuman::UpdateBasher_LeapAttackA_PostPhysic>(kEngineState_Physics);
-        return;
-    }
-    if (IsCurrentPlayingAnimSet(kAnimLeapLand, 0) && AnimEnded(kAnimLeapLand)) {
-        BXVector3 to = mKnowledgeBank.mvTargetPos - OwnPos();
-        SetNextState(LandingState(std::sqrt(to.SquaredLength())), kMainLayer);
+        case kLeap_Diving:
+            if (AnimEnded(kAnimLeapDive)) {
+                PlayEntry(kAnimLeapLand);
+                SetTargetingPriority(3);
+                mucPhase &= uint8_t(~kPhase_Diving);
+                muiLeapStep = kLeap_Landing;
+                return;
+            }
+            CallPostUpdate<&EnemyHuman::UpdateBasher_LeapAttackA_PostPhysic>(kEngineState_Physics);
+            return;
+        case kLeap_Landing:
+            if (AnimEnded(kAnimLeapLand)) {
+                const BXVector3 to = mKnowledgeBank.mvTargetPos - OwnPos();
+                SetNextState(LandingState(std::sqrt(to.SquaredLength())), kMainLayer);
+            }
+            return;
+        default:
+            if (AnimEnded(kAnimLeapCancel)) SetNextState(kState_CombatIdle, kMainLayer);
+            return;
     }
 }
 
@@ -348,17 +356,19 @@ void EnemyHuman::EnterBasher_StickAttackB(uint32_t) {
         p.fFriction = 0.0f;
         gpAPIPhysic->SetPhysicParams(kGameObjHandle_Self, nullptr, p);
     }
+    muiLeapStep = 0;
     PlayEntry(kAnimClubA, 0.3f);
     mHitHelper.mpCurrentDef = &mClubAttack;
 }
 
 void EnemyHuman::UpdateBasher_StickAttackB(float dt) {
     UpdateLookAt(dt, 1.0f);
-    if (IsCurrentPlayingAnimSet(kAnimClubA, 0) && AnimEnded(kAnimClubA)) {
+    if (muiLeapStep == 0 && AnimEnded(kAnimClubA)) {
+        muiLeapStep = 1;
         PlayEntry(kAnimClubB, 0.0f, 24, 0);
         return;
     }
-    if (IsCurrentPlayingAnimSet(kAnimClubB, 0) && AnimEnded(kAnimClubB)) SetNextState(kState_CombatIdle, kMainLayer);
+    if (muiLeapStep == 1 && AnimEnded(kAnimClubB)) SetNextState(kState_CombatIdle, kMainLayer);
 }
 
 void EnemyHuman::ExitBasher_StickAttackB(uint32_t) {
