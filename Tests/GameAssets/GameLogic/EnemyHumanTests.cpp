@@ -14,6 +14,8 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyBaseWeapon.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
@@ -38,9 +40,12 @@ struct HumanRun {
     testsupport::TestTempDir dir;
     sandbox::LogicSandbox sb;
     sandbox::Obj enemy;
+    sandbox::Obj club;
     HumanRun(const char* name, uint32_t enemyClass) : dir(name), sb(dir.Path()) {
         enemy = sb.Spawn("EnemyHuman", HumanBlock(enemyClass), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
         sb.SpawnHelper("Threat", 2);
+        sb.SpawnHelper("Hero", 2);
+        club = sb.Spawn("EnemyMeleeWeapon", {}, sandbox::SpawnOptions{.package = 2, .name = "Club"});
         sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             if (c.values.size() < 2 || c.values[0].i != AnimationModule::kAnimResourceType) return std::nullopt;
             return sandbox::Value::Int(c.values[1].i);
@@ -226,4 +231,43 @@ TEST(EnemyHumanSandbox, ASideRollWithAListShorterThan148EndsAtOnceAndLowHealthSt
         for (int i = 0; i < 3; ++i) run.sb.Step();
         EXPECT_EQ(run.Count("low health effect on"), 1u);
     });
+}
+
+TEST(EnemyHumanSandbox, TheBashersClubSwingSwitchesItsRealWeaponOnAndOffAndAKilledBasherHitsNothingThroughIt) {
+    for (bool killMidSwing : {false, true}) {
+        SCOPED_TRACE(killMidSwing ? "the Basher killed mid-swing" : "a whole swing");
+        test::RunInChildProcess([killMidSwing] {
+            HumanRun run("enemy-basher-club", 2);
+            const uint32_t club = run.sb.Handle(run.club), hero = run.sb.Handle(run.sb.Find("Hero"));
+            gpAPIGameObj->AddGroupMask(hero, nullptr, HitHelperBase::kHittableGroup);
+            run.As([&](EnemyHuman& e) {
+                e.muiWeaponKind = BaseEnemy::kWeaponKind_Melee;
+                e.mhWeapons[BaseEnemy::kWeaponKind_Melee] = club;
+                e.ArmWeapon(club, 0, 0, true);
+            });
+            run.sb.Step();
+            run.GoTo(EnemyHuman::kState_Basher_StickAttackB);
+            run.As([](EnemyHuman& e) { e.ActivateWeaponCol(true); });
+            run.sb.Step();
+            EXPECT_EQ(run.Count("Club hitcols on"), 1u) << run.sb.TraceText();
+            if (killMidSwing) {
+                gpAPIGameObj->KillWithChildren(run.sb.Handle(run.enemy), nullptr);
+                run.sb.Step();
+                run.sb.Step();
+            }
+            PhysicPrimCollision_MsgData c;
+            c.hOther = hero;
+            std::vector<uint8_t> contact(sizeof c);
+            std::memcpy(contact.data(), &c, sizeof c);
+            run.sb.Send(run.club, 7, contact);
+            EXPECT_EQ(run.Count("kMsg_HitData -> Hero"), killMidSwing ? 0u : 1u) << run.sb.TraceText();
+            if (killMidSwing) return;
+            // The swing's end switches the weapon's collision off.
+            run.End(EnemyHuman::kAnimClubA);
+            run.End(EnemyHuman::kAnimClubB);
+            run.sb.Step();
+            EXPECT_EQ(run.Count("state 91 -> 7 (layer 2)"), 1u);
+            EXPECT_EQ(run.Count("Club hitcols off"), 1u);
+        });
+    }
 }

@@ -95,8 +95,11 @@ bool WeaponFXArgs::Read(const void* block, WeaponFXArgs* out) {
 }
 
 EnemyBaseWeapon::EnemyBaseWeapon(uint32_t stateCount, void* paramBlock) : BaseLogic(stateCount, paramBlock) {
+    const camparams::Reader r(paramBlock, "EnemyWeapon");
     if (!EnemyWeaponParams::Read(paramBlock, &mParams)) {
         VK_LOG("weapon", "F%u weapon without parameter record: defaults", camlog::Frame());
+    } else if (r.Size() < EnemyWeaponParams::kFullSize) {
+        VK_LOG("weapon", "F%u weapon parameter record of %u bytes: defaults for the rest", camlog::Frame(), r.Size());
     }
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
 }

@@ -49,6 +49,7 @@ struct WebThrowData {
 // The weapon's parameter record (the object's logic arguments), read by words; word 0 is the
 // record's size.
 struct EnemyWeaponParams {
+    static constexpr uint32_t kFullSize = 44;  // through word 10
     uint32_t uiBoneCRC = 0xFFFFFFFFu;  // word 3
     uint32_t uiHighlight = 0;  // word 4
     uint32_t uiColPrimCRC = 0xFFFFFFFFu;  // word 5
