@@ -174,7 +174,7 @@ void EnemyHuman::PlaceLeapMarker() {
     const BUVector3 p(at.x, at.y, at.z);
     gpAPIGameObj->SetPos(mhLeapMarker, nullptr, nullptr, nullptr, &p);
     if ((mucPhase & (kPhase_Airborne | kPhase_Diving)) != 0) {
-        VK_LOG("enemyframe", "F%u %s marker at %.2f %.2f %.2f", camlog::Frame(), LogName(), at.x, at.y, at.z);
+        VK_LOG("enemy", "F%u %s marker at %.2f %.2f %.2f", camlog::Frame(), LogName(), at.x, at.y, at.z);
     }
 }
 
@@ -290,7 +290,7 @@ void EnemyHuman::UpdateBasher_LeapAttackA_PostPhysic(float dt) {
         PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &offset, &one);
     }
     if (flat > 1.0f && remaining > 0.0f) UpdateInstantLookAt(dir);
-    VK_LOG("enemyframe", "F%u %s dive offset %.2f", camlog::Frame(), LogName(), speed);
+    VK_LOG("enemy", "F%u %s dive offset %.2f", camlog::Frame(), LogName(), speed);
 }
 
 void EnemyHuman::ExitBasher_LeapAttack_A(uint32_t) {
