@@ -202,7 +202,11 @@ bool BaseMine::UpdateTargetDetection() {
     query.muiIdentifier = kGroupAI;
     query.mvPoint = pos;
     query.mfRadius = mDesign.fDetectionRadius;
+    const GameObjHandle previous = mhTarget;
     mhTarget = gpAPIGameObj->GetGameObj(kGameObjHandle_First, &query);
+    if (mhTarget != previous && mhTarget != kInvalidGameObjHandle) {
+        VK_LOG("mine", "F%u %s target %s", camlog::Frame(), mszName, camlog::Name(mhTarget).szText);
+    }
     if (mhTarget == kInvalidGameObjHandle || !tentacle::Alive(mhTarget)) {
         mhTarget = kInvalidGameObjHandle;
         return false;

@@ -223,11 +223,13 @@ void HomingMine::SetVelocity(const BUVector3& velocity, float dt) {
 }
 
 void HomingMine::UpdateHoming(float dt) {
-    mfHomingTime += dt;
+    // The ramp covers the steps that start inside the acceleration time, so that the top speed
+    // is reached when it ends (the step ending on it counts).
     if (mfHomingTime < mDesign.fHomingAccelTime) {
         mfHomingSpeed += mDesign.fHomingMaxSpeed / mDesign.fHomingAccelTime * dt;
         if (mfHomingSpeed > mDesign.fHomingMaxSpeed) mfHomingSpeed = mDesign.fHomingMaxSpeed;
     }
+    mfHomingTime += dt;
     if (mfHomingTime + 1e-4f >= mfNextSpeedLog) {
         mfNextSpeedLog += kSpeedLogInterval;
         VK_LOG("mine", "F%u %s homing speed %.2f", camlog::Frame(), mszName, double(mfHomingSpeed));
