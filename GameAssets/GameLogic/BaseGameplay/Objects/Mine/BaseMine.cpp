@@ -239,7 +239,9 @@ bool BaseMine::CanSeeTarget() {
     in.hRequester = mhSelf;
     in.uiUser = 0;
     PSRayIntersectionOut out;
-    const bool hit = gpAPIPhysic != nullptr && gpAPIPhysic->RayIntersect(in, out) != 0 && out.iResult != 0;
+    // The ray ends inside the hero: reaching his own body is seeing him, not a wall in the way.
+    const bool hit = gpAPIPhysic != nullptr && gpAPIPhysic->RayIntersect(in, out) != 0 && out.iResult != 0 &&
+                     !(hero != kInvalidGameObjHandle && out.hObject == hero);
     mucFlags = hit ? uint8_t(mucFlags & ~kFlag_InSight) : uint8_t(mucFlags | kFlag_InSight);
     return !hit;
 }
@@ -357,7 +359,16 @@ BUVector3 BaseMine::Position() const {
 
 BUVector3 BaseMine::BoneWorldPos(GameObjHandle object, uint32_t bone) const {
     BUVector3 pos(0.0f, 0.0f, 0.0f);
-    if (object != kInvalidGameObjHandle) GOUtil::SafeBoneGetWorldPos(object, nullptr, bone, nullptr, nullptr, nullptr, &pos);
+    if (object == kInvalidGameObjHandle) return pos;
+    GOUtil::SafeBoneGetWorldPos(object, nullptr, bone, nullptr, nullptr, nullptr, &pos);
+    // Without a bone (a hero that names none) the middle of the body is aimed at, not the feet:
+    // a sight ray to the feet would graze the ground.
+    if (bone == kNoBone && gpAPI3dObj != nullptr) {
+        BUVector3 centre(0.0f, 0.0f, 0.0f);
+        float radius = 0.0f;
+        gpAPI3dObj->GetBSphere(object, nullptr, &centre, &radius);
+        if (radius > 0.0f) pos = centre;
+    }
     return pos;
 }
 

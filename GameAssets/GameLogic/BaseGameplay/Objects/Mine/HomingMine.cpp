@@ -174,7 +174,8 @@ void HomingMine::EnterTargetDetected(uint32_t) {
         gpAPILogic->PostMessage(mhLaser, nullptr, kMsg_LaserTurnRed, &delay, 4, kPostQueue_Auto);
         uint8_t optimisation[12] = {1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0};
         SendLaser(kMsg_LaserOptimisation, optimisation);
-        VK_LOG("mine", "F%u %s laser %s red in %.2f", camlog::Frame(), mszName, camlog::Name(mhLaser).szText, double(delay));
+        VK_LOG("mine", "F%u %s laser %s red in %.2f", camlog::Frame(), mszName,
+               camlog::Name(gpAPIGameObj->GetSourceGameObj(mhLaser, nullptr)).szText, double(delay));
     }
     mTree.Play(kAnimNode, mhAlertAnim, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
     if (gpAPI3dObj != nullptr) {

@@ -1,6 +1,8 @@
 // The static mine.
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/StaticMine.h"
 
+#include <cmath>
+
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -76,8 +78,24 @@ void StaticMine::InitPhysic() {
 void StaticMine::CheckOpenClose() {
     uint32_t bone = kNoBone;
     const GameObjHandle hero = ControlledHero(&bone);
-    const bool near = hero != kInvalidGameObjHandle && (BoneWorldPos(hero, bone) - Position()).LengthSq() < kOpenDistance2;
+    const BUVector3 pos = Position();
+    const bool near = hero != kInvalidGameObjHandle && (BoneWorldPos(hero, bone) - pos).LengthSq() < kOpenDistance2;
     GoTo(near ? kState_Open : kState_Close);
+    // Without a body nothing reports the hero's touch: his feet within reach of the mine are it.
+    if (!near || HasBody() || gpAPIGameObj == nullptr) return;
+    BUVector3 feet(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &feet);
+    BUVector3 across = feet - pos;
+    across.y = 0.0f;
+    if (across.Length() < kReach && std::fabs(feet.y - pos.y) < kReachHeight) {
+        PhysicPrimCollision_MsgData contact;
+        contact.hOther = hero;
+        HandlePhysicPrimCol(&contact);
+    }
+}
+
+bool StaticMine::HasBody() const {
+    return gpAPIPhysic != nullptr && gpAPIGameObj != nullptr && gpAPIGameObj->HasPhysic(kGameObjHandle_Self, nullptr);
 }
 
 void StaticMine::UpdateClose(float) { CheckOpenClose(); }

@@ -1,6 +1,7 @@
 // A mine on the ground: closed, it opens (animation and open FX) while the hero's target bone is
 // within 32 units and closes when he leaves; any contact but a projectile's, or the hero's while
-// his main ability is active, sets it off.
+// his main ability is active, sets it off. A mine without a physics body takes the hero's feet
+// within reach as his touch.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ public:
     static constexpr uint32_t kAnimClosedIdle = 0x4D0A48A8u, kAnimOpen = 0xAADFC438u, kAnimOpenIdle = 0xFAADE6BCu;
     static constexpr uint32_t kAnimClose = 0x83885167u, kAttachBoneCRC = 0xE1B66EA4u;
     static constexpr uint32_t kOffMineDesign = 12;
+    // Without a physics body: how near (across, and in height) the hero's feet count as a touch.
+    static constexpr float kReach = 0.6f, kReachHeight = 1.5f;
 
     explicit StaticMine(void* paramBlock);
 
@@ -40,6 +43,8 @@ protected:
     const char* StateName(uint32_t state) const override;
 
 private:
+    bool HasBody() const;
+
     GameObjHandle mhOpenFX = kInvalidGameObjHandle;
     AnimTreeHelper mTree;
     ResourceHandle mhClosedIdle = 0xFFFFFFFFu, mhOpen = 0xFFFFFFFFu, mhOpenIdle = 0xFFFFFFFFu, mhClose = 0xFFFFFFFFu;

@@ -464,8 +464,7 @@ void SoldierQUELMRocket::ExplodeVantor(float dt) {
     mfBurstTimer -= dt;
     if (mfBurstTimer <= 0.0f) {
         StopTrail();
-        FXUtil::StartFxEventPosAtObjectThreadSafe(mhSelf, nullptr, tentacle::Find(tentacle::kEmitterType, mParams.uiExplosionFXCRC),
-                                                  0, false, nullptr, nullptr, nullptr, false, false, nullptr);
+        StartExplosionFX();
         mfBurstTimer = 0.5f;
     }
     BUVector3 tpos(0.0f, 0.0f, 0.0f), pos(0.0f, 0.0f, 0.0f);
@@ -490,14 +489,26 @@ void SoldierQUELMRocket::ExplodeVantor(float dt) {
     if (mfInFrontDuration <= 0.0f) PostSelf(kMsg_RemoveExploded);
 }
 
+// Placed where the explosion bone is now: a pooled rocket is parked before a posted request
+// would read its position.
+void SoldierQUELMRocket::StartExplosionFX() {
+    uint32_t bone = 255;
+    if (gpAPI3dObj != nullptr && mParams.uiExplosionBoneCRC != tentacle::kNone) {
+        bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, mParams.uiExplosionBoneCRC);
+    }
+    BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+    GOUtil::SafeBoneGetWorldPos(mhSelf, nullptr, bone, nullptr, &up, &front, &pos);
+    FXUtil::StartFxEventPosInWorldThreadSafe(tentacle::Find(tentacle::kEmitterType, mParams.uiExplosionFXCRC), &pos, &up, &front, false,
+                                             false, nullptr);
+}
+
 void SoldierQUELMRocket::Explode() {
     if ((mucFlags & kFlag_Exploded) != 0) return;
     FXUtil::StopSoundEvent(&mhFlightSound, 3);
     StopTrail();
     mucFlags |= kFlag_Exploded;
     ReleaseMissPermission();
-    FXUtil::StartFxEventPosAtObjectThreadSafe(mhSelf, nullptr, tentacle::Find(tentacle::kEmitterType, mParams.uiExplosionFXCRC), 0, false,
-                                              nullptr, nullptr, nullptr, false, false, nullptr);
+    StartExplosionFX();
     Frame(nullptr, nullptr, nullptr, &mvExplosionPos);
     FXUtil::StartSoundEvent(mhSelf, nullptr, rocket::FindCue(mParams.uiExplosionCueCRC), 2, tentacle::kNone, false, 0, true,
                             BUVector3(0.0f, 0.0f, 0.0f));

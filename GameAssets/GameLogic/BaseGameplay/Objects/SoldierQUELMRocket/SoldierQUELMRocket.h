@@ -91,6 +91,7 @@ private:
     // Gives smbCanExplodeInFront back when this rocket holds it (entered miss mode).
     void ReleaseMissPermission();
     void StopTrail();
+    void StartExplosionFX();
     void SetVelocity(const BUVector3& velocity, float dt);
     void Frame(BUVector3* side, BUVector3* up, BUVector3* front, BUVector3* pos) const;
     BUVector3 TargetPoint() const;
