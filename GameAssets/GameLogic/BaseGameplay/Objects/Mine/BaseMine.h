@@ -15,7 +15,8 @@
 
 struct PhysicPrimCollision_MsgData;
 
-// The design block (shared by the mines that name it), read into native fields.
+// The design block (shared by the mines that name it, by the level block's uiMineDesignCRC), read
+// into native fields; ExplosionHit is the self-relative offset of the embedded hit definition.
 struct MineDesignArgs {
     static constexpr uint32_t kOffDetectionRadius = 12, kOffExplosionHit = 16, kOffWebShotExplodes = 20;
     static constexpr uint32_t kOffDetectAI = 24, kOffHomingMaxSpeed = 28, kOffHomingAccelTime = 32;
@@ -32,7 +33,8 @@ struct MineDesignArgs {
     static MineDesignArgs Read(const void* block, bool* badRadius);
 };
 
-// The object block of the mine's geometry (type CRC 0x82E3E592).
+// The object block of the mine's geometry (type CRC 0x82E3E592); UpdateFrequency is the
+// self-relative offset of its embedded update-frequency block.
 struct MineObjectArgs {
     static constexpr uint32_t kTypeCRC = 0x82E3E592u;
     static constexpr uint32_t kOffActivateFX = 16, kOffExplodeFX = 20, kOffOpenFX = 24, kOffWebShotShield = 28;

@@ -386,7 +386,7 @@ void SoldierQUELMRocket::UpdateAttack(float dt) {
         mvAim += tx * (rocket::RandSign() * 25.0f * dt);
     } else if (r != 0 && !inFront) {
         speed += mfBoost;
-        mfBoost = std::fmin(mfBoost + 12.0f * dt, kWebSwingMaxSpeed);
+        mfBoost = std::fmin(mfBoost + 12.0f * dt, fWebSwingMaxSpeed);
         if ((mucFlags & kFlag_InFrontPermitted) == 0) {
             if (mfBoost > 2.0f && smbCanExplodeInFront != 0) {
                 mucFlags |= kFlag_MissMode;

@@ -27,7 +27,8 @@ struct SoldierRocketParams {
     static constexpr uint32_t kOffExplosionFX = 12, kOffFlightCue = 16, kOffLaunchCue = 20, kOffTriggerTime = 24;
     static constexpr uint32_t kOffWebStrikeSpeedFactor = 32, kOffTrailFX = 36, kOffSensorPrim = 40, kOffBodyPrim = 44;
     static constexpr uint32_t kOffSpeed = 48, kOffExplosionCue = 52, kOffUseMissileHUD = 64, kSize = 68;
-    // An FX sub-block: the emitter CRC at 12, the bone name CRC at 16.
+    // uiExplosionFX and uiTrailFX: the self-relative offsets of FX sub-blocks, each with the
+    // emitter CRC at 12 and the bone name CRC at 16.
     static constexpr uint32_t kFXBlockSize = 20;
     uint32_t uiExplosionFXCRC = 0xFFFFFFFFu, uiExplosionBoneCRC = 0xFFFFFFFFu;
     uint32_t uiTrailFXCRC = 0xFFFFFFFFu, uiTrailBoneCRC = 0xFFFFFFFFu;
@@ -45,7 +46,8 @@ public:
     static constexpr uint8_t kFlag_InFrontPermitted = 0x08, kFlag_Pooled = 0x10, kFlag_NoTarget = 0x40;
     static constexpr uint8_t kFlag_BodyPaused = 0x80;
     static constexpr uint32_t kGroupId = 43;
-    static constexpr float kWebSwingMaxSpeed = 12.0f;
+    // The cap of the evasion boost.
+    static constexpr float fWebSwingMaxSpeed = 12.0f;
     static constexpr float kMaxSpeed = 140.0f;
     static constexpr float kLogInterval = 0.5f;
     static constexpr float kReachDistance = 0.8f;
@@ -60,6 +62,7 @@ public:
     void Explode();
     void ExplodeVantor(float dt);
     void RemoveActiveRocket();
+    // The pre-hit query of its own blast (the Part's AoeHitData is the manager's query record).
     void HandleAoeHit(AoePreHitQueryData* query);
     void EnterInactive(uint32_t previous);
     void EnterTrigger(uint32_t previous);
