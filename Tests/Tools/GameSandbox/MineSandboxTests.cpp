@@ -1,7 +1,8 @@
 // Mines and the soldier rocket in the logic sandbox: contacts set a mine off once and never a
 // projectile's, an exploded mine refuses activation until it respawns, the sight ray behind a
-// wall and its 16-frame reuse, the web-shot shield; the rocket's speed bounds and the miss mode's
-// permission given back when a rocket that holds it ends.
+// wall and its 16-frame reuse, the web-shot shield, a seeker's tracking of a killed target and its
+// laser switched off; the rocket's speed bounds and the miss mode's permission given back when a
+// rocket that holds it ends.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/BaseMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMineIndicator.h"
@@ -308,5 +311,46 @@ TEST(RocketSandbox, MissModePermissionGivenBackAtTheEnd) {
         launch(second);
         for (int i = 0; i < 30; ++i) sb.Step();
         EXPECT_EQ(minetest::Count(sb, "Second evade miss"), 1u) << sb.TraceText();
+    });
+}
+
+// A seeker whose target is killed while it tracks stops looking and updating its laser, but its
+// timer still sends it homing; leaving the tracking switches the laser off in a later message
+// pass.
+TEST(MineSandbox, SeekerTrackingAndLaser) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("seekerlaser");
+        sandbox::LogicSandbox sb(dir.Path());
+        minetest::Prepare(sb, true);
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .group = 13, .name = "Hero"});
+        sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "0x5E38B645", .type = 258});
+        const sandbox::Obj seeker = sb.Spawn("HomingMine", minetest::MineParams(), {.package = 2, .name = "Seeker"});
+        ASSERT_TRUE(sb.Start());
+        minetest::Control(sb, hero);
+        minetest::Place(sb, hero, 0.0f, 0.0f, 6.0f);
+        GOGameObj* o = GOGameObjMgrBC::GetObj(sb.Handle(seeker), nullptr, nullptr, kGOType_Any);
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        const HomingMine* mine = static_cast<const HomingMine*>(o->GetLogicInstance()->GetLogicObj());
+        ASSERT_NE(mine->Laser(), kInvalidGameObjHandle);
+        for (int i = 0; i < 10; ++i) sb.Step();
+        const int detected = minetest::FirstFrame(sb, "Seeker state Idle -> TargetDetected");
+        ASSERT_GE(detected, 0) << sb.TraceText();
+        EXPECT_TRUE(gpAPIGameObj->IsActive(mine->Laser(), nullptr));
+        const size_t updates = minetest::Count(sb, "kMsg_WeaponUpdate");
+        EXPECT_GE(updates, 5u);
+        gpAPIGameObj->Kill(sb.Handle(hero), nullptr);
+        for (int i = 0; i < 5; ++i) sb.Step();
+        const size_t afterKill = minetest::Count(sb, "kMsg_WeaponUpdate");
+        int homing = -1;
+        for (int i = 0; i < 60 && homing < 0; ++i) {
+            sb.Step();
+            homing = minetest::FirstFrame(sb, "Seeker state TargetDetected -> Homing");
+            if (homing < 0) EXPECT_TRUE(gpAPIGameObj->IsActive(mine->Laser(), nullptr));
+        }
+        ASSERT_GE(homing, 0) << sb.TraceText();
+        EXPECT_NEAR(homing - detected, 45, 2);
+        EXPECT_LE(minetest::Count(sb, "kMsg_WeaponUpdate"), afterKill + 1) << "tracking a killed target";
+        sb.Step();
+        EXPECT_FALSE(gpAPIGameObj->IsActive(mine->Laser(), nullptr));
     });
 }

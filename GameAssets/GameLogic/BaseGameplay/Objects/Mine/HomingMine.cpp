@@ -40,7 +40,7 @@ uint32_t StartSound(GameObjHandle self, uint32_t crc) {
 HomingMine::HomingMine(void* paramBlock) : BaseMine(kStateCount, paramBlock), mTree(0, kGameObjHandle_Self) {
     SetStateFn(kState_Idle, UpdateFn(&HomingMine::UpdateIdle), StateFn(&HomingMine::EnterIdle), nullptr);
     SetStateFn(kState_TargetDetected, nullptr, StateFn(&HomingMine::EnterTargetDetected),
-               StateFn(&HomingMine::ExitTargetDetected), nullptr, nullptr, UpdateFn(&HomingMine::PostUpdateTargetDetected));
+               StateFn(&HomingMine::ExitTargetDetected), UpdateFn(&HomingMine::PostUpdateTargetDetected));
     SetStateFn(kState_Homing, UpdateFn(&HomingMine::UpdateHoming), StateFn(&HomingMine::EnterHoming), nullptr);
     InitDesignParam(trigger::Block(paramBlock).U32(kOffMineDesign, tentacle::kNone));
     if (!HasDesign() && gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
