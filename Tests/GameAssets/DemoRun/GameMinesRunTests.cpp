@@ -3,7 +3,8 @@
 // 1.5 s, flies at him faster and faster and bursts (area hit 15); FarMine opens as he comes within
 // 32 m and never bursts; RocketPad wakes RocketStand, whose homing rockets fly their 0.5 s
 // Trigger leg, home on him and burst within 3 s, each area hit falling off with the distance.
-// Seen: each blast's white-orange flash on the upper screen.
+// Seen: each blast's white-orange flash on the upper screen. Heard: the first rocket's flight hum
+// from its launch and every rocket's thud at its blast.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/MinesArea.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace minesrun {
 
@@ -88,11 +90,12 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
     testsupport::TestTempDir dir("game-mines");
     const std::string err = dir.Path() + "/log.txt";
     const std::string png = dir.Path() + "/png";
+    const std::string wav = dir.Path() + "/mines.wav";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/mines.txt";
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 1100), "--log",
+                                                        "--frames", std::to_string(offset + 1100), "--wav", wav, "--log",
                                                         "mine,rocket,aoe,turret,health,heroframe,trigger"},
                                                        png, minesrun::kPngEvery),
                                  err));
@@ -123,6 +126,7 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
         return static_cast<const demorun::FrameLine*>(nullptr);
     };
     std::vector<int> blasts;
+    std::vector<int> launches, bursts;  // the rockets'
 
     // StaticMineA: the blast within 2 frames of the hero reaching it, 20 on him within 0.3 s.
     const int ground = one("StaticMineA explode");
@@ -198,6 +202,8 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
         EXPECT_NEAR(attack - t->frame, 15, 1);
         EXPECT_LE(burst - t->frame, 90);
         blasts.push_back(burst);
+        launches.push_back(t->frame);
+        bursts.push_back(burst);
         const demorun::FrameLine* hit = hitAfter(burst, &damage);
         ASSERT_NE(hit, nullptr) << log;
         EXPECT_LE(hit->frame - burst, 9);
@@ -208,6 +214,28 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
         EXPECT_TRUE(damage == falloff(d - 0.0005f) || damage == falloff(d + 0.0005f)) << hit->text;
     }
     EXPECT_GE(rockets, 3) << log;
+
+    // Heard: the mix (RMS) louder in the first rocket's flight than before its launch, and louder
+    // in the quarter second of each blast than in the half second before it.
+    {
+        std::vector<int16_t> pcm;
+        uint32_t rate = 0;
+        std::string why;
+        ASSERT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why)) << why;
+        auto rms = [&](double from, double to) {
+            const size_t a = size_t(std::max(0.0, from) * rate), b = std::min(size_t(to * rate), pcm.size());
+            double sum = 0.0;
+            for (size_t i = a; i < b; ++i) sum += double(pcm[i]) * pcm[i];
+            return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+        };
+        ASSERT_FALSE(launches.empty());
+        const double launch = demorun::GameFrameSeconds(launches[0]);
+        EXPECT_GT(rms(launch + 0.2, launch + 1.0), rms(launch - 0.6, launch) * 1.2) << "flight at " << launch << " s";
+        for (int b : bursts) {
+            const double t = demorun::GameFrameSeconds(b);
+            EXPECT_GT(rms(t, t + 0.25), rms(t - 0.5, t - 0.25) * 1.2) << "blast at " << t << " s";
+        }
+    }
 
     if (!demorun::kChecksPictures) return;
     for (int b : blasts) {
