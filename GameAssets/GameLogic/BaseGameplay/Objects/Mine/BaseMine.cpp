@@ -286,9 +286,13 @@ void BaseMine::Explode() {
 
 int32_t BaseMine::HandleMessage(uint32_t message, void* data) {
     switch (message) {
-    case kMsg_PhysicPrimCollision:
+    case kMsg_PhysicPrimCollision: {
+        // A posted contact shorter than its record is refused.
+        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+        if (size != 0xFFFFFFFFu && size < sizeof(PhysicPrimCollision_MsgData)) return 0;
         HandlePhysicPrimCol(static_cast<PhysicPrimCollision_MsgData*>(data));
         return BaseLogic::HandleMessage(message, data);
+    }
     case kMsg_AutoDeactivationChanged:
         if (mhWebShotShield != kInvalidGameObjHandle && gpAPIGameObj != nullptr && data != nullptr) {
             gpAPIGameObj->Activate(mhWebShotShield, nullptr, *static_cast<const uint8_t*>(data) != 0 ? 1 : 0);

@@ -647,9 +647,12 @@ int32_t SoldierQUELMRocket::HandleMessage(uint32_t message, void* data) {
         return BaseLogic::HandleMessage(message, data);
     }
     case kMsg_PhysicPrimCollision:
+        // Posted contacts shorter than their records are refused.
+        if (size != rocket::kUnknownSize && size < sizeof(PhysicPrimCollision_MsgData)) return 0;
         if (data != nullptr) ObjectContact(static_cast<const PhysicPrimCollision_MsgData*>(data)->hOther);
         return BaseLogic::HandleMessage(message, data);
     case 32:
+        if (size != rocket::kUnknownSize && size < sizeof(PhysicPrimCollisionWithEnv_MsgData)) return 0;
         if (data != nullptr) EnvContact(*static_cast<const PhysicPrimCollisionWithEnv_MsgData*>(data));
         return BaseLogic::HandleMessage(message, data);
     case kMsg_Timer: {
