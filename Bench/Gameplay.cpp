@@ -16,7 +16,10 @@
 // (procedural aim, force field on), the others hidden. Goal: under 0.2 ms, beside a boss.
 // BM_ProjectileFlight: one frame of 60 pooled bullets in ray-cast flight. BM_StandFrame: one frame
 // of 20 stands, each with its cannon copy in Attack and the hero outside the cannon's cone (the
-// cone is measured again every frame, no shot posted). Goal: under 0.2 ms each.
+// cone is measured again every frame, no shot posted). Goal: under 0.2 ms each. BM_MineField:
+// one frame of 30 ground mines and 5 homing mines idle round the hero, who stands inside the
+// seekers' radius behind a wall (each seeker's sight ray runs once in 16 frames, the stored
+// result between). Goal: under 0.1 ms: mine fields are placed by the dozen.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,6 +41,8 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDVelkarSense.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/BaseMine.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/ChunkHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DestructibleChunkManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
@@ -86,6 +91,7 @@ struct GameplayWorld {
     std::vector<GLLogicInstance*> tentacleLogic;
     std::vector<sandbox::Obj> bullets;
     std::vector<GLLogicInstance*> standLogic;  // the stands and their cannon copies
+    std::vector<GLLogicInstance*> mineLogic;
 };
 
 template <class T>
@@ -509,5 +515,95 @@ void BM_StandFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StandFrame)->Unit(benchmark::kMicrosecond);
+
+// The mines' design (detection 8 m, the blast, homing 10 m/s over 2 s after 1.5 s) and their
+// geometry's object block, answered only while the mines are made (the other benchmarks' objects
+// keep their own geometry).
+constexpr uint32_t kMineDesignCRC = 0x4D494E45u, kMineObjectCRC = 0x4D494E4Fu;
+constexpr uint32_t kGroundMines = 30, kSeekers = 5;
+bool gMinesBeingMade = false;
+
+bool AddMines(GameplayWorld& w) {
+    w.sb.SetTracing(true);
+    using D = MineDesignArgs;
+    tools::ParamBlockBuilder design(D::kSize);
+    design.F32(D::kOffDetectionRadius, 8.0f);
+    design.U32(D::kOffWebShotExplodes, 1);
+    design.F32(D::kOffHomingMaxSpeed, 10.0f);
+    design.F32(D::kOffHomingAccelTime, 2.0f);
+    design.F32(D::kOffHomingDelay, 1.5f);
+    design.SelfOffset(D::kOffExplosionHit, design.Record({0, 0, 0, 7, 1, 0x3F800000u, 0, 20, 0, 0x40800000u, 0, 0, 0}));
+    w.sb.World().SetBinary(kMineDesignCRC, design.Bytes());
+    using O = MineObjectArgs;
+    tools::ParamBlockBuilder object(O::kSize, O::kTypeCRC);
+    for (uint32_t off : {O::kOffActivateFX, O::kOffExplodeFX, O::kOffOpenFX, O::kOffWebShotShield, O::kOffIdleSound,
+                         O::kOffHomingSound, O::kOffSoundSpeedVar}) {
+        object.U32(off, 0xFFFFFFFFu);
+    }
+    const uint32_t objectBlock = w.sb.World().SetBinary(kMineObjectCRC, object.Bytes());
+    w.sb.Answer("API3dObj.GeometryGet", [objectBlock](const sandbox::Call&) -> std::optional<sandbox::Value> {
+        if (!gMinesBeingMade) return std::nullopt;
+        return sandbox::Value::Int(objectBlock);
+    });
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    PlayerData::SetHeroAimBone(0, PlayerData::kNoBone);
+    GameManager::smuiSpawnStatus = 2;
+    const BUVector3 hero(200.0f, 0.0f, 0.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &hero);
+    // The wall between the hero and the seekers, 3 m west of him.
+    const float lo[3] = {196.5f, -1.0f, -20.0f}, hi[3] = {197.0f, 6.0f, 20.0f};
+    w.sb.World().AddWall(lo, hi);
+    tools::ParamBlockBuilder params(HomingMine::kOffMineDesign + 4);
+    params.U32(HomingMine::kOffMineDesign, kMineDesignCRC);
+    std::vector<sandbox::Obj> mines;
+    gMinesBeingMade = true;
+    for (uint32_t i = 0; i < kGroundMines + kSeekers; ++i) {
+        const bool seeker = i >= kGroundMines;
+        mines.push_back(w.sb.Spawn(seeker ? "HomingMine" : "StaticMine", params.Bytes(),
+                                   {.package = 2, .name = (seeker ? "BenchSeeker#" : "BenchMine#") + std::to_string(i)}));
+    }
+    w.sb.Step();
+    gMinesBeingMade = false;
+    uint32_t seekers = 0;
+    for (uint32_t i = 0; i < mines.size(); ++i) {
+        const uint32_t h = w.sb.Handle(mines[i]);
+        // Ground mines along a 40 m way beside the hero; seekers 5 m west of him.
+        const BUVector3 pos = i < kGroundMines ? BUVector3(202.0f, 0.0f, -20.0f + 1.3f * float(i))
+                                               : BUVector3(195.0f, 1.5f, -4.0f + 2.0f * float(i - kGroundMines));
+        gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(h);
+        if (o == nullptr || o->GetLogicInstance() == nullptr) return false;
+        w.mineLogic.push_back(o->GetLogicInstance());
+        seekers += i >= kGroundMines && o->GetLogicInstance()->GetLogicObj()->GetCurrentState(0) == HomingMine::kState_Idle ? 1 : 0;
+    }
+    w.sb.Step();
+    w.sb.ClearRecord();
+    w.sb.SetTracing(false);
+    return seekers == kSeekers;
+}
+
+// One frame of the field: the ground mines measure the hero's distance, the seekers look for
+// him (the sight ray once in 16 frames).
+void BM_MineField(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.mineLogic.empty() && !AddMines(w)) state.SkipWithError("the mines are not idle");
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    GameManager::smuiSpawnStatus = 2;
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (GLLogicInstance* l : w.mineLogic) {
+            GLLogicMgrBC::PushLogicInstance(l);
+            l->UpdateState(dt);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+        state.PauseTiming();
+        w.sb.Step();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MineField)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

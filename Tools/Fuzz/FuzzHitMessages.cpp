@@ -4,7 +4,8 @@
 // manager instead, or with bits 6 and 1 set the enemy group or notifications manager, or with bits
 // 6 and 5 set (bit 1 clear) a pooled bullet or a stand's cannon copy; else with bit 5 set bits 0-1 pick, modulo 3, the damage surface, health or
 // shield manager; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
-// length byte, then that many payload bytes (fewer when the input ends). Posted payloads keep
+// length byte, then that many payload bytes (fewer when the input ends). The steps then run once
+// more to a pooled soldier rocket or a homing mine (bit 0), with their own message tables. Posted payloads keep
 // their length, so a record shorter than its message's is refused by the manager; a payload sent
 // at once is zero-padded to 160 bytes (a sender at once hands over a whole record). Two frames run
 // after each step. With libFuzzer (the sanitizer build) it is a libFuzzer target; otherwise a
@@ -28,6 +29,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/NotificationsManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/ReminderManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/BaseMine.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
@@ -48,10 +51,12 @@ struct ManagerWorld {
     sandbox::Obj managers[12];
     sandbox::Obj bullet;                               // a pooled ray-cast bullet
     GameObjHandle cannon = kInvalidGameObjHandle;       // the cannon copy a stand made
+    sandbox::Obj hazards[2];                           // a pooled rocket and a homing mine
 };
 
 constexpr uint32_t kBullet = 12, kCannon = 13;
 constexpr uint32_t kStandDataCRC = 0x5E5E5E5Eu;
+constexpr uint32_t kMineDesignCRC = 0x4D494E45u, kMineObjectCRC = 0x4D494E4Fu;
 
 std::vector<uint8_t> BulletBlock() {
     tools::ParamBlockBuilder b(SimpleProjectileParams::kSize);
@@ -113,7 +118,28 @@ ManagerWorld& World() {
         stand.U32(BaseStand::kOffStandData, kStandDataCRC);
         stand.U32(BaseStand::kOffStartActive, 1);
         const sandbox::Obj standObj = made->sb.Spawn("BaseStand", stand.Bytes(), {.package = 2, .name = "FuzzStand"});
+        // The hazards: a rocket, and a homing mine with its design and object blocks (the
+        // latter as its geometry's).
+        tools::ParamBlockBuilder rocket(68);
+        for (uint32_t off : {16u, 20u, 40u, 44u, 52u}) rocket.U32(off, 0xFFFFFFFFu);
+        rocket.F32(24, 0.5f);
+        rocket.F32(48, 6.0f);
+        made->hazards[0] = made->sb.Spawn("SoldierSIEGERocket", rocket.Bytes(), {.package = 2, .name = "FuzzRocket"});
+        tools::ParamBlockBuilder design(MineDesignArgs::kSize);
+        design.F32(MineDesignArgs::kOffDetectionRadius, 8.0f);
+        design.F32(MineDesignArgs::kOffHomingMaxSpeed, 10.0f);
+        design.F32(MineDesignArgs::kOffHomingAccelTime, 2.0f);
+        design.F32(MineDesignArgs::kOffHomingDelay, 0.2f);
+        made->sb.World().SetBinary(kMineDesignCRC, design.Bytes());
+        tools::ParamBlockBuilder object(MineObjectArgs::kSize, MineObjectArgs::kTypeCRC);
+        for (uint32_t off = MineObjectArgs::kOffActivateFX; off < MineObjectArgs::kSize; off += 4) object.U32(off, 0xFFFFFFFFu);
+        object.U32(MineObjectArgs::kOffUpdateFrequency, 0);
+        made->sb.AnswerValue("API3dObj.GeometryGet", sandbox::Value::Int(made->sb.World().SetBinary(kMineObjectCRC, object.Bytes())));
+        tools::ParamBlockBuilder mine(HomingMine::kOffMineDesign + 4);
+        mine.U32(HomingMine::kOffMineDesign, kMineDesignCRC);
+        made->hazards[1] = made->sb.Spawn("HomingMine", mine.Bytes(), {.package = 2, .name = "FuzzMine"});
         if (!made->sb.Start()) std::abort();
+        made->sb.Send(made->hazards[0], kMsg_SetPooled, {});
         GOGameObj* standGO = GOGameObjMgrBC::GetObj(made->sb.Handle(standObj), nullptr, nullptr, kGOType_Any);
         if (standGO == nullptr || standGO->GetLogicInstance() == nullptr) std::abort();
         made->cannon = static_cast<BaseStand*>(standGO->GetLogicInstance()->GetLogicObj())->Weapon(0);
@@ -127,6 +153,13 @@ ManagerWorld& World() {
     }();
     return *w;
 }
+
+// The hazards' messages (a second pass over the input's steps: bit 0 picks the rocket or the
+// mine, bits 2-4 the message, bit 7 sent at once).
+constexpr uint32_t kHazardMessages[2][8] = {
+    {kMsg_LaunchProjectile, kMsg_Explode, kMsg_Hero3150MainAbility, kSphereCastHit, 119, 7, 32, 5},
+    {5, 32, kMsg_Hero3150MainAbility, kMsg_MineLaserOff, kMsg_Explode, 7, kMsg_HitData, kMsg_Respawned},
+};
 
 constexpr uint32_t kMessages[14][8] = {
     {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
@@ -304,6 +337,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.sb.Step();
         w.sb.Step();
     }
+    // The same steps once more to the rocket and the mine.
+    for (size_t step = 0; step + 1 < size;) {
+        const uint8_t selector = data[step++];
+        size_t length = data[step++];
+        if (length > size - step) length = size - step;
+        const uint32_t message = kHazardMessages[selector & 1][(selector >> 2) & 7];
+        std::vector<uint8_t> payload(data + step, data + step + length);
+        step += length;
+        if ((selector & 0x80) != 0) {
+            payload.resize(kSendBytes, 0);
+            // A sent launch record ends in hit filters, host function pointers: not from input.
+            if (message == kMsg_LaunchProjectile) {
+                std::memset(payload.data() + SimpleProjectileData::kWireSize, 0, sizeof(SimpleProjectileData) - SimpleProjectileData::kWireSize);
+            }
+            w.sb.Send(w.hazards[selector & 1], message, payload);
+        } else {
+            w.sb.Post(w.hazards[selector & 1], -1, message, payload);
+        }
+        w.sb.Step();
+    }
+    for (const sandbox::Obj& o : w.hazards) w.sb.Send(o, kMsg_Respawned, {});
+    w.sb.Send(w.hazards[0], kMsg_RemoveExploded, {});
     for (const sandbox::Obj& o : w.managers) w.sb.Send(o, kMsg_RespawnReset, {});
     w.sb.Send(w.bullet, kMsg_RespawnReset, {});
     gpAPILogic->SendMessage(w.cannon, nullptr, kMsg_LevelRespawned, nullptr);

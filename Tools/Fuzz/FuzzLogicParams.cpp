@@ -285,6 +285,10 @@ constexpr ClassMessages kPayloadMessages[] = {
                    18}},
     {"SplineStand", {kMsg_LevelRespawned, kMsg_SyncGroupRegister, kMsg_HitResult, 86}},
     {"RotatingStand", {kMsg_LevelRespawned, kMsg_HitResult, 86, kMsg_StandGetOwnerMode}},
+    {"StaticMine", {7, kMsg_Explode, kMsg_Respawned, kMsg_HitData, 86, kMsg_RespawnReset, 5}},
+    {"HomingMine", {5, 32, kMsg_Hero3150MainAbility, kMsg_MineLaserOff, kMsg_Explode, 7, kMsg_HitData, kMsg_Respawned}},
+    {"HomingMineIndicator", {kMsg_Activate, kMsg_LevelRespawned}},
+    {"SoldierSIEGERocket", {kMsg_Explode, kMsg_Hero3150MainAbility, 108, 119, 7, 32, 5, kMsg_RemoveExploded}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -328,6 +332,8 @@ constexpr ClassActions kClassActions[] = {
     {"SplineStand", {kAction_StandActive, kAction_StandResetMovement, kAction_StandWeaponsOn, kAction_StandOff}},
     {"BaseStand", {kAction_StandActive, kAction_StandWeaponsOn, kAction_StandWeaponsOff, kAction_Activate}},
     {"Cannon", {kAction_WeaponStart, kAction_WeaponStop}},
+    {"StaticMine", {kAction_MineActivate, kAction_MineDeactivate}},
+    {"HomingMine", {kAction_MineActivate, kAction_MineDeactivate}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };
@@ -369,7 +375,7 @@ void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vec
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
     // A projectile's launch record from the input; its hit filters (function pointers) stay null.
-    if (std::strcmp(cls, "SimpleProjectile") == 0) {
+    if (std::strcmp(cls, "SimpleProjectile") == 0 || std::strcmp(cls, "SoldierSIEGERocket") == 0) {
         SimpleProjectileData launch;
         if (!payload.empty()) {
             std::memcpy(&launch, payload.data(), std::min<size_t>(payload.size(), SimpleProjectileData::kWireSize));

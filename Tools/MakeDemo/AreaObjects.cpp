@@ -1,12 +1,15 @@
 // The area demos' zones and logic objects.
 #include "Tools/MakeDemo/AreaObjects.h"
 
+#include "GameAssets/GameLogic/Common/FX/FX3dObj.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace arena {
 
@@ -148,6 +151,42 @@ void WriteMeshesStreamed(tools::PakWriter& w, const MeshPatches& patches) {
         w.PatchU32(patches.offsetWords[i], uint32_t(w.Size()));
         tools::WriteGeometryStreamed(w, patches.meshes[i]);
     }
+}
+
+tools::PakGameObj PlacedModel(const Area& area, const std::string& name, const char* mesh, float east, float up, float ahead,
+                              bool back) {
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 258;
+    o.infoVersion = 18;
+    o.position[0] = area.startX + east, o.position[1] = up, o.position[2] = area.startZ + ahead;
+    o.recordWords = {{80, 0xFFFFFFFFu}, {84, tools::PakCrc(mesh)}};
+    o.refResources = {{3, tools::PakCrc(mesh)}};
+    if (back) {
+        const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
+        for (uint32_t row = 0; row < 3; ++row) {
+            for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, bits(rows[row][k])});
+        }
+    }
+    return o;
+}
+
+tools::PakGameObj EffectTemplate(const Area& area, const std::string& name, const char* mesh, float full, float east, float up,
+                                 float ahead) {
+    tools::PakGameObj o = PlacedModel(area, name, mesh, east, up, ahead);
+    o.flags = 0;
+    tools::ParamBlockBuilder b(FX3dObj::kBlockSize);
+    b.F32(FX3dObj::kOffFadeIn, 0.0f);
+    b.F32(FX3dObj::kOffFull, full);
+    b.F32(FX3dObj::kOffFadeOut, 0.05f);
+    b.U32(FX3dObj::kOffAnimation, 0xFFFFFFFFu);
+    b.U32(FX3dObj::kOffLeaveOnReset, 0);
+    return WithLogic(o, "FX3dObj", b.Bytes());
 }
 
 }  // namespace arena

@@ -47,6 +47,13 @@ tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std
                             const std::vector<uint8_t>& block, float ahead, float east = 0.0f, float up = 0.0f);
 // The object with the logic of a class and its parameter block (when one is given).
 tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block);
+// A model of a yard mesh (its geometry carries its size) at `east`, `up` and `ahead` metres from
+// the area's start, facing +Z or, with `back`, -Z.
+tools::PakGameObj PlacedModel(const Area& area, const std::string& name, const char* mesh, float east, float up, float ahead,
+                              bool back = false);
+// An effect template there: the model, inactive, faded in by FX3dObj and shown for `full` s.
+tools::PakGameObj EffectTemplate(const Area& area, const std::string& name, const char* mesh, float full, float east, float up,
+                                 float ahead);
 
 // The yards' shapes. A material of the collision map answering the query bits `mask` (friction
 // 0.6); its index.

@@ -156,6 +156,10 @@ const std::vector<Area>& Areas() {
         // another spins.
         {"Turrets", -1140.0f, -1110.0f, -5.0f, 55.0f, -1125.0f, 0.0f, "turrets",
          "turrets shoot at the hero: aimed bullets while he is in the barrel's cone, sprayed shots marking a wall; a stand glides, another spins"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a ground mine on
+        // the way, a far one that only opens, a hovering seeker and a rocket stand a pad wakes.
+        {"Mines", -1290.0f, -1260.0f, -5.0f, 65.0f, -1275.0f, 0.0f, "mines",
+         "mines and rockets hunt the hero: a mine on the way blows up, a seeker locks its laser on and flies at him, homing rockets curve onto him"},
     };
     return areas;
 }

@@ -80,6 +80,7 @@
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
+#include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -429,6 +430,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     tentacles::AddTentaclesBlocks(entries);
     guidance::AddGuidanceBlocks(entries);
     turrets::AddTurretsBlocks(entries);
+    mines::AddMinesBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
@@ -642,6 +644,7 @@ tools::ColMapData ArenaCollision() {
     scripted::AddScriptedGround(map);
     tentacles::AddTentaclesGround(map);
     turrets::AddTurretsGround(map);
+    mines::AddMinesGround(map);
     guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
@@ -1823,6 +1826,7 @@ bool SaveArena(const std::string& root) {
     scripted::AddScriptedArea(objects, classes);
     tentacles::AddTentaclesArea(objects, classes);
     turrets::AddTurretsArea(objects, classes);
+    mines::AddMinesArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);

@@ -179,6 +179,28 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& TurretGeometrie
     return sGeometries;
 }
 
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& MineGeometries() {
+    auto box = [](const char* material, uint32_t colour, float x0, float y0, float z0, float x1, float y1, float z1) {
+        const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+        return BoxBetweenGeometry(material, colour, lo, hi);
+    };
+    // The flash is drawn in its own colour whatever the light.
+    auto flat = [&box](const char* material, uint32_t colour, float x0, float y0, float z0, float x1, float y1, float z1) {
+        tools::ModelGeometry g = box(material, colour, x0, y0, z0, x1, y1, z1);
+        for (tools::ModelMaterial& m : g.materials) m.shaded = false;
+        return g;
+    };
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
+        {kMineDomeMesh, box("MineDomeMaterial", 0x3A2A2AFFu, -0.3f, 0.0f, -0.3f, 0.3f, 0.25f, 0.3f)},
+        {kSeekerMesh, box("SeekerMaterial", 0x28303AFFu, -0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f)},
+        {kSeekerBeamMesh, flat("SeekerBeamMaterial", 0xFF1E1EFFu, -0.02f, -0.02f, 0.0f, 0.02f, 0.02f, 8.0f)},
+        {kRocketMesh, box("RocketMaterial", 0x4A5A32FFu, -0.08f, -0.08f, -0.3f, 0.08f, 0.08f, 0.3f)},
+        {kRocketTrailMesh, box("RocketTrailMaterial", 0x8C8C8CFFu, -0.06f, -0.06f, -1.6f, 0.06f, 0.06f, -0.3f)},
+        {kMineBlastMesh, flat("MineBlastMaterial", 0xFFD778FFu, -0.8f, -0.2f, -0.8f, 0.8f, 1.6f, 0.8f)},
+    };
+    return sGeometries;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -202,6 +224,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sAllGameGeometries = [] {
         std::vector<std::pair<std::string, tools::ModelGeometry>> all = sGameGeometries;
         for (const auto& g : TurretGeometries()) all.push_back(g);
+        for (const auto& g : MineGeometries()) all.push_back(g);
         return all;
     }();
     return game ? sAllGameGeometries : sGeometries;

@@ -48,6 +48,14 @@ inline constexpr const char* kTurretBarrelMesh = "TurretBarrelMesh";
 inline constexpr const char* kTurretSparkMesh = "TurretSparkMesh";
 inline constexpr const char* kTurretFlashMesh = "TurretFlashMesh";
 inline constexpr const char* kTurretWallMesh = "TurretWallMesh";
+// The mine yard's boxes: the dark dome of a ground mine, the hovering seeker, its red laser beam
+// (8 m along +Z), the rocket and its smoke trail, and the blast's white-orange flash (unlit).
+inline constexpr const char* kMineDomeMesh = "MineDomeMesh";
+inline constexpr const char* kSeekerMesh = "SeekerMesh";
+inline constexpr const char* kSeekerBeamMesh = "SeekerBeamMesh";
+inline constexpr const char* kRocketMesh = "RocketMesh";
+inline constexpr const char* kRocketTrailMesh = "RocketTrailMesh";
+inline constexpr const char* kMineBlastMesh = "MineBlastMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

@@ -9,7 +9,6 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/RotatingStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/SplineStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
-#include "GameAssets/GameLogic/Common/FX/FX3dObj.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -44,37 +43,13 @@ tools::PakParamEntry Entry(const char* name, const std::vector<uint8_t>& bytes) 
     return e;
 }
 
-// A model of one of the yard's meshes (its geometry carries its size) at (east, up, ahead) from
-// the start, facing +Z or, with `back`, -Z.
 tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, float up, float ahead, bool back = false) {
-    const arena::Area& a = Area();
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 258;
-    o.infoVersion = 18;
-    o.position[0] = a.startX + east, o.position[1] = up, o.position[2] = a.startZ + ahead;
-    o.recordWords = {{80, kNone}, {84, Crc(mesh)}};
-    o.refResources = {{3, Crc(mesh)}};
-    if (back) {
-        const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
-        for (uint32_t row = 0; row < 3; ++row) {
-            for (uint32_t k = 0; k < 3; ++k) o.recordWords.push_back({16 * row + 4 * k, Bits(rows[row][k])});
-        }
-    }
-    return o;
+    return arena::PlacedModel(Area(), name, mesh, east, up, ahead, back);
 }
 
-// An effect template below the yard: the model faded in by FX3dObj and shown for `full` s.
+// An effect template below the yard.
 tools::PakGameObj Effect(const std::string& name, const char* mesh, float full, float east) {
-    tools::PakGameObj o = Placed(name, mesh, east, -10.0f, 50.0f);
-    o.flags = 0;
-    tools::ParamBlockBuilder b(FX3dObj::kBlockSize);
-    b.F32(FX3dObj::kOffFadeIn, 0.0f);
-    b.F32(FX3dObj::kOffFull, full);
-    b.F32(FX3dObj::kOffFadeOut, 0.05f);
-    b.U32(FX3dObj::kOffAnimation, kNone);
-    b.U32(FX3dObj::kOffLeaveOnReset, 0);
-    return arena::WithLogic(o, "FX3dObj", b.Bytes());
+    return arena::EffectTemplate(Area(), name, mesh, full, east, -10.0f, 50.0f);
 }
 
 // A bullet template: ray-cast flight at 20 m/s for at most 2 s (updated each frame), its trail,

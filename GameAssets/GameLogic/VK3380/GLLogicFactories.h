@@ -263,7 +263,11 @@ class BaseObject;
     X(EnemyBaseWeapon) \
     X(EnemyMeleeWeapon) \
     X(EnemyShield) \
-    X(EnemyHuman)
+    X(EnemyHuman) \
+    X(StaticMine) \
+    X(HomingMine) \
+    X(HomingMineIndicator) \
+    X(SoldierSIEGERocket)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

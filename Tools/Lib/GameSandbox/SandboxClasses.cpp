@@ -41,6 +41,47 @@ BaseObject* GLInstanciateSandboxEcho(void* paramData, uint32_t* out1, uint32_t* 
     return GLInstanciateClass<SandboxEcho>(paramData, out1, out2, "SandboxEcho");
 }
 
+// A stand-in for the hero's decoy double: answers kMsg_IsDecoy with 1 (every other message
+// with 1 and its payload untouched, as SandboxEcho).
+class SandboxDecoy : public BaseObject {
+public:
+    explicit SandboxDecoy(void* paramData) : BaseObject(1, paramData, false) {
+        SetStateFn(0, UpdateFn(&SandboxDecoy::Idle), nullptr, nullptr);
+        SetNextState(0);
+    }
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kMsg_IsDecoy && data != nullptr) *static_cast<uint8_t*>(data) = 1;
+        return 1;
+    }
+
+private:
+    void Idle(float) {}
+};
+
+BaseObject* GLInstanciateSandboxDecoy(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxDecoy>(paramData, out1, out2, "SandboxDecoy");
+}
+
+// A target that reports evading a rocket: answers kMsg_IsWebSwinging's reply byte with 1.
+class SandboxEvader : public BaseObject {
+public:
+    explicit SandboxEvader(void* paramData) : BaseObject(1, paramData, false) {
+        SetStateFn(0, UpdateFn(&SandboxEvader::Idle), nullptr, nullptr);
+        SetNextState(0);
+    }
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kMsg_IsWebSwinging && data != nullptr) *static_cast<uint8_t*>(data) = 1;
+        return 1;
+    }
+
+private:
+    void Idle(float) {}
+};
+
+BaseObject* GLInstanciateSandboxEvader(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxEvader>(paramData, out1, out2, "SandboxEvader");
+}
+
 // A plain BaseLogic with one empty state: the logic base's own behaviour.
 class SandboxLogic : public BaseLogic {
 public:
@@ -177,7 +218,9 @@ BaseObject* GLInstanciateSandboxChallengeManager(void* paramData, uint32_t* out1
 
 constexpr SandboxClass kClasses[] = {
     {"SandboxChallengeManager", &GLInstanciateSandboxChallengeManager},
+    {"SandboxDecoy", &GLInstanciateSandboxDecoy},
     {"SandboxEcho", &GLInstanciateSandboxEcho},
+    {"SandboxEvader", &GLInstanciateSandboxEvader},
     {"SandboxFighter", &GLInstanciateSandboxFighter},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
     {"SandboxHudElement", &GLInstanciateSandboxHudElement},

@@ -1,6 +1,10 @@
 // Logic classes of the sandbox's own, registered after the game's 384 classes (never counted
 // among them):
 // - SandboxEcho: one state; answers every message with 1. A target for message tests.
+// - SandboxDecoy: SandboxEcho that also writes 1 into kMsg_IsDecoy's reply byte (the hero's
+//   decoy double as the hazards ask it).
+// - SandboxEvader: SandboxEcho that writes 1 into kMsg_IsWebSwinging's reply byte (a target
+//   evading a rocket).
 // - SandboxLogic: a BaseLogic with one empty state, for the logic base's own behaviour.
 // - SandboxGameStateManager: the base game state manager under a name of its own (the game
 //   places only its subclass), to run the flag sets' transitions alone.

@@ -22,6 +22,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
@@ -415,8 +416,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             l.word = w[2];
         } else if (a == "controlled") {
             l.kind = ScriptLine::Controlled;
-            if (w.size() != 3) return Fail(error, lineNo, "expected: controlled <name>", raw);
+            if (w.size() != 3 && !(w.size() == 4 && w[3] == "spawned")) return Fail(error, lineNo, "expected: controlled <name> [spawned]", raw);
             l.name = w[2];
+            l.add = w.size() == 4;
         } else if (a == "resource") {
             l.kind = ScriptLine::Resource;
             if (w.size() != 4) return Fail(error, lineNo, "expected: resource <name|0xCRC> <file>", raw);
@@ -840,6 +842,11 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             }
             PlayerData::RegisterHero(mSandbox.Handle(o), 0);
             UniverseManager::smuiControlledUniverse = 0;
+            if (l.add) {
+                // In play, and without a skeleton: its position is where it is aimed at.
+                GameManager::smuiSpawnStatus = 2;
+                PlayerData::SetHeroAimBone(0, PlayerData::kNoBone);
+            }
             break;
         }
     }

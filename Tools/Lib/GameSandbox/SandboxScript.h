@@ -16,8 +16,10 @@
 //   <frame> pose <name> <x> <y> <z> [at <x> <y> <z>]   (places a spawned object, up +Y, looking
 //                                                       at the point or along +Z)
 //   <frame> pos <name> <x> <y> <z>        (the same without a point looked at)
-//   <frame> controlled <name>             (the spawned object becomes universe 0's hero: the
-//                                          controlled object listeners and distances use)
+//   <frame> controlled <name> [spawned]   (the spawned object becomes universe 0's hero: the
+//                                          controlled object listeners and distances use;
+//                                          spawned: the hero is in play, spawn status 2, and
+//                                          aimed at by its position, aim bone 255)
 //   <frame> velocity <name> <vx> <vy> <vz>   (what GetLinearVelocity answers for the object)
 //   <frame> wall <x0> <y0> <z0> <x1> <y1> <z1>   (a box that sphere casts hit)
 // A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).

@@ -43,6 +43,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TurretBullet", "SprayBullet", "PadCannon", "GateStand", "SweepStand", "SpinStand",
                                   "SprayWall", "TurretPad", "StandOffPad", "ReversePad", "TurretHit", "BulletDecal",
                                   "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail",
+                                  "StaticMineA", "FarMine", "Seeker", "SeekerLaser", "RocketStand", "RocketLauncher",
+                                  "HomingRocket", "RocketPad", "MineBlast", "RocketTrail", "MineDesignS", "MineDesignH",
+                                  "RocketHit",
                                   "DemoMusicCombat"};
 
 }  // namespace
