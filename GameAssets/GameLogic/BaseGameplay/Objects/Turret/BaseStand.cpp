@@ -149,9 +149,16 @@ void BaseStand::PostInit() {
     InitAutoDeactivate();
 }
 
+const char* BaseStand::StateName(uint32_t state) const {
+    static const char* const kNames[kStateCount] = {"Off", "Active"};
+    return state < kStateCount ? kNames[state] : nullptr;
+}
+
 void BaseStand::GoTo(uint32_t state) {
     const uint32_t from = GetNextState();
-    if (from != state && from < kStateCount) VK_LOG("turret", "F%u %s state %u -> %u", camlog::Frame(), mszName, from, state);
+    const char* a = StateName(from);
+    const char* b = StateName(state);
+    if (from != state && a != nullptr && b != nullptr) VK_LOG("turret", "F%u %s state %s -> %s", camlog::Frame(), mszName, a, b);
     SetNextState(state);
 }
 

@@ -2,7 +2,8 @@
 // weapon of its stand data (in data order, until a CRC of -1; at most kMaxWeapons), hands each a
 // CannonOwnerData and attaches it at its bone; Off / Active switch the weapons and run the
 // movement hooks of the derived stands; auto-deactivation by distance; a line-of-sight test of
-// one ray at most every 10 frames. Writes "F<frame> <stand> state <a> -> <b>" on channel turret.
+// one ray at most every 10 frames. Writes "F<frame> <stand> state <a> -> <b>" (state names) on
+// channel turret.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
     virtual void ResetMovement();
     virtual void HandleAnimEnd(AnimCueEnd_MsgData* message);
     virtual void HandleAutoDeactivation(bool active);
+    // The state's name for the log (null: none).
+    virtual const char* StateName(uint32_t state) const;
 
     void ActivateChild(bool on);
     void PlayAnim(uint32_t index, uint32_t mode);

@@ -16,6 +16,7 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/UpdateFrequencyParams.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/TentacleUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretMath.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
@@ -45,11 +46,6 @@ LaserParams LaserParams::Read(const void* data) {
     if (!std::isfinite(p.fExtraLength)) p.fExtraLength = 0.0f;
     p.bFastUpdate = b.Flag(kOffFastUpdate);
     return p;
-}
-
-float LaserTurnRedScale(float duration, float seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0.001f || !std::isfinite(duration)) return 0.0f;
-    return duration / seconds;
 }
 
 Laser::Laser(void* paramData) : BaseCannon(kStateCount, paramData), mLaserParams(LaserParams::Read(paramData)) {
@@ -308,7 +304,7 @@ void Laser::StartLaserTurnRed(float seconds) {
     const uint32_t material = uint32_t(mSetA.iMaterial);
     gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, material, mSetA.hSecond, 0, kInvalidGameObjHandle, nullptr);
     const float duration = gpAPI3dObj->MaterialAnimGetDuration(kGameObjHandle_Self, nullptr, material);
-    const float scale = LaserTurnRedScale(duration, seconds);
+    const float scale = turret::SpeedScaleToLast(duration, seconds);
     if (scale > 0.0f) {
         gpAPI3dObj->MaterialAnimSetSpeedScale(kGameObjHandle_Self, nullptr, material, scale);
     } else {

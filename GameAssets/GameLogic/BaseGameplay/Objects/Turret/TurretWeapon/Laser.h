@@ -38,10 +38,6 @@ struct LaserVisualData {
     static constexpr uint32_t kSize = 0x38;
 };
 
-// The laser's turn-red speed scale: the animation's duration spread over `seconds`; 0 (play the
-// end at once) for seconds at or below 0.001 or not finite.
-float LaserTurnRedScale(float duration, float seconds);
-
 class Laser : public BaseCannon {
 public:
     static constexpr uint32_t kHitDefinitionType = 0xF3660AE0u;
