@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
@@ -72,6 +73,12 @@ protected:
     void ExitActive(uint32_t next);
     // Logs the change and asks for it.
     void GoTo(uint32_t state);
+    // The target's bone position (its object's without a bone); false without a living target.
+    bool ReadTargetPoint(BUVector3& out) const;
+    // The target's answer to kMsg_IsMainAbilityActive (0 when it does not answer).
+    bool TargetMainAbilityActive() const;
+    // The controlled universe's hero and his aim bone (-1 / 255 when none).
+    void TakeControlledHero();
     // The last weapon slot a stand may fill (derived stands that keep other handles at the end
     // of the array lower it).
     uint32_t muiWeaponLimit = kMaxWeapons;

@@ -28,17 +28,16 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t kSplineType = 0x107;
-constexpr uint32_t kGlowMaterials[2] = {0xC09FDA0Au, 0xD4880EAEu};
+constexpr uint32_t kPatrolSplineType = 0x107;
+constexpr uint32_t kPatrolGlowMaterials[2] = {0xC09FDA0Au, 0xD4880EAEu};
 // On the first material: glow on, glow off; on the second: glow off, glow on.
-constexpr uint32_t kGlowAnims[4] = {0x3AC11783u, 0xF1EF92ADu, 0x03D5A61Cu, 0x916608C9u};
-constexpr uint32_t kAnimCRCs[5] = {0xB753EEC0u, 0x575CCE90u, 0x9ED1B77Cu, 0x2D607848u, 0x95A2B36Eu};
-constexpr uint32_t kResetTypes[2] = {4, 0};
-constexpr uint32_t kAllTypes[3] = {4, 0, 3};
-constexpr uint32_t kDeadTypes[2] = {0, 4};
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kPi = 3.14159265f;
-const char* const kStateNames[PatrolStand::kPatrolStateCount] = {
+constexpr uint32_t kPatrolGlowAnims[4] = {0x3AC11783u, 0xF1EF92ADu, 0x03D5A61Cu, 0x916608C9u};
+constexpr uint32_t kPatrolResetTypes[2] = {4, 0};
+constexpr uint32_t kPatrolTypes[3] = {4, 0, 3};
+constexpr uint32_t kPatrolDeadTypes[2] = {0, 4};
+constexpr float kPatrolDegToRad = 0.017453292f;
+constexpr float kPatrolPi = 3.14159265f;
+const char* const kPatrolStateNames[PatrolStand::kPatrolStateCount] = {
     "Off", "Active", "PopIn", "PopOut", "Scanning", "PreActive", "LostHero", "HeroSmoothPaused",
     "WebBlind", "WebBlindIn", "WebBlindLoop", "WebBlindOut", "Dead"};
 }  // namespace
@@ -72,7 +71,7 @@ PatrolStand::PatrolStand(void* paramData) : BaseStand(kPatrolStateCount, paramDa
 
 PatrolStand::~PatrolStand() { mCocoon.Kill(); }
 
-const char* PatrolStand::StateName(uint32_t state) const { return state < kPatrolStateCount ? kStateNames[state] : nullptr; }
+const char* PatrolStand::StateName(uint32_t state) const { return state < kPatrolStateCount ? kPatrolStateNames[state] : nullptr; }
 
 void PatrolStand::Init() {
     if (mPatrolData.Present() && gpAPI3dObj != nullptr) {
@@ -112,7 +111,7 @@ void PatrolStand::InitTargetSplineData() {
     mhSpline = tentacle::kNone;
     const uint32_t crc = mParams.U32(kOffPatrolSpline, tentacle::kNone);
     if (crc == tentacle::kNone || gpAPIGameObj == nullptr || gpAPIBSpline == nullptr) return;
-    mhSpline = gpAPIGameObj->FindGameObjFromCRC(kSplineType, crc);
+    mhSpline = gpAPIGameObj->FindGameObjFromCRC(kPatrolSplineType, crc);
     if (mhSpline == kInvalidGameObjHandle) return;
     const float length = gpAPIBSpline->GetLength(mhSpline, nullptr);
     const float speed = mParams.F32(kOffPatrolSpeed);
@@ -122,8 +121,8 @@ void PatrolStand::InitTargetSplineData() {
 }
 
 void PatrolStand::InitMatAnims() {
-    for (uint32_t i = 0; i < 2; ++i) maiGlowMaterial[i] = sentry::Material(kGlowMaterials[i]);
-    for (uint32_t i = 0; i < 4; ++i) mauiGlowAnim[i] = sentry::MatAnim(maiGlowMaterial[i / 2], kGlowAnims[i]);
+    for (uint32_t i = 0; i < 2; ++i) maiGlowMaterial[i] = sentry::Material(kPatrolGlowMaterials[i]);
+    for (uint32_t i = 0; i < 4; ++i) mauiGlowAnim[i] = sentry::MatAnim(maiGlowMaterial[i / 2], kPatrolGlowAnims[i]);
     miShieldMaterial = sentry::Material(mPatrolData.U32(kDataShieldMaterial, tentacle::kNone));
     mhShieldOff = sentry::MatAnim(miShieldMaterial, mPatrolData.U32(kDataShieldOff, tentacle::kNone));
     mhShieldLoop = sentry::MatAnim(miShieldMaterial, mPatrolData.U32(kDataShieldLoop, tentacle::kNone));
@@ -132,13 +131,7 @@ void PatrolStand::InitMatAnims() {
 
 void PatrolStand::InitAnims() {
     BaseStand::InitAnims();
-    if (gpAPIResource != nullptr) {
-        if (gpAPIAnimation != nullptr) {
-            gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr,
-                                                         gpAPIResource->FindResourceFromCRC(tentacle::kTreeType, 0xAC0AE35Eu));
-        }
-        for (uint32_t i = 0; i < 5; ++i) mauiAnims[i] = gpAPIResource->FindResourceFromCRC(tentacle::kAnimType, kAnimCRCs[i]);
-    }
+    sentry::InitStandAnims(mauiAnims);
     mpAnimTable = mauiAnims;
 }
 
@@ -164,17 +157,12 @@ void PatrolStand::InitDetectionLaserData() {
     }
 }
 
-void PatrolStand::TakeControlledHero() {
-    const uint32_t u = UniverseManager::smuiControlledUniverse;
-    SetTarget(trigger::ControlledHero(), u < 2 ? PlayerData::GetHeroAimBone(u) : sentry::kNoBone);
-}
-
 void PatrolStand::Reset() {
     if ((mucPatrolFlags & kFlag_Dead) != 0 && gpAPI3dObj != nullptr) gpAPI3dObj->SetGeometry(kGameObjHandle_Self, nullptr, mhOriginalGeometry);
     mucPatrolFlags &= uint8_t(~kFlag_Dead);
     TakeControlledHero();
     muiHitPoints = mPatrolData.U32(kDataHitPoints);
-    sentry::RegisterTargets(mTargeting, muiYawBone, kResetTypes, 2);
+    sentry::RegisterTargets(mTargeting, muiYawBone, kPatrolResetTypes, 2);
     mfSplinePos = 0.0f;
     mfSplineDir = 1.0f;
     mfWaitTimer = 0.0f;
@@ -269,8 +257,8 @@ void PatrolStand::UpdateDetectionLaser(float dt) {
     }
     for (uint32_t i = 0; i < kLaserCount; ++i) {
         if (!mabLaserOn[i]) continue;
-        mafLaserPhase[i] += kPi * dt;
-        if (mafLaserPhase[i] > 2.0f * kPi) mafLaserPhase[i] -= 2.0f * kPi;
+        mafLaserPhase[i] += kPatrolPi * dt;
+        if (mafLaserPhase[i] > 2.0f * kPatrolPi) mafLaserPhase[i] -= 2.0f * kPatrolPi;
         BXVector3 dir(at);
         dir.Rotate(BXVector3(side), mfConeAngle);
         dir.Rotate(BXVector3(at), mafLaserPhase[i]);
@@ -299,24 +287,8 @@ void PatrolStand::ActivateLaserOptimisation(bool on) {
     }
 }
 
-bool PatrolStand::ReadTargetPoint(BUVector3& out) const {
-    if (mhTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(mhTarget, nullptr)) return false;
-    if (muiTargetBone != sentry::kNoBone && gpAPI3dObj != nullptr) {
-        gpAPI3dObj->BoneGetWorldPos(mhTarget, nullptr, muiTargetBone, nullptr, nullptr, nullptr, &out);
-    } else {
-        gpAPIGameObj->GetPos(mhTarget, nullptr, nullptr, nullptr, nullptr, &out);
-    }
-    return true;
-}
-
-bool PatrolStand::HeroMainAbilityActive() const {
-    uint8_t active = 0;
-    if (mhTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(mhTarget, nullptr, kMsg_QueryDamperBlock, &active);
-    return active != 0;
-}
-
 bool PatrolStand::CheckActivation() {
-    if (mhTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr || HeroMainAbilityActive()) return false;
+    if (mhTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr || TargetMainAbilityActive()) return false;
     BUVector3 at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
     if (muiPitchBone != sentry::kNoBone && gpAPI3dObj != nullptr) {
         gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, muiPitchBone, nullptr, nullptr, &at, &pos);
@@ -329,7 +301,7 @@ bool PatrolStand::CheckActivation() {
         mauiHeroBones[1] = u < 2 ? PlayerData::GetHeroAimTipBone(u) : sentry::kNoBone;
         mbHeroBonesTaken = true;
     }
-    const float cone = mParams.F32(kOffDetectionAngle) * kDegToRad;
+    const float cone = mParams.F32(kOffDetectionAngle) * kPatrolDegToRad;
     BUVector3 hero(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(mhTarget, nullptr, nullptr, nullptr, nullptr, &hero);
     bool seen = MathUtil::Get3DVectorAngle(BXVector3(at), BXVector3(hero - pos)) < cone;
@@ -388,7 +360,7 @@ void PatrolStand::EnterScanning(uint32_t) {
     mhScanSound = sentry::PlayCue(mParams.U32(kOffScanCue, tentacle::kNone));
     mfYawSpeed = mPatrolData.F32(kDataScanYawSpeed);
     mfPitchSpeed = mPatrolData.F32(kDataScanPitchSpeed);
-    mfConeAngle = mParams.F32(kOffDetectionAngle) * kDegToRad;
+    mfConeAngle = mParams.F32(kOffDetectionAngle) * kPatrolDegToRad;
     if (!std::isfinite(mfConeAngle) || mfConeAngle < 0.0f) mfConeAngle = 0.0f;
     ActivateDetectionLasers(true, kLaserCount);
     ActivateLaserOptimisation(true);
@@ -415,13 +387,13 @@ void PatrolStand::LogCone(float dt, bool force) {
     mfConeLogClock += dt;
     if (!force && mfConeLogClock < 1.0f) return;
     mfConeLogClock = 0.0f;
-    VK_LOG("turret", "F%u %s cone %.1f", camlog::Frame(), mszName, double(mfConeAngle / kDegToRad));
+    VK_LOG("turret", "F%u %s cone %.1f", camlog::Frame(), mszName, double(mfConeAngle / kPatrolDegToRad));
 }
 
 void PatrolStand::EnterPreActive(uint32_t) {
     const float warm = WarmUpTime();
     mfWarmUpTimer = warm;
-    const float angle = mParams.F32(kOffDetectionAngle) * kDegToRad;
+    const float angle = mParams.F32(kOffDetectionAngle) * kPatrolDegToRad;
     mfConeShrink = (std::isfinite(angle) ? angle : 0.0f) / std::fmax(warm - 1.0f, 0.1f);
     PlayGlow(true);
     ActivateLaserOptimisation(false);
@@ -430,7 +402,7 @@ void PatrolStand::EnterPreActive(uint32_t) {
 
 void PatrolStand::UpdatePreActive(float dt) {
     const bool target = ReadTargetPoint(mvTargetPoint);
-    if (!target || HeroMainAbilityActive() || !CanSeeTarget()) {
+    if (!target || TargetMainAbilityActive() || !CanSeeTarget()) {
         GoTo(kState_LostHero);
         return;
     }
@@ -499,7 +471,7 @@ void PatrolStand::UpdateLostHero(float dt) {
     }
     mfStateTimer -= dt;
     if (mfStateTimer > 0.0f) return;
-    GoTo(CanSeeTarget() ? kState_Active : kState_Scanning);
+    GoTo(CanSeeTarget() ? uint32_t(kState_Active) : uint32_t(kState_Scanning));
 }
 
 void PatrolStand::EnterWebBlind(uint32_t) {
@@ -538,7 +510,7 @@ void PatrolStand::EnterDead(uint32_t) {
     FXUtil::StopSoundEvent(&mhTiltSound, 0);
     FXUtil::StopSoundEvent(&mhWebBlindSound, 3);
     FXUtil::StopSoundEvent(&mhScanSound, 3);
-    sentry::UnregisterTargets(mTargeting, kDeadTypes, 2);
+    sentry::UnregisterTargets(mTargeting, kPatrolDeadTypes, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -670,7 +642,7 @@ int32_t PatrolStand::HandleAction(DoActionData* data) {
         GoTo(kState_PopIn);
         return 1;
     case kAction_Activate:
-        sentry::RegisterTargets(mTargeting, muiYawBone, kAllTypes, 3);
+        sentry::RegisterTargets(mTargeting, muiYawBone, kPatrolTypes, 3);
         return BaseStand::HandleAction(data);
     case kAction_Deactivate: {
         const uint32_t types[3] = {0, 4, 3};

@@ -112,10 +112,6 @@ private:
     void PlayStandAnim(uint32_t index, uint32_t mode);
     void AnimEnded(uint32_t index);
     bool InWebBlind() const;
-    bool HeroMainAbilityActive() const;
-    // The hero's aim point (false without a target).
-    bool ReadTargetPoint(BUVector3& out) const;
-    void TakeControlledHero();
     float WarmUpTime() const;
     void LogCone(float dt, bool force);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -70,7 +71,8 @@ float TurnToward(uint32_t bone, const BUVector3& aim, float speedDegrees, float 
 void Impact(const trigger::Block& visual, const BUVector3& origin) {
     if (!visual.Present()) return;
     const GameObjHandle fx = tentacle::Find(tentacle::kEmitterType, visual.U32(kOffImpactFX, kNone));
-    if (fx != kInvalidGameObjHandle) FXUtil::StartFxEventPosInWorld(fx, &origin, nullptr, nullptr, false, false);
+    const bool placed = origin.x != 0.0f || origin.y != 0.0f || origin.z != 0.0f;
+    if (fx != kInvalidGameObjHandle && placed) FXUtil::StartFxEventPosInWorld(fx, &origin, nullptr, nullptr, false, false);
     PlayCue(visual.U32(kOffImpactCue, kNone));
 }
 
@@ -133,6 +135,16 @@ void PlayMatAnim(int32_t material, uint32_t anim, uint32_t mode, bool notify, fl
     const float scale = turret::SpeedScaleToLast(duration, seconds);
     if (scale > 0.0f) gpAPI3dObj->MaterialAnimSetSpeedScale(kGameObjHandle_Self, nullptr, m, scale);
     else gpAPI3dObj->MaterialAnimSetTime(kGameObjHandle_Self, nullptr, m, std::isfinite(duration) ? duration : 0.0f);
+}
+
+void InitStandAnims(uint32_t (&handles)[kAnimCount]) {
+    static constexpr uint32_t kAnimCRCs[kAnimCount] = {0xB753EEC0u, 0x575CCE90u, 0x9ED1B77Cu, 0x2D607848u, 0x95A2B36Eu};
+    if (gpAPIResource == nullptr) return;
+    if (gpAPIAnimation != nullptr) {
+        gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr,
+                                                     gpAPIResource->FindResourceFromCRC(tentacle::kTreeType, 0xAC0AE35Eu));
+    }
+    for (uint32_t i = 0; i < kAnimCount; ++i) handles[i] = gpAPIResource->FindResourceFromCRC(tentacle::kAnimType, kAnimCRCs[i]);
 }
 
 void RegisterTargets(TargetingModule& targeting, uint32_t yawBone, const uint32_t* types, uint32_t count) {

@@ -30,7 +30,8 @@ trigger::Block VisualData();
 // direction is turned into its vertical plane. The size of the turn in radians.
 float TurnToward(uint32_t bone, const BUVector3& aim, float speedDegrees, float dt, bool pitch);
 
-// The impact effect at `origin` and the impact cue at the stand (only with a visual block).
+// The impact effect at `origin` (none at the zero vector) and the impact cue at the stand (only
+// with a visual block).
 void Impact(const trigger::Block& visual, const BUVector3& origin);
 // Debris of the sub-models (speed 10), the broken geometry, the explosion emitters at the yaw
 // bone.
@@ -48,6 +49,11 @@ void PlayMatAnim(int32_t material, uint32_t anim, uint32_t mode, bool notify, fl
 // The material index and an animation handle by CRC (-1 when missing).
 int32_t Material(uint32_t crc);
 uint32_t MatAnim(int32_t material, uint32_t crc);
+
+// The animation tree and the five stand animations (pop in, pop out, blind in, blind loop,
+// blind out) as resource handles (-1 when missing).
+constexpr uint32_t kAnimCount = 5;
+void InitStandAnims(uint32_t (&handles)[kAnimCount]);
 
 // Registers (or unregisters) the stand's yaw bone for the given target types at priority 3.
 void RegisterTargets(TargetingModule& targeting, uint32_t yawBone, const uint32_t* types, uint32_t count);
