@@ -156,6 +156,11 @@ const std::vector<Area>& Areas() {
         // another spins.
         {"Turrets", -1140.0f, -1110.0f, -5.0f, 55.0f, -1125.0f, 0.0f, "turrets",
          "turrets shoot at the hero: aimed bullets while he is in the barrel's cone, sprayed shots marking a wall; a stand glides, another spins"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem-21 band: a tracking
+        // turret pops out and scorches the hero, a patrol turret sweeps red lasers, sees him and
+        // fires until he hides behind a pillar, a laser fence hurts whoever crosses it.
+        {"Sentries", -1240.0f, -1200.0f, -5.0f, 65.0f, -1220.0f, 0.0f, "sentries",
+         "sentry turrets watch and burn: one pops out and scorches the hero, one sweeps red lasers and fires until he hides, a laser fence hurts"},
     };
     return areas;
 }

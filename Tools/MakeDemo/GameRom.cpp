@@ -80,6 +80,7 @@
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
+#include "Tools/MakeDemo/SentriesArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -429,6 +430,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     tentacles::AddTentaclesBlocks(entries);
     guidance::AddGuidanceBlocks(entries);
     turrets::AddTurretsBlocks(entries);
+    sentries::AddSentriesBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
@@ -642,6 +644,7 @@ tools::ColMapData ArenaCollision() {
     scripted::AddScriptedGround(map);
     tentacles::AddTentaclesGround(map);
     turrets::AddTurretsGround(map);
+    sentries::AddSentriesGround(map);
     guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
@@ -1823,6 +1826,7 @@ bool SaveArena(const std::string& root) {
     scripted::AddScriptedArea(objects, classes);
     tentacles::AddTentaclesArea(objects, classes);
     turrets::AddTurretsArea(objects, classes);
+    sentries::AddSentriesArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
@@ -1919,7 +1923,7 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks"};
+                                              "collect", "sparks", "sentries"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

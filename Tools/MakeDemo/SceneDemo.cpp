@@ -175,6 +175,8 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& TurretGeometrie
         {kTurretSparkMesh, box("TurretSparkMaterial", 0xFF8C28FFu, -0.15f, -0.15f, -0.15f, 0.15f, 0.15f, 0.15f)},
         {kTurretFlashMesh, box("TurretFlashMaterial", 0xFFF0B4FFu, -0.2f, 0.0f, 0.8f, 0.2f, 0.45f, 1.2f)},
         {kTurretWallMesh, box("TurretWallMaterial", 0xB4AA96FFu, -0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f)},
+        {kSentryBeamMesh, box("SentryBeamMaterial", 0xFF2828FFu, -0.05f, -0.05f, 0.0f, 0.05f, 0.05f, 12.0f)},
+        {kSentryFlameMesh, box("SentryFlameMaterial", 0xFF9628FFu, -0.35f, 0.3f, -0.35f, 0.35f, 5.0f, 0.35f)},
     };
     return sGeometries;
 }

@@ -44,10 +44,10 @@ tools::PakParamEntry Entry(const char* name, const std::vector<uint8_t>& bytes) 
     return e;
 }
 
-// A model of one of the yard's meshes (its geometry carries its size) at (east, up, ahead) from
-// the start, facing +Z or, with `back`, -Z.
-tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, float up, float ahead, bool back = false) {
-    const arena::Area& a = Area();
+}  // namespace
+
+tools::PakGameObj Placed(const arena::Area& a, const std::string& name, const char* mesh, float east, float up, float ahead,
+                         bool back) {
     tools::PakGameObj o;
     o.name = name;
     o.type = 258;
@@ -64,9 +64,8 @@ tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, 
     return o;
 }
 
-// An effect template below the yard: the model faded in by FX3dObj and shown for `full` s.
-tools::PakGameObj Effect(const std::string& name, const char* mesh, float full, float east) {
-    tools::PakGameObj o = Placed(name, mesh, east, -10.0f, 50.0f);
+tools::PakGameObj Effect(const arena::Area& a, const std::string& name, const char* mesh, float full, float east) {
+    tools::PakGameObj o = Placed(a, name, mesh, east, -10.0f, 50.0f);
     o.flags = 0;
     tools::ParamBlockBuilder b(FX3dObj::kBlockSize);
     b.F32(FX3dObj::kOffFadeIn, 0.0f);
@@ -75,6 +74,16 @@ tools::PakGameObj Effect(const std::string& name, const char* mesh, float full, 
     b.U32(FX3dObj::kOffAnimation, kNone);
     b.U32(FX3dObj::kOffLeaveOnReset, 0);
     return arena::WithLogic(o, "FX3dObj", b.Bytes());
+}
+
+namespace {
+
+tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, float up, float ahead, bool back = false) {
+    return turrets::Placed(Area(), name, mesh, east, up, ahead, back);
+}
+
+tools::PakGameObj Effect(const std::string& name, const char* mesh, float full, float east) {
+    return turrets::Effect(Area(), name, mesh, full, east);
 }
 
 // A bullet template: ray-cast flight at 20 m/s for at most 2 s (updated each frame), its trail,
@@ -111,6 +120,8 @@ std::vector<uint8_t> BulletBlock(const char* trail) {
     return b.Bytes();
 }
 
+}  // namespace
+
 std::vector<uint8_t> CannonBlock() {
     tools::ParamBlockBuilder b(CannonParams::kOffOffTargetBulletType + 4);
     b.F32(BaseCannon::kOffAttackDuration, 2.0f);
@@ -126,6 +137,8 @@ std::vector<uint8_t> CannonBlock() {
     return b.Bytes();
 }
 
+namespace {
+
 std::vector<uint8_t> GateBlock() {
     tools::ParamBlockBuilder b(BaseStand::kOffStartActive + 4);
     b.U32(BaseStand::kOffStandData, Crc("GateStandData"));
@@ -133,7 +146,8 @@ std::vector<uint8_t> GateBlock() {
     return b.Bytes();
 }
 
-// The rail: a two-node spline from (x0, y, z) to (x1, y, z).
+}  // namespace
+
 tools::PakGameObj Rail(const std::string& name, float x0, float x1, float y, float z) {
     tools::PakGameObj spline;
     spline.name = name;
@@ -148,6 +162,8 @@ tools::PakGameObj Rail(const std::string& name, float x0, float x1, float y, flo
     spline.infoSubChunks.push_back(tools::SplineNodeSubChunk({x1 - 1.0f, y, z}, {x1, y, z}, {x1 + 1.0f, y, z}));
     return spline;
 }
+
+namespace {
 
 }  // namespace
 

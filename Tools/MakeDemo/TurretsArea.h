@@ -6,6 +6,7 @@
 // which ReversePad (8 to 12 m east, 20 to 24 m ahead) turns the other way.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
@@ -14,12 +15,28 @@
 namespace tools {
 struct ColMapData;
 }
+namespace arena {
+struct Area;
+}
 
 namespace turrets {
 
 // Where the yard's pieces stand, from the area's start (metres east, up and ahead).
 constexpr float kGateEast = -3.0f, kGateUp = 1.0f, kGateAhead = 18.0f;
 constexpr float kWallWest = -6.0f, kWallEast = -2.0f, kWallAhead = 12.0f, kWallHeight = 2.0f, kWallThick = 0.3f;
+
+// A model of one of the yard meshes (its geometry carries its size) at (east, up, ahead) from the
+// area's start, facing +Z or, with `back`, -Z.
+tools::PakGameObj Placed(const arena::Area& area, const std::string& name, const char* mesh, float east, float up,
+                         float ahead, bool back = false);
+// An effect template below the area: the model faded in by FX3dObj and shown for `full` s.
+tools::PakGameObj Effect(const arena::Area& area, const std::string& name, const char* mesh, float full, float east);
+// The bullet cannon's block: attacks of 2 s, waits of 1 s, aimed TurretBullet shots every 0.5 s
+// and SprayBullet shots off target.
+std::vector<uint8_t> CannonBlock();
+
+// A straight two-node spline (object type 263) from (x0, y, z) to (x1, y, z).
+tools::PakGameObj Rail(const std::string& name, float x0, float x1, float y, float z);
 
 // The ground and SprayWall.
 void AddTurretsGround(tools::ColMapData& map);

@@ -340,6 +340,16 @@ const std::vector<Route>& Routes() {
           {380, 3.0f, 0.0f, kYard}, {580, 3.0f, 0.0f, kYard}},
          {{120, "y", 2}, {129, "y", 2}, {138, "y", 2}, {440, "y", 2}, {449, "y", 2}, {458, "y", 2}},
          760},
+        {"sentries",
+         "The sentry yard (area Sentries): 16 m north to 5 m from TrackStand, which pops out, warms up\n"
+         "and scorches the hero; 5 s standing; 12 m back south (it pops in past 12 m); 8 m west; 30 m\n"
+         "north across FenceBeam (TrackStand pops out on the way, the hero beyond its 9 m) to where\n"
+         "PatrolTower sees him past the pillar's edge; 6 s standing while it warms up and fires; to\n"
+         "3.5 m east and 9 m north, behind Pillar as the tower sees it; 6 s standing.",
+         {{10, 16.0f, 0.0f, kOwn}, {280, 12.0f, 180.0f, kOwn}, {385, 8.0f, -90.0f, kOwn}, {460, 30.0f, 0.0f, kOwn},
+          {865, 9.66f, 21.25f, kOwn}},
+         {},
+         1130},
     };
     return routes;
 }
