@@ -1,6 +1,7 @@
 // The sentry yard.
 #include "Tools/MakeDemo/SentriesArea.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -171,8 +172,14 @@ void AddSentriesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     tower.F32(PatrolStand::kOffPatrolSpeed, 3.0f);
     tower.F32(PatrolStand::kOffDetectionAngle, 20.0f);
     tower.U32(PatrolStand::kOffDetectionLaser, Crc("DetectLaser"));
-    objects.push_back(arena::WithLogic(Placed("PatrolTower", scenedemo::kTurretStandMesh, kTowerEast, kTurretUp, kTowerAhead, true),
-                                       "PatrolStand", tower.Bytes()));
+    // The tower looks down onto the middle of its path from the start.
+    tools::PakGameObj towerObj = Placed("PatrolTower", scenedemo::kTurretStandMesh, kTowerEast, kTowerUp, kTowerAhead);
+    const float down = std::atan2(kTowerUp, kTowerAhead - 40.0f);
+    const float towerRows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, std::cos(down), -std::sin(down)}, {0.0f, -std::sin(down), -std::cos(down)}};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) towerObj.recordWords.push_back({16 * row + 4 * k, Bits(towerRows[row][k])});
+    }
+    objects.push_back(arena::WithLogic(towerObj, "PatrolStand", tower.Bytes()));
 
     tools::PakGameObj pillar = Placed("Pillar", scenedemo::kTurretWallMesh, kPillarEast, 0.5f * kPillarHigh, kPillarAhead);
     const float scale[3] = {kPillarWide, kPillarHigh, kPillarDeep};

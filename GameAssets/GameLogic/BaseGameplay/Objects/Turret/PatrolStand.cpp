@@ -230,9 +230,8 @@ void PatrolStand::UpdateTargetSplinePos(float dt) {
 // Aiming and the detection lasers
 
 void PatrolStand::UpdateMovement(float dt) {
-    const float yaw = sentry::TurnToward(muiYawBone, mvAimPoint, mfYawSpeed, dt, false);
-    // Without its own bones the object turns as a whole: no separate tilt then.
-    const float pitch = muiPitchBone != sentry::kNoBone ? sentry::TurnToward(muiPitchBone, mvAimPoint, mfPitchSpeed, dt, true) : 0.0f;
+    float yaw = 0.0f, pitch = 0.0f;
+    sentry::TurnStand(muiYawBone, muiPitchBone, mvAimPoint, mfYawSpeed, mfPitchSpeed, dt, yaw, pitch);
     auto sound = [](float step, uint32_t& handle, uint32_t crc) {
         if (step <= 0.001f) FXUtil::StopSoundEvent(&handle, 0);
         else if (handle == sentry::kNone) handle = sentry::PlayCue(crc);

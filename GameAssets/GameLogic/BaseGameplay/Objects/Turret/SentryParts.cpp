@@ -49,8 +49,9 @@ float TurnToward(uint32_t bone, const BUVector3& aim, float speedDegrees, float 
         if (!useBone) axis = BXVector3(0.0f, 1.0f, 0.0f);
         error = MathUtil::Get2DVectorAngle(BXVector3(at), dir, axis);
     } else {
+        // A whole object tilting keeps the world's up axis as its stand's.
         BUVector3 standUp(0.0f, 1.0f, 0.0f);
-        gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &standUp, nullptr, nullptr);
+        if (useBone) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &standUp, nullptr, nullptr);
         const BXVector3 stand(standUp);
         // Into the bone's vertical plane first, then the angle about its side axis.
         dir.Rotate(stand, -MathUtil::Get2DVectorAngle(BXVector3(at), dir, stand));
@@ -66,6 +67,13 @@ float TurnToward(uint32_t bone, const BUVector3& aim, float speedDegrees, float 
     if (useBone) gpAPI3dObj->BoneSetWorldPos(kGameObjHandle_Self, nullptr, bone, &newUp, &newAt, &pos);
     else gpAPIGameObj->SetPosAt(kGameObjHandle_Self, nullptr, &newUp, &newAt, &pos);
     return std::fabs(step);
+}
+
+void TurnStand(uint32_t yawBone, uint32_t pitchBone, const BUVector3& aim, float yawSpeed, float pitchSpeed, float dt,
+               float& yawStep, float& pitchStep) {
+    yawStep = TurnToward(yawBone, aim, yawSpeed, dt, false);
+    // A stand with only its yaw bone has nothing to tilt.
+    pitchStep = pitchBone != kNoBone || yawBone == kNoBone ? TurnToward(pitchBone, aim, pitchSpeed, dt, true) : 0.0f;
 }
 
 void Impact(const trigger::Block& visual, const BUVector3& origin) {

@@ -27,8 +27,13 @@ trigger::Block VisualData();
 
 // Turns the bone (the object itself without the bone) towards `aim` by at most speed x dt
 // (degrees per second): about its up axis, or, with `pitch`, about its side axis once the
-// direction is turned into its vertical plane. The size of the turn in radians.
+// direction is turned into its vertical plane. The size of the turn in radians. A stand model
+// without its bones turns and tilts as a whole.
 float TurnToward(uint32_t bone, const BUVector3& aim, float speedDegrees, float dt, bool pitch);
+// The yaw and pitch turns of a stand (the pitch bone turns unless both bones are missing, when
+// the object tilts); the sizes of both turns.
+void TurnStand(uint32_t yawBone, uint32_t pitchBone, const BUVector3& aim, float yawSpeed, float pitchSpeed, float dt,
+               float& yawStep, float& pitchStep);
 
 // The impact effect at `origin` (none at the zero vector) and the impact cue at the stand (only
 // with a visual block).

@@ -167,10 +167,9 @@ void TrackingStand::UpdateMovement(float dt) {
         if (speed < top) speed = std::fmin(speed + accel * dt, top);
     };
     grow(mfYawSpeed, Data(kDataTopYawSpeed), Data(kDataYawAccel));
-    const float yaw = sentry::TurnToward(muiYawBone, mvAimPoint, mfYawSpeed, dt, false);
     grow(mfPitchSpeed, Data(kDataTopPitchSpeed), Data(kDataPitchAccel));
-    // Without its own bones the object turns as a whole: no separate tilt then.
-    const float pitch = muiPitchBone != sentry::kNoBone ? sentry::TurnToward(muiPitchBone, mvAimPoint, mfPitchSpeed, dt, true) : 0.0f;
+    float yaw = 0.0f, pitch = 0.0f;
+    sentry::TurnStand(muiYawBone, muiPitchBone, mvAimPoint, mfYawSpeed, mfPitchSpeed, dt, yaw, pitch);
     if (yaw > 0.001f || pitch > 0.001f) {
         if (mhTurnSound == sentry::kNone) mhTurnSound = sentry::PlayCue(mParams.U32(kOffTurnCue, tentacle::kNone));
     } else {
