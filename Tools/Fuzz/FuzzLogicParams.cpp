@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
@@ -279,6 +280,13 @@ constexpr ClassMessages kPayloadMessages[] = {
                    18}},
     {"SplineStand", {kMsg_LevelRespawned, kMsg_SyncGroupRegister, kMsg_HitResult, 86}},
     {"RotatingStand", {kMsg_LevelRespawned, kMsg_HitResult, 86, kMsg_StandGetOwnerMode}},
+    {"Laser", {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponUpdate, kMsg_LaserOptimisation, kMsg_LaserTurnRed,
+               kMsg_LaserGetLength, kMsg_HitResult, kMsg_MaterialAnimEnded}},
+    {"FlameThrower", {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponUpdate, kMsg_HitResult, kMsg_WeaponStop, 5}},
+    {"PatrolStand", {kMsg_HitData, kMsg_PatrolLaserUpdate, kMsg_MaterialAnimEnded, kMsg_GetTargetBone, kMsg_LevelRespawned,
+                     kMsg_UniverseChanged, 0, 86}},
+    {"TrackingStand", {kMsg_HitData, kMsg_Hero3150MainAbility, kMsg_MaterialAnimEnded, kMsg_GetTargetBone,
+                       kMsg_LevelRespawned, kMsg_UniverseChanged, 0, 86}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -322,6 +330,8 @@ constexpr ClassActions kClassActions[] = {
     {"SplineStand", {kAction_StandActive, kAction_StandResetMovement, kAction_StandWeaponsOn, kAction_StandOff}},
     {"BaseStand", {kAction_StandActive, kAction_StandWeaponsOn, kAction_StandWeaponsOff, kAction_Activate}},
     {"Cannon", {kAction_WeaponStart, kAction_WeaponStop}},
+    {"PatrolStand", {kAction_StandActive, kAction_StandOff, kAction_Activate, kAction_Deactivate}},
+    {"TrackingStand", {kAction_StandActive, kAction_StandShieldOn, kAction_StandShieldOff, kAction_StandOff}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };
