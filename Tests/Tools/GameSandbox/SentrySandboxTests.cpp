@@ -2,7 +2,7 @@
 // skipped updates test one update in four from a random phase, the beam changes length only when
 // the hero steps in or out, the turn to red lasts the time asked (its end at once for no time);
 // the flame's box and start delay and its hit interval; the tracking stand's blindness, shield
-// and hit points.
+// and hit points, and a tracking stand called out by an action never popping in by distance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -370,4 +370,29 @@ TEST(SentrySandbox, TrackingStandBlindnessShieldAndHitPoints) {
         EXPECT_EQ(sentrytest::Count(rig.sb, "Sentry blind"), 0u) << rig.sb.TraceText();
         EXPECT_EQ(sentrytest::Count(rig.sb, "-> WebBlindIn"), 0u) << rig.sb.TraceText();
     });
+}
+
+// A range-activated tracking stand pops back in once the hero leaves its pop range, unless
+// kAction_StandActive has called it out: then it never pops in by distance again.
+TEST(SentrySandbox, TrackingStandCalledOutStaysOut) {
+    for (const bool called : {false, true}) {
+        SCOPED_TRACE(called ? "called out" : "by range");
+        test::RunInChildProcess([called] {
+            testsupport::TestTempDir dir("sentrycalled");
+            sentrytest::TrackingRig rig(dir.Path(), false);
+            ASSERT_TRUE(rig.Start());
+            rig.Steps(4);
+            ASSERT_EQ(sentrytest::Count(rig.sb, "Sentry state PopOut -> WaitingForActivation"), 1u) << rig.sb.TraceText();
+            std::vector<uint8_t> record(12, 0);
+            if (called) {
+                const uint32_t id = kAction_StandActive;
+                std::memcpy(record.data() + 4, &id, 4);
+                DoActionData d{0xFFFFFFFFu, record.data()};
+                rig.sb.Send(rig.stand, kMsg_DoAction, sentrytest::Bytes(&d, sizeof d));
+            }
+            rig.Place(0.0f, 0.0f, 30.0f);
+            rig.Steps(4);
+            EXPECT_EQ(sentrytest::Count(rig.sb, "-> PopIn"), called ? 0u : 1u) << rig.sb.TraceText();
+        });
+    }
 }
