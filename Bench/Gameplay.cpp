@@ -37,6 +37,9 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
+#include "Engine/UpdateFrequencyParams.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/PatrolStand.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Laser.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDVelkarSense.h"
@@ -92,6 +95,8 @@ struct GameplayWorld {
     std::vector<sandbox::Obj> bullets;
     std::vector<GLLogicInstance*> standLogic;  // the stands and their cannon copies
     std::vector<GLLogicInstance*> mineLogic;
+    std::vector<GLLogicInstance*> laserLogic;  // laser copies testing the hero's object
+    GLLogicInstance* patrolLogic = nullptr;    // a patrol stand scanning with its lasers
 };
 
 template <class T>
@@ -605,5 +610,129 @@ void BM_MineField(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MineField)->Unit(benchmark::kMicrosecond);
+// A laser template of the hero-only test (no hit definition, every update tested).
+std::vector<uint8_t> BenchLaserBlock() {
+    tools::ParamBlockBuilder b(LaserParams::kSize);
+    b.F32(BaseCannon::kOffAttackDuration, 1.0e9f);
+    b.F32(BaseCannon::kOffWaitDuration, 0.0f);
+    for (uint32_t off : {LaserParams::kOffHitDefinition, LaserParams::kOffMuzzleBone, LaserParams::kOffBeamBone}) b.U32(off, 0xFFFFFFFFu);
+    b.U32(LaserParams::kOffSkipFrames, 0);
+    b.F32(LaserParams::kOffExtraLength, 0.0f);
+    b.U32(LaserParams::kOffFastUpdate, 0);
+    return b.Bytes();
+}
+
+// Ten laser copies on a row 5 m north of the hero, attacking, seen by the render camera and
+// updated every frame; true when all attack.
+bool AddLasers(GameplayWorld& w) {
+    w.sb.SetTracing(true);
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    w.sb.AnswerValue("API3dObj.IsVisibleInCam", sandbox::Value::Int(1));
+    const sandbox::Obj templ = w.sb.Spawn("Laser", BenchLaserBlock(), {.package = 2, .name = "BenchLaser", .type = 258});
+    w.sb.Step();
+    for (uint32_t i = 0; i < 10; ++i) {
+        const uint32_t copy = gpAPIGameObj->Copy(w.sb.Handle(templ), nullptr, nullptr, 0);
+        const BUVector3 pos(float(i) - 5.0f, 1.0f, 5.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, -1.0f);
+        gpAPIGameObj->SetPos(copy, nullptr, &up, &at, &pos);
+        gpAPILogic->SetUpdateFrequency(copy, nullptr, UpdateFrequencyParams{});
+        gpAPILogic->SendMessage(copy, nullptr, kMsg_WeaponStart, nullptr);
+        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(copy);
+        if (obj == nullptr || obj->GetLogicInstance() == nullptr) return false;
+        w.laserLogic.push_back(obj->GetLogicInstance());
+    }
+    w.sb.Step();
+    w.sb.Step();
+    w.sb.ClearRecord();
+    w.sb.SetTracing(false);
+    uint32_t attacking = 0;
+    for (GLLogicInstance* l : w.laserLogic) {
+        attacking += static_cast<const BaseCannon*>(l->GetLogicObj())->GetCurrentState(0) == BaseCannon::kState_Attack ? 1 : 0;
+    }
+    return attacking == 10;
+}
+
+// Runs the instances' updates for one frame.
+void UpdateAll(const std::vector<GLLogicInstance*>& logic, float dt) {
+    for (GLLogicInstance* l : logic) {
+        GLLogicMgrBC::PushLogicInstance(l);
+        l->UpdateState(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+}
+
+void BM_LaserTest(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.laserLogic.empty() && !AddLasers(w)) state.SkipWithError("the lasers are not attacking");
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    for (auto _ : state) UpdateAll(w.laserLogic, 1.0f / 30.0f);
+}
+BENCHMARK(BM_LaserTest)->Unit(benchmark::kMicrosecond);
+
+// A patrol stand 10 m north of the hero on a spline-less patrol, scanning with three detection
+// lasers of the laser template; true when it scans with all three.
+bool AddPatrol(GameplayWorld& w) {
+    if (w.laserLogic.empty() && !AddLasers(w)) return false;
+    w.sb.SetTracing(true);
+    constexpr uint32_t kStandData = 0x5E5E5E5Eu, kPatrolData = 0x6E6E6E6Eu;
+    tools::ParamBlockBuilder data(BaseStand::kOffIdleAnim + 4);
+    data.F32(PatrolStand::kOffWarmUpTime, 2.0f);
+    data.U32(BaseStand::kOffIdleAnim, 0xFFFFFFFFu);
+    w.sb.World().SetBinary(kStandData, data.Bytes());
+    tools::ParamBlockBuilder patrol(PatrolStand::kDataSize);
+    for (uint32_t off = 0x0C; off < PatrolStand::kDataSize; off += 4) patrol.U32(off, 0xFFFFFFFFu);
+    for (uint32_t off : {PatrolStand::kDataFirePitchSpeed, PatrolStand::kDataFireYawSpeed, PatrolStand::kDataScanPitchSpeed,
+                         PatrolStand::kDataScanYawSpeed}) {
+        patrol.F32(off, 90.0f);
+    }
+    patrol.U32(PatrolStand::kDataHitPoints, 20);
+    patrol.U32(PatrolStand::kDataStandData, kStandData);
+    w.sb.World().SetBinary(kPatrolData, patrol.Bytes());
+    tools::ParamBlockBuilder p(PatrolStand::kParamsSize);
+    for (uint32_t off = 0x14; off < PatrolStand::kParamsSize; off += 4) p.U32(off, 0xFFFFFFFFu);
+    for (uint32_t off : {0x28u, 0x2Cu, PatrolStand::kOffScanStartActions, PatrolStand::kOffScanEndActions}) p.U32(off, 0);
+    p.U32(PatrolStand::kOffPatrolData, kPatrolData);
+    p.F32(PatrolStand::kOffPatrolSpeed, 3.0f);
+    p.F32(PatrolStand::kOffDetectionAngle, 20.0f);
+    p.U32(PatrolStand::kOffDetectionLaser, BUCRCGenerate("BenchLaser"));
+    const sandbox::Obj stand = w.sb.Spawn("PatrolStand", p.Bytes(), {.package = 2, .name = "BenchPatrol", .type = 258});
+    const BUVector3 pos(0.0f, 6.0f, 60.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(stand), nullptr, &up, &at, &pos);
+    w.sb.Step();
+    w.sb.Step();
+    w.sb.ClearRecord();
+    w.sb.SetTracing(false);
+    GOGameObj* obj = GOGameObjMgrBC::GetObj(w.sb.Handle(stand), nullptr, nullptr, kGOType_Any);
+    PatrolStand* s = LogicOf<PatrolStand>(w.sb, stand);
+    if (obj == nullptr || s == nullptr || s->GetCurrentState(0) != PatrolStand::kState_Scanning) return false;
+    for (uint32_t i = 0; i < PatrolStand::kLaserCount; ++i) {
+        if (s->DetectionLaser(i) == kInvalidGameObjHandle) return false;
+    }
+    w.patrolLogic = obj->GetLogicInstance();
+    return true;
+}
+
+// One scanning frame: the stand's update (aim and the hero's detection) and its laser pass, which
+// tests each laser once in ten updates (the optimisation while scanning).
+void BM_PatrolScan(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    if (w.patrolLogic == nullptr && !AddPatrol(w)) state.SkipWithError("the patrol stand is not scanning");
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    auto* patrol = static_cast<PatrolStand*>(w.patrolLogic->GetLogicObj());
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        GLLogicMgrBC::PushLogicInstance(w.patrolLogic);
+        patrol->UpdateTargetSplinePos(dt);
+        patrol->UpdateMovement(dt);
+        patrol->UpdateDetectionLaser(dt);
+        patrol->CheckActivation();
+        GLLogicMgrBC::PopLogicInstance();
+    }
+}
+BENCHMARK(BM_PatrolScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

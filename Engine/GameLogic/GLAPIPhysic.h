@@ -25,6 +25,8 @@ using EnvironmentHandle = uint32_t;
 // The game's ray against chosen objects only (tag 0x4E3F0005, 52 bytes).
 struct PSRayIntersectionVsGOIn {
     static constexpr uint32_t kTag = 0x4E3F0005;
+    // The tag the turret weapons' hero-only beam test sends (the same record).
+    static constexpr uint32_t kTagBeam = 0x4E3F000B;
     static constexpr uint32_t kSize = 52;
     static constexpr uint32_t kFlag_FirstHit = 0x40;
 
@@ -43,6 +45,7 @@ static_assert(sizeof(PSRayIntersectionVsGOIn) == 52, "PSRayIntersectionVsGOIn is
 // Its result (tag 0x4E3F0006, 48 bytes).
 struct PSRayIntersectionVsGOOut {
     static constexpr uint32_t kTag = 0x4E3F0006;
+    static constexpr uint32_t kTagBeam = 0x4E3F000C;
     static constexpr uint32_t kSize = 48;
 
     uint32_t uiTag = kTag;

@@ -415,11 +415,13 @@ bool GLAPIPhysic::ColPrimGetTransform(GameObjHandle h, GetObjParams* p, uint32_t
 
 uint32_t GLAPIPhysic::RayIntersectVsGameObject(GameObjHandle h, GetObjParams* p, const PSRayIntersectionVsGOIn& in,
                                                PSRayIntersectionVsGOOut& out) {
-    if (in.uiTag != PSRayIntersectionVsGOIn::kTag || in.uiSize < PSRayIntersectionVsGOIn::kSize) {
+    if ((in.uiTag != PSRayIntersectionVsGOIn::kTag && in.uiTag != PSRayIntersectionVsGOIn::kTagBeam) ||
+        in.uiSize < PSRayIntersectionVsGOIn::kSize) {
         VK_LOG("raycast", "object ray refused: tag 0x%08X size %u", in.uiTag, in.uiSize);
         return 0;
     }
-    if (out.uiTag != PSRayIntersectionVsGOOut::kTag || out.uiSize < PSRayIntersectionVsGOOut::kSize) {
+    if ((out.uiTag != PSRayIntersectionVsGOOut::kTag && out.uiTag != PSRayIntersectionVsGOOut::kTagBeam) ||
+        out.uiSize < PSRayIntersectionVsGOOut::kSize) {
         VK_LOG("raycast", "object ray result refused: tag 0x%08X size %u", out.uiTag, out.uiSize);
         return 0;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
@@ -289,6 +290,13 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HomingMine", {5, 32, kMsg_Hero3150MainAbility, kMsg_MineLaserOff, kMsg_Explode, 7, kMsg_HitData, kMsg_Respawned}},
     {"HomingMineIndicator", {kMsg_Activate, kMsg_LevelRespawned}},
     {"SoldierSIEGERocket", {kMsg_Explode, kMsg_Hero3150MainAbility, 108, 119, 7, 32, 5, kMsg_RemoveExploded}},
+    {"Laser", {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponUpdate, kMsg_LaserOptimisation, kMsg_LaserTurnRed,
+               kMsg_LaserGetLength, kMsg_HitResult, kMsg_MaterialAnimEnded}},
+    {"FlameThrower", {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponUpdate, kMsg_HitResult, kMsg_WeaponStop, 5}},
+    {"PatrolStand", {kMsg_HitData, kMsg_PatrolLaserUpdate, kMsg_MaterialAnimEnded, kMsg_GetTargetBone, kMsg_LevelRespawned,
+                     kMsg_UniverseChanged, 0, 86}},
+    {"TrackingStand", {kMsg_HitData, kMsg_Hero3150MainAbility, kMsg_MaterialAnimEnded, kMsg_GetTargetBone,
+                       kMsg_LevelRespawned, kMsg_UniverseChanged, 0, 86}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -334,6 +342,8 @@ constexpr ClassActions kClassActions[] = {
     {"Cannon", {kAction_WeaponStart, kAction_WeaponStop}},
     {"StaticMine", {kAction_MineActivate, kAction_MineDeactivate}},
     {"HomingMine", {kAction_MineActivate, kAction_MineDeactivate}},
+    {"PatrolStand", {kAction_StandActive, kAction_StandOff, kAction_Activate, kAction_Deactivate}},
+    {"TrackingStand", {kAction_StandActive, kAction_StandShieldOn, kAction_StandShieldOff, kAction_StandOff}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };

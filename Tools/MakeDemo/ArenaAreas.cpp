@@ -160,6 +160,11 @@ const std::vector<Area>& Areas() {
         // the way, a far one that only opens, a hovering seeker and a rocket stand a pad wakes.
         {"Mines", -1290.0f, -1260.0f, -5.0f, 65.0f, -1275.0f, 0.0f, "mines",
          "mines and rockets hunt the hero: a mine on the way blows up, a seeker locks its laser on and flies at him, homing rockets curve onto him"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem-21 band: a tracking
+        // turret pops out and scorches the hero, a patrol turret sweeps red lasers, sees him and
+        // fires until he hides behind a pillar, a laser fence hurts whoever crosses it.
+        {"Sentries", -1240.0f, -1200.0f, -5.0f, 65.0f, -1220.0f, 0.0f, "sentries",
+         "sentry turrets watch and burn: one pops out and scorches the hero, one sweeps red lasers and fires until he hides, a laser fence hurts"},
     };
     return areas;
 }

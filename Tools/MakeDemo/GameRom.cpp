@@ -81,6 +81,7 @@
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 #include "Tools/MakeDemo/MinesArea.h"
+#include "Tools/MakeDemo/SentriesArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -431,6 +432,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     guidance::AddGuidanceBlocks(entries);
     turrets::AddTurretsBlocks(entries);
     mines::AddMinesBlocks(entries);
+    sentries::AddSentriesBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     return entries;
@@ -645,6 +647,7 @@ tools::ColMapData ArenaCollision() {
     tentacles::AddTentaclesGround(map);
     turrets::AddTurretsGround(map);
     mines::AddMinesGround(map);
+    sentries::AddSentriesGround(map);
     guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
@@ -1827,6 +1830,7 @@ bool SaveArena(const std::string& root) {
     tentacles::AddTentaclesArea(objects, classes);
     turrets::AddTurretsArea(objects, classes);
     mines::AddMinesArea(objects, classes);
+    sentries::AddSentriesArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
@@ -1923,7 +1927,7 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks"};
+                                              "collect", "sparks", "sentries"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -165,6 +165,12 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& TurretGeometrie
         const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
         return BoxBetweenGeometry(material, colour, lo, hi);
     };
+    // A glowing box: its flat colour unshaded (beams and flames give light rather than take it).
+    auto glow = [&box](const char* material, uint32_t colour, float x0, float y0, float z0, float x1, float y1, float z1) {
+        tools::ModelGeometry g = box(material, colour, x0, y0, z0, x1, y1, z1);
+        for (tools::ModelMaterial& m : g.materials) m.shaded = false;
+        return g;
+    };
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {kTurretBulletMesh, box("TurretBulletMaterial", 0xFFDC00FFu, -0.12f, -0.12f, -0.12f, 0.12f, 0.12f, 0.12f)},
         {kTurretTrailMesh, box("TurretTrailMaterial", 0xFFDC00FFu, -0.08f, -0.08f, -2.4f, 0.08f, 0.08f, 0.0f)},
@@ -175,6 +181,8 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& TurretGeometrie
         {kTurretSparkMesh, box("TurretSparkMaterial", 0xFF8C28FFu, -0.15f, -0.15f, -0.15f, 0.15f, 0.15f, 0.15f)},
         {kTurretFlashMesh, box("TurretFlashMaterial", 0xFFF0B4FFu, -0.2f, 0.0f, 0.8f, 0.2f, 0.45f, 1.2f)},
         {kTurretWallMesh, box("TurretWallMaterial", 0xB4AA96FFu, -0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f)},
+        {kSentryBeamMesh, glow("SentryBeamMaterial", 0xFF2828FFu, -0.05f, -0.05f, 0.0f, 0.05f, 0.05f, 12.0f)},
+        {kSentryFlameMesh, glow("SentryFlameMaterial", 0xFF9628FFu, -0.35f, 0.3f, -0.35f, 0.35f, 5.0f, 0.35f)},
     };
     return sGeometries;
 }

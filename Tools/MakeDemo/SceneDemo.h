@@ -56,6 +56,10 @@ inline constexpr const char* kSeekerBeamMesh = "SeekerBeamMesh";
 inline constexpr const char* kRocketMesh = "RocketMesh";
 inline constexpr const char* kRocketTrailMesh = "RocketTrailMesh";
 inline constexpr const char* kMineBlastMesh = "MineBlastMesh";
+// The sentry yard's red laser beam (12 m along +Z) and the flame (5 m along its +Y, as the flame
+// effect is played with its up axis along the nozzle).
+inline constexpr const char* kSentryBeamMesh = "SentryBeamMesh";
+inline constexpr const char* kSentryFlameMesh = "SentryFlameMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

@@ -340,6 +340,17 @@ const std::vector<Route>& Routes() {
           {380, 3.0f, 0.0f, kYard}, {580, 3.0f, 0.0f, kYard}},
          {{120, "y", 2}, {129, "y", 2}, {138, "y", 2}, {440, "y", 2}, {449, "y", 2}, {458, "y", 2}},
          760},
+        {"sentries",
+         "The sentry yard (area Sentries): 16 m north to 5 m from TrackStand, which pops out, warms up\n"
+         "and scorches the hero; 5 s standing; 12 m back south (it pops in past 12 m); 8 m west; 30 m\n"
+         "north across FenceBeam (TrackStand pops out on the way, the hero beyond its 9 m) to where\n"
+         "PatrolTower sees him past the pillar's edge; 6 s standing while it warms up and fires; on\n"
+         "north-east against Pillar's south face (its hits hold the hero up), behind it as the tower\n"
+         "sees it; 6 s standing.",
+         {{10, 16.0f, 0.0f, kOwn}, {280, 12.0f, 180.0f, kOwn}, {385, 8.0f, -90.0f, kOwn}, {460, 30.0f, 0.0f, kOwn},
+          {865, 14.0f, 26.6f, kOwn}},
+         {},
+         1250},
     };
     return routes;
 }

@@ -267,7 +267,11 @@ class BaseObject;
     X(StaticMine) \
     X(HomingMine) \
     X(HomingMineIndicator) \
-    X(SoldierSIEGERocket)
+    X(SoldierSIEGERocket) \
+    X(Laser) \
+    X(FlameThrower) \
+    X(PatrolStand) \
+    X(TrackingStand)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

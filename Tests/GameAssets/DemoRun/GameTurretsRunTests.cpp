@@ -52,7 +52,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
         return f.empty() ? -1000 : f[0];
     };
     const int pad = one("trigger TurretPad enter");
-    EXPECT_NEAR(one("GateStand state 0 -> 1"), pad, 2);
+    EXPECT_NEAR(one("GateStand state Off -> Active"), pad, 2);
     EXPECT_TRUE(turretsrun::Contains(log, " pool 5\n") && turretsrun::Contains(log, " pool 20\n")) << log;
 
     // Where the hero stands, east of the start (heroframe: "... pos x y z ...").
@@ -65,7 +65,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
             break;
         }
     }
-    const int off = one("GateStand state 1 -> 0");
+    const int off = one("GateStand state Active -> Off");
     EXPECT_GT(off, outOfCone);
     const int walkEast = offset + 265;  // the script's second leg
 

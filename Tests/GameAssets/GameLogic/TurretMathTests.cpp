@@ -57,3 +57,27 @@ TEST(TurretMath, HeadingIsTheFacingsAngleFromZTowardsX) {
     EXPECT_NEAR(turret::HeadingDegrees(BUVector3(-1.0f, 0.0f, 0.0f)), -90.0f, 1e-4f);
     EXPECT_NEAR(std::fabs(turret::HeadingDegrees(BUVector3(0.0f, 0.0f, -1.0f))), 180.0f, 1e-4f);
 }
+
+// A turn never passes its error and an error of exactly 0 leaves the bone; the sentries' web
+// blindness grows by its step (twice for a strong shot) and is held at the longest; an animation
+// made to last no time, a negative time or an endless one shows its end at once (0), never a
+// division by zero or a negative speed.
+TEST(TurretMath, TurnStepsBlindnessAndSpeedScales) {
+    struct Turn {
+        float error, speed, dt, want;
+    };
+    const Turn turns[] = {
+        {0.5f, 90.0f, 1.0f / 30.0f, 0.0523599f}, {-0.5f, 90.0f, 1.0f / 30.0f, -0.0523599f},
+        {0.01f, 90.0f, 1.0f / 30.0f, 0.01f},     {0.0f, 90.0f, 1.0f / 30.0f, 0.0f},
+    };
+    for (const Turn& t : turns) EXPECT_NEAR(turret::TurnStep(t.error, t.speed, t.dt), t.want, 1e-6f) << t.error;
+    // Patrol stand: 0.5 s a shot (+0.5 above tag 75); tracking stand: 1 s (+1 at tag 76).
+    EXPECT_FLOAT_EQ(turret::GrowBlindness(turret::GrowBlindness(0.0f, 0.5f, false, 5.0f), 0.5f, true, 5.0f), 1.5f);
+    EXPECT_FLOAT_EQ(turret::GrowBlindness(1.5f, 1.0f, true, 2.5f), 2.5f);
+    struct Scale {
+        float duration, seconds, want;
+    };
+    const Scale scales[] = {{3.0f, 2.0f, 1.5f}, {3.0f, 0.001f, 0.0f}, {3.0f, 0.0f, 0.0f}, {3.0f, -0.4f, 0.0f},
+                            {3.0f, 0.0011f, 3.0f / 0.0011f}};
+    for (const Scale& s : scales) EXPECT_FLOAT_EQ(turret::SpeedScaleToLast(s.duration, s.seconds), s.want) << s.seconds;
+}

@@ -169,7 +169,7 @@ TEST(ExternTimer, PostsOnceAfterItsDelayThenRemovesItself) {
             const sandbox::Obj target = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "Target"});
             ASSERT_TRUE(sb.Start());
             sb.Step(0.1f);
-            sb.Send(timer, kMsg_ExternTimerSetup, SoBytes(SoTimerSetup(12, 0xE4CE2A50u, 0.3f, sb.Handle(target))));
+            sb.Send(timer, kMsg_ExternTimerSetup, SoBytes(SoTimerSetup(12, kMsg_LaserStopHitFX, 0.3f, sb.Handle(target))));
             EXPECT_EQ(gpAPIGameObj->GetGroupMask(sb.Handle(timer), nullptr) & ExternTimer::kRespawnGroupMask,
                       ExternTimer::kRespawnGroupMask);
             if (c.respawn) sb.Send(timer, kMsg_RespawnReset);
@@ -177,7 +177,7 @@ TEST(ExternTimer, PostsOnceAfterItsDelayThenRemovesItself) {
             for (int i = 0; i < 10; ++i) sb.Step(0.1f);
             const std::vector<std::string> posts = SoLines(sb, "post ");
             uint32_t delivered = 0;
-            for (const std::string& l : posts) delivered += l.find("0xE4CE2A50 -> Target") != std::string::npos ? 1u : 0u;
+            for (const std::string& l : posts) delivered += l.find("kMsg_LaserStopHitFX -> Target") != std::string::npos ? 1u : 0u;
             EXPECT_EQ(delivered, c.deliveries) << sb.TraceText();
             EXPECT_TRUE(SoKilled(sb, timer));
         });

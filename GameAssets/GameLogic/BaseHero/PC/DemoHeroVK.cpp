@@ -48,6 +48,11 @@ void DemoHeroVK::Init() {
     BaseHeroVK::Init();
     if (PlayerData::GetPlayerGameObj(0) == kInvalidGameObjHandle && mhSelf != kInvalidGameObjHandle) {
         PlayerData::RegisterHero(mhSelf, 0);
+        // Its aim bone in the player record, where turrets and targeting read it (the hero's own
+        // registration does not write it yet).
+        uint32_t aim = PlayerData::kNoBone;
+        HandleMessage(kMsg_GetTargetBone, &aim);
+        PlayerData::SetHeroAimBone(0, aim);
     }
     // The level's "in play" message (kMsg_Respawned) reaches group 0x8000.
     if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, GameManager::kRespawnedMask);

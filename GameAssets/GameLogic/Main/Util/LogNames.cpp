@@ -46,6 +46,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "StaticMineA", "FarMine", "Seeker", "SeekerLaser", "RocketStand", "RocketLauncher",
                                   "HomingRocket", "RocketPad", "MineBlast", "RocketTrail", "MineDesignS", "MineDesignH",
                                   "RocketHit",
+                                  "TrackStand", "PatrolTower", "FenceStand", "HeatNozzle", "DetectLaser", "FenceBeam",
+                                  "TowerGun", "HeatFlame", "PatrolPath", "Pillar", "FlameHit", "FenceHit",
                                   "DemoMusicCombat"};
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/TentacleUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/BaseCannon.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Util/GOUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -149,9 +151,16 @@ void BaseStand::PostInit() {
     InitAutoDeactivate();
 }
 
+const char* BaseStand::StateName(uint32_t state) const {
+    static const char* const kNames[kStateCount] = {"Off", "Active"};
+    return state < kStateCount ? kNames[state] : nullptr;
+}
+
 void BaseStand::GoTo(uint32_t state) {
     const uint32_t from = GetNextState();
-    if (from != state && from < kStateCount) VK_LOG("turret", "F%u %s state %u -> %u", camlog::Frame(), mszName, from, state);
+    const char* a = StateName(from);
+    const char* b = StateName(state);
+    if (from != state && a != nullptr && b != nullptr) VK_LOG("turret", "F%u %s state %s -> %s", camlog::Frame(), mszName, a, b);
     SetNextState(state);
 }
 
@@ -237,6 +246,27 @@ bool BaseStand::CanSeeTarget() {
     const bool hit = gpAPIPhysic != nullptr && gpAPIPhysic->RayIntersect(in, out) != 0 && out.iResult != 0;
     mucFlags = hit ? uint8_t(mucFlags & ~kFlag_TargetVisible) : uint8_t(mucFlags | kFlag_TargetVisible);
     return !hit;
+}
+
+bool BaseStand::ReadTargetPoint(BUVector3& out) const {
+    if (mhTarget == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(mhTarget, nullptr)) return false;
+    if (muiTargetBone != kNoBone && gpAPI3dObj != nullptr) {
+        gpAPI3dObj->BoneGetWorldPos(mhTarget, nullptr, muiTargetBone, nullptr, nullptr, nullptr, &out);
+    } else {
+        gpAPIGameObj->GetPos(mhTarget, nullptr, nullptr, nullptr, nullptr, &out);
+    }
+    return true;
+}
+
+bool BaseStand::TargetMainAbilityActive() const {
+    uint8_t active = 0;
+    if (mhTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(mhTarget, nullptr, kMsg_QueryDamperBlock, &active);
+    return active != 0;
+}
+
+void BaseStand::TakeControlledHero() {
+    const uint32_t u = UniverseManager::smuiControlledUniverse;
+    SetTarget(trigger::ControlledHero(), u < 2 ? PlayerData::GetHeroAimBone(u) : kNoBone);
 }
 
 void BaseStand::InitAutoDeactivate() { GOUtil::AddDistanceDeactivation(); }

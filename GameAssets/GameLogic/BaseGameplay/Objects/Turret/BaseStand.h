@@ -2,11 +2,13 @@
 // weapon of its stand data (in data order, until a CRC of -1; at most kMaxWeapons), hands each a
 // CannonOwnerData and attaches it at its bone; Off / Active switch the weapons and run the
 // movement hooks of the derived stands; auto-deactivation by distance; a line-of-sight test of
-// one ray at most every 10 frames. Writes "F<frame> <stand> state <a> -> <b>" on channel turret.
+// one ray at most every 10 frames. Writes "F<frame> <stand> state <a> -> <b>" (state names) on
+// channel turret.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
@@ -48,6 +50,8 @@ public:
     virtual void ResetMovement();
     virtual void HandleAnimEnd(AnimCueEnd_MsgData* message);
     virtual void HandleAutoDeactivation(bool active);
+    // The state's name for the log (null: none).
+    virtual const char* StateName(uint32_t state) const;
 
     void ActivateChild(bool on);
     void PlayAnim(uint32_t index, uint32_t mode);
@@ -69,6 +73,12 @@ protected:
     void ExitActive(uint32_t next);
     // Logs the change and asks for it.
     void GoTo(uint32_t state);
+    // The target's bone position (its object's without a bone); false without a living target.
+    bool ReadTargetPoint(BUVector3& out) const;
+    // The target's answer to kMsg_IsMainAbilityActive (0 when it does not answer).
+    bool TargetMainAbilityActive() const;
+    // The controlled universe's hero and his aim bone (-1 / 255 when none).
+    void TakeControlledHero();
     // The last weapon slot a stand may fill (derived stands that keep other handles at the end
     // of the array lower it).
     uint32_t muiWeaponLimit = kMaxWeapons;

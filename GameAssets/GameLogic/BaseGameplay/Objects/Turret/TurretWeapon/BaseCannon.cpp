@@ -150,7 +150,22 @@ void BaseCannon::HitTarget(HitData& hit) {
     if (mHitHelper.mahHitList[0] == mhTarget) return;
     if ((gpAPIGameObj->GetGroupMask(mhTarget, nullptr) & HitHelperBase::kHittableGroup) == 0) return;
     mHitHelper.mahHitList[0] = mhTarget;
+    VK_LOG("turret", "F%u %s hit %s dmg %d", camlog::Frame(), mszName, camlog::Name(mhTarget).szText, hit.iDamage);
     gpAPILogic->PostMessage(mhTarget, nullptr, kMsg_HitData, &hit, HitData::kWireSize, kPostQueue_Auto);
+}
+
+HitData BaseCannon::DefinitionHit(const HitDefinition& definition, const BUVector3& origin) const {
+    HitData hit;
+    hit.uiType = definition.uiType;
+    hit.uiEffect = definition.uiSubtype;
+    hit.uiWord = definition.uiSubtypeParam;
+    hit.fForce = definition.fForce;
+    hit.iDamage = int32_t(definition.uiDamage);
+    hit.hAttacker = mhSelf;
+    hit.hSource = mhSelf;
+    hit.uiFlags = HitData::kFlag_ShortCoolDown;
+    hit.afOrigin[0] = origin.x, hit.afOrigin[1] = origin.y, hit.afOrigin[2] = origin.z;
+    return hit;
 }
 
 float BaseCannon::GetHitInterval() { return 0.0f; }

@@ -1,7 +1,8 @@
 // The base of the turret weapons a stand carries. The placed weapon is a template; a copy made
 // by its stand (no name CRC) runs the Attack / Wait cycle, plays the attack cue, keeps its target
 // (the controlled hero unless retargeted) and hits it at most once per hit interval. Writes
-// "F<frame> <weapon> attack|wait" on channel turret; a copy goes by its template's name.
+// "F<frame> <weapon> attack|wait" and "F<frame> <weapon> hit <target> dmg <d>" on channel
+// turret; a copy goes by its template's name.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,9 @@ protected:
     // without a target.
     bool TargetPoint(BUVector3& out);
     void NameSelf();
+    // A hit from a definition of level data: its fields, the weapon as attacker and source, the
+    // short cool-down flag, the given origin.
+    HitData DefinitionHit(const HitDefinition& definition, const BUVector3& origin) const;
     void Start();
     void Stop();
 
