@@ -69,7 +69,9 @@ std::vector<uint8_t> ObjectBlock(bool homing) {
     b.U32(O::kOffOpenFX, kNone);
     b.U32(O::kOffWebShotShield, kNone);
     b.U32(O::kOffUpdateFrequency, 0);
-    b.U32(O::kOffIdleSound, homing ? Crc("DemoHum") : kNone);
+    // No idle hum: the demo's hum cue is not placed in space, so a seeker idling from level start
+    // would be heard at full loudness in every other yard of the arena.
+    b.U32(O::kOffIdleSound, kNone);
     b.U32(O::kOffHomingSound, homing ? Crc("DemoChime") : kNone);
     b.U32(O::kOffSoundSpeedVar, homing ? Crc("Speed") : kNone);
     return b.Bytes();

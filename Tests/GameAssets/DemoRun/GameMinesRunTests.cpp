@@ -184,7 +184,7 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
     // The rockets: the pad wakes the stand; each flies its Trigger leg (15 frames), bursts within
     // 3 s and hits the hero for 10 + ceil((1 - min(d, r) / 3) x 15).
     const int pad = one("trigger RocketPad enter");
-    EXPECT_NEAR(one("RocketStand state 0 -> 1"), pad, 2);
+    EXPECT_NEAR(one("RocketStand state Off -> Active"), pad, 2);
     const std::vector<const demorun::FrameLine*> triggers = minesrun::Starting(lines, "HomingRocket#");
     int rockets = 0;
     for (const demorun::FrameLine* t : triggers) {
