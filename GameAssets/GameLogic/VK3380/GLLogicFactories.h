@@ -243,6 +243,7 @@ class BaseObject;
     X(FXMatAnimByDistance) \
     X(PreparedCue) \
     X(FXEnvForceFieldManager) \
+    X(MovingObject) \
     X(SpikeTentacle) \
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \
