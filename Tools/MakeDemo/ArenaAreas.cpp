@@ -156,6 +156,10 @@ const std::vector<Area>& Areas() {
         // another spins.
         {"Turrets", -1140.0f, -1110.0f, -5.0f, 55.0f, -1125.0f, 0.0f, "turrets",
          "turrets shoot at the hero: aimed bullets while he is in the barrel's cone, sprayed shots marking a wall; a stand glides, another spins"},
+        // West of the common ground, a yard of its own (ground at 0): a lift a pad starts, a
+        // panel glowing brighter as the hero comes near.
+        {"Props", -84.0f, -64.0f, -5.0f, 55.0f, -74.0f, 0.0f, "props",
+         "the level's props: a lift speeding up, cruising and slowing down between its stops with its hum, a panel glowing as the hero nears"},
     };
     return areas;
 }

@@ -80,6 +80,7 @@
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
+#include "Tools/MakeDemo/PropsArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -642,6 +643,7 @@ tools::ColMapData ArenaCollision() {
     scripted::AddScriptedGround(map);
     tentacles::AddTentaclesGround(map);
     turrets::AddTurretsGround(map);
+    props::AddPropsGround(map);
     guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
@@ -1823,6 +1825,7 @@ bool SaveArena(const std::string& root) {
     scripted::AddScriptedArea(objects, classes);
     tentacles::AddTentaclesArea(objects, classes);
     turrets::AddTurretsArea(objects, classes);
+    props::AddPropsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
@@ -1919,7 +1922,7 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks"};
+                                              "collect", "sparks", "props"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

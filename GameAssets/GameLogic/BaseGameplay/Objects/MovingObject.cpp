@@ -640,7 +640,7 @@ int32_t MovingObject::HandleAction(DoActionData* data) {
         case kAction_PlayObjectAnim: {
             trigger::Action a;
             uint32_t crc = kMoNone;
-            if (!is3d || !trigger::ReadAction(data->pAction, a) || !a.Word(0, crc) || gpAPIResource == nullptr ||
+            if (!is3d || !trigger::ReadAction(data, a) || !a.Word(0, crc) || gpAPIResource == nullptr ||
                 gpAPIAnimation == nullptr) {
                 return 1;
             }
@@ -660,7 +660,7 @@ int32_t MovingObject::HandleAction(DoActionData* data) {
         case kAction_PauseObjectAnim: {
             trigger::Action a;
             uint32_t on = 0;
-            if (is3d && mhActionAnim != kMoNone && gpAPIAnimation != nullptr && trigger::ReadAction(data->pAction, a) && a.Word(0, on)) {
+            if (is3d && mhActionAnim != kMoNone && gpAPIAnimation != nullptr && trigger::ReadAction(data, a) && a.Word(0, on)) {
                 gpAPIAnimation->AnimCuePause(kGameObjHandle_Self, nullptr, cueParams, on != 0);
             }
             return 1;
@@ -668,7 +668,7 @@ int32_t MovingObject::HandleAction(DoActionData* data) {
         case kAction_ResetObjectHierarchy: {
             trigger::Action a;
             uint32_t on = 0;
-            if (is3d && gpAPI3dObj != nullptr && trigger::ReadAction(data->pAction, a) && a.Word(0, on)) {
+            if (is3d && gpAPI3dObj != nullptr && trigger::ReadAction(data, a) && a.Word(0, on)) {
                 gpAPI3dObj->HierarchyReset(kGameObjHandle_Self, nullptr, on != 0);
                 if (on != 0) mhActionAnim = kMoNone;
             }
