@@ -244,6 +244,7 @@ class BaseObject;
     X(PreparedCue) \
     X(FXEnvForceFieldManager) \
     X(MovingObject) \
+    X(Simple3DObj) \
     X(SpikeTentacle) \
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \
