@@ -7,6 +7,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
 #include "GameAssets/GameLogic/BaseGameplay/Misc/PreparedCue.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -76,6 +77,26 @@ std::vector<uint8_t> LiftBlock() {
     return b.Bytes();
 }
 
+// The spiked block: put back at once at every reset, its rigid body's primitives set up by the
+// reset with the contact notification, 10 points to the hero on contact.
+std::vector<uint8_t> SpikeBlock() {
+    using S = Simple3DObj;
+    tools::ParamBlockBuilder b(S::kBlockSize);
+    b.F32(S::kOffStartOpacity, 1.0f);
+    b.F32(S::kOffEndOpacity, 1.0f);
+    b.U32(S::kOffSoundCurve, kNone);
+    b.U32(S::kOffSoundCue, kNone);
+    b.U32(S::kOffResetRigidBody, 1);
+    b.F32(S::kOffFriction, 0.75f);
+    b.F32(S::kOffGravity + 4, -10.0f);
+    b.F32(S::kOffLinearSleep, 0.8f);
+    b.F32(S::kOffAngularSleep, 1.0f);
+    b.U32(S::kOffRespawnZone, kNone);
+    b.U32(S::kOffContactDamage, 1);
+    b.U32(S::kOffDamage, kSpikeDamage);
+    return b.Bytes();
+}
+
 }  // namespace
 
 void AddPropsGround(tools::ColMapData& map) {
@@ -86,7 +107,7 @@ void AddPropsGround(tools::ColMapData& map) {
 
 void AddPropsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     const arena::Area& a = Area();
-    for (const char* name : {"MovingObject", "PreparedCue", "FXMatAnimByDistance"}) classes.push_back(tools::LogicResource(name));
+    for (const char* name : {"MovingObject", "PreparedCue", "FXMatAnimByDistance", "Simple3DObj"}) classes.push_back(tools::LogicResource(name));
 
     objects.push_back(arena::WithLogic(Placed("Lift", scenedemo::kPropsLiftMesh, kLiftEast, 0.0f, kLiftAhead), "MovingObject",
                                        LiftBlock()));
@@ -98,6 +119,10 @@ void AddPropsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     objects.push_back(arena::Centred(arena::CrossZone("LiftPadZone", a, kPadZ0, kPadZ1)));
     objects.push_back(arena::HeroZoneTrigger("LiftPad", objects.back(),
                                              {{Crc("Lift"), kAction_MovingObjectStart, {}}, {Crc("LiftHum"), kAction_CuePlay, {}}}));
+
+    tools::PakGameObj spike = scenedemo::PhysicCrateModel("SpikeBlock", a.startX + kSpikeEast, 0.5f, a.startZ + kSpikeAhead);
+    spike.physic.bodyFlags = 0;  // stands still
+    objects.push_back(arena::WithLogic(spike, "Simple3DObj", SpikeBlock()));
 
     tools::ParamBlockBuilder glow(FXMatAnimByDistance::kBlockSize);
     glow.U32(FXMatAnimByDistance::kOffMaterial, Crc("GlowPanelMaterial"));

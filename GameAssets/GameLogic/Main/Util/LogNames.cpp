@@ -44,7 +44,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "SprayWall", "TurretPad", "StandOffPad", "ReversePad", "TurretHit", "BulletDecal",
                                   "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail",
                                   "DemoMusicCombat",
-                                  "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart"};
+                                  "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock"};
 
 }  // namespace
 
