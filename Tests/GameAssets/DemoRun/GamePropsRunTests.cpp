@@ -2,6 +2,7 @@
 // entering LiftPad; its logged distance follows ½·a·t² up, cruises and slows down (a = v = 2 from
 // 4 m in 3 s with 1 s ramps: 1, 3 and 4 m at 1, 2 and 3 s); it arrives in the first update past
 // 3 s and starts back 1 s later. The hum's 220 Hz comes in within 3 frames of the lift's start.
+// SpikeBlock hits at most once a frame, and its first hit takes 10 from the hero's health.
 // GlowPanel's target is 1 - (q - 1)/36 with the hero standing 4 m from GlowRef (0.58) and almost
 // the end at 1 m. Seen: the panel holds clearly more bright yellow at 1 m than at 4 m.
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(GamePropsRun, LiftRampsAndWaitsItsHumComesInAndThePanelGlowsAsTheHeroNears)
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/props.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(demorun::ScriptOffset(script) + 640),
+                                                        "--frames", std::to_string(demorun::ScriptOffset(script) + 740),
                                                         "--log", "props,hero,heroframe,trigger", "--wav", wav},
                                                        dir.Path() + "/props", kPropsPngEvery),
                                  err));
@@ -122,6 +123,26 @@ TEST(GamePropsRun, LiftRampsAndWaitsItsHumComesInAndThePanelGlowsAsTheHeroNears)
         }
         ASSERT_GE(onset, 0) << "quiet " << quiet;
         EXPECT_LE(std::abs(onset - start), 3);
+    }
+
+    // The spiked block: at most one hit a frame, the first one taken (health down by 10 in its
+    // frame; later ones in the hero's cool-down are dropped).
+    {
+        std::vector<int> hits;
+        int before = -1, after = -1;
+        for (const demorun::FrameLine& l : demorun::FrameLines(log)) {
+            int dmg = 0, cur = 0, max = 0;
+            if (std::sscanf(l.text.c_str(), "SpikeBlock contact hit %d", &dmg) == 1) {
+                EXPECT_EQ(dmg, 10);
+                if (!hits.empty()) EXPECT_GT(l.frame, hits.back()) << "one hit a frame";
+                hits.push_back(l.frame);
+            } else if (std::sscanf(l.text.c_str(), "health %d/%d", &cur, &max) == 2) {
+                if (hits.empty()) before = cur;
+                else if (after < 0 && l.frame <= hits.front() + 1) after = cur;
+            }
+        }
+        ASSERT_FALSE(hits.empty()) << "the hero touched SpikeBlock";
+        EXPECT_EQ(before - after, 10) << "health " << before << " -> " << after;
     }
 
     // The panel: the target while the hero stands 4 m from GlowRef, then at 1 m.
