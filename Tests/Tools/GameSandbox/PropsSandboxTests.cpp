@@ -22,6 +22,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObjectMove.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -473,6 +475,193 @@ TEST(MovingObject, RefusesShortPayloads) {
         ASSERT_NE(logic, nullptr);
         EXPECT_EQ(logic->HandleMessage(kMsg_RestartIdling, nullptr), 0);
         EXPECT_EQ(logic->Move().fLength, 0.0f);
+    });
+}
+
+// A simple prop's block: no sound, zone nor effects unless asked.
+struct PropArgs {
+    float fDelayMin = 0.0f, fDelayMax = 0.0f;
+    uint32_t uiFx = 0;          // elements of the FX array, each naming "PropSpark"
+    bool bContactDamage = false;
+    bool bRemoveOnDelay = false;
+    const char* szZone = nullptr;
+};
+
+std::vector<uint8_t> PropBlock(const PropArgs& a) {
+    using S = Simple3DObj;
+    tools::ParamBlockBuilder b(S::kBlockSize);
+    b.F32(S::kOffStartOpacity, 1.0f);
+    b.U32(S::kOffSoundCurve, 0xFFFFFFFFu);
+    b.U32(S::kOffSoundCue, 0xFFFFFFFFu);
+    b.F32(S::kOffRespawnDelayMin, a.fDelayMin);
+    b.F32(S::kOffRespawnDelayMax, a.fDelayMax);
+    b.U32(S::kOffRespawnZone, a.szZone != nullptr ? BUCRCGenerate(a.szZone) : 0xFFFFFFFFu);
+    b.U32(S::kOffRemoveOnDelay, a.bRemoveOnDelay ? 1 : 0);
+    b.U32(S::kOffContactDamage, a.bContactDamage ? 1 : 0);
+    b.U32(S::kOffDamage, 10);
+    for (size_t e : b.List(S::kOffFx, a.uiFx, 20)) {
+        b.U32(e + 12, BUCRCGenerate("PropSpark"));
+        b.U32(e + 16, 0xFFFFFFFFu);
+    }
+    return b.Bytes();
+}
+
+TEST(Simple3DObj, RespawnDelaysAndEffectsTable) {
+    struct Case {
+        const char* szName;
+        PropArgs args;
+        bool bResetAtOnce;      // Reset ran at Init (its opacity set)
+        bool bDelayTimer;
+        uint32_t uiFxStarted;
+        float fIntervalLo, fIntervalHi;  // the delay drawn
+    };
+    PropArgs at;
+    at.fDelayMin = 0.001f, at.fDelayMax = 2.0f;
+    PropArgs above;
+    above.fDelayMin = 0.0011f, above.fDelayMax = 2.0f;
+    PropArgs reversed;
+    reversed.fDelayMin = 3.0f, reversed.fDelayMax = 1.0f;
+    PropArgs five;
+    five.uiFx = 5;
+    PropArgs six;
+    six.uiFx = 6;
+    const Case cases[] = {
+        {"a minimum delay of 0.001 is none: Reset at once", at, true, false, 0, 0, 0},
+        {"0.0011 arms the delay timer", above, false, true, 0, 0.0011f, 2.0f},
+        {"a minimum above the maximum is drawn as given", reversed, false, true, 0, 1.0f, 3.0f},
+        {"five effects all start", five, true, false, 5, 0, 0},
+        {"six effects: none starts", six, true, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("simple3dobj");
+            LogicSandbox sb(dir.Path());
+            sb.Spawn("PropSpark", {}, {.name = "PropSpark", .type = 259});
+            const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(c.args), {.name = "Prop"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            const Simple3DObj* logic = LogicOf<Simple3DObj>(sb, prop);
+            ASSERT_NE(logic, nullptr);
+            EXPECT_EQ(!sb.Calls("API3dObj.SetObjectOpacity").empty(), c.bResetAtOnce);
+            EXPECT_EQ(logic->DelayTimer() != 0, c.bDelayTimer);
+            EXPECT_EQ(logic->FxRequested(), c.uiFxStarted);
+            if (c.bDelayTimer) {
+                // The delay drawn between the bounds: no Reset before the lower, one by the upper.
+                int steps = 0;
+                for (; float(steps) / 30.0f < c.fIntervalLo - 0.1f; ++steps) sb.Step();
+                EXPECT_TRUE(sb.Calls("API3dObj.SetObjectOpacity").empty()) << "before " << c.fIntervalLo << " s";
+                for (; float(steps) / 30.0f < c.fIntervalHi + 0.1f; ++steps) sb.Step();
+                EXPECT_EQ(sb.Calls("API3dObj.SetObjectOpacity").size(), 1u) << "by " << c.fIntervalHi << " s";
+            }
+        });
+    }
+}
+
+PhysicPrimCollision_MsgData ContactWith(GameObjHandle other) {
+    PhysicPrimCollision_MsgData c;
+    c.hOther = other;
+    return c;
+}
+
+std::vector<uint8_t> ContactBytes(GameObjHandle other) {
+    const PhysicPrimCollision_MsgData c = ContactWith(other);
+    std::vector<uint8_t> bytes(sizeof c);
+    std::memcpy(bytes.data(), &c, sizeof c);
+    return bytes;
+}
+
+TEST(Simple3DObj, ContactHitsOnceAFrameAndAnswersTheContactQuery) {
+    for (bool damage : {true, false}) {
+        SCOPED_TRACE(damage ? "contact damage" : "no contact damage");
+        test::RunInChildProcess([damage] {
+            testsupport::TestTempDir dir("simple3dobj-contact");
+            LogicSandbox sb(dir.Path());
+            PropArgs a;
+            a.bContactDamage = damage;
+            const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(a), {.name = "SpikeBlock"});
+            const sandbox::Obj hero = sb.SpawnHelper("Hero");
+            ASSERT_TRUE(sb.Start());
+            UniverseManager::smuiControlledUniverse = 0;
+            PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+            sb.Step();
+            for (int i = 0; i < 3; ++i) sb.Send(prop, kMsg_PhysicPrimCollision, ContactBytes(sb.Handle(hero)));
+            sb.Step();
+            sb.Send(prop, kMsg_PhysicPrimCollision, ContactBytes(sb.Handle(prop)));
+            sb.Send(prop, kMsg_PhysicPrimCollision, ContactBytes(sb.Handle(hero)));
+            sb.Step();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "SpikeBlock contact hit 10"), damage ? 2u : 0u)
+                << "one hit a frame, none from another object";
+            uint8_t allow = 1;
+            LogicOf<Simple3DObj>(sb, prop)->HandleMessage(kMsg_QueryAllowContact, &allow);
+            EXPECT_EQ(allow, damage ? 0 : 1);
+        });
+    }
+}
+
+TEST(Simple3DObj, FadeEndsIdleOrInactiveAndTheDelayEndRemovesCopiesOnly) {
+    struct Case {
+        const char* szName;
+        const char* szObject;
+        bool bFade, bDeactivateAfter, bRemoveOnDelay;
+        bool bKilled, bActive;
+        uint32_t uiState;
+    };
+    const Case cases[] = {
+        {"fade, then idle", "Prop", true, false, false, false, true, Simple3DObj::kState_Idle},
+        // (The engine leaves the states of an object it deactivates.)
+        {"fade, then inactive", "Prop", true, true, false, false, false, Simple3DObj::kNoState},
+        {"a copy removed at the level's respawn", "0xFFFFFFFF", false, false, true, true, false, 0},
+        {"a named object deactivated, in no state", "Prop", false, false, true, false, false, Simple3DObj::kNoState},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("simple3dobj-fade");
+            LogicSandbox sb(dir.Path());
+            PropArgs a;
+            a.bRemoveOnDelay = c.bRemoveOnDelay;
+            const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(a), {.name = c.szObject});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            const uint32_t handle = sb.Handle(prop);
+            if (c.bFade) {
+                Simple3DObj::StartFadeData fade{1.0f, 0.0f, 0.5f, 0.0f, uint8_t(c.bDeactivateAfter ? 1 : 0)};
+                std::vector<uint8_t> bytes(sizeof fade);
+                std::memcpy(bytes.data(), &fade, sizeof fade);
+                EXPECT_EQ(sb.Send(prop, kMsg_StartFade, bytes), 1);
+                EXPECT_EQ(LogicOf<Simple3DObj>(sb, prop)->HandleMessage(kMsg_StartFade, nullptr), 0) << "no payload";
+            } else {
+                sb.Send(prop, kMsg_LevelRespawned, {});
+            }
+            for (int i = 0; i < 5; ++i) sb.Step();
+            EXPECT_EQ(gpAPIGameObj->IsKilled(handle, nullptr), c.bKilled);
+            if (c.bKilled) return;
+            EXPECT_EQ(gpAPIGameObj->IsActive(handle, nullptr), c.bActive);
+            EXPECT_EQ(LogicOf<Simple3DObj>(sb, prop)->GetCurrentState(), c.uiState);
+            if (c.bFade) EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "fade 1.00 -> 0.00"), 1u);
+        });
+    }
+}
+
+TEST(Simple3DObj, APlainPropRegistersItsRespawnZoneOnce) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("simple3dobj-zone");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("RespawnZone", {}, {.name = "RespawnZone", .type = 262});
+        PropArgs a;
+        a.szZone = "RespawnZone";
+        a.fDelayMin = 0.5f, a.fDelayMax = 0.5f;
+        const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(a), {.name = "Prop"});
+        ASSERT_TRUE(sb.Start());
+        for (int i = 0; i < 3; ++i) sb.Step();
+        Simple3DObj* logic = LogicOf<Simple3DObj>(sb, prop);
+        ASSERT_NE(logic, nullptr);
+        EXPECT_GE(sandboxtest::TraceLinesWith(sb, "kMsg_RegisterZone"), 1u) << "the zone starts as none: it is registered";
+        EXPECT_EQ(logic->DelayTimer(), 0u) << "the zone, not the delay, arms the respawn";
+        const GameObjHandle zone = logic->Zone();
+        logic->HandleMessage(kMsg_RegisterZone, nullptr);
+        EXPECT_EQ(logic->Zone(), zone) << "a second request registers nothing more";
     });
 }
 

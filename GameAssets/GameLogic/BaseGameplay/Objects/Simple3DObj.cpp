@@ -334,6 +334,12 @@ void Simple3DObj::DelayElapsed() {
         return;
     }
     SetNextState(kState_Idle);
+    // The delay timer's own end is the respawn: arming the delay again there would wait for ever.
+    if ((mucFlags & kFlag_DelayRan) != 0) {
+        mucFlags &= uint8_t(~kFlag_DelayRan);
+        Reset();
+        return;
+    }
     ArmRespawn();
 }
 
@@ -423,6 +429,7 @@ int32_t Simple3DObj::HandleMessage(uint32_t message, void* data) {
                 return 0;
             }
             if (timer.uiId == kTimer_Delay) {
+                mucFlags |= kFlag_DelayRan;
                 if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kS3MsgDelayElapsed, nullptr, 0, kPostQueue_Auto);
                 return 2;
             }

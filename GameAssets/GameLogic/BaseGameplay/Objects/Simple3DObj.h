@@ -58,7 +58,7 @@ public:
     static constexpr float kNoDelay = 0.001f;
     static constexpr float kZoneListenerDistance = 0.25f;
     static constexpr uint8_t kFlag_FadeStarted = 0x1, kFlag_InactiveAfterFade = 0x2, kFlag_Active = 0x4,
-                             kFlag_ContactLock = 0x8;
+                             kFlag_ContactLock = 0x8, kFlag_DelayRan = 0x10;
 
     // The payload of kMsg_StartFade.
     struct StartFadeData {
