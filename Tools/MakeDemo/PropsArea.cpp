@@ -27,20 +27,6 @@ constexpr uint32_t kYardMask = 0xFFFFFFFFu;
 const arena::Area& Area() { return arena::RequireArea("Props"); }
 uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
 
-// A model of one of the yard's meshes (its geometry carries its size) at (east, up, ahead) from
-// the start, facing +Z.
-tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, float up, float ahead) {
-    const arena::Area& a = Area();
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 258;
-    o.infoVersion = 18;
-    o.position[0] = a.startX + east, o.position[1] = up, o.position[2] = a.startZ + ahead;
-    o.recordWords = {{80, kNone}, {84, Crc(mesh)}};
-    o.refResources = {{3, Crc(mesh)}};
-    return o;
-}
-
 // A point of the yard without logic.
 tools::PakGameObj Marker(const std::string& name, float east, float up, float ahead) {
     tools::PakGameObj o;
@@ -109,7 +95,7 @@ void AddPropsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     const arena::Area& a = Area();
     for (const char* name : {"MovingObject", "PreparedCue", "FXMatAnimByDistance", "Simple3DObj"}) classes.push_back(tools::LogicResource(name));
 
-    objects.push_back(arena::WithLogic(Placed("Lift", scenedemo::kPropsLiftMesh, kLiftEast, 0.0f, kLiftAhead), "MovingObject",
+    objects.push_back(arena::WithLogic(arena::MeshModel("Lift", a, scenedemo::kPropsLiftMesh, kLiftEast, 0.0f, kLiftAhead), "MovingObject",
                                        LiftBlock()));
     tools::ParamBlockBuilder hum(PreparedCue::kBlockSize);
     hum.U32(PreparedCue::kOffCue, Crc("DemoLiftHum"));
@@ -129,7 +115,7 @@ void AddPropsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     glow.U32(FXMatAnimByDistance::kOffMatAnim, Crc("GlowPanelGlow"));
     glow.F32(FXMatAnimByDistance::kOffRange, kGlowRange);
     glow.F32(FXMatAnimByDistance::kOffMinDistance, kGlowMin);
-    objects.push_back(arena::WithLogic(Placed("GlowPanel", scenedemo::kGlowPanelMesh, 0.0f, kPanelUp, kPanelAhead),
+    objects.push_back(arena::WithLogic(arena::MeshModel("GlowPanel", a, scenedemo::kGlowPanelMesh, 0.0f, kPanelUp, kPanelAhead),
                                        "FXMatAnimByDistance", glow.Bytes()));
     objects.push_back(Marker("GlowRef", 0.0f, 0.0f, kPanelAhead));
     objects.push_back(StartTrigger("GlowStart", kStartDelay, {{Crc("GlowPanel"), kAction_MatAnimSetReference, {Crc("GlowRef")}}}));

@@ -47,14 +47,7 @@ tools::PakParamEntry Entry(const char* name, const std::vector<uint8_t>& bytes) 
 // A model of one of the yard's meshes (its geometry carries its size) at (east, up, ahead) from
 // the start, facing +Z or, with `back`, -Z.
 tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, float up, float ahead, bool back = false) {
-    const arena::Area& a = Area();
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 258;
-    o.infoVersion = 18;
-    o.position[0] = a.startX + east, o.position[1] = up, o.position[2] = a.startZ + ahead;
-    o.recordWords = {{80, kNone}, {84, Crc(mesh)}};
-    o.refResources = {{3, Crc(mesh)}};
+    tools::PakGameObj o = arena::MeshModel(name, Area(), mesh, east, up, ahead);
     if (back) {
         const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
         for (uint32_t row = 0; row < 3; ++row) {

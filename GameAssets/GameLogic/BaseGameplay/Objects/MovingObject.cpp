@@ -19,6 +19,7 @@
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/PropContactHit.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -513,17 +514,7 @@ void MovingObject::HandleContact(const void* data) {
             }
         }
         hit.iDamage = int32_t(block.U32(kOffDamage));
-        hit.uiFlags = 0x12u;
-        hit.hAttacker = MoSelf();
-        hit.hSource = kInvalidGameObjHandle;
-        hit.afOrigin[0] = contact.vPoint.x, hit.afOrigin[1] = contact.vPoint.y, hit.afOrigin[2] = contact.vPoint.z;
-        BUVector3 side(1, 0, 0);
-        if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, nullptr, nullptr, nullptr);
-        const bool odd = gpAPIUtil != nullptr && (gpAPIUtil->Rand() & 1u) != 0;
-        const float sign = odd ? -1.0f : 1.0f;
-        hit.afDirection[0] = sign * side.x, hit.afDirection[1] = sign * side.y, hit.afDirection[2] = sign * side.z;
-        gpAPILogic->PostMessage(hero, nullptr, kMsg_HitData, &hit, HitData::kWireSize, kPostQueue_Auto);
-        VK_LOG("props", "F%u %s contact hit %d", fxlogic::Frame(), fxlogic::NameOf(kGameObjHandle_Self).sz, hit.iDamage);
+        prophit::PostContactHit(hit, hero, contact.vPoint);
     }
     if (block.Flag(kOffExplodeOnContact)) {
         SetNextState(kNoState);

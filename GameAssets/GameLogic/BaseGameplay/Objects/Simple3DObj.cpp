@@ -16,6 +16,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/PropContactHit.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
@@ -383,17 +384,7 @@ void Simple3DObj::HandleContact(const void* data) {
     hit.uiWord = 0;
     hit.fForce = 1.0f;
     hit.iDamage = int32_t(block.U32(kOffDamage));
-    hit.uiTagValue = 0;
-    hit.uiFlags = 0x12u;
-    hit.hAttacker = S3Self();
-    hit.hSource = kInvalidGameObjHandle;
-    hit.afOrigin[0] = contact.vPoint.x, hit.afOrigin[1] = contact.vPoint.y, hit.afOrigin[2] = contact.vPoint.z;
-    BUVector3 right(1, 0, 0);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &right, nullptr, nullptr, nullptr);
-    const float sign = gpAPIUtil != nullptr && (gpAPIUtil->Rand() & 1u) != 0 ? -1.0f : 1.0f;
-    hit.afDirection[0] = sign * right.x, hit.afDirection[1] = sign * right.y, hit.afDirection[2] = sign * right.z;
-    gpAPILogic->PostMessage(hero, nullptr, kMsg_HitData, &hit, HitData::kWireSize, kPostQueue_Auto);
-    VK_LOG("props", "F%u %s contact hit %d", fxlogic::Frame(), fxlogic::NameOf(kGameObjHandle_Self).sz, hit.iDamage);
+    prophit::PostContactHit(hit, hero, contact.vPoint);
     gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_ClearContactDamageLock, nullptr, 0, EngineStates_e(2));
 }
 
