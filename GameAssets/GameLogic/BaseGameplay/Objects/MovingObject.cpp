@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/PropContactHit.h"
