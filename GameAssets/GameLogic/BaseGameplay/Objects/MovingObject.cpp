@@ -567,7 +567,7 @@ void MovingObject::Explode() {
     }
 }
 
-void MovingObject::AttachFx() {
+void MovingObject::StartVFXOnObject() {
     const trigger::Block block(GetParamData());
     const uint32_t fx = block.U32(kOffAttachedFx, kMoNone);
     if (mhAttachedFx != kInvalidGameObjHandle || fx == kMoNone || gpAPIGameObj == nullptr) return;
@@ -592,7 +592,7 @@ void MovingObject::Deactivate() {
 
 void MovingObject::Activate() {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1u);
-    AttachFx();
+    StartVFXOnObject();
     muiFlags &= uint8_t(~(kFlag_StartedOnce | 0x02));
     StopWaitTimer();
     Reset();
@@ -604,7 +604,7 @@ void MovingObject::Respawn() {
         Deactivate();
         return;
     }
-    AttachFx();
+    StartVFXOnObject();
     muiFlags &= uint8_t(~kFlag_Restart);
     if ((muiFlags & kFlag_TouchedAtCheckpoint) == 0) muiFlags &= uint8_t(~kFlag_Touched);
     Reset();
@@ -687,12 +687,25 @@ int32_t MovingObject::HandleMessage(uint32_t message, void* data) {
         }
         case kMsg_PhysicPrimCollision: HandleContact(data); return 1;
         case kMsg_PSRedirectorPreUpdate: {
-            float dt = 0.0f;
-            if (data != nullptr) std::memcpy(&dt, data, sizeof dt);
-            if (GetCurrentState() == kState_Move) ManageMove(dt);
+            PSRedirector_Base_MsgData step;
+            if (data == nullptr) return 0;
+            std::memcpy(&step, data, sizeof step);
+            if (GetCurrentState() == kState_Move) ManageMove(step.fStep);
             return 1;
         }
-        case kMsg_PSRedirectorUpdate: return 1;
+        case kMsg_PSRedirectorUpdate: {
+            // The result: 1 for no other object, or for the controlled hero unless the contact
+            // response stays on while moving; else 0.
+            if (data == nullptr) return 0;
+            auto* update = static_cast<PSRedirector_Update_MsgData*>(data);
+            const GameObjHandle other = update->uiSide == 1 ? update->hObjB : update->hObjA;
+            const bool hero = other != kInvalidGameObjHandle && other == trigger::ControlledHero();
+            update->cResult = other == kInvalidGameObjHandle ||
+                                      (hero && !trigger::Block(GetParamData()).Flag(kOffResponseWhileStill))
+                                  ? 1
+                                  : 0;
+            return 1;
+        }
         case kMoMsgReset:
             SetNextState(kNoState);
             muiFlags &= uint8_t(~(kFlag_StartedOnce | 0x02));

@@ -121,7 +121,8 @@ private:
     void Respawn();
     void Deactivate();
     void Activate();
-    void AttachFx();
+    // Attaches the effect of offset 76 on the bone of offset 80 when none is attached.
+    void StartVFXOnObject();
     void InitAutoDeactivate();
     void SendList(uint32_t offset) const;
     bool HasBody() const;
