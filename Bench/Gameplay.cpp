@@ -20,6 +20,9 @@
 // one frame of 30 ground mines and 5 homing mines idle round the hero, who stands inside the
 // seekers' radius behind a wall (each seeker's sight ray runs once in 16 frames, the stored
 // result between). Goal: under 0.1 ms: mine fields are placed by the dozen.
+// cone is measured again every frame, no shot posted). Goal: under 0.2 ms each. BM_PropsFrame:
+// one frame of a level's props, 40 idle simple props, 10 moving objects on their legs and 10
+// distance glows following the hero. Goal: under 60 µs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,6 +55,9 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/PickableManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
+#include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
@@ -736,3 +742,85 @@ void BM_PatrolScan(benchmark::State& state) {
 BENCHMARK(BM_PatrolScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The props of BM_PropsFrame: idle simple props, lifts going back and forth without a wait, and
+// glows with their reference set (the hero 3 m from it).
+bool AddProps(GameplayWorld& w, std::vector<GLLogicInstance*>& logic) {
+    constexpr uint32_t kIdleProps = 40, kMovers = 10, kGlows = 10;
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    const BUVector3 origin(0.0f, 0.0f, 3.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &origin);
+    w.sb.SpawnHelper("PropsRef", 2);
+    std::vector<sandbox::Obj> objects;
+    tools::ParamBlockBuilder idle(Simple3DObj::kBlockSize);
+    idle.F32(Simple3DObj::kOffStartOpacity, 1.0f);
+    for (uint32_t off : {Simple3DObj::kOffSoundCurve, Simple3DObj::kOffSoundCue, Simple3DObj::kOffRespawnZone}) idle.U32(off, 0xFFFFFFFFu);
+    for (uint32_t i = 0; i < kIdleProps; ++i) {
+        objects.push_back(w.sb.Spawn("Simple3DObj", idle.Bytes(), {.package = 2, .name = "Prop" + std::to_string(i)}));
+    }
+    tools::ParamBlockBuilder mover(MovingObject::kBlockSize);
+    for (uint32_t off : {MovingObject::kOffMoveCue, MovingObject::kOffExplosionFx, MovingObject::kOffAttachedFx,
+                         MovingObject::kOffEndObject, MovingObject::kOffSpline, MovingObject::kOffToucher,
+                         MovingObject::kOffStopCue}) {
+        mover.U32(off, 0xFFFFFFFFu);
+    }
+    mover.F32(MovingObject::kOffTravelTime, 1000.0f);
+    mover.F32(MovingObject::kOffAccelTime, 1.0f);
+    mover.U32(MovingObject::kOffBackAndForth, 1);
+    mover.F32(MovingObject::kOffEndOffset + 4, 4.0f);
+    for (uint32_t i = 0; i < kMovers; ++i) {
+        objects.push_back(w.sb.Spawn("MovingObject", mover.Bytes(), {.package = 2, .name = "Mover" + std::to_string(i)}));
+    }
+    tools::ParamBlockBuilder glow(FXMatAnimByDistance::kBlockSize);
+    glow.F32(FXMatAnimByDistance::kOffRange, 6.0f);
+    glow.F32(FXMatAnimByDistance::kOffMinDistance, 1.0f);
+    std::vector<sandbox::Obj> glows;
+    for (uint32_t i = 0; i < kGlows; ++i) {
+        glows.push_back(w.sb.Spawn("FXMatAnimByDistance", glow.Bytes(), {.package = 2, .name = "Glow" + std::to_string(i)}));
+        objects.push_back(glows.back());
+    }
+    w.sb.Step();
+    for (uint32_t i = kIdleProps; i < kIdleProps + kMovers; ++i) w.sb.Send(objects[i], kMsg_Respawned, {});
+    uint32_t record[4] = {16, kAction_MatAnimSetReference, 0, BUCRCGenerate("PropsRef")};
+    for (sandbox::Obj g : glows) {
+        DoActionData data{};
+        data.hSender = kInvalidGameObjHandle;
+        data.pAction = record;
+        std::vector<uint8_t> bytes(sizeof data);
+        std::memcpy(bytes.data(), &data, sizeof data);
+        w.sb.Send(g, kMsg_DoAction, bytes);
+    }
+    w.sb.Step();
+    w.sb.Step();
+    for (sandbox::Obj o : objects) {
+        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(w.sb.Handle(o));
+        if (obj == nullptr || obj->GetLogicInstance() == nullptr) return false;
+        logic.push_back(obj->GetLogicInstance());
+    }
+    uint32_t moving = 0;
+    for (uint32_t i = kIdleProps; i < kIdleProps + kMovers; ++i) {
+        moving += logic[i]->GetLogicObj()->GetCurrentState(0) == MovingObject::kState_Move ? 1 : 0;
+    }
+    return moving == kMovers;
+}
+
+}  // namespace
+
+void BM_PropsFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static std::vector<GLLogicInstance*> logic;
+    if (logic.empty() && !AddProps(w, logic)) state.SkipWithError("the moving objects do not move");
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (GLLogicInstance* l : logic) {
+            GLLogicMgrBC::PushLogicInstance(l);
+            l->UpdateState(dt);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+    }
+}
+BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);

@@ -84,6 +84,17 @@ tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std
     return WithLogic(o, className, block);
 }
 
+tools::PakGameObj MeshModel(const std::string& name, const Area& area, const char* mesh, float east, float up, float ahead) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.type = 258;
+    o.infoVersion = 18;
+    o.position[0] = area.startX + east, o.position[1] = up, o.position[2] = area.startZ + ahead;
+    o.recordWords = {{80, 0xFFFFFFFFu}, {84, tools::PakCrc(mesh)}};
+    o.refResources = {{3, tools::PakCrc(mesh)}};
+    return o;
+}
+
 tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block) {
     o.hasLogic = true;
     o.logic.className = className;
@@ -160,13 +171,7 @@ tools::PakGameObj PlacedModel(const Area& area, const std::string& name, const c
         std::memcpy(&w, &f, 4);
         return w;
     };
-    tools::PakGameObj o;
-    o.name = name;
-    o.type = 258;
-    o.infoVersion = 18;
-    o.position[0] = area.startX + east, o.position[1] = up, o.position[2] = area.startZ + ahead;
-    o.recordWords = {{80, 0xFFFFFFFFu}, {84, tools::PakCrc(mesh)}};
-    o.refResources = {{3, tools::PakCrc(mesh)}};
+    tools::PakGameObj o = MeshModel(name, area, mesh, east, up, ahead);
     if (back) {
         const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
         for (uint32_t row = 0; row < 3; ++row) {

@@ -45,6 +45,9 @@ tools::PakGameObj HeroZoneTrigger(const std::string& name, const tools::PakGameO
 // parameter block when one is given.
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,
                             const std::vector<uint8_t>& block, float ahead, float east = 0.0f, float up = 0.0f);
+// A model of a mesh (its geometry carries its size) at `east`, `up` and `ahead` metres from the
+// area's start, facing +Z.
+tools::PakGameObj MeshModel(const std::string& name, const Area& area, const char* mesh, float east, float up, float ahead);
 // The object with the logic of a class and its parameter block (when one is given).
 tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block);
 // A model of a yard mesh (its geometry carries its size) at `east`, `up` and `ahead` metres from

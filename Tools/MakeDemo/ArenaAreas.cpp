@@ -165,6 +165,10 @@ const std::vector<Area>& Areas() {
         // fires until he hides behind a pillar, a laser fence hurts whoever crosses it.
         {"Sentries", -1240.0f, -1200.0f, -5.0f, 65.0f, -1220.0f, 0.0f, "sentries",
          "sentry turrets watch and burn: one pops out and scorches the hero, one sweeps red lasers and fires until he hides, a laser fence hurts"},
+        // West of the common ground, a yard of its own (ground at 0): a lift a pad starts, a
+        // panel glowing brighter as the hero comes near.
+        {"Props", -84.0f, -64.0f, -5.0f, 55.0f, -74.0f, 0.0f, "props",
+         "the level's props: a lift speeding up, cruising and slowing down between its stops with its hum, a panel glowing as the hero nears"},
     };
     return areas;
 }

@@ -82,6 +82,7 @@
 #include "Tools/MakeDemo/TurretsArea.h"
 #include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/MakeDemo/SentriesArea.h"
+#include "Tools/MakeDemo/PropsArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -648,6 +649,7 @@ tools::ColMapData ArenaCollision() {
     turrets::AddTurretsGround(map);
     mines::AddMinesGround(map);
     sentries::AddSentriesGround(map);
+    props::AddPropsGround(map);
     guidance::AddGuidanceGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
@@ -1831,6 +1833,7 @@ bool SaveArena(const std::string& root) {
     turrets::AddTurretsArea(objects, classes);
     mines::AddMinesArea(objects, classes);
     sentries::AddSentriesArea(objects, classes);
+    props::AddPropsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
@@ -1927,7 +1930,7 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks", "sentries"};
+                                              "collect", "sparks", "sentries", "props"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -209,6 +209,26 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& MineGeometries(
     return sGeometries;
 }
 
+// The props' yard: the lift's slate platform (2 x 0.3 x 2 m, its top 0.3 m above its origin)
+// and the glow panel (2 x 2 x 0.2 m about its middle), black but for its material animation
+// "GlowPanelGlow", which lights it from black to bright yellow over 1 s.
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& PropsGeometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
+        const float liftLo[3] = {-1.0f, 0.0f, -1.0f}, liftHi[3] = {1.0f, 0.3f, 1.0f};
+        const float panelLo[3] = {-1.0f, -1.0f, -0.1f}, panelHi[3] = {1.0f, 1.0f, 0.1f};
+        tools::ModelGeometry panel = BoxBetweenGeometry("GlowPanelMaterial", 0x000000FFu, panelLo, panelHi);
+        tools::ModelMatAnim glow;
+        glow.name = "GlowPanelGlow";
+        glow.channels.push_back({1, 0, {{0.0f, 0, {0xFF000000u}}, {1.0f, 0, {0xFFFFFF00u}}}});
+        panel.materialAnimations = {{0, glow}};
+        return std::vector<std::pair<std::string, tools::ModelGeometry>>{
+            {kPropsLiftMesh, BoxBetweenGeometry("PropsLiftMaterial", 0x5A78A0FFu, liftLo, liftHi)},
+            {kGlowPanelMesh, panel},
+        };
+    }();
+    return sGeometries;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -233,6 +253,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         std::vector<std::pair<std::string, tools::ModelGeometry>> all = sGameGeometries;
         for (const auto& g : TurretGeometries()) all.push_back(g);
         for (const auto& g : MineGeometries()) all.push_back(g);
+        for (const auto& g : PropsGeometries()) all.push_back(g);
         return all;
     }();
     return game ? sAllGameGeometries : sGeometries;

@@ -60,6 +60,9 @@ inline constexpr const char* kMineBlastMesh = "MineBlastMesh";
 // effect is played with its up axis along the nozzle).
 inline constexpr const char* kSentryBeamMesh = "SentryBeamMesh";
 inline constexpr const char* kSentryFlameMesh = "SentryFlameMesh";
+// The props' yard: the lift's platform and the glow panel.
+inline constexpr const char* kPropsLiftMesh = "PropsLiftMesh";
+inline constexpr const char* kGlowPanelMesh = "GlowPanelMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

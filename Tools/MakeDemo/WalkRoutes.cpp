@@ -321,6 +321,15 @@ const std::vector<Route>& Routes() {
           {480, "y", 2}, {489, "y", 2}, {498, "y", 2}, {560, "y", 2}, {569, "y", 2}, {578, "y", 2},
           {940, "y", 2}, {949, "y", 2}, {958, "y", 2}},
          1060},
+        {"props",
+         "The props (area Props): north 5 m onto LiftPad (the lift starts, its hum plays), 4 s standing\n"
+         "while it rises; north 11 m to 16 m ahead, 3 s standing; 3 m west and north against\n"
+         "SpikeBlock (its hit stuns him for half a second), 1 m back south off it, 3 m east back onto the\n"
+         "way, north to 4 m before GlowRef, 2 s standing; 3 m on to 1 m before it, 2 s standing.",
+         {{10, 5.0f, 0.0f, kOwn}, {170, 11.0f, 0.0f, kOwn}, {345, 3.0f, -90.0f, kOwn}, {375, 7.5f, 0.0f, kOwn},
+          {447, 1.0f, 180.0f, kOwn}, {470, 3.05f, 90.0f, kOwn}, {510, 7.68f, 0.0f, kOwn}, {630, 3.0f, 0.0f, kOwn}},
+         {},
+         720},
         {"hero-specials",
          "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 31 m to\n"
          "beside DummyC, X held 2.8 s (the charged attack rises to level 3 and strikes on the release);\n"

@@ -243,6 +243,8 @@ class BaseObject;
     X(FXMatAnimByDistance) \
     X(PreparedCue) \
     X(FXEnvForceFieldManager) \
+    X(MovingObject) \
+    X(Simple3DObj) \
     X(SpikeTentacle) \
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \

@@ -19,7 +19,11 @@
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
 #include "GameAssets/GameLogic/BaseGameplay/Misc/PreparedCue.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObjectMove.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -292,6 +296,373 @@ TEST(MovingObjectMove, ProfileTable) {
             EXPECT_TRUE(m.Arrived(0.0f));
         }
     }
+}
+
+// A moving object's block: a straight leg of `rise` metres up, no sound, effects, actions,
+// toucher, spline nor end object.
+struct MoverArgs {
+    float fTravel = 3.0f, fAccel = 1.0f, fRise = 4.0f, fEndWait = 0.0f;
+    float fStartMin = 0.0f, fStartMax = 0.0f;
+    bool bBackAndForth = false, bWaitForStart = false;
+    uint32_t uiHealth = 0;
+};
+
+std::vector<uint8_t> MoverBlock(const MoverArgs& a) {
+    using M = MovingObject;
+    tools::ParamBlockBuilder b(M::kBlockSize);
+    for (uint32_t off : {M::kOffMoveCue, M::kOffExplosionFx, M::kOffAttachedFx, M::kOffAttachedFxBone, M::kOffEndObject,
+                         M::kOffSpline, M::kOffToucher, M::kOffStopCue, M::kOffStopCueBone}) {
+        b.U32(off, 0xFFFFFFFFu);
+    }
+    b.F32(M::kOffTravelTime, a.fTravel);
+    b.F32(M::kOffAccelTime, a.fAccel);
+    b.F32(M::kOffEndOffset + 4, a.fRise);
+    b.F32(M::kOffEndWait, a.fEndWait);
+    b.F32(M::kOffStartDelayMin, a.fStartMin);
+    b.F32(M::kOffStartDelayMax, a.fStartMax);
+    b.U32(M::kOffBackAndForth, a.bBackAndForth ? 1 : 0);
+    b.U32(M::kOffWaitForStart, a.bWaitForStart ? 1 : 0);
+    b.U32(M::kOffHealth, a.uiHealth);
+    return b.Bytes();
+}
+
+// The frames of the mover's lines holding `part`.
+std::vector<int> LineFrames(const LogicSandbox& sb, const std::string& part) {
+    std::vector<int> frames;
+    for (const std::string& l : sb.Trace()) {
+        const size_t at = l.find("[props] F");
+        if (at != std::string::npos && l.find(part) != std::string::npos) frames.push_back(std::atoi(l.c_str() + at + 9));
+    }
+    return frames;
+}
+
+std::vector<uint8_t> HitBytes(int32_t damage) {
+    HitData hit;
+    hit.iDamage = damage;
+    uint8_t bytes[HitData::kWireSize];
+    hit.ToBytes(bytes);
+    return std::vector<uint8_t>(bytes, bytes + sizeof bytes);
+}
+
+TEST(MovingObject, LiftWaitsForItsStartRampsUpWaitsAtEachEndAndComesBack) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("mover-lift");
+        LogicSandbox sb(dir.Path());
+        MoverArgs a;
+        a.fEndWait = 1.0f;
+        a.bBackAndForth = a.bWaitForStart = true;
+        const sandbox::Obj lift = sb.Spawn("MovingObject", MoverBlock(a), {.name = "Lift"});
+        ASSERT_TRUE(sb.Start());
+        sb.Send(lift, kMsg_Respawned, {});
+        for (int i = 0; i < 10; ++i) sb.Step(0.1f);
+        const MovingObject* logic = LogicOf<MovingObject>(sb, lift);
+        ASSERT_NE(logic, nullptr);
+        EXPECT_EQ(logic->IdlingType(), MovingObject::kIdle_UntilStarted);
+        EXPECT_TRUE(LineFrames(sb, "move start").empty()) << "waits for the start";
+        EXPECT_EQ(Action(sb, lift, kAction_MovingObjectStart, 0), 1);
+        // 0.1 s a step: the leg takes 3 s, the wait 1 s.
+        for (int i = 0; i < 80; ++i) sb.Step(0.1f);
+        const std::vector<int> starts = LineFrames(sb, "move start dir"), arrivals = LineFrames(sb, "arrive dir");
+        ASSERT_GE(starts.size(), 2u) << sb.TraceText();
+        ASSERT_GE(arrivals.size(), 2u);
+        EXPECT_NEAR(arrivals[0] - starts[0], 30, 1) << "3 s";
+        EXPECT_NEAR(starts[1] - arrivals[0], 10, 1) << "1 s at the top";
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "move start dir 1"), 1u);
+        // Both legs, up and down.
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "move t 1.0000 d 1.0000"), 2u);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "move t 2.0000 d 3.0000"), 2u);
+        BUVector3 p;
+        gpAPIGameObj->GetPos(sb.Handle(lift), nullptr, nullptr, nullptr, nullptr, &p);
+        EXPECT_NEAR(p.x, 0.0f, 1e-4f);
+        EXPECT_GE(p.y, 0.0f);
+        EXPECT_LE(p.y, 4.0f);
+    });
+}
+
+TEST(MovingObject, StartsLegsAndTimesTable) {
+    struct Case {
+        const char* szName;
+        MoverArgs args;
+        uint32_t uiMoveStarts;  // "move start" lines in 4 s
+        uint32_t uiArrivals;
+        bool bIdledFirst;       // waited before the first move
+        float fEndY;            // where it stands after 4 s
+    };
+    MoverArgs once;
+    MoverArgs zeroTravel;
+    zeroTravel.fTravel = 0.0f, zeroTravel.fAccel = 0.0f;
+    MoverArgs atLimit;
+    atLimit.fStartMin = 0.5f, atLimit.fStartMax = 1e-6f;
+    MoverArgs above;
+    above.fStartMin = 0.5f, above.fStartMax = 2e-6f;
+    MoverArgs pingPong;
+    pingPong.fTravel = 1.0f, pingPong.fAccel = 0.0f, pingPong.bBackAndForth = true;
+    const Case cases[] = {
+        {"once: one leg, then stopped at the end", once, 1, 1, false, 4.0f},
+        {"travel time 0: at the end at once and arrived", zeroTravel, 1, 1, false, 4.0f},
+        {"maximum start delay of exactly 1e-6 starts at once", atLimit, 1, 1, false, 4.0f},
+        {"above it: a wait between the bounds first", above, 1, 1, true, 4.0f},
+        {"back and forth without a wait: turns without stopping", pingPong, 1, 4, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("mover-table");
+            LogicSandbox sb(dir.Path());
+            const sandbox::Obj mover = sb.Spawn("MovingObject", MoverBlock(c.args), {.name = "Mover"});
+            sb.AnswerValue("APIUtil.Rand", Value::Int(0));
+            ASSERT_TRUE(sb.Start());
+            sb.Send(mover, kMsg_Respawned, {});
+            sb.Step(0.1f);
+            const MovingObject* logic = LogicOf<MovingObject>(sb, mover);
+            ASSERT_NE(logic, nullptr);
+            EXPECT_EQ(logic->IdlingType() == MovingObject::kIdle_StartDelay, c.bIdledFirst);
+            if (c.bIdledFirst) EXPECT_NEAR(logic->WaitTime(), 0.5f, 1e-5f) << "the minimum at Rand 0";
+            for (int i = 0; i < 40; ++i) sb.Step(0.1f);
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "move start"), c.uiMoveStarts) << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "arrive dir"), c.uiArrivals);
+            if (c.bIdledFirst) EXPECT_GE(LineFrames(sb, "move start")[0], 5);
+            BUVector3 p;
+            gpAPIGameObj->GetPos(sb.Handle(mover), nullptr, nullptr, nullptr, nullptr, &p);
+            EXPECT_NEAR(p.y, c.fEndY, 1e-3f);
+        });
+    }
+}
+
+TEST(MovingObject, HealthExplodesOnlyPastZeroAndACheckpointAfterwardsKeepsItExploded) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("mover-health");
+        LogicSandbox sb(dir.Path());
+        MoverArgs a;
+        a.uiHealth = 10;
+        a.bWaitForStart = true;
+        const sandbox::Obj mover = sb.Spawn("MovingObject", MoverBlock(a), {.name = "Crusher"});
+        ASSERT_TRUE(sb.Start());
+        sb.Send(mover, kMsg_Respawned, {});
+        sb.Step();
+        auto logic = [&] { return LogicOf<MovingObject>(sb, mover); };
+        sb.Send(mover, kMsg_HitData, HitBytes(10));
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(logic()->Health(), 0u);
+        EXPECT_EQ(logic()->Flags() & MovingObject::kFlag_Exploded, 0) << "10 of 10 leaves 0 without exploding";
+        sb.Send(mover, kMsg_HitData, HitBytes(1));
+        sb.Step();
+        sb.Step();
+        EXPECT_NE(logic()->Flags() & MovingObject::kFlag_Exploded, 0) << "the next point explodes it";
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "explode"), 1u);
+        sb.Send(mover, kMsg_Explode, {});
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "explode"), 1u) << "once";
+        EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(mover), nullptr)) << "a level object is deactivated";
+        // The checkpoint taken now keeps it destroyed at the respawn.
+        sb.Send(mover, kMsg_CheckpointReachedBroadcast, {});
+        sb.Send(mover, kMsg_Respawned, {});
+        sb.Step();
+        EXPECT_NE(logic()->Flags() & MovingObject::kFlag_Exploded, 0);
+        EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(mover), nullptr));
+        EXPECT_EQ(logic()->Health(), 0u);
+    });
+}
+
+TEST(MovingObject, RefusesShortPayloads) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("mover-bad");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj mover = sb.Spawn("MovingObject", {0, 0, 0, 0}, {.name = "Short"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        MovingObject* logic = LogicOf<MovingObject>(sb, mover);
+        ASSERT_NE(logic, nullptr);
+        EXPECT_EQ(logic->HandleMessage(kMsg_RestartIdling, nullptr), 0);
+        EXPECT_EQ(logic->Move().fLength, 0.0f);
+    });
+}
+
+// A simple prop's block: no sound, zone nor effects unless asked.
+struct PropArgs {
+    float fDelayMin = 0.0f, fDelayMax = 0.0f;
+    uint32_t uiFx = 0;          // elements of the FX array, each naming "PropSpark"
+    bool bContactDamage = false;
+    bool bRemoveOnDelay = false;
+    const char* szZone = nullptr;
+};
+
+std::vector<uint8_t> PropBlock(const PropArgs& a) {
+    using S = Simple3DObj;
+    tools::ParamBlockBuilder b(S::kBlockSize);
+    b.F32(S::kOffStartOpacity, 1.0f);
+    b.U32(S::kOffSoundCurve, 0xFFFFFFFFu);
+    b.U32(S::kOffSoundCue, 0xFFFFFFFFu);
+    b.F32(S::kOffRespawnDelayMin, a.fDelayMin);
+    b.F32(S::kOffRespawnDelayMax, a.fDelayMax);
+    b.U32(S::kOffRespawnZone, a.szZone != nullptr ? BUCRCGenerate(a.szZone) : 0xFFFFFFFFu);
+    b.U32(S::kOffRemoveOnDelay, a.bRemoveOnDelay ? 1 : 0);
+    b.U32(S::kOffContactDamage, a.bContactDamage ? 1 : 0);
+    b.U32(S::kOffDamage, 10);
+    for (size_t e : b.List(S::kOffFx, a.uiFx, 20)) {
+        b.U32(e + 12, BUCRCGenerate("PropSpark"));
+        b.U32(e + 16, 0xFFFFFFFFu);
+    }
+    return b.Bytes();
+}
+
+TEST(Simple3DObj, RespawnDelaysAndEffectsTable) {
+    struct Case {
+        const char* szName;
+        PropArgs args;
+        bool bResetAtOnce;      // Reset ran at Init (its opacity set)
+        bool bDelayTimer;
+        uint32_t uiFxStarted;
+        float fIntervalLo, fIntervalHi;  // the delay drawn
+    };
+    PropArgs at;
+    at.fDelayMin = 0.001f, at.fDelayMax = 2.0f;
+    PropArgs above;
+    above.fDelayMin = 0.0011f, above.fDelayMax = 2.0f;
+    PropArgs reversed;
+    reversed.fDelayMin = 3.0f, reversed.fDelayMax = 1.0f;
+    PropArgs five;
+    five.uiFx = 5;
+    PropArgs six;
+    six.uiFx = 6;
+    const Case cases[] = {
+        {"a minimum delay of 0.001 is none: Reset at once", at, true, false, 0, 0, 0},
+        {"0.0011 arms the delay timer", above, false, true, 0, 0.0011f, 2.0f},
+        {"a minimum above the maximum is drawn as given", reversed, false, true, 0, 1.0f, 3.0f},
+        {"five effects all start", five, true, false, 5, 0, 0},
+        {"six effects: none starts", six, true, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("simple3dobj");
+            LogicSandbox sb(dir.Path());
+            sb.Spawn("PropSpark", {}, {.name = "PropSpark", .type = 259});
+            const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(c.args), {.name = "Prop"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            const Simple3DObj* logic = LogicOf<Simple3DObj>(sb, prop);
+            ASSERT_NE(logic, nullptr);
+            EXPECT_EQ(!sb.Calls("API3dObj.SetObjectOpacity").empty(), c.bResetAtOnce);
+            EXPECT_EQ(logic->DelayTimer() != 0, c.bDelayTimer);
+            EXPECT_EQ(logic->FxRequested(), c.uiFxStarted);
+            if (c.bDelayTimer) {
+                // The delay drawn between the bounds: no Reset before the lower, one by the upper.
+                int steps = 0;
+                for (; float(steps) / 30.0f < c.fIntervalLo - 0.1f; ++steps) sb.Step();
+                EXPECT_TRUE(sb.Calls("API3dObj.SetObjectOpacity").empty()) << "before " << c.fIntervalLo << " s";
+                for (; float(steps) / 30.0f < c.fIntervalHi + 0.1f; ++steps) sb.Step();
+                EXPECT_EQ(sb.Calls("API3dObj.SetObjectOpacity").size(), 1u) << "by " << c.fIntervalHi << " s";
+            }
+        });
+    }
+}
+
+PhysicPrimCollision_MsgData ContactWith(GameObjHandle other) {
+    PhysicPrimCollision_MsgData c;
+    c.hOther = other;
+    return c;
+}
+
+std::vector<uint8_t> ContactBytes(GameObjHandle other) {
+    const PhysicPrimCollision_MsgData c = ContactWith(other);
+    std::vector<uint8_t> bytes(sizeof c);
+    std::memcpy(bytes.data(), &c, sizeof c);
+    return bytes;
+}
+
+TEST(Simple3DObj, ContactHitsOnceAFrameAndAnswersTheContactQuery) {
+    for (bool damage : {true, false}) {
+        SCOPED_TRACE(damage ? "contact damage" : "no contact damage");
+        test::RunInChildProcess([damage] {
+            testsupport::TestTempDir dir("simple3dobj-contact");
+            LogicSandbox sb(dir.Path());
+            PropArgs a;
+            a.bContactDamage = damage;
+            const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(a), {.name = "SpikeBlock"});
+            const sandbox::Obj hero = sb.SpawnHelper("Hero");
+            ASSERT_TRUE(sb.Start());
+            UniverseManager::smuiControlledUniverse = 0;
+            PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+            sb.Step();
+            for (int i = 0; i < 3; ++i) sb.Send(prop, kMsg_PhysicPrimCollision, ContactBytes(sb.Handle(hero)));
+            sb.Step();
+            sb.Send(prop, kMsg_PhysicPrimCollision, ContactBytes(sb.Handle(prop)));
+            sb.Send(prop, kMsg_PhysicPrimCollision, ContactBytes(sb.Handle(hero)));
+            sb.Step();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "SpikeBlock contact hit 10"), damage ? 2u : 0u)
+                << "one hit a frame, none from another object";
+            uint8_t allow = 1;
+            LogicOf<Simple3DObj>(sb, prop)->HandleMessage(kMsg_QueryAllowContact, &allow);
+            EXPECT_EQ(allow, damage ? 0 : 1);
+        });
+    }
+}
+
+TEST(Simple3DObj, FadeEndsIdleOrInactiveAndTheDelayEndRemovesCopiesOnly) {
+    struct Case {
+        const char* szName;
+        const char* szObject;
+        bool bFade, bDeactivateAfter, bRemoveOnDelay;
+        bool bKilled, bActive;
+        uint32_t uiState;
+    };
+    const Case cases[] = {
+        {"fade, then idle", "Prop", true, false, false, false, true, Simple3DObj::kState_Idle},
+        // (The engine leaves the states of an object it deactivates.)
+        {"fade, then inactive", "Prop", true, true, false, false, false, Simple3DObj::kNoState},
+        {"a copy removed at the level's respawn", "0xFFFFFFFF", false, false, true, true, false, 0},
+        {"a named object deactivated, in no state", "Prop", false, false, true, false, false, Simple3DObj::kNoState},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("simple3dobj-fade");
+            LogicSandbox sb(dir.Path());
+            PropArgs a;
+            a.bRemoveOnDelay = c.bRemoveOnDelay;
+            const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(a), {.name = c.szObject});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            const uint32_t handle = sb.Handle(prop);
+            if (c.bFade) {
+                Simple3DObj::StartFadeData fade{1.0f, 0.0f, 0.5f, 0.0f, uint8_t(c.bDeactivateAfter ? 1 : 0)};
+                std::vector<uint8_t> bytes(sizeof fade);
+                std::memcpy(bytes.data(), &fade, sizeof fade);
+                EXPECT_EQ(sb.Send(prop, kMsg_StartFade, bytes), 1);
+                EXPECT_EQ(LogicOf<Simple3DObj>(sb, prop)->HandleMessage(kMsg_StartFade, nullptr), 0) << "no payload";
+            } else {
+                sb.Send(prop, kMsg_LevelRespawned, {});
+            }
+            for (int i = 0; i < 5; ++i) sb.Step();
+            EXPECT_EQ(gpAPIGameObj->IsKilled(handle, nullptr), c.bKilled);
+            if (c.bKilled) return;
+            EXPECT_EQ(gpAPIGameObj->IsActive(handle, nullptr), c.bActive);
+            EXPECT_EQ(LogicOf<Simple3DObj>(sb, prop)->GetCurrentState(), c.uiState);
+            if (c.bFade) EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "fade 1.00 -> 0.00"), 1u);
+        });
+    }
+}
+
+TEST(Simple3DObj, APlainPropRegistersItsRespawnZoneOnce) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("simple3dobj-zone");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("RespawnZone", {}, {.name = "RespawnZone", .type = 262});
+        PropArgs a;
+        a.szZone = "RespawnZone";
+        a.fDelayMin = 0.5f, a.fDelayMax = 0.5f;
+        const sandbox::Obj prop = sb.Spawn("Simple3DObj", PropBlock(a), {.name = "Prop"});
+        ASSERT_TRUE(sb.Start());
+        for (int i = 0; i < 3; ++i) sb.Step();
+        Simple3DObj* logic = LogicOf<Simple3DObj>(sb, prop);
+        ASSERT_NE(logic, nullptr);
+        EXPECT_GE(sandboxtest::TraceLinesWith(sb, "kMsg_RegisterZone"), 1u) << "the zone starts as none: it is registered";
+        EXPECT_EQ(logic->DelayTimer(), 0u) << "the zone, not the delay, arms the respawn";
+        const GameObjHandle zone = logic->Zone();
+        logic->HandleMessage(kMsg_RegisterZone, nullptr);
+        EXPECT_EQ(logic->Zone(), zone) << "a second request registers nothing more";
+    });
 }
 
 }  // namespace props_tests

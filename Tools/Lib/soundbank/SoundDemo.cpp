@@ -44,7 +44,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -124,6 +124,8 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoThudHeavy", SoundBody(OneSample("SFX", "ThudHeavy"))));
         // The enemies' combat music, looped.
         sounds.push_back(Entry("DemoMusicCombat", SoundBody(OneSample("Music", "MusicCombat", 0x80000000u | 1u << 2))));
+        // The props' lift hum, looped.
+        sounds.push_back(Entry("DemoLiftHum", SoundBody(OneSample("SFX", "LiftHum", 0x80000000u | 1u << 2))));
     }
     Cue beep;
     beep.sounds = {"DemoBeep"};
@@ -170,6 +172,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue combat;
         combat.sounds = {"DemoMusicCombat"};
         cues.push_back(Entry("DemoMusicCombat", CueBody(combat), 6));
+        Cue liftHum;
+        liftHum.sounds = {"DemoLiftHum"};
+        cues.push_back(Entry("DemoLiftHum", CueBody(liftHum), 6));
     }
     tools::WriteStreamedLibrary(w, kChunk_AudioRPCLib, rpc);
     tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, cats);
@@ -256,6 +261,9 @@ std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
         // The enemies' combat music: 220 Hz, louder than the level's music it replaces.
         const Stream combat = PlayableStream("MusicCombat", {Sine(220, 1.0f, kRate, 0.9f)}, kRate);
         for (std::vector<Stream>& language : f.perLanguage) language.push_back(combat);
+        // The props' lift: a 220 Hz hum.
+        const Stream liftHum = PlayableStream("LiftHum", {Sine(220, 1.0f, kRate, 0.4f)}, kRate);
+        for (std::vector<Stream>& language : f.perLanguage) language.push_back(liftHum);
     }
     f.groups = {{"MusicGroup", {"MusicA", "MusicB"}}};
     const std::vector<uint8_t> en = SubtitleLanguageBlock({{0.0f, 0.5f, u"The lantern hums."}, {0.5f, 1.0f, u"Footsteps."}});

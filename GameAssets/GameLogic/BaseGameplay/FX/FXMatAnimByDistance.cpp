@@ -6,6 +6,7 @@
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -108,8 +109,11 @@ void FXMatAnimByDistance::UpdateActive(float dt) {
 int32_t FXMatAnimByDistance::HandleAction(DoActionData* data) {
     switch (fxlogic::ActionOf(data)) {
         case kAction_MatAnimSetReference: {
-            const camparams::Reader block(data->pAction, "FXMatAnimByDistance");
-            const uint32_t crc = block.U32(kOffActionReference, kMabNone);
+            // Read as the triggers' records are: one without a size word (0) was checked by its
+            // sender.
+            trigger::Action action;
+            uint32_t crc = kMabNone;
+            if (!trigger::ReadAction(data, action) || !action.Word((kOffActionReference - 12) / 4, crc)) crc = kMabNone;
             const GameObjHandle reference =
                 gpAPIGameObj != nullptr && crc != kMabNone ? gpAPIGameObj->FindGameObjFromCRC(fxlogic::kAnyType, crc) : kInvalidGameObjHandle;
             if (reference == kInvalidGameObjHandle || mhReference != kInvalidGameObjHandle) return 0;

@@ -49,6 +49,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TrackStand", "PatrolTower", "FenceStand", "HeatNozzle", "DetectLaser", "FenceBeam",
                                   "TowerGun", "HeatFlame", "PatrolPath", "Pillar", "FlameHit", "FenceHit",
                                   "DemoMusicCombat"};
+                                  "DemoMusicCombat",
+                                  "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock"};
 
 }  // namespace
 
