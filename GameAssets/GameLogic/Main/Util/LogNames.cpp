@@ -48,7 +48,6 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "RocketHit",
                                   "TrackStand", "PatrolTower", "FenceStand", "HeatNozzle", "DetectLaser", "FenceBeam",
                                   "TowerGun", "HeatFlame", "PatrolPath", "Pillar", "FlameHit", "FenceHit",
-                                  "DemoMusicCombat"};
                                   "DemoMusicCombat",
                                   "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock"};
 
