@@ -156,6 +156,11 @@ const std::vector<Area>& Areas() {
         // another spins.
         {"Turrets", -1140.0f, -1110.0f, -5.0f, 55.0f, -1125.0f, 0.0f, "turrets",
          "turrets shoot at the hero: aimed bullets while he is in the barrel's cone, sprayed shots marking a wall; a stand glides, another spins"},
+        // Far east, beside the special moves' yard, a straight way north of its own (ground at
+        // 0), the only place the hero's shield is on: two shield pads, the sense point with
+        // three crates and a teleport pit.
+        {"Hero3150", 1236.0f, 1248.0f, -5.0f, 48.0f, 1242.0f, 0.0f, "hero-3150",
+         "the hero's shield blocks three hits and breaks, the sense wave lights three crates, the speed hums, a pit sends him back"},
     };
     return areas;
 }

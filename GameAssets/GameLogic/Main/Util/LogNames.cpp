@@ -43,7 +43,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TurretBullet", "SprayBullet", "PadCannon", "GateStand", "SweepStand", "SpinStand",
                                   "SprayWall", "TurretPad", "StandOffPad", "ReversePad", "TurretHit", "BulletDecal",
                                   "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail",
-                                  "DemoMusicCombat"};
+                                  "DemoMusicCombat",
+                                  "HeroShield", "HeroSense", "SenseCrateNear", "SenseCrateMid", "SenseCrateFar",
+                                  "TeleportPit", "PitReturn", "RunStart", "RunStartPadTrigger"};
 
 }  // namespace
 
