@@ -111,7 +111,7 @@ void AddHero3150Objects(std::vector<tools::PakGameObj>& objects, std::vector<too
     // effects.
     tools::ParamBlockBuilder sense(52);
     sense.F32(12, 1.0f);
-    sense.F32(16, 1.0f);
+    sense.F32(16, 1.6f);
     sense.F32(20, kSenseFade);
     sense.F32(24, kSenseRange);
     sense.F32(28, kSenseReveal);
