@@ -252,6 +252,7 @@ class BaseObject;
     X(VelkarSenseOstral) \
     X(TeleportZone) \
     X(CrawlCamOverrideZone) \
+    X(ConfinedCrawl) \
     X(RunningStartTrigger) \
     X(BaseHeroInitializer) \
     X(SimpleProjectile) \
