@@ -354,18 +354,27 @@ int32_t BaseVelkarSense::HandleAction(DoActionData* data) {
     if (action != kAction_RegisterVelkarSenseObject && action != kAction_UnregisterVelkarSenseObject) {
         return BaseLogic::HandleAction(data);
     }
+    const uint32_t message =
+        action == kAction_RegisterVelkarSenseObject ? kMsg_RegisterVelkarSenseFromAction : kMsg_UnregisterVelkarSenseObject;
+    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(kGameObjHandle_Self, nullptr, message, data);
+    return 1;
+}
+
+void BaseVelkarSense::ActionArguments(uint32_t message, const void* data) {
+    DoActionData action;
+    std::memcpy(&action, data, sizeof action);
+    if (action.pAction == nullptr) return;
     // The record's first word is its size (the level data writes sized records).
-    const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
+    const uint8_t* record = static_cast<const uint8_t*>(action.pAction);
     uint32_t size = 0;
     std::memcpy(&size, record, 4);
     const uint32_t longest = kRegisterActionSize + 4 * velkarsense::kMaxZones;
     if (size > longest) size = longest;
-    if (action == kAction_RegisterVelkarSenseObject) {
+    if (message == kMsg_RegisterVelkarSenseFromAction) {
         RegisterFromAction(record, size);
     } else {
         UnregisterFromAction(record, size);
     }
-    return 1;
 }
 
 void BaseVelkarSense::UnregisterVelkarSenseObject(GameObjHandle object) {
@@ -414,6 +423,10 @@ int32_t BaseVelkarSense::HandleMessage(uint32_t message, void* data) {
                 UnregisterVelkarSenseObject(object);
             }
             break;
+        case kMsg_RegisterVelkarSenseFromAction:
+        case kMsg_UnregisterVelkarSenseObject:
+            if (data != nullptr && size >= sizeof(DoActionData)) ActionArguments(message, data);
+            return 1;
         case kMsg_RequestVelkarSense:
             mbRequest = true;
             break;

@@ -10,7 +10,8 @@
 // on-hero effect CRCs. Colour table: the parameter block 0x3A7D437E, entries of red, green,
 // blue, alpha scale and hold time after its header.
 //
-// Level data registers objects by action: kAction_RegisterVelkarSenseObject's record (after its
+// Level data registers objects by action (passed on to itself as kMsg_RegisterVelkarSenseFromAction
+// and kMsg_UnregisterVelkarSenseObject): kAction_RegisterVelkarSenseObject's record (after its
 // size, action and spare words) holds the object's name CRC, the colour (four floats), the own
 // range, the flags word (bytes: see-through, use own range, HUD objective, activate with halo),
 // the HUD objective flag, the colour index, then zone name CRCs up to the record's end or the
@@ -75,6 +76,8 @@ protected:
     void UpdateObjAlphaHaloParams(uint32_t index, float dt);
     void SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough);
     void RegisterVelkarSenseObject(const void* data, uint32_t size);
+    // kMsg_RegisterVelkarSenseFromAction / kMsg_UnregisterVelkarSenseObject: the action's record.
+    void ActionArguments(uint32_t message, const void* data);
     void RegisterFromAction(const uint8_t* record, uint32_t size);
     void UnregisterFromAction(const uint8_t* record, uint32_t size);
     // The zone handles named from `at` to the record's end (up to 16, stopping at -1).
