@@ -23,7 +23,7 @@
 
 namespace hero3150run {
 
-constexpr int kPngEvery = 1;
+constexpr int kPngEvery = 3;
 constexpr float kFps = 30.0f;
 
 int FirstAfter(const std::vector<demorun::FrameLine>& lines, const std::string& what, int from = -1) {
@@ -172,7 +172,10 @@ TEST(GameHero3150Run, TheShieldBlocksAndBreaksTheSenseLightsTheCratesAndThePitSe
         // Seen: the crate's place on the picture half a second later differs from the frame
         // before its halo came on.
         if (!demorun::kChecksPictures) continue;
-        const int after = haloOn + int(0.5f * kFps);
+        // (Pictures are written every kPngEvery frames: the last before the halo, the first from
+        // 0.5 s after it.)
+        const int after = (haloOn + int(0.5f * kFps) + kPngEvery - 1) / kPngEvery * kPngEvery;
+        const int beforeFrame = (haloOn - 1) / kPngEvery * kPngEvery;
         const demorun::CameraViewLine* view = nullptr;
         for (const demorun::CameraViewLine& v : views) {
             if (int(v.frame) == after) view = &v;
@@ -185,7 +188,7 @@ TEST(GameHero3150Run, TheShieldBlocksAndBreaksTheSenseLightsTheCratesAndThePitSe
         const float depth = (centre[0] - view->pos[0]) * view->at[0] + (centre[1] - view->pos[1]) * view->at[1] +
                             (centre[2] - view->pos[2]) * view->at[2];
         const int half = std::max(3, int(std::lround(0.75f * 120.0f / (std::tan(0.5f * view->fov) * depth))));
-        const float before = MeanGrey(dir.Path() + "/png", haloOn - 1, x, y, half);
+        const float before = MeanGrey(dir.Path() + "/png", beforeFrame, x, y, half);
         const float lit = MeanGrey(dir.Path() + "/png", after, x, y, half);
         ASSERT_GE(before, 0.0f) << c.name;
         ASSERT_GE(lit, 0.0f) << c.name;
