@@ -18,6 +18,7 @@
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/Hero3150Area.h"
 
@@ -39,40 +40,6 @@ int IndexOf(const std::vector<demorun::FrameLine>& lines, const std::string& wha
         if (lines[i].text.find(what) != std::string::npos) return int(i);
     }
     return -1;
-}
-
-// The mean grey of a square of the upper screen's left-eye picture; -1 when it cannot be read.
-float MeanGrey(const std::string& dir, int frame, int cx, int cy, int half) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
-    std::vector<uint8_t> rgb;
-    uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1.0f;
-    float sum = 0.0f;
-    int n = 0;
-    for (int y = cy - half; y <= cy + half; ++y) {
-        for (int x = cx - half; x <= cx + half; ++x) {
-            if (x < 0 || y < 0 || x >= int(w) || y >= int(h)) continue;
-            const uint8_t* p = &rgb[(size_t(y) * w + size_t(x)) * 3];
-            sum += (float(p[0]) + float(p[1]) + float(p[2])) / 3.0f, ++n;
-        }
-    }
-    return n > 0 ? sum / float(n) : -1.0f;
-}
-
-// Where a point shows on the 400 x 240 picture of a view; false behind it.
-bool Project(const demorun::CameraViewLine& v, const float p[3], int* x, int* y) {
-    const float d[3] = {p[0] - v.pos[0], p[1] - v.pos[1], p[2] - v.pos[2]};
-    const float right[3] = {v.up[1] * v.at[2] - v.up[2] * v.at[1], v.up[2] * v.at[0] - v.up[0] * v.at[2],
-                            v.up[0] * v.at[1] - v.up[1] * v.at[0]};
-    const float depth = d[0] * v.at[0] + d[1] * v.at[1] + d[2] * v.at[2];
-    if (depth <= 0.1f) return false;
-    const float t = std::tan(0.5f * v.fov);
-    const float sx = (d[0] * right[0] + d[1] * right[1] + d[2] * right[2]) / depth / (t * 400.0f / 240.0f);
-    const float sy = (d[0] * v.up[0] + d[1] * v.up[1] + d[2] * v.up[2]) / depth / t;
-    *x = int(std::lround(200.0f + sx * 200.0f));
-    *y = int(std::lround(120.0f - sy * 120.0f));
-    return true;
 }
 
 TEST(GameHero3150Run, TheShieldBlocksAndBreaksTheSenseLightsTheCratesAndThePitSendsTheHeroBack) {
@@ -184,12 +151,12 @@ TEST(GameHero3150Run, TheShieldBlocksAndBreaksTheSenseLightsTheCratesAndThePitSe
         // The crate (a 1 m box) and the halo round it: 0.75 m each way from its middle.
         const float centre[3] = {crate[0], crate[1] + 0.5f, crate[2]};
         int x = 0, y = 0;
-        ASSERT_TRUE(Project(*view, centre, &x, &y)) << c.name;
+        ASSERT_TRUE(demorun::ProjectToPicture(*view, centre, &x, &y)) << c.name;
         const float depth = (centre[0] - view->pos[0]) * view->at[0] + (centre[1] - view->pos[1]) * view->at[1] +
                             (centre[2] - view->pos[2]) * view->at[2];
         const int half = std::max(3, int(std::lround(0.75f * 120.0f / (std::tan(0.5f * view->fov) * depth))));
-        const float before = MeanGrey(dir.Path() + "/png", beforeFrame, x, y, half);
-        const float lit = MeanGrey(dir.Path() + "/png", after, x, y, half);
+        const float before = demorun::MeanGreyAround(dir.Path() + "/png", beforeFrame, x, y, half);
+        const float lit = demorun::MeanGreyAround(dir.Path() + "/png", after, x, y, half);
         ASSERT_GE(before, 0.0f) << c.name;
         ASSERT_GE(lit, 0.0f) << c.name;
         EXPECT_GE(std::fabs(lit - before), 12.0f) << c.name << " at " << x << "," << y << " half " << half;
