@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDVelkarSense.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -273,6 +274,11 @@ void BaseVelkarSense::RegisterVelkarSenseObject(const void* data, uint32_t size)
                 mTable.At(index).fAlphaScale = maColours[o.uiColourIndex - velkarsense::kFirstTableColour].fAlphaScale;
             }
             SetHaloParams(r.hObject, false, 0.0f, nullptr, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
+            // Its mark on the HUD: an icon for colour index 6, else an arrow at the screen's edge.
+            if ((o.ucFlags & velkarsense::kFlag_Objective) != 0) {
+                HUDVelkarSense::RegisterObjective(r.hObject, r.uiColourIndex == 6 ? kObjective_Icon : kObjective_Edge, 255,
+                                                  BXVector3(0.0f, 0.0f, 0.0f), r.ucObjectiveFlag != 0);
+            }
             VK_LOG("heroobj", "F%u %s %s register %s at %.2f %.2f %.2f colour %u", fxlogic::Frame(), ClassName(),
                    fxlogic::NameOf(mhSelf).sz, name.sz, double(p.x), double(p.y), double(p.z), o.uiColourIndex);
             break;
@@ -389,19 +395,26 @@ void BaseVelkarSense::UnregisterVelkarSenseObject(GameObjHandle object) {
         return;
     }
     SetHaloParams(o.hObject, false, 0.0f, nullptr, false);
+    if ((o.ucFlags & velkarsense::kFlag_Objective) != 0) HUDVelkarSense::UnregisterObjective(o.hObject);
     mTable.RemoveAt(uint32_t(index));
 }
 
 void BaseVelkarSense::RemoveFlaggedForDeletionObjects() {
     mTable.RemoveFlagged(
         [](uint32_t object, void* context) {
-            static_cast<BaseVelkarSense*>(context)->SetHaloParams(object, false, 0.0f, nullptr, false);
+            BaseVelkarSense* self = static_cast<BaseVelkarSense*>(context);
+            self->SetHaloParams(object, false, 0.0f, nullptr, false);
+            const int32_t index = self->mTable.Find(object);
+            if (index >= 0 && (self->mTable.At(uint32_t(index)).ucFlags & velkarsense::kFlag_Objective) != 0) {
+                HUDVelkarSense::UnregisterObjective(object);
+            }
         },
         this);
 }
 
 void BaseVelkarSense::UnregisterAllObjects() {
     for (uint32_t i = 0; i < mTable.Count(); ++i) {
+        if ((mTable.At(i).ucFlags & velkarsense::kFlag_Objective) != 0) HUDVelkarSense::UnregisterObjective(mTable.At(i).hObject);
         if (gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(mTable.At(i).hObject, nullptr)) {
             SetHaloParams(mTable.At(i).hObject, false, 0.0f, nullptr, false);
         }
