@@ -169,6 +169,11 @@ const std::vector<Area>& Areas() {
         // panel glowing brighter as the hero comes near.
         {"Props", -84.0f, -64.0f, -5.0f, 55.0f, -74.0f, 0.0f, "props",
          "the level's props: a lift speeding up, cruising and slowing down between its stops with its hum, a panel glowing as the hero nears"},
+        // Far east, beside the special moves' yard, a straight way north of its own (ground at
+        // 0), the only place the hero's shield is on: two shield pads, the sense point with
+        // three crates and a teleport pit.
+        {"Hero3150", 1236.0f, 1248.0f, -5.0f, 48.0f, 1242.0f, 0.0f, "hero-3150",
+         "the hero's shield blocks three hits and breaks, the sense wave lights three crates, the speed hums, a pit sends him back"},
     };
     return areas;
 }

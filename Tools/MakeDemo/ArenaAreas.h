@@ -18,7 +18,7 @@ struct Area {
     float startX, startZ;          // where the hero starts, facing +Z
     const char* script;            // the demo's input script (Tools/MakeDemo/Input/<script>.txt)
     const char* demo;              // what the demo shows
-    // Made for the hero class. A no-op: every area plays the one hero, DemoHeroVK (object Hero);
+    // Made for the hero class. A no-op: every area plays the one hero, VK3150 (object Hero);
     // the flag is kept so that area rows written with it still compile, and nothing reads it.
     bool heroClass = false;
 };

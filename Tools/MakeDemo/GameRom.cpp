@@ -69,6 +69,7 @@
 #include "Tools/MakeDemo/WalkRoutes.h"
 #include "Tools/MakeDemo/HeroCombatArea.h"
 #include "Tools/MakeDemo/HeroSpecialsArea.h"
+#include "Tools/MakeDemo/Hero3150Area.h"
 #include "Tools/MakeDemo/HeroHudArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/AimArea.h"
@@ -296,6 +297,11 @@ BlockContent HeroParamsBlock() {
     hero.U32(0x298, 0);
     // The combo movesets: the default one, no alternatives.
     hero.U32(0x268, tools::PakCrc("HeroMoves")), hero.U32(0x27C, kNone), hero.U32(0x29C, kNone);
+    // The shield's break: time at half speed, 0.2 s in, held 0.3 s, 0.2 s out, the sound scaled
+    // alike; no shield model, bone, effects, sound or object of its own.
+    hero.F32(0x300, 0.5f), hero.F32(0x304, 0.2f), hero.F32(0x308, 0.3f), hero.F32(0x30C, 0.2f);
+    hero.U32(0x310, 1), hero.F32(0x314, 1.0f);
+    for (uint32_t at = 0x318; at < 0x33C; at += 4) hero.U32(at, kNone);
     return hero;
 }
 
@@ -436,6 +442,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     sentries::AddSentriesBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
+    hero3150area::AddHero3150Blocks(entries);
     return entries;
 }
 
@@ -655,6 +662,7 @@ tools::ColMapData ArenaCollision() {
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
     herospecialsarea::AddHeroSpecialsGround(map);
+    hero3150area::AddHero3150Ground(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
@@ -1606,7 +1614,7 @@ tools::PakGameObj Hero() {
     o.physic.volumeEntries = 2;
     o.physic.volumeTable = {{0, 0}, {fist.crcValue, 1}};
     o.hasLogic = true;
-    o.logic.className = "DemoHeroVK";
+    o.logic.className = "VK3150";
     o.logic.hasParamBlock = true;
     o.logic.paramBlock = {2999, tools::PakParamBlock::Blob(HeroParamsBlock().b)};
     return o;
@@ -1762,7 +1770,7 @@ bool SaveArena(const std::string& root) {
     arenafx::WriteParticleTypes(w);
     arenafx::WriteTravelParticleTypes(w);
     arenafx::WritePropParticleTypes(w);
-    for (const char* name : {"DemoHeroVK", "Camera3rd", "DemoLevelControl", "ZoneManager", "Checkpoint",
+    for (const char* name : {"VK3150", "Camera3rd", "DemoLevelControl", "ZoneManager", "Checkpoint",
                              "BaseCameraControllerVK3380", "DemoTrigger", "ZoneTrigger",
                              "ClickableHUD"}) {
         classes.push_back(tools::LogicResource(name));
@@ -1844,6 +1852,7 @@ bool SaveArena(const std::string& root) {
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
+    hero3150area::AddHero3150Objects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();

@@ -38,22 +38,26 @@ void AddHeroCrawlObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     const arena::Area& yard = arena::RequireArea("HeroCrawl");
     const float x0 = yard.startX, z0 = yard.startZ;
     const float mz = z0 + kDuctMouth, axisY = kDuctFloor + 0.5f * kDuctSize;
-    // CrawlDuctSpline: four nodes down the duct's axis, 4 m apart, its controls on the line.
-    objects.push_back(arena::LineSpline("CrawlDuctSpline", x0, axisY, mz, mz + kDuctLength, 4));
-    // CrawlDuct: the confined crawl along it, one way, exit 1 (Idle), speed 1.0.
-    tools::ParamBlockBuilder crawl(28);
-    crawl.U32(12, tools::PakCrc("CrawlDuctSpline"));
-    crawl.U32(16, 0);
-    crawl.U32(20, 1);
-    crawl.F32(24, 1.0f);
-    objects.push_back(arena::AreaLogic("CrawlDuct", yard, "DemoConfinedCrawl", crawl.Bytes(), kDuctMouth, 0.0f, axisY));
-    classes.push_back(tools::LogicResource("DemoConfinedCrawl"));
+    // CrawlDuctSpline: four nodes down the duct's axis, 4 m apart, its controls on the line,
+    // carrying the confined crawl along it: no camera of its own, one way, exit 1 (Idle), speed
+    // 1.0 (the sub-block right after the two empty action lists), no start or stop actions.
+    tools::ParamBlockBuilder crawl(56);
+    crawl.U32(12, 0xFFFFFFFFu);
+    crawl.U16(16, 12);  // the sub-block at 28: its fields at 40, 44 and 48
+    crawl.U32(20, 0);
+    crawl.U32(24, 0);
+    crawl.F32(40, 1.0f);
+    crawl.U32(44, 0);
+    crawl.U32(48, 1);
+    objects.push_back(arena::WithLogic(arena::LineSpline("CrawlDuctSpline", x0, axisY, mz, mz + kDuctLength, 4),
+                                       "ConfinedCrawl", crawl.Bytes()));
+    classes.push_back(tools::LogicResource("ConfinedCrawl"));
     // CrawlDuctMouth: the zone on the crawl floor before the mouth; entering it asks the hero to
     // start the confined crawl CrawlDuct.
     const float zx0 = x0 - 0.5f * kDuctSize - 1.0f, zx1 = x0 + 0.5f * kDuctSize + 1.0f, zz0 = mz - kDuctApron, zz1 = mz;
     objects.push_back(arena::Centred(arena::ZoneObject("CrawlDuctMouth", yard, zx0, zx1, zz0, zz1)));
     objects.push_back(arena::HeroZoneTrigger("CrawlDuctMouthTrigger", objects.back(),
-                                             {{tools::PakCrc("Hero"), 0x530FB407u, {tools::PakCrc("CrawlDuct")}}}));
+                                             {{tools::PakCrc("Hero"), 0x530FB407u, {tools::PakCrc("CrawlDuctSpline")}}}));
 }
 
 }  // namespace herocrawl

@@ -25,7 +25,7 @@ constexpr uint32_t kDuctFloorMask = 0x00680101u, kDuctWallMask = 0x02000101u;
 // Adds the yard's ground, the wall and the duct to the level's collision map.
 void AddHeroCrawlYard(tools::ColMapData& map);
 
-// The duct's spline, its DemoConfinedCrawl and the zone trigger at its mouth.
+// The duct's spline carrying its ConfinedCrawl, and the zone trigger at its mouth.
 void AddHeroCrawlObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
 }  // namespace herocrawl

@@ -254,6 +254,7 @@ class BaseObject;
     X(VelkarSenseOstral) \
     X(TeleportZone) \
     X(CrawlCamOverrideZone) \
+    X(ConfinedCrawl) \
     X(RunningStartTrigger) \
     X(BaseHeroInitializer) \
     X(SimpleProjectile) \

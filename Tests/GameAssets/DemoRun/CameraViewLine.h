@@ -33,4 +33,20 @@ inline bool ParseCameraViewLine(const std::string& line, CameraViewLine& v, bool
     return n == 18;
 }
 
+// Where a point shows on the 400 x 240 picture of a view (vertical field of view); false behind
+// it (nearer than 0.1 m along the view).
+inline bool ProjectToPicture(const CameraViewLine& v, const float p[3], int* x, int* y) {
+    const float d[3] = {p[0] - v.pos[0], p[1] - v.pos[1], p[2] - v.pos[2]};
+    const float right[3] = {v.up[1] * v.at[2] - v.up[2] * v.at[1], v.up[2] * v.at[0] - v.up[0] * v.at[2],
+                            v.up[0] * v.at[1] - v.up[1] * v.at[0]};
+    const float depth = d[0] * v.at[0] + d[1] * v.at[1] + d[2] * v.at[2];
+    if (depth <= 0.1f) return false;
+    const float t = std::tan(0.5f * v.fov);
+    const float sx = (d[0] * right[0] + d[1] * right[1] + d[2] * right[2]) / depth / (t * 400.0f / 240.0f);
+    const float sy = (d[0] * v.up[0] + d[1] * v.up[1] + d[2] * v.up[2]) / depth / t;
+    *x = int(std::lround(200.0f + sx * 200.0f));
+    *y = int(std::lround(120.0f - sy * 120.0f));
+    return true;
+}
+
 }  // namespace demorun

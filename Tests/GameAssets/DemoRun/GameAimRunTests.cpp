@@ -41,9 +41,9 @@ bool AimHeroAt(const std::vector<AimLine>& lines, int frame, float& z, int& stat
     for (const AimLine& l : lines) {
         if (l.frame != frame || l.text.find("[heroframe]") == std::string::npos) continue;
         float x = 0.0f, y = 0.0f;
-        const size_t at = l.text.find("DemoHeroVK ");
+        const size_t at = l.text.find("VK3150 ");
         if (at == std::string::npos) continue;
-        if (std::sscanf(l.text.c_str() + at, "DemoHeroVK %d pos %f %f %f", &state, &x, &y, &z) == 4) return true;
+        if (std::sscanf(l.text.c_str() + at, "VK3150 %d pos %f %f %f", &state, &x, &y, &z) == 4) return true;
     }
     return false;
 }

@@ -208,7 +208,7 @@ TEST(GameHeroCombatRun, ThreePunchesLandOnceEachWithKnockBackFreezeCounterAndThu
     // steady tone.
     std::set<int> blows;
     for (const CombatLine& l : lines) {
-        if (l.text.find("DemoHeroVK hit ") != std::string::npos) blows.insert(l.frame);
+        if (l.text.find("VK3150 hit ") != std::string::npos) blows.insert(l.frame);
     }
     size_t missed = 0;
     EXPECT_EQ(demorun::CheckFootstepOnsets(wav, blows, lines[size_t(hits[0])].frame - 20, &missed), blows.size());

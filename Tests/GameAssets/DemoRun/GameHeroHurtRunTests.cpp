@@ -18,7 +18,7 @@ TEST(GameHeroHurtRun, HitStunDeathAndRespawnAtH) {
         demorun::RunHeroScript({"hero-hurt.txt", 1200, "hero,heroframe,checkpoint,cameraview"}, dir.Path());
     ASSERT_TRUE(run.ok);
     const std::vector<demorun::HeroLogLine>& lines = run.lines;
-    ASSERT_GE(run.Find("DemoHeroVK state"), 0) << "the hurt way plays the hero class";
+    ASSERT_GE(run.Find("VK3150 state"), 0) << "the hurt way plays the hero class";
     // HitPad: 90, then 80 with the second attacker's hit dropped; one small hurt.
     const int h90 = run.Find("health 90/100"), h80 = run.Find("health 80/100");
     ASSERT_GE(h90, 0) << run.log;
@@ -57,7 +57,7 @@ TEST(GameHeroHurtRun, HitStunDeathAndRespawnAtH) {
     ASSERT_GT(respawnH, toDeath);
     const int heroRespawn = run.Find("respawn at ", size_t(toDeath));
     ASSERT_GE(heroRespawn, 0);
-    const int heroRespawnLine = run.Find("DemoHeroVK respawn at", size_t(toDeath));
+    const int heroRespawnLine = run.Find("VK3150 respawn at", size_t(toDeath));
     ASSERT_GT(heroRespawnLine, 0);
     float at[3] = {};
     const std::string& rl = lines[size_t(heroRespawnLine)].text;

@@ -39,8 +39,8 @@ JumpRunLog ReadJumpLines(const demorun::HeroRun& run) {
     JumpRunLog log;
     for (const demorun::HeroLogLine& l : run.lines) {
         int frame = -1;
-        if (std::sscanf(l.text.c_str(), "[hero] F%d DemoHeroVK", &frame) != 1) continue;
-        const std::string rest = l.text.substr(l.text.find("DemoHeroVK ") + 11);
+        if (std::sscanf(l.text.c_str(), "[hero] F%d VK3150", &frame) != 1) continue;
+        const std::string rest = l.text.substr(l.text.find("VK3150 ") + 7);
         JumpCurveSample c;
         unsigned kind = 0, anim = 0;
         float y = 0.0f;
@@ -197,7 +197,7 @@ TEST(GameHeroJumpRun, FallingOutOfTheLevelPutsTheHeroBackAtTheStart) {
         EXPECT_NEAR(h.pos[2], 0.0f, 0.5f) << "F" << h.frame;
     }
     EXPECT_GE(after, 100);
-    EXPECT_GT(run.Find("DemoHeroVK respawn at 404.00 0.00 0.00", size_t(fell)), fell);
+    EXPECT_GT(run.Find("VK3150 respawn at 404.00 0.00 0.00", size_t(fell)), fell);
 }
 
 }  // namespace

@@ -20,45 +20,11 @@
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace {
 
 constexpr int kSpecialsPngEvery = 2;
-
-// The mean grey of the 5 x 5 pixels round (x, y) of the upper screen's left-eye picture of
-// `frame`; -1 when it cannot be read.
-float GreyAround(const std::string& dir, int frame, int x, int y) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/png/frame%06d-upper-left.png", frame);
-    std::vector<uint8_t> rgb;
-    uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1.0f;
-    float sum = 0.0f;
-    int n = 0;
-    for (int v = y - 2; v <= y + 2; ++v) {
-        for (int u = x - 2; u <= x + 2; ++u) {
-            if (u < 0 || v < 0 || u >= int(w) || v >= int(h)) continue;
-            const uint8_t* p = &rgb[(size_t(v) * w + size_t(u)) * 3];
-            sum += (float(p[0]) + float(p[1]) + float(p[2])) / 3.0f, ++n;
-        }
-    }
-    return n > 0 ? sum / float(n) : -1.0f;
-}
-
-// Where a point shows on the 400 x 240 picture of a view (vertical field of view); false behind.
-bool Project(const demorun::CameraViewLine& v, const float p[3], int* x, int* y) {
-    const float d[3] = {p[0] - v.pos[0], p[1] - v.pos[1], p[2] - v.pos[2]};
-    const float right[3] = {v.up[1] * v.at[2] - v.up[2] * v.at[1], v.up[2] * v.at[0] - v.up[0] * v.at[2],
-                            v.up[0] * v.at[1] - v.up[1] * v.at[0]};
-    const float depth = d[0] * v.at[0] + d[1] * v.at[1] + d[2] * v.at[2];
-    if (depth <= 0.1f) return false;
-    const float t = std::tan(0.5f * v.fov);
-    const float sx = (d[0] * right[0] + d[1] * right[1] + d[2] * right[2]) / depth / (t * 400.0f / 240.0f);
-    const float sy = (d[0] * v.up[0] + d[1] * v.up[1] + d[2] * v.up[2]) / depth / t;
-    *x = int(std::lround(200.0f + sx * 200.0f));
-    *y = int(std::lround(120.0f - sy * 120.0f));
-    return true;
-}
 
 TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDummyAndTheBulletIsSeen) {
     testsupport::TestTempDir dir("game-hero-specials");
@@ -164,8 +130,9 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDu
             if (int(v.frame) != s.frame) continue;
             const float dx = s.p[0] - v.hero[0], dz = s.p[2] - v.hero[2];
             int x = 0, y = 0;
-            if (dx * dx + dz * dz < 9.0f || !Project(v, s.p, &x, &y)) continue;
-            const float now = GreyAround(dir.Path(), s.frame, x, y), then = GreyAround(dir.Path(), before, x, y);
+            if (dx * dx + dz * dz < 9.0f || !demorun::ProjectToPicture(v, s.p, &x, &y)) continue;
+            const float now = demorun::MeanGreyAround(dir.Path() + "/png", s.frame, x, y, 2),
+                        then = demorun::MeanGreyAround(dir.Path() + "/png", before, x, y, 2);
             if (now < 0.0f || then < 0.0f) continue;
             ++checked;
             if (std::fabs(now - then) >= 12.0f) ++differing;

@@ -19,7 +19,7 @@ TEST(GameHeroSwingRun, SwingsAcrossTheRiverAndLandsBeyond) {
         demorun::RunHeroScript({"hero-swing.txt", 300, "hero,heroframe,camera,cameraview"}, dir.Path());
     ASSERT_TRUE(run.ok);
     const std::vector<demorun::HeroLogLine>& lines = run.lines;
-    ASSERT_GE(run.Find("DemoHeroVK state"), 0) << "the swing yard plays the hero class";
+    ASSERT_GE(run.Find("VK3150 state"), 0) << "the swing yard plays the hero class";
     // The states in order: the jump, the swing in, the swing, the swing out, then the landing
     // through Fall or DoubleJump.
     const int jump = run.Find("-> 8");

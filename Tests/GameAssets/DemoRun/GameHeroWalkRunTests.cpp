@@ -3,7 +3,7 @@
 // right (the hero turns to the camera's right), released 2 s, the camera stick right 1 s, then
 // up 2 s along the turned view. The figures follow from the hero's tuning (minimum and walk
 // speed 1.5, maximum and run speed 7.0) and the stick's shaping. The area is made for the hero
-// class: the run plays DemoHeroVK (object Hero). Each touch-down of
+// class: the run plays VK3150 (object Hero). Each touch-down of
 // a foot plays DemoStep: each step is heard from its frame on.
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST(GameHeroWalkRun, TheHeroClassIsThePlayer) {
     GTEST_SKIP() << "the hero's walk is a long game run, measured in the normal build";
 #endif
     const HeroWalkRun& r = RunHeroWalk();
-    EXPECT_NE(r.log.find("DemoHeroVK state 2 -> 4"), std::string::npos) << r.log.substr(0, 3000);
+    EXPECT_NE(r.log.find("VK3150 state 2 -> 4"), std::string::npos) << r.log.substr(0, 3000);
     EXPECT_EQ(r.log.find("DemoHero:"), std::string::npos);
 }
 

@@ -39,9 +39,9 @@ int ZipFind(const std::vector<ZipLine>& lines, const std::string& part, size_t f
 // A heroframe line's state and position.
 bool ZipHeroFrame(const std::string& line, int& state, float pos[3]) {
     if (line.find("[heroframe]") == std::string::npos) return false;
-    const size_t name = line.find("DemoHeroVK ");
+    const size_t name = line.find("VK3150 ");
     if (name == std::string::npos) return false;
-    return std::sscanf(line.c_str() + name, "DemoHeroVK %d pos %f %f %f", &state, &pos[0], &pos[1], &pos[2]) == 4;
+    return std::sscanf(line.c_str() + name, "VK3150 %d pos %f %f %f", &state, &pos[0], &pos[1], &pos[2]) == 4;
 }
 
 // The post's top and the nodes' perch height (the demo data's).

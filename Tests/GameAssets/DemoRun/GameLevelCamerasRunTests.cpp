@@ -88,7 +88,8 @@ TEST(GameLevelCamerasRun, RailFixAndFocusCamerasTakeTheViewInTheirZones) {
         // (The gate's cutscene is prepared with the level; none plays.)
         if (line.find(" prepared") == std::string::npos) EXPECT_EQ(line.rfind("[gamecutscene]", 0), std::string::npos);
         EXPECT_EQ(line.find("FxTimeline"), std::string::npos);
-        if (line.rfind("[trigger]", 0) == 0) {
+        // (Besides the level's start-up triggers: the shield switched off, the sense crates registered.)
+        if (line.rfind("[trigger]", 0) == 0 && line.find(" time") == std::string::npos) {
             EXPECT_TRUE(line.find("RailZone") != std::string::npos || line.find("FixZone") != std::string::npos ||
                         line.find("FocusZone") != std::string::npos);
         }

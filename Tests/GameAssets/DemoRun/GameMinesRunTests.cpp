@@ -38,10 +38,10 @@ struct HeroAt {
     float x = 0.0f, z = 0.0f;
 };
 
-// The hero's feet each frame (heroframe: "DemoHeroVK <state> pos x y z ...").
+// The hero's feet each frame (heroframe: "VK3150 <state> pos x y z ...").
 std::vector<HeroAt> HeroTrack(const std::vector<FrameLine>& lines) {
     std::vector<HeroAt> out;
-    for (const FrameLine* l : Starting(lines, "DemoHeroVK")) {
+    for (const FrameLine* l : Starting(lines, "VK3150")) {
         const size_t at = l->text.find(" pos ");
         if (at == std::string::npos) continue;
         float x = 0.0f, y = 0.0f, z = 0.0f;

@@ -63,7 +63,7 @@ struct HeroTrack {
 
 HeroTrack Track(const std::vector<FrameLine>& lines, float x, float z) {
     HeroTrack t;
-    for (const FrameLine* l : Starting(lines, "DemoHeroVK")) {
+    for (const FrameLine* l : Starting(lines, "VK3150")) {
         const size_t at = l->text.find(" pos ");
         if (at == std::string::npos) continue;
         float px = 0.0f, py = 0.0f, pz = 0.0f;

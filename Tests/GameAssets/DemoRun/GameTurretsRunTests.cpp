@@ -58,7 +58,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
     // Where the hero stands, east of the start (heroframe: "... pos x y z ...").
     const float startX = -1125.0f;
     int outOfCone = 1 << 30;
-    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "DemoHeroVK")) {
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "VK3150")) {
         const size_t at = l->text.find(" pos ");
         if (at != std::string::npos && std::atof(l->text.c_str() + at + 5) - startX > 7.0f) {
             outOfCone = l->frame;

@@ -1,7 +1,8 @@
 // Pixels of a run's picture that stand out from their row: the upper screen's picture of a
 // frame, in rows y0 to y1 and columns x0 to x1, counted where the sum of the channel differences
 // from the pixel at column side of the same row is above 30; -1 when the picture is missing.
-// PictureChange counts the pixels of that region that changed as much between two frames.
+// PictureChange counts the pixels of that region that changed as much between two frames;
+// MeanGreyAround averages a square of the picture.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,24 @@ int CountPixels(const std::string& dir, int frame, int every, Wanted wanted) {
     int n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += wanted(rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
     return n;
+}
+
+// The mean grey of the square of pixels within `half` of (x, y) (clipped to the picture) of the
+// upper screen's picture of a frame; -1 when it cannot be read.
+inline float MeanGreyAround(const std::string& dir, int frame, int x, int y, int half) {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!ReadUpperPicture(dir, frame, rgb, w, h)) return -1.0f;
+    float sum = 0.0f;
+    int n = 0;
+    for (int v = y - half; v <= y + half; ++v) {
+        for (int u = x - half; u <= x + half; ++u) {
+            if (u < 0 || v < 0 || u >= int(w) || v >= int(h)) continue;
+            const uint8_t* p = &rgb[(size_t(v) * w + size_t(u)) * 3];
+            sum += (float(p[0]) + float(p[1]) + float(p[2])) / 3.0f, ++n;
+        }
+    }
+    return n > 0 ? sum / float(n) : -1.0f;
 }
 
 inline int PictureChange(const std::string& dir, int frameA, int frameB, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {

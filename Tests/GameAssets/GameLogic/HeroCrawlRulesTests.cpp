@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/Animation/Procedural/ANProceduralUser.h"
+#include "GameAssets/GameLogic/BaseHero/Objects/HeroLevelObjects.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoConfinedCrawl.h"
@@ -205,6 +206,37 @@ TEST(HeroCrawlRules, ConfinedCrawlBlockIsReadWithinItsSize) {
     EXPECT_FLOAT_EQ(a.fSpeed, 1.0f);
     a = DemoConfinedCrawl::Read(nullptr);
     EXPECT_EQ(a.uiSplineCRC, 0xFFFFFFFFu);
+}
+
+// The level's confined crawl block: camera at 12, the sub-block's self-relative u16 at 16, its
+// speed, flag and exit kind at 12, 16 and 20 from its start.
+TEST(HeroCrawlRules, ConfinedCrawlSubBlockIsReadWithinTheBlock) {
+    float speed = 2.5f, negative = -1.0f;
+    uint32_t bits = 0, negativeBits = 0;
+    std::memcpy(&bits, &speed, 4);
+    std::memcpy(&negativeBits, &negative, 4);
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> words;  // from byte 12
+        uint32_t camera, both, exit;
+        float speed;
+    };
+    // Word 1 (byte 16) holds the u16 offset 12: the sub-block at 28, its fields at 40, 44, 48.
+    const Case cases[] = {
+        {"whole", {0x5678u, 12, 0, 0, 0, 0, 0, bits, 7, 3}, 0x5678u, 1, 3, 2.5f},
+        {"sub-block past the end", {0x5678u, 12, 0, 0, 0, 0, 0, bits, 7}, 0x5678u, 0, 1, 1.0f},
+        {"no sub-block", {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, bits, 7, 3}, 0xFFFFFFFFu, 0, 1, 1.0f},
+        {"speed not above 0", {0x5678u, 12, 0, 0, 0, 0, 0, negativeBits, 0, 2}, 0x5678u, 0, 2, 1.0f},
+        {"short", {0x5678u}, 0x5678u, 0, 1, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const ConfinedCrawl::Fields f = ConfinedCrawl::Read(ConfinedBlock(c.words).data());
+        EXPECT_EQ(f.uiCameraCRC, c.camera) << c.what;
+        EXPECT_EQ(f.uiBothDirections, c.both) << c.what;
+        EXPECT_EQ(f.uiExitKind, c.exit) << c.what;
+        EXPECT_FLOAT_EQ(f.fSpeed, c.speed) << c.what;
+    }
+    EXPECT_EQ(ConfinedCrawl::Read(nullptr).uiExitKind, 1u);
 }
 
 }  // namespace

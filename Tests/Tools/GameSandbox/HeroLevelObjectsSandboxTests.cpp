@@ -1,6 +1,7 @@
 // The hero's level objects in the logic sandbox: the teleport zone's leading zones and its one
 // teleport until re-armed, the crawl camera override told once on entry and once on exit, the
-// running start's record and the initializer's lock.
+// running start's record and the initializer's lock; the confined crawl on a spline only, its
+// start actions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,6 +85,32 @@ TEST(HeroLevelObjectsSandbox, CrawlCameraOverrideOnceInOnceOut) {
         EXPECT_EQ(r.Lines("crawlcam crc:7D540764 in"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("crawlcam crc:7D540764 out"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("crawlcam"), 2u);
+    });
+}
+
+TEST(HeroLevelObjectsSandbox, ConfinedCrawlStaysOnlyOnASplineAndSendsItsActions) {
+    test::RunInChildProcess([] {
+        LevelRun r;
+        r.sb.Spawn("SandboxEcho", {}, {.package = 6, .name = "DuctLight"});
+        // Start actions: one kMsg_Activate-like action to DuctLight; no stop actions.
+        tools::ParamBlockBuilder b(56);
+        b.U32(12, 0xFFFFFFFFu);
+        b.U16(16, 12);
+        b.Actions(20, {{tools::PakCrc("DuctLight"), 0x1234u, {}, true}});
+        b.U32(24, 0);
+        const sandbox::Obj spline = r.sb.Spawn("ConfinedCrawl", b.Bytes(), {.package = 4, .name = "Duct", .type = 263});
+        const sandbox::Obj other = r.sb.Spawn("ConfinedCrawl", b.Bytes(), {.package = 5, .name = "NotASpline"});
+        r.Start();
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(r.sb.Handle(spline), nullptr));
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(r.sb.Handle(other), nullptr)) << "on anything but a spline it goes";
+        r.sb.BeginFrame();
+        r.sb.Send(spline, kMsg_ConfinedCrawlStarted, {});
+        r.Steps(2);
+        const std::string started = "kMsg_DoAction -> DuctLight";
+        EXPECT_EQ(r.Lines(started), 1u) << r.sb.TraceText();
+        r.sb.Send(spline, kMsg_ConfinedCrawlStopped, {});
+        r.Steps(2);
+        EXPECT_EQ(r.Lines(started), 1u) << "no stop actions";
     });
 }
 

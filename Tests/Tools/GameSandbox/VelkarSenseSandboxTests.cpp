@@ -1,7 +1,8 @@
 // The sense ability in the logic sandbox: three registered crates at 4, 8 and 14 m from the
 // hero; the wave of radius 10 (range 20) in 1 s reaches them at 0.4 s and 0.8 s, the one beyond
 // the wave appears when the wave stops growing (1.0 s); the ability stops after its active time
-// (reveal 1 s + the longest hold + 2 fades). Refused and short registrations.
+// (reveal 1 s + the longest hold + 2 fades). Refused and short registrations. Registration and
+// unregistration by action records, a short record refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
+#include "GameAssets/GameLogic/BaseHero/VelkarSense/BaseVelkarSense.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -92,6 +94,71 @@ TEST(VelkarSenseSandbox, WaveRevealsCratesByDistance) {
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "register Hero refused colour 9"), 1u);
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "refused no object"), 1u);
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, std::string("halo ") + fxlogic::NameOf(sb.Handle(crates[0])).sz + " off"), 1u);
+    });
+}
+
+// An action record {size, action, 0, words...} sent as kMsg_DoAction; `size` overrides the
+// record's size word when it is not 0.
+void SendAction(sandbox::LogicSandbox& sb, sandbox::Obj o, uint32_t action, const std::vector<uint32_t>& words,
+                uint32_t size = 0) {
+    std::vector<uint32_t> record = {uint32_t(12 + 4 * words.size()), action, 0};
+    record.insert(record.end(), words.begin(), words.end());
+    if (size != 0) record[0] = size;
+    record.resize(record.size() + 32, 0xFFFFFFFFu);  // room the record's reader may look at
+    DoActionData data{};
+    data.hSender = kInvalidGameObjHandle;
+    data.pAction = record.data();
+    std::vector<uint8_t> bytes(sizeof data);
+    std::memcpy(bytes.data(), &data, sizeof data);
+    sb.Send(o, kMsg_DoAction, bytes);
+}
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+TEST(VelkarSenseSandbox, RegistersAndUnregistersByAction) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir{"velkarsense-action"};
+        sandbox::LogicSandbox sb{dir.Path()};
+        const sandbox::Obj sense = sb.Spawn("VelkarSense3150", SenseBlock(0.5f, 20.0f, 1.0f), {.package = 3, .name = "Sense"});
+        const sandbox::Obj crate = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "Crate"});
+        sb.Step();
+        sb.BeginFrame();
+        const uint32_t name = gpAPIGameObj->GetGameObjCRC(sb.Handle(crate), nullptr);
+        const std::vector<uint32_t> full = {name, Bits(1.0f), Bits(0.5f), Bits(0.0f), Bits(1.0f), Bits(0.0f), 1u, 0u, 0u};
+        const std::string crateName = fxlogic::NameOf(sb.Handle(crate)).sz;
+        struct Case {
+            const char* what;
+            uint32_t action;
+            std::vector<uint32_t> words;
+            uint32_t size;
+            const char* line;  // the line the action writes; nullptr: none
+        };
+        const std::vector<Case> cases = {
+            {"short", BaseVelkarSense::kAction_RegisterVelkarSenseObject, full, 44, "refused short"},
+            {"registered", BaseVelkarSense::kAction_RegisterVelkarSenseObject, full, 0, "register"},
+            {"already", BaseVelkarSense::kAction_RegisterVelkarSenseObject, full, 0, nullptr},
+            {"size word beyond any record", BaseVelkarSense::kAction_UnregisterVelkarSenseObject, {name}, 4096, nullptr},
+            {"registered again", BaseVelkarSense::kAction_RegisterVelkarSenseObject, full, 0, "register"},
+            {"unregister short", BaseVelkarSense::kAction_UnregisterVelkarSenseObject, {}, 0, "unregister - refused short"},
+        };
+        for (const Case& c : cases) {
+            const size_t before = sb.Trace().size();
+            SendAction(sb, sense, c.action, c.words, c.size);
+            std::string written;
+            for (size_t i = before; i < sb.Trace().size(); ++i) {
+                if (sb.Trace()[i].find("[heroobj]") != std::string::npos) written += sb.Trace()[i] + "\n";
+            }
+            if (c.line == nullptr) {
+                EXPECT_EQ(written, "") << c.what;
+            } else {
+                EXPECT_NE(written.find(c.line), std::string::npos) << c.what << ": " << written;
+                if (std::string(c.line) == "register") EXPECT_NE(written.find(crateName + " at "), std::string::npos) << written;
+            }
+        }
     });
 }
 

@@ -171,6 +171,26 @@ std::vector<AnimClip> HeroHurtClips() {
     lying.legs = 0.0f;
     lying.knees = -0.15f;
     lying.drop = 0.95f - kHeroLyingPelvisHeight;
+    HeroHurtPose braced;
+    braced.torsoPitch = 0.35f;
+    braced.head = 0.2f;
+    braced.arms = 1.4f;
+    braced.spread = 0.3f;
+    braced.elbows = 0.9f;
+    braced.legs = 0.3f;
+    braced.knees = -0.5f;
+    braced.drop = 0.12f;
+    HeroHurtPose lunge;
+    lunge.torsoPitch = -0.6f;
+    lunge.head = -0.2f;
+    lunge.arms = -0.6f;
+    lunge.spread = 0.5f;
+    lunge.legs = 0.7f;
+    lunge.knees = -1.0f;
+    lunge.drop = 0.3f;
+    HeroHurtPose recoil = lunge;
+    recoil.torsoPitch = 0.4f;
+    recoil.arms = 0.8f;
     return {
         // The flinches: toward the side axis, away from it, backward, forward.
         HeroFlinch("HeroHurtSmallSide", -0.1f, 0.45f),
@@ -182,6 +202,11 @@ std::vector<AnimClip> HeroHurtClips() {
         HeroHurtClip("HeroDeathCollapse", kHeroDeathCollapseLength, {{0.0f, kHHStand}, {0.45f, sag}, {1.0f, kneel}}),
         HeroHurtClip("HeroDeathFalling", 0.6f, {{0.0f, flail}, {0.5f, spread}, {1.0f, flail}}),
         HeroHurtClip("HeroDeathGround", kHeroDeathGroundLength, {{0.0f, kneel}, {0.45f, tipping}, {1.0f, lying}}),
+        // The shielded hero's knock-back: braced, leaning back with the arms up before him.
+        HeroHurtClip("HeroShieldKnockback", kHeroShieldKnockbackLength, {{0.0f, kHHStand}, {0.3f, braced}, {1.0f, kHHStand}}),
+        // The dodges: crouched low and leaning into the way (forward, then backward).
+        HeroHurtClip("HeroDodgeForward", kHeroDodgeLength, {{0.0f, kHHStand}, {0.4f, lunge}, {1.0f, kHHStand}}),
+        HeroHurtClip("HeroDodgeBackward", kHeroDodgeLength, {{0.0f, kHHStand}, {0.4f, recoil}, {1.0f, kHHStand}}),
     };
 }
 
@@ -195,7 +220,15 @@ std::vector<PakResource> HeroHurtCues() {
             HeroCue(kHeroSlot_HurtStrong, "HeroHurtStrongCue", "HeroHurtStrong"),
             HeroCue(kHeroSlot_DeathCollapse, "HeroDeathCollapseCue", "HeroDeathCollapse"),
             HeroCue(kHeroSlot_DeathFalling, "HeroDeathFallingCue", "HeroDeathFalling"),
-            HeroCue(kHeroSlot_DeathGround, "HeroDeathGroundCue", "HeroDeathGround")};
+            HeroCue(kHeroSlot_DeathGround, "HeroDeathGroundCue", "HeroDeathGround"),
+            // The 3150 hero's own entries, found by the names "VK3150Anim<entry>": the shield's
+            // flinches (230, 232 with the shield down), its knock-back (231), the dodges (233
+            // forward, 234 backward).
+            HeroCue({230, PakCrc("VK3150Anim230")}, "VK3150Anim230", "HeroHurtSmallBack"),
+            HeroCue({231, PakCrc("VK3150Anim231")}, "VK3150Anim231", "HeroShieldKnockback"),
+            HeroCue({232, PakCrc("VK3150Anim232")}, "VK3150Anim232", "HeroHurtSmallFront"),
+            HeroCue({233, PakCrc("VK3150Anim233")}, "VK3150Anim233", "HeroDodgeForward"),
+            HeroCue({234, PakCrc("VK3150Anim234")}, "VK3150Anim234", "HeroDodgeBackward")};
 }
 
 }  // namespace tools

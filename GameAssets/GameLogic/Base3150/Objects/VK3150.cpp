@@ -180,10 +180,10 @@ uint32_t VK3150::OwnAnim(uint32_t entry) const {
     return entry < kAnimTableCount ? mauiOwnAnims[entry - kAnimSlotCount] : kNoAnim;
 }
 
-void VK3150::PlayOwnAnim(uint32_t entry, uint8_t transition) {
+void VK3150::PlayOwnAnim(uint32_t entry, uint8_t cueFlags) {
     const uint32_t anim = OwnAnim(entry);
     if (anim == kNoAnim) return;
-    maAnimTrees[0].Play(kNode_Body, anim, 3, transition, 0.0f, 0.0f, 1.0f, 1.0f, 3);
+    maAnimTrees[0].Play(kNode_Body, anim, cueFlags, 1, 0.1f, 0.0f, 1.0f, 1.0f, 3);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,7 +287,7 @@ void VK3150::HandleHit(HitData* hit, HitDataResult* result) {
         const bool down = !ShieldManager::IsOn() || ShieldManager::smShieldData.uiCurrent == 0;
         const uint32_t anim = OwnAnim(down ? kAnim_ShieldFlinchDown : kAnim_ShieldFlinch);
         const uint32_t node = state == kHeroState_Idle ? kNode_Facial : kNode_RunTreeBlend;
-        if (anim != kNoAnim) maAnimTrees[0].Play(node, anim, 3, 24, 0.0f, 0.0f, 1.0f, 1.0f, 3);
+        if (anim != kNoAnim) maAnimTrees[0].Play(node, anim, 24, 1, 0.1f, 0.0f, 1.0f, 1.0f, 3);
     }
     // 8.
     if (mhHitListener != kInvalidGameObjHandle && gpAPILogic != nullptr) {

@@ -108,8 +108,9 @@ protected:
     void EnterMainAbilityOffensiveHold(uint32_t) {}
     void UpdateMainAbilityOffensiveHold(float) {}
     void ExitMainAbilityOffensiveHold(uint32_t) {}
-    // Plays an entry of this hero's animation table on the main body node.
-    void PlayOwnAnim(uint32_t entry, uint8_t transition);
+    // Plays an entry of this hero's animation table on the main body node with its cue flags
+    // (cue flags 24: its end message drives the next state).
+    void PlayOwnAnim(uint32_t entry, uint8_t cueFlags);
     uint32_t OwnAnim(uint32_t entry) const;
     void StartShieldBreakTimeScale();
     void StartShieldImpact(const HitData& hit, int32_t countBefore);

@@ -14,13 +14,25 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 
 constexpr uint32_t kZoneType = 262;
+constexpr uint32_t kCameraType = 257;
 constexpr float kDegToRad = 0.017453292f;
+
+// The hero's confined crawl record.
+struct CrawlQuery {
+    GameObjHandle hSpline;
+    GameObjHandle hCamera;
+    uint32_t uiBothDirections;
+    uint32_t uiExitKind;
+    float fSpeed;
+};
+static_assert(sizeof(CrawlQuery) == 20, "the confined crawl record is 20 bytes");
 
 GameObjHandle Controlled() { return PlayerData::GetObjControlled(); }
 GameObjHandle Self() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
@@ -69,6 +81,73 @@ int32_t TeleportZone::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_Respawned) SetNextState(0);  // kMsg_ResetTrigger: armed again
     return BaseLogic::HandleMessage(message, data);
 }
+
+// ---------------------------------------------------------------------------------------------
+// ConfinedCrawl
+
+ConfinedCrawl::ConfinedCrawl(void* paramData) : BaseLogic(0, paramData) {
+    if (gpAPIGameObj == nullptr) return;
+    if (gpAPIGameObj->GetType(kGameObjHandle_Self, nullptr) != kSplineType) {
+        gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
+        return;
+    }
+    gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);  // deactivated: it only answers
+}
+
+ConfinedCrawl::Fields ConfinedCrawl::Read(const void* block) {
+    Fields f;
+    const camparams::Reader r(block);
+    f.uiCameraCRC = r.U32(12, f.uiCameraCRC);
+    if (!r.Valid() || r.Size() < 18) return f;
+    uint16_t rel = 0;
+    std::memcpy(&rel, static_cast<const uint8_t*>(block) + 16, 2);
+    const uint32_t sub = 16u + rel;
+    if (rel == 0 || uint64_t(sub) + 24 > r.Size()) return f;
+    f.fSpeed = r.F32(sub + 12, f.fSpeed);
+    f.uiBothDirections = r.U32(sub + 16, 0) != 0 ? 1 : 0;
+    f.uiExitKind = r.U32(sub + 20, f.uiExitKind);
+    if (!(f.fSpeed > 0.0f) || !std::isfinite(f.fSpeed)) f.fSpeed = 1.0f;
+    return f;
+}
+
+void ConfinedCrawl::SendActions(uint32_t offset) {
+    const camparams::Reader r(GetParamData());
+    if (!r.Valid() || uint64_t(offset) + 4 > r.Size()) return;
+    const uint8_t* block = static_cast<const uint8_t*>(GetParamData());
+    const auto* actions = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(block + offset);
+    if (actions->GetCount() != 0) TriggerUtil::SendActions(*actions, nullptr, block, block + r.Size());
+}
+
+int32_t ConfinedCrawl::HandleMessage(uint32_t message, void* data) {
+    switch (message) {
+        case kMsg_ConfinedCrawlStarted:
+            SendActions(20);
+            return 1;
+        case kMsg_ConfinedCrawlStopped:
+            SendActions(24);
+            return 1;
+        case kMsg_ConfinedCrawlQuery: {
+            if (data == nullptr) return 1;
+            const Fields f = Read(GetParamData());
+            CrawlQuery q;
+            std::memcpy(&q, data, sizeof q);
+            q.hSpline = Self();
+            if (f.uiCameraCRC != fxlogic::kNone && gpAPIGameObj != nullptr) {
+                q.hCamera = gpAPIGameObj->FindGameObjFromCRC(kCameraType, f.uiCameraCRC);
+            }
+            q.uiBothDirections = f.uiBothDirections;
+            q.uiExitKind = f.uiExitKind;
+            q.fSpeed = f.fSpeed;
+            std::memcpy(data, &q, sizeof q);
+            return 1;
+        }
+        default:
+            break;
+    }
+    return BaseLogic::HandleMessage(message, data);
+}
+
+GL_LOGIC_FACTORY(ConfinedCrawl)
 
 // ---------------------------------------------------------------------------------------------
 // CrawlCamOverrideZone

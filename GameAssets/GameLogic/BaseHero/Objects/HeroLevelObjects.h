@@ -4,6 +4,12 @@
 //   first one missing). When the controlled hero is inside one, universe 0's respawn point
 //   becomes this object's transform (taken when it was built), the hero respawns there and the
 //   zone sleeps until the level's respawn notice (kMsg_Respawned) re-arms it.
+// - ConfinedCrawl (a spline; on anything else it kills itself, on a spline it deactivates its
+//   object): answers the hero's kMsg_ConfinedCrawlQuery with the crawl camera (name CRC at 12,
+//   -1 none) and the values of the sub-block its u16 at 16 points to (self-relative): the flag at
+//   16 (both directions), the u32 at 20 (the exit kind) and the f32 at 12 (the speed); the spline
+//   stays its own object. kMsg_ConfinedCrawlStarted and kMsg_ConfinedCrawlStopped send the
+//   action lists at 20 and 24.
 // - CrawlCamOverrideZone (a zone; on anything else it kills itself): about ten times a second,
 //   when the controlled hero enters the zone its universe's current camera is told
 //   {-angle(12), -angle(16) in radians, flag(20), flag(24)} with kMsg_CrawlPitchLimits, and the
@@ -33,6 +39,26 @@ private:
     GameObjHandle mahZones[kMaxZones];
     uint32_t muiZoneCount = 0;
     float mafTransform[12] = {};  // x, y, z axes, then the position
+};
+
+class ConfinedCrawl : public BaseLogic {
+public:
+    static constexpr uint32_t kSplineType = 263;
+    // The values the block gives (defaults: no camera, one way, exit 1 (Idle), speed 1.0).
+    struct Fields {
+        uint32_t uiCameraCRC = 0xFFFFFFFFu;
+        uint32_t uiBothDirections = 0;
+        uint32_t uiExitKind = 1;
+        float fSpeed = 1.0f;
+    };
+    explicit ConfinedCrawl(void* paramData);
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    // Reads the block (its first word the size) through bounds checks; a speed that is not
+    // positive and finite reads as 1.0.
+    static Fields Read(const void* block);
+
+private:
+    void SendActions(uint32_t offset);
 };
 
 class CrawlCamOverrideZone : public BaseLogic {

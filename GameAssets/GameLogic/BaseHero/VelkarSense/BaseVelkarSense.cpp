@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -12,7 +13,9 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDVelkarSense.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
+#include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -24,7 +27,12 @@ namespace {
 
 constexpr uint32_t kBlockType = 21;
 constexpr uint32_t kSenseGroups = 0x44000;
+constexpr uint32_t kSenseZoneType = 262;
+constexpr uint32_t kSenseAnyType = 264;
+constexpr uint32_t kParam_HaloOpacity = 12, kParam_HaloBlur = 16;
 constexpr uint32_t kParam_Fade = 20, kParam_Range = 24, kParam_Reveal = 28;
+constexpr uint32_t kHaloPriority = 3;
+constexpr float kHaloBlend = 0.5f;
 constexpr uint32_t kColourHeader = 12, kColourEntry = 20;
 
 }  // namespace
@@ -120,8 +128,22 @@ void BaseVelkarSense::ExitActive(uint32_t) {
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_VelkarSenseEnded, nullptr, 0, kPostQueue_Auto);
 }
 
+void BaseVelkarSense::ActivateHaloPostFX() {
+    // The halo post effect on the upper screen's rendering camera: the block's two values,
+    // priority 3, blended in over 0.5 s.
+    const camparams::Reader r(GetParamData());
+    const GameObjHandle lens = gpAPICamera != nullptr ? gpAPICamera->GetRenderCam(0) : kInvalidGameObjHandle;
+    PostFx_Halo halo;
+    halo.fOpacity = r.F32(kParam_HaloOpacity, 1.0f);
+    halo.fBlurStrength = r.F32(kParam_HaloBlur, 1.0f);
+    halo.ucUnused = 1;
+    if (lens != kInvalidGameObjHandle) PostFXManager::SetupHalo(lens, halo, kHaloPriority, kHaloBlend);
+    if (smhNotifiedObj == mhSelf) smhNotifiedObj = kInvalidGameObjHandle;
+}
+
 void BaseVelkarSense::StartVelkarSense() {
     mbSenseOn = true;
+    ActivateHaloPostFX();
     VK_LOG("heroobj", "F%u %s %s sense on radius %.2f", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
            double(mWave.fMaxRadius));
     if (smhNotifiedObj == mhSelf) smhNotifiedObj = kInvalidGameObjHandle;
@@ -252,6 +274,11 @@ void BaseVelkarSense::RegisterVelkarSenseObject(const void* data, uint32_t size)
                 mTable.At(index).fAlphaScale = maColours[o.uiColourIndex - velkarsense::kFirstTableColour].fAlphaScale;
             }
             SetHaloParams(r.hObject, false, 0.0f, nullptr, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
+            // Its mark on the HUD: an icon for colour index 6, else an arrow at the screen's edge.
+            if ((o.ucFlags & velkarsense::kFlag_Objective) != 0) {
+                HUDVelkarSense::RegisterObjective(r.hObject, r.uiColourIndex == 6 ? kObjective_Icon : kObjective_Edge, 255,
+                                                  BXVector3(0.0f, 0.0f, 0.0f), r.ucObjectiveFlag != 0);
+            }
             VK_LOG("heroobj", "F%u %s %s register %s at %.2f %.2f %.2f colour %u", fxlogic::Frame(), ClassName(),
                    fxlogic::NameOf(mhSelf).sz, name.sz, double(p.x), double(p.y), double(p.z), o.uiColourIndex);
             break;
@@ -268,6 +295,94 @@ void BaseVelkarSense::RegisterVelkarSenseObject(const void* data, uint32_t size)
     }
 }
 
+uint32_t BaseVelkarSense::ZonesFromRecord(const uint8_t* record, uint32_t size, uint32_t at, uint32_t* zones) const {
+    uint32_t count = 0;
+    for (; at + 4 <= size && count < velkarsense::kMaxZones; at += 4) {
+        uint32_t crc = 0;
+        std::memcpy(&crc, record + at, 4);
+        if (crc == velkarsense::kNone) break;
+        const GameObjHandle zone = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kSenseZoneType, crc) : kInvalidGameObjHandle;
+        if (zone != kInvalidGameObjHandle) zones[count++] = zone;
+    }
+    return count;
+}
+
+void BaseVelkarSense::RegisterFromAction(const uint8_t* record, uint32_t size) {
+    uint32_t crc = velkarsense::kNone;
+    if (size >= 16) std::memcpy(&crc, record + 12, 4);
+    const GameObjHandle object =
+        crc != velkarsense::kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kSenseAnyType, crc) : kInvalidGameObjHandle;
+    if (size < kRegisterActionSize) {
+        VK_LOG("heroobj", "F%u %s %s register %s refused short", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
+               fxlogic::NameOf(object).sz);
+        return;
+    }
+    RegisterVelkarSenseData rec;
+    rec.hObject = object;
+    std::memcpy(rec.afColour, record + 16, sizeof rec.afColour);
+    std::memcpy(&rec.fOwnRange, record + 32, 4);
+    rec.ucSeeThrough = record[36];
+    rec.ucUseOwnRange = record[37];
+    rec.ucHUDObjective = record[38];
+    rec.ucActivateWithHalo = record[39];
+    rec.ucHUDObjectiveFlag = record[40];
+    std::memcpy(&rec.uiType, record + 44, 4);
+    RegisterVelkarSenseObject(&rec, sizeof rec);
+    const int32_t index = mTable.Find(object);
+    if (index < 0) return;
+    uint32_t zones[velkarsense::kMaxZones];
+    const uint32_t count = ZonesFromRecord(record, size, kRegisterActionSize, zones);
+    for (uint32_t z = 0; z < count; ++z) {
+        if (mTable.AddToZone(zones[z], uint32_t(index)) == velkarsense::kZoneFull) break;
+    }
+}
+
+void BaseVelkarSense::UnregisterFromAction(const uint8_t* record, uint32_t size) {
+    if (size < kUnregisterActionSize) {
+        VK_LOG("heroobj", "F%u %s %s unregister - refused short", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz);
+        return;
+    }
+    uint32_t crc = velkarsense::kNone;
+    std::memcpy(&crc, record + 12, 4);
+    const GameObjHandle object =
+        crc != velkarsense::kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kSenseAnyType, crc) : kInvalidGameObjHandle;
+    const int32_t index = mTable.Find(object);
+    if (index < 0) return;
+    uint32_t zones[velkarsense::kMaxZones];
+    const uint32_t count = ZonesFromRecord(record, size, kUnregisterActionSize, zones);
+    // Named zones: the object leaves those only, and stays registered while any zone holds it.
+    if (count > 0 && mTable.RemoveFromZones(uint32_t(index), zones, count)) return;
+    UnregisterVelkarSenseObject(object);
+}
+
+int32_t BaseVelkarSense::HandleAction(DoActionData* data) {
+    const uint32_t action = fxlogic::ActionOf(data);
+    if (action != kAction_RegisterVelkarSenseObject && action != kAction_UnregisterVelkarSenseObject) {
+        return BaseLogic::HandleAction(data);
+    }
+    const uint32_t message =
+        action == kAction_RegisterVelkarSenseObject ? kMsg_RegisterVelkarSenseFromAction : kMsg_UnregisterVelkarSenseObject;
+    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(kGameObjHandle_Self, nullptr, message, data);
+    return 1;
+}
+
+void BaseVelkarSense::ActionArguments(uint32_t message, const void* data) {
+    DoActionData action;
+    std::memcpy(&action, data, sizeof action);
+    if (action.pAction == nullptr) return;
+    // The record's first word is its size (the level data writes sized records).
+    const uint8_t* record = static_cast<const uint8_t*>(action.pAction);
+    uint32_t size = 0;
+    std::memcpy(&size, record, 4);
+    const uint32_t longest = kRegisterActionSize + 4 * velkarsense::kMaxZones;
+    if (size > longest) size = longest;
+    if (message == kMsg_RegisterVelkarSenseFromAction) {
+        RegisterFromAction(record, size);
+    } else {
+        UnregisterFromAction(record, size);
+    }
+}
+
 void BaseVelkarSense::UnregisterVelkarSenseObject(GameObjHandle object) {
     const int32_t index = mTable.Find(object);
     if (index < 0) return;
@@ -280,19 +395,26 @@ void BaseVelkarSense::UnregisterVelkarSenseObject(GameObjHandle object) {
         return;
     }
     SetHaloParams(o.hObject, false, 0.0f, nullptr, false);
+    if ((o.ucFlags & velkarsense::kFlag_Objective) != 0) HUDVelkarSense::UnregisterObjective(o.hObject);
     mTable.RemoveAt(uint32_t(index));
 }
 
 void BaseVelkarSense::RemoveFlaggedForDeletionObjects() {
     mTable.RemoveFlagged(
         [](uint32_t object, void* context) {
-            static_cast<BaseVelkarSense*>(context)->SetHaloParams(object, false, 0.0f, nullptr, false);
+            BaseVelkarSense* self = static_cast<BaseVelkarSense*>(context);
+            self->SetHaloParams(object, false, 0.0f, nullptr, false);
+            const int32_t index = self->mTable.Find(object);
+            if (index >= 0 && (self->mTable.At(uint32_t(index)).ucFlags & velkarsense::kFlag_Objective) != 0) {
+                HUDVelkarSense::UnregisterObjective(object);
+            }
         },
         this);
 }
 
 void BaseVelkarSense::UnregisterAllObjects() {
     for (uint32_t i = 0; i < mTable.Count(); ++i) {
+        if ((mTable.At(i).ucFlags & velkarsense::kFlag_Objective) != 0) HUDVelkarSense::UnregisterObjective(mTable.At(i).hObject);
         if (gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(mTable.At(i).hObject, nullptr)) {
             SetHaloParams(mTable.At(i).hObject, false, 0.0f, nullptr, false);
         }
@@ -314,6 +436,10 @@ int32_t BaseVelkarSense::HandleMessage(uint32_t message, void* data) {
                 UnregisterVelkarSenseObject(object);
             }
             break;
+        case kMsg_RegisterVelkarSenseFromAction:
+        case kMsg_UnregisterVelkarSenseObject:
+            if (data != nullptr && size >= sizeof(DoActionData)) ActionArguments(message, data);
+            return 1;
         case kMsg_RequestVelkarSense:
             mbRequest = true;
             break;

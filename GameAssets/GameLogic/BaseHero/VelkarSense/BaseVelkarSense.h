@@ -10,6 +10,14 @@
 // on-hero effect CRCs. Colour table: the parameter block 0x3A7D437E, entries of red, green,
 // blue, alpha scale and hold time after its header.
 //
+// Level data registers objects by action (passed on to itself as kMsg_RegisterVelkarSenseFromAction
+// and kMsg_UnregisterVelkarSenseObject): kAction_RegisterVelkarSenseObject's record (after its
+// size, action and spare words) holds the object's name CRC, the colour (four floats), the own
+// range, the flags word (bytes: see-through, use own range, HUD objective, activate with halo),
+// the HUD objective flag, the colour index, then zone name CRCs up to the record's end or the
+// first -1; kAction_UnregisterVelkarSenseObject's holds the name CRC and zone name CRCs the same
+// way (none: every zone). A record shorter than its fields is refused with one line.
+//
 // Lines on "heroobj": "sense on|off radius <r>", "halo <name> on|off alpha <a>",
 // "register <name> at <x> <y> <z> colour <i>" or "register <name> refused <why>" (full, colour,
 // short), "register <name> colour <i> beyond the table: 0". Main thread.
@@ -29,6 +37,11 @@ public:
     static constexpr uint32_t kSenseInput = 65;
     static constexpr uint32_t kRewardA = 74;
     static constexpr uint32_t kRewardB = 75;
+    static constexpr uint32_t kAction_RegisterVelkarSenseObject = 0x886B76A7;
+    static constexpr uint32_t kAction_UnregisterVelkarSenseObject = 0x1912339C;
+    // The registration action's record: its fixed fields end at byte 48, zone names follow.
+    static constexpr uint32_t kRegisterActionSize = 48;
+    static constexpr uint32_t kUnregisterActionSize = 16;
     struct Colour {
         float afRGB[3] = {1.0f, 1.0f, 1.0f};
         float fAlphaScale = 1.0f;
@@ -39,6 +52,7 @@ public:
     ~BaseVelkarSense() override;
     void Init() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
     virtual void StartVelkarSense();
     virtual void StopVelkarSense(bool instant);
     virtual void Clear();
@@ -56,11 +70,18 @@ protected:
     void EnterActive(uint32_t previous);
     void UpdateActive(float dt);
     void ExitActive(uint32_t next);
+    void ActivateHaloPostFX();
     void BuildCurrentObjList();
     void UpdateAffectOnObjects(float dt);
     void UpdateObjAlphaHaloParams(uint32_t index, float dt);
     void SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough);
     void RegisterVelkarSenseObject(const void* data, uint32_t size);
+    // kMsg_RegisterVelkarSenseFromAction / kMsg_UnregisterVelkarSenseObject: the action's record.
+    void ActionArguments(uint32_t message, const void* data);
+    void RegisterFromAction(const uint8_t* record, uint32_t size);
+    void UnregisterFromAction(const uint8_t* record, uint32_t size);
+    // The zone handles named from `at` to the record's end (up to 16, stopping at -1).
+    uint32_t ZonesFromRecord(const uint8_t* record, uint32_t size, uint32_t at, uint32_t* zones) const;
     void UnregisterVelkarSenseObject(GameObjHandle object);
     void RemoveFlaggedForDeletionObjects();
     void UnregisterAllObjects();

@@ -1,7 +1,7 @@
 // Stand-ins of the game ROM's arena until the real classes exist:
 // - DemoDummy: a plain crate that stands where it is placed; the hero names the nearest one
 //   within 8 m as its combat target.
-// (The arena's player is the hero class, DemoHeroVK; the level control, DemoLevelControl, has
+// (The arena's player is the 3150 hero, VK3150; the level control, DemoLevelControl, has
 // a file of its own.)
 #pragma once
 

@@ -49,7 +49,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TrackStand", "PatrolTower", "FenceStand", "HeatNozzle", "DetectLaser", "FenceBeam",
                                   "TowerGun", "HeatFlame", "PatrolPath", "Pillar", "FlameHit", "FenceHit",
                                   "DemoMusicCombat",
-                                  "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock"};
+                                  "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock",
+                                  "HeroShield", "HeroSense", "SenseCrateNear", "SenseCrateMid", "SenseCrateFar",
+                                  "TeleportPit", "PitReturn", "RunStart", "RunStartPadTrigger"};
 
 }  // namespace
 
