@@ -175,6 +175,7 @@ class BaseObject;
     X(ChunkHelper) \
     X(DestructibleChunkManager) \
     X(RainChunkSpawnerManager) \
+    X(Destructible) \
     X(PickableManager) \
     X(VacuumManager) \
     X(AntiGravityManager) \
