@@ -176,6 +176,8 @@ class BaseObject;
     X(DestructibleChunkManager) \
     X(RainChunkSpawnerManager) \
     X(Destructible) \
+    X(DestructibleChunk) \
+    X(InteractiveObject) \
     X(PickableManager) \
     X(VacuumManager) \
     X(AntiGravityManager) \

@@ -60,6 +60,25 @@ public:
         if (element == 0 || element + bytes > muiSize) return 0;
         return uint32_t(element);
     }
+    // The count of the plain u32 list at `offset` (u16 self-relative offset, u16 count, then the
+    // words without a stride), counting only the words that lie inside the block.
+    uint32_t WordCount(uint32_t offset) const {
+        if (!Has(offset, 4)) return 0;
+        uint16_t rel = 0, n = 0;
+        std::memcpy(&rel, mpData + offset, 2);
+        std::memcpy(&n, mpData + offset + 2, 2);
+        const uint64_t table = uint64_t(offset) + rel;
+        uint32_t inside = 0;
+        while (inside < n && table + 4 * (uint64_t(inside) + 1) <= muiSize) ++inside;
+        return inside;
+    }
+    // Word `index` of that list (`fallback` outside it).
+    uint32_t Word(uint32_t offset, uint32_t index, uint32_t fallback) const {
+        if (index >= WordCount(offset)) return fallback;
+        uint16_t rel = 0;
+        std::memcpy(&rel, mpData + offset, 2);
+        return U32(uint32_t(offset + rel + 4 * index), fallback);
+    }
     // The position helper block reached through the u16 self-relative offset at `offset`.
     bool Nested(uint32_t offset, uint32_t bytes, ParamDescBlocks::PositionHelperArgs* out) const {
         if (!Has(offset, 2)) return false;
@@ -82,16 +101,5 @@ private:
     const uint8_t* mpData = nullptr;
     uint32_t muiSize = 0;
 };
-
-// The action word of a kMsg_DoAction record (0 when there is none).
-inline uint32_t ActionOf(const DoActionData* data) {
-    if (data == nullptr || data->pAction == nullptr) return 0;
-    const uint8_t* record = static_cast<const uint8_t*>(data->pAction);
-    uint32_t size = 0, action = 0;
-    std::memcpy(&size, record, 4);
-    if (size != 0 && size < 8) return 0;
-    std::memcpy(&action, record + 4, 4);
-    return action;
-}
 
 }  // namespace breakables

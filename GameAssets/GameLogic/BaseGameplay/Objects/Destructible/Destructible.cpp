@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/ChunkHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Destructible/BlockView.h"
+#include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
@@ -200,12 +201,9 @@ uint32_t Destructible::StageHitPoints(uint32_t stage) const {
 
 bool Destructible::GroupAllowed(uint32_t group) const {
     const breakables::BlockView block(GetParamData());
-    uint32_t count = 0;
-    block.Element(kOffAllowed, 0, 4, &count);
+    const uint32_t count = block.WordCount(kOffAllowed);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = block.Element(kOffAllowed, i, 4, nullptr);
-        if (at == 0) break;
-        const uint32_t entry = block.U32(at, 0);
+        const uint32_t entry = block.Word(kOffAllowed, i, 0);
         if (entry != 0 && entry == group) return true;
     }
     return false;
@@ -213,14 +211,9 @@ bool Destructible::GroupAllowed(uint32_t group) const {
 
 bool Destructible::Allowed(const HitData& hit) const {
     const breakables::BlockView block(GetParamData());
-    uint32_t count = 0;
-    block.Element(kOffAllowed, 0, 4, &count);
+    const uint32_t count = block.WordCount(kOffAllowed);
     bool any = false;
-    for (uint32_t i = 0; i < count && !any; ++i) {
-        const uint32_t at = block.Element(kOffAllowed, i, 4, nullptr);
-        if (at == 0) break;
-        any = block.U32(at, 0) != 0;
-    }
+    for (uint32_t i = 0; i < count && !any; ++i) any = block.Word(kOffAllowed, i, 0) != 0;
     if (!any) return true;
     if (gpAPIGameObj == nullptr) return false;
     for (GameObjHandle h : {hit.hAttacker, hit.hSource}) {
@@ -453,7 +446,7 @@ void Destructible::ApplyImpulseAction(const DoActionData* data) {
 }
 
 int32_t Destructible::HandleAction(DoActionData* data) {
-    const uint32_t action = breakables::ActionOf(data);
+    const uint32_t action = fxlogic::ActionOf(data);
     switch (action) {
         case kAction_Activate:
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
