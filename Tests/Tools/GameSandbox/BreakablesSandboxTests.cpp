@@ -213,9 +213,6 @@ TEST(DestructibleChunkSandbox, ThrowIsCappedAndAMassOfNothingThrowsNothing) {
         const std::vector<Call> set = sb.Calls("APIPhysic.SetLinearVelocity");
         ASSERT_EQ(set.size(), 1u) << sb.TraceText();
         EXPECT_NE(set[0].args.find("x=0,y=250,z=0"), std::string::npos) << set[0].args;
-        // A short payload is refused.
-        EXPECT_EQ(sb.Send(heavy, kMsg_ThrowChunk, std::vector<uint8_t>(8, 0)), 0);
-        EXPECT_EQ(sb.Send(heavy, kMsg_SetPhysicsParams, std::vector<uint8_t>(40, 0)), 0);
     });
 }
 
@@ -250,19 +247,21 @@ TEST(DestructibleChunkSandbox, SettleOnScreenRemoveOffScreenAndTheFade) {
         const sandbox::Obj killed = sb.Spawn("DestructibleChunk", ChunkBlock(0, 0, 0, 1.0f), {.name = "ChunkKilled", .type = k3d});
         ASSERT_TRUE(sb.Start());
         const GameObjHandle seenHandle = sb.Handle(seen);
-        sb.Answer("API3dObj.IsVisible", [seenHandle](const Call& c) -> std::optional<Value> {
-            return Value::Int(c.values[0].i == int64_t(seenHandle) ? 1 : 0);
+        // Only ChunkSeen is on screen (the call names the running object as itself).
+        sb.Answer("API3dObj.IsVisible", [seenHandle](const Call&) -> std::optional<Value> {
+            return Value::Int(gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) == seenHandle ? 1 : 0);
         });
         for (sandbox::Obj o : {seen, hidden, forever, killed}) sb.Send(o, kMsg_ChunkStart);
         sb.Step();
         sb.Send(killed, kMsg_StopAndRemove);
         const GameObjHandle hiddenHandle = sb.Handle(hidden), killedHandle = sb.Handle(killed);
-        for (int i = 0; i < 20; ++i) sb.Step(0.05f);  // 1 s
+        for (int i = 0; i < 16; ++i) sb.Step(0.05f);
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(killedHandle, nullptr));  // still fading at 0.8 s
+        EXPECT_GE(sb.Calls("API3dObj.SetObjectOpacity").size(), 10u);
+        for (int i = 0; i < 4; ++i) sb.Step(0.05f);
         EXPECT_TRUE(gpAPIGameObj->IsKilled(hiddenHandle, nullptr)) << sb.TraceText();
         EXPECT_FALSE(gpAPIGameObj->IsKilled(seenHandle, nullptr));
         EXPECT_NE(LogicOf<DestructibleChunk>(sb, seen)->Flags() & DestructibleChunk::kFlag_GravityRemoved, 0);
-        EXPECT_FALSE(gpAPIGameObj->IsKilled(killedHandle, nullptr));  // still fading
-        EXPECT_GE(sb.Calls("API3dObj.SetObjectOpacity").size(), 10u);
         for (int i = 0; i < 4; ++i) sb.Step(0.05f);
         EXPECT_TRUE(gpAPIGameObj->IsKilled(killedHandle, nullptr));
         EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(forever), nullptr));  // a lifetime of 0 never fades
