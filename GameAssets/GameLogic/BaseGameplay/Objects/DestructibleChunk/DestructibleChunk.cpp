@@ -163,7 +163,7 @@ void DestructibleChunk::SetupPhysics() {
     gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
 }
 
-void DestructibleChunk::Throw(const void* data) {
+void DestructibleChunk::ThrowDesctructibleChunk(const void* data) {
     ThrowDestrutibleChunkData t;
     std::memcpy(&t, data, sizeof t);
     if (gpAPIPhysic == nullptr || !(mPhysics.afValues[kBodyMass] > kMinBodyMass)) return;
@@ -384,7 +384,7 @@ int32_t DestructibleChunk::HandleMessage(uint32_t message, void* data) {
             break;
         case kMsg_ThrowChunk:
             if (data == nullptr || size < sizeof(ThrowDestrutibleChunkData)) return 0;
-            Throw(data);
+            ThrowDesctructibleChunk(data);
             break;
         case kMsg_HitData:
             if (data != nullptr) HitPush(data);

@@ -48,7 +48,7 @@ private:
     void EnterFadeOut(uint32_t previous);
     void UpdateFadeOut(float dt);
     void SetupPhysics();
-    void Throw(const void* data);
+    void ThrowDesctructibleChunk(const void* data);
     void Impact(const PhysicPrimCollisionWithEnv_MsgData& contact);
     void HitPush(const void* data);
     void StartMotionFx();
