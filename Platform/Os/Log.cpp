@@ -141,6 +141,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"movie", "movies opened, refused or ended by their back end; ready, started, failed and ended messages, dropped pictures"},
     {"api", "every facade call: table.entry, handle, objects matched and result (tables filled while it is on)"},
     {"weapon", "enemy weapons: their owner, hit collision on and off, effect modes, throws, the fade and the end"},
+    {"breakables", "breakable props: hits, stages, explosions and wrecks; debris chunks started, clicking on impact, fading and gone"},
 };
 
 // Every known channel can be switched on at once (--log all of them by name).

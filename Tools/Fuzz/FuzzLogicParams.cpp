@@ -300,6 +300,9 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"TrackingStand", {kMsg_HitData, kMsg_Hero3150MainAbility, kMsg_MaterialAnimEnded, kMsg_GetTargetBone,
                        kMsg_LevelRespawned, kMsg_UniverseChanged, 0, 86}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
+    {"Destructible", {0xCC7564CBu, 0xEBB59BD9u, 0x9CA9097Bu, 0x2AD08C5Fu, 0x33268D0Du, 0x7CB439ADu, 0x7E4168EDu, 0x13E5F310u}},
+    {"DestructibleChunk", {0xAD2E7588u, 0x9281541Au, 0x59148845u, 0x4A5A0117u, 0xD1A982E0u, 32u, 0x6685B74Eu, 0xCC7564CBu}},
+    {"InteractiveObject", {0x13E5F310u}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.
@@ -314,6 +317,7 @@ constexpr ClassActions kClassActions[] = {
     {"RainChunkSpawnerManager", {kAction_RainChunksStart, kAction_RainChunksStop}},
     {"VacuumManager", {kAction_VacuumStart, kAction_VacuumStop}},
     {"AntiGravityManager", {kAction_AntiGravityStart, kAction_GravityRestore}},
+    {"Destructible", {kAction_DestructibleNextStage, kAction_ApplyImpulse, kAction_Activate, kAction_Deactivate}},
     {"VelkarEssenceLauncher", {kAction_LaunchVelkarEssences}},
     {"EnvironmentMatAnim", {0xBC8A5257u, 0x4E3025BBu}},
     {"FXMatAnimWorld", {0x6F9D377Du, 0xEF13622Au}},

@@ -175,6 +175,9 @@ class BaseObject;
     X(ChunkHelper) \
     X(DestructibleChunkManager) \
     X(RainChunkSpawnerManager) \
+    X(Destructible) \
+    X(DestructibleChunk) \
+    X(InteractiveObject) \
     X(PickableManager) \
     X(VacuumManager) \
     X(AntiGravityManager) \

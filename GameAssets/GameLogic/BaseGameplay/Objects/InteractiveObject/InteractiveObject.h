@@ -1,0 +1,21 @@
+// A logic class level data may name that takes no part in play: the object removes itself at
+// once (the kill takes effect at the next object pass) and never has a state.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GOGameObjHandle.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+
+class InteractiveObject : public BaseLogic {
+public:
+    explicit InteractiveObject(void* paramData);
+    ~InteractiveObject() override;
+    void Init() override {}
+    void PostInit() override {}
+
+private:
+    GameObjHandle mhEmitter;
+    uint32_t mauiWords[9];
+    uint8_t mucFlags;
+};
