@@ -206,6 +206,8 @@ class BaseObject;
     X(BaseEnemiesInitializer) \
     X(BaseEnemiesControl) \
     X(CombatManager) \
+    X(Spawner) \
+    X(ArenaController) \
     X(ZoneTrigger) \
     X(ProximityTrigger) \
     X(ButtonTrigger) \

@@ -86,6 +86,8 @@ struct SpawnData {
     uint8_t ucFlags = 0x11;
     // False for a record shorter than the wire size; a non-finite vector reads as zero.
     static bool FromBytes(const void* data, uint32_t size, SpawnData* out);
+    // The record as it travels (the two bytes after the flags zero).
+    void ToBytes(uint8_t (&out)[kWireSize]) const;
 };
 
 struct TargettableElement {
@@ -539,15 +541,29 @@ public:
     void EnterCombatAware(uint32_t from);
     void ExitCombatAware(uint32_t to);
     void UpdateCombatAware(float dt);
-    void EnterSpawning(uint32_t) {}
-    void ExitSpawning(uint32_t) {}
-    void UpdateSpawning(float) {}
-    void EnterSpawningSearch(uint32_t) {}
+    // Spawning: the spawn animation (its duration, a spawn controller's answer) with gravity
+    // and hits off, then SpawningSearch after a spawn effect, then the initial state.
+    void EnterSpawning(uint32_t from);
+    void ExitSpawning(uint32_t to);
+    void UpdateSpawning(float dt);
+    void EnterSpawningSearch(uint32_t from);
     void ExitSpawningSearch(uint32_t) {}
-    void UpdateSpawningSearch(float) {}
-    void EnterSpawnMoveToInitialPos(uint32_t) {}
-    void ExitSpawnMoveToInitialPos(uint32_t) {}
-    void UpdateSpawnMoveToInitialPos(float) {}
+    void UpdateSpawningSearch(float dt);
+    void EnterSpawnMoveToInitialPos(uint32_t from);
+    void ExitSpawnMoveToInitialPos(uint32_t to);
+    void UpdateSpawnMoveToInitialPos(float dt);
+    virtual bool SpawningDisableEnemiesCollision() const { return false; }
+    static constexpr uint32_t kAnimSpawningSearch = 110;
+    static constexpr uint32_t kSpawnFlag_AnimDrivesMove = 0x02, kSpawnFlag_UseInitialTransform = 0x04,
+                              kSpawnFlag_KeepTarget = 0x08, kSpawnFlag_Bit4 = 0x10;
+    static constexpr uint32_t kSpawnEffect_FadeIn = 1, kSpawnEffect_Hidden = 2;
+    uint32_t mhSpawnAnim = 0xFFFFFFFFu;
+    GameObjHandle mhSpawnController = kInvalidGameObjHandle;
+    GameObjHandle mhFirstPatrolPoint = kInvalidGameObjHandle;
+    uint32_t muiSpawnFrameCount = 0;
+    uint32_t muiSpawnerValue = 0;
+    void* mpEnemyParamBlock = nullptr;  // the level data's block (its spawn and teleport actions)
+    bool mbSpawnAnimDrivesMove = false, mbSpawnEffectMark = false, mbFadeInMark = false, mbSpawnFlag4 = false;
     // Locomotion (BaseEnemyLocomotion.cpp): the walk back to the initial position.
     void EnterOutOfZoneMoveBackToInitialPos(uint32_t from);
     void ExitOutOfZoneMoveBackToInitialPos(uint32_t) {}
