@@ -31,6 +31,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"EnemyIdle", 0.0f, {}},
         // The group fight's yard: the low wall.
         {"EnemyCombat", 0.0f, enemycombat::Walls()},
+        // The arena of waves: a flat floor.
+        {"EnemyArena", 0.0f, {}},
     };
     return rows;
 }

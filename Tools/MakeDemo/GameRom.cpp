@@ -84,6 +84,7 @@
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
+#include "Tools/MakeDemo/EnemyArenaArea.h"
 #include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
@@ -431,6 +432,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     turrets::AddTurretsBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
+    enemyarena::AddEnemyArenaBlocks(entries);
     return entries;
 }
 
@@ -652,6 +654,7 @@ tools::ColMapData ArenaCollision() {
     enemyidle::AddEnemyIdleYard(map);
     enemypaths::AddEnemyPathsYard(map);
     enemyhits::AddEnemyHitsYard(map);
+    enemyarena::AddEnemyArenaYard(map);
     debris::AddDebrisGround(map);
     enemycombat::AddEnemyCombatYard(map);
     return map;
@@ -1828,6 +1831,7 @@ bool SaveArena(const std::string& root) {
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
     enemyhits::AddEnemyHitsObjects(objects, classes);
+    enemyarena::AddEnemyArenaObjects(objects, classes);
     AddEnemyHitsCamera(objects);
     enemycombat::AddEnemyCombatObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
@@ -1919,7 +1923,7 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks"};
+                                              "collect", "sparks", "enemy-arena"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -160,7 +160,6 @@ Spawner::Spawner(void* paramData) : BaseLogic(kStateCount, paramData, 1), mpPara
         gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kRespawnGroups);
         gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
     }
-    camlog::AddKnownName("DemoEnemy");
     std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle).szText);
     if (Flag(kOffPreload) && gpAPIResource != nullptr) {
         if (const ClassRow* row = ClassData(Param(kOffClass, 0))) {

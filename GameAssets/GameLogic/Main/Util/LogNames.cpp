@@ -43,7 +43,17 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TurretBullet", "SprayBullet", "PadCannon", "GateStand", "SweepStand", "SpinStand",
                                   "SprayWall", "TurretPad", "StandOffPad", "ReversePad", "TurretHit", "BulletDecal",
                                   "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail",
-                                  "DemoMusicCombat"};
+                                  "DemoMusicCombat",
+                                  "WaveArena", "WaveSpawnA", "WaveSpawnB", "WaveSpawnC", "WaveSpawnD", "WaveSpawnE",
+                                  "ArenaGate", "ArenaEntry", "ArenaEntryTrigger", "PatrolSpawner", "PatrolA", "PatrolB", "PatrolC", "PatrolD"};
+
+// Objects whose name CRC is not the CRC of their log name: the enemy class templates the
+// spawners copy by the class table's CRC.
+struct NamedCrc {
+    const char* szName;
+    uint32_t uiCrc;
+};
+constexpr NamedCrc kNamedCrcs[] = {{"DemoEnemy", 0x622A4AD2u}};
 
 }  // namespace
 
@@ -52,6 +62,12 @@ Text Of(uint32_t crc) {
     if (crc == 0xFFFFFFFFu) {
         std::snprintf(t.sz, sizeof t.sz, "none");
         return t;
+    }
+    for (const NamedCrc& n : kNamedCrcs) {
+        if (n.uiCrc == crc) {
+            std::snprintf(t.sz, sizeof t.sz, "%s", n.szName);
+            return t;
+        }
     }
     for (const char* name : kKnown) {
         if (BUCRCGenerate(name) == crc) {
