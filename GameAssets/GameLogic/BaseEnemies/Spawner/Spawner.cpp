@@ -298,10 +298,13 @@ void Spawner::Spawn(const ActivateSpawnerData* data) {
     char enemy[48];
     BaseAI::MakeLogName(mhEnemy, enemy, sizeof enemy);
     VK_LOG("spawn", "F%u %s spawned %s", camlog::Frame(), SelfName(), enemy);
-    if (preSpawned) return;
-    if (mhActivator != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        gpAPILogic->PostMessage(mhActivator, nullptr, kMsg_SpawnerEnemySpawned, nullptr, 0, kPostQueue_Auto);
-    }
+    if (!preSpawned) NotifySpawned();
+}
+
+void Spawner::NotifySpawned() {
+    if (mhActivator == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    VK_LOG("spawn", "F%u %s notice spawned to %s", camlog::Frame(), SelfName(), camlog::Name(mhActivator).szText);
+    gpAPILogic->PostMessage(mhActivator, nullptr, kMsg_SpawnerEnemySpawned, nullptr, 0, kPostQueue_Auto);
 }
 
 void Spawner::PreSpawn(const ActivateSpawnerData*) {
@@ -324,9 +327,7 @@ void Spawner::PreSpawn(const ActivateSpawnerData*) {
     char enemy[48];
     BaseAI::MakeLogName(mhEnemy, enemy, sizeof enemy);
     VK_LOG("spawn", "F%u %s prespawned %s", camlog::Frame(), SelfName(), enemy);
-    if (mhActivator != kInvalidGameObjHandle) {
-        gpAPILogic->PostMessage(mhActivator, nullptr, kMsg_SpawnerEnemySpawned, nullptr, 0, kPostQueue_Auto);
-    }
+    NotifySpawned();
     gpAPILogic->SendMessage(mhEnemy, nullptr, kMsg_PreSpawn, nullptr);
 }
 

@@ -5,8 +5,9 @@
 // Spawners that activate through their pending states take frame tickets, so spawners
 // activated together spawn one per frame in the order they entered.
 //
-// Log channel "spawn": "F<frame> <spawner> activate|spawned <enemy>|defeated <enemy>|despawn"
-// and "F<frame> <spawner> SpawnNow" when a ticket comes due.
+// Log channel "spawn": "F<frame> <spawner> activate|spawned <enemy>|defeated <enemy>|despawn",
+// "F<frame> <spawner> SpawnNow" when a ticket comes due and "F<frame> <spawner> notice spawned
+// to <activator>".
 //
 // Left out for now: the carrier copy and the pre-spawn animation under external control (a
 // pre-spawn only creates and places the enemy; the later spawn sends it kMsg_Spawn), the
@@ -113,6 +114,8 @@ private:
     bool Flag(uint32_t offset) const { return Param(offset, 0) != 0; }
     // Sends the action list at `offset` of the parameter block.
     void SendParamActions(uint32_t offset) const;
+    // Posts the activator kMsg_SpawnerEnemySpawned (none without one).
+    void NotifySpawned();
     void ForgetEnemyIfRespawnable();
     void ForgetEnemy();
     void RelayKill(uint32_t message);
