@@ -85,6 +85,7 @@
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
 #include "Tools/MakeDemo/EnemyArenaArea.h"
+#include "Tools/MakeDemo/EnemyPatrolArea.h"
 #include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
@@ -655,6 +656,7 @@ tools::ColMapData ArenaCollision() {
     enemypaths::AddEnemyPathsYard(map);
     enemyhits::AddEnemyHitsYard(map);
     enemyarena::AddEnemyArenaYard(map);
+    enemypatrol::AddEnemyPatrolYard(map);
     debris::AddDebrisGround(map);
     enemycombat::AddEnemyCombatYard(map);
     return map;
@@ -1832,6 +1834,7 @@ bool SaveArena(const std::string& root) {
     enemypaths::AddEnemyPathsObjects(objects);
     enemyhits::AddEnemyHitsObjects(objects, classes);
     enemyarena::AddEnemyArenaObjects(objects, classes);
+    enemypatrol::AddEnemyPatrolObjects(objects, classes);
     AddEnemyHitsCamera(objects);
     enemycombat::AddEnemyCombatObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
@@ -1923,7 +1926,7 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks", "enemy-arena"};
+                                              "collect", "sparks", "enemy-arena", "enemy-patrol"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -340,6 +340,12 @@ const std::vector<Route>& Routes() {
           {380, 3.0f, 0.0f, kYard}, {580, 3.0f, 0.0f, kYard}},
          {{120, "y", 2}, {129, "y", 2}, {138, "y", 2}, {440, "y", 2}, {449, "y", 2}, {458, "y", 2}},
          760},
+        {"enemy-patrol",
+         "The patrol yard (area EnemyPatrol): 25 s standing while the spawned enemy patrols behind the\n"
+         "wall, then 9.5 m east past the wall's end and standing there in the enemy's sight.",
+         {{750, 9.5f, 90.0f, kOwn}},
+         {},
+         1200},
         {"enemy-arena",
          "The arena of waves (area EnemyArena): north 8.5 m into the arena's zone, which starts its first\n"
          "wave; the two copies stand at their slots west and east of the hero: 0.8 m west, three punches\n"

@@ -208,6 +208,7 @@ class BaseObject;
     X(CombatManager) \
     X(Spawner) \
     X(ArenaController) \
+    X(PatrolPoint) \
     X(ZoneTrigger) \
     X(ProximityTrigger) \
     X(ButtonTrigger) \

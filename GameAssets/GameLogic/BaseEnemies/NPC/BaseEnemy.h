@@ -595,17 +595,35 @@ public:
     // reaches); it leaves that list with the patrol.
     virtual void EnterPatrol(uint32_t from);
     virtual void ExitPatrol(uint32_t to);
-    void PreUpdatePatrol(float) {}
-    virtual void PostUpdatePatrol(float) {}
-    void EnterPatrolIdle(uint32_t) {}
+    void PreUpdatePatrol(float dt);
+    virtual void PostUpdatePatrol(float dt);
+    void EnterPatrolIdle(uint32_t from);
     void ExitPatrolIdle(uint32_t) {}
-    void UpdatePatrolIdle(float) {}
-    void EnterPatrolMove(uint32_t) {}
-    void ExitPatrolMove(uint32_t) {}
-    void UpdatePatrolMove(float) {}
-    void EnterPatrolEvent(uint32_t) {}
+    void UpdatePatrolIdle(float dt);
+    void EnterPatrolMove(uint32_t from);
+    void ExitPatrolMove(uint32_t to);
+    void UpdatePatrolMove(float dt);
+    virtual void UpdatePatrolWalk(float dt);
+    virtual void UpdatePatrolTeleport(float dt);
+    void EnterPatrolEvent(uint32_t from);
     void ExitPatrolEvent(uint32_t) {}
-    void UpdatePatrolEvent(float) {}
+    void UpdatePatrolEvent(float dt);
+    // The patrol: the next point asked of the current one (its data, the detection flag), the
+    // reached point's actions, event or next walk, and the five-slot action queue.
+    virtual void UpdatePatrolPoint();
+    void HandlePatrolPointReached();
+    virtual void ExecutePatrolAction(const PatrolAction& action);
+    void ExecuteFirstPatrolAction();
+    void RequestPatrolPath(const BXVector3& goal);
+    static constexpr uint32_t kPatrolKind_GoToPoint = 4, kPatrolKind_CombatIdle = 5;
+    static constexpr uint32_t kPatrolEvent_Wait = 1, kPatrolEvent_Anims = 2, kPatrolEvent_Engage = 3;
+    static constexpr uint32_t kPatrolMove_Teleport = 0, kPatrolMove_TurnStart = 1;
+    static constexpr float kPatrolEventUntilAnimsEnd = 1.0e-6f, kPatrolPointReach = 0.25f;
+    static constexpr uint32_t kAnimPatrolWalk = 3, kAnimPatrolWalkStart = 1, kAnimTeleportOut = 105, kAnimTeleportIn = 106;
+    uint32_t mhPatrolAnim = 0xFFFFFFFFu;
+    uint32_t muiPatrolAnimIdx = 0;
+    bool mbPatrolWalkStarted = false, mbPatrolMoveActive = false, mbWalkTurnMark = false, mbSpawnedBySpawner = false;
+    float mfPatrolAnimTimer = 0.0f;
     void EnterPatrolInteraction(uint32_t) {}
     void ExitPatrolInteraction(uint32_t) {}
     void UpdatePatrolInteraction(float) {}
@@ -650,11 +668,12 @@ public:
     void EnterJumpOut(uint32_t) {}
     void ExitJumpOut(uint32_t) {}
     void UpdateJumpOut(float) {}
-    virtual void EnterJumpDownIn(uint32_t) {}
-    virtual void UpdateJumpDownIn(float) {}
-    void EnterJumpDown(uint32_t) {}
-    void ExitJumpDown(uint32_t) {}
-    void UpdateJumpDown(float) {}
+    virtual void EnterJumpDownIn(uint32_t from);
+    virtual void UpdateJumpDownIn(float dt);
+    void EnterJumpDown(uint32_t from);
+    void ExitJumpDown(uint32_t to);
+    void UpdateJumpDown(float dt);
+    bool mbJumpLanded = false;
     void EnterFall(uint32_t from);
     void ExitFall(uint32_t) {}
     void UpdateFall(float dt);

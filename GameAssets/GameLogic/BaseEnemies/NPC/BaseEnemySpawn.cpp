@@ -53,6 +53,7 @@ void BaseEnemy::Spawn(const SpawnData& data) {
     mhSpawnAnim = data.hSpawnAnim;
     mbSpawnAnimDrivesMove = (data.ucFlags & kSpawnFlag_AnimDrivesMove) != 0;
     mhSpawner = data.hSpawner;
+    mbSpawnedBySpawner = data.hSpawner != kInvalidGameObjHandle;
     mhSpawnController = data.hSpawnController;
     const bool useInitial = (data.ucFlags & kSpawnFlag_UseInitialTransform) != 0;
     if (useInitial) {
