@@ -342,10 +342,11 @@ const std::vector<Route>& Routes() {
          760},
         {"enemy-patrol",
          "The patrol yard (area EnemyPatrol): 25 s standing while the spawned enemy patrols behind the\n"
-         "wall, then 9.5 m east past the wall's end and standing there in the enemy's sight.",
-         {{750, 9.5f, 90.0f, kOwn}},
+         "wall, then 9.5 m east past the wall's end and 1 m north, standing there facing the yard in the\n"
+         "enemy's sight.",
+         {{750, 9.5f, 90.0f, kOwn}, {840, 1.0f, 0.0f, kOwn}},
          {},
-         1200},
+         1700},
         {"enemy-arena",
          "The arena of waves (area EnemyArena): north 8.5 m into the arena's zone, which starts its first\n"
          "wave; the two copies stand at their slots west and east of the hero: 0.8 m west, three punches\n"

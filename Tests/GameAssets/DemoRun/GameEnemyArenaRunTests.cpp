@@ -58,7 +58,11 @@ TEST(GameEnemyArenaRun, TwoWavesSpawnOnePerFrameAndTheEndArmsTheGate) {
                                   std::to_string(offset + kArenaRunFrames), "--log", "spawn,enemy,trigger"},
                                  err));
     const std::string log = demorun::FileText(err);
-    const std::vector<ArenaLogLine> spawn = ArenaLogLines(log, "spawn");
+    // The arena's own lines and its spawners' (another yard's spawner writes on the channel too).
+    std::vector<ArenaLogLine> spawn;
+    for (const ArenaLogLine& l : ArenaLogLines(log, "spawn")) {
+        if (l.text.rfind("WaveSpawn", 0) == 0 || l.text.rfind("arena WaveArena", 0) == 0) spawn.push_back(l);
+    }
 
     const std::vector<int> start1 = ArenaLineFrames(spawn, "arena WaveArena wave 1 start");
     const std::vector<int> complete1 = ArenaLineFrames(spawn, "arena WaveArena wave 1 complete");
