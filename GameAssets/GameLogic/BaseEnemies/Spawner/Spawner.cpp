@@ -467,7 +467,11 @@ int32_t Spawner::HandleMessage(uint32_t message, void* data) {
     switch (message) {
         case kMsg_ActivateSpawner: {
             ActivateSpawnerData activation;
-            if (!ActivateSpawnerData::FromBytes(data, ActivateSpawnerData::kWireSize, &activation)) return 1;
+            // A posted payload shorter than the record is refused (a sent one is the sender's).
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+            if (!ActivateSpawnerData::FromBytes(data, size != 0xFFFFFFFFu ? size : ActivateSpawnerData::kWireSize, &activation)) {
+                return 1;
+            }
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
             ForgetEnemyIfRespawnable();
             mhActivator = activation.hRequester;
