@@ -209,6 +209,7 @@ class BaseObject;
     X(Spawner) \
     X(ArenaController) \
     X(PatrolPoint) \
+    X(EnemyZoneTrigger) \
     X(ZoneTrigger) \
     X(ProximityTrigger) \
     X(ButtonTrigger) \

@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/Manager/Arena/ArenaController.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Spawner/Spawner.h"
+#include "GameAssets/GameLogic/BaseEnemies/Trigger/EnemyZoneTrigger.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -328,6 +329,41 @@ TEST(ArenaWaves, AllWavesStartedAnswersOnceTheLastWaveHasStarted) {
         EXPECT_EQ(answer[0], 1) << sb.TraceText();
         EXPECT_EQ(TraceFrame(sb, "arena WaveArena wave 2 complete"), -1);
     });
+}
+
+TEST(EnemyZoneTriggerMask, AnEmptyListWatchesEveryClassSoNoPassiveEnemyCounts) {
+    uint8_t mask[5];
+    EnemyZoneTrigger::MaskOfClasses(nullptr, 0, mask);
+    for (uint32_t c = 0; c < 40; ++c) EXPECT_TRUE(EnemyZoneTrigger::MaskHas(mask, c)) << c;
+    // Passive enemies count only for classes outside the mask: none here; 40 and beyond never
+    // belong to it.
+    EXPECT_FALSE(EnemyZoneTrigger::MaskHas(mask, 40));
+    const uint32_t listed[] = {1, 9, 39, 45};
+    EnemyZoneTrigger::MaskOfClasses(listed, 4, mask);
+    for (uint32_t c = 0; c < 40; ++c) EXPECT_EQ(EnemyZoneTrigger::MaskHas(mask, c), c == 1 || c == 9 || c == 39) << c;
+}
+
+TEST(EnemyZoneTriggerSandbox, ADisabledTriggerIgnoresARespawnAndAnEnabledOneChecksAgain) {
+    for (const bool disabled : {true, false}) {
+        SCOPED_TRACE(disabled);
+        test::RunInChildProcess([disabled] {
+            testsupport::TestTempDir dir("zone-trigger-respawn");
+            sandbox::LogicSandbox sb(dir.Path());
+            tools::ParamBlockBuilder b(EnemyZoneTrigger::kOffWideGroups + 4);
+            b.U32(EnemyZoneTrigger::kOffStartDisabled, disabled ? 1 : 0);
+            b.F32(EnemyZoneTrigger::kOffCheckPeriod, 0.5f);
+            const sandbox::Obj t = sb.Spawn("EnemyZoneTrigger", b.Bytes(), {.package = 10, .name = "EnemyZone", .type = 262});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            sb.Step();
+            sb.Send(t, kMsg_Respawned, {});
+            sb.Step();
+            sb.Step();
+            const std::string trace = sb.TraceText();
+            // An enabled trigger is (back) in its checking state; a disabled one never enters it.
+            EXPECT_EQ(trace.find("state none -> 0") != std::string::npos, !disabled) << trace;
+        });
+    }
 }
 
 }  // namespace
