@@ -366,4 +366,60 @@ TEST(EnemyZoneTriggerSandbox, ADisabledTriggerIgnoresARespawnAndAnEnabledOneChec
     }
 }
 
+TEST(SpawnerSandbox, AClassWithoutTemplateReportsNothingAndStaysActivatable) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("spawner-no-template");
+        sandbox::LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(Spawner::kParamEnd);
+        for (const uint32_t at : {Spawner::kOffSpawnAnim, Spawner::kOffTarget, Spawner::kOffFirstPatrolPoint,
+                                  Spawner::kOffPreSpawnAnim, Spawner::kOffCarrier, Spawner::kOffPatrolZone, Spawner::kOffAttackZone}) {
+            b.U32(at, 0xFFFFFFFFu);
+        }
+        b.U32(Spawner::kOffClass, 18);
+        const sandbox::Obj s = sb.Spawn("Spawner", b.Bytes(), {.package = 10, .name = "LoneSpawner"});
+        sb.SpawnHelper("Activator", 10);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        ActivateSpawnerData data;
+        data.hRequester = sb.Handle(sb.Find("Activator"));
+        std::vector<uint8_t> bytes(ActivateSpawnerData::kWireSize);
+        uint8_t wire[ActivateSpawnerData::kWireSize];
+        data.ToBytes(wire);
+        std::memcpy(bytes.data(), wire, sizeof wire);
+        for (int i = 0; i < 2; ++i) {
+            sb.Send(s, kMsg_ActivateSpawner, bytes);
+            sb.Step();
+        }
+        const std::string trace = sb.TraceText();
+        size_t activations = 0;
+        for (size_t at = trace.find("LoneSpawner activate"); at != std::string::npos; at = trace.find("LoneSpawner activate", at + 1)) {
+            ++activations;
+        }
+        EXPECT_EQ(activations, 2u) << trace;
+        const size_t logged = trace.find("class 18 has no template");
+        ASSERT_NE(logged, std::string::npos);
+        EXPECT_EQ(trace.find("class 18 has no template", logged + 1), std::string::npos) << "logged once";
+        EXPECT_EQ(trace.find("kMsg_SpawnerEnemySpawned"), std::string::npos) << "an enemy that never appeared was reported";
+        std::vector<uint8_t> dead(1, 7);
+        sb.SendQuery(s, kMsg_IsSpawnedEnemyDead, &dead);
+        EXPECT_EQ(dead[0], 0);
+    });
+}
+
+TEST(SpawnerSandbox, AClassOutsideOneTo39RemovesTheSpawnerAtInit) {
+    for (const uint32_t cls : {0u, 40u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(cls);
+        test::RunInChildProcess([cls] {
+            testsupport::TestTempDir dir("spawner-bad-class");
+            sandbox::LogicSandbox sb(dir.Path());
+            tools::ParamBlockBuilder b(Spawner::kParamEnd);
+            b.U32(Spawner::kOffClass, cls);
+            sb.Spawn("Spawner", b.Bytes(), {.package = 10, .name = "BadSpawner"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            EXPECT_NE(sb.TraceText().find("BadSpawner class " + std::to_string(cls) + ": removed"), std::string::npos) << sb.TraceText();
+        });
+    }
+}
+
 }  // namespace
