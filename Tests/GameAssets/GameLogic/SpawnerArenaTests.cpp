@@ -12,6 +12,10 @@
 
 #include "GameAssets/GameLogic/BaseEnemies/Helper/PatrolPoint.h"
 #include "GameAssets/GameLogic/BaseEnemies/Manager/Arena/ArenaController.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Spawner/Spawner.h"
 #include "GameAssets/GameLogic/BaseEnemies/Trigger/EnemyZoneTrigger.h"
@@ -418,6 +422,53 @@ TEST(SpawnerSandbox, AClassOutsideOneTo39RemovesTheSpawnerAtInit) {
             ASSERT_TRUE(sb.Start());
             sb.Step();
             EXPECT_NE(sb.TraceText().find("BadSpawner class " + std::to_string(cls) + ": removed"), std::string::npos) << sb.TraceText();
+        });
+    }
+}
+
+TEST(EnemySpawnSandbox, ASpawnAnimationThenTheInitialTransformOrTheFirstState) {
+    const struct {
+        const char* name;
+        uint32_t anim;
+        uint8_t flags;
+        uint32_t after;  // the state after Spawning (or at once without an animation)
+    } rows[] = {
+        {"animation, initial transform", 5, 0x11 | BaseEnemy::kSpawnFlag_UseInitialTransform, BaseEnemy::kState_SpawnMoveToInitialPos},
+        {"animation, no point", 5, 0x11, BaseEnemy::kState_CombatIdle},
+        {"no animation, initial transform", 0xFFFFFFFFu, 0x11 | BaseEnemy::kSpawnFlag_UseInitialTransform,
+         BaseEnemy::kState_SpawnMoveToInitialPos},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::RunInChildProcess([&r] {
+            testsupport::TestTempDir dir("enemy-spawn");
+            sandbox::LogicSandbox sb(dir.Path());
+            std::vector<uint8_t> block(28, 0);
+            const uint32_t one = 1, none = 0xFFFFFFFFu;
+            std::memcpy(&block[12], &one, 4);
+            std::memcpy(&block[16], &none, 4);
+            std::memcpy(&block[24], &none, 4);
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+            ASSERT_NE(o, nullptr);
+            const DemoEnemy* enemy = static_cast<const DemoEnemy*>(o->GetLogicInstance()->GetLogicObj());
+            SpawnData spawn;
+            spawn.hSpawnAnim = r.anim;
+            spawn.ucFlags = r.flags;
+            spawn.vInitialPos = BXVector3(4.0f, 0.0f, 6.0f);
+            uint8_t wire[SpawnData::kWireSize];
+            spawn.ToBytes(wire);
+            sb.Post(e, -1, kMsg_Spawn, std::vector<uint8_t>(wire, wire + sizeof wire));
+            sb.Step();
+            sb.Step();
+            if (r.anim != 0xFFFFFFFFu) {
+                EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_Spawning) << sb.TraceText();
+                for (int i = 0; i < 60 && enemy->GetCurrentState(BaseAI::kMainLayer) == BaseEnemy::kState_Spawning; ++i) sb.Step();
+            }
+            EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), r.after) << sb.TraceText();
+            if ((r.flags & BaseEnemy::kSpawnFlag_UseInitialTransform) != 0) EXPECT_EQ(enemy->mvInitialPos.z, 6.0f);
         });
     }
 }
