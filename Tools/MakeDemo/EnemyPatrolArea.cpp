@@ -8,7 +8,6 @@
 #include "GameAssets/GameLogic/BaseEnemies/Spawner/Spawner.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
@@ -76,13 +75,10 @@ void AddEnemyPatrolObjects(std::vector<tools::PakGameObj>& objects, std::vector<
     tools::PakGameObj spawner = arena::AreaLogic("PatrolSpawner", a, "Spawner", s.Bytes(), kPoints[0].ahead, kPoints[0].east);
     enemysentry::FaceStart(spawner);
     objects.push_back(spawner);
-    // Activated at the level's start (a time trigger of 0 s).
-    tools::TriggerBlock start;
-    start.name = "PatrolStart";
-    start.mode = 1;
-    start.param = tools::TriggerBlock::Seconds(0.0f);
-    start.enterActions = {{tools::PakCrc("PatrolSpawner"), kAction_ActivateSpawner, {}}};
-    objects.push_back(arena::AreaLogic("PatrolStart", a, "DemoTrigger", start.Bytes(), 0.0f, -4.0f));
+    // Activated when the hero is put at the yard's start (its run only).
+    objects.push_back(arena::Centred(arena::CrossZone("PatrolStartZone", a, -4.0f, 4.0f)));
+    objects.push_back(arena::HeroZoneTrigger("PatrolStart", objects.back(),
+                                             {{tools::PakCrc("PatrolSpawner"), kAction_ActivateSpawner, {}}}, {}, true));
     // The points.
     const std::vector<uint8_t> blocks[4] = {
         PointBlock({{"PatrolB", 1}}, 0, 0.0f),

@@ -1,4 +1,5 @@
 // The patrol yard (area EnemyPatrol): the spawner PatrolSpawner at A with a spawn animation,
+// activated when the hero is put at the yard's start (the zone PatrolStartZone),
 // the patrol points A (-10, 20), B (10, 20; a 2 s wait), C (10, 32) on a platform 1.5 m high
 // reached by a ramp east of it, D (-10, 32) whose edge drops back to A's level, the weights
 // A -> B 1; B -> C 3, B -> A 1; C -> D 1; D -> A 1; and the wall PatrolWall 10 m ahead that
