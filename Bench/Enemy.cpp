@@ -4,6 +4,9 @@
 // a level holding dozens of them. Tracing is off; the sandbox's frame steps between iterations
 // are not timed. BM_EnemyDispatch (report only): the enemy base's queries, each through the demo
 // enemy's handler, the enemy base's and, for those it passes on, the AI character's.
+// BM_SpawnCopy (report only): what a spawner's spawn costs, one DemoEnemy copy of the class-1
+// template (with the weapons its template names) made, set up by its first logic pass and removed
+// again (the removal not timed); the frame tickets spread such spawns one per frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,6 +40,7 @@ struct EnemyWorld {
     std::vector<DemoSentry*> sentries;
     GLLogicInstance* enemyLogic = nullptr;
     DemoEnemy* enemy = nullptr;
+    uint32_t templ = 0xFFFFFFFFu;
 };
 
 EnemyWorld& World() {
@@ -48,6 +52,7 @@ EnemyWorld& World() {
         std::memcpy(&block[16], &none, 4);
         std::memcpy(&block[24], &none, 4);
         made->sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+        made->sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0x622A4AD2", .type = 258});
         for (uint32_t i = 0; i < kEnemies; ++i) made->sb.Spawn("DemoSentry", block, {.package = 2, .name = "Sentry" + std::to_string(i)});
         made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
@@ -67,6 +72,7 @@ EnemyWorld& World() {
         if (e == nullptr || e->GetLogicInstance() == nullptr) std::abort();
         made->enemyLogic = e->GetLogicInstance();
         made->enemy = static_cast<DemoEnemy*>(e->GetLogicInstance()->GetLogicObj());
+        made->templ = made->sb.Handle(made->sb.Find("0x622A4AD2"));
         return made;
     }();
     return *w;
@@ -109,6 +115,26 @@ void BM_EnemyDispatch(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sizeof queries / sizeof queries[0]));
 }
 BENCHMARK(BM_EnemyDispatch)->Unit(benchmark::kNanosecond);
+
+void BM_SpawnCopy(benchmark::State& state) {
+    EnemyWorld& w = World();
+    w.sb.SetTracing(false);
+    for (auto _ : state) {
+        const GameObjHandle copy = gpAPIGameObj->Copy(w.templ, nullptr, nullptr, 0);
+        if (copy == kInvalidGameObjHandle) {
+            state.SkipWithError("no copy");
+            break;
+        }
+        gpAPIGameObj->Activate(copy, nullptr, 1);
+        w.sb.Step();
+        state.PauseTiming();
+        gpAPIGameObj->Kill(copy, nullptr);
+        w.sb.Step();
+        w.sb.ClearRecord();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SpawnCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

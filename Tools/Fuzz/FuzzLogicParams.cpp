@@ -312,6 +312,8 @@ struct ClassActions {
 };
 constexpr ClassActions kClassActions[] = {
     {"OpacityManager", {0x7D1BD363u, 0xF2AF377Du, 0xADB124C5u}},
+    {"Spawner", {0x57058C20u, 0x6A1F9C7Au, 0x0BC8E86Bu, 0xE53FA131u}},
+    {"ArenaController", {0xEBE98884u, 0x1E66C286u, 0x30D13289u, 0xB32DA68Eu}},
     {"ChallengeWaypoint", {0x96F4C886u, 0x339DD03Au, 0xC0BFEEBBu}},
     {"DebugGameText", {0x7BB9DE04u, 0xB3A85D83u}},
     {"RainChunkSpawnerManager", {kAction_RainChunksStart, kAction_RainChunksStop}},

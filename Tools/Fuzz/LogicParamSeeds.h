@@ -45,6 +45,20 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              put(52, 0x9ABCu), put(56, 0xFFFFFFFFu);
              return b;
          }()},
+        // An arena's block: two waves (time limit, kills, delay, zones, a list of spawner names
+        // each), read by the arena controller; the same bytes as a spawner's or patrol point's.
+        {"arena-waves", [] {
+             tools::ParamBlockBuilder b(40);
+             b.U32(16, 0xFFFFFFFFu);
+             const std::vector<size_t> w = b.List(12, 2, 44);
+             for (size_t i = 0; i < w.size(); ++i) {
+                 b.F32(w[i] + 12, i == 0 ? 0.5f : 0.0f), b.U32(w[i] + 16, uint32_t(2 - i)), b.F32(w[i] + 20, 1.0f);
+                 b.U32(w[i] + 24, 0xFFFFFFFFu), b.U32(w[i] + 28, 0xFFFFFFFFu);
+                 const std::vector<size_t> s = b.List(w[i] + 32, 3, 16);
+                 for (size_t k = 0; k < s.size(); ++k) b.U32(s[k] + 12, 0x2000u + uint32_t(k));
+             }
+             return b.Bytes();
+         }()},
         // A light block: lists of names at 12 and 84 (elements' CRCs at 12), fade times, a
         // template list as the animated light reads it and an effect list at 56.
         {"light-lists", [] {

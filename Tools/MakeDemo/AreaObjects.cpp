@@ -194,4 +194,13 @@ tools::PakGameObj EffectTemplate(const Area& area, const std::string& name, cons
     return WithLogic(o, "FX3dObj", b.Bytes());
 }
 
+void UpTri(tools::ColMapData& map, uint32_t material, const float a[3], const float b[3], const float c[3]) {
+    tools::ColMapTri t;
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const bool up = u[2] * v[0] - u[0] * v[2] > 0.0f;
+    for (int k = 0; k < 3; ++k) t.v[0][k] = a[k], t.v[1][k] = (up ? b : c)[k], t.v[2][k] = (up ? c : b)[k];
+    t.material = material;
+    map.tris.push_back(t);
+}
+
 }  // namespace arena

@@ -63,6 +63,8 @@ tools::PakGameObj EffectTemplate(const Area& area, const std::string& name, cons
 uint32_t YardMaterial(tools::ColMapData& map, const std::string& name, uint32_t mask);
 // A box of a material between two corners.
 void YardBox(tools::ColMapData& map, uint32_t material, float xa, float ya, float za, float xb, float yb, float zb);
+// A triangle of the collision map facing up (its winding turned when it faces down).
+void UpTri(tools::ColMapData& map, uint32_t material, const float a[3], const float b[3], const float c[3]);
 // A spline object of `nodes` (at least 2) nodes evenly spaced on the line from (x, y, z0) to
 // (x, y, z1), each node's controls on the line 1 m before and after it.
 tools::PakGameObj LineSpline(const std::string& name, float x, float y, float z0, float z1, uint32_t nodes);

@@ -119,6 +119,14 @@ const std::vector<Area>& Areas() {
         // ahead behind a low wall, the attack and patrol zones across it.
         {"EnemyCombat", 660.0f, 700.0f, -5.0f, 55.0f, 680.0f, 15.0f, "enemy-combat",
          "three enemies notice the hero, close in round a low wall to their slots, attack in turn and walk home when he leaves", true},
+        // Far east, a yard of its own (ground at 0): a spawner at patrol point A, the points B, C on
+        // a platform 1.5 m high with a ramp, and D above a drop; a wall 10 m ahead.
+        {"EnemyPatrol", 744.0f, 774.0f, -5.0f, 35.0f, 759.0f, 0.0f, "enemy-patrol",
+         "a spawned enemy patrols between weighted points, waits at B, drops down a ledge and notices the hero past the wall", true},
+        // Far east, a yard of its own (ground at 0): five spawners 10-12 m ahead, the arena that
+        // activates them in two waves, the zone that starts it and the gate its end arms.
+        {"EnemyArena", 780.0f, 810.0f, -5.0f, 35.0f, 795.0f, 0.0f, "enemy-arena",
+         "an arena sends two waves of enemies from its spawners, one per frame; the hero punches each down and the gate opens", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",

@@ -7,6 +7,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
+#include "Tools/MakeDemo/EnemyPatrolArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/HeroDrivenArea.h"
 
@@ -31,6 +32,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"EnemyIdle", 0.0f, {}},
         // The group fight's yard: the low wall.
         {"EnemyCombat", 0.0f, enemycombat::Walls()},
+        // The arena of waves: a flat floor.
+        {"EnemyArena", 0.0f, {}},
     };
     return rows;
 }
@@ -59,6 +62,8 @@ tools::NavMeshData ArenaNavMesh() {
         tools::NavLinkNeighbours(m);
         d.meshes.push_back(std::move(m));
     }
+    // Areas with ground other than a floor add their meshes after the rows.
+    enemypatrol::AddEnemyPatrolNavMesh(d);
     return d;
 }
 

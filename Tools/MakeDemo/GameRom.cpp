@@ -88,6 +88,8 @@
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
+#include "Tools/MakeDemo/EnemyArenaArea.h"
+#include "Tools/MakeDemo/EnemyPatrolArea.h"
 #include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
@@ -443,6 +445,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     hero3150area::AddHero3150Blocks(entries);
+    enemyarena::AddEnemyArenaBlocks(entries);
     return entries;
 }
 
@@ -668,6 +671,8 @@ tools::ColMapData ArenaCollision() {
     enemyidle::AddEnemyIdleYard(map);
     enemypaths::AddEnemyPathsYard(map);
     enemyhits::AddEnemyHitsYard(map);
+    enemyarena::AddEnemyArenaYard(map);
+    enemypatrol::AddEnemyPatrolYard(map);
     debris::AddDebrisGround(map);
     enemycombat::AddEnemyCombatYard(map);
     return map;
@@ -1847,6 +1852,8 @@ bool SaveArena(const std::string& root) {
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
     enemyhits::AddEnemyHitsObjects(objects, classes);
+    enemyarena::AddEnemyArenaObjects(objects, classes);
+    enemypatrol::AddEnemyPatrolObjects(objects, classes);
     AddEnemyHitsCamera(objects);
     enemycombat::AddEnemyCombatObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
@@ -1939,7 +1946,8 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks", "sentries", "props"};
+                                              "collect", "sparks", "sentries", "props", "enemy-arena",
+                                              "enemy-patrol"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

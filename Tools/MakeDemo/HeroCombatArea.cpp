@@ -15,16 +15,6 @@ namespace {
 
 const arena::Area& CombatArea() { return arena::RequireArea("HeroCombat"); }
 
-// A triangle of the collision map facing up (its winding turned when it faces down).
-void UpTri(tools::ColMapData& map, uint32_t material, const float a[3], const float b[3], const float c[3]) {
-    tools::ColMapTri t;
-    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const bool up = u[2] * v[0] - u[0] * v[2] > 0.0f;
-    for (int k = 0; k < 3; ++k) t.v[0][k] = a[k], t.v[1][k] = (up ? b : c)[k], t.v[2][k] = (up ? c : b)[k];
-    t.material = material;
-    map.tris.push_back(t);
-}
-
 tools::PakGameObj Dummy(const std::string& name, float ahead, float up, uint32_t health) {
     const arena::Area& a = CombatArea();
     return CombatDummyAt(name, a.startX, up, a.startZ + ahead, health);
@@ -65,8 +55,8 @@ void AddHeroCombatGround(tools::ColMapData& map) {
     // The ramp up to its near edge.
     const float p0[3] = {x + kRampX0, 0.0f, z + kRampZ0}, p1[3] = {x + kRampX1, 0.0f, z + kRampZ0};
     const float p2[3] = {x + kRampX1, kPlatformHeight, z + kPlatformZ0}, p3[3] = {x + kRampX0, kPlatformHeight, z + kPlatformZ0};
-    UpTri(map, ground, p0, p1, p2);
-    UpTri(map, ground, p0, p2, p3);
+    arena::UpTri(map, ground, p0, p1, p2);
+    arena::UpTri(map, ground, p0, p2, p3);
 }
 
 void AddHeroCombatObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {

@@ -360,6 +360,24 @@ const std::vector<Route>& Routes() {
           {865, 14.0f, 26.6f, kOwn}},
          {},
          1250},
+        {"enemy-patrol",
+         "The patrol yard (area EnemyPatrol): 25 s standing while the spawned enemy patrols behind the\n"
+         "wall, then 9.5 m east past the wall's end and 1 m north, standing there facing the yard in the\n"
+         "enemy's sight.",
+         {{750, 9.5f, 90.0f, kOwn}, {840, 1.0f, 0.0f, kOwn}},
+         {},
+         1700},
+        {"enemy-arena",
+         "The arena of waves (area EnemyArena): north 8.5 m into the arena's zone, which starts its first\n"
+         "wave; the two copies stand at their slots west and east of the hero: 0.8 m west, three punches\n"
+         "(Y) 0.3 s apart (the second fells it), 1.6 m east, the same; wave 2's three copies come 1 s\n"
+         "later: 0.8 m north to the one ahead, three punches, then west and east as before; standing.",
+         {{10, 8.5f, 0.0f, kOwn}, {120, 0.8f, -90.0f, kOwn}, {240, 1.6f, 90.0f, kOwn}, {380, 0.8f, 0.0f, kOwn},
+          {540, 0.8f, -90.0f, kOwn}, {660, 1.6f, 90.0f, kOwn}},
+         {{150, "y", 2}, {159, "y", 2}, {168, "y", 2}, {270, "y", 2}, {279, "y", 2}, {288, "y", 2},
+          {410, "y", 2}, {419, "y", 2}, {428, "y", 2}, {570, "y", 2}, {579, "y", 2}, {588, "y", 2},
+          {690, "y", 2}, {699, "y", 2}, {708, "y", 2}},
+         1800},
     };
     return routes;
 }

@@ -209,6 +209,10 @@ class BaseObject;
     X(BaseEnemiesInitializer) \
     X(BaseEnemiesControl) \
     X(CombatManager) \
+    X(Spawner) \
+    X(ArenaController) \
+    X(PatrolPoint) \
+    X(EnemyZoneTrigger) \
     X(ZoneTrigger) \
     X(ProximityTrigger) \
     X(ButtonTrigger) \

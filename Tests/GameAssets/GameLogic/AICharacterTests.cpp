@@ -1244,15 +1244,14 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"corpse fade dead", BaseEnemy::kState_Dead, kMsg_FadeOutCorpse, {}, 1, BaseEnemy::kState_Dead},
             {"key attached", idle, kMsg_KeyAttached, EnemyWords({hero}), kBase, idle},
             {"stunned on", idle, kMsg_WebStunned, {1}, 1, idle},
-            {"spawn", idle, kMsg_Spawn, spawn, 1, idle},
-            {"spawn short", idle, kMsg_Spawn, std::vector<uint8_t>(99, 0), 1, idle, true},
             {"try to move, no move recorded", idle, kMsg_TryToStartMoving, {}, 1, idle},
             {"idle wait", idle, kMsg_TryIdleWaiting, {}, kBase, idle},
             {"notice", idle, kMsg_EnemyNoticeA, {}, kBase, idle},
             {"voice", idle, kMsg_ReplaceVOAnim, EnemyWords({77}), kBase, idle},
             {"patrol point", idle, kMsg_GoToPatrolPoint, EnemyWords({hero}), kBase, BaseEnemy::kState_PatrolMove},
-            {"redirector post-update", BaseEnemy::kState_PatrolMove, 102, {}, 1, BaseEnemy::kState_PatrolMove},
-            {"environment contact", BaseEnemy::kState_PatrolMove, 32, {}, kBase, BaseEnemy::kState_PatrolMove},
+            // (a patrol "point" that is no patrol point names no next one: the patrol ends in PatrolIdle)
+            {"redirector post-update", idle, 102, {}, 1, idle},
+            {"environment contact", idle, 32, {}, kBase, idle},
             // Queries without a payload write nothing and still answer.
             {"knowledge bank, no payload", idle, kMsg_QueryKnowledgeBank, {}, 1, idle},
             {"target point, no payload", idle, kMsg_GetWebAttachPoint, {}, 1, idle},
@@ -1261,6 +1260,9 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"spawn target, no payload", idle, kMsg_QuerySpawnTargetPos, {}, 1, idle},
             {"targettable settings", idle, kMsg_TargettableSettings, std::vector<uint8_t>(TargettableSettingData::kWireSize, 0), kBase, idle},
             {"forwarded event", idle, kMsg_ForwardAnimEvent, std::vector<uint8_t>(sizeof(RedirectionMessageData), 0), kBase, idle},
+            // Last: a spawn makes the enemy a spawner's, with a spawn animation (its word 0).
+            {"spawn short", idle, kMsg_Spawn, std::vector<uint8_t>(99, 0), 1, idle, true},
+            {"spawn", idle, kMsg_Spawn, spawn, 1, BaseEnemy::kState_Spawning},
         };
         for (const Case& c : rows) {
             SCOPED_TRACE(c.name);
@@ -1292,7 +1294,7 @@ TEST(BaseEnemySandbox, RequestRows) {
         EXPECT_FALSE(d->mWebStunnedModule.IsWebFaceOnly());  // the whole body dressed
         EXPECT_EQ(d->mhSpawner, hero);
         EXPECT_EQ(d->mhReplaceVOAnim, 77u);
-        EXPECT_EQ(d->mhPatrolPoint, hero);
+        EXPECT_NE(d->mhPatrolPoint, hero);  // reached, and no next point given
         EXPECT_EQ(d->muiPatrolState, uint32_t(BaseEnemy::kState_PatrolMove));
         std::vector<uint8_t> target(12, 0);
         EXPECT_EQ(sb.SendQuery(e, kMsg_QuerySpawnTargetPos, &target), 1);

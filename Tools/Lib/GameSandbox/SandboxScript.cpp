@@ -295,11 +295,17 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
         } else if (a == "action") {
             // A trigger action record {0, action, 0, parameter words} delivered as kMsg_DoAction.
+            // "action to <name> ..." delivers it to another object of the scenario.
             l.kind = ScriptLine::Action;
-            if (w.size() < 3 || !MessageFromName(w[2].c_str(), &l.message)) {
+            size_t at = 2;
+            if (w.size() > 3 && w[2] == "to") {
+                l.name = w[3];
+                at = 4;
+            }
+            if (w.size() <= at || !MessageFromName(w[at].c_str(), &l.message)) {
                 return Fail(error, lineNo, "unknown action", raw);
             }
-            if (!Hex(w, 3, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
+            if (!Hex(w, at + 1, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
         } else if (a == "delayed") {
             l.kind = ScriptLine::Delayed;
             if (w.size() < 4 || !Unsigned(w[2], &l.count)) return Fail(error, lineNo, "bad frame delay", raw);
@@ -745,7 +751,13 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             } data{0xFFFFFFFFu, record.data()};
             std::vector<uint8_t> bytes(sizeof data);
             std::memcpy(bytes.data(), &data, sizeof data);
-            mSandbox.Send(mTarget, 0x7C40FC59u, bytes);
+            if (l.name.empty()) {
+                mSandbox.Send(mTarget, 0x7C40FC59u, bytes);
+                break;
+            }
+            const Obj o = mSandbox.Find(l.name);
+            if (o.Valid()) mSandbox.Send(o, 0x7C40FC59u, bytes);
+            else mSandbox.Note("no object " + l.name);
             break;
         }
         case ScriptLine::Post: mSandbox.Post(mTarget, l.queue, l.message, l.payload); break;

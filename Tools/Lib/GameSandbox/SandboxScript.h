@@ -23,7 +23,7 @@
 //   <frame> velocity <name> <vx> <vy> <vz>   (what GetLinearVelocity answers for the object)
 //   <frame> wall <x0> <y0> <z0> <x1> <y1> <z1>   (a box that sphere casts hit)
 // A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).
-//   <frame> action <action name|0xHEX> [parameter words hex]
+//   <frame> action [to <name>] <action name|0xHEX> [parameter words hex]
 //                                   (kMsg_DoAction with the record {0, action, 0, words})
 //   <frame> answer <Table.Entry> <value>...        (values answer the calls in turn, the
 //                                                   last one then stays)

@@ -345,7 +345,15 @@ void DemoEnemy::WalkToward(float dt, const BXVector3& point, float speed) {
         const float into = move.x * n.x + move.z * n.z;
         if (into < 0.0f) move = move - n * into;
     }
-    const BUVector3 next(pos.x + move.x, pos.y, pos.z + move.z);
+    // Up a slope it rises with the ground under the step (gravity takes it down again).
+    float y = pos.y;
+    PSRayIntersectionOut ground;
+    const BXVector3 above(pos.x + move.x, pos.y + kKneeHeight, pos.z + move.z);
+    if (PhysicUtil::Raycast(above, BXVector3(0.0f, -kKneeHeight, 0.0f), 0.0f, 0, 0x2000001, kGameObjHandle_Self, ground) != 0 &&
+        ground.vPoint.y > y) {
+        y = ground.vPoint.y;
+    }
+    const BUVector3 next(pos.x + move.x, y, pos.z + move.z);
     gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &next);
 }
 

@@ -150,6 +150,7 @@ const char* BaseEnemy::StateName(uint32_t state) {
 
 BaseEnemy::BaseEnemy(const BaseEnemyParams* params, uint32_t stateCount, void* paramBlock)
     : BaseAI(params, stateCount, paramBlock, kLayerCount), mpEnemyParams(params) {
+    mpEnemyParamBlock = paramBlock;
     for (uint32_t& s : CombatOrderStates) s = kNoState16;
     for (GameObjHandle& h : mhWeapons) h = kInvalidGameObjHandle;
     for (uint32_t& b : maBones) b = kNoBone;

@@ -86,6 +86,8 @@ struct SpawnData {
     uint8_t ucFlags = 0x11;
     // False for a record shorter than the wire size; a non-finite vector reads as zero.
     static bool FromBytes(const void* data, uint32_t size, SpawnData* out);
+    // The record as it travels (the two bytes after the flags zero).
+    void ToBytes(uint8_t (&out)[kWireSize]) const;
 };
 
 struct TargettableElement {
@@ -539,15 +541,29 @@ public:
     void EnterCombatAware(uint32_t from);
     void ExitCombatAware(uint32_t to);
     void UpdateCombatAware(float dt);
-    void EnterSpawning(uint32_t) {}
-    void ExitSpawning(uint32_t) {}
-    void UpdateSpawning(float) {}
-    void EnterSpawningSearch(uint32_t) {}
+    // Spawning: the spawn animation (its duration, a spawn controller's answer) with gravity
+    // and hits off, then SpawningSearch after a spawn effect, then the initial state.
+    void EnterSpawning(uint32_t from);
+    void ExitSpawning(uint32_t to);
+    void UpdateSpawning(float dt);
+    void EnterSpawningSearch(uint32_t from);
     void ExitSpawningSearch(uint32_t) {}
-    void UpdateSpawningSearch(float) {}
-    void EnterSpawnMoveToInitialPos(uint32_t) {}
-    void ExitSpawnMoveToInitialPos(uint32_t) {}
-    void UpdateSpawnMoveToInitialPos(float) {}
+    void UpdateSpawningSearch(float dt);
+    void EnterSpawnMoveToInitialPos(uint32_t from);
+    void ExitSpawnMoveToInitialPos(uint32_t to);
+    void UpdateSpawnMoveToInitialPos(float dt);
+    virtual bool SpawningDisableEnemiesCollision() const { return false; }
+    static constexpr uint32_t kAnimSpawningSearch = 110;
+    static constexpr uint32_t kSpawnFlag_AnimDrivesMove = 0x02, kSpawnFlag_UseInitialTransform = 0x04,
+                              kSpawnFlag_KeepTarget = 0x08, kSpawnFlag_Bit4 = 0x10;
+    static constexpr uint32_t kSpawnEffect_FadeIn = 1, kSpawnEffect_Hidden = 2;
+    uint32_t mhSpawnAnim = 0xFFFFFFFFu;
+    GameObjHandle mhSpawnController = kInvalidGameObjHandle;
+    GameObjHandle mhFirstPatrolPoint = kInvalidGameObjHandle;
+    uint32_t muiSpawnFrameCount = 0;
+    uint32_t muiSpawnerValue = 0;
+    void* mpEnemyParamBlock = nullptr;  // the level data's block (its spawn and teleport actions)
+    bool mbSpawnAnimDrivesMove = false, mbSpawnEffectMark = false, mbFadeInMark = false, mbSpawnFlag4 = false;
     // Locomotion (BaseEnemyLocomotion.cpp): the walk back to the initial position.
     void EnterOutOfZoneMoveBackToInitialPos(uint32_t from);
     void ExitOutOfZoneMoveBackToInitialPos(uint32_t) {}
@@ -579,17 +595,35 @@ public:
     // reaches); it leaves that list with the patrol.
     virtual void EnterPatrol(uint32_t from);
     virtual void ExitPatrol(uint32_t to);
-    void PreUpdatePatrol(float) {}
-    virtual void PostUpdatePatrol(float) {}
-    void EnterPatrolIdle(uint32_t) {}
+    void PreUpdatePatrol(float dt);
+    virtual void PostUpdatePatrol(float dt);
+    void EnterPatrolIdle(uint32_t from);
     void ExitPatrolIdle(uint32_t) {}
-    void UpdatePatrolIdle(float) {}
-    void EnterPatrolMove(uint32_t) {}
-    void ExitPatrolMove(uint32_t) {}
-    void UpdatePatrolMove(float) {}
-    void EnterPatrolEvent(uint32_t) {}
+    void UpdatePatrolIdle(float dt);
+    void EnterPatrolMove(uint32_t from);
+    void ExitPatrolMove(uint32_t to);
+    void UpdatePatrolMove(float dt);
+    virtual void UpdatePatrolWalk(float dt);
+    virtual void UpdatePatrolTeleport(float dt);
+    void EnterPatrolEvent(uint32_t from);
     void ExitPatrolEvent(uint32_t) {}
-    void UpdatePatrolEvent(float) {}
+    void UpdatePatrolEvent(float dt);
+    // The patrol: the next point asked of the current one (its data, the detection flag), the
+    // reached point's actions, event or next walk, and the five-slot action queue.
+    virtual void UpdatePatrolPoint();
+    void HandlePatrolPointReached();
+    virtual void ExecutePatrolAction(const PatrolAction& action);
+    void ExecuteFirstPatrolAction();
+    void RequestPatrolPath(const BXVector3& goal);
+    static constexpr uint32_t kPatrolKind_GoToPoint = 4, kPatrolKind_CombatIdle = 5;
+    static constexpr uint32_t kPatrolEvent_Wait = 1, kPatrolEvent_Anims = 2, kPatrolEvent_Engage = 3;
+    static constexpr uint32_t kPatrolMove_Teleport = 0, kPatrolMove_TurnStart = 1;
+    static constexpr float kPatrolEventUntilAnimsEnd = 1.0e-6f, kPatrolPointReach = 0.25f;
+    static constexpr uint32_t kAnimPatrolWalk = 3, kAnimPatrolWalkStart = 1, kAnimTeleportOut = 105, kAnimTeleportIn = 106;
+    uint32_t mhPatrolAnim = 0xFFFFFFFFu;
+    uint32_t muiPatrolAnimIdx = 0;
+    bool mbPatrolWalkStarted = false, mbPatrolMoveActive = false, mbWalkTurnMark = false, mbSpawnedBySpawner = false;
+    float mfPatrolAnimTimer = 0.0f;
     void EnterPatrolInteraction(uint32_t) {}
     void ExitPatrolInteraction(uint32_t) {}
     void UpdatePatrolInteraction(float) {}
@@ -634,11 +668,12 @@ public:
     void EnterJumpOut(uint32_t) {}
     void ExitJumpOut(uint32_t) {}
     void UpdateJumpOut(float) {}
-    virtual void EnterJumpDownIn(uint32_t) {}
-    virtual void UpdateJumpDownIn(float) {}
-    void EnterJumpDown(uint32_t) {}
-    void ExitJumpDown(uint32_t) {}
-    void UpdateJumpDown(float) {}
+    virtual void EnterJumpDownIn(uint32_t from);
+    virtual void UpdateJumpDownIn(float dt);
+    void EnterJumpDown(uint32_t from);
+    void ExitJumpDown(uint32_t to);
+    void UpdateJumpDown(float dt);
+    bool mbJumpLanded = false;
     void EnterFall(uint32_t from);
     void ExitFall(uint32_t) {}
     void UpdateFall(float dt);

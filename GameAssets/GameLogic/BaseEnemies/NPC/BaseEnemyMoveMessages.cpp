@@ -113,9 +113,29 @@ bool SpawnData::FromBytes(const void* data, uint32_t size, SpawnData* out) {
     return true;
 }
 
-void BaseEnemy::Spawn(const SpawnData& data) {
-    mvSpawnTargetPos = data.vTargetPos;
-    mhSpawner = data.hSpawner;
+void SpawnData::ToBytes(uint8_t (&out)[kWireSize]) const {
+    std::memset(out, 0, sizeof out);
+    auto word = [&out](uint32_t at, uint32_t w) { std::memcpy(out + at, &w, 4); };
+    auto vec = [&out](uint32_t at, const BXVector3& v) {
+        const float f[3] = {v.x, v.y, v.z};
+        std::memcpy(out + at, f, sizeof f);
+    };
+    word(0x00, hTarget);
+    vec(0x04, vTargetPos);
+    word(0x10, hSpawnAnim);
+    vec(0x14, vInitialPos);
+    vec(0x20, vInitialRight);
+    vec(0x2C, vInitialUp);
+    vec(0x38, vInitialAt);
+    word(0x44, hSpawner);
+    word(0x48, hSpawnController);
+    word(0x4C, uiSpawnerValue);
+    word(0x50, hPatrolZone);
+    word(0x54, hAttackZone);
+    word(0x58, hFirstPatrolPoint);
+    word(0x5C, eSpawnEffect);
+    out[0x60] = ucGeneration;
+    out[0x61] = ucFlags;
 }
 
 void BaseEnemy::DeactivateAttackCol() {

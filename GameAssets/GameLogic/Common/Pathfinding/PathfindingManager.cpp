@@ -721,6 +721,13 @@ uint32_t PathRequestQueue::UpdateActiveAfterLogic(float frameTime) {
         VK_LOG("path", "F%u done %s result %u tris %u nodes %u len %.2f%s", fxlogic::Frame(),
                PathfindingManager::OwnerName(m->mhOwner).sz, unsigned(m->mucFailure), mSearch.PathLength(), m->GetNodeCount(),
                double(m->GetLength()), mSearch.Partial() ? " partial" : "");
+        // The nodes that start a special move (a jump, a drop, a teleport) on the path built.
+        for (uint32_t n = 0; m->mucFailure == kPathResult_Ok && n < m->GetNodeCount(); ++n) {
+            const uint32_t type = m->GetNodeData(n).eMovementType;
+            if (type == kPathMove_Plain || type == kPathMove_SameGroup) continue;
+            VK_LOG("path", "F%u special %s node %u type %u", fxlogic::Frame(), PathfindingManager::OwnerName(m->mhOwner).sz, n,
+                   type);
+        }
         if (mpfnDone != nullptr) mpfnDone(*m, mpDoneUser);
     }
     return ran;

@@ -230,4 +230,13 @@ int32_t DemoTrigger::HandleMessage(uint32_t message, void* data) {
     return BaseLogic::HandleMessage(message, data);
 }
 
+int32_t DemoTrigger::HandleAction(DoActionData* data) {
+    const int32_t result = BaseLogic::HandleAction(data);
+    if (result == 0 || data == nullptr || data->pAction == nullptr) return result;
+    uint32_t action = 0;
+    std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    HandleMessage(action == kAction_Activate ? uint32_t(kMsg_Activate) : uint32_t(kMsg_Deactivate), nullptr);
+    return result;
+}
+
 GL_LOGIC_FACTORY(DemoTrigger)

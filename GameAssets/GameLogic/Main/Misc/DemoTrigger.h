@@ -17,7 +17,8 @@
 // A firing sends the action list through TriggerUtil::SendActions and the message list
 // {target name CRC, message, payload words}, and writes one line
 // "F<frame> trigger <name> enter|exit|time|key" on the channel its block names (`trigger`, or
-// `fx` for effects). kMsg_Activate arms it (again), kMsg_Deactivate disarms it. A block too short
+// `fx` for effects). kMsg_Activate (or the trigger action kAction_Activate) arms it (again),
+// kMsg_Deactivate (or kAction_Deactivate) disarms it. A block too short
 // or of an unknown mode is reported with one `trigger` line and never fires.
 #pragma once
 
@@ -68,6 +69,7 @@ public:
 
     explicit DemoTrigger(void* paramData);
     int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
 
 private:
     enum Event_e : uint32_t { kEvent_Enter, kEvent_Exit, kEvent_Time, kEvent_Key };

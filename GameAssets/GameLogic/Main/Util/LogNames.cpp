@@ -51,7 +51,17 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "DemoMusicCombat",
                                   "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock",
                                   "HeroShield", "HeroSense", "SenseCrateNear", "SenseCrateMid", "SenseCrateFar",
-                                  "TeleportPit", "PitReturn", "RunStart", "RunStartPadTrigger"};
+                                  "TeleportPit", "PitReturn", "RunStart", "RunStartPadTrigger",
+                                  "WaveArena", "WaveSpawnA", "WaveSpawnB", "WaveSpawnC", "WaveSpawnD", "WaveSpawnE",
+                                  "ArenaGate", "ArenaEntry", "ArenaEntryTrigger", "PatrolSpawner", "PatrolA", "PatrolB", "PatrolC", "PatrolD"};
+
+// Objects whose name CRC is not the CRC of their log name: the enemy class templates the
+// spawners copy by the class table's CRC.
+struct NamedCrc {
+    const char* szName;
+    uint32_t uiCrc;
+};
+constexpr NamedCrc kNamedCrcs[] = {{"DemoEnemy", 0x622A4AD2u}};
 
 }  // namespace
 
@@ -60,6 +70,12 @@ Text Of(uint32_t crc) {
     if (crc == 0xFFFFFFFFu) {
         std::snprintf(t.sz, sizeof t.sz, "none");
         return t;
+    }
+    for (const NamedCrc& n : kNamedCrcs) {
+        if (n.uiCrc == crc) {
+            std::snprintf(t.sz, sizeof t.sz, "%s", n.szName);
+            return t;
+        }
     }
     for (const char* name : kKnown) {
         if (BUCRCGenerate(name) == crc) {

@@ -1,0 +1,334 @@
+// The enemy base: its patrol between patrol points (walk or teleport, the point's event, the
+// queued patrol actions, the hero noticed on the way) and the jump down a ledge its paths take.
+#include <cmath>
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Platform/Os/Log.h"
+
+namespace {
+
+constexpr float kJumpDownPushSeconds = 5.0f, kJumpDownFallSpeed = 25.0f;
+constexpr uint32_t kAnimJumpDownIn = 82, kAnimJumpDownLand = 85;
+
+}  // namespace
+
+void BaseEnemy::RequestPatrolPath(const BXVector3& goal) {
+    AIPathRequest request;
+    request.fProbeBelow = 20.0f;
+    request.fProbeAbove = 2.0f;
+    request.bUseLocks = 1;
+    request.eGroupId = 0;
+    request.bValidateGroup = 0;
+    request.fStartPlaceRadius = request.fGoalPlaceRadius = 2.0f;
+    request.fStartPlaceHeight = request.fGoalPlaceHeight = 1.0f;
+    request.ePriority = 2;
+    GetPath(goal, request);
+}
+
+void BaseEnemy::UpdatePatrolPoint() {
+    GameObjHandle next = kInvalidGameObjHandle;
+    if (mhPatrolPoint != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(mhPatrolPoint, nullptr, kMsg_GetNextPatrolPoint, &next);
+    }
+    mhPatrolPoint = next;
+    mPatrolPointData = PatrolPointData();
+    if (next != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(next, nullptr, kMsg_GetPatrolPointData, &mPatrolPointData);
+    mThreatSensor.SetCannotDetectAggressor((mPatrolPointData.uiFlags & 1u) != 0);
+}
+
+void BaseEnemy::HandlePatrolPointReached() {
+    VK_LOG("spawn", "F%u patrol %s reached %s", camlog::Frame(), LogName(), camlog::Name(mhPatrolPoint).szText);
+    if (mPatrolPointData.bHasActions != 0 && gpAPILogic != nullptr) {
+        GameObjHandle self = mhOwnObject;
+        gpAPILogic->SendMessage(mhPatrolPoint, nullptr, kMsg_PatrolPointReached, &self);
+    }
+    if (mPatrolPointData.eEventType != 0) {
+        SetNextState(kState_PatrolEvent, kMainLayer);
+        return;
+    }
+    if (maPatrolActions[0].uiKind != 0) {
+        ExecuteFirstPatrolAction();
+        return;
+    }
+    UpdatePatrolPoint();
+    if (mhPatrolPoint == kInvalidGameObjHandle) {
+        SetNextState(kState_PatrolIdle, kMainLayer);
+        return;
+    }
+    BXVector3 x, y, z, at(0.0f, 0.0f, 0.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(mhPatrolPoint, nullptr, &x, &y, &z, &at);
+    RequestPatrolPath(at);
+}
+
+void BaseEnemy::ExecutePatrolAction(const PatrolAction& action) {
+    if (action.uiKind == kPatrolKind_GoToPoint) {
+        mhPatrolPoint = action.hObject;
+        mPatrolPointData = PatrolPointData();
+        if (mhPatrolPoint != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+            gpAPILogic->SendMessage(mhPatrolPoint, nullptr, kMsg_GetPatrolPointData, &mPatrolPointData);
+        }
+        mThreatSensor.SetCannotDetectAggressor((mPatrolPointData.uiFlags & 1u) != 0);
+        if (GetCurrentState(kMainLayer) == kState_PatrolMove) EnterPatrolMove(kState_PatrolMove);
+        SetNextState(kState_PatrolMove, kMainLayer);
+    } else if (action.uiKind == kPatrolKind_CombatIdle) {
+        SetNextState(kState_CombatIdle, kMainLayer);
+    }
+}
+
+void BaseEnemy::ExecuteFirstPatrolAction() {
+    const PatrolAction first = maPatrolActions[0];
+    for (uint32_t i = 0; i + 1 < 5; ++i) maPatrolActions[i] = maPatrolActions[i + 1];
+    maPatrolActions[4] = PatrolAction();
+    ExecutePatrolAction(first);
+}
+
+void BaseEnemy::PreUpdatePatrol(float dt) {
+    // The threat sense of enemies a spawner sent on their rounds: the hero seen is a stimulus.
+    if (mbSpawnedBySpawner && mThreatSensor.DetectPossibleAggressor(dt)) mbStimulusPending = true;
+    if (maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
+}
+
+void BaseEnemy::PostUpdatePatrol(float) {
+    if (mbStimulusPending && mbSpawnedBySpawner) {
+        const uint32_t now = GetCurrentState(kMainLayer);
+        if (now != kState_JumpDownIn && now != kState_JumpDown) SetNextState(kState_AggressiveIn, kMainLayer);
+    }
+}
+
+void BaseEnemy::EnterPatrolIdle(uint32_t) {
+    if (!IsCurrentPlayingAnimSet(0, 0)) PlayAnimSet(0, 1, 0.25f, 0, 2, 1.0f, 0.0f, true, nullptr);
+    mfStateTimer = 0.0f;
+    SetAgressive(false);
+}
+
+void BaseEnemy::UpdatePatrolIdle(float) {
+    if (maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
+}
+
+void BaseEnemy::EnterPatrolMove(uint32_t from) {
+    if (mhPatrolPoint == kInvalidGameObjHandle || gpAPIGameObj == nullptr) {
+        SetNextState(kState_PatrolIdle, kMainLayer);
+        return;
+    }
+    DisableFriction();
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 7);
+    if (mpPathfinding != nullptr) mpPathfinding->SetLookAhead(kPathLookAhead);
+    BXVector3 x, y, z, p(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(mhPatrolPoint, nullptr, &x, &y, &z, &p);
+    mbPatrolWalkStarted = false;
+    mbPatrolMoveActive = true;
+    if (from == kState_InCutscene) {
+        PlayAnimSet(mPatrolPointData.eMoveMode == kPatrolMove_TurnStart ? kAnimPatrolWalk : kAnimPatrolWalkStart, 1, 0.2f, 0, 2,
+                    1.0f, 0.0f, false, nullptr);
+        mbPatrolWalkStarted = true;
+    }
+    if (mPatrolPointData.eMoveMode == kPatrolMove_Teleport) {
+        if (ResolveAnimSet(kAnimTeleportOut) != 0xFFFFFFFFu) {
+            PlayAnimSet(kAnimTeleportOut, 1, 0.1f, 0, 2, 1.0f, 0.0f, false, nullptr);
+            mfStateTimer = GetAnimDuration(0) + 1.0f;
+        } else {
+            mfStateTimer = 100.0f;
+        }
+    } else {
+        BXVector3 d = OwnPos() - p;
+        if (d * d <= kPatrolPointReach * kPatrolPointReach) HandlePatrolPointReached();
+        else RequestPatrolPath(p);
+    }
+    SetAgressive(false);
+}
+
+void BaseEnemy::ExitPatrolMove(uint32_t) {
+    mbPatrolMoveActive = false;
+    ResetPhysic();
+}
+
+void BaseEnemy::UpdatePatrolMove(float dt) {
+    if (mPatrolPointData.eMoveMode == kPatrolMove_Teleport) UpdatePatrolTeleport(dt);
+    else UpdatePatrolWalk(dt);
+}
+
+void BaseEnemy::UpdatePatrolWalk(float dt) {
+    if (CheckFall()) return;
+    if (mpPathfinding == &mPathModule) {
+        const PathfindingModule& module = mPathModule.mModule;
+        if (module.mucState == PathfindingModule::kState_Queued) return;
+        if (module.mucState == PathfindingModule::kState_NoPath) {
+            SetNextState(kState_PatrolIdle, kMainLayer);
+            return;
+        }
+    }
+    if (!mbPatrolWalkStarted) {
+        // The walk starts aimed at the point it goes to (the pursuit's goal is never set here).
+        if (!IsCurrentPlayingAnimSet(kAnimPatrolWalk, 0)) PlayAnimSet(kAnimPatrolWalk, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        if (mPatrolPointData.eMoveMode == kPatrolMove_TurnStart) mbWalkTurnMark = true;
+        mbPatrolWalkStarted = true;
+    }
+    UpdateNavMeshInformation();
+    BXVector3 steer = OwnPos();
+    const uint32_t status = UpdateAdvanceInPath(dt, true, &steer);
+    if (status == PathfindingModule::kStatus_End) {
+        const uint32_t mode = mPatrolPointData.eMoveMode;
+        HandlePatrolPointReached();
+        mbPatrolWalkStarted = mode == mPatrolPointData.eMoveMode;
+        return;
+    }
+    if (status == 6) {
+        HandlePathAdvanceSpecialAction();
+        return;
+    }
+    if (status == kPathStatus_Stuck) {
+        TryToUnStuckMoveOnPath(&steer);
+        return;
+    }
+    if (status == PathfindingModule::kStatus_NoPath) return;
+    CarryAlongPath(dt, steer);
+}
+
+void BaseEnemy::UpdatePatrolTeleport(float dt) {
+    mfStateTimer -= dt;
+    if (mfStateTimer < 0.0f) {
+        HandlePatrolPointReached();
+        mbPatrolWalkStarted = false;
+        return;
+    }
+    if (mbPatrolWalkStarted || gpAPIGameObj == nullptr) return;
+    // The out animation over (or none): placed at the point, facing its way.
+    BUVector3 x, y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f), p(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(mhPatrolPoint, nullptr, &x, &y, &z, &p);
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &z, &p);
+    if (ResolveAnimSet(kAnimTeleportIn) != 0xFFFFFFFFu) {
+        PlayAnimSet(kAnimTeleportIn, 1, 0.1f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        mfStateTimer = GetAnimDuration(0);
+    } else {
+        mfStateTimer = 0.0f;
+    }
+    mbPatrolWalkStarted = true;
+}
+
+void BaseEnemy::EnterPatrolEvent(uint32_t) {
+    mfStateTimer = 0.0f;
+    mhPatrolAnim = 0xFFFFFFFFu;
+    switch (mPatrolPointData.eEventType) {
+        case kPatrolEvent_Anims:
+            muiPatrolAnimIdx = 1;
+            mhPatrolAnim = mPatrolPointData.ahEventAnims[0];
+            if (mhPatrolAnim != 0xFFFFFFFFu) {
+                PlayAnim(mhPatrolAnim, 1, 0.15f, 0, 2, nullptr, 1.0f, 0.0f);
+                mfPatrolAnimTimer = GetAnimDuration(0);
+                break;
+            }
+            mPatrolPointData.eEventType = kPatrolEvent_Wait;
+            [[fallthrough]];
+        case kPatrolEvent_Wait:
+            PlayAnimSet(0, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+            break;
+        case kPatrolEvent_Engage:
+            if (mPatrolPointData.hEventObject == kInvalidGameObjHandle) mPatrolPointData.eEventType = kPatrolEvent_Wait;
+            else SetAggressor(mPatrolPointData.hEventObject);
+            SetNextState(kState_CombatIdle, kMainLayer);
+            break;
+        default:
+            break;
+    }
+}
+
+void BaseEnemy::UpdatePatrolEvent(float dt) {
+    mfStateTimer += dt;
+    auto moveOn = [this] {
+        UpdatePatrolPoint();
+        SetNextState(mhPatrolPoint == kInvalidGameObjHandle ? kState_CombatIdle : kState_PatrolMove, kMainLayer);
+    };
+    const float duration = mPatrolPointData.fEventDuration;
+    if (duration > kPatrolEventUntilAnimsEnd && mfStateTimer >= duration) {
+        moveOn();
+        return;
+    }
+    if (mhPatrolAnim != 0xFFFFFFFFu) {
+        mfPatrolAnimTimer -= dt;
+        if (mfPatrolAnimTimer <= 0.0f) {
+            const uint32_t next = muiPatrolAnimIdx < 3 ? mPatrolPointData.ahEventAnims[muiPatrolAnimIdx] : 0xFFFFFFFFu;
+            if (next != 0xFFFFFFFFu) {
+                mhPatrolAnim = next;
+                ++muiPatrolAnimIdx;
+                PlayAnim(mhPatrolAnim, 1, 0.15f, 0, 2, nullptr, 1.0f, 0.0f);
+                mfPatrolAnimTimer = GetAnimDuration(0);
+            } else if (mfStateTimer < duration) {
+                // Idle out the rest of the event's time.
+                mhPatrolAnim = 0xFFFFFFFFu;
+                mPatrolPointData.eEventType = kPatrolEvent_Wait;
+                PlayAnimSet(0, 1, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+            } else {
+                moveOn();
+                return;
+            }
+        }
+    }
+    if (maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
+}
+
+// The jump down a ledge: the take-off carries the enemy over the edge toward the landing
+// point, then it drops (pushed down after 5 s in the air) and lands.
+void BaseEnemy::EnterJumpDownIn(uint32_t) {
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    if (ResolveAnimSet(kAnimJumpDownIn) != 0xFFFFFFFFu) PlayAnimSet(kAnimJumpDownIn, 1, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+    mfStateTimer = GetAnimDuration(0);
+    if (!(mfStateTimer > 0.0f)) mfStateTimer = 0.3f;
+    mvFallStart = OwnPos();
+    VK_LOG("enemy", "F%u %s jump down from %.2f to %.2f %.2f %.2f", camlog::Frame(), LogName(), double(mvFallStart.y),
+           double(mvSpecialMoveDestination.x), double(mvSpecialMoveDestination.y), double(mvSpecialMoveDestination.z));
+}
+
+void BaseEnemy::UpdateJumpDownIn(float dt) {
+    CarryAlongPath(dt, mvSpecialMoveDestination);
+    mfStateTimer -= dt;
+    BXVector3 d = mvSpecialMoveDestination - OwnPos();
+    d.y = 0.0f;
+    if (mfStateTimer <= 0.0f || d * d < 0.01f) SetNextState(kState_JumpDown, kMainLayer);
+}
+
+void BaseEnemy::EnterJumpDown(uint32_t) {
+    EnableGravity();
+    mfStateTimer = kJumpDownPushSeconds;
+    mbJumpLanded = false;
+}
+
+void BaseEnemy::UpdateJumpDown(float dt) {
+    if (mbJumpLanded) {
+        mfPatrolAnimTimer -= dt;
+        if (mfPatrolAnimTimer <= 0.0f) SetNextState(muiSpecialMoveReturnState, kMainLayer);
+        return;
+    }
+    CarryAlongPath(dt, mvSpecialMoveDestination);
+    const bool onFloor = mKnowledgeBank.mbOnGround != 0 && OwnPos().y < mvFallStart.y - 0.5f;
+    if (!onFloor) {
+        if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, -kJumpDownFallSpeed, 0.0f));
+        mfStateTimer -= dt;
+        if (mfStateTimer < 0.0f && gpAPILogic != nullptr) {
+            BXVector3 p = OwnPos();
+            p.y -= std::fmin(2.0f * dt, 1.0f);
+            const float v[3] = {p.x, p.y, p.z};
+            gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_SetOwnPosition, v, sizeof v, kPostQueue_Auto);
+        }
+        return;
+    }
+    mbJumpLanded = true;
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_JumpDownLanded, nullptr, 0, kPostQueue_Auto);
+    if (ResolveAnimSet(kAnimJumpDownLand) != 0xFFFFFFFFu) PlayAnimSet(kAnimJumpDownLand, 1, 0.1f, 0, 1, 1.0f, 0.0f, false, nullptr);
+    mfPatrolAnimTimer = GetAnimDuration(0);
+    const BXVector3 at = OwnPos();
+    VK_LOG("enemy", "F%u %s landed at %.2f fall %.2f", camlog::Frame(), LogName(), double(at.y), double(mvFallStart.y - at.y));
+}
+
+void BaseEnemy::ExitJumpDown(uint32_t) {
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    ResetPhysic();
+}
