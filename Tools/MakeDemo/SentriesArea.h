@@ -20,7 +20,7 @@ namespace sentries {
 // Where the yard's pieces stand, from the area's start (metres east, up and ahead).
 constexpr float kTrackEast = 3.0f, kTrackAhead = 20.0f;
 constexpr float kTowerEast = 0.0f, kTowerAhead = 50.0f;
-constexpr float kPillarEast = -3.0f, kPillarAhead = 46.0f, kPillarWide = 1.5f, kPillarDeep = 1.0f, kPillarHigh = 4.0f;
+constexpr float kPillarEast = -3.0f, kPillarAhead = 46.0f, kPillarWide = 2.5f, kPillarDeep = 1.0f, kPillarHigh = 4.0f;
 constexpr float kFenceEast = -10.0f, kFenceUp = 1.0f, kFenceAhead = 30.0f;
 // The height of the tracking turret (about the hero's aim point) and of the patrol tower's head,
 // which looks down onto its path, so that the start lies outside its cone.

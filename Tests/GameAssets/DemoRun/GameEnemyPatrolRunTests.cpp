@@ -103,7 +103,10 @@ TEST(GameEnemyPatrolRun, PatrolsByWeightWaitsDropsAndNoticesTheHero) {
     ASSERT_GE(atB, 0);
     const PatrolLine* leaveB = FindPatrol(lines, "enemy", enemy + " state 35 -> 34", atB);
     ASSERT_NE(leaveB, nullptr);
-    EXPECT_NEAR(leaveB->frame - atB, 60, 2);
+    // 2 s at B. Far from the camera the enemy is updated only every three or four frames, so the
+    // wait ends on the first update after it has run out.
+    EXPECT_GE(leaveB->frame - atB, 58);
+    EXPECT_LE(leaveB->frame - atB, 60 + 5);
 
     // The drop: a special node of type 3 on the path from D, JumpDownIn, JumpDown, 1.5 m down.
     int atD = -1;

@@ -235,7 +235,9 @@ int32_t DemoTrigger::HandleAction(DoActionData* data) {
     if (result == 0 || data == nullptr || data->pAction == nullptr) return result;
     uint32_t action = 0;
     std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
-    HandleMessage(action == kAction_Activate ? uint32_t(kMsg_Activate) : uint32_t(kMsg_Deactivate), nullptr);
+    // Only the two arming actions arm or disarm it; every other action leaves it as it is.
+    if (action == kAction_Activate) HandleMessage(kMsg_Activate, nullptr);
+    if (action == kAction_Deactivate) HandleMessage(kMsg_Deactivate, nullptr);
     return result;
 }
 
