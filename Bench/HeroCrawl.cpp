@@ -8,7 +8,7 @@
 
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/HeroPhysicsWorld.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -399,7 +399,7 @@ void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<
     if (params.size() >= sizeof stick + sizeof airGround) std::memcpy(&airGround, params.data() + sizeof stick, sizeof airGround);
     for (uint32_t reward : {ChallengeManager::kReward_Jump, ChallengeManager::kReward_DoubleJump,
                             ChallengeManager::kReward_WebClimbJump}) {
-        ChallengeManager::smRewardDesc[reward].uiState = 1;
+        ChallengeManager::smRewardDesc[reward].ucFlags = 1;
     }
     for (uint32_t state : {4u, 5u, 8u, 9u, 11u, 12u, 13u, 16u}) {
         uint8_t record[12] = {};

@@ -2,7 +2,7 @@
 // checkpoint rollbacks and costume rewards.
 #include <gtest/gtest.h>
 
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 
 namespace {
 

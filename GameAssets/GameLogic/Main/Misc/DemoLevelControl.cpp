@@ -44,6 +44,7 @@
 namespace {
 
 constexpr uint32_t kObjType = 257;
+constexpr uint32_t kPauseControlCRC = 0xD84632E3u;  // DebugPauseControl
 // The resource type of sound cues.
 constexpr uint32_t kAudioCueResourceType = 12;
 constexpr uint32_t kZoneType = 262;
@@ -354,6 +355,10 @@ bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
     // The SAVE touch button comes with the level.
     const GameObjHandle save = Find(kObjType, "SaveButton");
     if (save != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(save, nullptr, kMsg_Activate, nullptr);
+    // The pause control is switched on while the level runs.
+    const GameObjHandle pause =
+        gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kObjType, kPauseControlCRC) : kInvalidGameObjHandle;
+    if (pause != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(pause, nullptr, kMsg_Activate, nullptr);
     WatchZones(hero);
     return true;
 }
