@@ -156,8 +156,8 @@ TEST(HUDNotification, BusyExtendsOnceHalvingHalvesOnceAndHotKeyPages) {
 }
 
 TEST(HUDNotificationBonus, RewardIdentifiersPastTheTableUseTheFirstRecord) {
-    ChallengeManager::smChallengeRewardDesc[0].auiWords[3] = 0x1234u;
-    ChallengeManager::smChallengeRewardDesc[174].auiWords[3] = 0x5678u;
+    ChallengeManager::smChallengeRewardDesc[0].hName = 0x1234u;
+    ChallengeManager::smChallengeRewardDesc[174].hName = 0x5678u;
     EXPECT_EQ(HUDNotificationBonus::RewardName(174), 0x5678u);
     EXPECT_EQ(HUDNotificationBonus::RewardName(175), 0x1234u);
     EXPECT_EQ(HUDNotificationBonus::RewardName(0xFFFFFFFFu), 0x1234u);

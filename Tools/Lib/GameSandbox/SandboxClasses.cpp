@@ -163,6 +163,8 @@ public:
         SetNextState(0);
         if (gpAPIGameObj != nullptr)
             ChallengeManager::shChallengeManagerHandle = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+        // The data maps (the costume reward map among them) as the real manager reads them.
+        ChallengeManager::LoadTables();
     }
     ~SandboxChallengeManager() override { ChallengeManager::shChallengeManagerHandle = kInvalidGameObjHandle; }
     int32_t HandleMessage(uint32_t, void*) override { return 1; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
@@ -88,6 +89,15 @@ void ChallengeControl::ReloadInfo() {
     mInfo.auiLimits[0] = std::max(mInfo.auiLimits[0], mInfo.auiLimits[1]);
     const StringHandle empty =
         gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(ChallengeManager::kEmptyTextCRC) : 0xFFFFFFFFu;
+    // The texts are looked up again now that the level's strings are loaded (the manager's Init
+    // runs with the main package, before them).
+    if (const ChallengeDescArgs* rec = ChallengeManager::FindRecordByIndex(muiChallenge); rec != nullptr && gpAPIHUD != nullptr) {
+        const std::pair<StringHandle*, uint32_t> texts[] = {
+            {&mInfo.hTitle, rec->auiWords[10]}, {&mInfo.hSubtitle, rec->auiWords[11]}, {&mInfo.hFourth, rec->auiWords[15]}};
+        for (const auto& [h, id] : texts) {
+            if (id != 0xFFFFFFFFu) *h = gpAPIHUD->FindStringFromCRC(id);
+        }
+    }
     for (StringHandle* h : {&mInfo.hTitle, &mInfo.hFourth, &mInfo.hSubtitle}) {
         if (*h == 0xFFFFFFFFu) *h = empty;
     }

@@ -156,6 +156,9 @@ void ChallengeManager::Init() {
     smhFlawlessCurrentTrackerFormat = TextHandle(0x9E43C9E3u);
     smhTimerNextTrackerFormat = TextHandle(0x2332E475u);
     smhTimerCurrentTrackerFormat = TextHandle(0x00B5FEFAu);
+    VK_LOG("challenge", "tables: %zu challenges, %zu rewards, %zu challenge rewards, %zu packages, %zu payouts",
+           smTables.challenges.size(), smOwnBlock.rewards.size(), smOwnBlock.challengeRewards.size(),
+           smOwnBlock.packages.size(), smTables.statusPayouts.size());
 }
 
 // ---- parsers ----

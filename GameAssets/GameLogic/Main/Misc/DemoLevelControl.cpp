@@ -479,7 +479,12 @@ int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
                     gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr)) {
                 return 1;
             }
+            // Reached checkpoints come back here to be told to the level (the challenges start there).
+            CheckpointUtil::SetCheckpointHandler(Self());
             break;
+        case GameMessages::kMsg_CheckpointReachedNotify:
+            if (data != nullptr) CheckpointUtil::PostCheckpointReached(static_cast<CheckpointRef*>(data));
+            return 1;
         case GameMessages::kMsg_RegisterCheckpoint:
             if (data != nullptr) {
                 const RegisterCheckpointData* r = static_cast<const RegisterCheckpointData*>(data);
