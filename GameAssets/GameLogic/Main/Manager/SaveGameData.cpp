@@ -281,9 +281,10 @@ private:
             const uint32_t word = mR.U32(b + kCStates + 4 * i);
             c.auiState[i] = uint8_t(word);
             c.auiValue[i] = word >> 8;
-            Check(c.auiState[i] <= kChallengeStateLimit, "challenge state", c.auiState[i], "0 to 5");
+            Check(c.auiState[i] >= 1 && c.auiState[i] <= kChallengeStateLimit, "challenge state", c.auiState[i], "1 to 5");
         }
         mR.Bytes(b + kCRewardStates, c.auiRewardState, kRewards);
+        for (size_t i = 0; i < kRewards; ++i) Check(c.auiRewardState[i] <= 2, "challenge reward state", c.auiRewardState[i], "0 to 2");
         mR.Bytes(b + kCRewardFlags, c.auiRewardFlags, kRewardFlags);
     }
 
