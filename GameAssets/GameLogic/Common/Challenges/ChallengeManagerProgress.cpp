@@ -671,9 +671,11 @@ void ChallengeManager::GetDataToSave(ChallengeManagerSaveData& out) {
     for (uint32_t i = 0; i < kRewardCount; ++i) out.auiRewardFlags[i] = smRewardDesc[i].ucFlags;
 }
 
-void ChallengeManager::SetLoadedData(const ChallengeManagerSaveData& in, bool keep) {
+void ChallengeManager::SetLoadedData(const ChallengeManagerSaveData& saved, bool keep) {
     for (RewardDesc& r : smRewardDesc) r.ucFlags = uint8_t(r.ucFlags & ~0x02u);
     if (keep) return;
+    // A copy: changes applied at once save the live data, which may be where `saved` lives.
+    const ChallengeManagerSaveData in = saved;
     ResetData();
     for (uint32_t i = 0; i < kChallengeCount; ++i) {
         if (i == 0 || i == kChallengeCount - 1) smChallengeDesc[i].uiStatus = in.auiState[i];
