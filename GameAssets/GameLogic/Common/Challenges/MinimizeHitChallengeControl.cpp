@@ -93,7 +93,9 @@ void MinimizeHitChallengeControl::UpdateStatus() {
     SendHits();
 }
 
-void MinimizeHitChallengeControl::UpdateActive(float dt) {
+void MinimizeHitChallengeControl::UpdateActive(float) {
+    // The unscaled frame time, as the timer's.
+    const float dt = gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f;
     SendHits();
     const uint32_t m = ChallengeManager::MedalOf(muiHits, mInfo.auiLimits);
     if (m != muiMedal) {
