@@ -260,6 +260,7 @@ TEST_F(ChallengeManagerTest, TheSaveBlockRoundTripsThroughTheImage) {
     for (uint32_t i = 0; i < ChallengeManager::kRewardCount; ++i) ChallengeManager::smRewardDesc[i].ucFlags = uint8_t(i & 0x1D);
     AllGameSaveData all;
     ChallengeManager::GetDataToSave(all.mChallenge);
+    EXPECT_EQ(all.mChallenge.GetCompletedChallengesCount(), 42u);
     SaveGameData image;
     image.aSlots[0].uiEmpty = 0;
     image.aSlots[0].mData = all;

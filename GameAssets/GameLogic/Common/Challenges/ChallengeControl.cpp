@@ -229,7 +229,7 @@ void ChallengeControl::EndChallenge() {
         GameManager::smiLowestDifficultyInSession =
             std::min(GameManager::smiLowestDifficultyInSession, int32_t(muiSavedDifficulty));
         HUDChallengeInfo info;
-        FillHudChallengeInfo(info);
+        GetHudChallengeInfo(info);
         HUDManager::SendMessageHUD(kResultElement, kMsg_SetChallengeResultInfo, &info);
         HUDManager::ShowHUDElement(kResultElement, true);
         DebugPauseControl::PauseGame(true);
@@ -248,7 +248,7 @@ uint32_t ChallengeControl::GetMedalValue(uint32_t medal) {
     return medal >= 1 && medal <= 3 ? mInfo.auiLimits[medal - 1] : 0xFFFFFFFFu;
 }
 
-void ChallengeControl::FillHudChallengeInfo(HUDChallengeInfo& out) {
+void ChallengeControl::GetHudChallengeInfo(HUDChallengeInfo& out) {
     out = HUDChallengeInfo{};
     out.hName = mInfo.hTitle;
     out.hDescription = mInfo.hFourth;
@@ -359,7 +359,7 @@ int32_t ChallengeControl::HandleMessage(uint32_t message, void* data) {
             }
             break;
         case kMsg_GetHudChallengeInfo:
-            if (IsCurrent() && data != nullptr) FillHudChallengeInfo(*static_cast<HUDChallengeInfo*>(data));
+            if (IsCurrent() && data != nullptr) GetHudChallengeInfo(*static_cast<HUDChallengeInfo*>(data));
             return 1;
         case kMsg_EndChallenge:
             if (IsCurrent()) EndChallenge();

@@ -38,7 +38,7 @@ public:
 
     void HandleChallengeSetMedal(uint32_t medal);
     void HandleChallengeEnd(uint32_t medal);
-    void FillHudChallengeInfo(HUDChallengeInfo& out);
+    void GetHudChallengeInfo(HUDChallengeInfo& out);
     // The challenge's info from the manager's tables: limits ordered, missing texts the empty one.
     void ReloadInfo();
 

@@ -20,6 +20,18 @@ using HUDWndHandle = uint32_t;
 
 namespace Enums {
 enum ChallengeState_e : uint32_t { kLocked = 1, kOpen = 2, kMedal1 = 3, kMedal2 = 4, kMedal3 = 5 };
+// Keys of the tables, all u32 (the functions take them as uint32_t).
+using ChallengeIndex_e = uint32_t;          // 0..69
+using ChallengeMedal_e = uint32_t;          // 0 none, 1..3
+using ChallengeRewardID_e = uint32_t;       // 0..174, 174 none
+using ChallengeRewardState_e = uint32_t;    // 0 described, 1 locked, 2 unlocked
+using RewardID_e = uint32_t;                // 0..75, 0 none
+using RewardPreset_e = uint32_t;
+using UnLockCostumes_e = uint32_t;          // CostumeRewardMap's keys
+using UnLockConceptArt_e = uint32_t;        // ConceptArtRewardMap's index
+using UnLockActionsFigures_e = uint32_t;    // ActionFigureRewardMap's index
+using MovieID_e = uint32_t;                 // MovieRewardMap's index
+using UnLockNewspaperPackage_e = uint32_t;  // NewspaperPackageMap's index
 }  // namespace Enums
 
 // A copy of one challenge (GetChallengeInfo).
@@ -206,7 +218,8 @@ public:
     static void GetChallengeInfo(uint32_t key, ChallengeInfo& out);
     static int32_t GetChallengeSession(uint32_t challenge);
     static bool IsTrackedInThisLevel(uint32_t challenge);
-    // Costume keys not in the map, and those mapping to 0..3, count as completed.
+    // The IsCompleted family, one name per key kind (the keys are all u32): costume keys not in
+    // the map, and those mapping to 0..3, count as completed.
     static bool IsCompletedCostume(uint32_t costume);
     static bool IsCompletedConceptArt(uint32_t art);
     static bool IsCompletedActionFigure(uint32_t figure);

@@ -325,6 +325,12 @@ ChallengeManagerSaveData::ChallengeManagerSaveData() {
     for (uint32_t& v : auiValue) v = 0xFFFFFFu;
 }
 
+uint32_t ChallengeManagerSaveData::GetCompletedChallengesCount() const {
+    uint32_t n = 0;
+    for (uint8_t s : auiState) n += s >= 3 && s <= 5 ? 1 : 0;
+    return n;
+}
+
 PlayerSaveData::PlayerSaveData() {
     for (uint32_t& k : auiEmblemKeys) k = 0xFFFFFFFFu;
 }

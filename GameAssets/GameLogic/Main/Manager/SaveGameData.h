@@ -209,6 +209,8 @@ struct ChallengeManagerSaveData {
     uint8_t auiRewardFlags[savelayout::kRewardFlags] = {};
 
     ChallengeManagerSaveData();
+    // The challenges whose status is 3, 4 or 5.
+    uint32_t GetCompletedChallengesCount() const;
     bool operator==(const ChallengeManagerSaveData&) const = default;
 };
 
