@@ -173,12 +173,20 @@ private:
     void Idle(float) {}
 };
 
+}  // namespace
+
+// The pause tests' menu bar (SandboxMenuBar.cpp).
+BaseObject* GLInstanciateSandboxMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
+
+namespace {
+
 BaseObject* GLInstanciateSandboxChallengeManager(void* paramData, uint32_t* out1, uint32_t* out2) {
     return GLInstanciateClass<SandboxChallengeManager>(paramData, out1, out2, "SandboxChallengeManager");
 }
 
 constexpr SandboxClass kClasses[] = {
     {"SandboxChallengeManager", &GLInstanciateSandboxChallengeManager},
+    {"SandboxMenuBar", &GLInstanciateSandboxMenuBar},
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxFighter", &GLInstanciateSandboxFighter},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
