@@ -23,6 +23,10 @@
 // cone is measured again every frame, no shot posted). Goal: under 0.2 ms each. BM_PropsFrame:
 // one frame of a level's props, 40 idle simple props, 10 moving objects on their legs and 10
 // distance glows following the hero. Goal: under 60 µs.
+// cone is measured again every frame, no shot posted). Goal: under 0.2 ms each. BM_ChallengeInit:
+// the challenge manager's table fills (rewards, challenges, challenge rewards) over the game ROM's
+// tables. BM_ChallengeSpread: a gold completion spreading over a 128-node map (every challenge
+// beside four packages, each package beside its neighbours). Goal: under 100 µs each.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -740,6 +745,77 @@ void BM_PatrolScan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PatrolScan)->Unit(benchmark::kMicrosecond);
+// ---- the challenge manager ----
+// Tables like the game ROM's: one described challenge, 75 rewards (three of the shop), two
+// challenge rewards in one package.
+struct ChallengeBenchTables {
+    std::vector<ChallengeDescArgs> challenges;
+    ChallengeManager::OwnBlock own;
+    ChallengeBenchTables() {
+        ChallengeDescArgs rec;
+        const uint32_t words[18] = {1, 10, 0, 1, 1, 0, 0, 14, 11, 10, 0x5E1E2D03u, 0x5E1E2D04u, ~0u, ~0u, ~0u, ~0u, 0, 7};
+        std::memcpy(rec.auiWords, words, sizeof words);
+        challenges.push_back(rec);
+        for (uint32_t r = 1; r < 76; ++r) {
+            ChallengeManager::RewardArgs a;
+            a.uiReward = r;
+            a.uiType = r >= 69 && r <= 71 ? 2 : 12;
+            a.uiPriceCode = r >= 69 && r <= 71 ? 100 * r : uint32_t(-2);
+            own.rewards.push_back(a);
+        }
+        own.challengeRewards = {{20, ~0u, 0}, {21, ~0u, 0}};
+        ChallengeManager::PackageArgs p;
+        p.uiPackage = 7;
+        p.rewards = {20, 21};
+        own.packages.push_back(p);
+    }
+};
+
+void BM_ChallengeInit(benchmark::State& state) {
+    static const ChallengeBenchTables tables;
+    for (auto _ : state) {
+        ChallengeManager::InitializeRewards(tables.own);
+        ChallengeManager::InitializeChallenges(tables.challenges);
+        ChallengeManager::InitializeChallengesReward(tables.own);
+    }
+}
+BENCHMARK(BM_ChallengeInit)->Unit(benchmark::kMicrosecond);
+
+// The 128-node map: challenges 0..63 and packages 0..63; challenge i is beside packages i and
+// (i + 1) % 64 and challenge (i + 1) % 64 (of kind 2); package p beside challenges p and p - 1
+// and packages p +- 1.
+bool BenchNeighbors(ChallengeConnection (&links)[8]) {
+    const uint32_t n = links[0].uiIndex;
+    const bool challenge = (links[0].ucFlags & 1) != 0;
+    for (ChallengeConnection& l : links) l = ChallengeConnection{255, 1};
+    if (challenge) {
+        links[0] = {n % 64, 0};
+        links[1] = {(n + 1) % 64, 0};
+        links[2] = {(n + 1) % 64, 3};
+    } else {
+        links[0] = {n, 1};
+        links[1] = {(n + 63) % 64, 1};
+        links[2] = {(n + 1) % 64, 0};
+        links[3] = {(n + 63) % 64, 0};
+    }
+    return true;
+}
+
+void BM_ChallengeSpread(benchmark::State& state) {
+    ChallengeManager::ResetStatics();
+    ChallengeManager::spfnGetNeighbors = &BenchNeighbors;
+    for (uint32_t p = 0; p < 64; ++p) ChallengeManager::smChallengeRewardPackageDesc[p].uiType = p % 4;
+    for (uint32_t c = 0; c < 64; ++c) ChallengeManager::smChallengeDesc[c].uiGoldPackage = (c + 5) % 64;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (ChallengeManager::ChallengeDesc& c : ChallengeManager::smChallengeDesc) c.uiStatus = 4;
+        for (ChallengeManager::ChallengeRewardPackageDesc& p : ChallengeManager::smChallengeRewardPackageDesc) p.uiState = 1;
+        state.ResumeTiming();
+        ChallengeManager::HandleSetChallengeState(10, 5, 0x10);
+    }
+    ChallengeManager::ResetStatics();
+}
+BENCHMARK(BM_ChallengeSpread)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

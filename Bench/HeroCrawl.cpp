@@ -8,14 +8,14 @@
 
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/HeroPhysicsWorld.h"
 
 namespace {
 
 // The hero on the wall (CrawlMove and the turns of CrawlIdle): 30 frames up, 30 frames down.
 void BM_HeroCrawlFrame(benchmark::State& state) {
-    ChallengeManager::smRewardDesc[ChallengeManager::kReward_WallCrawl].uiState = 1;
+    ChallengeManager::smRewardDesc[ChallengeManager::kReward_WallCrawl].ucFlags = 1;
     test::HeroPhysicsWorld w(false, false, true);
     w.PlaceHero(BUVector3(5.0f, 0.0f, 7.0f));
     w.SetStick(0.0f, -150.0f);

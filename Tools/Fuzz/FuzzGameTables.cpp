@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes as one of the game manager's level-data blocks (game sessions with
 // their hidden collectibles, acts, level transitions), read by all three readers, then the
-// session and act lookups over what was read. With libFuzzer (the sanitizer build) it is a
+// session and act lookups over what was read; and as each of the challenge manager's data blocks
+// (the challenge table, its own block, the maps and the essence table), then its table fills. With libFuzzer (the sanitizer build) it is a
 // libFuzzer target; otherwise a driver over seeded mutations of the seeds (--runs N) or each INPUT
 // file once.
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 
@@ -36,6 +38,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
         {"sessions", Block(3, 32, {{0, 0, 0, 0, 0, 2, 0, 100}, {0, 0, 0, 1, 0, 10, 0, 101}, {0, 0, 0, 2, 0, 20, 0, 102}})},
         {"acts", Block(3, 20, {{0, 0, 0, 0, 2}, {0, 0, 0, 1, 20}, {0, 0, 0, 2, 150}})},
         {"transitions", Block(2, 32, {{0, 0, 0, 1, 2, 3, 40, 7}, {0, 0, 0, 2, 5, 0, 0, 0}})},
+        {"challenges", Block(2, 84, {{0, 0, 0, 1, 10, 0, 1, 1, 0, 0, 14, 11, 10, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0, 7},
+                                     {0, 0, 0, 69, 10, 0, 2, 5, 0, 6, 3, 2, 1}})},
+        {"costume map", Block(2, 20, {{0, 0, 0, 13, 20}, {0, 0, 0, 14, 174}})},
     };
 }
 
@@ -48,6 +53,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameManager::SetDataTables(in.data(), in.size(), in.data(), in.size(), in.data(), in.size());
     for (int32_t c = -2; c < 182; c += 3) (void)GameManager::GetCheckpointSession(c);
     for (int32_t s = -1; s < 18; ++s) (void)GameManager::GetSessionAct(s);
+    // The challenge manager's tables over the same bytes, then its table fills and lookups.
+    ChallengeManager::ResetStatics();
+    ChallengeManager::Tables& t = ChallengeManager::smTables;
+    (void)ChallengeManager::ParseChallengeDescTable(in.data(), in.size(), t.challenges);
+    (void)ChallengeManager::ParseRecordMap(in.data(), in.size(), t.costumeMap);
+    (void)ChallengeManager::ParseValueMap(in.data(), in.size(), t.movieMap);
+    (void)ChallengeManager::ParseVelkarEssenceTable(in.data(), in.size(), t.statusPayouts, t.packagePayouts);
+    ChallengeManager::OwnBlock own;
+    (void)ChallengeManager::ParseOwnBlock(in.data(), in.size(), own);
+    ChallengeManager::InitializeRewards(own);
+    ChallengeManager::InitializeChallenges(t.challenges);
+    ChallengeManager::InitializeChallengesReward(own);
+    for (uint32_t k = 0; k < 200; k += 7) {
+        (void)ChallengeManager::IsCompletedCostume(k);
+        (void)ChallengeManager::IsCompletedMovie(k);
+        uint32_t args[3];
+        (void)ChallengeManager::ProgressionArgs(k, args);
+        ChallengeInfo info;
+        ChallengeManager::GetChallengeInfo(k, info);
+        (void)ChallengeManager::GetReward(info, k % 4, (k + 1) % 4);
+    }
     return 0;
 }
 

@@ -21,7 +21,7 @@
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -238,6 +238,17 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HUDKey", {kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyCollected, kMsg_KeyUsed, kMsg_LevelRespawned}},
     {"LegalScreen", {kMsg_LegalStart, kMsg_LegalReady, kMsg_LegalStart}},
     {"LegalControl", {kMsg_LegalReady, kMsg_LegalReady}},
+    // The challenge classes (their pointer-carrying messages are left out).
+    {"ChallengeManager", {kMsg_SetChallengeState, kMsg_SetChallengeRewardState, kMsg_SetRewardPackageState, kMsg_SetRewarded,
+                          kMsg_GrantAllRewards, kMsg_UnlockRewardPreset, kMsg_EssenceCountChanged, kMsg_CheckpointReachedBroadcast}},
+    {"ChallengeControl", {kMsg_IsChallengeRunCounted, kMsg_RespawnReset, kMsg_StartChallenge, kMsg_GetHudChallengeInfo,
+                          kMsg_EndChallenge, kMsg_TrackChallenge, kMsg_StopChallenge, kMsg_UntrackChallenge}},
+    {"TimerChallengeControl", {kMsg_StartChallenge, kMsg_TrackChallenge, kMsg_GetHudChallengeInfo, kMsg_StopChallenge,
+                               kMsg_EndChallenge}},
+    {"ComboChallengeControl", {kMsg_StartChallenge, kMsg_GetHudChallengeInfo, kMsg_EndChallenge}},
+    {"CollectibleChallengeControl", {kMsg_StartChallenge, kMsg_GetHudChallengeInfo, kMsg_EndChallenge}},
+    {"MinimizeHitChallengeControl", {kMsg_StartChallenge, kMsg_HeroHitNotify, kMsg_HeroHitNotify, kMsg_GetHudChallengeInfo,
+                                     kMsg_EndChallenge}},
     {"FrontScreenControl", {kMsg_TitlePassed, kMsg_FrontStartGame, kMsg_Activate, 5, GameMessages::kMsg_CutsceneEnd,
                             kMsg_CutsceneStart, GameMessages::kMsg_CutscenePrepared, kMsg_Deactivate}},
     {"CacheManager", {kMsg_CacheWake, kMsg_CacheWakeAlt}},
@@ -345,6 +356,11 @@ constexpr ClassActions kClassActions[] = {
     {"HUDDoorTimer", {kAction_DoorTimerStart}},
     {"HUDFlash", {kAction_HUDFlashStart, kAction_HUDFlashStop}},
     {"FrontScreenControl", {kAction_IntroFrontScreen}},
+    // The challenge manager's actions that read plain words (the list-carrying ones trust their data).
+    {"ChallengeManager", {kAction_UnlockMovieReward, kAction_StopChallenge, kAction_OpenChallenge, kAction_UnlockRewardPackage}},
+    {"ChallengeManager", {kAction_CountChallengeKill, kAction_UnlockCostumeReward, kAction_GrantReward, kAction_EndChallenge}},
+    {"ChallengeManager", {kAction_UnlockNewspaperPackage, kAction_SetChallengeTimeModifier, kAction_UnlockScriptReward,
+                          kAction_UnlockNewspaperReward}},
     {"CostumeManager", {kAction_ChangeCostume, kAction_SetCostumeDamageLevel}},
     {"RotatingStand", {kAction_StandActive, kAction_StandReverseRotation, kAction_StandSetRotation, kAction_StandOff}},
     {"SplineStand", {kAction_StandActive, kAction_StandResetMovement, kAction_StandWeaponsOn, kAction_StandOff}},
@@ -431,7 +447,7 @@ void RunHeroGround(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<
     if (params.size() >= sizeof stick + sizeof airGround) std::memcpy(&airGround, params.data() + sizeof stick, sizeof airGround);
     for (uint32_t reward : {ChallengeManager::kReward_Jump, ChallengeManager::kReward_DoubleJump,
                             ChallengeManager::kReward_WebClimbJump}) {
-        ChallengeManager::smRewardDesc[reward].uiState = 1;
+        ChallengeManager::smRewardDesc[reward].ucFlags = 1;
     }
     for (uint32_t state : {4u, 5u, 8u, 9u, 11u, 12u, 13u, 16u}) {
         uint8_t record[12] = {};

@@ -35,6 +35,7 @@
 #include "Tools/Lib/animwriter/HeroCombatAnims.h"
 #include "Tools/MakeDemo/ArenaGround.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ChallengeRom.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/MakeDemo/HeroSwingRiver.h"
 #include "Tools/MakeDemo/HeroGrabArea.h"
@@ -452,19 +453,20 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
 // A checkpoint: its object (where the hero respawns) with the index and kind in its
 // parameter block and five empty action lists, and its zone across the checkpoints' area.
 void AddCheckpoint(std::vector<tools::PakGameObj>& objects, char letter, uint32_t index, uint32_t kind, float x,
-                   float z, float minZ, float maxZ) {
+                   float z, float minZ, float maxZ, const std::vector<tools::ParamBlockBuilder::Action>& reached = {}) {
     const arena::Area& area = arena::RequireArea("Checkpoints");
     const std::string name = std::string("DemoCheckpoint") + letter;
     tools::PakGameObj o = LogicObject(name, "Checkpoint");
     o.position[0] = x;
     o.position[2] = z;
-    BlockContent params;
+    tools::ParamBlockBuilder params(44);
     params.U32(12, index);
     params.U32(16, kind);
     params.U32(20, 0);  // the hero's rating is kept
-    for (size_t list = 0; list < 5; ++list) params.U32(24 + 4 * list, 0);  // lists A to E: empty
+    // Lists A to E empty, but list C (run when the checkpoint is reached) holds `reached`.
+    if (!reached.empty()) params.Actions(24 + 4 * 2, reached);
     o.logic.hasParamBlock = true;
-    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(params.b)};
+    o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(params.Bytes())};
     objects.push_back(o);
     objects.push_back(arena::ZoneObject(name + "Zone", area, area.minX, area.maxX, minZ, maxZ));
 }
@@ -1805,8 +1807,11 @@ bool SaveArena(const std::string& root) {
     AddGateCutscene(objects, classes);
     // The checkpoints' course along the west wall: A and B permanent, C temporary (kind 2), and
     // between B and C, off the straight way, a hazard that kills the hero.
-    AddCheckpoint(objects, 'A', 1, 0, -2.75f, -3.0f, -3.5f, -2.5f);
-    AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f);
+    // A opens the challenge A to B (which starts there), B ends it.
+    const uint32_t manager = BUCRCGenerate("ChallengeManager");
+    AddCheckpoint(objects, 'A', 1, 0, -2.75f, -3.0f, -3.5f, -2.5f,
+                  {{manager, kAction_OpenChallenge, {challengerom::kChallenge}}});
+    AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f, {{manager, kAction_EndChallenge, {challengerom::kChallenge}}});
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
     AddCameraDemo(objects);
     AddMoveCameraDemo(objects, classes);
@@ -1821,9 +1826,8 @@ bool SaveArena(const std::string& root) {
     objects.push_back(arena::ZoneObject("SlowZone", arena::RequireArea("Checkpoints"), -5.0f, -3.75f, -2.5f, -1.25f));
     objects.push_back(SectionBorderZone());
     AddArenaLook(objects, classes);
-    // The challenge stand-in: times A to C and switches the pause control on while the level runs.
-    classes.push_back(tools::LogicResource("DemoChallenge"));
-    objects.push_back(LogicObject("DemoChallenge", "DemoChallenge"));
+    // The challenge controls' templates (the challenge A to B starts from checkpoint A).
+    challengerom::AddChallengeControls(objects, classes);
     arenafx::AddArenaEffects(objects, classes);
     AddSmallLevelObjects(objects, classes);
     arenafx::AddArenaMarks(objects, classes);
@@ -1975,6 +1979,7 @@ bool WriteInputScripts(const std::string& root) {
     scripts.emplace_back("pause", "Checkpoints");   // the challenge runs from A to C
     scripts.emplace_back("challenge-info", "Checkpoints");
     scripts.emplace_back("save", "Checkpoints");    // the first save walks through A and B
+    scripts.emplace_back("challenge-run", "Checkpoints");  // the challenge A to B
     for (const auto& [name, areaName] : scripts) {
         std::string text;
         // A walking demo's script is written from its route; the others are read.
@@ -2199,8 +2204,9 @@ void AddPauseWindows(huddemo::GameHudData& hud) {
              {0x918093D2u, u"RESTART"}, {0x2DF4317Eu, u"OPTIONS"}, {0xC38A1AEEu, u"QUIT"}, {0x016E7259u, u"PAUSE"},
              {0xBD16B71Cu, u"RESTART THE LEVEL?"}, {0x7F0C2893u, u"SAVE AND QUIT?"}, {0xC94021DBu, u"YES"},
              {0x85181865u, u"NO"}, {0x5E1E2D01u, u"A TO C"}, {0x5E1E2D02u, u"RUN FROM A TO C"},
+             {challengerom::kTitleCRC, u"A TO B"}, {challengerom::kSubtitleCRC, u"RUN FROM A TO B"},
              {0x098FF423u, u"TIME TRIAL"}, {0x9597D198u, u"\xE008:\xE00F\x0002"}, {0x8C5758F3u, u"TIME"},
-             {0x3EA70363u, u"CHECKPOINTS \xE008 OF \xE008"}, {0x432D89C6u, u"CHALLENGE: A TO C"},
+             {0x3EA70363u, u"CHECKPOINTS \xE008 OF \xE008"}, {0x432D89C6u, u"CHALLENGE: A TO B"},
              {0xC0160F31u, u"\xE008:\xE00F\x0002"}, {0xEDBCCE34u, u"\xE008 OF \xE008"}, {0x571939C5u, u"BRONZE!"},
              {0xB6BE0174u, u"SILVER!"}, {0xEFD23C3Cu, u"GOLD!"}, {0x429E1BBDu, u"WON \xE008"}}) {
         hud.SetLabel(crc, label);
@@ -2858,6 +2864,9 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
             name == "MoviePlayer" ? LogicObjectWithBlock(name, className, tools::MoviePlayerBlock(tools::GameMovies()))
                                   : LogicObject(name, className));
     }
+    // The challenge mode's keeper, with the shop's rewards and the challenge rewards in its block.
+    managers.push_back(tools::LogicResource("ChallengeManager"));
+    managerObjects.push_back(LogicObjectWithBlock("ChallengeManager", "ChallengeManager", challengerom::ChallengeManagerBlock()));
     // The lenses' post effects and property overrides: 55 degrees, clips 0.3 and 300 m by default
     // (the fog table's last sample stands at about 128 times the near clip: 0.3 m puts it
     // beyond the courtyard's far wall).
@@ -2943,7 +2952,11 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
                                                               0.38f, 0.8f, 0.24f, 0xFFFFFFFFu, 0x0, 3600),
                                                 banner});
     }
-    tools::WriteParamBlockLibrary(main, MainAudioBlocks(), 2000);
+    {
+        std::vector<tools::NamedParamBlock> blocks = MainAudioBlocks();
+        for (tools::NamedParamBlock& t : challengerom::ChallengeTables()) blocks.push_back(t);
+        tools::WriteParamBlockLibrary(main, blocks, 2000);
+    }
     const camholder::Written holderAnims = camholder::WriteLibraries(main);
     tools::WriteGameObjChunk(main, managerObjects);
     tools::WriteStreamedDataStart(main);

@@ -240,29 +240,27 @@ const std::vector<Route>& Routes() {
          {},
          472},
         {"pause",
-         "Pausing: L takes the challenge A to C on; the hero waits for its notification to pass (START\n"
-         "on it would be its hot key), then walks north through checkpoints A (the challenge starts:\n"
-         "the medal panel counts the time) and B; START while walking (the pause menu opens on RESUME;\n"
-         "the level and the challenge time stop), right three times to OPTIONS, A (the options\n"
-         "screen), B (the menu comes back on OPTIONS), left to RESTART, A, A on NO, START (the game\n"
-         "resumes: the hero walks on through C, silver). START again, right four times to QUIT, A,\n"
-         "left to YES, A: a save, then the front screen. The pad stays pushed through the pause (the\n"
-         "leg's metres count its frames at the walking pace).",
+         "Pausing: the hero waits, then walks north through checkpoints A (the challenge A to B starts\n"
+         "and its time runs) and B (it ends); START while walking (the pause menu opens on RESUME; the\n"
+         "level stops), right three times to OPTIONS, A (the options screen), B (the menu comes back on\n"
+         "OPTIONS), left to RESTART, A, A on NO, START (the game resumes: the hero walks on through C).\n"
+         "START again, right four times to QUIT, A, left to YES, A: a save, then the front screen. The\n"
+         "pad stays pushed through the pause (the leg's metres count its frames at the walking pace).",
          {{180, 5.0f, 0.0f, kOwn}, {218, 0.6f, 90.0f, kOwn}, {223, 30.0f, 0.0f, 0.0f}},
-         {{15, "l", 1}, {222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
+         {{222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
           {313, "b", 1}, {353, "left", 1}, {359, "a", 1}, {378, "a", 1}, {393, "start", 1}, {501, "start", 1},
           {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "a", 1}, {570, "left", 1},
           {576, "a", 1}},
          577},
         {"challenge-info",
-         "The challenge information screen: L takes the challenge A to C on: its \"CHALLENGE: A TO C\"\n"
+         "The challenge information screen: north into checkpoint A and a stop there (the challenge A\n"
+         "to B starts); once the checkpoint's notification has passed, the \"CHALLENGE: A TO B\"\n"
          "notification slides in; START is its hot key: the challenge information screen opens (the\n"
          "level pauses, the result panel with the three medal times fades in on the upper screen); B\n"
-         "goes back and the game resumes. Then north through A (the medal panel counts the time), B\n"
-         "and C.",
-         {{200, 5.0f, 0.0f, kOwn}, {238, 0.6f, 90.0f, kOwn}, {243, 7.73f, 0.0f, 0.0f}},
-         {{15, "l", 1}, {60, "start", 1}, {100, "b", 1}},
-         300},
+         "goes back and the game resumes. Then north through B and C.",
+         {{10, 1.45f, 0.0f, kOwn}, {345, 7.5f, 0.0f, kOwn}},
+         {{258, "start", 1}, {298, "b", 1}},
+         420},
         {"save",
          "A first save: START finds no save (a new game in slot 0); the hero walks north through\n"
          "checkpoint A, waits there until its auto-save is done, walks on into checkpoint B, waits\n"

@@ -78,8 +78,6 @@ RegistryEntry sClasses[] = {
     {"DemoEssencePickup", &GLInstanciateDemoEssencePickup, {kNoCRC}, {false}},
     {"DemoMarkerDriver", &GLInstanciateDemoMarkerDriver, {kNoCRC}, {false}},
     {"DemoCrateThrow", &GLInstanciateDemoCrateThrow, {kNoCRC}, {false}},
-    {"DemoChallenge", &GLInstanciateDemoChallenge, {kNoCRC}, {false}},
-    {"DemoMenuBar", &GLInstanciateDemoMenuBar, {kNoCRC}, {false}},
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
     {"DemoDamageSurface", &GLInstanciateDemoDamageSurface, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},

@@ -110,6 +110,12 @@ class BaseObject;
     X(PauseMenu) \
     X(ChallengePauseMenu) \
     X(HUDChallengeMedal) \
+    X(ChallengeManager) \
+    X(ChallengeControl) \
+    X(TimerChallengeControl) \
+    X(ComboChallengeControl) \
+    X(CollectibleChallengeControl) \
+    X(MinimizeHitChallengeControl) \
     X(FXEmitter) \
     X(FXEmitterFadeOut) \
     X(FXEmitterPositionUpdater) \
@@ -299,8 +305,6 @@ BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* 
 BaseObject* GLInstanciateDemoEssencePickup(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCrateThrow(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoChallenge(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoDamageSurface(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);

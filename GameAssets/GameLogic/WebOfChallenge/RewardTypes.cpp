@@ -1,13 +1,7 @@
-// The reward categories' status and the rewards' unlocked flags.
+// The reward categories' status and the rewards' owned test, read from the challenge manager.
 #include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
-
-RewardTypeStatus ChallengeManager::smRewardTypesStatus[rewards::kRewardTypeCount] = {};
-
-bool ChallengeManager::IsCompleted(uint32_t challengeReward) {
-    return challengeReward < kChallengeRewardCount && smChallengeRewardDesc[challengeReward].auiWords[0] == 2u;
-}
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 
 namespace rewards {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -218,7 +218,7 @@ TEST(ComboHelper, MoveChecksFollowTheBattleData) {
         {"flag 0x2 refuses one", move([](CombatMoveArgs& m) { m.uiInterrupt = 1; }), {}, skip | ComboHelper::kFlag_NoInterrupt, false},
         {"without an input record the input test fails", move([](CombatMoveArgs&) {}), {}, 0, false},
     };
-    ChallengeManager::smRewardDesc[30].uiState = 0;
+    ChallengeManager::smRewardDesc[30].ucFlags = 0;
     BareCombo bare({});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

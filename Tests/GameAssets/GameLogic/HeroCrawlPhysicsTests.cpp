@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/HeroPhysicsWorld.h"
 
 namespace {
@@ -24,7 +24,7 @@ int FramesUntil(test::HeroPhysicsWorld& w, uint32_t state, int frames) {
 struct CrawlWorld {
     test::HeroPhysicsWorld w{false, false, true};
     CrawlWorld() {
-        ChallengeManager::smRewardDesc[ChallengeManager::kReward_WallCrawl].uiState = 1;
+        ChallengeManager::smRewardDesc[ChallengeManager::kReward_WallCrawl].ucFlags = 1;
         w.PlaceHero(BUVector3(5.0f, 0.0f, 7.0f));
         for (int f = 0; f < 5; ++f) w.Frame();
     }
@@ -57,7 +57,7 @@ TEST(HeroCrawlPhysics, TheCrawlButtonCrawlsAtOnce) {
 
 TEST(HeroCrawlPhysics, RunningTowardTheCameraNeverCrawls) {
     test::HeroPhysicsWorld w(false, false, true);
-    ChallengeManager::smRewardDesc[ChallengeManager::kReward_WallCrawl].uiState = 1;
+    ChallengeManager::smRewardDesc[ChallengeManager::kReward_WallCrawl].ucFlags = 1;
     // Beyond the wall, running back at it: toward the view (the view looks along +Z).
     w.PlaceHero(BUVector3(5.0f, 0.0f, 10.0f));
     for (int f = 0; f < 5; ++f) w.Frame();

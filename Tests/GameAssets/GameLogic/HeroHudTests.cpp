@@ -18,7 +18,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
@@ -46,18 +46,18 @@ TEST(HeroHudMath, FillsSectionsHalvesAndSign) {
     }
     EXPECT_EQ(herohud::Ratio(10.0, 0.0), 0.0f) << "an energy total of 0";
     // Sections by rewards (normal variant).
-    for (ChallengeManager::RewardDesc& r : ChallengeManager::smRewardDesc) r.uiState = 0;
+    for (ChallengeManager::RewardDesc& r : ChallengeManager::smRewardDesc) r.ucFlags = 0;
     herohud::HealthSections base = herohud::SectionsFor(false);
     EXPECT_EQ(base.fHealth, 0.5f);
     EXPECT_EQ(base.fBonus, 0.15f);
-    ChallengeManager::smRewardDesc[46].uiState = 1;
-    ChallengeManager::smRewardDesc[45].uiState = 1;
-    ChallengeManager::smRewardDesc[57].uiState = 1;
+    ChallengeManager::smRewardDesc[46].ucFlags = 1;
+    ChallengeManager::smRewardDesc[45].ucFlags = 1;
+    ChallengeManager::smRewardDesc[57].ucFlags = 1;
     const herohud::HealthSections up = herohud::SectionsFor(false);
     EXPECT_EQ(up.fHealth, 1.0f);
     EXPECT_EQ(up.fBonus, 0.25f);
     EXPECT_EQ(herohud::SectionsFor(true).fBonus, 0.0f);
-    for (ChallengeManager::RewardDesc& r : ChallengeManager::smRewardDesc) r.uiState = 0;
+    for (ChallengeManager::RewardDesc& r : ChallengeManager::smRewardDesc) r.ucFlags = 0;
     // The gauge's halves: half the energy fills the first half; available from three quarters.
     struct GaugeCase {
         float ratio, first, second;

@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/HeroPhysicsWorld.h"
 
 namespace {
@@ -35,7 +35,7 @@ void JumpFrames(test::HeroPhysicsWorld& w, int frames, JumpTrack& t) {
 }
 
 TEST(HeroJumpPhysics, JumpRisesAlongTheCurveAndLandsOnTheFloor) {
-    ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].uiState = 1;
+    ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].ucFlags = 1;
     test::HeroPhysicsWorld w(false, true);
     w.PlaceHero(BUVector3(5.0f, 0.0f, 3.0f));
     for (int f = 0; f < 5; ++f) w.Frame();
@@ -55,7 +55,7 @@ TEST(HeroJumpPhysics, JumpRisesAlongTheCurveAndLandsOnTheFloor) {
 }
 
 TEST(HeroJumpPhysics, JumpWithTheStickCoversTheJumpSpeed) {
-    ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].uiState = 1;
+    ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].ucFlags = 1;
     test::HeroPhysicsWorld w(false, true);
     for (int f = 0; f < 5; ++f) w.Frame();
     w.SetStick(0.0f, -1.0f);

@@ -157,6 +157,8 @@ TEST(SaveGameData, OutOfRangeFieldRefusesItsSlotOnly) {
         {"lowest difficulty 4", g + 1187, 4, 1},
         {"difficulty 7", g + 1188, 7, 1},
         {"challenge state 6", c + 8, 0xFFFFFF06u, 4},
+        {"challenge state 0", c + 8, 0xFFFFFF00u, 4},
+        {"challenge reward state 3", c + 280 + 5, 3, 1},
         {"emblem count above keys present", p + 1224, 300, 4},
     };
     const std::vector<uint8_t> good = savegolden::HandBuiltFile();

@@ -9,7 +9,7 @@
 #include "GameAssets/GameLogic/Common/Misc/TimeStamp.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveDataManager.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ TEST_F(SaveParticipantsTest, PlayerAndChallengeStatesComeBackThroughTheSaveImage
     PlayerData::smPlayerSpecificData[1].iCheckpointHealth = 60;
     ASSERT_TRUE(PlayerData::AddPresentEmblem(42));
     PlayerData::CollectVelkarEmblem(42);
-    ChallengeManager::smaucChallengeStates[4] = 3;
-    ChallengeManager::smauiChallengeValues[4] = 0xBEEF;
-    ChallengeManager::smaucRewardStates[9] = 2;
+    ChallengeManager::smChallengeDesc[4].uiStatus = 3;
+    ChallengeManager::smChallengeDesc[4].uiBest = 0xBEEF;
+    ChallengeManager::smChallengeRewardDesc[9].uiState = 2;
     ChallengeManager::smRewardDesc[6].ucFlags = 0x21;
 
     SaveDataManager::TransferCurrentDataToPermanentData(true);
@@ -68,9 +68,9 @@ TEST_F(SaveParticipantsTest, PlayerAndChallengeStatesComeBackThroughTheSaveImage
     EXPECT_EQ(PlayerData::smEmblemsCurrentlyPresent.uiCount, 1u);
     EXPECT_TRUE(PlayerData::IsEmblemCollected(42));
     EXPECT_EQ(PlayerData::smuiCollectedVelkarEmblemsInSession, 1u);
-    EXPECT_EQ(ChallengeManager::smaucChallengeStates[4], 3u);
-    EXPECT_EQ(ChallengeManager::smauiChallengeValues[4], 0xBEEFu);
-    EXPECT_EQ(ChallengeManager::smaucRewardStates[9], 2u);
+    EXPECT_EQ(ChallengeManager::smChallengeDesc[4].uiStatus, 3u);
+    EXPECT_EQ(ChallengeManager::smChallengeDesc[4].uiBest, 0xBEEFu);
+    EXPECT_EQ(ChallengeManager::smChallengeRewardDesc[9].uiState, 2u);
     EXPECT_EQ(ChallengeManager::smRewardDesc[6].ucFlags, 0x21u);
 }
 
@@ -128,14 +128,14 @@ TEST(GameManagerPartners, ANewGameClearsThePlayTimePlayerDataAndChallenges) {
     TimeStamp::smPlayTime = {1, 2, 3.0f};
     PlayerData::smuiGoldenVelkarCount = 5;
     PlayerData::smuiDeathCount = 6;
-    ChallengeManager::smaucChallengeStates[0] = 4;
+    ChallengeManager::smChallengeDesc[0].uiStatus = 4;
     GameManager::NewGame();
     EXPECT_EQ(TimeStamp::smPlayTime.uiHours, 0u);
     EXPECT_EQ(TimeStamp::smPlayTime.uiMinutes, 0u);
     EXPECT_EQ(TimeStamp::smPlayTime.fSeconds, 0.0f);
     EXPECT_EQ(PlayerData::smuiGoldenVelkarCount, 0u);
     EXPECT_EQ(PlayerData::smuiDeathCount, 0u);
-    EXPECT_EQ(ChallengeManager::smaucChallengeStates[0], 1u);
+    EXPECT_EQ(ChallengeManager::smChallengeDesc[0].uiStatus, 1u);
     GameManager::ResetStatics();
 }
 

@@ -22,7 +22,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
@@ -92,8 +92,8 @@ struct AirRun {
         sb.Send(hero, kMsg_Activate, {1});
         sb.Step();
         h = AirHero::sHeroes.empty() ? nullptr : AirHero::sHeroes.back();
-        ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].uiState = 1;
-        ChallengeManager::smRewardDesc[ChallengeManager::kReward_DoubleJump].uiState = 1;
+        ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].ucFlags = 1;
+        ChallengeManager::smRewardDesc[ChallengeManager::kReward_DoubleJump].ucFlags = 1;
     }
     // Puts the hero in a state with the ground distance held (NaN: measured).
     void Enter(uint32_t state, float ground = INFINITY, sandbox::Obj who = {}) {
@@ -417,7 +417,7 @@ TEST(HeroAirSandbox, DoubleJumpNeedsItsReward) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
             AirRun r;
-            ChallengeManager::smRewardDesc[ChallengeManager::kReward_DoubleJump].uiState = c.reward;
+            ChallengeManager::smRewardDesc[ChallengeManager::kReward_DoubleJump].ucFlags = c.reward;
             r.Enter(kHeroState_Jump, 5.0f);
             r.h->UpdateJumpVelocityFromInput(1.0f / 30.0f, 1.5f, 7.0f);
             r.sb.BeginFrame();
@@ -447,7 +447,7 @@ TEST(HeroAirSandbox, HoldingJumpUnderASwingPointStartsTheWebClimb) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
             AirRun r;
-            ChallengeManager::smRewardDesc[ChallengeManager::kReward_WebClimbJump].uiState = c.rewarded ? 1 : 0;
+            ChallengeManager::smRewardDesc[ChallengeManager::kReward_WebClimbJump].ucFlags = c.rewarded ? 1 : 0;
             if (c.noSwingZone) {
                 WebSwingHelper::AddWebSwingZoneHandle(0x1234, WebSwingHelper::kNoSwingList);
                 r.sb.AnswerValue("APIZone.IsPointInZone", sandbox::Value::Int(1));
@@ -474,7 +474,7 @@ TEST(HeroAirSandbox, LandBuffersAJumpPressedAboveTheGround) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
             AirRun r;
-            ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].uiState = c.rewarded ? 1 : 0;
+            ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].ucFlags = c.rewarded ? 1 : 0;
             r.Enter(kHeroState_Fall, 0.5f);
             r.Velocity(0.0f, -3.0f, 0.0f);
             r.h->Hold(0.2f);
@@ -665,7 +665,7 @@ TEST(HeroAirSandbox, JumpNeedsItsRewardAndTheInput) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
             AirRun r;
-            ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].uiState = c.reward;
+            ChallengeManager::smRewardDesc[ChallengeManager::kReward_Jump].ucFlags = c.reward;
             r.Enter(kHeroState_Idle, 0.0f);
             r.sb.BeginFrame();
             r.sb.World().SetInput(56, c.input);

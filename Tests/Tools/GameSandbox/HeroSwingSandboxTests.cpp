@@ -15,7 +15,7 @@
 #include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -89,7 +89,7 @@ struct SwingRun {
         sb.Send(hero, kMsg_Activate, {1});
         sb.Step();
         h = SwingHero::sHeroes.empty() ? nullptr : SwingHero::sHeroes.back();
-        for (uint32_t r : {25u, 26u}) ChallengeManager::smRewardDesc[r].uiState = 1;
+        for (uint32_t r : {25u, 26u}) ChallengeManager::smRewardDesc[r].ucFlags = 1;
     }
     ~SwingRun() { WebRope::smhBaseWebRopeHandle = kInvalidGameObjHandle; }
     void Enter(uint32_t state) {
@@ -155,14 +155,14 @@ TEST(HeroSwingSandbox, WithoutTheSwingRewardNoSwingStarts) {
     test::RunInChildProcess([] {
         SwingRun r;
         r.Enter(kHeroState_Fall);
-        ChallengeManager::smRewardDesc[26].uiState = 0;
+        ChallengeManager::smRewardDesc[26].ucFlags = 0;
         bool taken = true;
         r.Run([&taken](SwingHero& hero) {
             hero.SetWebReady(true);
             taken = hero.TryDoWebSwing();
         });
         EXPECT_FALSE(taken);
-        ChallengeManager::smRewardDesc[26].uiState = 1;
+        ChallengeManager::smRewardDesc[26].ucFlags = 1;
     });
 }
 

@@ -19,7 +19,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
@@ -153,10 +153,10 @@ struct ZipRun {
 struct RewardOn {
     uint32_t reward;
     uint32_t old;
-    RewardOn(uint32_t r, bool on) : reward(r), old(ChallengeManager::smRewardDesc[r].uiState) {
-        ChallengeManager::smRewardDesc[r].uiState = on ? 1u : 0u;
+    RewardOn(uint32_t r, bool on) : reward(r), old(ChallengeManager::smRewardDesc[r].ucFlags) {
+        ChallengeManager::smRewardDesc[r].ucFlags = on ? 1u : 0u;
     }
-    ~RewardOn() { ChallengeManager::smRewardDesc[reward].uiState = old; }
+    ~RewardOn() { ChallengeManager::smRewardDesc[reward].ucFlags = old; }
 };
 
 TEST(HeroZipSandbox, ZipStartTurnsTheReportedCameraByTwoThirdsAndResetsIt) {

@@ -14,7 +14,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
@@ -156,8 +156,8 @@ TEST(HUDNotification, BusyExtendsOnceHalvingHalvesOnceAndHotKeyPages) {
 }
 
 TEST(HUDNotificationBonus, RewardIdentifiersPastTheTableUseTheFirstRecord) {
-    ChallengeManager::smChallengeRewardDesc[0].auiWords[3] = 0x1234u;
-    ChallengeManager::smChallengeRewardDesc[174].auiWords[3] = 0x5678u;
+    ChallengeManager::smChallengeRewardDesc[0].hName = 0x1234u;
+    ChallengeManager::smChallengeRewardDesc[174].hName = 0x5678u;
     EXPECT_EQ(HUDNotificationBonus::RewardName(174), 0x5678u);
     EXPECT_EQ(HUDNotificationBonus::RewardName(175), 0x1234u);
     EXPECT_EQ(HUDNotificationBonus::RewardName(0xFFFFFFFFu), 0x1234u);

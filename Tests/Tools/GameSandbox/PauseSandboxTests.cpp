@@ -23,7 +23,7 @@
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
@@ -49,7 +49,7 @@ struct PausePad {
 };
 
 // The pause's objects in a sandbox: the HUD manager, the window manager, the notification
-// element, the pause control, the pause menu and the menu bar's stand-in.
+// element, the pause control, the pause menu and the sandbox's menu bar.
 struct PauseRig {
     LogicSandbox sb;
     PausePad pad;
@@ -61,7 +61,7 @@ struct PauseRig {
         note = sb.Spawn("HUDNotification", {}, {.name = "0x8704461A"});
         control = sb.Spawn("DebugPauseControl", {}, {.name = "0xD84632E3"});
         menu = sb.Spawn("PauseMenu", {}, {.name = "0xF706F3AF"});
-        bar = sb.Spawn("DemoMenuBar", {}, {.name = "0xACCC1642"});
+        bar = sb.Spawn("SandboxMenuBar", {}, {.name = "0xACCC1642"});
         sb.Answer("APIInput.IsInputDown", [this](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             if (c.values.size() < 2) return sandbox::Value::Int(0);
             return sandbox::Value::Int(pad.down.count({c.values[0].i, c.values[1].i}) != 0 ? 1 : 0);
@@ -285,7 +285,7 @@ TEST(PauseMenu, EntriesSkipHiddenOnesAndStayAtTheEnds) {
         testsupport::TestTempDir dir("pause");
         PauseRig r(dir.Path());
         ASSERT_TRUE(r.Start());
-        ChallengeManager::smRewardDesc[ChallengeManager::kChallengeMapReward].uiState = 0;
+        ChallengeManager::smRewardDesc[ChallengeManager::kChallengeMapReward].ucFlags = 0;
         r.OpenMenu();
         PauseMenu* m = r.Menu();
         ASSERT_EQ(m->GetCurrentState(0), uint16_t(PauseMenu::kMainMenuActive)) << r.sb.TraceText();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDSpecialAttack.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
@@ -15,7 +15,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
@@ -247,10 +247,10 @@ TEST(TimeParadoxManager, FluxRulesAndRespawn) {
         SatTpm::smbInfiniteFluxCheatOn = 0;
         GameManager::smiChallengeMode = 0;
         GameManager::smuiCurrentChallenge = 0;
-        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].uiState = 0;
+        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].ucFlags = 0;
         sb.Send(mgr, kMsg_AddFlux, SatWord(10));
         EXPECT_EQ(SatTpm::smTimeParadoxFluxBar.GetCurrent(), 0u) << "reward 65 locked";
-        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].uiState = 1;
+        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].ucFlags = 1;
         sb.Send(mgr, kMsg_AddFlux, SatWord(10));
         EXPECT_EQ(SatTpm::smTimeParadoxFluxBar.GetCurrent(), 10u);
         EXPECT_EQ(PlayerData::smuiTimeParadoxFluxCount, 10u) << "saved outside challenge mode 1";
@@ -308,7 +308,7 @@ TEST(TimeParadoxManager, ActionsLockFillAndEmpty) {
         sb.Step();
         SatTpm::smbLocked = 0;
         SatTpm::smbInfiniteFluxCheatOn = 0;
-        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].uiState = 1;
+        ChallengeManager::smRewardDesc[rewards::kReward_TimeParadoxFlux].ucFlags = 1;
         struct Case {
             const char* name;
             uint32_t action, amount, expected;

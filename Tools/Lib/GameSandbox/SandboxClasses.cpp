@@ -17,7 +17,7 @@
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxAimClasses.h"
@@ -204,6 +204,8 @@ public:
         SetNextState(0);
         if (gpAPIGameObj != nullptr)
             ChallengeManager::shChallengeManagerHandle = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+        // The data maps (the costume reward map among them) as the real manager reads them.
+        ChallengeManager::LoadTables();
     }
     ~SandboxChallengeManager() override { ChallengeManager::shChallengeManagerHandle = kInvalidGameObjHandle; }
     int32_t HandleMessage(uint32_t, void*) override { return 1; }
@@ -212,6 +214,13 @@ private:
     void Idle(float) {}
 };
 
+}  // namespace
+
+// The pause tests' menu bar (SandboxMenuBar.cpp).
+BaseObject* GLInstanciateSandboxMenuBar(void* paramData, uint32_t* out1, uint32_t* out2);
+
+namespace {
+
 BaseObject* GLInstanciateSandboxChallengeManager(void* paramData, uint32_t* out1, uint32_t* out2) {
     return GLInstanciateClass<SandboxChallengeManager>(paramData, out1, out2, "SandboxChallengeManager");
 }
@@ -219,6 +228,7 @@ BaseObject* GLInstanciateSandboxChallengeManager(void* paramData, uint32_t* out1
 constexpr SandboxClass kClasses[] = {
     {"SandboxChallengeManager", &GLInstanciateSandboxChallengeManager},
     {"SandboxDecoy", &GLInstanciateSandboxDecoy},
+    {"SandboxMenuBar", &GLInstanciateSandboxMenuBar},
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxEvader", &GLInstanciateSandboxEvader},
     {"SandboxFighter", &GLInstanciateSandboxFighter},

@@ -15,6 +15,7 @@
 //   word at byte 80 registers it from its constructor at that priority.
 // - SandboxChallengeManager: the challenge manager's object (its handle published for the
 //   challenge services); its package holds the costume reward map (kSandboxCostumeRewards).
+// - SandboxMenuBar: a plain menu bar answering the menu bar's messages (the pause tests).
 // - SandboxMasher, SandboxTargetProbe: see SandboxAimClasses.h.
 #pragma once
 

@@ -65,7 +65,7 @@ void FillSlot(SaveGameSlot& s, uint32_t n) {
 
     ChallengeManagerSaveData& c = s.mData.mChallenge;
     for (uint32_t i = 0; i < 70; ++i) {
-        c.auiState[i] = uint8_t((i + n) % 6);
+        c.auiState[i] = uint8_t(1 + (i + n) % 5);
         c.auiValue[i] = (i * 0x10101u + n) & 0xFFFFFFu;
     }
     for (uint32_t i = 0; i < 174; ++i) c.auiRewardState[i] = uint8_t((i + n) % 3);

@@ -18,7 +18,8 @@ constexpr char kUsage[] =
     "usage: savetool --new FILE | --dump FILE | --check FILE | --golden FILE\n"
     "  --new     writes a new game's save file (three empty slots)\n"
     "  --dump    prints the header and each slot: empty flag, date, play time, level, section,\n"
-    "            checkpoint, difficulty, options, counters and completion percentage\n"
+    "            checkpoint, difficulty, options, counters, challenges not locked, challenge rewards\n"
+    "            unlocked, rewards owned and completion percentage\n"
     "  --check   exit 0 for a good file, 1 naming the reason (wrong size, wrong version, damaged slot)\n"
     "  --golden  writes the hand-built reference file of the tests\n";
 
@@ -87,6 +88,25 @@ void DumpSlot(unsigned n, const SaveGameSlot& s, bool damaged) {
                 "checkpoint health %d/%d\n",
                 p.uiVelkarEssenceCount, p.uiGoldenVelkarCount, p.uiTimeParadoxFluxCount, p.uiDeathCount,
                 p.uiEmblemCount, p.uiSessionEmblemCount, p.aiCheckpointHealth[0], p.aiCheckpointHealth[1]);
+    const ChallengeManagerSaveData& c = s.mData.mChallenge;
+    for (size_t i = 0; i < savelayout::kChallenges && !s.uiEmpty; ++i) {
+        if (c.auiState[i] != 1) std::printf("  challenge %zu: status %u best %u\n", i, c.auiState[i], c.auiValue[i]);
+    }
+    // A list of ids, or "none".
+    auto list = [](const char* title, size_t count, auto&& pick) {
+        std::printf("  %s:", title);
+        bool any = false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!pick(i)) continue;
+            std::printf(" %zu", i);
+            any = true;
+        }
+        std::printf("%s\n", any ? "" : " none");
+    };
+    if (!s.uiEmpty) {
+        list("challenge rewards unlocked", savelayout::kRewards, [&](size_t i) { return c.auiRewardState[i] == 2; });
+        list("rewards owned", savelayout::kRewardFlags, [&](size_t i) { return (c.auiRewardFlags[i] & 3) == 1; });
+    }
     // The tables outside the image are not at hand: the percentage counts the shares that need
     // none (completed sessions and challenge states over the 70 saved).
     SaveCompletionTables tables;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
@@ -45,7 +45,7 @@ void HUDTimeParadoxFlux::Init() {
 }
 
 void HUDTimeParadoxFlux::Appear() {
-    if (!ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux)) return;
+    if (!ChallengeManager::IsRewardOwned(rewards::kReward_TimeParadoxFlux)) return;
     BaseHUDElement::Appear();
 }
 

@@ -7,7 +7,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/WebOfChallenge/RewardTypes.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -98,7 +98,7 @@ void TimeParadoxManager::FluxChanged(bool immediate) {
 }
 
 bool TimeParadoxManager::AddFlux(uint32_t amount) {
-    const char* refusal = !ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux) ? "reward locked"
+    const char* refusal = !ChallengeManager::IsRewardOwned(rewards::kReward_TimeParadoxFlux) ? "reward locked"
                           : smTimeParadoxFluxBar.IsFull()   ? "full"
                           : smbLocked != 0                  ? "locked"
                           : smbInfiniteFluxCheatOn != 0     ? "infinite"
@@ -186,7 +186,7 @@ void TimeParadoxManager::ExitDepletion(uint32_t) {
 
 void TimeParadoxManager::Respawn() {
     smbLocked = 0;
-    if (ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux)) {
+    if (ChallengeManager::IsRewardOwned(rewards::kReward_TimeParadoxFlux)) {
         const bool challenge = TpmChallengeMode1() && GameManager::smuiCurrentChallenge != 0;
         SetFlux(challenge ? 0u : PlayerData::smuiTimeParadoxFluxCount, true);
     }
@@ -240,7 +240,7 @@ int32_t TimeParadoxManager::HandleAction(DoActionData* data) {
         case kAction_AddFlux: {
             uint32_t amount = 0;
             std::memcpy(&amount, record + kTpmAmountOffset, 4);
-            if (ChallengeManager::IsRewardUnlocked(rewards::kReward_TimeParadoxFlux)) AddFlux(amount);
+            if (ChallengeManager::IsRewardOwned(rewards::kReward_TimeParadoxFlux)) AddFlux(amount);
             return 1;
         }
         case kAction_FillFlux:

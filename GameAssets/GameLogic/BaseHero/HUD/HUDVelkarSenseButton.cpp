@@ -9,7 +9,7 @@
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 
 GL_LOGIC_FACTORY(HUDVelkarSenseButton)
 
@@ -62,7 +62,7 @@ int32_t HUDVelkarSenseButton::HandleMessage(uint32_t message, void* data) {
             }
             return 1;
         case kMsg_Activate:
-            if (ChallengeManager::IsRewardUnlocked(kSenseRewards[0]) || ChallengeManager::IsRewardUnlocked(kSenseRewards[1])) {
+            if (ChallengeManager::IsRewardOwned(kSenseRewards[0]) || ChallengeManager::IsRewardOwned(kSenseRewards[1])) {
                 ShowSenseButton(true);
             }
             return 1;

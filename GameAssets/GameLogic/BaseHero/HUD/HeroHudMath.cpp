@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 
 namespace herohud {
 
@@ -15,7 +15,7 @@ namespace {
 // The value of the first unlocked reward of the list, else the fallback.
 float FirstUnlocked(std::initializer_list<std::pair<uint32_t, float>> rows, float fallback) {
     for (const auto& [reward, value] : rows) {
-        if (ChallengeManager::IsRewardUnlocked(reward)) return value;
+        if (ChallengeManager::IsRewardOwned(reward)) return value;
     }
     return fallback;
 }

@@ -16,7 +16,7 @@
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector2.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ bool EngineAnchorWorld::IsPointInZone(GameObjHandle zone, const BXVector3& point
 
 uint32_t EngineAnchorWorld::GetFrameCount() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0u; }
 
-bool EngineAnchorWorld::IsRewardUnlocked(uint32_t reward) { return ChallengeManager::RewardState(reward) == 1u; }
+bool EngineAnchorWorld::IsRewardUnlocked(uint32_t reward) { return ChallengeManager::IsRewardOwned(reward); }
 
 int32_t EngineAnchorWorld::SendMessage(GameObjHandle h, uint32_t message, void* data) {
     if (h == kInvalidGameObjHandle || gpAPILogic == nullptr) return 0;

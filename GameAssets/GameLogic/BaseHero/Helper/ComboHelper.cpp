@@ -15,7 +15,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -330,7 +330,7 @@ void ComboHelper::Notify(uint32_t message, uint32_t word) const {
 // The choice of a move
 
 bool ComboHelper::RewardLocked(const CombatMoveArgs* move) {
-    return move->uiReward != 0 && !ChallengeManager::IsRewardUnlocked(move->uiReward);
+    return move->uiReward != 0 && !ChallengeManager::IsRewardOwned(move->uiReward);
 }
 
 bool ComboHelper::TryComboMove(ComboHelperBattleData& battle, ComboData& data, const CombatMoveArgs* move, uint32_t flags) {

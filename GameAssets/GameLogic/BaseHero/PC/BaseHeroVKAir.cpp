@@ -27,7 +27,7 @@
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -217,7 +217,7 @@ bool BaseHeroVK::CheckFall(bool allowRising) {
 }
 
 bool BaseHeroVK::CheckJump() {
-    if (mbJumpDisabled || !ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_Jump)) return false;
+    if (mbJumpDisabled || !ChallengeManager::IsRewardOwned(ChallengeManager::kReward_Jump)) return false;
     if (mbAutopilot) {
         if (!mbAutopilotJump) return false;
     } else if (!mbForcedJump && !mbBufferedJump) {

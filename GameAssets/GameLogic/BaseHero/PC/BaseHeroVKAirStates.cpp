@@ -15,7 +15,7 @@
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -234,7 +234,7 @@ void BaseHeroVK::ExitDoubleJump(uint32_t next) {
 bool BaseHeroVK::CheckDoubleJump() {
     if (!mbDoubleJumpAvailable || mbPerchLock) return false;
     if (!mbZipJump && !(gpAPIInput != nullptr && gpAPIInput->IsInputDown(kInput_Jump, muiInputChannel))) return false;
-    if (!ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_DoubleJump)) return false;
+    if (!ChallengeManager::IsRewardOwned(ChallengeManager::kReward_DoubleJump)) return false;
     mbScriptedDoubleJump = GetCurrentState(0) != kHeroState_WebSwingOut;
     RequestState(kHeroState_DoubleJump);
     return true;
@@ -243,7 +243,7 @@ bool BaseHeroVK::CheckDoubleJump() {
 bool BaseHeroVK::CheckWebJump() {
     const uint32_t state = GetCurrentState(0);
     if (state >= kHeroState_Count || !herostates::kCanWebClimbStates.TestBit(state)) return false;
-    if (!ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_WebClimbJump) ||
+    if (!ChallengeManager::IsRewardOwned(ChallengeManager::kReward_WebClimbJump) ||
         muiGroundIdleState == kHeroState_ForceWalkIdle || !mbWebClimbAllowed) {
         return false;
     }

@@ -19,7 +19,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -412,7 +412,7 @@ bool BaseHeroVK::CheckWalkToCrawl(float dt) {
         mfHandsOnWallBlend = 0.0f;
         return false;
     };
-    if (!ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_WallCrawl) || mbStunned) return false;
+    if (!ChallengeManager::IsRewardOwned(ChallengeManager::kReward_WallCrawl) || mbStunned) return false;
     BXVector3 side, up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos;
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, &up, &at, &pos);
     float m = 0.0f;
@@ -440,7 +440,7 @@ bool BaseHeroVK::CheckWalkToCrawl(float dt) {
 }
 
 bool BaseHeroVK::CheckAirToCrawl(float dt) {
-    if (!ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_WallCrawl) || mbStunned) return false;
+    if (!ChallengeManager::IsRewardOwned(ChallengeManager::kReward_WallCrawl) || mbStunned) return false;
     BXVector3 side, up, at(0.0f, 0.0f, 1.0f), pos;
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &side, &up, &at, &pos);
     const BXVector3 probe = IKBonePos(36, pos + BXVector3(0.0f, 1.0f, 0.0f));

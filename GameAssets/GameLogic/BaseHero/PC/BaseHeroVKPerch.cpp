@@ -24,7 +24,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -200,7 +200,7 @@ bool BaseHeroVK::CheckLandToPerch(float catchRadius) {
     const BXVector3 pos = PerchPos(kGameObjHandle_Self);
     const float d2 = zipperch::SegmentDistanceSq(p, pos, GetSafeLinearVelocity() * mfLastFrameTime);
     if (d2 < 1.0f && gpAPIInput != nullptr && gpAPIInput->IsInputDown(kInput_Jump, muiInputChannel) &&
-        ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_ZipLeap)) {
+        ChallengeManager::IsRewardOwned(ChallengeManager::kReward_ZipLeap)) {
         mbPerchLeap = true;
     }
     const float own = mPerchTargetInfo.Params.fSecondTuning;
@@ -384,7 +384,7 @@ bool BaseHeroVK::CheckPerchToIdle(float dt) {
     BXVector3 d = GetInputDirectionRelativeToCam(&m);
     if (!std::isfinite(m)) m = 0.0f;
     if (d.SquaredLength() > 1e-6f) d.Normalize();
-    const bool rewarded = ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_GetOffPerch);
+    const bool rewarded = ChallengeManager::IsRewardOwned(ChallengeManager::kReward_GetOffPerch);
     if (!mGetOff.Update(m, d, rewarded, dt)) return false;
     RequestState(kHeroState_GetOffPerch);
     return true;

@@ -16,7 +16,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -247,7 +247,7 @@ void BaseHeroVK::UpdateComboIterativeChargedAttack(float dt) {
         const uint32_t input = ComboHelper::ToLogicInput(move != nullptr ? move->uiInput1 : 0);
         held = gpAPIInput->GetInput(input, muiInputChannel) > kChargeInputHeld;
     }
-    const bool unlocked = ChallengeManager::IsRewardUnlocked(GetIterativeRewardRequiredReward(mCharge.uiLevel));
+    const bool unlocked = ChallengeManager::IsRewardOwned(GetIterativeRewardRequiredReward(mCharge.uiLevel));
     switch (combatflow::UpdateCharge(mCharge, dt, held, unlocked)) {
         case combatflow::ChargeEvent::kLevelUp:
             VK_LOG("combat", "F%u %s charge level %u", camlog::Frame(), LogName(), mCharge.uiLevel);

@@ -32,7 +32,7 @@
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -185,9 +185,9 @@ bool BaseHeroVK::SwingTryWebZip() {
 
 void BaseHeroVK::RequestSwingWebShot() {
     // The web-shot module takes the request once it exists; the combat node is kept for it.
-    if (ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_WebShotUpgrade2)) {
+    if (ChallengeManager::IsRewardOwned(ChallengeManager::kReward_WebShotUpgrade2)) {
         muiPendingWebShotNode = 77;
-    } else if (ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_WebShotUpgrade1)) {
+    } else if (ChallengeManager::IsRewardOwned(ChallengeManager::kReward_WebShotUpgrade1)) {
         muiPendingWebShotNode = 76;
     } else {
         muiPendingWebShotNode = 75;
@@ -353,7 +353,7 @@ bool BaseHeroVK::TakeIndicatedNode(const SwingHeroState& hero) {
 
 bool BaseHeroVK::TryDoWebSwing() {
     // 1.
-    if (!ChallengeManager::IsRewardUnlocked(kReward_WebSwing)) return false;
+    if (!ChallengeManager::IsRewardOwned(kReward_WebSwing)) return false;
     // 2.
     const uint32_t state = GetCurrentState(0);
     if ((GetPlayerStateFlags(state) & kPlayerStateFlag_InAir) != 0 && GetSafeLinearVelocity().y > 0.0f) return false;

@@ -29,7 +29,7 @@
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -602,7 +602,7 @@ void BaseHeroVK::StartWebZipLand() {
 }
 
 bool BaseHeroVK::CheckWebzipLeap(bool switchState) {
-    if (!ChallengeManager::IsRewardUnlocked(ChallengeManager::kReward_ZipLeap) || mbPerchLock) return false;
+    if (!ChallengeManager::IsRewardOwned(ChallengeManager::kReward_ZipLeap) || mbPerchLock) return false;
     if (gpAPIInput == nullptr || !gpAPIInput->IsInputDown(kInput_Jump, muiInputChannel)) return false;
     float m = 0.0f;
     GetInputDirectionRelativeToCam(&m);

@@ -20,7 +20,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -99,7 +99,7 @@ float BaseVelkarSense::HoldOf(uint32_t colourIndex) const {
 void BaseVelkarSense::EnterIdle(uint32_t) {}
 
 void BaseVelkarSense::UpdateIdle(float) {
-    const bool rewarded = ChallengeManager::IsRewardUnlocked(kRewardA) || ChallengeManager::IsRewardUnlocked(kRewardB);
+    const bool rewarded = ChallengeManager::IsRewardOwned(kRewardA) || ChallengeManager::IsRewardOwned(kRewardB);
     const bool pressed = rewarded && gpAPIInput != nullptr && gpAPIInput->IsInputDown(kSenseInput, 0xFFFFFFFFu);
     if (!pressed && !mbRequest) return;
     mbRequest = false;

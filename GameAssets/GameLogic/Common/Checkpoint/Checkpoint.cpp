@@ -6,11 +6,16 @@
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
-void (*Checkpoint::spfnSendActions)(GameObjHandle, uint32_t, const uint8_t*, const uint8_t*, size_t);
-
 namespace {
+
+// The trigger utility sends a list, bounded by the checkpoint's block.
+void SendCheckpointActions(GameObjHandle, uint32_t, const uint8_t* list, const uint8_t* block, size_t blockSize) {
+    TriggerUtil::SendActions(*reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(list), nullptr, block,
+                             block + blockSize);
+}
 
 // The parameter block: the size word and two header words, then the fields.
 constexpr size_t kOffIndex = 12;
@@ -24,6 +29,9 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 }  // namespace
+
+void (*Checkpoint::spfnSendActions)(GameObjHandle, uint32_t, const uint8_t*, const uint8_t*,
+                                    size_t) = &SendCheckpointActions;
 
 Checkpoint::Checkpoint(void* paramData)
     : BaseLogic(0, paramData),

@@ -24,7 +24,8 @@ public:
 
     // Runs one action list of a checkpoint (the trigger utility's action sender joins here):
     // `list` is the list's array header inside the checkpoint's parameter block of `blockSize`
-    // bytes starting at `block`. Unset: lists are not run.
+    // bytes starting at `block`. The default sends it through TriggerUtil::SendActions; null:
+    // lists are not run.
     static void (*spfnSendActions)(GameObjHandle self, uint32_t listNumber, const uint8_t* list, const uint8_t* block,
                                    size_t blockSize);
 

@@ -20,7 +20,7 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 GL_LOGIC_FACTORY(DebugPauseControl)
@@ -139,7 +139,7 @@ void DebugPauseControl::UpdateIdle(float) {
     if (GameStateManager::IsPaused() || IsBusySpecific()) return;
     // The challenge map: its button, the map's reward unlocked and no notification on screen.
     if (gpAPIInput != nullptr && gpAPIInput->IsInputDown(kChallengeMapInput, 1) &&
-        ChallengeManager::RewardState(kPcChallengeMapReward) == 1) {
+        ChallengeManager::IsRewardOwned(kPcChallengeMapReward)) {
         uint8_t shown = 0;
         HUDManager::SendMessageHUD(HUDNotification::kElementId, kMsg_IsNotificationShown, &shown);
         if (shown == 0) {

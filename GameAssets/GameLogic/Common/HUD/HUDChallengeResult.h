@@ -14,7 +14,7 @@
 using StringHandle = uint32_t;
 
 // Payload of kMsg_SetChallengeResultInfo, filled by the sender from its challenge control (also
-// the reply record of kMsg_GetChallengeResultInfo).
+// the reply record of kMsg_GetHudChallengeInfo).
 struct HUDChallengeInfo {
     StringHandle hName = 0xFFFFFFFFu;
     StringHandle hDescription = 0xFFFFFFFFu;

@@ -23,7 +23,7 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 GL_LOGIC_FACTORY(HUDNotification)
@@ -573,7 +573,7 @@ float HUDNotificationBonus::FrameTime() const { return NtUnscaledFrame(); }
 StringHandle HUDNotificationBonus::RewardName(uint32_t reward) {
     // An identifier past the reward table uses the first record.
     const uint32_t index = reward < ChallengeManager::kChallengeRewardCount ? reward : 0;
-    const uint32_t name = ChallengeManager::smChallengeRewardDesc[index].auiWords[3];
+    const uint32_t name = ChallengeManager::smChallengeRewardDesc[index].hName;
     return name != kNtNone ? name : NtFindString(kMissingNameCRC);
 }
 

@@ -27,7 +27,7 @@
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
-#include "GameAssets/GameLogic/WebOfChallenge/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
 
 GL_LOGIC_FACTORY(PauseMenu)
@@ -115,7 +115,7 @@ void PmShowElement37(bool show) { HUDManager::ShowHUDElement(kPmResultElement, s
 // Fills the result record from the running challenge's control.
 HUDChallengeInfo PmQueryResult(uint8_t detail) {
     HUDChallengeInfo info;
-    PmSend(GameManager::smhCurrentChallengeControl, kMsg_GetChallengeResultInfo, &info);
+    PmSend(GameManager::smhCurrentChallengeControl, kMsg_GetHudChallengeInfo, &info);
     info.ucPauseDetail = detail;
     return info;
 }
@@ -200,7 +200,7 @@ uint16_t PauseMenu::GetMainMenuBarInfo(uint32_t* selection) {
         return 0x76;
     }
     if (GameStateManager::GetBusyFlagCount(kBusyFlag_Cinematic) > 0) return 0x64;
-    return ChallengeManager::RewardState(kPmChallengeMapReward) == 1 ? 0x7F : 0x77;
+    return ChallengeManager::IsRewardOwned(kPmChallengeMapReward) ? 0x7F : 0x77;
 }
 
 void PauseMenu::SetButtonHelp(uint32_t mask) {

@@ -156,7 +156,7 @@ public:
     static uint8_t smiChallengeMode;
     static uint8_t smbIsCurrentChallengeTracked;
     static uint8_t smbChallengeCompleted;
-    // The running challenge's control (answers kMsg_GetChallengeResultInfo); -1 none.
+    // The running challenge's control (answers kMsg_GetHudChallengeInfo); -1 none.
     static GameObjHandle smhCurrentChallengeControl;
     static uint32_t smuiPreChallengeDiff;
     // Where the running challenge started (section and checkpoint; -1 none).

@@ -281,9 +281,10 @@ private:
             const uint32_t word = mR.U32(b + kCStates + 4 * i);
             c.auiState[i] = uint8_t(word);
             c.auiValue[i] = word >> 8;
-            Check(c.auiState[i] <= kChallengeStateLimit, "challenge state", c.auiState[i], "0 to 5");
+            Check(c.auiState[i] >= 1 && c.auiState[i] <= kChallengeStateLimit, "challenge state", c.auiState[i], "1 to 5");
         }
         mR.Bytes(b + kCRewardStates, c.auiRewardState, kRewards);
+        for (size_t i = 0; i < kRewards; ++i) Check(c.auiRewardState[i] <= 2, "challenge reward state", c.auiRewardState[i], "0 to 2");
         mR.Bytes(b + kCRewardFlags, c.auiRewardFlags, kRewardFlags);
     }
 
@@ -322,6 +323,12 @@ uint32_t GameManagerSaveData::GetLevelsCompletedCount() const {
 ChallengeManagerSaveData::ChallengeManagerSaveData() {
     for (uint8_t& s : auiState) s = 2;
     for (uint32_t& v : auiValue) v = 0xFFFFFFu;
+}
+
+uint32_t ChallengeManagerSaveData::GetCompletedChallengesCount() const {
+    uint32_t n = 0;
+    for (uint8_t s : auiState) n += s >= 3 && s <= 5 ? 1 : 0;
+    return n;
 }
 
 PlayerSaveData::PlayerSaveData() {

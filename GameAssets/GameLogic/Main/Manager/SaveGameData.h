@@ -141,7 +141,7 @@ constexpr uint8_t kNone8 = 255;              // no section / no checkpoint
 constexpr uint8_t kCheckpointLimit = 179;    // checkpoint indices are below this
 constexpr uint8_t kDifficultyUnset = 3;      // difficulties 0 to 2, 3 unset
 constexpr uint32_t kCostumeLimit = 64;       // costume indices (bits of the viewed-costume set)
-constexpr uint32_t kChallengeStateLimit = 5; // challenge states 0 to 5
+constexpr uint32_t kChallengeStateLimit = 5; // challenge states 1 to 5
 constexpr uint32_t kVelkarSessionMask = 0x3FF;
 
 }  // namespace savelayout
@@ -209,6 +209,8 @@ struct ChallengeManagerSaveData {
     uint8_t auiRewardFlags[savelayout::kRewardFlags] = {};
 
     ChallengeManagerSaveData();
+    // The challenges whose status is 3, 4 or 5.
+    uint32_t GetCompletedChallengesCount() const;
     bool operator==(const ChallengeManagerSaveData&) const = default;
 };
 

@@ -44,6 +44,7 @@
 namespace {
 
 constexpr uint32_t kObjType = 257;
+constexpr uint32_t kPauseControlCRC = 0xD84632E3u;  // DebugPauseControl
 // The resource type of sound cues.
 constexpr uint32_t kAudioCueResourceType = 12;
 constexpr uint32_t kZoneType = 262;
@@ -354,6 +355,10 @@ bool DemoLevelControl::PlaceHero(GameObjHandle hero) {
     // The SAVE touch button comes with the level.
     const GameObjHandle save = Find(kObjType, "SaveButton");
     if (save != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(save, nullptr, kMsg_Activate, nullptr);
+    // The pause control is switched on while the level runs.
+    const GameObjHandle pause =
+        gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kObjType, kPauseControlCRC) : kInvalidGameObjHandle;
+    if (pause != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(pause, nullptr, kMsg_Activate, nullptr);
     WatchZones(hero);
     return true;
 }
@@ -474,7 +479,12 @@ int32_t DemoLevelControl::HandleMessage(uint32_t message, void* data) {
                     gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr)) {
                 return 1;
             }
+            // Reached checkpoints come back here to be told to the level (the challenges start there).
+            CheckpointUtil::SetCheckpointHandler(Self());
             break;
+        case GameMessages::kMsg_CheckpointReachedNotify:
+            if (data != nullptr) CheckpointUtil::PostCheckpointReached(static_cast<CheckpointRef*>(data));
+            return 1;
         case GameMessages::kMsg_RegisterCheckpoint:
             if (data != nullptr) {
                 const RegisterCheckpointData* r = static_cast<const RegisterCheckpointData*>(data);
