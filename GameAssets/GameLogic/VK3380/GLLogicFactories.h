@@ -259,7 +259,11 @@ class BaseObject;
     X(Cannon) \
     X(BaseStand) \
     X(SplineStand) \
-    X(RotatingStand)
+    X(RotatingStand) \
+    X(DialogManager) \
+    X(DialogPlayer) \
+    X(PiPManager) \
+    X(PiPTVControl)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -43,7 +43,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TurretBullet", "SprayBullet", "PadCannon", "GateStand", "SweepStand", "SpinStand",
                                   "SprayWall", "TurretPad", "StandOffPad", "ReversePad", "TurretHit", "BulletDecal",
                                   "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail",
-                                  "DemoMusicCombat"};
+                                  "DemoMusicCombat",
+                                  "RadioTalk", "RadioHello", "HeroReply", "RadioBye", "RadioTV", "TalkPad", "LineCounter",
+                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker"};
 
 }  // namespace
 
