@@ -292,13 +292,16 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             if (w.size() < 3 || !Hex(w, 2, &l.payload) || l.payload.size() % 4 != 0) {
                 return Fail(error, lineNo, "expected: decal <texture CRC hex>...", raw);
             }
-        } else if (a == "action") {
-            // A trigger action record {0, action, 0, parameter words} delivered as kMsg_DoAction.
+        } else if (a == "action" || a == "actionto") {
+            // A trigger action record {0, action, 0, parameter words} delivered as kMsg_DoAction
+            // (actionto: to the spawned object named first).
             l.kind = ScriptLine::Action;
-            if (w.size() < 3 || !MessageFromName(w[2].c_str(), &l.message)) {
+            const size_t at = a == "actionto" ? 3 : 2;
+            if (a == "actionto" && w.size() > 2) l.name = w[2];
+            if (w.size() < at + 1 || !MessageFromName(w[at].c_str(), &l.message)) {
                 return Fail(error, lineNo, "unknown action", raw);
             }
-            if (!Hex(w, 3, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
+            if (!Hex(w, at + 1, &l.payload)) return Fail(error, lineNo, "bad payload hex", raw);
         } else if (a == "delayed") {
             l.kind = ScriptLine::Delayed;
             if (w.size() < 4 || !Unsigned(w[2], &l.count)) return Fail(error, lineNo, "bad frame delay", raw);
@@ -413,6 +416,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "expected: cutscene <name> <seconds> <objects>", raw);
             }
             l.word = w[2];
+        } else if (a == "kill") {
+            l.kind = ScriptLine::Kill;
+            if (w.size() != 3) return Fail(error, lineNo, "expected: kill <name>", raw);
+            l.name = w[2];
         } else if (a == "controlled") {
             l.kind = ScriptLine::Controlled;
             if (w.size() != 3) return Fail(error, lineNo, "expected: controlled <name>", raw);
@@ -743,7 +750,12 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             } data{0xFFFFFFFFu, record.data()};
             std::vector<uint8_t> bytes(sizeof data);
             std::memcpy(bytes.data(), &data, sizeof data);
-            mSandbox.Send(mTarget, 0x7C40FC59u, bytes);
+            const Obj to = l.name.empty() ? mTarget : mSandbox.Find(l.name);
+            if (!to.Valid()) {
+                mSandbox.Note("no object " + l.name);
+                break;
+            }
+            mSandbox.Send(to, 0x7C40FC59u, bytes);
             break;
         }
         case ScriptLine::Post: mSandbox.Post(mTarget, l.queue, l.message, l.payload); break;
@@ -832,6 +844,15 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::Cutscene: world.SetCutscene(l.word, float(l.value), l.count); break;
+        case ScriptLine::Kill: {
+            const Obj o = mSandbox.Find(l.name);
+            if (!o.Valid() || gpAPIGameObj == nullptr) {
+                mSandbox.Note("no object " + l.name);
+                break;
+            }
+            gpAPIGameObj->Kill(mSandbox.Handle(o), nullptr);
+            break;
+        }
         case ScriptLine::Controlled: {
             const Obj o = mSandbox.Find(l.name);
             if (!o.Valid()) {
