@@ -45,7 +45,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "BulletTrail", "SprayTrail", "BulletSpark", "MuzzleFlash", "SweepRail",
                                   "DemoMusicCombat",
                                   "RadioTalk", "RadioHello", "HeroReply", "RadioBye", "RadioTV", "TalkPad", "LineCounter",
-                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long"};
+                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView"};
 
 }  // namespace
 
