@@ -279,6 +279,11 @@ constexpr ClassMessages kPayloadMessages[] = {
                    18}},
     {"SplineStand", {kMsg_LevelRespawned, kMsg_SyncGroupRegister, kMsg_HitResult, 86}},
     {"RotatingStand", {kMsg_LevelRespawned, kMsg_HitResult, 86, kMsg_StandGetOwnerMode}},
+    {"DialogPlayer", {kMsg_DialogInit, kMsg_VOStarted, kMsg_VOCueEnd, kMsg_VOStopped, kMsg_IsDialogPlaying, kMsg_LevelRespawned,
+                      kMsg_Reset}},
+    {"DialogManager", {kMsg_DialogPlayerDone, kMsg_Reset, kMsg_VOHeroDied}},
+    {"PiPManager", {kMsg_PiPPlay}},
+    {"PiPTVControl", {kMsg_PiPGetIndex, kMsg_PiPIsActive, kMsg_PiPSetWantedStatus, kMsg_LevelRespawned}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
 };
 
@@ -322,6 +327,7 @@ constexpr ClassActions kClassActions[] = {
     {"SplineStand", {kAction_StandActive, kAction_StandResetMovement, kAction_StandWeaponsOn, kAction_StandOff}},
     {"BaseStand", {kAction_StandActive, kAction_StandWeaponsOn, kAction_StandWeaponsOff, kAction_Activate}},
     {"Cannon", {kAction_WeaponStart, kAction_WeaponStop}},
+    {"DialogManager", {kAction_PlayDialog, kAction_StopDialog}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };
@@ -361,7 +367,23 @@ void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vec
     for (int i = 0; i < 12; ++i) sb.Send(o, kMsg_RequestDecal, bytes);
 }
 
+// The dialog manager plays the input as a dialog resource's block (found by the first word of
+// its action record) with a template player and the voice-over manager beside it.
+void PlayFuzzDialog(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& block) {
+    constexpr uint32_t kFuzzDialog = 0xD1A10F22u;
+    sb.World().SetBinary(kFuzzDialog, block);
+    sb.World().SetCue("FuzzLine", 0.1f);
+    const sandbox::Obj templ = sb.Spawn("DialogPlayer", {}, {.name = "0x166F3336"});
+    const sandbox::Obj vo = sb.Spawn("VOManager", {}, {.name = "VOManager"});
+    std::vector<uint8_t> words(4);
+    std::memcpy(words.data(), &kFuzzDialog, 4);
+    SendActionRecord(sb, o, kAction_PlayDialog, words);
+    for (int frame = 0; frame < 4; ++frame) sb.Step();
+    if ((templ.Valid() && !sb.Unload(templ)) || (vo.Valid() && vo.id != templ.id && !sb.Unload(vo))) __builtin_trap();
+}
+
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
+    if (std::strcmp(cls, "DialogManager") == 0) PlayFuzzDialog(sb, o, payload);
     // A projectile's launch record from the input; its hit filters (function pointers) stay null.
     if (std::strcmp(cls, "SimpleProjectile") == 0) {
         SimpleProjectileData launch;

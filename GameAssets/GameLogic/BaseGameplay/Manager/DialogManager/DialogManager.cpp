@@ -168,6 +168,8 @@ void DialogManager::PlayDialog(uint32_t crc) {
     init.uiCount = count;
     init.hDialog = dialog;
     init.hTV = gpAPIResource->FindResourceFromCRC(DialogArgs::kResourceType, view.U32(view.pBegin + DialogArgs::kOffTV));
+    // A template that loaded after the manager is found now.
+    if (mhTemplate == kInvalidGameObjHandle) mhTemplate = gpAPIGameObj->FindGameObjFromCRC(kMgrPlainObjType, kTemplateCRC);
     if (mhTemplate == kInvalidGameObjHandle) {
         VK_LOG("dialog", "F%u play %s refused no template player", trigger::Frame(), name.sz);
         return;
