@@ -79,6 +79,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"tentacle", "tentacles: state changes, swirls, puffs, contact and web hits, impacts; the manager's floor attacks, header spawns and ticks"},
     {"projectile", "projectiles: launches, hits, area hits, wall marks, objects passed, ends and parking in the pool"},
     {"turret", "turret stands and weapons: state changes, attack and wait, aimed and off-target shots, turns at the ends, headings"},
+    {"dialog", "dialogs: plays, refusals and rolls, each line queued, ready, its wait, started, ended or cancelled, the TV on and off, remaining lists sent, done, slots killed"},
+    {"pip", "picture-in-picture views: the manager's plays and each view's status changes"},
     {"sense", "the sense marks: objectives added, removed and refused, where each is drawn (edge or above) and its scale"},
     {"costume", "the costume manager: a universe's costume, damage level and geometry slots loaded, and the slot given to a costumed object"},
     {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},

@@ -156,6 +156,10 @@ const std::vector<Area>& Areas() {
         // another spins.
         {"Turrets", -1140.0f, -1110.0f, -5.0f, 55.0f, -1125.0f, 0.0f, "turrets",
          "turrets shoot at the hero: aimed bullets while he is in the barrel's cone, sprayed shots marking a wall; a stand glides, another spins"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a pad starts a
+        // radio exchange, the radio man on the TV view, the hero's reply off it.
+        {"Dialogs", -1420.0f, -1400.0f, -5.0f, 45.0f, -1410.0f, 0.0f, "dialogs",
+         "characters talk: a pad starts a radio exchange, the radio man on the TV while he speaks, the hero's reply off it"},
     };
     return areas;
 }

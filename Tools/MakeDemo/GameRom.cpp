@@ -76,6 +76,7 @@
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
+#include "Tools/MakeDemo/DialogsArea.h"
 #include "Tools/MakeDemo/DebrisArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
@@ -431,6 +432,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     turrets::AddTurretsBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
+    dialogs::AddDialogsBlocks(entries);
     return entries;
 }
 
@@ -643,6 +645,7 @@ tools::ColMapData ArenaCollision() {
     tentacles::AddTentaclesGround(map);
     turrets::AddTurretsGround(map);
     guidance::AddGuidanceGround(map);
+    dialogs::AddDialogsGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1824,6 +1827,7 @@ bool SaveArena(const std::string& root) {
     tentacles::AddTentaclesArea(objects, classes);
     turrets::AddTurretsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
+    dialogs::AddDialogsArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -2356,6 +2360,7 @@ bool SaveGameHud(const std::string& root) {
     herohudarea::AddHeroHudData(hud);
     wiring::AddWiringHudData(hud);
     guidance::AddGuidanceHudData(hud);
+    dialogs::AddDialogsHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -2881,6 +2886,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));
+    // The dialogs: the manager, its template player and the picture-in-picture manager.
+    dialogs::AddDialogsManagers(managers, managerObjects);
     // The end-of-level manager, found by its name's CRC: a level switch (the pause menu's quit to
     // the front screen) waits in it until the old level's packages are gone.
     managers.push_back(tools::LogicResource("EndLevelManager"));
