@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -115,6 +116,24 @@ inline std::vector<FrameLine> FrameLines(const std::string& log) {
         out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1)});
     }
     return out;
+}
+
+// The frames of the lines whose text is exactly `text`, in order.
+inline std::vector<int> FramesOfText(const std::vector<FrameLine>& lines, const std::string& text) {
+    std::vector<int> out;
+    for (const FrameLine& l : lines) {
+        if (l.text == text) out.push_back(l.frame);
+    }
+    return out;
+}
+
+// The path of a screen's picture ("upper-left", "lower") of the first frame taken at or after
+// `frame` by a run writing every `every`-th frame into `dir`.
+inline std::string PngAtOrAfter(const std::string& dir, int frame, int every, const char* screen) {
+    const int taken = (frame + every - 1) / every * every;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-%s.png", taken, screen);
+    return dir + name;
 }
 
 }  // namespace demorun

@@ -20,22 +20,11 @@ namespace dialogsrun {
 constexpr int kPngEvery = 3;
 using demorun::FrameLine;
 
-std::vector<int> Frames(const std::vector<FrameLine>& lines, const std::string& text) {
-    std::vector<int> out;
-    for (const FrameLine& l : lines) {
-        if (l.text == text) out.push_back(l.frame);
-    }
-    return out;
-}
-
 // The cyan pixels of the upper screen's picture taken at or after `frame` (-1 when none).
 int CyanPixels(const std::string& dir, int frame) {
-    const int taken = (frame + kPngEvery - 1) / kPngEvery * kPngEvery;
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
     std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
+    if (!testsupport::ReadPngRgb(demorun::PngAtOrAfter(dir, frame, kPngEvery, "upper-left"), rgb, w, h)) return -1;
     int n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] < 80 && rgb[i + 1] > 200 && rgb[i + 2] > 200 ? 1 : 0;
     return n;
@@ -54,7 +43,7 @@ TEST(GameDialogsRun, RadioTalkLinesTVAndVoices) {
     const std::string log = demorun::FileText(err);
     const std::vector<FrameLine> lines = demorun::FrameLines(log);
     auto one = [&](const std::string& text) {
-        const std::vector<int> f = Frames(lines, text);
+        const std::vector<int> f = demorun::FramesOfText(lines, text);
         EXPECT_EQ(f.size(), 1u) << text << "\n" << log;
         return f.empty() ? -1000 : f[0];
     };
@@ -88,13 +77,13 @@ TEST(GameDialogsRun, RadioTalkLinesTVAndVoices) {
     EXPECT_EQ(one("counter LineCounter 1"), start[0]);
     EXPECT_EQ(one("counter LineCounter 2"), end[1]);
     // The TV: on for line 0, off for line 1, on again for line 2, off once the copy is gone.
-    const std::vector<int> on = Frames(lines, "RadioTalk tv on"), off = Frames(lines, "RadioTalk tv off");
+    const std::vector<int> on = demorun::FramesOfText(lines, "RadioTalk tv on"), off = demorun::FramesOfText(lines, "RadioTalk tv off");
     ASSERT_EQ(on.size(), 2u) << log;
     ASSERT_EQ(off.size(), 2u) << log;
     EXPECT_EQ(on[0], start[0]);
     EXPECT_EQ(on[1], start[2]);
     EXPECT_EQ(off[0], start[1]);
-    const std::vector<int> play = Frames(lines, "manager play 1"), closed = Frames(lines, "TVView status 2 -> 0");
+    const std::vector<int> play = demorun::FramesOfText(lines, "manager play 1"), closed = demorun::FramesOfText(lines, "TVView status 2 -> 0");
     ASSERT_EQ(play.size(), 2u) << log;
     EXPECT_LE(play[0] - on[0], 2);
     ASSERT_FALSE(closed.empty()) << log;
