@@ -25,12 +25,6 @@ constexpr uint32_t kMgrAnimResourceType = 23;
 constexpr uint32_t kMgrPlainObjType = 257;
 constexpr uint32_t kMgrAnyObjType = 264;
 
-// The line element as far as the manager reads it.
-struct DialogLineArgs {
-    uint32_t auiHeader[3];
-    uint32_t auiFields[(DialogArgs::kLineSize - 12) / 4];
-};
-
 const char* DialogLogName(uint32_t crc, LogNames::Text& t) {
     t = LogNames::Of(crc);
     return t.sz;

@@ -35,24 +35,45 @@ struct DialogInitData {
 };
 static_assert(sizeof(DialogInitData) == 712, "a dialog's line table is 712 bytes");
 
-// The dialog resource's parameter block (type 21), byte offsets from the block's start; a line
-// element's fields from its own start.
+// The dialog resource's parameter block (type 21) and its line elements as level data lays them
+// out (the lists are u16 self-relative offset and count headers); read through the offsets
+// below, never cast.
+struct DialogArgsLayout {
+    uint32_t auiHeader[3];
+    uint32_t Lines;  // GLArgBlockArray of DialogLineArgs
+    float fChance;
+    uint32_t uiTVCRC;
+};
+struct DialogLineArgs {
+    uint32_t auiHeader[3];
+    uint32_t uiVOCRC;
+    uint32_t uiBoneCRC;
+    uint32_t uiSpeakerCRC;
+    float fMinDelay;
+    float fMaxDelay;
+    uint32_t bOnTV;
+    uint32_t PlayActions;  // action list header
+    uint32_t EndActions;   // action list header
+    uint32_t uiAnimCRC;
+};
+
 namespace DialogArgs {
 constexpr uint32_t kResourceType = 21;
-constexpr uint32_t kOffLines = 12;
-constexpr uint32_t kOffChance = 16;
-constexpr uint32_t kOffTV = 20;
-constexpr uint32_t kBlockSize = 24;
-constexpr uint32_t kLineOffVO = 12;
-constexpr uint32_t kLineOffBone = 16;
-constexpr uint32_t kLineOffSpeaker = 20;
-constexpr uint32_t kLineOffMinDelay = 24;
-constexpr uint32_t kLineOffMaxDelay = 28;
-constexpr uint32_t kLineOffOnTV = 32;
-constexpr uint32_t kLineOffPlayActions = 36;
-constexpr uint32_t kLineOffEndActions = 40;
-constexpr uint32_t kLineOffAnim = 44;
-constexpr uint32_t kLineSize = 48;
+constexpr uint32_t kOffLines = offsetof(DialogArgsLayout, Lines);
+constexpr uint32_t kOffChance = offsetof(DialogArgsLayout, fChance);
+constexpr uint32_t kOffTV = offsetof(DialogArgsLayout, uiTVCRC);
+constexpr uint32_t kBlockSize = sizeof(DialogArgsLayout);
+constexpr uint32_t kLineOffVO = offsetof(DialogLineArgs, uiVOCRC);
+constexpr uint32_t kLineOffBone = offsetof(DialogLineArgs, uiBoneCRC);
+constexpr uint32_t kLineOffSpeaker = offsetof(DialogLineArgs, uiSpeakerCRC);
+constexpr uint32_t kLineOffMinDelay = offsetof(DialogLineArgs, fMinDelay);
+constexpr uint32_t kLineOffMaxDelay = offsetof(DialogLineArgs, fMaxDelay);
+constexpr uint32_t kLineOffOnTV = offsetof(DialogLineArgs, bOnTV);
+constexpr uint32_t kLineOffPlayActions = offsetof(DialogLineArgs, PlayActions);
+constexpr uint32_t kLineOffEndActions = offsetof(DialogLineArgs, EndActions);
+constexpr uint32_t kLineOffAnim = offsetof(DialogLineArgs, uiAnimCRC);
+constexpr uint32_t kLineSize = sizeof(DialogLineArgs);
+static_assert(kOffChance == 16 && kOffTV == 20 && kLineOffPlayActions == 36 && kLineSize == 48, "level data's layout");
 
 // A dialog resource's block read through bounds checks: its bytes and the start of line i
 // (null when the block, its line array or that element does not lie inside it).
