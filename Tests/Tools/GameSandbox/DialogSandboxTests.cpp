@@ -11,6 +11,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DialogManager/DialogManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
@@ -29,6 +30,8 @@ using sandbox::LogicSandbox;
 const char* const kRadioTalk = "1aaedef3";
 const char* const kTwoTV = "bfe60de2";
 const char* const kHalfChance = "5fe988d8";
+const char* const kSure = "485b178a";
+const char* const kMany = "5a7188d3";
 
 struct Line {
     int frame;
@@ -225,6 +228,44 @@ TEST(DialogSandbox, TheSeededRollPlaysAboutHalfOfAHalfChance) {
                  EXPECT_GE(plays, 40);
                  EXPECT_LE(plays, 60);
              }});
+}
+
+TEST(DialogSandbox, LongDialogsAndLateCancels) {
+    const Case cases[] = {
+        {"a dialog of 26 lines plays its first 25", Play(1, kMany), 900, nullptr,
+         [](LogicSandbox& sb, const std::vector<Line>& l) {
+             const std::string log = sb.TraceText();
+             EXPECT_EQ(Count(l, "play Many has 26 lines: the first 25 kept"), 1) << log;
+             EXPECT_EQ(Count(l, "Many line 24 end"), 1) << log;
+             EXPECT_EQ(Count(l, "Many line 25 queued"), 0) << log;
+             EXPECT_EQ(Count(l, "Many done"), 1) << log;
+             EXPECT_EQ(TraceCount(sb, "kMsg_DoAction -> Play25"), 0) << "the 26th line's lists are dropped with it";
+         }},
+        {"a cancel after the last line ended sends nothing", "0 spawn DialogPlayer as Lone\n", 60,
+         [](LogicSandbox& sb, uint32_t frame) {
+             // A player outside the manager's slots keeps living after its last line.
+             const GameObjHandle lone = sb.Handle(sb.Find("Lone"));
+             uint32_t cue = sb.World().SetCue("RadioBye", 0.8f);
+             if (frame == 1) {
+                 DialogInitData init;
+                 init.uiCount = 1;
+                 init.aLines[0].hVO = cue;
+                 init.hDialog = gpAPIResource->FindResourceFromCRC(DialogArgs::kResourceType, 0x8A175B48u);  // Sure
+                 gpAPILogic->SendMessage(lone, nullptr, kMsg_DialogInit, &init);
+             }
+             if (FrameOf(ChannelLines(sb), "Sure done") == int(frame)) {
+                 EXPECT_EQ(IsPlaying(lone), 1);
+                 gpAPILogic->SendMessage(lone, nullptr, kMsg_VOStopped, &cue);
+             }
+         },
+         [](LogicSandbox& sb, const std::vector<Line>& l) {
+             const std::string log = sb.TraceText();
+             EXPECT_EQ(Count(l, "Sure done"), 1) << log;
+             EXPECT_EQ(Count(l, "Sure line 0 cancelled"), 0) << log;
+             for (const Line& x : l) EXPECT_EQ(x.text.find("lists from"), std::string::npos) << x.text;
+         }},
+    };
+    for (const Case& c : cases) RunCase(c);
 }
 
 }  // namespace
