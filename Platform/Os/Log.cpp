@@ -140,6 +140,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"collision", "environment collision maps loaded (version, triangles, materials, nodes, shapes), refused (reason, offset), registered and unregistered"},
     {"movie", "movies opened, refused or ended by their back end; ready, started, failed and ended messages, dropped pictures"},
     {"api", "every facade call: table.entry, handle, objects matched and result (tables filled while it is on)"},
+    {"weapon", "enemy weapons: their owner, hit collision on and off, effect modes, throws, the fade and the end"},
 };
 
 // Every known channel can be switched on at once (--log all of them by name).

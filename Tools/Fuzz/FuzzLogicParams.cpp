@@ -256,6 +256,12 @@ constexpr ClassMessages kPayloadMessages[] = {
                    kMsg_PlayImpactSound, kMsg_StorePendingHit, kMsg_ForceCombatIdleFor}},
     {"DemoEnemy", {kMsg_Spawn, kMsg_QuerySpawnTargetPos, kMsg_GoToPatrolPoint, kMsg_ReplaceVOAnim, kMsg_WebStunned,
                    kMsg_TryToStartMoving, kMsg_StartBodyFX, kMsg_DeactivateAttackCol}},
+    {"EnemyHuman", {kMsg_GrenadeWarning, kMsg_QueryLeapAttack, kMsg_HeroSpecialAttack, kMsg_RollMoveAdjust, kMsg_WebGrabWeapon,
+                    kMsg_IncomingProjectile, 6, 7}},
+    // The weapons' hit source carries a pointer (sent within the process only): never from data.
+    {"EnemyBaseWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
+    {"EnemyMeleeWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
+    {"EnemyShield", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
                          kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed, kMsg_GetEnvCheckPoint}},
     {"DemoWebBullet", {kMsg_SetPooled, kMsg_LaunchProjectile, kMsg_GetProjectileSpeed, kMsg_RespawnReset}},
@@ -515,8 +521,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strcmp(info.szName, "DemoHeroVK") == 0) RunHeroGround(sb, o, params);
         for (int frame = 0; frame < 3; ++frame) sb.Step();
         if (!sb.Unload(o)) __builtin_trap();
-        // The enemy both as a template (named) and as a run-time copy (no name CRC).
-        if (std::strcmp(info.szName, "DemoEnemy") == 0) {
+        // The enemies both as a template (named) and as a run-time copy (no name CRC); the human
+        // enemy's class (any of 0-39, or beyond) comes from the input's block.
+        if (std::strcmp(info.szName, "DemoEnemy") == 0 || std::strcmp(info.szName, "EnemyHuman") == 0) {
             const sandbox::Obj copy = sb.Spawn(info.szName, params, {.name = "0xFFFFFFFF"});
             if (!copy.Valid()) __builtin_trap();
             sb.Send(copy, 0x705598E1u, {1});

@@ -260,6 +260,10 @@ class BaseObject;
     X(BaseStand) \
     X(SplineStand) \
     X(RotatingStand) \
+    X(EnemyBaseWeapon) \
+    X(EnemyMeleeWeapon) \
+    X(EnemyShield) \
+    X(EnemyHuman) \
     X(DialogManager) \
     X(DialogPlayer) \
     X(PiPManager) \

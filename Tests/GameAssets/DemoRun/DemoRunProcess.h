@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -101,6 +100,7 @@ inline int FrameOf(const std::string& log, const std::string& what, int n = 0) {
 struct FrameLine {
     int frame = -1;
     std::string text;
+    std::string channel;  // between the brackets; empty when the line does not start with one
 };
 
 // The log's lines that carry a frame word, in order.
@@ -113,13 +113,14 @@ inline std::vector<FrameLine> FrameLines(const std::string& log) {
         if (at == std::string::npos) continue;
         const size_t space = line.find(' ', at + 3);
         if (space == std::string::npos) continue;
-        out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1)});
+        const std::string channel = line[0] == '[' ? line.substr(1, at - 1) : std::string();
+        out.push_back({std::atoi(line.c_str() + at + 3), line.substr(space + 1), channel});
     }
     return out;
 }
 
-// The frames of the lines whose text is exactly `text`, in order.
-inline std::vector<int> FramesOfText(const std::vector<FrameLine>& lines, const std::string& text) {
+// The frames of the lines whose text is `text`.
+inline std::vector<int> FramesOf(const std::vector<FrameLine>& lines, const std::string& text) {
     std::vector<int> out;
     for (const FrameLine& l : lines) {
         if (l.text == text) out.push_back(l.frame);
@@ -127,13 +128,22 @@ inline std::vector<int> FramesOfText(const std::vector<FrameLine>& lines, const 
     return out;
 }
 
-// The path of a screen's picture ("upper-left", "lower") of the first frame taken at or after
-// `frame` by a run writing every `every`-th frame into `dir`.
-inline std::string PngAtOrAfter(const std::string& dir, int frame, int every, const char* screen) {
-    const int taken = (frame + every - 1) / every * every;
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-%s.png", taken, screen);
-    return dir + name;
+// The lines whose text starts with `prefix`, of one channel unless `channel` is empty.
+inline std::vector<const FrameLine*> LinesStarting(const std::vector<FrameLine>& lines, const std::string& prefix,
+                                                   const std::string& channel = std::string()) {
+    std::vector<const FrameLine*> out;
+    for (const FrameLine& l : lines) {
+        if ((channel.empty() || l.channel == channel) && l.text.rfind(prefix, 0) == 0) out.push_back(&l);
+    }
+    return out;
+}
+
+// The frames of those lines.
+inline std::vector<int> FramesStarting(const std::vector<FrameLine>& lines, const std::string& prefix,
+                                       const std::string& channel = std::string()) {
+    std::vector<int> out;
+    for (const FrameLine* l : LinesStarting(lines, prefix, channel)) out.push_back(l->frame);
+    return out;
 }
 
 }  // namespace demorun

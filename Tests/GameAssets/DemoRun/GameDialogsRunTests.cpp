@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/Lib/soundbank/ToneMeter.h"
 
@@ -22,12 +22,7 @@ using demorun::FrameLine;
 
 // The cyan pixels of the upper screen's picture taken at or after `frame` (-1 when none).
 int CyanPixels(const std::string& dir, int frame) {
-    std::vector<uint8_t> rgb;
-    uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(demorun::PngAtOrAfter(dir, frame, kPngEvery, "upper-left"), rgb, w, h)) return -1;
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] < 80 && rgb[i + 1] > 200 && rgb[i + 2] > 200 ? 1 : 0;
-    return n;
+    return demorun::CountPixels(dir, frame, kPngEvery, [](int r, int g, int b) { return r < 80 && g > 200 && b > 200; });
 }
 
 TEST(GameDialogsRun, RadioTalkLinesTVAndVoices) {
@@ -43,7 +38,7 @@ TEST(GameDialogsRun, RadioTalkLinesTVAndVoices) {
     const std::string log = demorun::FileText(err);
     const std::vector<FrameLine> lines = demorun::FrameLines(log);
     auto one = [&](const std::string& text) {
-        const std::vector<int> f = demorun::FramesOfText(lines, text);
+        const std::vector<int> f = demorun::FramesOf(lines, text);
         EXPECT_EQ(f.size(), 1u) << text << "\n" << log;
         return f.empty() ? -1000 : f[0];
     };
@@ -77,13 +72,13 @@ TEST(GameDialogsRun, RadioTalkLinesTVAndVoices) {
     EXPECT_EQ(one("counter LineCounter 1"), start[0]);
     EXPECT_EQ(one("counter LineCounter 2"), end[1]);
     // The TV: on for line 0, off for line 1, on again for line 2, off once the copy is gone.
-    const std::vector<int> on = demorun::FramesOfText(lines, "RadioTalk tv on"), off = demorun::FramesOfText(lines, "RadioTalk tv off");
+    const std::vector<int> on = demorun::FramesOf(lines, "RadioTalk tv on"), off = demorun::FramesOf(lines, "RadioTalk tv off");
     ASSERT_EQ(on.size(), 2u) << log;
     ASSERT_EQ(off.size(), 2u) << log;
     EXPECT_EQ(on[0], start[0]);
     EXPECT_EQ(on[1], start[2]);
     EXPECT_EQ(off[0], start[1]);
-    const std::vector<int> play = demorun::FramesOfText(lines, "manager play 1"), closed = demorun::FramesOfText(lines, "TVView status 2 -> 0");
+    const std::vector<int> play = demorun::FramesOf(lines, "manager play 1"), closed = demorun::FramesOf(lines, "TVView status 2 -> 0");
     ASSERT_EQ(play.size(), 2u) << log;
     EXPECT_LE(play[0] - on[0], 2);
     ASSERT_FALSE(closed.empty()) << log;

@@ -25,14 +25,6 @@ using FerryLine = demorun::FrameLine;
 // The lines "[channel] F<frame> <text>".
 std::vector<FerryLine> FerryLines(const std::string& log) { return demorun::FrameLines(log); }
 
-std::vector<int> FramesOf(const std::vector<FerryLine>& lines, const std::string& text) {
-    std::vector<int> out;
-    for (const FerryLine& l : lines) {
-        if (l.text == text) out.push_back(l.frame);
-    }
-    return out;
-}
-
 // The upper screen's picture of the nearest frame taken at or after `frame` (before it, with
 // `before`).
 std::vector<uint8_t> Upper(const std::string& dir, int frame, bool before = false) {

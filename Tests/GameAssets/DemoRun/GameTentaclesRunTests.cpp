@@ -18,67 +18,19 @@
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace {
 
 constexpr int kPngEvery = 3;
 
-struct Line {
-    std::string channel;
-    int frame = -1;
-    std::string text;  // after the frame
-};
-
-// The lines "[channel] F<frame> <text>".
-std::vector<Line> Lines(const std::string& log) {
-    std::vector<Line> out;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] != '[') continue;
-        const size_t close = line.find("] F");
-        if (close == std::string::npos) continue;
-        const size_t space = line.find(' ', close + 3);
-        if (space == std::string::npos) continue;
-        out.push_back({line.substr(1, close - 1), std::atoi(line.c_str() + close + 3), line.substr(space + 1)});
-    }
-    return out;
-}
-
-std::vector<int> FramesOf(const std::vector<Line>& lines, const std::string& text) {
-    std::vector<int> out;
-    for (const Line& l : lines) {
-        if (l.text == text) out.push_back(l.frame);
-    }
-    return out;
-}
-
-std::vector<int> FramesStarting(const std::vector<Line>& lines, const std::string& channel, const std::string& prefix) {
-    std::vector<int> out;
-    for (const Line& l : lines) {
-        if (l.channel == channel && l.text.rfind(prefix, 0) == 0) out.push_back(l.frame);
-    }
-    return out;
-}
-
 // Pixels of the upper screen's picture of the frame taken at or after `frame` of a colour class
 // (shading keeps a surface's hue, not its value); -1 when the picture is missing.
 enum class Hue { Purple, Green };
 int CountHue(const std::string& dir, int frame, Hue hue) {
-    const int taken = (frame + kPngEvery - 1) / kPngEvery * kPngEvery;
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
-    std::vector<uint8_t> rgb;
-    uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        const bool purple = r >= g + 20 && b >= g + 40;
-        const bool green = g >= r + 10 && g >= b + 10;
-        n += (hue == Hue::Purple ? purple : green) ? 1 : 0;
-    }
-    return n;
+    return demorun::CountPixels(dir, frame, kPngEvery, [hue](int r, int g, int b) {
+        return hue == Hue::Purple ? (r >= g + 20 && b >= g + 40) : (g >= r + 10 && g >= b + 10);
+    });
 }
 
 }  // namespace
@@ -95,9 +47,9 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
                                                        png, kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
-    const std::vector<Line> lines = Lines(log);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
     auto one = [&](const std::string& text) {
-        const std::vector<int> f = FramesOf(lines, text);
+        const std::vector<int> f = demorun::FramesOf(lines, text);
         EXPECT_EQ(f.size(), 1u) << text << "\n" << log;
         return f.empty() ? -1000 : f[0];
     };
@@ -113,10 +65,10 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     // The hero pushes on against the spike: it stops him and hits him again every 0.5 s at the
     // earliest. A hit arriving while he still reels from the last one is his own cool-down's to
     // drop, so every damage taken is one of the spike's hits, and at least two land.
-    const std::vector<int> contacts = FramesOf(lines, "SpikeGuard contact hit Hero dmg 5");
+    const std::vector<int> contacts = demorun::FramesOf(lines, "SpikeGuard contact hit Hero dmg 5");
     EXPECT_GE(contacts.size(), 2u) << log;
     for (size_t i = 1; i < contacts.size(); ++i) EXPECT_GE(contacts[i] - contacts[i - 1], 15);
-    const std::vector<int> damage5 = FramesStarting(lines, "health", "damage 5");
+    const std::vector<int> damage5 = demorun::FramesStarting(lines, "damage 5", "health");
     EXPECT_GE(damage5.size(), 2u) << log;
     for (int f : damage5) EXPECT_NE(std::find(contacts.begin(), contacts.end(), f), contacts.end()) << "damage at F" << f;
     const int timerEnd = one("trigger SpikeTimer end");
@@ -131,7 +83,7 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     EXPECT_NEAR(slamAntic, slamPad, 2);
     const int slam = one("Slammer state Anticipation -> Slam");
     EXPECT_NEAR(slam - slamAntic, 30, 2);
-    const std::vector<int> impacts = FramesOf(lines, "Slammer impact SlamImpact");
+    const std::vector<int> impacts = demorun::FramesOf(lines, "Slammer impact SlamImpact");
     ASSERT_EQ(impacts.size(), 3u) << log;
     EXPECT_NEAR(impacts[1] - impacts[0], 24, 2);
     EXPECT_NEAR(impacts[2] - impacts[1], 24, 2);
@@ -140,11 +92,11 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     EXPECT_GE(one("Slammer puff 2"), slamHidden);
     // The header spikes.
     const int headerPad = one("trigger HeaderPad enter");
-    const std::vector<int> spawns = FramesStarting(lines, "tentacle", "TentacleMgr header spawn");
+    const std::vector<int> spawns = demorun::FramesStarting(lines, "TentacleMgr header spawn", "tentacle");
     ASSERT_GE(spawns.size(), 2u) << log;
     EXPECT_NEAR(spawns[0], headerPad, 1);
     EXPECT_NEAR(spawns[1] - spawns[0], 180, 2);
-    for (const Line& l : lines) {
+    for (const demorun::FrameLine& l : lines) {
         if (l.text.rfind("TentacleMgr header tick ", 0) == 0) EXPECT_NEAR(std::atoi(l.text.c_str() + 24), 10, 1) << l.text;
     }
     if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures

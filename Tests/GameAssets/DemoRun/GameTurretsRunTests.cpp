@@ -16,44 +16,18 @@
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace turretsrun {
 
 constexpr int kPngEvery = 3;
 using demorun::FrameLine;
 
-std::vector<int> Frames(const std::vector<FrameLine>& lines, const std::string& text) {
-    std::vector<int> out;
-    for (const FrameLine& l : lines) {
-        if (l.text == text) out.push_back(l.frame);
-    }
-    return out;
-}
-
-std::vector<const FrameLine*> Starting(const std::vector<FrameLine>& lines, const std::string& prefix) {
-    std::vector<const FrameLine*> out;
-    for (const FrameLine& l : lines) {
-        if (l.text.rfind(prefix, 0) == 0) out.push_back(&l);
-    }
-    return out;
-}
-
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 // The trail's yellow (255, 220, 0) as the yard's light shades it: red and green well above blue.
 int CountYellow(const std::string& dir, int frame) {
-    const int taken = (frame + kPngEvery - 1) / kPngEvery * kPngEvery;
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", taken);
-    std::vector<uint8_t> rgb;
-    uint32_t w = 0, h = 0;
-    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        n += (r >= b + 60 && g >= b + 50 && r - g < 70) ? 1 : 0;
-    }
-    return n;
+    return demorun::CountPixels(dir, frame, kPngEvery, [](int r, int g, int b) { return r >= b + 60 && g >= b + 50 && r - g < 70; });
 }
 
 }  // namespace turretsrun
@@ -73,7 +47,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
     auto one = [&](const std::string& text) {
-        const std::vector<int> f = turretsrun::Frames(lines, text);
+        const std::vector<int> f = demorun::FramesOf(lines, text);
         EXPECT_EQ(f.size(), 1u) << text << "\n" << log;
         return f.empty() ? -1000 : f[0];
     };
@@ -84,7 +58,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
     // Where the hero stands, east of the start (heroframe: "... pos x y z ...").
     const float startX = -1125.0f;
     int outOfCone = 1 << 30;
-    for (const demorun::FrameLine* l : turretsrun::Starting(lines, "DemoHeroVK")) {
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "DemoHeroVK")) {
         const size_t at = l->text.find(" pos ");
         if (at != std::string::npos && std::atof(l->text.c_str() + at + 5) - startX > 7.0f) {
             outOfCone = l->frame;
@@ -95,10 +69,10 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
     EXPECT_GT(off, outOfCone);
     const int walkEast = offset + 265;  // the script's second leg
 
-    const std::vector<int> attacks = turretsrun::Frames(lines, "PadCannon attack");
-    const std::vector<int> waits = turretsrun::Frames(lines, "PadCannon wait");
-    const std::vector<int> aimed = turretsrun::Frames(lines, "PadCannon shot on Hero");
-    const std::vector<int> sprays = turretsrun::Frames(lines, "PadCannon shot off");
+    const std::vector<int> attacks = demorun::FramesOf(lines, "PadCannon attack");
+    const std::vector<int> waits = demorun::FramesOf(lines, "PadCannon wait");
+    const std::vector<int> aimed = demorun::FramesOf(lines, "PadCannon shot on Hero");
+    const std::vector<int> sprays = demorun::FramesOf(lines, "PadCannon shot off");
     ASSERT_GE(attacks.size(), 3u) << log;
     ASSERT_GE(waits.size(), 2u) << log;
     EXPECT_NEAR(attacks[0], pad, 2);
@@ -133,8 +107,8 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
     // The aimed bullets: a hit of 5 on the hero 12 to 24 frames after each launch while he
     // stands, the health taking it; at most five bullets, parked after each hit.
     std::set<std::string> names;
-    std::vector<const demorun::FrameLine*> launches = turretsrun::Starting(lines, "TurretBullet#");
-    const std::vector<int> damage = turretsrun::Frames(lines, "damage 5 -> 95");
+    std::vector<const demorun::FrameLine*> launches = demorun::LinesStarting(lines, "TurretBullet#");
+    const std::vector<int> damage = demorun::FramesOf(lines, "damage 5 -> 95");
     int hits = 0;
     for (const demorun::FrameLine* l : launches) {
         const std::string name = l->text.substr(0, l->text.find(' '));
@@ -151,21 +125,21 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
         EXPECT_GE(hit - l->frame, 12);
         EXPECT_LE(hit - l->frame, 24);
         bool health = false;
-        for (const demorun::FrameLine* d : turretsrun::Starting(lines, "damage 5 -> ")) health = health || std::abs(d->frame - hit) <= 1;
+        for (const demorun::FrameLine* d : demorun::LinesStarting(lines, "damage 5 -> ")) health = health || std::abs(d->frame - hit) <= 1;
         EXPECT_TRUE(health) << hit;
         ++hits;
     }
     EXPECT_GE(hits, 6);
     EXPECT_LE(names.size(), 5u);
-    EXPECT_GE(turretsrun::Starting(lines, "TurretBullet#0 park").size() + turretsrun::Starting(lines, "TurretBullet#1 park").size(), 2u);
+    EXPECT_GE(demorun::LinesStarting(lines, "TurretBullet#0 park").size() + demorun::LinesStarting(lines, "TurretBullet#1 park").size(), 2u);
     // The sprayed bullets mark the wall: one decal request for each wall hit.
     size_t walls = 0;
-    for (const demorun::FrameLine* l : turretsrun::Starting(lines, "SprayBullet#")) walls += turretsrun::Contains(l->text, " wall 0") ? 1 : 0;
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "SprayBullet#")) walls += turretsrun::Contains(l->text, " wall 0") ? 1 : 0;
     EXPECT_GE(walls, 5u);
-    EXPECT_EQ(turretsrun::Starting(lines, "decal").size(), walls);
+    EXPECT_EQ(demorun::LinesStarting(lines, "decal").size(), walls);
 
     // SweepStand turns at the far end and at the start in turn, 2.5 s of travel and 1 s apart.
-    std::vector<const demorun::FrameLine*> turns = turretsrun::Starting(lines, "SweepStand turn ");
+    std::vector<const demorun::FrameLine*> turns = demorun::LinesStarting(lines, "SweepStand turn ");
     ASSERT_GE(turns.size(), 3u) << log;
     for (size_t i = 1; i < turns.size(); ++i) {
         EXPECT_NE(turns[i]->text, turns[i - 1]->text);
@@ -173,7 +147,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
     }
     // SpinStand turns a quarter each second, the other way after ReversePad.
     const int reverse = one("trigger ReversePad enter");
-    std::vector<const demorun::FrameLine*> headings = turretsrun::Starting(lines, "SpinStand heading ");
+    std::vector<const demorun::FrameLine*> headings = demorun::LinesStarting(lines, "SpinStand heading ");
     ASSERT_GE(headings.size(), 10u) << log;
     int before = 0, after = 0;
     for (size_t i = 1; i < headings.size(); ++i) {

@@ -20,6 +20,19 @@ inline bool ReadUpperPicture(const std::string& dir, int frame, std::vector<uint
     return testsupport::ReadPngRgb(dir + name, rgb, w, h);
 }
 
+// Pixels of the upper screen's picture that `wanted(r, g, b)` accepts, in the picture taken at or
+// after `frame` when pictures are written every `every` frames; -1 when the picture is missing.
+template <typename Wanted>
+int CountPixels(const std::string& dir, int frame, int every, Wanted wanted) {
+    const int taken = (frame + every - 1) / every * every;
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!ReadUpperPicture(dir, taken, rgb, w, h)) return -1;
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += wanted(rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
+    return n;
+}
+
 inline int PictureChange(const std::string& dir, int frameA, int frameB, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
     std::vector<uint8_t> a, b;
     uint32_t w = 0, h = 0, wb = 0, hb = 0;

@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
@@ -105,6 +106,8 @@ CombatManager::~CombatManager() {
         if (smuiMusicStatusHandle != 0xFFFFFFFFu) AudioManager::RemoveMusicStatus(smuiMusicStatusHandle);
         smuiMusicStatusHandle = 0xFFFFFFFFu;
         smbCombatStarted = false;
+        // The enemies' animation lists belong to this object.
+        AnimationModule::FreeMemory();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -452,9 +453,7 @@ void BaseAI::StartInvincibilityTimer(float seconds) {
 // ---------------------------------------------------------------------------------------------
 // Animation
 
-uint32_t BaseAI::ResolveAnimSet(uint32_t set) const {
-    return mphAnimList != nullptr && set < muiAnimCount ? mphAnimList[set] : 0xFFFFFFFFu;
-}
+uint32_t BaseAI::ResolveAnimSet(uint32_t set) const { return AnimationModule::Entry(mphAnimList, muiAnimCount, set); }
 
 void BaseAI::PlayAnimSet(uint32_t set, uint32_t flags, float blend, uint32_t layer, uint8_t transition, float speed,
                          float start, bool randomise, AnimCueEnd_MsgData* cueEnd) {

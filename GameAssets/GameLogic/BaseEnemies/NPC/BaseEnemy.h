@@ -406,7 +406,7 @@ public:
     virtual bool IsTargetInAttackZone() const;
     // Whether the target stands in the outer attack zone (false without a target or zone).
     bool IsTargetInOutterAttackZone() const;
-    uint32_t RetrieveCharacterStateFlag() const { return mKnowledgeBank.muiCharacterFlags; }
+    virtual uint32_t RetrieveCharacterStateFlag() const { return mKnowledgeBank.muiCharacterFlags; }
     virtual bool CanCheer() const { return false; }
     virtual bool CanTaunt() const { return false; }
     void SetTargetingPriority(uint32_t priority);

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyBaseWeapon.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Platform/Os/Log.h"
@@ -20,15 +21,6 @@ constexpr uint32_t kOffExtraTemplate[BaseEnemy::kWeaponCount] = {0, 48, 52, 60, 
 constexpr uint32_t kParamBoneWord[BaseEnemy::kWeaponCount] = {0, 7, 6, 9, 8};
 constexpr uint32_t kTemplateType = 258;
 
-// What each new weapon is told: its owner, a shot sound (-1), a spare word and three bytes (one
-// the weapons do not read, the freeze flag and the alternative-collision flag).
-struct EnemyWeaponData {
-    GameObjHandle hOwner = kInvalidGameObjHandle;
-    uint32_t uiShotSound = 0xFFFFFFFFu;
-    uint32_t uiSpare = 0xFFFFFFFFu;
-    uint8_t aucFlags[4] = {0, 0, 0, 0};
-};
-static_assert(sizeof(EnemyWeaponData) == 16, "the weapon data is 16 bytes");
 
 }  // namespace
 
@@ -69,8 +61,8 @@ void BaseEnemy::ArmWeapon(GameObjHandle weapon, uint8_t unread, uint8_t freeze, 
     if (weapon == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     EnemyWeaponData data;
     data.hOwner = mhOwnObject;
-    data.aucFlags[0] = unread;
-    data.aucFlags[1] = freeze;
+    data.ucUnread = unread;
+    data.ucFreeze = freeze;
     gpAPILogic->PostMessage(weapon, nullptr, kMsg_SetWeaponData, &data, sizeof data, kPostQueue_Auto);
     if (!hitSource) return;
     uint32_t fxBone = 0xFFFFFFFFu;
@@ -156,6 +148,9 @@ void BaseEnemy::DropWeapon(GameObjHandle weapon) {
     const BXVector3 v = up * 5.0f - at * 10.0f;
     gpAPIGameObj->LeaveParent(weapon, nullptr);
     if (gpAPILogic != nullptr) {
+        // The weapon lets go of this enemy's hit helper with the enemy's hand.
+        HitHelperBase* none = nullptr;
+        gpAPILogic->SendMessage(weapon, nullptr, kMsg_SetWeaponHitSource, &none);
         gpAPILogic->SendMessage(weapon, nullptr, kMsg_JumpDownLanded, nullptr);
         gpAPILogic->SendMessage(weapon, nullptr, kMsg_DropWeapon, nullptr);
     }
@@ -182,6 +177,9 @@ void BaseEnemy::KillWeapon(bool recreate) {
     for (GameObjHandle& weapon : mhWeapons) {
         if (weapon != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPILogic != nullptr &&
             !gpAPIGameObj->IsKilled(weapon, nullptr)) {
+            // Its hit helper lives in this enemy: withdrawn before the enemy or the weapon goes.
+            HitHelperBase* none = nullptr;
+            gpAPILogic->SendMessage(weapon, nullptr, kMsg_SetWeaponHitSource, &none);
             gpAPILogic->SendMessage(weapon, nullptr, kMsg_StopAndRemove, nullptr);
         }
         weapon = kInvalidGameObjHandle;

@@ -1,0 +1,184 @@
+// The human and robot foot soldiers: one enemy class hosting eight kinds, the kind chosen by the
+// enemy class's meta class when the enemy initialises. This frame holds what every kind shares:
+// the class's fixed record read from its model, the numbering of the class states (every
+// instance registers the states of all kinds), the default combat order rows and the kind's
+// rows, the message handling, the attack contacts of its own body, the low-health effect and the
+// side roll away from a grenade or rocket. Each kind lives in a file of its own under Specific/;
+// kinds not built yet register no states and run with the default rows only. Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+
+class EnemyHuman : public BaseEnemy {
+public:
+    static constexpr uint32_t kStateCount = 129;
+    enum HumanStates : uint32_t {
+        kState_Basher_MoveToAttackA = 87,
+        kState_Basher_PrepareLeapAttack_A = 88,
+        kState_Basher_LeapAttackA = 89,
+        kState_Basher_LeapAttackCountered = 90,
+        kState_Basher_StickAttackB = 91,
+        kState_Stunner_AvoidWebShotRollA = 108,
+        kState_SideRoll = 128,
+    };
+    // Meta classes of the kinds.
+    enum Kind_e : uint32_t {
+        kKind_Android = 0, kKind_Basher = 1, kKind_Ranger = 2, kKind_Gunner = 3, kKind_Blocker = 5, kKind_Stunner = 6,
+        kKind_Cleaner = 7, kKind_LaserBot = 9
+    };
+    // Name CRCs on the model.
+    static constexpr uint32_t kBodyPrimCRC = 0x7E678633u, kAttackPrimCRC = 0xC9A27222u, kAttackPrim2CRC = 0x33AD4F41u,
+                              kFootPrimACRC = 0xF0E7A367u, kFootPrimBCRC = 0x0AE89E04u, kBone2CRC = 0x58084C4Au,
+                              kEyeBoneCRC = 0xA710E6BBu, kBone6CRC = 0x49EE02C4u, kHandBoneCRC = 0x7FE3EA34u,
+                              kBone9CRC = 0x85ECD757u, kTargetBoneCRC = 0x997652FFu;
+    static constexpr float kBodyMass = 100.0f;
+    static constexpr float kLowHealthRatio = 0.25f;
+    static constexpr float kRollLength = 5.0f;
+    static constexpr uint32_t kAnimRollA = 146, kAnimRollB = 147;
+    static constexpr uint32_t kLeapStateFlag = 4;
+    static constexpr float kHarmlessAngle = 2.0944f;  // 120 degrees between the fronts of two AI characters
+    // Animation events: the turn on the spot and the drop of a ranged weapon.
+    static constexpr uint32_t kAnimEvent_TurnAround = 0xDC722FC8u, kAnimEvent_DropRangedWeapon = 0x70A10624u;
+
+    // The class's fixed record, shared by every instance (InitParams fills it from the model).
+    static BaseEnemyParams smEnemyHumanParams;
+
+    explicit EnemyHuman(void* paramBlock);
+    ~EnemyHuman() override;
+
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    void PreUpdateActive(float dt) override;
+    void InitParams() override;
+    void InitAnimList() override;
+    void InitClassSpecific() override;
+    bool CanCheer() const override;
+    bool CanTaunt() const override;
+    bool CanBeGrabbed() const override;
+    uint32_t RetrieveCharacterStateFlag() const override;
+    bool HandlePhysicPrimCol(const void* data) override;
+
+    // The default combat order rows, then the kind's.
+    static void DefaultOrderStates(uint32_t (&rows)[kCombatOrderTypes]);
+    bool HandleAnimEventHuman(const void* data);
+    // Whether health over maximum is below a quarter (a maximum of 0 never is).
+    static bool LowHealth(uint32_t health, uint32_t maxHealth);
+    // A side roll may start: not a Blocker, in combat, neither hurt nor attacking, no hit effect
+    // and not blinded, not dying, not rolling already.
+    bool CanRoll() const;
+    struct RollCheck {
+        uint32_t uiMeta;
+        bool bInCombat;
+        uint32_t uiCombatFlags;
+        bool bNoHitEffect;
+        bool bBlindedOrUnderEffect;
+        bool bDying;
+        uint32_t uiState;
+    };
+    static bool CanRollWith(const RollCheck& c);
+    // Entry `index` of the class list has been played to its end (an entry the list does not
+    // have counts as ended: there is nothing to wait for).
+    bool AnimEnded(uint32_t entry) const;
+    // Plays an entry with the class's usual settings (play flags 24, transition 2, speed 1).
+    void PlayEntry(uint32_t entry, float blend = 0.2f, uint32_t flags = 24, uint8_t transition = 2);
+    void QueueEntry(uint32_t entry, uint32_t flags = 24, float blend = 0.2f);
+
+    // Side roll.
+    void EnterSideRoll(uint32_t from);
+    void UpdateSideRoll(float dt);
+    void ExitSideRoll(uint32_t) {}
+    // Fits the roll vector on the nav mesh (the other side when the cast stays in the own
+    // triangle, else toward the target).
+    void FitRollOnNavMesh(bool wallsAllowed);
+    void RollMoveAdjust();
+
+    // The kinds: set-up and state registration (kinds not built yet do nothing).
+    void InitClassAndroid() {}
+    void InitClassBasher();
+    void InitClassRanger() {}
+    void InitClassGunner() {}
+    void InitClassBlocker() {}
+    void InitClassStunner() {}
+    void InitClassCleaner() {}
+    void InitClassLaserBot() {}
+    void ConstructClassAndroid() {}
+    void ConstructClassBasher();
+    void ConstructClassRanger() {}
+    void ConstructClassGunner() {}
+    void ConstructClassBlocker() {}
+    void ConstructClassStunner() {}
+    void ConstructClassCleaner() {}
+    void ConstructClassLaserBot() {}
+
+    // Basher (Specific/Enemy_Basher.cpp).
+    static constexpr float skfMaxSpeedToHit = 15.0f;
+    static constexpr float kPrepareLeapSeconds = 0.7f;
+    static constexpr float kMarkerRay = 10.0f, kMarkerLift = 0.5f;
+    static constexpr float kDecoyDistanceSq = 4.0f;
+    static constexpr float kNearLanding = 3.0f;
+    static constexpr float kDiveStop = 1.5f;
+    static constexpr uint32_t kMarkerObjectType = 0x108;
+    static constexpr uint32_t kAnimMoveBackIn = 122, kAnimMoveBackFly = 123, kAnimMoveBackLand = 124, kAnimMoveIn = 125,
+                              kAnimMoveFly = 126, kAnimMoveLand = 127, kAnimLeapPrepare = 128, kAnimLeapPrepareLoop = 129,
+                              kAnimLeapPrepareOut = 130, kAnimLeapUp = 131, kAnimLeapHover = 132, kAnimLeapDive = 133,
+                              kAnimLeapLand = 134, kAnimLeapCancel = 135, kAnimCountered = 174, kAnimClubA = 64,
+                              kAnimClubB = 65;
+    // The jump's velocity: the way to go over the flight's duration; a duration that is not
+    // positive (or not finite) gives no velocity, the travel done at once.
+    static BXVector3 JumpVelocity(const BXVector3& toObjective, float duration, bool* doneAtOnce);
+    // The dive's horizontal speed toward the target: (distance - 1.5) over the time left,
+    // within [0, 15]; none without time left.
+    static float DiveSpeed(float flatDistance, float remaining);
+    // The state after the landing: MoveBackFromAttack nearer than 3 m, else CombatIdle.
+    static uint32_t LandingState(float distance);
+    // A decoy (not the hero itself) standing more than 2 m from the hero cancels the damage.
+    static bool DecoyCancels(GameObjHandle hero, const BXVector3& heroPos, GameObjHandle decoy, const BXVector3& decoyPos);
+    static bool Basher_CancelDamageGhostNear(HitHelper_CallBackData* info, HitData& hit);
+    void EnterBasher_MoveToAttackA(uint32_t from);
+    void UpdateBasher_MoveToAttackA(float dt);
+    void ExitBasher_MoveToAttackA(uint32_t to);
+    void EnterBasher_PrepareLeapAttack_A(uint32_t from);
+    void UpdateBasher_PrepareLeapAttack_A(float dt);
+    void ExitBasher_PrepareLeapAttack_A(uint32_t) {}
+    void EnterBasher_LeapAttackA(uint32_t from);
+    void UpdateBasher_LeapAttackA(float dt);
+    void ExitBasher_LeapAttack_A(uint32_t to);
+    void UpdateBasher_LeapAttackA_PostPhysic(float dt);
+    void EnterBasher_LeapAttackCountered(uint32_t from);
+    void UpdateBasher_LeapAttackCountered(float dt);
+    void ExitBasher_LeapAttackCountered(uint32_t to);
+    void EnterBasher_StickAttackB(uint32_t from);
+    void UpdateBasher_StickAttackB(float dt);
+    void ExitBasher_StickAttackB(uint32_t to);
+    // Places the leap marker on the ground under the enemy; its height.
+    void PlaceLeapMarker();
+
+    // Shared working fields of the kinds.
+    GameObjHandle mhStunWeaponFX = kInvalidGameObjHandle;
+    GameObjHandle mhTargetFX = kInvalidGameObjHandle;
+    uint32_t muiTargetFXBone = kNoBone;
+    GameObjHandle mhLowHealthFX = kInvalidGameObjHandle;
+    FXResultSlot mLowHealthFX;
+    uint8_t mucWebShotCount = 0;
+    uint8_t maucHumanFlags[4] = {0, 0, 0, 0};
+    static constexpr uint8_t kFlag1_FacingDestination = 0x10, kFlag1_HeroSpecialAttack = 0x20;
+    // The Basher's.
+    GameObjHandle mhLeapMarker = kInvalidGameObjHandle;
+    BXVector3 mvLeapStart{0.0f, 0.0f, 0.0f};
+    uint32_t muiLeapCounter = 0;
+    // The step of the Basher's move (0 start, 1 flight, 2 landing), leap and swing.
+    uint32_t muiLeapStep = 0;
+    enum LeapStep_e : uint32_t { kLeap_Rising = 0, kLeap_Hovering = 1, kLeap_Diving = 2, kLeap_Landing = 3, kLeap_Cancelling = 4 };
+    uint8_t mucPhase = 0;  // bit 0 airborne (travel done in the jump), bit 1 diving
+    static constexpr uint8_t kPhase_Airborne = 0x01, kPhase_Diving = 0x02, kPhase_TravelDone = 0x02;
+    uint32_t muiJumpFly = 0, muiJumpLand = 0;  // the jump's flight and landing entries
+    float mfLeapDiveTimer = 0.0f;
+    HitDefinition mLeapAttack;
+    HitDefinition mClubAttack;
+    static constexpr uint32_t kLeapDamage = 20, kClubDamage = 15;
+
+private:
+    void Construct();
+    void StopTargetFX();
+};
