@@ -81,6 +81,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"turret", "turret stands and weapons: state changes, attack and wait, aimed and off-target shots, turns at the ends, headings"},
     {"mine", "mines: state changes, targets, the detection laser, homing speeds, plain hits, explosions"},
     {"rocket", "soldier rockets: trigger and attack legs, speeds, evasions, passes, decoy hits, explosions"},
+    {"dialog", "dialogs: plays, refusals and rolls, each line queued, ready, its wait, started, ended or cancelled, the TV on and off, remaining lists sent, done, slots killed"},
+    {"pip", "picture-in-picture views: the manager's plays and each view's status changes"},
     {"sense", "the sense marks: objectives added, removed and refused, where each is drawn (edge or above) and its scale"},
     {"costume", "the costume manager: a universe's costume, damage level and geometry slots loaded, and the slot given to a costumed object"},
     {"ctx", "the contextual action button: the prompt shown (its type or none), actions done and finished"},

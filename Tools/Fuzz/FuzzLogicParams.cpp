@@ -310,6 +310,11 @@ constexpr ClassMessages kPayloadMessages[] = {
                      kMsg_UniverseChanged, 0, 86}},
     {"TrackingStand", {kMsg_HitData, kMsg_Hero3150MainAbility, kMsg_MaterialAnimEnded, kMsg_GetTargetBone,
                        kMsg_LevelRespawned, kMsg_UniverseChanged, 0, 86}},
+    {"DialogPlayer", {kMsg_DialogInit, kMsg_VOStarted, kMsg_VOCueEnd, kMsg_VOStopped, kMsg_IsDialogPlaying, kMsg_LevelRespawned,
+                      kMsg_Reset}},
+    {"DialogManager", {kMsg_DialogPlayerDone, kMsg_Reset, kMsg_VOHeroDied}},
+    {"PiPManager", {kMsg_PiPPlay}},
+    {"PiPTVControl", {kMsg_PiPGetIndex, kMsg_PiPIsActive, kMsg_PiPSetWantedStatus, kMsg_LevelRespawned}},
     {"WebRope", {0x35F1DECCu, 0x1C663F33u, 0xA3F0E43Fu, 0xDF84249Au, 0xC29F0FA6u, 0xFC09E5B5u, 0x87CE86CCu, 0x13E5F310u}},
     {"Destructible", {0xCC7564CBu, 0xEBB59BD9u, 0x9CA9097Bu, 0x2AD08C5Fu, 0x33268D0Du, 0x7CB439ADu, 0x7E4168EDu, 0x13E5F310u}},
     {"DestructibleChunk", {0xAD2E7588u, 0x9281541Au, 0x59148845u, 0x4A5A0117u, 0xD1A982E0u, 32u, 0x6685B74Eu, 0xCC7564CBu}},
@@ -370,6 +375,7 @@ constexpr ClassActions kClassActions[] = {
     {"HomingMine", {kAction_MineActivate, kAction_MineDeactivate}},
     {"PatrolStand", {kAction_StandActive, kAction_StandOff, kAction_Activate, kAction_Deactivate}},
     {"TrackingStand", {kAction_StandActive, kAction_StandShieldOn, kAction_StandShieldOff, kAction_StandOff}},
+    {"DialogManager", {kAction_PlayDialog, kAction_StopDialog}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
 };
@@ -409,7 +415,23 @@ void SendDecalRequests(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vec
     for (int i = 0; i < 12; ++i) sb.Send(o, kMsg_RequestDecal, bytes);
 }
 
+// The dialog manager plays the input as a dialog resource's block (found by the first word of
+// its action record) with a template player and the voice-over manager beside it.
+void PlayFuzzDialog(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector<uint8_t>& block) {
+    constexpr uint32_t kFuzzDialog = 0xD1A10F22u;
+    sb.World().SetBinary(kFuzzDialog, block);
+    sb.World().SetCue("FuzzLine", 0.1f);
+    const sandbox::Obj templ = sb.Spawn("DialogPlayer", {}, {.name = "0x166F3336"});
+    const sandbox::Obj vo = sb.Spawn("VOManager", {}, {.name = "VOManager"});
+    std::vector<uint8_t> words(4);
+    std::memcpy(words.data(), &kFuzzDialog, 4);
+    SendActionRecord(sb, o, kAction_PlayDialog, words);
+    for (int frame = 0; frame < 4; ++frame) sb.Step();
+    if ((templ.Valid() && !sb.Unload(templ)) || (vo.Valid() && vo.id != templ.id && !sb.Unload(vo))) __builtin_trap();
+}
+
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
+    if (std::strcmp(cls, "DialogManager") == 0) PlayFuzzDialog(sb, o, payload);
     // A projectile's launch record from the input; its hit filters (function pointers) stay null.
     if (std::strcmp(cls, "SimpleProjectile") == 0 || std::strcmp(cls, "SoldierSIEGERocket") == 0) {
         SimpleProjectileData launch;

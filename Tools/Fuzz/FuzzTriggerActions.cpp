@@ -61,6 +61,7 @@ const std::vector<Target>& Targets() {
             {"HUDObjectiveCounter", {}},
             {"EnvironmentManager", {}},
             {"StreamedLevelControl", {}},
+            {"DialogManager", {}},
         };
     }();
     return targets;
@@ -114,7 +115,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     const uint32_t actions[] = {kAction_SequenceStep, kAction_TimerPause,    kAction_GenericTimerStart, kAction_DoorTimerStart,
                                 kAction_HUDFlashStart, kAction_TimerStart,   kAction_CounterIncrement,  kAction_RelayFire,
                                 kAction_ObjectiveIncrement, kAction_VOTriggerPlay, kAction_ZoneTriggerEnable,
-                                kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_LevelActivate};
+                                kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_LevelActivate,
+                                kAction_PlayDialog, kAction_StopDialog};
     for (uint32_t action : actions) {
         for (uint32_t words : {0u, 1u, 3u, 12u}) {
             std::vector<uint8_t> r(12 + 4 * words, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
+#include "Tools/Lib/GameObjFixtures/DialogBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
@@ -158,6 +159,18 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              t.events = {{0.0f, {{0x1234u, 0xFDB1B17Du, {}}}}, {1.0f, {}}};
              t.end = {{0x1234u, 0xFDB1B17Du, {}}};
              return t.Bytes();
+         }()},
+        // A dialog resource: two lines of the fuzz target's cue with their lists, a TV line.
+        {"dialog", [] {
+             tools::DialogBlock d;
+             tools::DialogBlock::Line l;
+             l.voCRC = 0x7D39F992u;  // FuzzLine
+             l.onTV = true;
+             l.play = {{0x1234u, 0xFDB1B17Du, {}}};
+             l.end = {{0x1234u, 0xFDB1B17Du, {}}};
+             d.lines = {l, l};
+             d.lines[1].onTV = false;
+             return d.Bytes();
          }()},
     };
 }

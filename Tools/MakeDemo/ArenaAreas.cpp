@@ -182,6 +182,10 @@ const std::vector<Area>& Areas() {
         // three crates and a teleport pit.
         {"Hero3150", 1236.0f, 1248.0f, -5.0f, 48.0f, 1242.0f, 0.0f, "hero-3150",
          "the hero's shield blocks three hits and breaks, the sense wave lights three crates, the speed hums, a pit sends him back"},
+        // Far west, a yard of its own (ground at 0), clear of the subsystem band: a pad starts a
+        // radio exchange, the radio man on the TV view, the hero's reply off it.
+        {"Dialogs", -1420.0f, -1400.0f, -5.0f, 45.0f, -1410.0f, 0.0f, "dialogs",
+         "characters talk: a pad starts a radio exchange, the radio man on the TV while he speaks, the hero's reply off it"},
     };
     return areas;
 }

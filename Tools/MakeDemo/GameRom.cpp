@@ -78,6 +78,7 @@
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
+#include "Tools/MakeDemo/DialogsArea.h"
 #include "Tools/MakeDemo/DebrisArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
@@ -447,6 +448,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyhits::AddEnemyHitsBlocks(entries);
     hero3150area::AddHero3150Blocks(entries);
     enemyarena::AddEnemyArenaBlocks(entries);
+    dialogs::AddDialogsBlocks(entries);
     return entries;
 }
 
@@ -663,6 +665,7 @@ tools::ColMapData ArenaCollision() {
     sentries::AddSentriesGround(map);
     props::AddPropsGround(map);
     guidance::AddGuidanceGround(map);
+    dialogs::AddDialogsGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1852,6 +1855,7 @@ bool SaveArena(const std::string& root) {
     sentries::AddSentriesArea(objects, classes);
     props::AddPropsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
+    dialogs::AddDialogsArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -2390,6 +2394,7 @@ bool SaveGameHud(const std::string& root) {
     herohudarea::AddHeroHudData(hud);
     wiring::AddWiringHudData(hud);
     guidance::AddGuidanceHudData(hud);
+    dialogs::AddDialogsHudData(hud);
     hud.WriteResources(w);
     std::vector<tools::PakResource> classes;
     std::vector<tools::PakGameObj> objects;
@@ -2918,6 +2923,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     }
     managers.push_back(tools::LogicResource("VOManager"));
     managerObjects.push_back(LogicObjectWithBlock("VOManager", "VOManager", VOManagerBlock()));
+    // The dialogs: the manager, its template player and the picture-in-picture manager.
+    dialogs::AddDialogsManagers(managers, managerObjects);
     // The end-of-level manager, found by its name's CRC: a level switch (the pause menu's quit to
     // the front screen) waits in it until the old level's packages are gone.
     managers.push_back(tools::LogicResource("EndLevelManager"));

@@ -287,7 +287,11 @@ class BaseObject;
     X(Laser) \
     X(FlameThrower) \
     X(PatrolStand) \
-    X(TrackingStand)
+    X(TrackingStand) \
+    X(DialogManager) \
+    X(DialogPlayer) \
+    X(PiPManager) \
+    X(PiPTVControl)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

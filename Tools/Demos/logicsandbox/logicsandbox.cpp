@@ -18,6 +18,7 @@
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
+#include "Tools/Lib/GameSandbox/SandboxDialogStage.h"
 #include "Tools/Lib/GameSandbox/SandboxScriptedStage.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
@@ -249,6 +250,11 @@ int main(int argc, char** argv) {
             params = sandbox::FerryEventsBlock();
             sandbox::PlaceFerryStage(sb);
             if (options.name.empty()) options.name = "Ferry";
+        }
+        // The dialog manager and player without a block of their own play the dialog stage's
+        // dialogs, the class under test named as level data names it.
+        if (params.empty() && (std::strcmp(className, "DialogManager") == 0 || std::strcmp(className, "DialogPlayer") == 0)) {
+            sandbox::PlaceDialogStage(sb, className, options);
         }
         const sandbox::Obj o = sb.Spawn(className, params, options);
         if (ferry && sb.Start()) sandbox::StartFerryStage(sb);

@@ -293,12 +293,16 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             if (w.size() < 3 || !Hex(w, 2, &l.payload) || l.payload.size() % 4 != 0) {
                 return Fail(error, lineNo, "expected: decal <texture CRC hex>...", raw);
             }
-        } else if (a == "action") {
+        } else if (a == "action" || a == "actionto") {
             // A trigger action record {0, action, 0, parameter words} delivered as kMsg_DoAction.
-            // "action to <name> ..." delivers it to another object of the scenario.
+            // "action to <name> ..." and "actionto <name> ..." deliver it to another object of the
+            // scenario.
             l.kind = ScriptLine::Action;
             size_t at = 2;
-            if (w.size() > 3 && w[2] == "to") {
+            if (a == "actionto" && w.size() > 2) {
+                l.name = w[2];
+                at = 3;
+            } else if (w.size() > 3 && w[2] == "to") {
                 l.name = w[3];
                 at = 4;
             }
@@ -420,6 +424,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "expected: cutscene <name> <seconds> <objects>", raw);
             }
             l.word = w[2];
+        } else if (a == "kill") {
+            l.kind = ScriptLine::Kill;
+            if (w.size() != 3) return Fail(error, lineNo, "expected: kill <name>", raw);
+            l.name = w[2];
         } else if (a == "controlled") {
             l.kind = ScriptLine::Controlled;
             if (w.size() != 3 && !(w.size() == 4 && w[3] == "spawned")) return Fail(error, lineNo, "expected: controlled <name> [spawned]", raw);
@@ -751,13 +759,12 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             } data{0xFFFFFFFFu, record.data()};
             std::vector<uint8_t> bytes(sizeof data);
             std::memcpy(bytes.data(), &data, sizeof data);
-            if (l.name.empty()) {
-                mSandbox.Send(mTarget, 0x7C40FC59u, bytes);
+            const Obj to = l.name.empty() ? mTarget : mSandbox.Find(l.name);
+            if (!to.Valid()) {
+                mSandbox.Note("no object " + l.name);
                 break;
             }
-            const Obj o = mSandbox.Find(l.name);
-            if (o.Valid()) mSandbox.Send(o, 0x7C40FC59u, bytes);
-            else mSandbox.Note("no object " + l.name);
+            mSandbox.Send(to, 0x7C40FC59u, bytes);
             break;
         }
         case ScriptLine::Post: mSandbox.Post(mTarget, l.queue, l.message, l.payload); break;
@@ -846,6 +853,15 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::Cutscene: world.SetCutscene(l.word, float(l.value), l.count); break;
+        case ScriptLine::Kill: {
+            const Obj o = mSandbox.Find(l.name);
+            if (!o.Valid() || gpAPIGameObj == nullptr) {
+                mSandbox.Note("no object " + l.name);
+                break;
+            }
+            gpAPIGameObj->Kill(mSandbox.Handle(o), nullptr);
+            break;
+        }
         case ScriptLine::Controlled: {
             const Obj o = mSandbox.Find(l.name);
             if (!o.Valid()) {

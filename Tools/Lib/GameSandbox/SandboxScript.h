@@ -16,6 +16,7 @@
 //   <frame> pose <name> <x> <y> <z> [at <x> <y> <z>]   (places a spawned object, up +Y, looking
 //                                                       at the point or along +Z)
 //   <frame> pos <name> <x> <y> <z>        (the same without a point looked at)
+//   <frame> kill <name>                   (the spawned object of that name is killed)
 //   <frame> controlled <name> [spawned]   (the spawned object becomes universe 0's hero: the
 //                                          controlled object listeners and distances use;
 //                                          spawned: the hero is in play, spawn status 2, and
@@ -25,6 +26,8 @@
 // A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).
 //   <frame> action [to <name>] <action name|0xHEX> [parameter words hex]
 //                                   (kMsg_DoAction with the record {0, action, 0, words})
+//   <frame> actionto <name> <action name|0xHEX> [parameter words hex]   (the same to a spawned
+//                                   object by name)
 //   <frame> answer <Table.Entry> <value>...        (values answer the calls in turn, the
 //                                                   last one then stays)
 //   <frame> timescale <scale>
@@ -72,7 +75,7 @@ class PathMeshWorld;
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post

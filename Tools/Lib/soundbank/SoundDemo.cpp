@@ -12,6 +12,23 @@ namespace {
 
 constexpr uint32_t kRate = 32000;
 
+// The radio exchange's lines: cue and sound name, stream, tone, length, subtitle word (bit 0
+// clear) and words.
+struct RadioLine {
+    const char* name;
+    const char* stream;
+    float hz;
+    float seconds;
+    uint32_t subtitleId;
+    const char16_t* en;
+    const char16_t* fr;
+};
+constexpr RadioLine kRadioLines[] = {
+    {"RadioHello", "RadioHelloVoice", 1000.0f, 1.2f, 4, u"Can you hear me?", u"Tu m'entends ?"},
+    {"HeroReply", "HeroReplyVoice", 1600.0f, 1.0f, 6, u"Loud and clear.", u"Cinq sur cinq."},
+    {"RadioBye", "RadioByeVoice", 700.0f, 0.8f, 8, u"Then get moving.", u"Alors en route."},
+};
+
 tools::PakStreamedEntry Entry(const std::string& name, const std::vector<uint8_t>& body, uint16_t version = 1) {
     tools::PakStreamedEntry e;
     e.name = name;
@@ -44,7 +61,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -126,6 +143,12 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoMusicCombat", SoundBody(OneSample("Music", "MusicCombat", 0x80000000u | 1u << 2))));
         // The props' lift hum, looped.
         sounds.push_back(Entry("DemoLiftHum", SoundBody(OneSample("SFX", "LiftHum", 0x80000000u | 1u << 2))));
+        // The radio exchange's three lines, subtitled.
+        for (const RadioLine& line : kRadioLines) {
+            Sound spoken = OneSample("Voice", line.stream, 0x80000000u);
+            spoken.flags = RZAudioSound::kFlag_Subtitles;
+            sounds.push_back(Entry(line.name, SoundBody(spoken)));
+        }
     }
     Cue beep;
     beep.sounds = {"DemoBeep"};
@@ -264,6 +287,14 @@ std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
         // The props' lift: a 220 Hz hum.
         const Stream liftHum = PlayableStream("LiftHum", {Sine(220, 1.0f, kRate, 0.4f)}, kRate);
         for (std::vector<Stream>& language : f.perLanguage) language.push_back(liftHum);
+        // The radio exchange: each line a tone of its own with its words for its whole length.
+        for (const RadioLine& line : kRadioLines) {
+            Stream spoken = PlayableStream(line.stream, {Sine(line.hz, line.seconds, kRate, 0.4f)}, kRate);
+            const std::vector<uint8_t> en = SubtitleLanguageBlock({{0.0f, line.seconds, line.en}});
+            const std::vector<uint8_t> fr = SubtitleLanguageBlock({{0.0f, line.seconds, line.fr}});
+            AddStreamSubtitles(spoken, SubtitleBlock({en, fr}), line.subtitleId, line.seconds);
+            for (std::vector<Stream>& language : f.perLanguage) language.push_back(spoken);
+        }
     }
     f.groups = {{"MusicGroup", {"MusicA", "MusicB"}}};
     const std::vector<uint8_t> en = SubtitleLanguageBlock({{0.0f, 0.5f, u"The lantern hums."}, {0.5f, 1.0f, u"Footsteps."}});

@@ -510,7 +510,7 @@ int32_t Spawner::HandleMessage(uint32_t message, void* data) {
         case kMsg_IsSpawnedEnemyDead:
             if (data != nullptr) *static_cast<uint8_t*>(data) = IsSpawnedEnemyDead() ? 1 : 0;
             return 1;
-        case kMsg_QueryObjectHandle:
+        case kMsg_GetRedirectObject:  // the spawners' kMsg_QueryObjectHandle
             if (data != nullptr) std::memcpy(data, &mhEnemy, 4);
             return 1;
         case kMsg_Despawn:

@@ -53,7 +53,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "HeroShield", "HeroSense", "SenseCrateNear", "SenseCrateMid", "SenseCrateFar",
                                   "TeleportPit", "PitReturn", "RunStart", "RunStartPadTrigger",
                                   "WaveArena", "WaveSpawnA", "WaveSpawnB", "WaveSpawnC", "WaveSpawnD", "WaveSpawnE",
-                                  "ArenaGate", "ArenaEntry", "ArenaEntryTrigger", "PatrolSpawner", "PatrolA", "PatrolB", "PatrolC", "PatrolD"};
+                                  "ArenaGate", "ArenaEntry", "ArenaEntryTrigger", "PatrolSpawner", "PatrolA", "PatrolB", "PatrolC", "PatrolD",
+                                  "RadioTalk", "RadioHello", "HeroReply", "RadioBye", "RadioTV", "TalkPad", "LineCounter",
+                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.

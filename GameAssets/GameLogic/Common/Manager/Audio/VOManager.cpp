@@ -602,6 +602,19 @@ void VOManager::HandleCueEnd(const void* msg) {
     }
 }
 
+const BaseVOData* VOPlayer::PlayingVO() const {
+    if (uiPlaying == 0) return nullptr;
+    for (uint32_t i = 0; i < uiCount; ++i) {
+        if (aLines[i].uiSerial == uiPlaying) return &aLines[i].vo;
+    }
+    return nullptr;
+}
+
+VOPlayer* VOManager::FindVOPlayer(GameObjHandle speaker) {
+    const uint32_t index = FindPlayer(speaker);
+    return index != kVONone ? &gPlayers[index] : nullptr;
+}
+
 void VOManager::PauseVO(bool paused, float) {
     smbVOPaused = paused;
     for (uint32_t i = 0; i < gPlayerCount; ++i) gPlayers[gOrder[i]].PauseVO(IsPaused(), 0.0f);

@@ -67,6 +67,10 @@ public:
     void PauseVO(bool paused, float fade);
     // The index of the line with that audio handle (or, without a handle, that cue); -1 none.
     uint32_t FindLine(uint32_t audio, uint32_t cue) const;
+    // The line playing now; null when none plays.
+    const BaseVOData* PlayingVO() const;
+    // The player removes itself once its lines are done.
+    void SetDeletingWait() { bDeletingWait = true; }
 
     GameObjHandle hSpeaker = kInvalidGameObjHandle;
     uint32_t uiClass = 0;
@@ -140,6 +144,9 @@ public:
                            bool voice);
     static void PauseVO(bool paused, float fade);
     static void ResumeVOAutoplay();
+    // The queue of a speaker (the manager's own handle for lines without a speaker); null when
+    // the speaker has none. Main thread.
+    static VOPlayer* FindVOPlayer(GameObjHandle speaker);
     static void Reset();
     static void ClearAllVOs(bool);
     static void SetupVOPriorities();
