@@ -61,18 +61,21 @@ void AddEnemyHitsObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     objects.push_back(orb);
 }
 
+void AddEssenceRecords(tools::ParamBlockBuilder& table) {
+    // Class 1 gives three currency orbs of 1.
+    const std::vector<size_t> rec = table.List(12, 1, 32);
+    table.U32(rec[0] + 12, 1);
+    table.U32(rec[0] + 16, 3);
+    table.U32(rec[0] + 20, 1);
+}
+
 void AddEnemyHitsBlocks(std::vector<tools::PakParamEntry>& entries) {
     tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
     extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
     extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
     entries.push_back(arena::BlockEntry(kExtraData, tools::PakCrc(kExtraData), extra.Bytes()));
-    // Essence: class 1 gives three currency orbs of 1.
-    tools::ParamBlockBuilder essence(16);
-    const std::vector<size_t> rec = essence.List(12, 1, 32);
-    essence.U32(rec[0] + 12, 1);
-    essence.U32(rec[0] + 16, 3);
-    essence.U32(rec[0] + 20, 1);
-    entries.push_back(arena::BlockEntry("EnemyEssenceTable", BaseEnemy::kEssenceTableCRC, essence.Bytes()));
+    // The enemies' essence records live in the game's one essence table (VelkarEssenceTable, with
+    // the challenges' payouts): see AddEssenceRecords.
     // Action figures: index 2 unlocks 2 (the demo's), the others nothing.
     tools::ParamBlockBuilder figures(16);
     const std::vector<size_t> fig = figures.List(12, 3, 16);

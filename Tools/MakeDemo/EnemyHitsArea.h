@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
@@ -22,6 +23,8 @@ constexpr uint32_t kMaxHealth = 40;
 
 void AddEnemyHitsYard(tools::ColMapData& map);
 void AddEnemyHitsObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+// The enemies' records of the essence table (its array at byte 12: class, then the four counts).
+void AddEssenceRecords(tools::ParamBlockBuilder& table);
 void AddEnemyHitsBlocks(std::vector<tools::PakParamEntry>& entries);
 
 }  // namespace enemyhits

@@ -121,6 +121,10 @@ TEST(HeroAnimData, CuesCarryTheHeroTableCRCsAndNameWrittenClipsAndTrees) {
                                                    {60, 0x0B5B8555u}, {92, 0xF61F91A4u}, {93, 0x3BF611AEu},
                                                    {94, 0xB348C543u}, {95, 0x9F2B39B4u}, {101, 0xDFF03C68u},
                                                    {160, 0xF75B09B4u}, {161, 0xA9336F27u}, {162, 0xF439CF13u},
+                                                   // the 3150 hero's shield flinches, knock-back and dodges
+                                                   {230, tools::PakCrc("VK3150Anim230")}, {231, tools::PakCrc("VK3150Anim231")},
+                                                   {232, tools::PakCrc("VK3150Anim232")}, {233, tools::PakCrc("VK3150Anim233")},
+                                                   {234, tools::PakCrc("VK3150Anim234")},
                                                    // the web swing
                                                    {40, 0x8BB1ECC4u}, {41, 0xE9BEB3CAu}, {42, 0x99D6706Au},
                                                    {44, 0x39918693u}, {45, 0x573D253Eu}, {46, 0xC030CB66u},
@@ -350,7 +354,8 @@ void HurtPlace(const tools::AnimClip& c, uint32_t index, size_t k, tools::AnimVe
 // (+z, the hero's front) and the pelvis at the lying height.
 TEST(HeroAnimData, HurtAndDeathClipsEndInTheirPoses) {
     const std::vector<tools::AnimClip> clips = tools::HeroHurtClips();
-    ASSERT_EQ(clips.size(), tools::HeroHurtCues().size());
+    // The 3150 hero's two flinches (its entries 230 and 232) play the plain flinch clips.
+    ASSERT_EQ(clips.size() + 2, tools::HeroHurtCues().size());
     for (const tools::AnimClip& c : clips) {
         SCOPED_TRACE(c.name);
         EXPECT_GE(c.duration, 0.45f);

@@ -198,6 +198,11 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue liftHum;
         liftHum.sounds = {"DemoLiftHum"};
         cues.push_back(Entry("DemoLiftHum", CueBody(liftHum), 6));
+        for (const RadioLine& line : kRadioLines) {
+            Cue spoken;
+            spoken.sounds = {line.name};
+            cues.push_back(Entry(line.name, CueBody(spoken), 6));
+        }
     }
     tools::WriteStreamedLibrary(w, kChunk_AudioRPCLib, rpc);
     tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, cats);
