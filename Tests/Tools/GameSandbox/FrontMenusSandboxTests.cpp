@@ -11,7 +11,11 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/SaveGameManager.h"
 #include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/FrontLevelTable.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDDebugLevelSelection.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDGameScreen.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDLevelSelect.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/HUDSavegameSelect.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/HUD/HUDWindowManager.h"
@@ -19,6 +23,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -27,14 +32,14 @@ using sandbox::LogicSandbox;
 using sandbox::Obj;
 
 template <class T>
-std::vector<uint8_t> MenuBytes(const T& v) {
+std::vector<uint8_t> FrontMenuBytes(const T& v) {
     std::vector<uint8_t> b(sizeof v);
     std::memcpy(b.data(), &v, sizeof v);
     return b;
 }
 
 // A level-table block: the array header at 12, the table right after it.
-std::vector<uint8_t> LevelBlock(const std::vector<FrontLevelInfo>& rows, uint32_t stride = 52) {
+std::vector<uint8_t> FrontLevelBlock(const std::vector<FrontLevelInfo>& rows, uint32_t stride = 52) {
     std::vector<uint8_t> b(16 + rows.size() * stride, 0);
     auto put = [&b](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
     const uint32_t size = uint32_t(b.size());
@@ -61,13 +66,13 @@ std::vector<uint8_t> LevelBlock(const std::vector<FrontLevelInfo>& rows, uint32_
 TEST(FrontLevelTable, ReadsRowsAndRefusesShortStridesOrTruncatedBlocks) {
     const std::vector<FrontLevelInfo> rows = {{1, 0x11, 0, 0x21, 10, 1, 0x31}, {2, 0x12, 1, 0x22, 20, 5, 0x32}};
     std::vector<FrontLevelInfo> out;
-    const std::vector<uint8_t> good = LevelBlock(rows);
+    const std::vector<uint8_t> good = FrontLevelBlock(rows);
     ASSERT_TRUE(frontlevels::ParseLevelTable(good.data(), good.size(), out));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].uiLevelId, 2u);
     EXPECT_EQ(out[1].uiStartIndex, 5u);
     EXPECT_EQ(out[1].uiNameCRC, 0x32u);
-    const std::vector<uint8_t> shortStride = LevelBlock(rows, 48);
+    const std::vector<uint8_t> shortStride = FrontLevelBlock(rows, 48);
     EXPECT_FALSE(frontlevels::ParseLevelTable(shortStride.data(), shortStride.size(), out));
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(frontlevels::ParseLevelTable(good.data(), good.size() - 1, out));
@@ -98,11 +103,11 @@ TEST(FrontLevelTable, PictureRuleTakesTheLatestStartNotAfterTheCheckpoint) {
 }
 
 // The save-slot screen with echoes under the names it talks to.
-struct SlotsRig {
+struct FrontSlotsRig {
     testsupport::TestTempDir dir{"slots"};
     LogicSandbox sb{dir.Path()};
     Obj screen, bar, mainMenu, startScreen, control, saver;
-    SlotsRig() {
+    FrontSlotsRig() {
         bar = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0xACCC1642"});
         mainMenu = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0xA6779A7E"});
         startScreen = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0x1A7E8DDF"});
@@ -128,12 +133,12 @@ struct SlotsRig {
     }
     void Input(uint32_t input, float value = 1.0f) {
         InputEvent e{input, value, 1};
-        sb.Send(screen, GameMessages::kMsg_InputEvent, MenuBytes(e));
+        sb.Send(screen, GameMessages::kMsg_InputEvent, FrontMenuBytes(e));
         Run(1);
     }
     void Answer(uint8_t choice) {
         BaseWindowComponentResult r{Screen()->GetDeleteWindow(), kWindowResult_YesNo, choice};
-        sb.Send(screen, GameMessages::kMsg_WindowResult, MenuBytes(r));
+        sb.Send(screen, GameMessages::kMsg_WindowResult, FrontMenuBytes(r));
         Run(1);
     }
     size_t Count(const std::string& part) const {
@@ -145,7 +150,7 @@ struct SlotsRig {
 
 TEST(HUDSavegameSelect, OpensOnTheListAndLogsEachSlot) {
     test::RunInChildProcess([] {
-        SlotsRig r;
+        FrontSlotsRig r;
         r.Open();
         HUDSavegameSelect* s = r.Screen();
         ASSERT_NE(s, nullptr);
@@ -160,7 +165,7 @@ TEST(HUDSavegameSelect, OpensOnTheListAndLogsEachSlot) {
 
 TEST(HUDSavegameSelect, MovingPastEitherEndDoesNothing) {
     test::RunInChildProcess([] {
-        SlotsRig r;
+        FrontSlotsRig r;
         r.Open();
         r.Input(7, -1.0f);
         EXPECT_EQ(r.Screen()->GetSelected(), 0u);
@@ -192,7 +197,7 @@ TEST(HUDSavegameSelect, ChoosingASlotClosesThenActsWhenTheBarHasClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
-            SlotsRig r;
+            FrontSlotsRig r;
             r.Open();
             for (uint32_t i = 0; i < c.slot; ++i) r.Input(7, 1.0f);
             r.Input(9);
@@ -228,7 +233,7 @@ TEST(HUDSavegameSelect, DeleteAsksOnUsedSlotsOnlyAndSavesWhenItMay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
-            SlotsRig r;
+            FrontSlotsRig r;
             r.Open();
             SaveGameManagerLink::smbAutoSave = c.autoSave;
             SaveGameManagerLink::smbSaveDisabledByCheat = false;
@@ -243,7 +248,7 @@ TEST(HUDSavegameSelect, DeleteAsksOnUsedSlotsOnlyAndSavesWhenItMay) {
             EXPECT_EQ(r.Screen()->GetCurrentState(), HUDSavegameSelect::kState_Confirming);
             // A result for another window is ignored.
             BaseWindowComponentResult other{r.Screen()->GetDeleteWindow() + 1, kWindowResult_YesNo, 1};
-            r.sb.Send(r.screen, GameMessages::kMsg_WindowResult, MenuBytes(other));
+            r.sb.Send(r.screen, GameMessages::kMsg_WindowResult, FrontMenuBytes(other));
             r.Run(1);
             EXPECT_EQ(SaveGameManager::smSaveGameData.aSlots[0].uiEmpty, 0);
             r.Answer(1);
@@ -260,6 +265,305 @@ TEST(HUDSavegameSelect, DeleteAsksOnUsedSlotsOnlyAndSavesWhenItMay) {
             }
         });
     }
+}
+
+// The main menu with echoes under the names it talks to.
+struct MainMenuRig {
+    testsupport::TestTempDir dir{"mainmenu"};
+    LogicSandbox sb{dir.Path()};
+    Obj screen, bar, levels, control, characters;
+    MainMenuRig() {
+        bar = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0xACCC1642"});
+        levels = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0xFDBAB560"});
+        control = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0x664A81D3"});
+        characters = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0xA6EE2586"});
+        sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0xEF18909A"});
+        screen = sb.Spawn("HUDGameScreen", {}, {.package = 3, .name = "0xA6779A7E"});
+        EXPECT_TRUE(sb.Start());
+        for (auto& reward : ChallengeManager::smRewardDesc) reward.ucFlags = 0;
+        GameManager::smbGameCompleted = 0;
+        GameManager::smTutorialItems = 0;
+    }
+    HUDGameScreen* Screen() { return sandboxtest::LogicOf<HUDGameScreen>(sb, screen); }
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) sb.Step(1.0f / 30.0f);
+    }
+    void Open(std::vector<uint8_t> cursor = FrontMenuBytes(uint32_t(1))) {
+        sb.Send(screen, GameMessages::kMsg_Activate, cursor);
+        Run(1);
+        sb.Send(screen, GameMessages::kMsg_HUDGlobalsOpened);
+        Run(1);
+    }
+    void Input(uint32_t input, float value = 1.0f) {
+        InputEvent e{input, value, 1};
+        sb.Send(screen, GameMessages::kMsg_InputEvent, FrontMenuBytes(e));
+        Run(1);
+    }
+    size_t Count(const std::string& part) const {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1u : 0u;
+        return n;
+    }
+};
+
+TEST(HUDGameScreen, CursorStaysInsideTheEightEntries) {
+    test::RunInChildProcess([] {
+        MainMenuRig r;
+        r.Open(FrontMenuBytes(uint32_t(40)));
+        EXPECT_EQ(r.Screen()->GetCursor(), 1u) << "a cursor past the entries opens on CONTINUE";
+        EXPECT_EQ(r.Count("menu open 1"), 1u);
+        ASSERT_EQ(r.Screen()->GetCurrentState(), HUDGameScreen::kState_Active);
+        r.Input(7, -1.0f);
+        r.Input(7, -1.0f);
+        EXPECT_EQ(r.Screen()->GetCursor(), 0u);
+        EXPECT_EQ(r.Count("send kMsg_HUDLeftArrowPressed"), 1u);
+        for (int i = 0; i < 9; ++i) r.Input(7, 1.0f);
+        EXPECT_EQ(r.Screen()->GetCursor(), 7u);
+        EXPECT_EQ(r.Count("send kMsg_HUDRightArrowPressed"), 7u);
+    });
+}
+
+TEST(HUDGameScreen, ExtraModeNeedsReward65) {
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        uint32_t state;
+    };
+    const Case cases[] = {{"not owned: nothing", 0, HUDGameScreen::kState_Active},
+                          {"owned: the menu closes", 1, HUDGameScreen::kState_Closing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            MainMenuRig r;
+            ChallengeManager::smRewardDesc[65].ucFlags = c.flags;
+            r.Open(FrontMenuBytes(uint32_t(6)));
+            r.Input(9);
+            EXPECT_EQ(r.Count("menu select 6"), 1u);
+            EXPECT_EQ(r.Screen()->GetCurrentState(), c.state);
+            EXPECT_EQ(r.Count("send kMsg_HUDGlobalsRequestClose"), c.flags != 0 ? 1u : 0u);
+        });
+    }
+}
+
+TEST(HUDGameScreen, ContinueStartsTheCheckpointLevelsPackage) {
+    struct Case {
+        int32_t act;
+        uint32_t package;
+    };
+    const Case cases[] = {{1, 90}, {2, 91}, {3, 92}, {7, 20}, {4, 0xFFFF}, {0, 0xFFFF}};
+    for (const Case& c : cases) EXPECT_EQ(HUDGameScreen::PackageOfLevel(uint32_t(c.act)), c.package) << c.act;
+    test::RunInChildProcess([] {
+        MainMenuRig r;
+        GameManager::smiContinueFromCheckpointAct = 2;
+        GameManager::smiContinueFromCheckpointSection = 4;
+        GameManager::smiContinueFromCheckpointIndex = 9;
+        r.Open();
+        r.Input(9);
+        EXPECT_EQ(r.Count("menu select 1"), 1u);
+        EXPECT_EQ(r.Screen()->GetStartRequest().uiLevel, 2u);
+        r.sb.Send(r.screen, GameMessages::kMsg_HUDGlobalsClosed);
+        r.Run(10);
+        EXPECT_EQ(r.Count("start level"), 0u) << "after the 0.5 s timer";
+        r.Run(10);
+        EXPECT_EQ(r.Count("start level 2 package 91"), 1u);
+        EXPECT_EQ(r.Count("kMsg_FrontStartGame -> 0x664A81D3"), 1u);
+        EXPECT_EQ(GameManager::smuiCurrentLevel, 2u);
+    });
+}
+
+TEST(HUDGameScreen, StartMenuResetCommitsTheNextOpeningAndGoesInactive) {
+    test::RunInChildProcess([] {
+        MainMenuRig r;
+        r.sb.Send(r.screen, GameMessages::kMsg_Activate);
+        r.Run(1);
+        r.sb.Send(r.screen, GameMessages::kMsg_StartMenuReset);
+        r.sb.Send(r.screen, GameMessages::kMsg_HUDGlobalsOpened);
+        r.Run(1);
+        EXPECT_EQ(r.Screen()->GetCursor(), 0u);
+        EXPECT_EQ(r.Count("send kMsg_HUDGlobalsShowHighlightOnly -> 0xACCC1642"), 1u);
+        EXPECT_EQ(r.Screen()->GetNextState(), HUDGameScreen::kState_Inactive);
+    });
+}
+
+TEST(HUDGameScreen, EndOfGameNoticeShowsOncePerSave) {
+    test::RunInChildProcess([] {
+        MainMenuRig r;
+        GameManager::smbGameCompleted = 1;
+        r.Open();
+        EXPECT_EQ(r.Count("end-of-game notice"), 1u);
+        EXPECT_NE(GameManager::smTutorialItems & HUDGameScreen::kEndGameTutorialBit, 0u);
+        r.Input(10);
+        r.Open();
+        EXPECT_EQ(r.Count("end-of-game notice"), 1u);
+    });
+}
+
+// The level selection over a table of four levels (indices 0 to 3), the main menu an echo.
+struct FrontLevelsRig {
+    testsupport::TestTempDir dir{"levels"};
+    LogicSandbox sb{dir.Path()};
+    Obj screen, caller;
+    explicit FrontLevelsRig(uint32_t rows = 4) {
+        tools::ParamBlockBuilder table(16);
+        const std::vector<size_t> e = table.List(12, rows, 52);
+        for (uint32_t i = 0; i < rows; ++i) {
+            table.U32(e[i] + 12, i + 1);
+            table.U32(e[i] + 20, i);
+            table.U32(e[i] + 40, 10 + i);
+            table.U32(e[i] + 44, 2 * i);
+        }
+        sandbox::SpawnOptions options;
+        options.package = 3;
+        options.name = "0xFDBAB560";
+        std::vector<tools::NamedParamBlock> blocks = {{"LevelTable", frontlevels::kLevelTableCRC, table.Bytes()}};
+        options.resources = [blocks](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, blocks, 7300); };
+        caller = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "MenuStub"});
+        sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0xA4E1B4B1"});
+        screen = sb.Spawn("HUDLevelSelect", {}, options);
+        EXPECT_TRUE(sb.Start());
+    }
+    HUDLevelSelect* Screen() { return sandboxtest::LogicOf<HUDLevelSelect>(sb, screen); }
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) sb.Step(1.0f / 30.0f);
+    }
+    void Open() {
+        sb.Send(screen, GameMessages::kMsg_Activate, FrontMenuBytes(sb.Handle(caller)));
+        Run(15);
+    }
+    void Input(uint32_t input, float value = 1.0f) {
+        InputEvent e{input, value, 1};
+        sb.Send(screen, GameMessages::kMsg_InputEvent, FrontMenuBytes(e));
+        Run(1);
+    }
+    size_t Count(const std::string& part) const {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1u : 0u;
+        return n;
+    }
+};
+
+TEST(HUDLevelSelect, PlayableLevelsFollowTheCompletedMask) {
+    struct Case {
+        const char* name;
+        uint32_t mask0;
+        bool playable[4];
+    };
+    const Case cases[] = {
+        {"nothing completed: the first only", 0x0, {true, false, false, false}},
+        {"level 1 completed: 1 and 2", 0x2, {true, true, true, false}},
+        {"level 2 completed: 2 and 3", 0x4, {true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GameManager::smCompletedLevels[0] = c.mask0;
+            FrontLevelsRig r;
+            r.Open();
+            ASSERT_EQ(r.Screen()->GetItemCount(), 4u);
+            for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(r.Screen()->IsPlayable(i), c.playable[i]) << i;
+        });
+    }
+}
+
+TEST(HUDLevelSelect, MedalsShowTheHighestCompletedDifficulty) {
+    struct Case {
+        const char* name;
+        uint32_t masks[3];
+        uint32_t difficulty;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"difficulty 2: three", {1, 1, 1}, 2, "level 0 playable medals 3"},
+        {"difficulty 0: one", {1, 0, 0}, 0, "level 0 playable medals 1"},
+        {"never: none", {0, 0, 0}, 3, "level 0 playable medals 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            for (uint32_t d = 0; d < 3; ++d) GameManager::smCompletedLevels[d] = c.masks[d];
+            FrontLevelsRig r;
+            r.Open();
+            EXPECT_EQ(r.Screen()->GetCompletedDifficulty(), c.difficulty);
+            EXPECT_EQ(r.Count(c.line), 1u);
+            EXPECT_EQ(r.Count("levels open 0"), 1u);
+        });
+    }
+}
+
+TEST(HUDLevelSelect, CollectiblesComeFromTheSessionRecordAtMostTen) {
+    struct Case {
+        const char* name;
+        int32_t session;
+        size_t collectibles;
+        uint32_t shown;
+    };
+    const Case cases[] = {{"no record", 7, 3, 0}, {"three", 0, 3, 3}, {"fourteen clamped", 0, 14, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GameSessionInfo info;
+            info.iSession = c.session;
+            info.hiddenCollectibles.assign(c.collectibles, 1u);
+            GameManager::smSessions = {info};
+            FrontLevelsRig r;
+            r.Open();
+            EXPECT_EQ(r.Screen()->GetCollectibleCount(), c.shown);
+        });
+    }
+}
+
+TEST(HUDLevelSelect, SelectStartsPlayableLevelsAndBackReturns) {
+    test::RunInChildProcess([] {
+        GameManager::smCompletedLevels[0] = 0;
+        FrontLevelsRig r;
+        r.Open();
+        ASSERT_EQ(r.Screen()->GetCurrentState(), HUDLevelSelect::kState_Idle);
+        r.Input(7, 1.0f);
+        EXPECT_EQ(r.Screen()->GetSelected(), 1u);
+        r.Input(9);
+        EXPECT_EQ(r.Screen()->GetCurrentState(), HUDLevelSelect::kState_Idle) << "locked: refused";
+        r.Input(7, -1.0f);
+        r.Input(7, -1.0f);
+        EXPECT_EQ(r.Screen()->GetSelected(), 0u);
+        r.Input(9);
+        EXPECT_EQ(r.Screen()->GetNextState(), HUDLevelSelect::kState_Outro);
+        r.sb.Send(r.screen, GameMessages::kMsg_HUDGenericSelectorOutroDone);
+        r.Run(1);
+        EXPECT_EQ(r.Count("send kMsg_StartLevel -> MenuStub"), 1u);
+    });
+    test::RunInChildProcess([] {
+        FrontLevelsRig r(1);
+        r.Open();
+        r.Input(10);
+        r.sb.Send(r.screen, GameMessages::kMsg_HUDGenericSelectorOutroDone);
+        r.Run(1);
+        EXPECT_EQ(r.Count("send kMsg_SubScreenClosed -> MenuStub"), 1u);
+    });
+}
+
+TEST(HUDDebugLevelSelection, RefusesSectionsFrom147) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("debuglevels");
+        LogicSandbox sb(dir.Path());
+        const Obj o = sb.Spawn("HUDDebugLevelSelection", {}, {.package = 3, .name = "DebugLevels"});
+        ASSERT_TRUE(sb.Start());
+        HUDDebugLevelSelection* s = sandboxtest::LogicOf<HUDDebugLevelSelection>(sb, o);
+        ASSERT_NE(s, nullptr);
+        FrontDebugGroup group;
+        group.uiLevelId = 1;
+        group.entries = {{90, 147, 2, 0, 0}, {90, 146, 2, 0, 0}, {0xFFFFFFFFu, 1, 1, 0, 0}};
+        s->SetGroupsForTest({group});
+        EXPECT_FALSE(s->LoadLevel());
+        s->StepEntry(true);
+        s->StepEntry(true);
+        EXPECT_FALSE(s->LoadLevel()) << "no package";
+        s->StepEntry(true);
+        EXPECT_EQ(s->GetEntry(), 0u) << "wraps";
+        s->StepEntry(false);
+        s->StepEntry(false);
+        EXPECT_EQ(s->GetEntry(), 1u);
+        EXPECT_TRUE(s->LoadLevel());
+    });
 }
 
 }  // namespace
