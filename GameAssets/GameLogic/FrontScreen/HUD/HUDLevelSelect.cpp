@@ -143,6 +143,7 @@ void HUDLevelSelect::EnterIntro(uint32_t) {
     mContent = HUDGenericSelectorData();
     mContent.iCount = int32_t(mLevels.size());
     muiSelected = 0;
+    bool found = false;
     for (uint32_t i = 0; i < mLevels.size(); ++i) {
         Item& item = mItems[i];
         item.mFrame.SetVisible(false);
@@ -155,7 +156,10 @@ void HUDLevelSelect::EnterIntro(uint32_t) {
         mContent.aItems[i].hTexture = LevelResource(kLevelsTextureType, icon);
         mData[i].uiPicture = playable ? level.uiPictureCRC : muiLockedPicture;
         mData[i].uiName = playable ? level.uiNameCRC : kLockedNameCRC;
-        if (level.uiLevelId == lastLevel && muiSelected == 0) muiSelected = i;
+        if (level.uiLevelId == lastLevel && !found) {
+            muiSelected = i;
+            found = true;
+        }
     }
     muiPrevious = kLevelsNone;
     mContent.iSelected = int32_t(muiSelected);

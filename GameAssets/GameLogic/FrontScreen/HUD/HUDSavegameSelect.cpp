@@ -58,7 +58,7 @@ HUDSavegameSelect::~HUDSavegameSelect() {
 void HUDSavegameSelect::Init() {
     BaseLogic::Init();
     mLevels = frontlevels::LoadLevelTable();
-    mhTitle = HUD::FindString(kTitleStringCRC);
+    mhTitle = HUD::FindString(kuiHUDSavegameSelectStringCRCs[0]);
     mhMenuBar = frontmenu::Find(frontmenu::kPlainType, frontmenu::kMenuBarCRC);
     mhStartScreen = frontmenu::Find(frontmenu::kPlainType, kStartScreenCRC);
     mContentWindow.Init(kContentWindow);

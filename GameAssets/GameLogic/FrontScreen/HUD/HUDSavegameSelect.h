@@ -37,7 +37,7 @@ public:
     static constexpr uint32_t kStartScreenCRC = 0x1A7E8DDFu;
     static constexpr uint32_t kMainMenuCRC = 0xA6779A7Eu;
     static constexpr uint32_t kArrowsCRC = 0xA4E1B4B1u;
-    static constexpr uint32_t kTitleStringCRC = 0x5B420658u;
+    static constexpr uint32_t kuiHUDSavegameSelectStringCRCs[1] = {0x5B420658u};  // the title
     static constexpr uint32_t kContentWindow = 0xC2EAC055u;
     static constexpr uint32_t kPanelCRCs[3] = {0xD6DEA013u, 0xC837CC99u, 0xC5A6AA86u};
     static constexpr uint32_t kEmptyIconCRC = 0x7200D93Bu;
