@@ -5,6 +5,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
