@@ -163,6 +163,9 @@ void HUDGameScreen::ReleaseBusy() {
 
 void HUDGameScreen::EnterOpening(uint32_t) {
     VK_LOG("frontend", "F%u menu open %u", frontmenu::Frame(), muiCursor);
+    // Placed in a package loaded after this one, the bar and the slot list are looked up again.
+    if (mhMenuBar == kInvalidGameObjHandle) mhMenuBar = frontmenu::Find(frontmenu::kPlainType, frontmenu::kMenuBarCRC);
+    if (mhSaveSelect == kInvalidGameObjHandle) mhSaveSelect = frontmenu::Find(frontmenu::kPlainType, kSaveSelectCRC);
     CheckShowEndGameNewChallengeDisplay();
     HUDGlobalsMenuData menu;
     FillMenu(menu);

@@ -87,6 +87,9 @@ int32_t HUDSavegameSelect::SlotPicture(const SaveGameSlot& slot) const {
 void HUDSavegameSelect::EnterInactive(uint32_t) { frontmenu::ActivateSelf(false); }
 
 void HUDSavegameSelect::EnterOpening(uint32_t) {
+    // Placed in a package loaded after this one, the bar and the title are looked up again.
+    if (mhMenuBar == kInvalidGameObjHandle) mhMenuBar = frontmenu::Find(frontmenu::kPlainType, frontmenu::kMenuBarCRC);
+    if (mhStartScreen == kInvalidGameObjHandle) mhStartScreen = frontmenu::Find(frontmenu::kPlainType, kStartScreenCRC);
     HUDGlobalsMenuData bar;
     bar.iCount = 1;
     bar.iHighlight = 0;
@@ -322,21 +325,20 @@ int32_t HUDSavegameSelect::HandleMessage(uint32_t message, void* data) {
             return 1;
         case GameMessages::kMsg_HUDGlobalsOpened:
             SetNextState(kState_Active);
-            break;
+            return 1;
         case GameMessages::kMsg_HUDGlobalsClosed:
             RunPendingCall();
-            break;
+            return 1;
         case GameMessages::kMsg_Activate:
             frontmenu::ActivateSelf(true);
             SetNextState(kState_Opening);
-            break;
+            return 1;
         case GameMessages::kMsg_Deactivate:
             SetNextState(kState_Inactive);
-            break;
+            return 1;
         default:
-            break;
+            return BaseLogic::HandleMessage(message, data);
     }
-    return BaseLogic::HandleMessage(message, data);
 }
 
 GL_LOGIC_FACTORY(HUDSavegameSelect)
