@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,60 @@ TEST(HUDSavegameSelect, OpensOnTheListAndLogsEachSlot) {
         EXPECT_EQ(r.Count("slot 1 empty 0%"), 1u);
         EXPECT_EQ(s->Content().iCount, 3);
     });
+}
+
+TEST(HUDSavegameSelect, AUsedSlotShowsTheIconOfTheLevelItReached) {
+    struct Case {
+        const char* name;
+        uint32_t firstStart;  // element 0's start checkpoint
+        uint32_t icon;        // the slot's item texture, -1 none
+    };
+    const Case cases[] = {{"the latest start not after the slot's checkpoint", 0, 0x2222},
+                          {"element 0 starts after every match: none", 9, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            tools::ParamBlockBuilder table(16);
+            const std::vector<size_t> e = table.List(12, 3, 52);
+            const uint32_t rows[3][3] = {{1, 0x1111, c.firstStart}, {0, 0x2222, 3}, {0, 0x3333, 8}};  // index, icon, start
+            for (uint32_t i = 0; i < 3; ++i) {
+                table.U32(e[i] + 16, rows[i][1]);
+                table.U32(e[i] + 20, rows[i][0]);
+                table.U32(e[i] + 44, rows[i][2]);
+            }
+            testsupport::TestTempDir dir("slotpictures");
+            LogicSandbox sb(dir.Path());
+            std::vector<tools::NamedParamBlock> blocks = {{"LevelTable", frontlevels::kLevelTableCRC, table.Bytes()}};
+            sandbox::SpawnOptions options;
+            options.package = 3;
+            options.name = "0xEF18909A";
+            options.resources = [blocks](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, blocks, 7400); };
+            // Textures answer as their name CRC's low half.
+            sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() < 2 || call.values[0].i != 4) return std::nullopt;
+                return sandbox::Value::Int(call.values[1].i & 0xFFFF);
+            });
+            const Obj screen = sb.Spawn("HUDSavegameSelect", {}, options);
+            ASSERT_TRUE(sb.Start());
+            GameSessionInfo session;
+            session.iSession = 1;  // sessions 0 from checkpoint 0, 1 from 20
+            session.iFirstCheckpoint = 20;
+            GameSessionInfo first;
+            first.iSession = 0;
+            GameManager::smSessions = {first, session};
+            for (SaveGameSlot& slot : SaveGameManager::smSaveGameData.aSlots) slot = SaveGameSlot();
+            SaveGameManager::smSaveGameData.aSlots[0].uiEmpty = 0;
+            SaveGameManager::smSaveGameData.aSlots[0].mData.mGame.uiContinueIndex = 5;
+            sb.Send(screen, GameMessages::kMsg_Activate);
+            sb.Step();
+            sb.Send(screen, GameMessages::kMsg_HUDGlobalsOpened);
+            sb.Step();
+            HUDSavegameSelect* s = sandboxtest::LogicOf<HUDSavegameSelect>(sb, screen);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->Content().aItems[0].hTexture, c.icon);
+            EXPECT_EQ(s->Content().aItems[1].hTexture, 0xD93Bu) << "an empty slot's icon";
+        });
+    }
 }
 
 TEST(HUDSavegameSelect, MovingPastEitherEndDoesNothing) {
@@ -539,6 +594,45 @@ TEST(HUDLevelSelect, SelectStartsPlayableLevelsAndBackReturns) {
         r.Run(1);
         EXPECT_EQ(r.Count("send kMsg_SubScreenClosed -> MenuStub"), 1u);
     });
+}
+
+TEST(HUDLevelSelect, ADifficultyChangeIsSavedWhenAutoSaveIsOn) {
+    struct Case {
+        const char* name;
+        bool autoSave;
+        size_t requests;
+    };
+    const Case cases[] = {{"auto-save off: kept in memory", false, 0}, {"auto-save on: saved", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            FrontLevelsRig r;
+            const Obj saver = r.sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "SaveStub"});
+            r.Open();
+            SaveGameManagerLink::smhSaveManager = r.sb.Handle(saver);
+            SaveGameManagerLink::smbAutoSave = c.autoSave;
+            SaveGameManagerLink::smbSaveDisabledByCheat = false;
+            r.Input(20);
+            const uint32_t window = r.Screen()->GetDifficultyWindow();
+            ASSERT_NE(window, HUDWindowManager::kNoWindow);
+            EXPECT_EQ(r.Count("send kMsg_HUDGenericSelectorHide -> 0xA4E1B4B1"), 1u);
+            BaseWindowComponentResult other{window + 1, kWindowResult_Options, 0};
+            r.sb.Send(r.screen, GameMessages::kMsg_WindowResult, FrontMenuBytes(other));
+            r.Run(1);
+            EXPECT_EQ(r.Screen()->GetDifficultyWindow(), window) << "another window's result is ignored";
+            BaseWindowComponentResult result{window, kWindowResult_Options, 0};
+            r.sb.Send(r.screen, GameMessages::kMsg_WindowResult, FrontMenuBytes(result));
+            r.Run(2);
+            EXPECT_EQ(r.Count("send kMsg_SaveGameSaveRequest"), c.requests);
+            if (c.autoSave) {
+                EXPECT_EQ(r.Screen()->GetCurrentState(), HUDLevelSelect::kState_Saving);
+                r.sb.Send(r.screen, GameMessages::kMsg_SaveGameDoneWithoutAutoSave);
+                r.Run(1);
+                EXPECT_FALSE(SaveGameManagerLink::smbAutoSave);
+            }
+            EXPECT_EQ(r.Screen()->GetCurrentState(), HUDLevelSelect::kState_Idle);
+        });
+    }
 }
 
 TEST(HUDDebugLevelSelection, RefusesSectionsFrom147) {
