@@ -159,30 +159,30 @@ TEST(GameFrontEndRun, WithoutInputTheTitleWaits) {
     EXPECT_EQ(log.find("[level] activated 10 "), std::string::npos) << log;
 }
 
-// With slot 0 in use the title opens the front menu; PLAY asks CONTINUE (selected) or NEW GAME.
-// The NEW GAME row moves to the second choice (up) before the script's last A.
-TEST(GameFrontEndRun, TheFrontMenuContinuesASavedGameOrStartsANewOne) {
+// With slot 0 in use the title opens the save slots: A on slot 0 continues it into the main
+// menu, whose CONTINUE starts the checkpoint's act; an empty slot (right before the first A)
+// starts a new game through the transition.
+TEST(GameFrontEndRun, TheSaveSlotsContinueASavedGameOrStartANewOne) {
     struct Case {
         const char* name;
         bool newGame;
         std::vector<const char*> order;
     };
     const Case cases[] = {
-        {"CONTINUE: act 1 starts", false,
-         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: CONTINUE",
-          "start game 90", "[level] activated 10 "}},
-        {"NEW GAME: the transition, then the new game", true,
-         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: NEW GAME",
-          "transition cutscene", "new game", "[level] activated 10 "}},
+        {"slot 0, then CONTINUE: act 1 starts", false,
+         {"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%", "slot 0 chosen", "menu open 1",
+          "menu select 1", "start level 1 package 90", "start game 90", "[level] activated 10 "}},
+        {"the empty slot 1: the transition, then the new game", true,
+         {"title passed 1", "slots open 0", "slot 1 chosen", "transition cutscene", "new game", "[level] activated 10 "}},
     };
     const std::string rom = VK_TEST_FRONT_END_DIR;
     std::string script = demorun::FileText(rom + "/Input/frontend-continue.txt");
     const int prefix = demorun::ScriptOffset(rom + "/Input/frontend-continue.txt");
     ASSERT_GT(prefix, 0);
-    const size_t lastA = script.rfind(" a\n");
-    ASSERT_NE(lastA, std::string::npos);
-    const size_t lineStart = script.rfind('\n', lastA) + 1;
-    const int lastAFrame = std::atoi(script.c_str() + lineStart);
+    const size_t firstA = script.find(" a\n");
+    ASSERT_NE(firstA, std::string::npos);
+    const size_t lineStart = script.rfind('\n', firstA) + 1;
+    const int firstAFrame = std::atoi(script.c_str() + lineStart);
     testsupport::TestTempDir dir("game-front-end-menu");
     int n = 0;
     for (const Case& c : cases) {
@@ -192,12 +192,15 @@ TEST(GameFrontEndRun, TheFrontMenuContinuesASavedGameOrStartsANewOne) {
         std::filesystem::create_directories(save);
         SaveGameData data;
         data.aSlots[0].uiEmpty = 0;
+        data.aSlots[0].mData.mGame.uiContinueAct = 1;
+        data.aSlots[0].mData.mGame.uiContinueSection = 3;
+        data.aSlots[0].mData.mGame.uiContinueIndex = 1;
         const std::vector<uint8_t> file = MakeSaveFile(data);
         std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         std::string input = script;
         if (c.newGame)
-            input.insert(lineStart, std::to_string(lastAFrame - 20) + " up\n" + std::to_string(lastAFrame - 19) + " none\n");
+            input.insert(lineStart, std::to_string(firstAFrame - 20) + " right\n" + std::to_string(firstAFrame - 19) + " none\n");
         std::ofstream(run + "/in.txt") << input;
         ASSERT_TRUE(demorun::RunGame(rom,
                                      {"--frame-clock", "--save", save, "--input", run + "/in.txt", "--frames",

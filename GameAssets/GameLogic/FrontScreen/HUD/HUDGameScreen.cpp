@@ -81,7 +81,8 @@ HUDGameScreen::HUDGameScreen(void* paramData)
       mucMode(0),
       mpPendingCall(nullptr),
       muiBusyFlag(kMenuNoBusy),
-      mbInputRegistered(false) {
+      mbInputRegistered(false),
+      mbWindowShown(false) {
     for (uint32_t& h : mahEntries) h = 0xFFFFFFFFu;
     SetStateFn(kState_Opening, UpdateFn(&HUDGameScreen::UpdateAnim), StateFn(&HUDGameScreen::EnterOpening), nullptr);
     SetStateFn(kState_Active, UpdateFn(&HUDGameScreen::UpdateAnim), StateFn(&HUDGameScreen::EnterActive),
@@ -150,6 +151,7 @@ void HUDGameScreen::ShowWindow() {
     mWindow.ClearFlags(AnimatedHUD::kFlag_Reversed);
     mWindow.AnimReset();
     if (mWindow.IsValid()) mWindow.SetVisible(true);
+    mbWindowShown = true;
 }
 
 void HUDGameScreen::TakeBusy() {
@@ -205,6 +207,7 @@ void HUDGameScreen::EnterClosing(uint32_t) {
 void HUDGameScreen::UpdateClosing(float dt) {
     mWindow.AnimUpdate(dt);
     if (mWindow.AnimGetTime() >= 1.0f && mWindow.IsValid()) mWindow.SetVisible(false);
+    if (mWindow.AnimGetTime() >= 1.0f) mbWindowShown = false;
 }
 
 void HUDGameScreen::OpenCharacterMenu() {
@@ -214,10 +217,13 @@ void HUDGameScreen::OpenCharacterMenu() {
 
 void HUDGameScreen::EnterSelected(uint32_t) { OpenCharacterMenu(); }
 
+// The window (the title's upper screen, which the start screen shows too) is hidden only when
+// this menu showed it: after Init it is left to the start screen.
 void HUDGameScreen::UpdateInactive(float dt) {
     mWindow.AnimUpdate(dt);
     if (mWindow.AnimGetTime() < 1.0f) return;
-    if (mWindow.IsValid()) mWindow.SetVisible(false);
+    if (mbWindowShown && mWindow.IsValid()) mWindow.SetVisible(false);
+    mbWindowShown = false;
     frontmenu::ActivateSelf(false);
 }
 

@@ -124,4 +124,5 @@ private:
     AnimatedHUD mWindow;
     TextWindowComponent mNotice;
     bool mbInputRegistered;
+    bool mbWindowShown;  // shown by this menu since it was last hidden
 };
