@@ -20,7 +20,9 @@
 #include "GameAssets/GameLogic/Common/Objects/SoundObjects.h"
 #include "GameAssets/GameLogic/Common/Objects/VolumetricSounds.h"
 #include "GameAssets/GameLogic/FrontScreen/Control/FrontScreenControl.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/FrontLevelTable.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/HUDGameScreen.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDLevelSelect.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/HUDSavegameSelect.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/HUDStartScreen.h"
 #include "GameAssets/GameLogic/Legal/Control/LegalControl.h"
@@ -2721,6 +2723,15 @@ bool SaveFrontEnd(const std::string& root) {
                                                                  u"UPGRADES", u"MAP",    u"EXTRA MODE", u"OPTIONS"};
     for (uint32_t i = 0; i < HUDGameScreen::kEntryCount; ++i)
         strings.push_back({HUDGameScreen::kuiHUDGameScreenStringCRCs[i], entries[i]});
+    using Levels = HUDLevelSelect;
+    const uint32_t arenaName = tools::PakCrc("FrontLevelArenaName");
+    const uint32_t levelIcons[3] = {tools::PakCrc("FrontLevelArenaIcon"), tools::PakCrc("FrontLevelLockedIcon"),
+                                    tools::PakCrc("FrontLevelLockedIcon")};
+    const uint32_t arenaPicture = tools::PakCrc("FrontLevelArenaPicture"), lockedPicture = tools::PakCrc("FrontLevelLockedPicture");
+    strings.push_back({arenaName, u"ARENA"});
+    strings.push_back({Levels::kLockedNameCRC, u"LOCKED"});
+    const char16_t* const completed[4] = {u"COMPLETED: EASY", u"COMPLETED: NORMAL", u"COMPLETED: HARD", u"NOT COMPLETED"};
+    for (uint32_t i = 0; i < 4; ++i) strings.push_back({Levels::kCompletedStrings[i], completed[i]});
     WriteFrontStrings(w, "FrontScreenText", strings);
     huddemo::PlainWindow press = FrontText("FrontPressStart", HUDStartScreen::kTitleChildWindow, 1, HUDStartScreen::kTitleWindowA,
                                            0.0f, 1.0f, pressText);
@@ -2754,7 +2765,15 @@ bool SaveFrontEnd(const std::string& root) {
             return p;
         }(),
         FrontText("SlotsName", Slots::kNameWindow, 1, Slots::kPanelCRCs[1], 0.7f, 0.3f, 0),
-        FrontText("SlotsPercent", Slots::kPercentWindow, 1, Slots::kPanelCRCs[2], 0.0f, 1.0f, 0)};
+        FrontText("SlotsPercent", Slots::kPercentWindow, 1, Slots::kPanelCRCs[2], 0.0f, 1.0f, 0),
+        // The level selection's details on the upper screen: the picture and name of the
+        // highlighted level and the difficulty it was completed at (the list is the selector's).
+        huddemo::UpperWindow("LevelsMain", Levels::kMainWindow, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x102040FFu, 95, false),
+        huddemo::UpperWindow("LevelsInfo", Levels::kInfoPanel, Levels::kMainWindow, 0.1f, 0.05f, 0.8f, 0.9f, 0, 1),
+        huddemo::UpperWindow("LevelsPicture", Levels::kPictureWindow, Levels::kInfoPanel, 0.15f, 0.0f, 0.7f, 0.6f,
+                             0xFFFFFFFFu, 1),
+        FrontText("LevelsName", Levels::kNameWindow, 0, Levels::kInfoPanel, 0.62f, 0.15f, 0),
+        FrontText("LevelsCompleted", Levels::kCompletedWindow, 0, Levels::kInfoPanel, 0.8f, 0.15f, 0)};
     // "PRESS START" over the front end's backdrop (the pause background, 650, which the control
     // shows while it is active), under the menu bar (700).
     std::vector<huddemo::PlainWindow> windows = {
@@ -2772,12 +2791,30 @@ bool SaveFrontEnd(const std::string& root) {
     // The save slots' pictures: an empty slot's list icon and its picture (the new game's).
     std::vector<tools::PakStreamedEntry> slotTextures = {
         huddemo::DiscardableTexture("SlotEmptyIcon", Slots::kEmptyIconCRC, tools::DemoSkyGradientImage()),
-        huddemo::DiscardableTexture("SlotEmptyPicture", Slots::kEmptyPictureCRC, tools::DemoSkyGradientImage())};
+        huddemo::DiscardableTexture("SlotEmptyPicture", Slots::kEmptyPictureCRC, tools::DemoSkyGradientImage()),
+        huddemo::DiscardableTexture("FrontLevelArenaIcon", levelIcons[0], tools::DemoStoneFloorImage()),
+        huddemo::DiscardableTexture("FrontLevelArenaPicture", arenaPicture, tools::DemoStoneFloorImage()),
+        huddemo::DiscardableTexture("FrontLevelLockedIcon", levelIcons[1], tools::DemoBrickWallImage()),
+        huddemo::DiscardableTexture("FrontLevelLockedPicture", lockedPicture, tools::DemoBrickWallImage())};
     for (tools::PakStreamedEntry& t : slotTextures) t.preload = 1;  // set by the game, named by no window
     const std::vector<size_t> slotTexturePatches = tools::WriteStreamedLibrary(w, 9, slotTextures);
+    // The level table: the arena (level 1, index 0, from checkpoint section 3, index 1), then
+    // levels 2 and 3, locked until the arena is completed.
+    tools::ParamBlockBuilder levelTable(16);
+    const std::vector<size_t> rows = levelTable.List(12, 3, 52);
+    for (uint32_t i = 0; i < 3; ++i) {
+        levelTable.U32(rows[i] + 12, i + 1);
+        levelTable.U32(rows[i] + 16, levelIcons[i]);
+        levelTable.U32(rows[i] + 20, i);
+        levelTable.U32(rows[i] + 24, i == 0 ? arenaPicture : lockedPicture);
+        levelTable.U32(rows[i] + 40, 3);
+        levelTable.U32(rows[i] + 44, 1);
+        levelTable.U32(rows[i] + 48, i == 0 ? arenaName : Levels::kLockedNameCRC);
+    }
+    tools::WriteParamBlockLibrary(w, {{"FrontLevelTable", frontlevels::kLevelTableCRC, levelTable.Bytes()}}, 3300);
     std::vector<tools::PakResource> classes;
     for (const char* name : {"FrontScreenControl", "HUDStartScreen", "CacheManager", "CutscenePlayer",
-                             "BaseCameraControllerVK3380", "HUDSavegameSelect", "HUDGameScreen"}) {
+                             "BaseCameraControllerVK3380", "HUDSavegameSelect", "HUDGameScreen", "HUDLevelSelect"}) {
         classes.push_back(tools::LogicResource(name));
     }
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -2789,6 +2826,15 @@ bool SaveFrontEnd(const std::string& root) {
         // main menu a used slot continues into.
         NamedHudObject("SaveSlots", "HUDSavegameSelect", FrontScreenControl::kSaveSelectCRC),
         NamedHudObject("MainMenu", "HUDGameScreen", FrontScreenControl::kMainMenuCRC),
+        [&] {
+            // The level selection with its locked picture and icon.
+            BlockContent block;
+            block.U32(12, lockedPicture);
+            block.U32(16, levelIcons[1]);
+            tools::PakGameObj o = LogicObjectWithBlock("LevelSelect", "HUDLevelSelect", block.b);
+            o.crc = FrontScreenControl::kLevelSelectCRC;
+            return o;
+        }(),
         FrontCutscenePlayer("FrontIntroPlayer", FrontScreenControl::kIntroCutsceneCRC, "FrontIntro"),
         FrontCutscenePlayer("FrontTransitionPlayer", FrontScreenControl::kTransitionCutsceneCRC, "FrontTransition")};
     for (const auto& [name, crc] : std::vector<std::pair<std::string, uint32_t>>{
@@ -3088,7 +3134,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     if (!WriteInputScripts(root) || !WriteArenaBoxes(root)) return false;
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
-    for (const char* name : {"frontend-new.txt", "frontend-continue.txt"}) {
+    for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
             !tools::WriteHostFile(root + "/Input/" + name, text))

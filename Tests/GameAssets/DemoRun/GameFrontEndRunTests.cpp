@@ -212,4 +212,40 @@ TEST(GameFrontEndRun, TheSaveSlotsContinueASavedGameOrStartANewOne) {
     }
 }
 
+// The save slots, the main menu and the level selection: slot 0 continued into the main menu,
+// LEVELS, then the arena started from the level list.
+TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    const std::string input = rom + "/Input/frontend-slots.txt";
+    const int prefix = demorun::ScriptOffset(input);
+    ASSERT_GT(prefix, 0);
+    testsupport::TestTempDir dir("game-front-end-levels");
+    const std::string save = dir.Path() + "/s", png = dir.Path() + "/p";
+    std::filesystem::create_directories(save);
+    SaveGameData data;
+    data.aSlots[0].uiEmpty = 0;
+    data.aSlots[0].mData.mGame.uiContinueAct = 1;
+    const std::vector<uint8_t> file = MakeSaveFile(data);
+    std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::vector<std::string> args = {"--frame-clock", "--save", save, "--input", input, "--frames", std::to_string(prefix + 150),
+                                     "--log", "frontend,level"};
+    if (demorun::kChecksPictures) args.insert(args.end(), {"--png", png, "--png-every", std::to_string(kEvery)});
+    ASSERT_TRUE(demorun::RunGame(rom, args, dir.Path() + "/err.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
+    ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%",
+                                                "slot 0 chosen", "menu open 1", "menu select 0", "levels open 0",
+                                                "level 0 playable medals 0", "start level 1 package 90", "start game 90",
+                                                "[level] activated 10 "});
+    if (!demorun::kChecksPictures) return;
+    // The slot list's details against the title's lower screen; the level list's picture of the
+    // arena on the upper screen against the main menu's.
+    const Picture title = Read(png, PictureAt(demorun::FrameOf(log, "title start") - 3), "lower");
+    const Picture slots = Read(png, PictureAt(demorun::FrameOf(log, "slot 0 chosen") - 3), "lower");
+    EXPECT_GE(Differing(title, slots), 2000);
+    const Picture menu = Read(png, PictureAt(demorun::FrameOf(log, "menu select 0") - 3), "upper-left");
+    const Picture levels = Read(png, PictureAt(demorun::FrameOf(log, "levels open 0") + 30), "upper-left");
+    EXPECT_GE(Differing(menu, levels), 2000);
+}
+
 }  // namespace

@@ -187,6 +187,10 @@ void HUDSavegameSelect::UpdateDetails(const SaveGameSlot& slot) {
         if (element >= 0) {
             picture.SetTexture(SelectTexture(mLevels[size_t(element)].uiPictureCRC));
             name.SetText(HUD::FindString(mLevels[size_t(element)].uiNameCRC));
+        } else {
+            // No level pictures this slot: the previous slot's picture and name would stay.
+            picture.ClearTexture();
+            name.ClearText();
         }
         percent.SetVisible(true);
         percent.SetText(HUD::FindString(kPercentStringCRC), SlotCompletion(slot));
