@@ -248,4 +248,36 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     EXPECT_GE(Differing(menu, levels), 2000);
 }
 
+// Option 1 on slot 0 and yes: the slot is emptied and saved; the other slots stay as they were.
+TEST(GameFrontEndRun, DeletingASlotSavesItEmptyAndKeepsTheOthers) {
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    const std::string input = rom + "/Input/frontend-delete.txt";
+    const int prefix = demorun::ScriptOffset(input);
+    ASSERT_GT(prefix, 0);
+    testsupport::TestTempDir dir("game-front-end-delete");
+    const std::string save = dir.Path() + "/s";
+    std::filesystem::create_directories(save);
+    SaveGameData data;
+    data.aSlots[0].uiEmpty = 0;
+    data.aSlots[0].mData.mGame.uiContinueAct = 1;
+    data.aSlots[2].uiEmpty = 0;
+    data.aSlots[2].mData.mGame.uiContinueAct = 2;
+    data.aSlots[2].mPlayTime.uiMinutes = 42;
+    const std::vector<uint8_t> file = MakeSaveFile(data);
+    std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    ASSERT_TRUE(demorun::RunGame(rom, {"--frame-clock", "--save", save, "--input", input, "--frames", std::to_string(prefix),
+                                       "--log", "frontend,gamesave"},
+                                 dir.Path() + "/err.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
+    ExpectInOrder(log, std::vector<const char*>{"slots open 0", "slot 0 used", "slot 2 used", "slot 0 deleted",
+                                                "saved slot 0 (9364 bytes)", "slot 0 empty 0%"});
+    const std::string bytes = demorun::FileText(save + "/VK3380_Save.wsv");
+    SaveGameData after;
+    ASSERT_EQ(ParseSaveFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), after), kSaveParse_Ok);
+    EXPECT_NE(after.aSlots[0].uiEmpty, 0);
+    EXPECT_TRUE(after.aSlots[1] == data.aSlots[1]);
+    EXPECT_TRUE(after.aSlots[2] == data.aSlots[2]);
+}
+
 }  // namespace
