@@ -254,6 +254,15 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CacheManager", {kMsg_CacheWake, kMsg_CacheWakeAlt}},
     {"HUDStartScreen", {kMsg_Activate, kMsg_InputEvent, 5, kMsg_SaveGameExistsResult, kMsg_SelectStorage,
                         kMsg_StartScreenShowTitle, kMsg_SaveGameLoaded, kMsg_Deactivate}},
+    {"HUDSavegameSelect", {kMsg_Activate, kMsg_HUDGlobalsOpened, kMsg_InputEvent, kMsg_WindowResult, kMsg_SaveGameSaved,
+                           kMsg_SaveGameDoneWithoutAutoSave, kMsg_HUDGlobalsClosed, kMsg_Deactivate}},
+    // (kMsg_StartLevel holds the loading busy flag until the start timer, which keeps the
+    // package from unloading within the three frames.)
+    {"HUDGameScreen", {kMsg_Activate, kMsg_HUDGlobalsOpened, kMsg_InputEvent, kMsg_StartMenuReset,
+                       kMsg_SubScreenClosed, kMsg_HUDGlobalsClosed, 5}},
+    {"HUDLevelSelect", {kMsg_Activate, kMsg_InputEvent, kMsg_WindowResult, kMsg_SaveGameSaved,
+                        kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDDebugLevelSelection", {kMsg_Activate, kMsg_Deactivate}},
     {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
                            kMsg_ComboResetCurrent, kMsg_Reset}},
     {"ComboTrace", {kMsg_ComboInputReleased, kMsg_ComboChargeStarted, kMsg_ComboHoldStarted, kMsg_ComboHoldCompleted}},

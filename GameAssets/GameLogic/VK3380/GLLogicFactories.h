@@ -253,6 +253,10 @@ class BaseObject;
     X(FrontScreenControl) \
     X(CacheManager) \
     X(HUDStartScreen) \
+    X(HUDSavegameSelect) \
+    X(HUDGameScreen) \
+    X(HUDLevelSelect) \
+    X(HUDDebugLevelSelection) \
     X(FXMatAnimByDistance) \
     X(PreparedCue) \
     X(FXEnvForceFieldManager) \
