@@ -363,7 +363,9 @@ public:
     // false (not taken) for the contacts and events.
     virtual bool TryToStartMoving(bool* moveNeeded);
     virtual void TryIdleWaiting();
-    virtual bool HandlePhysicPrimCol(const void*) { return false; }
+    // Contacts with other objects: thrown and web-whirled enemies (HandleThrowPhysicPrimCol),
+    // slammed ones on a floor or ceiling. False: the message goes on to BaseAI.
+    virtual bool HandlePhysicPrimCol(const void* contact);
     virtual void HandlePhysicPrimColWithEnv(const void*) {}
     virtual void HandlePSRedirectorPostUpdate(const void*) {}
     virtual void HandlePathfinding();
@@ -459,7 +461,9 @@ public:
     // The combat target: the combat manager's primary target while a manager is in the level.
     virtual void FindNewBestTarget();
     virtual bool CheckRaycastNeededBeforeWebStrike() const { return false; }
-    virtual bool CanBeGrabbed() const { return false; }
+    // Not dying; a Blocker (or an enemy cancelling a grab) with its guard intact only from
+    // behind; never meta class 13.
+    virtual bool CanBeGrabbed() const;
     virtual void HandleRangeAttackHit(GameObjHandle victim);
     virtual void TryPlayGrunt(uint32_t, bool) {}
     // The combat, spawn, corpse and key requests (false: none of them; *result as for the grabs).
@@ -688,24 +692,41 @@ public:
     void EnterCombatHurtAttackCountered(uint32_t);
     void ExitCombatHurtAttackCountered(uint32_t) {}
     void UpdateCombatHurtAttackCountered(float);
-    void EnterGrabbedLift(uint32_t) {}
-    void ExitGrabbedLift(uint32_t) {}
-    void UpdateGrabbedLift(float) {}
-    void EnterGrabbed(uint32_t) {}
-    void ExitGrabbed(uint32_t) {}
-    void UpdateGrabbed(float) {}
-    void EnterGrabbedThrowIn(uint32_t) {}
-    void ExitGrabbedThrowIn(uint32_t) {}
-    void UpdateGrabbedThrowIn(float) {}
-    void EnterGrabbedThrow(uint32_t) {}
-    void ExitGrabbedThrow(uint32_t) {}
-    void UpdateGrabbedThrow(float) {}
-    void EnterGrabbedCancel(uint32_t) {}
+    // Grabbed, thrown and landing (BaseEnemyGrabbed.cpp).
+    void EnterGrabbedLift(uint32_t from);
+    void ExitGrabbedLift(uint32_t to);
+    void UpdateGrabbedLift(float dt);
+    void EnterGrabbed(uint32_t from);
+    void ExitGrabbed(uint32_t to);
+    void UpdateGrabbed(float dt);
+    void EnterGrabbedThrowIn(uint32_t from);
+    void ExitGrabbedThrowIn(uint32_t to);
+    void UpdateGrabbedThrowIn(float dt);
+    void EnterGrabbedThrow(uint32_t from);
+    void ExitGrabbedThrow(uint32_t to);
+    void UpdateGrabbedThrow(float dt);
+    void EnterGrabbedCancel(uint32_t from);
     void ExitGrabbedCancel(uint32_t) {}
-    void UpdateGrabbedCancel(float) {}
-    void EnterThrownLand(uint32_t) {}
-    void ExitThrownLand(uint32_t) {}
-    void UpdateThrownLand(float) {}
+    void UpdateGrabbedCancel(float dt);
+    void EnterThrownLand(uint32_t from);
+    void ExitThrownLand(uint32_t to);
+    void UpdateThrownLand(float dt);
+    // The homing step of a thrown enemy toward mhThrowTarget (20 per second).
+    void UpdateThrownOnTarget();
+    // A thrown enemy's contact with another object: an enemy struck is hit (type 5, no
+    // damage); the thrower lands.
+    void HandleThrowPhysicPrimCol(const void* contact);
+    // The aim point of an object (its answer to kMsg_TargettableSettings, first element).
+    static BXVector3 ThrowAimPoint(GameObjHandle object);
+    // The launch velocity of a throw along `direction` from `from`: the arc through the point
+    // 5 ahead at speed 15 (its unit direction, zero when none), else the straight velocity.
+    static BXVector3 ThrowLaunchDirection(const BXVector3& from, const BXVector3& direction);
+    // A landing's starting slide speed: |v| clamped to [1, 30], 0 for a landing at rest.
+    static float LandSlideSpeed(float speed);
+    bool mbBeingThrown = false;
+    bool mbGuardBroken = false;
+    float mfLandSpeed = 0.0f;
+    float mfLandDeceleration = 0.0f;
     void EnterWebGrabbed(uint32_t) {}
     void ExitWebGrabbed(uint32_t) {}
     void UpdateWebGrabbed(float) {}
