@@ -1283,7 +1283,8 @@ TEST(BaseEnemySandbox, RequestRows) {
         const DemoEnemy* d = EnemyOf(sb, e);
         EXPECT_EQ(d->mhGrabber, hero);
         EXPECT_EQ(d->muiGrabBone, 3u);
-        EXPECT_EQ(d->mhThrowInObject, hero);
+        // The throw that followed used the throw-in object (once).
+        EXPECT_EQ(d->mhThrowInObject, kInvalidGameObjHandle);
         EXPECT_TRUE(d->mbWebGrabContact && d->mbWebGrabHeld);
         EXPECT_EQ(d->mWebPullRecord.ucMode, 2);
         EXPECT_NEAR(d->mvWebFacing.z, 1.0f, 1e-6f);
@@ -1509,4 +1510,131 @@ TEST(BaseEnemySandbox, BodyRadiusFromTheBodyPrimitive) {
             EXPECT_FLOAT_EQ(d->mPathModule.mModule.mfAgentRadius, c.agent);
         });
     }
+}
+
+TEST(BaseEnemyGrabbed, LandingSlideIsClampedAndAnArcOrAStraightThrowAlwaysFlies) {
+    struct Case {
+        const char* name;
+        float speed, slide;
+    };
+    const Case rows[] = {{"faster than 30", 35.0f, 30.0f}, {"slower than 1", 0.5f, 1.0f}, {"at rest", 0.0f, 0.0f},
+                         {"within", 12.0f, 12.0f}, {"not a number", std::nanf(""), 0.0f}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(BaseEnemy::LandSlideSpeed(c.speed), c.slide);
+    }
+    // Ahead and level: an arc at 15 reaches 5 m; its direction is a unit vector rising.
+    const BXVector3 arc = BaseEnemy::ThrowLaunchDirection(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(arc.SquaredLength(), 1.0f, 1e-4f);
+    EXPECT_GT(arc.y, 0.0f);
+    EXPECT_GT(arc.z, 0.0f);
+}
+
+TEST(BaseEnemyGrabbed, GrabTestThrowRowsAndTheThrownEnemyHitsAnotherAndLands) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-grabbed");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj other = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 3, .name = "0xFFFFFFFE"});
+        sb.SpawnHelper("Hero", 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const uint32_t hero = sb.Handle(sb.Find("Hero"));
+        PlayerData::RegisterHero(hero, 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        auto place = [&](uint32_t h, float x, float z) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(x, 0.0f, z);
+            gpAPIGameObj->SetPos(h, nullptr, &up, &front, &at);
+        };
+        auto setState = [&](uint32_t s) {
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            EnemyOf(sb, e)->BaseAI::SetNextState(s, BaseAI::kMainLayer);
+            GLLogicMgrBC::PopLogicInstance();
+            sb.Step();
+        };
+        // Who may be grabbed: the enemy faces +Z at the origin.
+        place(sb.Handle(e), 0.0f, 0.0f);
+        struct Grab {
+            const char* name;
+            uint32_t enemyClass;
+            float heroZ;
+            bool guardBroken, can;
+        };
+        const Grab grabs[] = {{"blocker facing the hero", 7, 3.0f, false, false},
+                              {"blocker seen from behind", 7, -3.0f, false, true},
+                              {"blocker with its guard broken", 7, 3.0f, true, true},
+                              {"meta class 13", 20, -3.0f, false, false},
+                              {"plain enemy", 1, 3.0f, false, true}};
+        for (const Grab& c : grabs) {
+            SCOPED_TRACE(c.name);
+            DemoEnemy* d = EnemyOf(sb, e);
+            d->mKnowledgeBank.meEnemyClass = c.enemyClass;
+            d->mbGuardBroken = c.guardBroken;
+            place(hero, 0.0f, c.heroZ);
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            EXPECT_EQ(d->CanBeGrabbed(), c.can);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+        EnemyOf(sb, e)->mKnowledgeBank.meEnemyClass = 1;
+        EnemyOf(sb, e)->mbGuardBroken = false;
+        // The hero's messages in the web grab and after it.
+        struct Row {
+            const char* name;
+            uint32_t from, message;
+            std::vector<uint8_t> payload;
+            uint32_t to;
+        };
+        const Row rows[] = {
+            {"web grabbed, throw at a target", BaseEnemy::kState_WebGrabbed, kMsg_GrabbedThrowIn, EnemyWords({hero}), BaseEnemy::kState_GrabbedThrowIn},
+            {"web grabbed, throw ahead", BaseEnemy::kState_WebGrabbed, kMsg_GrabbedThrow, {}, BaseEnemy::kState_GrabbedThrow},
+            {"web grabbed, move ended", BaseEnemy::kState_WebGrabbed, kMsg_WebStrikeEnded, {}, BaseEnemy::kState_GrabbedCancel},
+            {"thrown, move ended", BaseEnemy::kState_GrabbedThrow, kMsg_WebStrikeEnded, {}, BaseEnemy::kState_GrabbedThrow},
+            {"lift without the hold", BaseEnemy::kState_PatrolIdle, kMsg_GrabbedLift, EnemyWords({hero, 3}), BaseEnemy::kState_GrabbedLift},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.name);
+            setState(r.from);
+            sb.Send(e, r.message, r.payload);
+            for (int i = 0; i < 4; ++i) sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), r.to);
+        }
+        // A throw-in object nearer than about 0.032 is kept for a later throw.
+        place(sb.Handle(e), 0.0f, 0.0f);
+        gpAPIPhysic->SetLinearVelocity(sb.Handle(e), nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+        {
+            // The aim point is lowered by 0.75: this one lies 0.01 ahead of the enemy.
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(0.0f, 0.75f, 0.01f);
+            gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &at);
+        }
+        EnemyOf(sb, e)->mhThrowInObject = hero;
+        setState(BaseEnemy::kState_GrabbedThrow);
+        EXPECT_EQ(EnemyOf(sb, e)->mhThrowInObject, hero);
+        place(hero, 0.0f, 4.0f);
+        setState(BaseEnemy::kState_PatrolIdle);
+        EnemyOf(sb, e)->mhThrowInObject = hero;
+        setState(BaseEnemy::kState_GrabbedThrow);
+        EXPECT_EQ(EnemyOf(sb, e)->mhThrowInObject, kInvalidGameObjHandle);
+        EXPECT_NE(sb.TraceText().find("thrown speed 15.0"), std::string::npos);
+        // Thrown into the other enemy: it is hit (type 5, no damage) and the thrower lands.
+        ASSERT_TRUE(EnemyOf(sb, e)->mbBeingThrown);
+        PhysicPrimCollision_MsgData contact;
+        contact.vNormal = BUVector3(0.0f, 0.0f, -1.0f);
+        contact.hOther = sb.Handle(other);
+        sb.ClearRecord();
+        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+        EnemyOf(sb, e)->HandlePhysicPrimCol(&contact);
+        GLLogicMgrBC::PopLogicInstance();
+        sb.Step();
+        EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_ThrownLand);
+        EXPECT_FALSE(EnemyOf(sb, e)->mbBeingThrown);
+        const std::string trace = sb.TraceText();
+        EXPECT_NE(trace.find("thrown into"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("land slide"), std::string::npos) << trace;
+        const DemoEnemy* struck = EnemyOf(sb, other);
+        ASSERT_NE(struck, nullptr);
+        EXPECT_EQ(struck->mKnowledgeBank.muiHealth, struck->mKnowledgeBank.muiMaxHealth);
+        EXPECT_EQ(struck->mKnowledgeBank.muiLastHitType, 5u) << trace;
+    });
 }

@@ -711,6 +711,8 @@ public:
     void EnterThrownLand(uint32_t from);
     void ExitThrownLand(uint32_t to);
     void UpdateThrownLand(float dt);
+    // The list has the entry and its animation ended since it was played.
+    bool EntryCompleted(uint32_t entry) const;
     // The homing step of a thrown enemy toward mhThrowTarget (20 per second).
     void UpdateThrownOnTarget();
     // A thrown enemy's contact with another object: an enemy struck is hit (type 5, no

@@ -57,6 +57,11 @@ bool FiniteThrow(const BXVector3& v) { return std::isfinite(v.x) && std::isfinit
 
 }  // namespace
 
+bool BaseEnemy::EntryCompleted(uint32_t entry) const {
+    const uint32_t anim = ResolveAnimSet(entry);
+    return anim != 0xFFFFFFFFu && mKnowledgeBank.IsAnimationCompleted(anim, 0);
+}
+
 bool BaseEnemy::CanBeGrabbed() const {
     if (IsDying()) return false;
     const uint32_t meta = mKnowledgeBank.GetEnemyMetaClass();
@@ -126,9 +131,7 @@ void BaseEnemy::UpdateGrabbedLift(float) {
         const BUVector3 up = ThrowBU(y), front = ThrowBU(z * -1.0f), own = ThrowBU(OwnPos());
         GOUtil::SafeSetPos(kGameObjHandle_Self, nullptr, &up, &front, &own);
     }
-    const uint32_t anim = ResolveAnimSet(kAnimGrabLift);
-    const bool lifted = anim == 0xFFFFFFFFu || mKnowledgeBank.IsAnimationCompleted(anim, 0);
-    if (lifted && GetNextState(kMainLayer) != kState_WebGrabWebAttack) SetNextState(kState_Grabbed, kMainLayer);
+    if (EntryCompleted(kAnimGrabLift) && GetNextState(kMainLayer) != kState_WebGrabWebAttack) SetNextState(kState_Grabbed, kMainLayer);
 }
 
 void BaseEnemy::EnterGrabbed(uint32_t) {
@@ -150,8 +153,7 @@ void BaseEnemy::ExitGrabbed(uint32_t) {
 void BaseEnemy::UpdateGrabbed(float) {
     float scale = 1.0f;
     SyncTimeScaleWithTarget(scale);
-    const uint32_t anim = ResolveAnimSet(kAnimGrabHeldLoop);
-    if (anim == 0xFFFFFFFFu || mKnowledgeBank.IsAnimationCompleted(anim, 0)) SetNextState(kState_CombatIdle, kMainLayer);
+    if (EntryCompleted(kAnimGrabHeldLoop)) SetNextState(kState_CombatIdle, kMainLayer);
 }
 
 void BaseEnemy::EnterGrabbedThrowIn(uint32_t) {
@@ -238,8 +240,7 @@ void BaseEnemy::UpdateThrownOnTarget() {
 void BaseEnemy::EnterGrabbedCancel(uint32_t) { PlayAnimSet(kAnimGrabHeldLoop, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr); }
 
 void BaseEnemy::UpdateGrabbedCancel(float) {
-    const uint32_t anim = ResolveAnimSet(kAnimGrabHeldLoop);
-    if (anim == 0xFFFFFFFFu || mKnowledgeBank.IsAnimationCompleted(anim, 0)) SetNextState(kState_CombatIdle, kMainLayer);
+    if (EntryCompleted(kAnimGrabHeldLoop)) SetNextState(kState_CombatIdle, kMainLayer);
 }
 
 void BaseEnemy::EnterThrownLand(uint32_t) {
