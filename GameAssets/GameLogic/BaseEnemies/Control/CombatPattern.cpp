@@ -23,7 +23,10 @@ namespace combatpattern {
 namespace {
 
 constexpr uint32_t kClassCount = 40;
-constexpr uint32_t kPatternBytes = 64, kRoleBytes = 24, kRequirementBytes = 20, kEventBytes = 48;
+using ParamDescBlocks::PatternArgs;
+using ParamDescBlocks::PatternParticipantRequirementArgs;
+using ParamDescBlocks::TimeEventArgs;
+constexpr uint32_t kRoleBytes = 24;
 constexpr uint32_t kTargetCondBytes = 20, kCountCondBytes = 24, kClassCondBytes = 32;
 
 // Values of a scalar array (u32 each after the table's stride word); false when they do not fit.
@@ -55,14 +58,15 @@ void ReadRole(const camparams::Reader& r, uint32_t at, const char* name, CombatP
     }
     const uint32_t reqs = Count(r, at + 20);
     for (uint32_t i = 0; i < reqs; ++i) {
-        const uint32_t e = r.ArrayElement(at + 20, i, kRequirementBytes, nullptr);
+        const uint32_t e = r.ArrayElement(at + 20, i, PatternParticipantRequirementArgs::kSize, nullptr);
         if (e == 0) break;
         if (role.uiRequirementCount >= CombatPatternRole::kMaxRequirements) {
             VK_LOG("combat", "F%u pattern %s: requirements beyond %u skipped", camlog::Frame(), name,
                    CombatPatternRole::kMaxRequirements);
             break;
         }
-        role.aRequirements[role.uiRequirementCount++] = {r.U32(e + 12, 0), r.U32(e + 16, 0)};
+        role.aRequirements[role.uiRequirementCount++] = {r.U32(e + PatternParticipantRequirementArgs::kOffKind, 0),
+                                                         r.U32(e + PatternParticipantRequirementArgs::kOffValue, 0)};
     }
 }
 
@@ -72,8 +76,8 @@ void ReadConditions(const camparams::Reader& r, uint32_t at, const char* name, C
         VK_LOG("combat", "F%u pattern %s: conditions beyond %u skipped", camlog::Frame(), name, CombatPattern::kMaxConditions);
         return false;
     };
-    for (uint32_t i = 0, n = Count(r, at + 24); i < n; ++i) {
-        const uint32_t e = r.ArrayElement(at + 24, i, kTargetCondBytes, nullptr);
+    for (uint32_t i = 0, n = Count(r, at + PatternArgs::kOffTargetConditions); i < n; ++i) {
+        const uint32_t e = r.ArrayElement(at + PatternArgs::kOffTargetConditions, i, kTargetCondBytes, nullptr);
         if (e == 0 || !room()) break;
         CombatPatternCondition c;
         c.eKind = CombatPatternCondition::kKind_TargetState;
@@ -81,8 +85,8 @@ void ReadConditions(const camparams::Reader& r, uint32_t at, const char* name, C
         c.iValue = int32_t(r.U32(e + 16, 0));
         p.conditions.push_back(c);
     }
-    for (uint32_t i = 0, n = Count(r, at + 28); i < n; ++i) {
-        const uint32_t e = r.ArrayElement(at + 28, i, kCountCondBytes, nullptr);
+    for (uint32_t i = 0, n = Count(r, at + PatternArgs::kOffEnemyConditions); i < n; ++i) {
+        const uint32_t e = r.ArrayElement(at + PatternArgs::kOffEnemyConditions, i, kCountCondBytes, nullptr);
         if (e == 0 || !room()) break;
         if (r.U32(e + 12, 1) != 0) continue;  // inactive
         CombatPatternCondition c;
@@ -91,8 +95,8 @@ void ReadConditions(const camparams::Reader& r, uint32_t at, const char* name, C
         c.uiCount = r.U32(e + 20, 0);
         p.conditions.push_back(c);
     }
-    for (uint32_t i = 0, n = Count(r, at + 32); i < n; ++i) {
-        const uint32_t e = r.ArrayElement(at + 32, i, kClassCondBytes, nullptr);
+    for (uint32_t i = 0, n = Count(r, at + PatternArgs::kOffClassConditions); i < n; ++i) {
+        const uint32_t e = r.ArrayElement(at + PatternArgs::kOffClassConditions, i, kClassCondBytes, nullptr);
         if (e == 0 || !room()) break;
         if (r.U32(e + 12, 1) != 0) continue;
         CombatPatternCondition c;
@@ -120,7 +124,7 @@ uint32_t ReadPatterns(const void* block, uint32_t arrayOffset, const char* owner
     uint32_t read = 0;
     const uint32_t n = Count(r, arrayOffset);
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t at = r.ArrayElement(arrayOffset, i, kPatternBytes, nullptr);
+        const uint32_t at = r.ArrayElement(arrayOffset, i, PatternArgs::kSize, nullptr);
         if (at == 0) {
             VK_LOG("combat", "F%u %s: pattern %u does not fit its block", camlog::Frame(), owner, i);
             break;
@@ -129,15 +133,15 @@ uint32_t ReadPatterns(const void* block, uint32_t arrayOffset, const char* owner
         std::snprintf(p.szName, sizeof p.szName, "%s#%u", owner != nullptr ? owner : "patterns", i);
         p.pBlock = static_cast<const uint8_t*>(block);
         p.uiBlockSize = r.Size();
-        p.bEnabled = r.U32(at + 16, 0) != 0;
-        p.uiKind = r.U32(at + 40, 0);
-        p.fCooldown = r.F32(at + 44, 0.0f);
-        p.fInitialDelay = r.F32(at + 48, 0.0f);
-        p.bDivideCooldown = r.U32(at + 52, 0) != 0;
-        p.uiStartActions = Count(r, at + 56) != 0 ? at + 56 : 0;
-        p.uiEndActions = Count(r, at + 60) != 0 ? at + 60 : 0;
-        for (uint32_t k = 0, nr = Count(r, at + 20); k < nr; ++k) {
-            const uint32_t e = r.ArrayElement(at + 20, k, kRoleBytes, nullptr);
+        p.bEnabled = r.U32(at + PatternArgs::kOffEnabled, 0) != 0;
+        p.uiKind = r.U32(at + PatternArgs::kOffKind, 0);
+        p.fCooldown = r.F32(at + PatternArgs::kOffCooldown, 0.0f);
+        p.fInitialDelay = r.F32(at + PatternArgs::kOffInitialDelay, 0.0f);
+        p.bDivideCooldown = r.U32(at + PatternArgs::kOffDivideCooldown, 0) != 0;
+        p.uiStartActions = Count(r, at + PatternArgs::kOffStartActions) != 0 ? at + PatternArgs::kOffStartActions : 0;
+        p.uiEndActions = Count(r, at + PatternArgs::kOffEndActions) != 0 ? at + PatternArgs::kOffEndActions : 0;
+        for (uint32_t k = 0, nr = Count(r, at + PatternArgs::kOffRoles); k < nr; ++k) {
+            const uint32_t e = r.ArrayElement(at + PatternArgs::kOffRoles, k, kRoleBytes, nullptr);
             if (e == 0) break;
             if (p.uiRoleCount >= CombatPattern::kMaxRoles) {
                 VK_LOG("combat", "F%u pattern %s: roles beyond %u skipped", camlog::Frame(), p.szName, CombatPattern::kMaxRoles);
@@ -151,23 +155,23 @@ uint32_t ReadPatterns(const void* block, uint32_t arrayOffset, const char* owner
             }
             p.aRoles[p.uiRoleCount++] = role;
         }
-        for (uint32_t k = 0, ne = Count(r, at + 12); k < ne; ++k) {
-            const uint32_t e = r.ArrayElement(at + 12, k, kEventBytes, nullptr);
+        for (uint32_t k = 0, ne = Count(r, at + PatternArgs::kOffEvents); k < ne; ++k) {
+            const uint32_t e = r.ArrayElement(at + PatternArgs::kOffEvents, k, TimeEventArgs::kSize, nullptr);
             if (e == 0) break;
             if (p.events.size() >= CombatPattern::kMaxEvents) {
                 VK_LOG("combat", "F%u pattern %s: events beyond %u skipped", camlog::Frame(), p.szName, CombatPattern::kMaxEvents);
                 break;
             }
             CombatPatternEvent ev;
-            ev.uiRole = r.U32(e + 12, 0);
-            ev.uiKind = r.U32(e + 16, 0);
-            ev.fTime = r.F32(e + 20, 0.0f);
-            ev.uiMoveMode = r.U32(e + 24, 0);
-            ev.fAngleStep = r.F32(e + 28, 0.0f);
-            ev.ucBand = uint8_t(r.U32(e + 32, 0) & 0xFFu);
-            ev.uiWait = r.U32(e + 36, 0);
-            ev.uiSubType = r.U32(e + 40, 0);
-            ev.uiMoveStyle = r.U32(e + 44, 0);
+            ev.uiRole = r.U32(e + TimeEventArgs::kOffRole, 0);
+            ev.uiKind = r.U32(e + TimeEventArgs::kOffKind, 0);
+            ev.fTime = r.F32(e + TimeEventArgs::kOffTime, 0.0f);
+            ev.uiMoveMode = r.U32(e + TimeEventArgs::kOffMoveMode, 0);
+            ev.fAngleStep = r.F32(e + TimeEventArgs::kOffAngleStep, 0.0f);
+            ev.ucBand = uint8_t(r.U32(e + TimeEventArgs::kOffBand, 0) & 0xFFu);
+            ev.uiWait = r.U32(e + TimeEventArgs::kOffWait, 0);
+            ev.uiSubType = r.U32(e + TimeEventArgs::kOffSubType, 0);
+            ev.uiMoveStyle = r.U32(e + TimeEventArgs::kOffMoveStyle, 0);
             p.events.push_back(ev);
         }
         ReadConditions(r, at, p.szName, p);

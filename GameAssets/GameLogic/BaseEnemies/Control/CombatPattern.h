@@ -80,6 +80,23 @@ struct CombatPattern {
     uint32_t RolesOfClass(uint32_t c) const;
 };
 
+// Byte offsets of the level-data records a pattern is read from (from each record's start).
+namespace ParamDescBlocks {
+struct PatternArgs {
+    static constexpr uint32_t kOffEvents = 12, kOffEnabled = 16, kOffRoles = 20, kOffTargetConditions = 24,
+                              kOffEnemyConditions = 28, kOffClassConditions = 32, kOffKind = 40, kOffCooldown = 44,
+                              kOffInitialDelay = 48, kOffDivideCooldown = 52, kOffStartActions = 56, kOffEndActions = 60,
+                              kSize = 64;
+};
+struct TimeEventArgs {
+    static constexpr uint32_t kOffRole = 12, kOffKind = 16, kOffTime = 20, kOffMoveMode = 24, kOffAngleStep = 28,
+                              kOffBand = 32, kOffWait = 36, kOffSubType = 40, kOffMoveStyle = 44, kSize = 48;
+};
+struct PatternParticipantRequirementArgs {
+    static constexpr uint32_t kOffKind = 12, kOffValue = 16, kSize = 20;
+};
+}  // namespace ParamDescBlocks
+
 namespace combatpattern {
 
 // The pattern records of the array at `arrayOffset` of a parameter block (size word first):

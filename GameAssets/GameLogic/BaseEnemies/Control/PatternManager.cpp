@@ -605,7 +605,7 @@ void PatternManager::UpdateRunningPatterns(float elapsed) {
         if (s != 0) {
             for (uint32_t r = 0; r < roles; ++r) {
                 const float u = gpAPIUtil != nullptr ? float(gpAPIUtil->Rand() % 32768u) / 32767.0f : 0.0f;
-                mafSlotCooldown[s] = kSimpleWindowSizeMin + (kSimpleWindowSizeMax - kSimpleWindowSizeMin) * u;
+                mafSlotCooldown[s] = sfSimpleWindowSizeMin + (sfSimpleWindowSizeMax - sfSimpleWindowSizeMin) * u;
             }
         }
     }

@@ -27,8 +27,8 @@ public:
     static constexpr uint32_t kWaitingCapacity = 300;  // at most 299
     static constexpr uint32_t kSlots = 3;              // 0 complex, 1 and 2 simple
     static constexpr float kUnsetAngle = 3e37f;
-    static constexpr float kSimpleWindowSizeMin = 0.1f;
-    static constexpr float kSimpleWindowSizeMax = 0.2f;
+    static constexpr float sfSimpleWindowSizeMin = 0.1f;
+    static constexpr float sfSimpleWindowSizeMax = 0.2f;
     static constexpr uint32_t kRequest_Entered = 1;
     static constexpr uint32_t kRequest_Left = 2;
     static constexpr uint8_t kState_Disabled = 1;
