@@ -1636,5 +1636,26 @@ TEST(BaseEnemyGrabbed, GrabTestThrowRowsAndTheThrownEnemyHitsAnotherAndLands) {
         ASSERT_NE(struck, nullptr);
         EXPECT_EQ(struck->mKnowledgeBank.muiHealth, struck->mKnowledgeBank.muiMaxHealth);
         EXPECT_EQ(struck->mKnowledgeBank.muiLastHitType, 5u) << trace;
+        // A whirled enemy knocked off its course lands only once the whirl has run 0.25 s.
+        struct Whirl {
+            const char* name;
+            float time;
+            uint32_t to;
+        };
+        const Whirl whirls[] = {{"within 0.25 s", 0.2f, BaseEnemy::kState_WebGrabWebAttack},
+                                {"after 0.25 s", 0.3f, BaseEnemy::kState_ThrownLand}};
+        for (const Whirl& w : whirls) {
+            SCOPED_TRACE(w.name);
+            setState(BaseEnemy::kState_WebGrabWebAttack);
+            DemoEnemy* d = EnemyOf(sb, e);
+            d->mfWebAttackTime = w.time;
+            d->mvWebAttackVelocity = BXVector3(5.0f, 0.0f, 0.0f);
+            gpAPIPhysic->SetLinearVelocity(sb.Handle(e), nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            d->HandlePSRedirectorPostUpdate(nullptr);
+            GLLogicMgrBC::PopLogicInstance();
+            sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), w.to);
+        }
     });
 }

@@ -367,7 +367,12 @@ public:
     // slammed ones on a floor or ceiling. False: the message goes on to BaseAI.
     virtual bool HandlePhysicPrimCol(const void* contact);
     virtual void HandlePhysicPrimColWithEnv(const void*) {}
-    virtual void HandlePSRedirectorPostUpdate(const void*) {}
+    // After the physics step: a web-whirled enemy knocked off its course (its velocity changed
+    // by more than 2.25) lands, once the whirl has run 0.25 s.
+    virtual void HandlePSRedirectorPostUpdate(const void* msg);
+    // Per contact: a damper's or (whirled, spawning) another enemy's contact ignored; a deadly
+    // surface (0x10000000) kills, except meta class 13; a thrown enemy lands on a floor.
+    void HandlePSRedirectorUpdate(const void* msg) override;
     virtual void HandlePathfinding();
     virtual void HandleRedirectionMessage(const RedirectionMessageData&) {}
     virtual bool HandlePostAnimEvent(const void*) { return false; }
@@ -738,9 +743,11 @@ public:
     void EnterPunchedLand(uint32_t) {}
     void ExitPunchedLand(uint32_t) {}
     void UpdatePunchedLand(float) {}
-    void EnterWebGrabWebAttack(uint32_t) {}
+    void EnterWebGrabWebAttack(uint32_t) { mfWebAttackTime = 0.0f; }
     void ExitWebGrabWebAttack(uint32_t) {}
-    void UpdateWebGrabWebAttack(float) {}
+    void UpdateWebGrabWebAttack(float dt) { mfWebAttackTime += dt; }
+    float mfWebAttackTime = 0.0f;  // seconds in the web whirl
+    bool mbDiedByEnvironment = false;
     void EnterWebStrike(uint32_t) {}
     void ExitWebStrike(uint32_t) {}
     void UpdateWebStrike(float) {}

@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
@@ -324,4 +325,70 @@ void BaseEnemy::HandleThrowPhysicPrimCol(const void* data) {
     }
     mbBeingThrown = false;
     SetNextState(kState_ThrownLand, kMainLayer);
+}
+
+void BaseEnemy::HandlePSRedirectorUpdate(const void* data) {
+    BaseAI::HandlePSRedirectorUpdate(data);
+    if (data == nullptr || gpAPIPhysic == nullptr) return;
+    // The physics reads the result byte back: 1 drops the contact.
+    PSRedirector_Update_MsgData* msg = static_cast<PSRedirector_Update_MsgData*>(const_cast<void*>(data));
+    const uint32_t s = GetCurrentState(kMainLayer);
+    const GameObjHandle other = msg->hObjA == mhOwnObject ? msg->hObjB : msg->hObjA;
+    if (other != kInvalidGameObjHandle) {
+        uint8_t damper = 0;
+        if (gpAPILogic != nullptr) gpAPILogic->SendMessage(other, nullptr, kMsg_QueryDamperBlock, &damper);
+        const bool enemy = gpAPIGameObj != nullptr && gpAPIGameObj->GetGroupId(other, nullptr) == kThrowEnemyGroupId;
+        if (damper != 0 || ((s == kState_WebGrabWebAttack || s == kState_Spawning) && enemy)) {
+            msg->cResult = 1;
+            return;
+        }
+    }
+    if (msg->pManifold == nullptr) return;
+    uint32_t count = gpAPIPhysic->ManifoldGetNbContactPoints(msg->pManifold);
+    if (count == 0) return;
+    if (count > PSManifold::kMaxPoints) count = PSManifold::kMaxPoints;
+    PSContactPoint_Info points[PSManifold::kMaxPoints];
+    gpAPIPhysic->ManifoldGetContactPointInfo(msg->pManifold, points);
+    if (other != kInvalidGameObjHandle) {
+        if (s == kState_RagdollDeath) msg->cResult = 1;
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if ((points[i].auiMaterial[1] & 0x10000000u) == 0) continue;
+        if (mKnowledgeBank.GetEnemyMetaClass() == kGrabMetaUngrabbable) return;
+        mhKiller = mhOwnObject;
+        mbDiedByEnvironment = true;
+        mKnowledgeBank.muiHealth = 0;
+        VK_LOG("enemy", "F%u %s deadly surface", camlog::Frame(), LogName());
+        SetNextState(kState_DeathIn, kMainLayer);
+        return;
+    }
+    const bool thrown = s == kState_Grabbed || s == kState_GrabbedThrow || (s == kState_WebStrikeSlam && mbWebStrikeSlamEnded);
+    if (thrown) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!(std::fabs(points[i].vNormal.y) > 0.9f)) continue;
+            const bool hittable = gpAPIGameObj != nullptr && (gpAPIGameObj->GetGroupMask(kGameObjHandle_Self, nullptr) & kThrowHittableMask) != 0;
+            if (mbPendingHit && hittable && gpAPILogic != nullptr) {
+                gpAPILogic->PostMessage(mhOwnObject, nullptr, kMsg_HitData, &mStoredHit, uint32_t(HitData::kWireSize), kPostQueue_Auto);
+                mbPendingHit = false;
+            }
+            mbBeingThrown = false;
+            SetNextState(kState_ThrownLand, kMainLayer);
+            return;
+        }
+        return;
+    }
+    if (s == kState_RagdollDeath) msg->cResult = 1;
+}
+
+void BaseEnemy::HandlePSRedirectorPostUpdate(const void*) {
+    const bool whirled = GetCurrentState(kMainLayer) == kState_WebGrabWebAttack || GetNextState(kMainLayer) == kState_WebGrabWebAttack;
+    if (mfWebAttackTime >= 0.25f && whirled) {
+        const BXVector3 d = ThrownVelocity() - mvWebAttackVelocity;
+        if (d.SquaredLength() > 5.0625f) {
+            const GameObjHandle hero = PlayerData::GetObjControlled();
+            if (hero != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(hero, nullptr, kMsg_ThrownLand, nullptr);
+            SetNextState(kState_ThrownLand, kMainLayer);
+        }
+    }
 }
