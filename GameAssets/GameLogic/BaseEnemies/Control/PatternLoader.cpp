@@ -13,6 +13,7 @@
 #include "Platform/Os/Log.h"
 
 PatternLoader::PatternLoader(void* paramData) : BaseLogic(1, paramData) {
+    camlog::AddKnownName("PatternLoader");
     const camparams::Reader r(paramData, "PatternLoader");
     mbOnDemand = r.U32(16, 0) != 0;
 }

@@ -18,6 +18,7 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
     camlog::AddKnownName("HitA");
     camlog::AddKnownName("HitB");
     camlog::AddKnownName("HitsEnemy");
+    camlog::AddKnownName("PatternEnemy");
     for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     const camparams::Reader r(paramData);
