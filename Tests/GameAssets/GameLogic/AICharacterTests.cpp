@@ -1659,3 +1659,48 @@ TEST(BaseEnemyGrabbed, GrabTestThrowRowsAndTheThrownEnemyHitsAnotherAndLands) {
         }
     });
 }
+
+TEST(BaseEnemyWebPull, APullWithoutDurationReachesItsPointAtOnce) {
+    struct Case {
+        const char* name;
+        float time, duration, x;
+    };
+    const Case rows[] = {{"no duration", 0.1f, 0.0f, 10.0f},      {"not a number", 0.1f, std::nanf(""), 10.0f},
+                         {"half way", 0.5f, 1.0f, 5.0f},          {"time up", 1.5f, 1.0f, 10.0f},
+                         {"negative duration", 0.1f, -1.0f, 10.0f}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        const BXVector3 p = BaseEnemy::AerialPullPoint(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(10.0f, 0.0f, 0.0f), c.time, c.duration);
+        EXPECT_FLOAT_EQ(p.x, c.x);
+    }
+}
+
+TEST(BaseEnemyWebPull, ACounterWhoseBlowNeverPlaysEndsAfterItsAnimationAndASecond) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-counter");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        sb.SpawnHelper("Hero", 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        PlayerData::RegisterHero(sb.Handle(sb.Find("Hero")), 0);
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+        EnemyOf(sb, e)->BaseAI::SetNextState(BaseEnemy::kState_WebStrikeCounter, BaseAI::kMainLayer);
+        GLLogicMgrBC::PopLogicInstance();
+        sb.Step();
+        ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_WebStrikeCounter);
+        const float timeout = EnemyOf(sb, e)->mfCounterTimeout;
+        EXPECT_GT(timeout, 0.9f);  // a second at least, less the frame already run
+        int frames = 0;
+        while (EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == BaseEnemy::kState_WebStrikeCounter && frames < 600) {
+            sb.Step();
+            ++frames;
+        }
+        EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatIdle);
+        // Its animation's duration and a second, counted in frames of 1/30 s.
+        EXPECT_NEAR(float(frames) / 30.0f, timeout, 3.0f / 30.0f);
+        EXPECT_NE(sb.TraceText().find("counter without its blow ends"), std::string::npos);
+    });
+}

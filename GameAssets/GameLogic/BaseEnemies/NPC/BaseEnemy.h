@@ -751,9 +751,13 @@ public:
     void EnterWebStrike(uint32_t) {}
     void ExitWebStrike(uint32_t) {}
     void UpdateWebStrike(float) {}
-    void EnterWebStrikeCounter(uint32_t) {}
-    void ExitWebStrikeCounter(uint32_t) {}
-    void UpdateWebStrikeCounter(float) {}
+    // The counter blow to a web strike (BaseEnemyWebPull.cpp). Without entry 62 ever playing the
+    // state still ends: its animation's duration and 1 s after it began.
+    void EnterWebStrikeCounter(uint32_t from);
+    void ExitWebStrikeCounter(uint32_t to);
+    void UpdateWebStrikeCounter(float dt);
+    bool mbCounterWaitForTarget = false;
+    float mfCounterTimeout = 0.0f;
     void EnterAerialWebStrike(uint32_t) {}
     void EnterAerialCloseGrabIn(uint32_t) {}
     void ExitAerialCloseGrabIn(uint32_t) {}
@@ -761,12 +765,19 @@ public:
     void EnterAerialHurtKnockDown(uint32_t);
     void ExitAerialHurtKnockDown(uint32_t);
     void UpdateAerialHurtKnockDown(float);
-    void EnterAerialWebPullIn(uint32_t) {}
-    void ExitAerialWebPullIn(uint32_t) {}
-    void UpdateAerialWebPullIn(float) {}
-    void EnterAerialWebPull(uint32_t) {}
-    void ExitAerialWebPull(uint32_t) {}
-    void UpdateAerialWebPull(float) {}
+    // The aerial web pull toward mvAerialPullPos (BaseEnemyWebPull.cpp).
+    void EnterAerialWebPullIn(uint32_t from);
+    void ExitAerialWebPullIn(uint32_t to);
+    void UpdateAerialWebPullIn(float dt);
+    void EnterAerialWebPull(uint32_t from);
+    void ExitAerialWebPull(uint32_t to);
+    void UpdateAerialWebPull(float dt);
+    // One step of the pull: the point followed covers the fraction time / duration of the way
+    // left; a pull without duration (0 or not a number) reaches its end point at once.
+    void UpdateAerialWebPullPostPhysic(float dt);
+    static BXVector3 AerialPullPoint(const BXVector3& from, const BXVector3& to, float time, float duration);
+    float mfPullTime = 0.0f;
+    float mfPullDuration = 0.0f;
     void EnterWebSlamOuch(uint32_t) {}
     void ExitWebSlamOuch(uint32_t) {}
     void UpdateWebSlamOuch(float) {}
