@@ -1704,3 +1704,40 @@ TEST(BaseEnemyWebPull, ACounterWhoseBlowNeverPlaysEndsAfterItsAnimationAndASecon
         EXPECT_NE(sb.TraceText().find("counter without its blow ends"), std::string::npos);
     });
 }
+
+TEST(BaseEnemyVoice, GruntRowsDrawListAListBOrSilenceAndForceTakesA) {
+    // An extra-data record whose grunt table has two rows: (A 0x11, sound 0x22, B 0x33, weights
+    // 2, 1, 1) and a row without weights.
+    tools::ParamBlockBuilder b(16);
+    const std::vector<size_t> rows = b.List(12, 2, 36);
+    const uint32_t words[6] = {0x11, 0x22, 0x33, 2, 1, 1};
+    for (uint32_t i = 0; i < 6; ++i) b.U32(rows[0] + 12 + 4 * i, words[i]);
+    std::vector<uint8_t> record(4);
+    const uint32_t size = uint32_t(b.Size());
+    std::memcpy(record.data(), &size, 4);
+    const std::vector<uint8_t> body = b.Bytes();
+    record.insert(record.end(), body.begin(), body.end());
+    BaseEnemy::GruntRow row;
+    EXPECT_FALSE(BaseEnemy::ReadGruntRow(record.data(), 2, row));  // beyond the table: nothing
+    EXPECT_FALSE(BaseEnemy::ReadGruntRow(nullptr, 0, row));
+    ASSERT_TRUE(BaseEnemy::ReadGruntRow(record.data(), 0, row));
+    EXPECT_EQ(row.uiVoiceA, 0x11u);
+    EXPECT_EQ(row.uiSound, 0x22u);
+    EXPECT_EQ(row.uiVoiceB, 0x33u);
+    struct Case {
+        const char* name;
+        uint32_t r;
+        bool force;
+        uint32_t choice;
+    };
+    const Case cases[] = {{"list A", 0, false, 0},   {"list A's last", 1, false, 0}, {"list B", 2, false, 1},
+                          {"silence", 3, false, 2},  {"top of the draw", 4, false, 2}, {"forced silence takes A", 3, true, 0},
+                          {"forced B takes A", 2, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BaseEnemy::GruntChoice(c.r, row, c.force), c.choice);
+    }
+    BaseEnemy::GruntRow none;
+    ASSERT_TRUE(BaseEnemy::ReadGruntRow(record.data(), 1, none));
+    EXPECT_EQ(BaseEnemy::GruntChoice(0, none, false), 2u);  // no weights: silence
+}

@@ -470,7 +470,18 @@ public:
     // behind; never meta class 13.
     virtual bool CanBeGrabbed() const;
     virtual void HandleRangeAttackHit(GameObjHandle victim);
-    virtual void TryPlayGrunt(uint32_t, bool) {}
+    // A grunt of the class's table (extra data, array at 12): voice list A, B or silence drawn by
+    // their weights (`force` takes A), then the grunt sound; a type beyond the table plays nothing.
+    virtual void TryPlayGrunt(uint32_t type, bool force);
+    // One row of the grunt table: the voices of lists A and B, the grunt sound, the weights.
+    struct GruntRow {
+        uint32_t uiVoiceA = 0xFFFFFFFFu, uiSound = 0xFFFFFFFFu, uiVoiceB = 0xFFFFFFFFu;
+        uint32_t auiWeights[3] = {0, 0, 0};  // list A, list B, silence
+    };
+    // The row of `type` from an extra-data record; false beyond the table or without one.
+    static bool ReadGruntRow(const void* record, uint32_t type, GruntRow& out);
+    // 0 list A, 1 list B, 2 silence for the draw r in [0, A + B + C].
+    static uint32_t GruntChoice(uint32_t r, const GruntRow& row, bool force);
     // The combat, spawn, corpse and key requests (false: none of them; *result as for the grabs).
     bool HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
     static constexpr uint32_t kCombatFlag_Attacking = 1u << 25;
