@@ -17,6 +17,7 @@
 
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatPattern.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 
 class AIKnowledgeBank;
 
