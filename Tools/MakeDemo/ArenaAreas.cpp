@@ -127,6 +127,10 @@ const std::vector<Area>& Areas() {
         // activates them in two waves, the zone that starts it and the gate its end arms.
         {"EnemyArena", 780.0f, 810.0f, -5.0f, 35.0f, 795.0f, 0.0f, "enemy-arena",
          "an arena sends two waves of enemies from its spawners, one per frame; the hero punches each down and the gate opens", true},
+        // Far east, a yard of its own east of the arena's (ground at 0): three enemy copies 12 m
+        // ahead and the pattern loader whose scripted attack they fight in.
+        {"EnemyPattern", 820.0f, 850.0f, -5.0f, 25.0f, 835.0f, 0.0f, "enemy-pattern",
+         "three enemies fight as a scripted group: one attacks at once, the others 1.5 s and 3 s later, in turn", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",

@@ -97,6 +97,7 @@
 #include "Tools/MakeDemo/EnemyArenaArea.h"
 #include "Tools/MakeDemo/EnemyPatrolArea.h"
 #include "Tools/MakeDemo/EnemyCombatArea.h"
+#include "Tools/MakeDemo/EnemyPatternArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -684,6 +685,7 @@ tools::ColMapData ArenaCollision() {
     enemypatrol::AddEnemyPatrolYard(map);
     debris::AddDebrisGround(map);
     enemycombat::AddEnemyCombatYard(map);
+    enemypattern::AddEnemyPatternYard(map);
     return map;
 }
 
@@ -1868,6 +1870,7 @@ bool SaveArena(const std::string& root) {
     enemypatrol::AddEnemyPatrolObjects(objects, classes);
     AddEnemyHitsCamera(objects);
     enemycombat::AddEnemyCombatObjects(objects);
+    enemypattern::AddEnemyPatternObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
@@ -3015,6 +3018,12 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         combat.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(b.Bytes())};
         managers.push_back(tools::LogicResource("CombatManager"));
         managerObjects.push_back(combat);
+        // The pattern manager (found by its name's CRC) and the loaders' class.
+        tools::PakGameObj patterns = LogicObject("PatternManager", "PatternManager");
+        patterns.crc = 0xF32AD580u;
+        managers.push_back(tools::LogicResource("PatternManager"));
+        managers.push_back(tools::LogicResource("PatternLoader"));
+        managerObjects.push_back(patterns);
         // The enemy group manager: the fighting enemies alert the passive ones near them.
         managers.push_back(tools::LogicResource("EnemyGroupManager"));
         managerObjects.push_back(LogicObject("EnemyGroupManager", "EnemyGroupManager"));

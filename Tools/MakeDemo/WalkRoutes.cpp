@@ -377,6 +377,13 @@ const std::vector<Route>& Routes() {
           {410, "y", 2}, {419, "y", 2}, {428, "y", 2}, {570, "y", 2}, {579, "y", 2}, {588, "y", 2},
           {690, "y", 2}, {699, "y", 2}, {708, "y", 2}},
          1800},
+        {"enemy-pattern",
+         "The scripted group attack (area EnemyPattern): north 8 m into the attack zones, 4 m short of the\n"
+         "three copies, then 15 s standing while they fight him as a pattern: one attacks at once, the\n"
+         "others 1.5 s and 3 s later.",
+         {{10, 8.0f, 0.0f, kOwn}},
+         {},
+         600},
     };
     return routes;
 }

@@ -215,6 +215,8 @@ class BaseObject;
     X(BaseEnemiesInitializer) \
     X(BaseEnemiesControl) \
     X(CombatManager) \
+    X(PatternManager) \
+    X(PatternLoader) \
     X(Spawner) \
     X(ArenaController) \
     X(PatrolPoint) \
