@@ -76,6 +76,7 @@
 #include "Tools/MakeDemo/AimArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
+#include "Tools/MakeDemo/BreakablesArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/DialogsArea.h"
@@ -666,6 +667,7 @@ tools::ColMapData ArenaCollision() {
     props::AddPropsGround(map);
     guidance::AddGuidanceGround(map);
     dialogs::AddDialogsGround(map);
+    breakablesarea::AddBreakablesGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1856,6 +1858,7 @@ bool SaveArena(const std::string& root) {
     props::AddPropsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     dialogs::AddDialogsArea(objects, classes);
+    breakablesarea::AddBreakablesArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1955,7 +1958,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "enemy-arena",
-                                              "enemy-patrol"};
+                                              "enemy-patrol", "breakables"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
