@@ -143,6 +143,7 @@ void AddBreakablesArea(std::vector<tools::PakGameObj>& objects, std::vector<tool
     tools::PakGameObj chunk = WithBoxBody(arena::MeshModel("ChunkT", a, scenedemo::kCrateSplinterMesh, 2.0f, 0.1f, kTemplatesAhead),
                                           0.25f, 0.06f, 0.06f, true);
     chunk.crc = ChunkHelper::kDefaultChunkCRC;  // the chunk set-up's default template
+    chunk.refResources.push_back({12, Crc("DemoChunkClick")});  // the click's sample loaded with the level
     objects.push_back(arena::WithLogic(chunk, "DestructibleChunk", ChunkBlock()));
     objects.push_back(arena::AreaLogic("ChunkSetup", a, "ChunkHelper", {}, kTemplatesAhead, 4.0f));
     objects.push_back(arena::AreaLogic("ChunkManager", a, "DestructibleChunkManager", {}, kTemplatesAhead, 6.0f));
