@@ -260,7 +260,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& BreakablesGeome
             for (tools::ModelMaterial& m : g.materials) m.shaded = false;
             return g;
         };
-        constexpr uint32_t kMagenta = 0xFF00FFFFu, kYellow = 0xFFF028FFu, kWreck = 0x303030FFu;
+        constexpr uint32_t kMagenta = 0xFF00FFFFu, kYellow = 0xFFF028FFu, kWreck = 0x585858FFu;
         const float h = 0.5f * kCrateSize;
         tools::ModelGeometry whole = flat("CrateMaterial", kMagenta, -h, -h, -h, h, h, h);
         for (int i = 0; i < 4; ++i) whole.subModels.push_back({tools::PakCrc(kCrateCrackedMesh), 0xFFFFFFFFu, 0xFFFFFFFFu, 1u});
