@@ -190,6 +190,10 @@ const std::vector<Area>& Areas() {
         // radio exchange, the radio man on the TV view, the hero's reply off it.
         {"Dialogs", -1420.0f, -1400.0f, -5.0f, 45.0f, -1410.0f, 0.0f, "dialogs",
          "characters talk: a pad starts a radio exchange, the radio man on the TV while he speaks, the hero's reply off it"},
+        // West of the props' yard, a yard of its own (ground at 0): a crate cracks under a blast,
+        // throws its splinters and explodes into its wreck under a second.
+        {"Breakables", -238.0f, -220.0f, -5.0f, 35.0f, -229.0f, 0.0f, "breakables",
+         "things break: a crate cracks under a blast and throws clattering splinters, a second blast leaves its wreck"},
     };
     return areas;
 }

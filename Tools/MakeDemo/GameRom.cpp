@@ -80,6 +80,7 @@
 #include "Tools/MakeDemo/AimArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
+#include "Tools/MakeDemo/BreakablesArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/DialogsArea.h"
@@ -671,6 +672,7 @@ tools::ColMapData ArenaCollision() {
     props::AddPropsGround(map);
     guidance::AddGuidanceGround(map);
     dialogs::AddDialogsGround(map);
+    breakablesarea::AddBreakablesGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1862,6 +1864,7 @@ bool SaveArena(const std::string& root) {
     props::AddPropsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     dialogs::AddDialogsArea(objects, classes);
+    breakablesarea::AddBreakablesArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1962,7 +1965,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "enemy-arena",
-                                              "enemy-patrol"};
+                                              "enemy-patrol", "breakables"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -329,6 +329,12 @@ const std::vector<Route>& Routes() {
           {447, 1.0f, 180.0f, kOwn}, {470, 3.05f, 90.0f, kOwn}, {510, 7.68f, 0.0f, kOwn}, {630, 3.0f, 0.0f, kOwn}},
          {},
          720},
+        {"breakables",
+         "The breakables (area Breakables): north 6 m onto BlastPad1 (the first blast cracks Crate1),\n"
+         "2 s standing; 2.5 m on onto BlastPad2 (the second explodes it), 4 s standing and on.",
+         {{10, 6.0f, 0.0f, kOwn}, {130, 2.5f, 0.0f, kOwn}},
+         {},
+         600},
         {"hero-specials",
          "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 31 m to\n"
          "beside DummyC, X held 2.8 s (the charged attack rises to level 3 and strikes on the release);\n"
