@@ -425,7 +425,10 @@ bool AddTentacles(GameplayWorld& w) {
 void BM_TentacleFrame(benchmark::State& state) {
     GameplayWorld& w = World();
     w.sb.SetTracing(false);
-    if (w.tentacleLogic.empty() && !AddTentacles(w)) state.SkipWithError("the header spikes do not aim");
+    if (w.tentacleLogic.empty() && !AddTentacles(w)) {
+        state.SkipWithError("the header spikes do not aim");
+        return;
+    }
     UniverseManager::smuiControlledUniverse = 0;
     PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
     GameManager::smuiSpawnStatus = 2;
@@ -523,7 +526,10 @@ bool AddStands(GameplayWorld& w) {
 void BM_StandFrame(benchmark::State& state) {
     GameplayWorld& w = World();
     w.sb.SetTracing(false);
-    if (w.standLogic.empty() && !AddStands(w)) state.SkipWithError("the stands' cannons are not attacking");
+    if (w.standLogic.empty() && !AddStands(w)) {
+        state.SkipWithError("the stands' cannons are not attacking");
+        return;
+    }
     UniverseManager::smuiControlledUniverse = 0;
     PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
     const float dt = 1.0f / 30.0f;
@@ -609,7 +615,10 @@ bool AddMines(GameplayWorld& w) {
 void BM_MineField(benchmark::State& state) {
     GameplayWorld& w = World();
     w.sb.SetTracing(false);
-    if (w.mineLogic.empty() && !AddMines(w)) state.SkipWithError("the mines are not idle");
+    if (w.mineLogic.empty() && !AddMines(w)) {
+        state.SkipWithError("the mines are not idle");
+        return;
+    }
     UniverseManager::smuiControlledUniverse = 0;
     PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
     GameManager::smuiSpawnStatus = 2;
@@ -680,7 +689,10 @@ void UpdateAll(const std::vector<GLLogicInstance*>& logic, float dt) {
 void BM_LaserTest(benchmark::State& state) {
     GameplayWorld& w = World();
     w.sb.SetTracing(false);
-    if (w.laserLogic.empty() && !AddLasers(w)) state.SkipWithError("the lasers are not attacking");
+    if (w.laserLogic.empty() && !AddLasers(w)) {
+        state.SkipWithError("the lasers are not attacking");
+        return;
+    }
     UniverseManager::smuiControlledUniverse = 0;
     PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
     for (auto _ : state) UpdateAll(w.laserLogic, 1.0f / 30.0f);
@@ -735,7 +747,10 @@ bool AddPatrol(GameplayWorld& w) {
 void BM_PatrolScan(benchmark::State& state) {
     GameplayWorld& w = World();
     w.sb.SetTracing(false);
-    if (w.patrolLogic == nullptr && !AddPatrol(w)) state.SkipWithError("the patrol stand is not scanning");
+    if (w.patrolLogic == nullptr && !AddPatrol(w)) {
+        state.SkipWithError("the patrol stand is not scanning");
+        return;
+    }
     UniverseManager::smuiControlledUniverse = 0;
     PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
     auto* patrol = static_cast<PatrolStand*>(w.patrolLogic->GetLogicObj());
@@ -876,7 +891,10 @@ void BM_ChunksFrame(benchmark::State& state) {
     w.sb.SetTracing(false);
     static std::vector<sandbox::Obj> chunks;
     static std::vector<GLLogicInstance*> logic;
-    if (logic.empty() && !AddChunks(w, chunks, logic)) state.SkipWithError("the chunks are not active");
+    if (logic.empty() && !AddChunks(w, chunks, logic)) {
+        state.SkipWithError("the chunks are not active");
+        return;
+    }
     PhysicPrimCollisionWithEnv_MsgData contact{};
     contact.vNormal = BUVector3(0.0f, 1.0f, 0.0f);
     std::vector<uint8_t> bytes(sizeof contact);
@@ -963,7 +981,10 @@ void BM_PropsFrame(benchmark::State& state) {
     GameplayWorld& w = World();
     w.sb.SetTracing(false);
     static std::vector<GLLogicInstance*> logic;
-    if (logic.empty() && !AddProps(w, logic)) state.SkipWithError("the moving objects do not move");
+    if (logic.empty() && !AddProps(w, logic)) {
+        state.SkipWithError("the moving objects do not move");
+        return;
+    }
     const float dt = 1.0f / 30.0f;
     for (auto _ : state) {
         for (GLLogicInstance* l : logic) {

@@ -63,8 +63,8 @@ constexpr uint32_t kMainPackage = 1;
 // Package indices listed by the main package: the fixed roles, then a range for objects
 // spawned while the sandbox runs.
 constexpr uint32_t kListedRoles[] = {2, 3, 4, 10, 11, 101, 999};
-constexpr uint32_t kFirstLate = 900;
-constexpr uint32_t kLateCount = 64;
+constexpr uint32_t kFirstLate = 1000;
+constexpr uint32_t kLateCount = 256;
 constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
 
 LogicSandbox* gActive = nullptr;
