@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"

@@ -7,7 +7,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"

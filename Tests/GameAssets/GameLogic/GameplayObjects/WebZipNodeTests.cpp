@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipNode.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/LogRecorder.h"
@@ -182,7 +182,7 @@ TEST(WebZipNodeObject, RegistersAnswersAndLeaves) {
     });
 }
 
-TEST(WebZipNodeObject, AShortOrMissingBlockGivesAPlainInactiveNode) {
+TEST(WebZipNodeObject, AShortOrMissingBlockNeverRegisters) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("webzipshort");
         LogicSandbox sb(dir.Path());
@@ -193,10 +193,9 @@ TEST(WebZipNodeObject, AShortOrMissingBlockGivesAPlainInactiveNode) {
         sb.Step();
         EXPECT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 0u);
         sb.Send(cut, kMsg_Activate);
+        sb.Send(none, kMsg_Activate);
         sb.Step();
-        ASSERT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 1u);
-        EXPECT_EQ(WebZipNode::GetRegisterWebZipNode()[0].pArgs->fAnchorValue1, 0.25f);
-        EXPECT_EQ(WebZipNode::GetRegisterWebZipNode()[0].pArgs->uiZoneCRC, 0xFFFFFFFFu);
+        EXPECT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 0u) << "a block without every node field";
         EXPECT_EQ(sb.Send(none, kMsg_GetNodeParamData), 1) << "answers with its defaults";
         EXPECT_EQ(sb.Send(none, kMsg_SwingAnchorTaken), 1);
     });
