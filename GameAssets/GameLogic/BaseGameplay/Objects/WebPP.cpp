@@ -522,6 +522,14 @@ int32_t WebPP::HandleMessage(uint32_t message, void* data) {
         block.SendList(actions);
         return 1;
     }
+    case kMsg_GetExternalRopeData: {
+        // The hero's pull rope (a WebRopeData record sent within the process): without an end
+        // object its far end is the puzzle itself.
+        if (data == nullptr) return 0;
+        WebRopeData* rope = static_cast<WebRopeData*>(data);
+        if (rope->End.GetObjHandle() == kInvalidGameObjHandle) rope->End.SetObjHandle(mhSelf, PositionHelper::kNoBone);
+        return 1;
+    }
     case kMsg_WebPPSetSuccessReceiver:
         if (data == nullptr) return 0;
         std::memcpy(&mhSuccessReceiver, data, sizeof mhSuccessReceiver);
