@@ -56,11 +56,6 @@ struct PpControlRecord {
 };
 static_assert(sizeof(PpControlRecord) == 24, "the control record is 24 bytes");
 
-const char* PpStateName(uint32_t state) {
-    static const char* const kNames[] = {"Inactive", "Shut", "Shutting", "OpeningIntro", "Opening", "OpeningSuccess", "Opened"};
-    return state < WebPP::kStateCount ? kNames[state] : "none";
-}
-
 float PpTime(float t) { return std::isfinite(t) ? t : 0.0f; }
 
 }  // namespace
@@ -163,8 +158,7 @@ void WebPP::SendList(uint32_t offset) const {
 void WebPP::GoTo(uint32_t state) {
     const uint32_t from = GetNextState() < kStateCount ? GetNextState() : GetCurrentState();
     if (from == state) return;
-    VK_LOG("web", "F%u %s state %u -> %u (%s)", fxlogic::Frame(), fxlogic::NameOf(mhSelf).sz, from, state,
-           PpStateName(state));
+    VK_LOG("web", "F%u %s state %u -> %u", fxlogic::Frame(), fxlogic::NameOf(mhSelf).sz, from, state);
     SetNextState(state);
 }
 
