@@ -306,6 +306,11 @@ int32_t WebZipNode::HandleMessage(uint32_t message, void* data) {
         if (data == nullptr) return 0;
         RegisterRecord record;
         std::memcpy(&record, data, sizeof record);
+        // Only the node posts this record, about its own block: any other block pointer is refused.
+        if (record.pArgs != &mArgs) {
+            VK_LOG("web", "F%u %s registration record refused", fxlogic::Frame(), fxlogic::NameOf(mhSelf).sz);
+            return 1;
+        }
         RegisterWebZipNode(record.hNode, record.hZone, record.pArgs, record.bHasSphere != 0 ? &record.vSphereCenter : nullptr,
                            record.fRadius);
         return 1;
