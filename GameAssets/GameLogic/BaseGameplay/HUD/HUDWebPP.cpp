@@ -5,6 +5,7 @@
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 GameObjHandle HUDWebPP::mhCurrentWebPP = kInvalidGameObjHandle;
