@@ -118,6 +118,7 @@ WebPP::WebPP(void* paramData) : BaseLogic(kStateCount, paramData) {
 
 WebPP::~WebPP() {
     if (mbHeroUnderControl) HUDManagerVK3380::RemoveContextualAction(2, mhSelf);
+    if (mbContextualOwned) ContextualActionManager::UnregisterAction(kContextualType, true, mhSelf);
     if (HUDWebPP::mhCurrentWebPP == mhSelf) HUDWebPP::mhCurrentWebPP = kInvalidGameObjHandle;
 }
 
@@ -206,10 +207,7 @@ bool WebPP::HeroIsInRange() const {
     const BXVector3 heroPos(pos);
     BXVector3 toPoint = mvPullPoint - heroPos;
     toPoint.y = 0.0f;
-    // Own-position puzzles: the hero stands fStandDistance away; he must be within range of
-    // that spot.
-    const float reach = mTuning.fRange + (mTuning.bOwnPosition != 0 ? mTuning.fStandDistance : 0.0f);
-    if (toPoint.SquaredLength() > reach * reach) return false;
+    if (toPoint.SquaredLength() > mTuning.fRange * mTuning.fRange) return false;
     const BXVector3 facing(front);
     const BXVector3 wanted = mTuning.bOwnPosition != 0 ? toPoint : mvPullDir;
     if (facing * wanted < 0.0f) return false;
@@ -254,7 +252,10 @@ void WebPP::ActivateExternalControl(bool bOn) {
         HUDWebPP::mhCurrentWebPP = mhSelf;
     } else {
         HUDManagerVK3380::RemoveContextualAction(2, mhSelf);
-        if (mbByContextualAction) ContextualActionManager::ActionDone(kContextualType, mhSelf);
+        if (mbByContextualAction) {
+            ContextualActionManager::ActionDone(kContextualType, mhSelf);
+            mbContextualOwned = false;
+        }
         SendList(kPpOffEndControl);
         if (HUDWebPP::mhCurrentWebPP == mhSelf) HUDWebPP::mhCurrentWebPP = kInvalidGameObjHandle;
     }
@@ -265,10 +266,11 @@ void WebPP::ActivateExternalControl(bool bOn) {
     record.ucFour = 4;
     record.uiFlags = bOn ? 5u : (mTuning.bAddFlagOnRelease != 0 && GetCurrentState() == kState_Opened ? 2u : 0u);
     record.uiExitState = 0xFFFFFFFFu;
+    // Marked first: the hero may answer its release at once (kMsg_ExternalControlEnded).
+    mbHeroUnderControl = bOn;
     if (hero != kInvalidGameObjHandle && gpAPILogic != nullptr) {
         gpAPILogic->SendMessage(hero, nullptr, kMsg_ExternalControl, &record);
     }
-    mbHeroUnderControl = bOn;
 }
 
 void WebPP::EnterOpeningIntro(uint32_t) {
