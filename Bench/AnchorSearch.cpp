@@ -13,7 +13,7 @@
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipNode.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/RaycastWorld/RaycastWorld.h"
 

@@ -73,6 +73,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ProximityTrigger.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/ZoneTrigger.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipSpline.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -996,3 +998,77 @@ void BM_PropsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);
 
+// The node table as the hero meets it every frame: 250 registered records scanned, and 20 zip
+// splines of 8 nodes each choosing their segment in the hero's view (their SetNearest work
+// without the spline reads). Goal: under 40 µs.
+void BM_NodeTableScan(benchmark::State& state) {
+    WebZipNode::ClearNodeRecords();
+    static ParamDescBlocks::WebZipNodeArgs plain, spline;
+    plain.uiSize = ParamDescBlocks::WebZipNodeArgs::kSize;
+    spline.uiSize = ParamDescBlocks::WebZipNodeArgs::kSize + 4;
+    for (uint32_t i = 0; i < WebZipNode::kMaxNodes; ++i) {
+        MinimalNode n;
+        n.hNode = 1000 + i;
+        n.pArgs = i < 20 ? &spline : &plain;
+        n.vSphereCenter.Set(float(i % 17) * 3.0f, 5.0f, float(i / 17) * 3.0f);
+        n.fSphereRadius = i < 20 ? 6.0f : 0.0f;
+        WebZipNode::AddNodeRecord(n);
+    }
+    BXVector3 views[20][8];
+    for (uint32_t s = 0; s < 20; ++s) {
+        for (uint32_t k = 0; k < 8; ++k) views[s][k].Set(float(k) - 4.0f + float(s) * 0.1f, 3.0f + float(k % 3), 6.0f + float(s));
+    }
+    const BXVector3 hero(20.0f, 0.0f, 20.0f);
+    for (auto _ : state) {
+        const MinimalNode* nodes = WebZipNode::GetRegisterWebZipNode();
+        const uint32_t count = WebZipNode::GetRegisterWebZipNodeCount();
+        uint32_t near = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float reach = 30.0f + nodes[i].fSphereRadius;
+            near += (nodes[i].vSphereCenter - hero).SquaredLength() <= reach * reach ? 1 : 0;
+        }
+        for (uint32_t s = 0; s < 20; ++s) {
+            uint32_t segment = 0;
+            float t = 0.0f;
+            WebZipSpline::ChooseSegment(views[s], 8, false, 0.7f, 0.5f, segment, t);
+            benchmark::DoNotOptimize(t);
+        }
+        benchmark::DoNotOptimize(near);
+    }
+    WebZipNode::ClearNodeRecords();
+}
+BENCHMARK(BM_NodeTableScan)->Unit(benchmark::kMicrosecond);
+
+// Five stretching ropes of 30 points rebuilt (their points with the shaped spiral offset), as
+// after every physics step. Goal: under 40 µs.
+void BM_WebRopeRefresh(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static std::vector<WebRope*> ropes;
+    if (ropes.empty()) {
+        w.sb.Spawn("WebRope", {}, {.name = "0x9D345E11"});
+        w.sb.Step();
+        WebRope::smhTextureHandle = 7;
+        w.sb.AnswerValue("APIGraphics.WebAdd", sandbox::Value::Int(3));
+        for (uint32_t i = 0; i < 5; ++i) {
+            WebRopeData data;
+            data.Start.Init(BXVector3(float(i), 0.0f, 0.0f));
+            data.End.Init(BXVector3(float(i), 10.0f, 35.0f));
+            const GameObjHandle h = WebRope::CreateRope(&data, false);
+            w.sb.Step();
+            GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(h);
+            if (obj != nullptr && obj->GetLogicInstance() != nullptr) {
+                ropes.push_back(static_cast<WebRope*>(obj->GetLogicInstance()->GetLogicObj()));
+            }
+        }
+    }
+    if (ropes.size() != 5 || ropes[0]->GetPointCount() != WebRope::kMaxWebPts) state.SkipWithError("ropes missing");
+    BUVector3 points[WebRope::kMaxWebPts];
+    const BXVector3 a(0.0f, 0.0f, 0.0f), b(0.0f, 10.0f, 35.0f);
+    for (auto _ : state) {
+        for (WebRope* rope : ropes) {
+            benchmark::DoNotOptimize(rope->BuildStraightPoints(a, a + (b - a) * 0.5f, 0.5f, 1.0f, true, points));
+        }
+    }
+}
+BENCHMARK(BM_WebRopeRefresh)->Unit(benchmark::kMicrosecond);

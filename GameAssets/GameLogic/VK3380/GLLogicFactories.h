@@ -172,6 +172,9 @@ class BaseObject;
     X(WebZipNode) \
     X(LedgeRunSpline) \
     X(WebRope) \
+    X(WebZipSpline) \
+    X(WebPP) \
+    X(HUDWebPP) \
     X(TargetManager) \
     X(CooldownManager) \
     X(ReminderManager) \

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/LedgeRunMath.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/LedgeRunSpline.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/LedgeRunSpline.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 
 namespace {
 

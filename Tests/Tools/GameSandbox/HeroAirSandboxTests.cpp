@@ -18,7 +18,7 @@
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"

@@ -20,6 +20,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKExternalControlModule.h"
@@ -167,6 +168,32 @@ TEST(HeroDriven, ExternalControlEndsInTheExitStateAndUnknownOnesBecomeIdle) {
             EXPECT_EQ(r.Lines("controller DemoGrabber end received"), 1u) << r.sb.TraceText();
         });
     }
+}
+
+TEST(HeroDriven, ThePullRopeEventMakesARopeOnlyUnderControl) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        r.sb.Spawn("WebRope", {}, {.name = "0x9D345E11"});
+        r.sb.Step();
+        WebRope::smhTextureHandle = 7;
+        r.sb.AnswerValue("APIGraphics.WebAdd", sandbox::Value::Int(3));
+        AnimEvent_MsgData event{};
+        event.uiEventId = 0xAE3E571Cu;
+        event.uiData = 5;
+        auto pull = [&r, &event] {
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_PostAnimEvent, Bytes(&event, sizeof event));
+            r.sb.Step();
+            r.sb.Step();
+        };
+        pull();
+        EXPECT_EQ(r.Lines("rope stretch"), 0u) << "not held: no rope";
+        r.SendControl(true, 1, 0);
+        ASSERT_EQ(r.State(), uint32_t(kHeroState_ExternalControl));
+        pull();
+        EXPECT_EQ(r.Lines("pull rope event 5 made"), 1u) << r.sb.TraceText();
+        EXPECT_GE(r.Lines("rope stretch"), 1u) << "the rope shoots out";
+    });
 }
 
 TEST(HeroDriven, AWebPullPointRunsWithoutGravityAndGivesItBack) {

@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"

@@ -19,6 +19,6 @@
 #include "GameAssets/GameLogic/BaseHero/Module/VKWebshotModule.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/AnimTreeHelper.h"
 #include "GameAssets/GameLogic/Main/Helper/MoveHelper.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"

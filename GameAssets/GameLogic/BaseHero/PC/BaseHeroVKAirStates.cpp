@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"

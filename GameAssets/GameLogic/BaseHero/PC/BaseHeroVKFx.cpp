@@ -42,6 +42,7 @@ constexpr uint32_t kEvent_KillRopes = 0x494054DF;
 constexpr uint32_t kEvent_AnimCamera = 0x0DF1059D;
 constexpr uint32_t kEvent_CombatCleanup = 0x3CF0B842;
 constexpr uint32_t kEvent_ComboMoveEnded = 0xE777D085;
+constexpr uint32_t kEvent_PullRope = 0xAE3E571C;
 constexpr uint32_t kAnimCameraPriority = 14;
 // The slam's area attack.
 constexpr float kSlamRadius = 3.5f;
@@ -150,6 +151,9 @@ int32_t BaseHeroVK::HandlePostAnimEvent(void* data) {
             if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_CombatCleanupRequest, &on, 1, kPostQueue_Auto);
             return 1;
         }
+        case kEvent_PullRope:
+            HandlePullRopeEvent(event.uiData);
+            return 1;
         case kEvent_ComboMoveEnded:
             ++muiComboMovesEnded;
             if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_ComboMoveEnded, nullptr, 0, kPostQueue_Auto);
@@ -157,6 +161,23 @@ int32_t BaseHeroVK::HandlePostAnimEvent(void* data) {
         default:
             return 0;
     }
+}
+
+bool BaseHeroVK::HandlePullRopeEvent(uint32_t value) {
+    // Only a controller that holds the hero gives the rope its far end.
+    if (GetCurrentState(0) != kHeroState_ExternalControl || mhController == kInvalidGameObjHandle) return false;
+    // The message carries only the event's first data word: the rope takes the block's defaults
+    // from the right hand, its end given by the controller.
+    uint8_t block[ParamDescBlocks::StartWebRopeArgs::kSize] = {};
+    const uint32_t none = ParamDescBlocks::StartWebRopeArgs::kNoCRC;
+    const float floats[5] = {80.0f, 1.0f, 0.0f, 1.5f, 3.0f};
+    std::memcpy(block, &ParamDescBlocks::StartWebRopeArgs::kSize, 4);
+    for (const uint32_t at : {0x0Cu, 0x20u, 0x24u}) std::memcpy(block + at, &none, 4);
+    std::memcpy(block + 0x10, &kBone_RightHand, 4);
+    std::memcpy(block + 0x34, floats, sizeof floats);
+    const bool made = HandleWebRopeAnimEvent(block, sizeof block);
+    VK_LOG("hero", "F%u %s pull rope event %u %s", camlog::Frame(), LogName(), value, made ? "made" : "refused");
+    return made;
 }
 
 void BaseHeroVK::SetPendingAnimCamera(GameObjHandle camera, uint8_t mode, float value, GameObjHandle focus) {

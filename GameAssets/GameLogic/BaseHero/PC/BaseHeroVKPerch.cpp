@@ -20,7 +20,7 @@
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipNode.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"

@@ -25,7 +25,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"

@@ -76,6 +76,8 @@ public:
     // The swing animations' rope event (name CRC of "StartWebRope") and its handling.
     static uint32_t RopeEventId();
     bool HandleSwingRopeEvent();
+    // The pull event of a puzzle holding the hero: a rope from his right hand to the puzzle.
+    bool HandlePullRopeEvent(uint32_t value);
     bool CheckCrawlToSwing(float dt);
     // The pendulum step of the physics pre-update (while attached).
     void PreUpdateWebSwing(float dt);

@@ -57,7 +57,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "RadioTalk", "RadioHello", "HeroReply", "RadioBye", "RadioTV", "TalkPad", "LineCounter",
                                   "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView",
                                   "Crate1", "CrateWreck", "CrateCentre", "BlastPad1", "BlastPad2", "Leftover", "ChunkSetup",
-                                  "ChunkManager"};
+                                  "ChunkManager",
+                                  "RailZip", "RailSpline", "PullShutter", "RailChime", "StepChime"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.

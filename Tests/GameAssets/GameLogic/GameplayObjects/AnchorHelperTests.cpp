@@ -5,7 +5,7 @@
 #include <string>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipNode.h"
 #include "GameAssets/GameLogic/GameplayObjects/FakeAnchorWorld.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/AnchorHelper.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipNode.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 
 namespace anchortest {

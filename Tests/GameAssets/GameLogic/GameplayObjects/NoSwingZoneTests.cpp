@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -40,6 +40,30 @@ TEST(NoSwingZone, PointsInsideAreNoSwingPointsWhileTheZoneLives) {
         ASSERT_TRUE(sb.Unload(zone));
         EXPECT_EQ(WebSwingHelper::GetWebSwingZoneCount(WebSwingHelper::kNoSwingList), 0u);
         EXPECT_TRUE(WebSwingHelper::IsWebSwingPoint(BXVector3(0.0f, 1.0f, 0.0f)));
+    });
+}
+
+TEST(WebSwingZones, RemovalByNameFromOneListOrTheFirstMatchOfEither) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("swingzones");
+        LogicSandbox sb(dir.Path());
+        WebSwingHelper::ClearWebSwingZones();
+        const sandbox::Obj a = sb.SpawnHelper("SwingZoneA");
+        const sandbox::Obj b = sb.SpawnHelper("SwingZoneB");
+        ASSERT_TRUE(sb.Start());
+        const uint32_t crcA = gpAPIGameObj->GetGameObjCRC(sb.Handle(a), nullptr);
+        WebSwingHelper::AddWebSwingZoneHandle(sb.Handle(a), 0);
+        WebSwingHelper::AddWebSwingZoneHandle(sb.Handle(b), 0);
+        WebSwingHelper::AddWebSwingZoneHandle(sb.Handle(a), 1);
+        WebSwingHelper::AddWebSwingZoneHandle(kInvalidGameObjHandle, 1);
+        WebSwingHelper::RemoveWebSwingZone(crcA, 2);
+        EXPECT_EQ(WebSwingHelper::GetWebSwingZoneCount(0), 1u) << "list 0's match goes";
+        EXPECT_EQ(WebSwingHelper::GetWebSwingZoneCount(1), 2u) << "list 1 untouched: one match only";
+        WebSwingHelper::RemoveWebSwingZone(crcA, 2);
+        EXPECT_EQ(WebSwingHelper::GetWebSwingZoneCount(0), 1u);
+        EXPECT_EQ(WebSwingHelper::GetWebSwingZoneCount(1), 1u) << "then list 1's";
+        WebSwingHelper::RemoveWebSwingZone(0xFFFFFFFFu, 1);
+        EXPECT_EQ(WebSwingHelper::GetWebSwingZoneCount(1), 1u) << "an entry of -1 is never removed by name";
     });
 }
 

@@ -2,12 +2,14 @@
 // template in the logic sandbox, drawn between its two ends and killed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -93,11 +95,26 @@ TEST(WebRopeData, PointCounts) {
     }
 }
 
-TEST(WebRopeObject, CreatedFromTheTemplateDrawnBetweenItsEndsAndKilled) {
+// The trace lines of kMsg_WebRopeAttached posts with that payload byte.
+size_t WrAttachedPosts(const LogicSandbox& sb, uint8_t value) {
+    const std::string name = LogicSandbox::MessageName(kMsg_WebRopeAttached);
+    const std::string payload = value == 1 ? " 01" : " 00";
+    size_t n = 0;
+    for (const std::string& line : sb.Trace()) {
+        if (line.find(" post ") != std::string::npos && line.find(name) != std::string::npos &&
+            line.find(payload) != std::string::npos) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+TEST(WebRopeObject, StretchesStaysAndFadesBeforeItIsRemoved) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("webrope");
         LogicSandbox sb(dir.Path());
         const sandbox::Obj tmpl = sb.Spawn("WebRope", {}, {.name = "0x9D345E11"});
+        const sandbox::Obj target = sb.SpawnHelper("RopeTarget");
         ASSERT_TRUE(sb.Start());
         sb.Step();
         ASSERT_EQ(WebRope::smhBaseWebRopeHandle, sb.Handle(tmpl));
@@ -105,7 +122,7 @@ TEST(WebRopeObject, CreatedFromTheTemplateDrawnBetweenItsEndsAndKilled) {
 
         WebRopeData data;
         data.Start.Init(BXVector3(0.0f, 1.0f, 0.0f));
-        data.End.Init(BXVector3(0.0f, 13.0f, 5.0f));
+        data.End.SetObjHandle(sb.Handle(target), PositionHelper::kNoBone);
         EXPECT_EQ(WebRope::CreateRope(&data, true), kInvalidGameObjHandle) << "no texture at all";
         WebRope::smhTextureHandle = 7;
         EXPECT_EQ(WebRope::CreateRope(nullptr, true), kInvalidGameObjHandle);
@@ -118,21 +135,25 @@ TEST(WebRopeObject, CreatedFromTheTemplateDrawnBetweenItsEndsAndKilled) {
             for (int64_t i = 0; i < c.values[1].i; ++i) drawn.push_back(points[i]);
             return sandbox::Value{};
         });
+        data.End.Init(BXVector3(0.0f, 13.0f, 5.0f));
         const GameObjHandle rope = WebRope::CreateRope(&data, true);
         ASSERT_NE(rope, kInvalidGameObjHandle);
-        EXPECT_FALSE(gpAPIGameObj->IsKilled(rope, nullptr));
-        ASSERT_EQ(sb.Calls("APIGraphics.WebAdd").size(), 1u);
         EXPECT_EQ(WebRope::smWebRopeInstances[0].hRope, rope) << "counted";
         sb.Step();
+        ASSERT_EQ(sb.Calls("APIGraphics.WebAdd").size(), 1u) << "the web is made as it starts stretching";
+        for (int i = 0; i < 10; ++i) sb.Step();
         ASSERT_EQ(drawn.size(), 14u) << "a 13 m rope: 14 points";
         EXPECT_EQ(drawn.front(), BXVector3(0.0f, 1.0f, 0.0f));
         EXPECT_EQ(drawn.back(), BXVector3(0.0f, 13.0f, 5.0f));
         EXPECT_NEAR((drawn[5] - BXVector3(0.0f, 1.0f + 12.0f * 5.0f / 13.0f, 25.0f / 13.0f)).Length(), 0.0f, 1e-5f)
-            << "a straight strip";
+            << "stretched: a straight strip";
 
         WebRope::KillRope(rope);
         sb.Step();
-        EXPECT_EQ(sb.Calls("APIGraphics.WebRemove").size(), 1u);
+        sb.Step();
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(rope, nullptr)) << "fading";
+        for (int i = 0; i < 25; ++i) sb.Step();
+        EXPECT_EQ(sb.Calls("APIGraphics.WebRemove").size(), 1u) << "gone after its 0.7 s fade";
         EXPECT_TRUE(gpAPIGameObj->IsKilled(rope, nullptr));
         EXPECT_EQ(WebRope::smWebRopeInstances[0].hRope, kInvalidGameObjHandle);
         WebRope::KillRope(rope);  // killed already: nothing
@@ -140,6 +161,96 @@ TEST(WebRopeObject, CreatedFromTheTemplateDrawnBetweenItsEndsAndKilled) {
         sb.Step();
         EXPECT_EQ(sb.Calls("APIGraphics.WebRemove").size(), 1u);
         EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(tmpl), nullptr)) << "the template stays";
+
+        // A fade time of 0 removes at once, though the rope fades on a kill.
+        const GameObjHandle quick = WebRope::CreateRope(&data, false);
+        sb.Step();
+        const float zero = 0.0f;
+        std::vector<uint8_t> fade(4);
+        std::memcpy(fade.data(), &zero, 4);
+        EXPECT_EQ(gpAPILogic->SendMessage(quick, nullptr, kMsg_WebRopeCut, fade.data()), 1);
+        sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(quick, nullptr));
+    });
+}
+
+TEST(WebRopeObject, AKillBeforeArrivalNeverSaysAttached) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("webropeattach");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("WebRope", {}, {.name = "0x9D345E11"});
+        const sandbox::Obj target = sb.SpawnHelper("RopeTarget");
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        WebRope::smhTextureHandle = 7;
+        sb.AnswerValue("APIGraphics.WebAdd", sandbox::Value::Int(3));
+        WebRopeData data;
+        data.Start.Init(BXVector3(0.0f, 50.0f, 0.0f));
+        data.End.SetObjHandle(sb.Handle(target), PositionHelper::kNoBone);
+        data.fStretchSpeed = 1.0f;  // the tip needs many seconds
+        const GameObjHandle slow = WebRope::CreateRope(&data, false);
+        sb.Step();
+        sb.Step();
+        WebRope::KillRope(slow);
+        for (int i = 0; i < 30; ++i) sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(slow, nullptr));
+        EXPECT_EQ(WrAttachedPosts(sb, 1), 0u);
+        EXPECT_EQ(WrAttachedPosts(sb, 0), 1u) << "told once that it is no longer held";
+    });
+}
+
+TEST(WebRopeObject, ASixthLimitedRopeFadesTheOldestOverHalfASecond) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("webropelimit");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("WebRope", {}, {.name = "0x9D345E11"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        WebRope::smhTextureHandle = 7;
+        sb.AnswerValue("APIGraphics.WebAdd", sandbox::Value::Int(3));
+        WebRopeData data;
+        data.Start.Init(BXVector3(0.0f, 0.0f, 0.0f));
+        data.End.Init(BXVector3(0.0f, 5.0f, 0.0f));
+        GameObjHandle ropes[6];
+        for (GameObjHandle& rope : ropes) {
+            rope = WebRope::CreateRope(&data, true);
+            sb.Step();
+        }
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_FALSE(gpAPIGameObj->IsKilled(ropes[0], nullptr)) << "fading, not removed";
+        for (int i = 0; i < 15; ++i) sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(ropes[0], nullptr)) << "0.5 s later";
+        for (int i = 1; i < 6; ++i) EXPECT_FALSE(gpAPIGameObj->IsKilled(ropes[i], nullptr)) << i;
+    });
+}
+
+TEST(WebRopeObject, CoincidingEndsGiveFinitePoints) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("webropepoint");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("WebRope", {}, {.name = "0x9D345E11"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        WebRope::smhTextureHandle = 7;
+        sb.AnswerValue("APIGraphics.WebAdd", sandbox::Value::Int(3));
+        std::vector<BXVector3> drawn;
+        sb.Answer("APIGraphics.WebRefresh", [&](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            drawn.clear();
+            const auto* points = static_cast<const BUVector3*>(c.values[2].p);
+            for (int64_t i = 0; i < c.values[1].i; ++i) drawn.push_back(points[i]);
+            return sandbox::Value{};
+        });
+        WebRopeData data;
+        data.Start.Init(BXVector3(2.0f, 3.0f, 4.0f));
+        data.End.Init(BXVector3(2.0f, 3.0f, 4.0f));
+        const GameObjHandle rope = WebRope::CreateRope(&data, false);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        WebRope::KillRope(rope);
+        for (int i = 0; i < 3; ++i) {
+            sb.Step();
+            ASSERT_EQ(drawn.size(), 10u) << "at least 10 points";
+            for (const BXVector3& p : drawn) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
     });
 }
 
@@ -172,8 +283,8 @@ TEST(WebRopeObject, BonesTexturesAndKillsByBone) {
         EXPECT_FALSE(gpAPIGameObj->IsKilled(onBone, nullptr)) << "another bone";
         EXPECT_FALSE(gpAPIGameObj->IsKilled(fixed, nullptr)) << "no bone never matches";
         WebRope::KillAllRopeWithBone(3);
-        sb.Step();
-        EXPECT_TRUE(gpAPIGameObj->IsKilled(onBone, nullptr));
+        for (int i = 0; i < 25; ++i) sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsKilled(onBone, nullptr)) << "faded out";
         EXPECT_FALSE(gpAPIGameObj->IsKilled(fixed, nullptr));
         EXPECT_FALSE(gpAPIGameObj->IsKilled(sb.Handle(tmpl), nullptr));
         // The hand swap moves the start to another bone.
@@ -181,7 +292,7 @@ TEST(WebRopeObject, BonesTexturesAndKillsByBone) {
         std::memcpy(word.data(), &bone, 4);
         EXPECT_EQ(gpAPILogic->SendMessage(fixed, nullptr, WebRope::kMsg_SetWebRopeStartBone, word.data()), 1);
         WebRope::KillAllRopeWithBone(7);
-        sb.Step();
+        for (int i = 0; i < 25; ++i) sb.Step();
         EXPECT_TRUE(gpAPIGameObj->IsKilled(fixed, nullptr));
     });
 }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 
 namespace {
 

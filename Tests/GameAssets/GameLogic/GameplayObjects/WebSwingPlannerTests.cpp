@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/WebSwingPlanner.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 #include "GameAssets/GameLogic/GameplayObjects/FakeAnchorWorld.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipNode.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/LogRecorder.h"
@@ -182,7 +182,7 @@ TEST(WebZipNodeObject, RegistersAnswersAndLeaves) {
     });
 }
 
-TEST(WebZipNodeObject, AShortOrMissingBlockGivesAPlainInactiveNode) {
+TEST(WebZipNodeObject, AShortOrMissingBlockNeverRegisters) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("webzipshort");
         LogicSandbox sb(dir.Path());
@@ -193,12 +193,48 @@ TEST(WebZipNodeObject, AShortOrMissingBlockGivesAPlainInactiveNode) {
         sb.Step();
         EXPECT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 0u);
         sb.Send(cut, kMsg_Activate);
+        sb.Send(none, kMsg_Activate);
         sb.Step();
-        ASSERT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 1u);
-        EXPECT_EQ(WebZipNode::GetRegisterWebZipNode()[0].pArgs->fAnchorValue1, 0.25f);
-        EXPECT_EQ(WebZipNode::GetRegisterWebZipNode()[0].pArgs->uiZoneCRC, 0xFFFFFFFFu);
+        EXPECT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 0u) << "a block without every node field";
         EXPECT_EQ(sb.Send(none, kMsg_GetNodeParamData), 1) << "answers with its defaults";
         EXPECT_EQ(sb.Send(none, kMsg_SwingAnchorTaken), 1);
+    });
+}
+
+TEST(WebZipNodeObject, PostedRegistrationsCompleteAndUnregisteringRemovesTheFirstMatch) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("webzipdefer");
+        LogicSandbox sb(dir.Path());
+        WebZipNode::ClearNodeRecords();
+        const sandbox::Obj node = sb.Spawn("WebZipNode", ZnBlock(72, {{0x2C, 0}}), {.name = "LateNode"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        // A registration record of another node, as the node posts it to itself.
+        WebZipNode::RegisterRecord record;
+        record.hNode = 0x4242u;
+        static const ParamDescBlocks::WebZipNodeArgs foreign{.uiSize = 72};
+        record.pArgs = &foreign;
+        std::vector<uint8_t> bytes(sizeof record);
+        std::memcpy(bytes.data(), &record, sizeof record);
+        EXPECT_EQ(sb.Send(node, kMsg_RegisterWebZipNode), 1) << "no record: nothing";
+        sb.Send(node, kMsg_RegisterWebZipNode, bytes);  // a block that is not the node's: refused
+        EXPECT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 0u);
+        sb.Send(node, kMsg_Activate);
+        sb.Step();
+        ASSERT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 1u);
+        record.pArgs = WebZipNode::GetRegisterWebZipNode()[0].pArgs;
+        std::memcpy(bytes.data(), &record, sizeof record);
+        sb.Post(node, -1, kMsg_RegisterWebZipNode, bytes);
+        sb.Post(node, -1, kMsg_RegisterWebZipNode, bytes);
+        sb.Step();
+        EXPECT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 3u) << "another object's node may be added twice";
+        std::vector<uint8_t> word(4);
+        const uint32_t other = 0x4242u;
+        std::memcpy(word.data(), &other, 4);
+        sb.Send(node, kMsg_UnregisterWebZipNode, word);
+        EXPECT_EQ(WebZipNode::GetRegisterWebZipNodeCount(), 2u) << "only the first match goes";
+        EXPECT_EQ(WebZipNode::GetRegisterWebZipNode()[0].hNode, sb.Handle(node));
+        EXPECT_EQ(WebZipNode::GetRegisterWebZipNode()[1].hNode, other);
     });
 }
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipSpline.h"
 
 namespace ParamDescBlocks {
 // The ledge's own fields after the web-zip node's 72 bytes (0x64 bytes in all), read with
@@ -34,7 +34,7 @@ struct LedgeRunSplineArgs {
 };
 }  // namespace ParamDescBlocks
 
-class LedgeRunSpline : public WebZipNode {
+class LedgeRunSpline : public WebZipSpline {
 public:
     static constexpr uint32_t kGroupId = 30;
     // The hero is followed only within the spline's sphere radius + this.
@@ -55,8 +55,6 @@ public:
     // At most once a frame: moves the node to the spline point nearest the controlled hero (the
     // vertical ignored) and keeps its parameter and tangent; nothing when the hero is far.
     void UpdateLedgeNodePos();
-    // The spline's sphere becomes the node's; the node moves to its centre.
-    void InitSpline();
 
     const ParamDescBlocks::LedgeRunSplineArgs& LedgeArgs() const { return mLedgeArgs; }
     bool IsCopy() const;
@@ -64,12 +62,9 @@ public:
 private:
     ParamDescBlocks::LedgeRunSplineArgs mLedgeArgs;
     GameObjHandle mhOwn = kInvalidGameObjHandle;
-    GameObjHandle mhSpline = kInvalidGameObjHandle;
     GameObjHandle mhSourceObj = kInvalidGameObjHandle;
     GameObjHandle mhCopy = kInvalidGameObjHandle;
     uint32_t muiLastUpdateFrame = 0xFFFFFFFFu;
     float mfLedgeSplinePos = 0.0f;
     BXVector3 mvLedgeTangent{0.0f, 0.0f, 0.0f};
-    BXVector3 mvSphereCenter{0.0f, 0.0f, 0.0f};
-    float mfSphereRadius = 0.0f;
 };

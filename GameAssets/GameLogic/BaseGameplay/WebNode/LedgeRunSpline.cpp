@@ -1,5 +1,5 @@
 // Ledge-run splines and their moving ledge nodes.
-#include "GameAssets/GameLogic/Common/GameplayObjects/LedgeRunSpline.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/LedgeRunSpline.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,9 +34,6 @@ bool LedgeRunSplineArgs::Read(const void* block, LedgeRunSplineArgs& out) {
 
 namespace {
 
-// The hero's anchor search asks spline nodes to move to their best point (its record is the
-// hero's; a moving ledge node only needs the question).
-constexpr uint32_t kLrsMsg_SetNearestToPos = 0x140BB4ECu;
 
 bool LrsWriteWord(void* data, uint32_t word) {
     if (data == nullptr) return false;
@@ -52,7 +49,7 @@ bool LrsReadWord(const void* data, uint32_t& out) {
 
 }  // namespace
 
-LedgeRunSpline::LedgeRunSpline(void* paramData) : WebZipNode(paramData) {
+LedgeRunSpline::LedgeRunSpline(void* paramData) : WebZipSpline(paramData) {
     ParamDescBlocks::LedgeRunSplineArgs::Read(paramData, mLedgeArgs);
     if (gpAPIGameObj != nullptr) {
         mhOwn = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
@@ -66,36 +63,16 @@ bool LedgeRunSpline::IsCopy() const {
     return gpAPIGameObj == nullptr || gpAPIGameObj->GetGameObjCRC(mhOwn, nullptr) == 0xFFFFFFFFu;
 }
 
-void LedgeRunSpline::InitSpline() {
-    if (mhSpline == kInvalidGameObjHandle || gpAPIBSpline == nullptr) return;
-    BUVector3 centre(0.0f, 0.0f, 0.0f);
-    float radius = 0.0f;
-    gpAPIBSpline->GetBSphere(mhSpline, nullptr, &centre, &radius);
-    mvSphereCenter = centre;
-    mfSphereRadius = std::isfinite(radius) ? radius : 0.0f;
-    const BUVector3 pos = mvSphereCenter;
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &pos);
-}
-
 void LedgeRunSpline::Init() {
-    mhSpline = kInvalidGameObjHandle;
-    if (gpAPIGameObj != nullptr && mLedgeArgs.uiSplineCRC != ParamDescBlocks::WebZipNodeArgs::kNoCRC) {
-        mhSpline = gpAPIGameObj->FindGameObjFromCRC(kGOType_Spline, mLedgeArgs.uiSplineCRC);
-    }
-    if (mhSpline == kInvalidGameObjHandle) {
-        VK_LOG("logic", "ledge-run spline 0x%08X: no spline 0x%08X", mhOwn, mLedgeArgs.uiSplineCRC);
-    }
-    InitSpline();
     // A copy knows its level object from the engine until that one tells it.
     if (IsCopy() && mhSourceObj == kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
         mhSourceObj = gpAPIGameObj->GetSourceGameObj(kGameObjHandle_Self, nullptr);
     }
-    // The node registers itself when active (deferred to the main thread).
-    WebZipNode::Init();
+    WebZipSpline::Init();
 }
 
 void LedgeRunSpline::PostInit() {
-    WebZipNode::PostInit();
+    WebZipSpline::PostInit();
     if (IsCopy() || gpAPIGameObj == nullptr) return;
     mhSourceObj = mhOwn;
     mhCopy = gpAPIGameObj->Copy(kGameObjHandle_Self, nullptr, nullptr, 0);
@@ -119,14 +96,15 @@ void LedgeRunSpline::PostInit() {
 }
 
 bool LedgeRunSpline::RegisterWebZipNode(GameObjHandle hNode, GameObjHandle hZone,
-                                        const ParamDescBlocks::WebZipNodeArgs* pArgs, const BXVector3*, float) {
+                                        const ParamDescBlocks::WebZipNodeArgs* pArgs, const BXVector3* pSphereCenter,
+                                        float fRadius) {
     if (mLedgeArgs.bRegisterSource == 0 && !IsCopy()) return false;
-    return WebZipNode::RegisterWebZipNode(hNode, hZone, pArgs, &mvSphereCenter, mfSphereRadius);
+    return WebZipNode::RegisterWebZipNode(hNode, hZone, pArgs, pSphereCenter, fRadius);
 }
 
 void LedgeRunSpline::HandleGetNodeParamData(AnchorParams* out) const {
     if (out == nullptr) return;
-    WebZipNode::HandleGetNodeParamData(out);
+    WebZipSpline::HandleGetNodeParamData(out);
     out->uiFirstMode = 1;
     out->uiSecondMode = 1;
     out->fFirstTuning = 0.0f;
@@ -183,25 +161,33 @@ int32_t LedgeRunSpline::HandleMessage(uint32_t message, void* data) {
         mhSourceObj = source;
         return 1;
     }
-    case kLrsMsg_SetNearestToPos:
-        // The hero's anchor search refreshes the moving node.
-        if (IsCopy()) UpdateLedgeNodePos();
+    case kMsg_SetNearestToPos:
+        // The hero's anchor search refreshes the moving node; a level object placed at an end
+        // stays there.
+        if (IsCopy()) {
+            UpdateLedgeNodePos();
+        } else if (mLedgeArgs.uiSourcePlacement == 0) {
+            SetNearest(static_cast<const SetNearestToPosData*>(data));
+        }
+        return 1;
+    case kMsg_GetLedgeNodeTangent:
+        if (data == nullptr) return 0;
+        UpdateLedgeNodePos();
+        std::memcpy(data, &mvLedgeTangent, sizeof(float) * 3);
         return 1;
     case kMsg_SetSpline: {
         // The copy takes the same spline first.
         uint32_t spline = kInvalidGameObjHandle;
         if (!LrsReadWord(data, spline)) return 0;
         if (mhCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_SetSpline, data);
-        mhSpline = spline;
-        InitSpline();
-        return 1;
+        return WebZipSpline::HandleMessage(message, data);
     }
     case kMsg_SwingAnchorTaken:
         // The taker's word receives the ledge's own surface kind.
         if (data == nullptr) return 0;
         return LrsWriteWord(data, mLedgeArgs.uiLedgeSurfaceType) ? 1 : 0;
     default:
-        return WebZipNode::HandleMessage(message, data);
+        return WebZipSpline::HandleMessage(message, data);
     }
 }
 

@@ -18,9 +18,10 @@ public:
     // Pull while the owner hangs almost still under the anchor, and that near-rest test.
     static constexpr float kNearRestPull = 15.0f;
     static constexpr float kNearRestSpeed = 7.5f;
-    static constexpr float kNearRestAngle = 0.35f;
+    static constexpr float kNearRestAngle = 0.349066f;  // 20 degrees
     static constexpr float kDamping = 0.2f;            // share of the speed lost per second
     static constexpr float kMaxCorrectionSpeed = 20.0f;
+    static constexpr float skfRopeAdjustSpeed = 20.0f;  // the outward cap of the correction speed
     static constexpr float kCorrectionRate = 20.0f;    // 1/s, for steps below kShortStep
     static constexpr float kShortStep = 0.05f;
 

@@ -5,8 +5,9 @@
 // it (kMsg_SwingAnchorTaken).
 //
 // The table is touched on the main thread only: a node registers when its posted activation is
-// delivered (never from a constructor or Init, which may run on the loading thread) and leaves
-// the table when deactivated or destroyed. Log channel logic (a full table).
+// delivered, and a registration or removal asked from a constructor, an Init or off the
+// single-threaded state is posted to the node itself and completes when delivered. Log channel
+// web (registrations, a full table, a short block).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,8 @@ struct WebZipNodeArgs {
     // Reads a parameter block (its first word is its length); false when there is no block or
     // it is shorter than its 8-byte header. Non-finite floats read as 0.
     static bool Read(const void* block, WebZipNodeArgs& out);
+    // True when the block holds every field of a node (its length word is at least kSize).
+    bool IsComplete() const { return uiSize >= kSize; }
 };
 }  // namespace ParamDescBlocks
 
@@ -71,9 +74,27 @@ public:
     static constexpr uint32_t kAction_ActivateWebZipNode = 0x9EA81592u;
     static constexpr uint32_t kAction_DeactivateWebZipNode = 0xCFFF83E9u;
 
+    // kMsg_RegisterWebZipNode's payload: a deferred registration (the sphere kept by value, so
+    // the posted copy never points into a caller's stack).
+    struct RegisterRecord {
+        GameObjHandle hNode = kInvalidGameObjHandle;
+        GameObjHandle hZone = kInvalidGameObjHandle;
+        const ParamDescBlocks::WebZipNodeArgs* pArgs = nullptr;
+        uint32_t bHasSphere = 0;
+        BXVector3 vSphereCenter{0.0f, 0.0f, 0.0f};
+        float fRadius = 0.0f;
+    };
+    // Auto-deactivation distances of every node kind.
+    static constexpr float kDeactivationDistance = 20.0f;
+    static constexpr float kPhysicOffDistance = 5.0f;
+    // Collision flags a node's own primitives get, and those a parent gets in anchor mode 1.
+    static constexpr uint32_t kNodeCollisionFlags = 0x205;
+    static constexpr uint32_t kParentCollisionFlag = 0x200;
+
     explicit WebZipNode(void* paramData);
     ~WebZipNode() override;
     void Init() override;
+    void PostInit() override;
     int32_t HandleMessage(uint32_t message, void* data) override;
     int32_t HandleAction(DoActionData* data) override;
 
@@ -83,7 +104,9 @@ public:
                                     const ParamDescBlocks::WebZipNodeArgs* pArgs, const BXVector3* pSphereCenter,
                                     float fRadius);
     // Removes the first record of hNode; nothing unless this object's own node is registered.
-    void UnregisterWebZipNode(GameObjHandle hNode);
+    // Outside a message (bFromMessage false) in a constructor, an Init or off the
+    // single-threaded state the removal is posted to itself instead.
+    void UnregisterWebZipNode(GameObjHandle hNode, bool bFromMessage = false);
     // Fills the hero's record from the parameter block.
     virtual void HandleGetNodeParamData(AnchorParams* out) const;
     // true: registration posted; false: the node leaves the table and, unless silent, the hero
@@ -103,8 +126,22 @@ public:
     static bool RemoveNodeRecord(GameObjHandle hNode);
     // Empties the table (tests, tools).
     static void ClearNodeRecords();
+    // True when the table may be changed now (main thread, single-threaded, outside
+    // constructors and initialisation).
+    static bool TableWritableNow();
+
+protected:
+    // Spline kinds: whether the block names a spline (kMsg_GetWebZipZoneInfo).
+    virtual bool HasSpline() const { return false; }
+    GameObjHandle SelfHandle() const { return mhSelf; }
+    GameObjHandle ZoneHandle() const { return mhZone; }
+    ParamDescBlocks::WebZipNodeArgs& MutableArgs() { return mArgs; }
 
 private:
+    void AttachToParent();
+    void SetUpPhysics();
+    void RegisterAutoDeactivation();
+
     static MinimalNode smAllActiveNodes[kMaxNodes];
     static uint32_t smuiAllActiveNodeCount;
 

@@ -1,14 +1,22 @@
 // Web-zip nodes and their table.
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebZipNode.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipNode.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GODeactivableDistances.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
+#include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Util/DataUtil.h"
+#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -28,7 +36,9 @@ constexpr uint32_t kZnOffFlag1 = 0x30;
 constexpr uint32_t kZnOffSurface = 0x34;
 constexpr uint32_t kZnOffKind = 0x38;
 constexpr uint32_t kZnOffValue3 = 0x3C;
+constexpr uint32_t kZnOffActions = 0x40;
 constexpr uint32_t kZnOffFlag2 = 0x44;
+constexpr uint32_t kZnNoBone = 255;
 
 float ZnFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -42,6 +52,28 @@ bool ZnReadWord(void* data, uint32_t& out) {
     std::memcpy(&out, data, sizeof out);
     return true;
 }
+
+bool ZnWriteWord(void* data, uint32_t word) {
+    if (data == nullptr) return false;
+    std::memcpy(data, &word, sizeof word);
+    return true;
+}
+
+// kMsg_SetWebZipNodeParams: anchor mode at byte 4, the two anchor values at bytes 12 and 16.
+struct ZnParamsMsg {
+    uint32_t uiPad0 = 0;
+    uint32_t uiAnchorMode = 0;
+    uint32_t uiPad8 = 0;
+    float fAnchorValue1 = 0.0f;
+    float fAnchorValue2 = 0.0f;
+};
+
+// kMsg_GetWebZipZoneInfo's reply.
+struct ZnZoneInfo {
+    GameObjHandle hZone;
+    uint8_t bOutsideZone;
+    uint8_t bHasSpline;
+};
 
 }  // namespace
 
@@ -100,25 +132,78 @@ void WebZipNode::ClearNodeRecords() {
     smuiAllActiveNodeCount = 0;
 }
 
+bool WebZipNode::TableWritableNow() { return TriggerUtil::SendsAtOnce(); }
+
 WebZipNode::WebZipNode(void* paramData) : BaseLogic(0, paramData) {
     ParamDescBlocks::WebZipNodeArgs::Read(paramData, mArgs);
     if (gpAPIGameObj != nullptr) {
         mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
         gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
+        // A plain game object is only a point: it never runs.
+        if (gpAPIGameObj->GetType(kGameObjHandle_Self, nullptr) == kGOType_GameObj) {
+            gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
+        }
     }
 }
 
 WebZipNode::~WebZipNode() {
     // Never deferred: the record points into this object.
-    if (mbRegistered && RemoveNodeRecord(mhSelf)) mbRegistered = false;
+    UnregisterWebZipNode(mhSelf, true);
 }
 
 void WebZipNode::Init() {
     BaseLogic::Init();
     mhZone = ZnFind(kGOType_Zone, mArgs.uiZoneCRC);
+    AttachToParent();
     mhLinkedObj = ZnFind(kGOType_Any, mArgs.uiLinkedObjCRC);
     mhUser = kInvalidGameObjHandle;
     Activate(mArgs.bStartActive != 0, true);
+    SetUpPhysics();
+}
+
+void WebZipNode::AttachToParent() {
+    if (gpAPIGameObj == nullptr) return;
+    const GameObjHandle parent = ZnFind(kGOType_Any, mArgs.uiParentCRC);
+    if (parent == kInvalidGameObjHandle) return;
+    uint32_t bone = kZnNoBone;
+    if (mArgs.uiParentBoneCRC != ParamDescBlocks::WebZipNodeArgs::kNoCRC && gpAPI3dObj != nullptr &&
+        gpAPIGameObj->GetType(parent, nullptr) == kGOType_3dObj) {
+        bone = gpAPI3dObj->FindBoneIndexFromCRC(parent, nullptr, mArgs.uiParentBoneCRC);
+    }
+    if (bone != kZnNoBone) {
+        gpAPI3dObj->AddChild(parent, nullptr, kGameObjHandle_Self, nullptr, bone);
+    } else {
+        gpAPIGameObj->AddChild(parent, nullptr, kGameObjHandle_Self, nullptr);
+    }
+    // Sits exactly on the parent (or its bone).
+    const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), origin(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &origin);
+    if (mArgs.uiAnchorMode == 1 && gpAPIPhysic != nullptr) {
+        const uint32_t prims = gpAPIPhysic->ColPrimGetNb(parent, nullptr);
+        for (uint32_t i = 0; i < prims; ++i) gpAPIPhysic->ColPrimCollisionFlagsObjAdd(parent, nullptr, i, kParentCollisionFlag);
+    }
+}
+
+void WebZipNode::SetUpPhysics() {
+    if (gpAPIPhysic == nullptr) return;
+    const uint32_t prims = gpAPIPhysic->ColPrimGetNb(kGameObjHandle_Self, nullptr);
+    for (uint32_t i = 0; i < prims; ++i) {
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, kNodeCollisionFlags);
+    }
+    if (prims > 0) gpAPIPhysic->ColPrimFlagsAddToAllPrimitives(kGameObjHandle_Self, nullptr, 1);
+}
+
+void WebZipNode::PostInit() {
+    BaseLogic::PostInit();
+    RegisterAutoDeactivation();
+}
+
+void WebZipNode::RegisterAutoDeactivation() {
+    if (GameManager::smuiSpawnStatus != 2 || gpAPIGameObj == nullptr) return;
+    GODeactivableDistances distances;
+    distances.fDeactivation = kDeactivationDistance;
+    distances.fPhysic = kPhysicOffDistance;
+    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, distances);
 }
 
 bool WebZipNode::RegisterWebZipNode(GameObjHandle hNode, GameObjHandle hZone,
@@ -128,6 +213,25 @@ bool WebZipNode::RegisterWebZipNode(GameObjHandle hNode, GameObjHandle hZone,
     if (hNode == kInvalidGameObjHandle) return false;
     const bool own = hNode == mhSelf;
     if (own && mbRegistered) return false;
+    if (pArgs == nullptr || !pArgs->IsComplete()) {
+        VK_LOG("web", "F%u %s block of %u bytes (a node needs %u): not registered", fxlogic::Frame(),
+               fxlogic::NameOf(hNode).sz, pArgs != nullptr ? pArgs->uiSize : 0u, ParamDescBlocks::WebZipNodeArgs::kSize);
+        return false;
+    }
+    if (!TableWritableNow()) {
+        RegisterRecord deferred;
+        deferred.hNode = hNode;
+        deferred.hZone = hZone;
+        deferred.pArgs = pArgs;
+        deferred.bHasSphere = pSphereCenter != nullptr ? 1 : 0;
+        if (pSphereCenter != nullptr) deferred.vSphereCenter = *pSphereCenter;
+        deferred.fRadius = fRadius;
+        if (gpAPILogic != nullptr) {
+            gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_RegisterWebZipNode, &deferred, sizeof deferred,
+                                    kPostQueue_Auto);
+        }
+        return false;
+    }
     MinimalNode record;
     record.hNode = hNode;
     record.hZone = hZone;
@@ -139,13 +243,23 @@ bool WebZipNode::RegisterWebZipNode(GameObjHandle hNode, GameObjHandle hZone,
     if (pSphereCenter != nullptr) record.vSphereCenter = *pSphereCenter;
     if (!AddNodeRecord(record)) return false;
     if (own) mbRegistered = true;
+    VK_LOG("web", "F%u %s register count %u", fxlogic::Frame(), fxlogic::NameOf(hNode).sz, smuiAllActiveNodeCount);
     return true;
 }
 
-void WebZipNode::UnregisterWebZipNode(GameObjHandle hNode) {
+void WebZipNode::UnregisterWebZipNode(GameObjHandle hNode, bool bFromMessage) {
     if (!mbRegistered) return;
     if (hNode == kGameObjHandle_Self) hNode = mhSelf;
-    if (RemoveNodeRecord(hNode) && hNode == mhSelf) mbRegistered = false;
+    if (!bFromMessage && !TableWritableNow()) {
+        if (gpAPILogic != nullptr) {
+            gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_UnregisterWebZipNode, &hNode, sizeof hNode,
+                                    kPostQueue_Auto);
+        }
+        return;
+    }
+    if (!RemoveNodeRecord(hNode)) return;
+    if (hNode == mhSelf) mbRegistered = false;
+    VK_LOG("web", "F%u %s unregister count %u", fxlogic::Frame(), fxlogic::NameOf(hNode).sz, smuiAllActiveNodeCount);
 }
 
 void WebZipNode::HandleGetNodeParamData(AnchorParams* out) const {
@@ -180,15 +294,73 @@ void WebZipNode::Activate(bool bActivate, bool bSilent) {
 
 int32_t WebZipNode::HandleMessage(uint32_t message, void* data) {
     switch (message) {
-    case kMsg_DeferredActivate:
-        RegisterWebZipNode(mhSelf, mhZone, &mArgs, nullptr, 0.0f);
+    case kMsg_DeferredActivate: {
+        // A spline kind answers its sphere; a fixed node leaves the reply zero.
+        float sphere[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        HandleMessage(kMsg_GetZipSphere, sphere);
+        const BXVector3 centre(sphere[0], sphere[1], sphere[2]);
+        RegisterWebZipNode(mhSelf, mhZone, &mArgs, sphere[3] != 0.0f ? &centre : nullptr, sphere[3]);
+        return 1;
+    }
+    case kMsg_RegisterWebZipNode: {
+        if (data == nullptr) return 0;
+        RegisterRecord record;
+        std::memcpy(&record, data, sizeof record);
+        // Only the node posts this record, about its own block: any other block pointer is refused.
+        if (record.pArgs != &mArgs) {
+            VK_LOG("web", "F%u %s registration record refused", fxlogic::Frame(), fxlogic::NameOf(mhSelf).sz);
+            return 1;
+        }
+        RegisterWebZipNode(record.hNode, record.hZone, record.pArgs, record.bHasSphere != 0 ? &record.vSphereCenter : nullptr,
+                           record.fRadius);
+        return 1;
+    }
+    case kMsg_UnregisterWebZipNode: {
+        uint32_t node = 0;
+        if (!ZnReadWord(data, node)) return 0;
+        UnregisterWebZipNode(node, true);
+        return 1;
+    }
+    case kMsg_GetZipSphere:
         return 1;
     case kMsg_Activate:
+    case kMsg_EnableWebZipNode:
         Activate(true, false);
         return 1;
     case kMsg_Deactivate:
+    case kMsg_DisableWebZipNode:
         Activate(false, false);
         return 1;
+    case kMsg_SetWebZipNodeParams: {
+        if (data == nullptr) return 0;
+        ZnParamsMsg params;
+        std::memcpy(&params, data, sizeof params);
+        mArgs.uiAnchorMode = params.uiAnchorMode;
+        mArgs.fAnchorValue1 = ZnFinite(params.fAnchorValue1);
+        mArgs.fAnchorValue2 = ZnFinite(params.fAnchorValue2);
+        return 1;
+    }
+    case kMsg_GetWebZipZone:
+        return ZnWriteWord(data, mhZone) ? 1 : 0;
+    case kMsg_GetWebZipZoneInfo: {
+        if (data == nullptr) return 0;
+        ZnZoneInfo info{mhZone, uint8_t(mArgs.bOutsideZone != 0 ? 1 : 0), uint8_t(HasSpline() ? 1 : 0)};
+        std::memcpy(data, &info, sizeof info);
+        return 1;
+    }
+    case kMsg_GetWebZipOutsideZone: {
+        if (data == nullptr) return 0;
+        const uint8_t outside = mArgs.bOutsideZone != 0 ? 1 : 0;
+        std::memcpy(data, &outside, 1);
+        return 1;
+    }
+    case kMsg_SendWebZipNodeActions: {
+        const trigger::Block block(GetParamData());
+        if (block.Present() && block.Has(kZnOffActions)) block.SendList(kZnOffActions);
+        return 1;
+    }
+    case kMsg_SetWebZipLinkedObj:
+        return ZnReadWord(data, mhLinkedObj) ? 1 : 0;
     case kMsg_GetNodeParamData:
         if (data == nullptr) return 0;
         HandleGetNodeParamData(static_cast<AnchorParams*>(data));

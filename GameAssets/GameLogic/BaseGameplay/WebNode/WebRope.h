@@ -1,9 +1,11 @@
 // Web ropes: one web line between two tracked positions (objects, bones or fixed points), drawn
 // as a thin strip. Every rope is a run-time copy of one template object placed in the level
 // (name CRC kTemplateCRC); callers fill a WebRopeData record, often from an animation event's
-// StartWebRopeArgs block through PrepareData, and call CreateRope; KillRope ends it. This is
-// the rope at its simplest: it is drawn stretched from the frame it is made and removed at once
-// when killed. Main thread. Log channel logic.
+// StartWebRopeArgs block through PrepareData, and call CreateRope; KillRope ends it. A rope
+// shoots out from its start (Stretching, its tip spiralling in), stays stretched (Stretched,
+// telling its end object kMsg_WebRopeAttached 1) and on a kill fades out (Fading: it shrinks,
+// waves, may fly off with its start object, and its opacity drops) before it removes itself.
+// Each state's work runs after the physics step. Main thread. Log channel web.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +60,19 @@ struct WebRopeData {
 
 class WebRope : public BaseLogic {
 public:
-    enum State_e : uint32_t { kState_Stretched = 0 };
+    enum State_e : uint32_t { kState_Stretching = 0, kState_Stretched = 1, kState_Fading = 2, kStateCount = 3 };
+    // uiFlags bits.
+    static constexpr uint8_t kFlag_Curved = 0x01;
+    static constexpr uint8_t kFlag_FlyOff = 0x02;
+    static constexpr uint8_t kFlag_KeepStart = 0x04;
+    static constexpr uint8_t kFlag_KeepEnd = 0x08;
+    static constexpr uint8_t kFlag_SoftBodyFade = 0x10;
+    static constexpr uint8_t kFlag_Flap = 0x20;
+    static constexpr float kCreatedFadeTime = 0.7f;   // every rope's fade time once created
+    static constexpr float kLimitFadeTime = 0.5f;     // the oldest limited rope's fade
+    static constexpr float kFadeShrinkPerSecond = 0.05f;
+    static constexpr uint32_t kSoundSlots = 16;
+    static constexpr uint32_t kSoundType = 12;
     static constexpr uint32_t kTemplateCRC = 0x9D345E11u;
     static constexpr uint32_t kMsg_CreateWebRope = 0x2A6397F2u;
     static constexpr uint32_t kMsg_KillWebRopeAtBone = 0xFC09E5B5u;    // u32 bone index
@@ -94,8 +108,16 @@ public:
 
     // Web points for a rope of that length: floor(length) + 1, within [kMinWebPts, kMaxWebPts].
     static uint32_t PointCountFor(float length);
+    // n points evenly from a to b with the spiral offset (radius r, shape k) when r > 0.01; a
+    // rope whose ends coincide takes (0, 0, 1) as its direction. Returns the count written.
+    uint32_t BuildStraightPoints(const BXVector3& a, const BXVector3& b, float k, float r, bool bShaped,
+                                 BUVector3* out) const;
+    // y of the cubic Bezier curve through four control points at parameter t.
+    static float CubicY(float y0, float y1, float y2, float y3, float t);
 
     int32_t GetWeb() const { return miWeb; }
+    float GetFadeTime() const { return mData.fFadeTime; }
+    float GetTravelled() const { return mfTravelled; }
     uint32_t GetPointCount() const { return muiNbPts; }
     const WebRopeData& GetData() const { return mData; }
     // Both ends' current world positions.
@@ -114,8 +136,25 @@ public:
 
 private:
     static void CheckForCountLimit(GameObjHandle hRope);
-    void UpdateStretched(float dt);
-    void Refresh();
+    void EnterStretching(uint32_t);
+    void EnterStretched(uint32_t);
+    void EnterFading(uint32_t);
+    void UpdateStretching(float);
+    void UpdateStretched(float);
+    void UpdateFading(float);
+    void PostStretching(float dt);
+    void PostStretched(float dt);
+    void PostFading(float dt);
+    float ScaledDt(float dt) const;
+    void CreateWeb();
+    void AdjustWebParams(float a, float f);
+    void AddRadiusToWebPts(BUVector3* points, uint32_t n, const BXVector3& dir, float r, float k, bool bShaped) const;
+    void RefreshWeb(const BXVector3& a, const BXVector3& b, float k, float r, bool bShaped);
+    void RefreshBezierWeb(const BXVector3& a, const BXVector3& m1, const BXVector3& b, const BXVector3& m2, float t0,
+                          float t1, float r, float k);
+    void Kill(bool bHasFadeTime, float fFadeTime);
+    void PostAttached(uint8_t attached);
+    void PlayImpactSound();
     void Remove();
 
     WebRopeData mData;
@@ -123,4 +162,16 @@ private:
     int32_t miWeb = -1;
     uint32_t muiNbPts = 0;
     bool mbCreated = false;
+    bool mbImpactSoundPlayed = false;
+    bool mbDetachSent = false;
+    float mfTravelled = 0.0f;
+    float mfTipSpeed = 0.0f;
+    float mfFadeTimer = 0.0f;
+    BXVector3 mvSideAxis1{0.0f, 1.0f, 0.0f};
+    BXVector3 mvSideAxis2{1.0f, 0.0f, 0.0f};
+    BXVector3 mvFadeDir{0.0f, 0.0f, 0.0f};
+    float mfFadeInitSpeed = 0.0f;
+    float mfFadeSpeed = 0.0f;
+    float mafPtFactors[kMaxWebPts] = {};
+    uint32_t mauiSounds[kSoundSlots];
 };

@@ -1,5 +1,5 @@
 // The web-swing pendulum and the swing-zone lists.
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebSwingHelper.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebSwingHelper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ bool WebSwingHelper::StepPendulum(const BXVector3& ropeStart, const BXVector3& v
     const float length = WsUnit(vAnchor - ropeStart, d);
     BXVector3 v = velocity * (1.0f / speedScale);
     // Near rest: slow and the rope within kNearRestAngle of vertical (d.y = cos of that angle).
-    bNearRest = (v.SquaredLength() <= kNearRestSpeed * kNearRestSpeed && d.y > std::cos(kNearRestAngle)) ? 1 : 0;
+    bNearRest = (v.SquaredLength() < kNearRestSpeed * kNearRestSpeed && d.y > std::cos(kNearRestAngle)) ? 1 : 0;
     const float u = GetTuningBlend();
     const float pull = bNearRest != 0 ? kNearRestPull : fGravityA * (1.0f - u) + fGravityB * u;
     v = v - vRopeCorrection + vExtraAccel * dt;
@@ -95,7 +95,7 @@ bool WebSwingHelper::StepPendulum(const BXVector3& ropeStart, const BXVector3& v
     const float error = length - fRopeLength;
     float c = dt < kShortStep ? error * kCorrectionRate : error / dt;
     if (!std::isfinite(c)) c = error > 0.0f ? kMaxCorrectionSpeed : -kMaxCorrectionSpeed;
-    c = std::clamp(c, -kMaxCorrectionSpeed, kMaxCorrectionSpeed);
+    c = std::clamp(c, -kMaxCorrectionSpeed, skfRopeAdjustSpeed);
     vRopeCorrection = d * c;
     if (out != nullptr) *out = (v + vRopeCorrection) * speedScale;
     return true;
