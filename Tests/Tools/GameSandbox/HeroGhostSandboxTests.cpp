@@ -201,3 +201,192 @@ TEST(HeroGhostRules, CombatGhostFlagWord) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// In the sandbox
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+
+namespace {
+
+std::vector<uint8_t> GhBytes(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return std::vector<uint8_t>(b, b + n);
+}
+
+std::vector<uint8_t> GhHit(GameObjHandle attacker) {
+    HitData h;
+    h.uiType = 0;
+    h.iDamage = 5;
+    h.hAttacker = attacker;
+    uint8_t wire[HitData::kWireSize];
+    h.ToBytes(wire);
+    return GhBytes(wire, sizeof wire);
+}
+
+// A hero on a floor, dummies at the given places (facing -Z), a decoy and a combat ghost.
+struct GhostRun {
+    testsupport::TestTempDir dir{"heroghost"};
+    sandbox::LogicSandbox sb{dir.Path()};
+    sandbox::Obj hero, decoy, ghost;
+    std::vector<sandbox::Obj> dummies;
+    explicit GhostRun(std::vector<BUVector3> places = {}) {
+        const float floorLo[3] = {-20.0f, -1.0f, -20.0f}, floorHi[3] = {20.0f, 0.0f, 30.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        const char* names[] = {"DummyA", "DummyB", "DummyC", "DummyL"};
+        for (size_t i = 0; i < places.size() && i < 4; ++i) {
+            tools::ParamBlockBuilder d(20);
+            d.U32(12, 100);
+            d.U32(16, 1);
+            dummies.push_back(sb.Spawn("DemoCombatDummy", d.Bytes(), {.package = uint32_t(3 + i), .name = names[i]}));
+        }
+        decoy = sb.Spawn("VK3150Ghost", {}, {.package = 7, .name = "Decoy"});
+        ghost = sb.Spawn("VK3150_CombatGhost", {}, {.package = 8, .name = "GhostA"});
+        hero = sb.Spawn("VK3150", {}, {.package = 10});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        for (size_t i = 0; i < dummies.size(); ++i) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f);
+            gpAPIGameObj->SetPos(sb.Handle(dummies[i]), nullptr, &up, &back, &places[i]);
+        }
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        Steps(3);
+    }
+    void Steps(uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) sb.Step();
+    }
+    void Send(sandbox::Obj o, uint32_t message, std::vector<uint8_t> payload = {}) {
+        // An inactive object gets no message: the hero wakes its ghost before the strike.
+        if (message == kMsg_GhostStrike) {
+            sb.BeginFrame();
+            gpAPIGameObj->Activate(sb.Handle(o), nullptr, 1);
+            sb.Step();
+        }
+        sb.BeginFrame();
+        sb.Send(o, message, std::move(payload));
+        sb.Step();
+    }
+    uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+    // The last "at x y z" of a line containing `part`.
+    BUVector3 LastAt(const std::string& part) const {
+        BUVector3 p(kNaN, kNaN, kNaN);
+        for (const std::string& l : sb.Trace()) {
+            if (l.find(part) == std::string::npos) continue;
+            const size_t at = l.find(" at ");
+            if (at != std::string::npos) std::sscanf(l.c_str() + at + 4, "%f %f %f", &p.x, &p.y, &p.z);
+        }
+        return p;
+    }
+};
+
+TEST(HeroGhostSandbox, DecoyCountsEveryHitButReactsOncePerCooldown) {
+    test::RunInChildProcess([] {
+        GhostRun r;
+        r.Send(r.decoy, kMsg_DecoyStart);
+        ASSERT_EQ(r.Lines("VK3150Ghost Decoy state 0 at"), 1u) << r.sb.TraceText();
+        const uint32_t before = GameManager::smuiAvoidedAttackWithGhostCount;
+        r.sb.BeginFrame();
+        for (int i = 0; i < 3; ++i) r.sb.Send(r.decoy, kMsg_HitData, GhHit(r.sb.Handle(r.hero)));
+        r.sb.Step();
+        EXPECT_EQ(GameManager::smuiAvoidedAttackWithGhostCount, before + 3);
+        EXPECT_EQ(r.Lines("VK3150Ghost Decoy state 4 at"), 1u) << r.sb.TraceText();
+        // After the cooldown it reacts again.
+        r.Steps(8);
+        r.Send(r.decoy, kMsg_HitData, GhHit(r.sb.Handle(r.hero)));
+        EXPECT_EQ(r.Lines("VK3150Ghost Decoy state 4 at"), 2u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroGhostSandbox, DecoyStaysHiddenWhileTheHeroFallsFreely) {
+    test::RunInChildProcess([] {
+        GhostRun r;
+        uint8_t freefall[12] = {};
+        const uint32_t state = 85;
+        std::memcpy(freefall, &state, 4);
+        r.Send(r.hero, kMsg_DemoHeroVKSetState, GhBytes(freefall, sizeof freefall));
+        r.Send(r.decoy, kMsg_DecoyStart);
+        EXPECT_EQ(r.Lines("VK3150Ghost Decoy state"), 0u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroGhostSandbox, DecoyForwardsOnlyWithAnOwner) {
+    test::RunInChildProcess([] {
+        GhostRun r;
+        const uint32_t someEvent = 0x12345678u;
+        r.Send(r.decoy, someEvent);
+        EXPECT_EQ(r.Lines("kMsg_ForwardAnimEvent"), 0u);
+        const GameObjHandle owner = r.sb.Handle(r.hero);
+        r.Send(r.decoy, kMsg_SetDecoyOwner, GhBytes(&owner, 4));
+        r.Send(r.decoy, someEvent);
+        EXPECT_GE(r.Lines("kMsg_ForwardAnimEvent"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroGhostSandbox, StrikeDashesPastItsTargetAndHitsIt) {
+    test::RunInChildProcess([] {
+        GhostRun r({BUVector3(0.0f, 0.0f, 9.0f)});
+        uint8_t strike[8] = {1, 0, 0, 0};
+        const GameObjHandle target = r.sb.Handle(r.dummies[0]);
+        std::memcpy(strike + 4, &target, 4);
+        r.Send(r.ghost, kMsg_GhostStrike, GhBytes(strike, sizeof strike));
+        r.Steps(20);
+        EXPECT_EQ(r.Lines("VK3150_CombatGhost GhostA strike DummyA"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("state 7 -> 2"), 1u) << r.sb.TraceText();
+        const BUVector3 end = r.LastAt("VK3150_CombatGhost GhostA at");
+        EXPECT_NEAR(end.x, 0.0f, 0.3f);
+        EXPECT_NEAR(end.z, 10.5f, 0.3f);
+        EXPECT_EQ(r.Lines("dummy DummyA hit node 0 damage 10 health 90"), 1u) << r.sb.TraceText();
+        // The hero's window ends: the ghost goes.
+        r.Send(r.ghost, kMsg_Activate, {0});
+        EXPECT_EQ(r.Lines("VK3150_CombatGhost GhostA inactive"), 2u) << r.sb.TraceText();  // Init's and this one
+    });
+}
+
+TEST(HeroGhostSandbox, StrikeWithoutTargetOrFlag) {
+    test::RunInChildProcess([] {
+        GhostRun r;
+        const uint32_t initLines = r.Lines("VK3150_CombatGhost GhostA inactive");
+        uint8_t idle[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        r.Send(r.ghost, kMsg_GhostStrike, GhBytes(idle, sizeof idle));
+        EXPECT_EQ(r.Lines("VK3150_CombatGhost GhostA inactive"), initLines);  // flag 0: active and idle
+        EXPECT_EQ(r.Lines("VK3150_CombatGhost GhostA state 1 -> 2"), 1u) << r.sb.TraceText();
+        uint8_t none[8] = {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        r.Send(r.ghost, kMsg_GhostStrike, GhBytes(none, sizeof none));
+        EXPECT_EQ(r.Lines("VK3150_CombatGhost GhostA inactive"), initLines + 1) << r.sb.TraceText();
+        // A posted payload shorter than 8 bytes is refused.
+        r.sb.BeginFrame();
+        gpAPIGameObj->Activate(r.sb.Handle(r.ghost), nullptr, 1);
+        r.sb.Step();
+        r.sb.BeginFrame();
+        r.sb.Post(r.ghost, 0, kMsg_GhostStrike, GhBytes(none, 7));
+        r.Steps(2);
+        EXPECT_EQ(r.Lines("GhostA strike"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroGhostSandbox, DummyGoesForItsAggressorAndHitsIt) {
+    test::RunInChildProcess([] {
+        GhostRun r({BUVector3(0.0f, 0.0f, 3.0f)});
+        r.Send(r.decoy, kMsg_DecoyStart);
+        struct {
+            uint32_t object, bone;
+            uint8_t back, pad[3];
+        } aggressor{r.sb.Handle(r.decoy), 0, 0, {0, 0, 0}};
+        r.Send(r.dummies[0], kMsg_SetAggressor, GhBytes(&aggressor, sizeof aggressor));
+        EXPECT_EQ(r.Lines("dummy DummyA aggressor Decoy"), 1u) << r.sb.TraceText();
+        const uint32_t before = GameManager::smuiAvoidedAttackWithGhostCount;
+        r.Steps(60);
+        EXPECT_GE(GameManager::smuiAvoidedAttackWithGhostCount, before + 1) << r.sb.TraceText();
+        EXPECT_GE(r.Lines("VK3150Ghost Decoy avoided"), 1u);
+        const float pulled[3] = {1.0f, 0.0f, 2.0f};
+        r.Send(r.dummies[0], kMsg_PullToPoint, GhBytes(pulled, sizeof pulled));
+        EXPECT_EQ(r.Lines("dummy DummyA pulled to 1.00 0.00 2.00"), 1u) << r.sb.TraceText();
+    });
+}
+
+}  // namespace

@@ -405,6 +405,8 @@ bool VK3150::TriggerSpecialAttackGhostCancelData(const ComboData& move) {
         const GameObjHandle ghost = mahCombatGhosts[i];
         if (ghost == kInvalidGameObjHandle) return;
         gpAPIGameObj->SetPos(ghost, nullptr, &up, &front, &pos);
+        // Woken first: an inactive object receives no message.
+        gpAPIGameObj->Activate(ghost, nullptr, 1);
         uint8_t payload[8] = {1, 0, 0, 0, 0, 0, 0, 0};
         std::memcpy(payload + 4, &t, 4);
         GhPost(ghost, kMsg_GhostStrike, payload, sizeof payload);

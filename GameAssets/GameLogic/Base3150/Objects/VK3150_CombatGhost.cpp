@@ -55,7 +55,7 @@ bool CgKilled(GameObjHandle h) {
 }  // namespace
 
 VK3150_CombatGhost::VK3150_CombatGhost(void* paramData) : BaseLogic(kState_Count, paramData) {
-    SetStateFn(kState_Attack, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kCgNone);
+    SetStateFn(kState_Attack, nullptr, nullptr, nullptr);
     SetStateFn(kState_Inactive, nullptr, StateFn(&VK3150_CombatGhost::EnterInactive), nullptr);
     SetStateFn(kState_Idle, UpdateFn(&VK3150_CombatGhost::UpdateIdle), StateFn(&VK3150_CombatGhost::EnterIdle), nullptr);
     SetStateFn(kState_Fall, UpdateFn(&VK3150_CombatGhost::UpdateFall), StateFn(&VK3150_CombatGhost::EnterFall), nullptr);
@@ -69,12 +69,6 @@ VK3150_CombatGhost::VK3150_CombatGhost(void* paramData) : BaseLogic(kState_Count
         mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
         gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kGroupId);
         gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kGroupMask);
-    }
-    if (gpAPILogic != nullptr) {
-        BaseObjectUpdateFn before = nullptr, after = nullptr;
-        BaseObjectStateFn beforeEnter = nullptr, afterEnter = nullptr, beforeExit = nullptr, afterExit = nullptr;
-        gpAPILogic->GetStateEventPointers(&before, &after, &beforeEnter, &afterEnter, &beforeExit, &afterExit);
-        gpAPILogic->SetStateEventPointers(before, after, StateFn(&VK3150_CombatGhost::PreEnter), afterEnter, beforeExit, afterExit);
     }
 }
 
@@ -92,7 +86,7 @@ void VK3150_CombatGhost::Init() {
         miBodyPrimitive = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, kCgBodyPrimitiveCRC);
         gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, kMass);
     }
-    SetNextState(kState_Inactive);
+    Request(kState_Inactive);
 }
 
 const char* VK3150_CombatGhost::Name() {
@@ -142,13 +136,15 @@ uint32_t VK3150_CombatGhost::GetPlayerStateFlags(uint32_t state) {
 }
 
 void VK3150_CombatGhost::Request(uint32_t state) {
-    if (gpAPILogic != nullptr) gpAPILogic->ForceStateTransition();
+    PreEnter(state);
+    muiState = state;
     SetNextState(state);
 }
 
-void VK3150_CombatGhost::PreEnter(uint32_t left) {
-    const uint32_t next = GetCurrentState(0);
-    if (next != kHeroState_None) muiCachedFlags = GetPlayerStateFlags(next);
+// Every state change goes through Request: the flag word of the state entered is cached here.
+void VK3150_CombatGhost::PreEnter(uint32_t next) {
+    const uint32_t left = muiState;
+    if (next != kBaseObjectNoState) muiCachedFlags = GetPlayerStateFlags(next);
     VK_LOG("heroobj", "F%u VK3150_CombatGhost %s state %u -> %u", camlog::Frame(), Name(), left, next);
 }
 
@@ -161,7 +157,7 @@ void VK3150_CombatGhost::Activate() {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     mhStrikeTarget = kInvalidGameObjHandle;
     mhSpecialTarget = kInvalidGameObjHandle;
-    if (GetCurrentState(0) == kState_Inactive) Request(kState_Idle);
+    if (muiState == kState_Inactive) Request(kState_Idle);
 }
 
 void VK3150_CombatGhost::Deactivate() {
@@ -172,7 +168,7 @@ void VK3150_CombatGhost::Deactivate() {
             gpAPIGameObj->Pause(c, nullptr, false);
         }
     }
-    if (GetCurrentState(0) != kState_Inactive) Request(kState_Inactive);
+    if (muiState != kState_Inactive) Request(kState_Inactive);
     else EnterInactive(kState_Inactive);
 }
 
@@ -356,7 +352,7 @@ int32_t VK3150_CombatGhost::HandleMessage(uint32_t message, void* data) {
             Strike(data);
             return 1;
         case kMsg_IsInComboState:
-            CgAnswer<uint8_t>(data, GetCurrentState(0) == kState_Combo ? 1 : 0);
+            CgAnswer<uint8_t>(data, muiState == kState_Combo ? 1 : 0);
             return 1;
         case kMsg_SetSpecialAttackPassThrough: {
             uint8_t on = 0;
@@ -395,7 +391,7 @@ int32_t VK3150_CombatGhost::HandleMessage(uint32_t message, void* data) {
             CgAnswer<uint32_t>(data, 0u);
             return 1;
         case kMsg_IsActiveQuery: {
-            const bool active = GetCurrentState(0) != kState_Inactive && gpAPIGameObj != nullptr &&
+            const bool active = muiState != kState_Inactive && gpAPIGameObj != nullptr &&
                                 gpAPIGameObj->IsActive(kGameObjHandle_Self, nullptr);
             CgAnswer<uint8_t>(data, active ? 1 : 0);
             return 1;

@@ -69,7 +69,7 @@ private:
     void ExitSpecialAttack(uint32_t next);
     void EnterFall(uint32_t previous);
     void UpdateFall(float dt);
-    void PreEnter(uint32_t left);
+    void PreEnter(uint32_t next);
     void Strike(const void* data);
     void HitTarget();
     void BroadcastSpecialAttack(uint32_t on);
@@ -83,6 +83,8 @@ private:
     GameObjHandle mhSpecialTarget = kInvalidGameObjHandle;
     FXResultSlot mSpecialEffect;
     uint32_t muiCachedFlags = 0;
+    // The state last requested (the engine answers none for an object it deactivated).
+    uint32_t muiState = 0xFFFF;
     int32_t miBodyPrimitive = -1;
     BXVector3 mvDashStart, mvDashEnd, mvCarriedVelocity;
     float mfDashTime = 0.0f;
