@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
@@ -386,6 +387,40 @@ TEST(HeroGhostSandbox, DummyGoesForItsAggressorAndHitsIt) {
         const float pulled[3] = {1.0f, 0.0f, 2.0f};
         r.Send(r.dummies[0], kMsg_PullToPoint, GhBytes(pulled, sizeof pulled));
         EXPECT_EQ(r.Lines("dummy DummyA pulled to 1.00 0.00 2.00"), 1u) << r.sb.TraceText();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeroGhostSandbox, MainAbilityAimsTheEnemiesAtTheDecoyUntilARespawn) {
+    test::RunInChildProcess([] {
+        GhostRun r({BUVector3(0.0f, 0.0f, 9.0f), BUVector3(-3.0f, 0.0f, 11.0f)});
+        const sandbox::Obj slow = r.sb.Spawn("TimeScaleManager", {}, {.package = 11, .name = "TimeScale"});
+        r.Steps(2);
+        ASSERT_TRUE(slow.Valid());
+        const uint32_t type = 0;
+        r.Send(r.hero, kMsg_SpecialAbilityStarted, GhBytes(&type, 4));
+        ASSERT_EQ(r.Lines("main ability on decoy"), 1u) << r.sb.TraceText();
+        // The world's slow-down (the hero's block gives no scales here: 1.0, flags 0x02).
+        r.Steps(1);
+        ASSERT_EQ(TimeScaleManager::smTimeScaleRequestList.uiCount, 1u) << r.sb.TraceText();
+        const TimeScaleRequestData& q = TimeScaleManager::smTimeScaleRequestList.pData[0];
+        EXPECT_EQ(q.hIdentifier, 0xF1337133u);
+        EXPECT_FLOAT_EQ(q.fScale, 1.0f);
+        EXPECT_EQ(q.uiFlags, 0x02u);
+        EXPECT_FLOAT_EQ(q.fHold, 2.0f);
+        EXPECT_EQ(q.bAffectHero, 1);
+        EXPECT_EQ(r.Lines("dummy DummyA aggressor"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyB aggressor"), 1u);
+        // On twice: no second effect.
+        r.Send(r.hero, kMsg_SpecialAbilityStarted, GhBytes(&type, 4));
+        EXPECT_EQ(r.Lines("main ability on decoy"), 1u);
+        // Death and respawn: the ability goes off and the enemies are sent back to the hero.
+        r.Send(r.hero, kMsg_Respawn);
+        EXPECT_EQ(r.Lines("main ability off decoy"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyA aggressor VK3150"), 1u) << r.sb.TraceText();
     });
 }
 

@@ -180,12 +180,14 @@ bool DemoCombatDummy::GoForAggressor(float dt) {
     BUVector3 v(0.0f, 0.0f, 0.0f);
     gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
     if (d > kAttackReach) {
-        // Walking, turned toward it.
+        // Walking, turned toward it: placed step by step (its feet's friction would hold a pushed body).
         dx /= d, dz /= d;
-        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(dx * kWalkSpeed, v.y, dz * kWalkSpeed));
-        const BUVector3 front(dx, 0.0f, dz);
-        gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, nullptr);
-        VK_LOG("combat", "F%u dummy %s at %.2f %.2f %.2f", camlog::Frame(), Name(), double(me.x), double(me.y), double(me.z));
+        const float step = kWalkSpeed * (std::isfinite(dt) && dt > 0.0f ? dt : 0.0f);
+        const float go = step < d - kAttackReach ? step : d - kAttackReach;
+        const BUVector3 front(dx, 0.0f, dz), at(me.x + dx * go, me.y, me.z + dz * go);
+        gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &at);
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, v.y, 0.0f));
+        VK_LOG("combat", "F%u dummy %s at %.2f %.2f %.2f", camlog::Frame(), Name(), double(at.x), double(at.y), double(at.z));
         mfAttackTimer = 0.0f;
         return true;
     }
