@@ -425,3 +425,85 @@ TEST(HeroGhostSandbox, MainAbilityAimsTheEnemiesAtTheDecoyUntilARespawn) {
 }
 
 }  // namespace
+
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
+
+namespace {
+
+// The hero with three combat ghosts (copies of the template it finds by name) and a target
+// manager that knows the dummies.
+struct StrikeRun {
+    testsupport::TestTempDir dir{"heroghoststrike"};
+    sandbox::LogicSandbox sb{dir.Path()};
+    sandbox::Obj hero;
+    std::vector<sandbox::Obj> dummies;
+    StrikeRun() {
+        const float floorLo[3] = {-20.0f, -1.0f, -20.0f}, floorHi[3] = {20.0f, -0.2f, 30.0f};  // below the targets' line of sight
+        sb.World().AddWall(floorLo, floorHi);
+        sb.Spawn("TargetManager", {}, {.package = 2, .name = "Targets"});
+        const char* names[] = {"DummyA", "DummyB", "DummyC"};
+        const BUVector3 places[] = {BUVector3(0.0f, 0.0f, 9.0f), BUVector3(-3.0f, 0.0f, 11.0f), BUVector3(3.0f, 0.0f, 11.0f)};
+        for (uint32_t i = 0; i < 3; ++i) {
+            tools::ParamBlockBuilder d(20);
+            d.U32(12, 100);
+            d.U32(16, 1);
+            dummies.push_back(sb.Spawn("DemoCombatDummy", d.Bytes(), {.package = 3 + i, .name = names[i]}));
+        }
+        sb.Spawn("VK3150_CombatGhost", {}, {.package = 8, .name = "0x13F9F21F"});
+        hero = sb.Spawn("VK3150", {}, {.package = 10});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        for (uint32_t i = 0; i < 3; ++i) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f);
+            gpAPIGameObj->SetPos(sb.Handle(dummies[i]), nullptr, &up, &back, &places[i]);
+        }
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        for (int i = 0; i < 3; ++i) sb.Step();
+    }
+    VK3150& H() {
+        GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(hero), nullptr, nullptr, kGOType_Any);
+        return *static_cast<VK3150*>(obj->GetLogicInstance()->GetLogicObj());
+    }
+    bool Launch(uint32_t node) {
+        ComboData move;
+        move.uiNode = node;
+        sb.BeginFrame();
+        const bool started = H().TriggerSpecialAttackGhostCancelData(move);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        return started;
+    }
+    uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+};
+
+TEST(HeroGhostSandbox, StrikeNodesSendTheirGhostsAtLiveTargets) {
+    test::RunInChildProcess([] {
+        StrikeRun r;
+        ASSERT_NE(r.H().CombatGhost(2), kInvalidGameObjHandle) << r.sb.TraceText();
+        ASSERT_TRUE(r.Launch(80)) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 3"), 1u) << r.sb.TraceText();
+        for (const char* d : {"strike DummyA", "strike DummyB", "strike DummyC"}) EXPECT_EQ(r.Lines(d), 1u) << d;
+        r.H().DisableSpecialAttackGhostCancelData();
+        // Node 81: one ghost.
+        ASSERT_TRUE(r.Launch(81));
+        EXPECT_EQ(r.Lines("ghost strike node 81 ghosts 1"), 1u) << r.sb.TraceText();
+        r.H().DisableSpecialAttackGhostCancelData();
+        // A dead second target gets no ghost; the first still does.
+        HitData kill;
+        kill.iDamage = 1000;
+        uint8_t wire[HitData::kWireSize];
+        kill.ToBytes(wire);
+        r.sb.BeginFrame();
+        r.sb.Send(r.dummies[1], kMsg_HitData, GhBytes(wire, sizeof wire));
+        r.sb.Step();
+        ASSERT_TRUE(r.Launch(80));
+        EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 2"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("strike DummyB"), 1u);
+    });
+}
+
+}  // namespace

@@ -39,7 +39,7 @@ constexpr uint32_t kGhNone = 0xFFFFFFFFu;
 constexpr uint32_t kGhBlockType = 21;
 constexpr uint32_t kGhCurveType = 27;
 constexpr uint32_t kGhEmitterType = 259;
-constexpr uint32_t kGhAnyObjectType = 258;
+constexpr uint32_t kGhAnyObjectType = 264;
 constexpr GameObjHandle kGhQueryEach = 0x80000004u;
 constexpr uint32_t kGhEnemyObjectMask = 0x2000000u;
 constexpr uint32_t kGhEnemyGroup = 14;
@@ -382,7 +382,7 @@ bool VK3150::TriggerSpecialAttackGhostCancelData(const ComboData& move) {
     q.ppResults = results;
     TargetManager::FindTargets(&q, 1);
     if (results[0] == nullptr) {
-        TargetManager::FindTargetToMatchInput(0, BXVector3(front), kInvalidGameObjHandle, 20.0f, nullptr, 1, 3, 3, results);
+        TargetManager::FindTargetToMatchInput(0, BXVector3(front), kInvalidGameObjHandle, 20.0f, nullptr, 0, 1, 3, results);
         const GameObjHandle first = results[0] != nullptr ? results[0]->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
         if (first == kInvalidGameObjHandle || gpAPIGameObj->GetGroupId(first, nullptr) != kGhEnemyGroup) {
             FindTargetParams again;
