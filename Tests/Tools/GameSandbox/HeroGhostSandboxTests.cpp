@@ -159,6 +159,16 @@ TEST(HeroGhostRules, IterativeTablesOutsideTheirRange) {
     EXPECT_FALSE(ghost3150::IsIterativeCollision(0, ghost3150::skuiCols[0]));
 }
 
+TEST(HeroGhostRules, RopeSlotsFullLeaveNoRoom) {
+    uint32_t slots[8];
+    for (uint32_t& s : slots) s = 0x100u;
+    EXPECT_EQ(ghost3150::FirstFreeSlot(slots, 8), -1);  // eight ropes: the entry is dropped
+    slots[5] = 0xFFFFFFFFu;
+    EXPECT_EQ(ghost3150::FirstFreeSlot(slots, 8), 5);
+    EXPECT_TRUE(ghost3150::IsHeavyClass(17));
+    EXPECT_FALSE(ghost3150::IsHeavyClass(1));
+}
+
 TEST(HeroGhostRules, DecoyPoseAndPayloads) {
     EXPECT_EQ(ghost3150::DecoyPoseState(kPlayerStateFlag_FreeFall | kPlayerStateFlag_InAir), -1);
     EXPECT_EQ(ghost3150::DecoyPoseState(kPlayerStateFlag_Jumping), 2);

@@ -95,14 +95,15 @@ int32_t ScaleDamage(float factor, int32_t amount) {
     return int32_t(p);  // truncated: 1.5 x 3 gives 4
 }
 
-uint32_t IterativeCombatNode(uint32_t level) {
-    static constexpr uint32_t kNodes[3] = {17, 18, 19};
-    return level >= 1 && level <= 3 ? kNodes[level - 1] : 0u;
-}
+uint32_t IterativeCombatNode(uint32_t level) { return level >= 1 && level <= 3 ? skuiCombatNode[level - 1] : 0u; }
 
-uint32_t IterativeRequiredReward(uint32_t index) {
-    static constexpr uint32_t kRewards[3] = {19, 20, 21};
-    return index < 3 ? kRewards[index] : 0u;
+uint32_t IterativeRequiredReward(uint32_t index) { return index < 3 ? skuiRequiredReward[index] : 0u; }
+
+int32_t FirstFreeSlot(const uint32_t* slots, uint32_t count) {
+    for (uint32_t i = 0; slots != nullptr && i < count; ++i) {
+        if (slots[i] == 0xFFFFFFFFu) return int32_t(i);
+    }
+    return -1;
 }
 
 bool IsIterativeCollision(uint32_t level, uint32_t crc) {

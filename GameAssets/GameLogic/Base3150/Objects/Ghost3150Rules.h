@@ -70,10 +70,15 @@ int32_t ScaleDamage(float factor, int32_t amount);
 
 // The iterative charged attack: the node of levels 1..3 and the reward of indices 0..2 (0
 // outside), and the two collision CRCs of level 1..3.
+constexpr uint32_t skuiCombatNode[3] = {17, 18, 19};
+constexpr uint32_t skuiRequiredReward[3] = {19, 20, 21};
 uint32_t IterativeCombatNode(uint32_t level);
 uint32_t IterativeRequiredReward(uint32_t index);
 constexpr uint32_t skuiCols[6] = {0x6B9757E1u, 0x91986A82u, 0xF6406F58u, 0x0C4F523Bu, 0x4EFC083Du, 0xB4F3355Eu};
 bool IsIterativeCollision(uint32_t level, uint32_t crc);
+
+// The first free slot (-1) of a rope table, or -1 when every slot holds a rope.
+int32_t FirstFreeSlot(const uint32_t* slots, uint32_t count);
 
 // Heavy enemy classes are neither pulled nor roped.
 bool IsHeavyClass(uint32_t enemyClass);

@@ -17,6 +17,7 @@
 
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 class VK3150 : public DemoHeroVK {
@@ -99,6 +100,13 @@ public:
     void UpdateChargedAttackDeplacement(float dt);
     void HandleSpecialAttackHit(bool teleport);
     void TriggerChargedAttackFreezeFrame();
+    int32_t HandleCombatAnimEvents(void* data) override;
+    // The web slam: the current move's slam hit on every entry of the area hit list.
+    void MultiWebSlamPullTargets();
+    // Ropes to the area hit list's entries (in MultiWebSlam) and their pull toward the hero.
+    void CreateAerialStrongAttackWebRope(WebRopeData& rope);
+    void KillAllComboWebRopes();
+    static constexpr uint32_t kComboRopeSlots = 8;
     // The 3150 hero's combat messages and animation events (true: handled).
     bool Handle3150CombatMessage(uint32_t message, void* data, int32_t* result);
     bool DecoyOn() const { return mbDecoyOn; }
@@ -203,6 +211,9 @@ protected:
     BXVector3 mvDashStart, mvDashEnd, mvCarriedVelocity;
     float mfDashTime = 0.0f;
     float mfDamageFactor = 1.0f;
+    GameObjHandle mahComboWebRopes[kComboRopeSlots] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle,
+                                                       kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle,
+                                                       kInvalidGameObjHandle, kInvalidGameObjHandle};
     float mfCostumeScale = 1.0f;
     float mfTuning = kTuning;
     uint32_t mauiOwnTimers[2] = {0, 0};

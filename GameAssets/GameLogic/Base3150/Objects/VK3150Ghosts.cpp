@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/Base3150/Objects/Ghost3150Rules.h"
@@ -702,7 +703,115 @@ void VK3150::TriggerChargedAttackFreezeFrame() {
     if (receiver != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(receiver, nullptr, kMsg_FreezeFrameOnHit, &record);
 }
 
-void VK3150::ExitMultiWebSlam(uint32_t) { KillWebRopes(); }
+void VK3150::KillAllComboWebRopes() {
+    for (GameObjHandle& r : mahComboWebRopes) {
+        if (r != kInvalidGameObjHandle) WebRope::KillRope(r);
+        r = kInvalidGameObjHandle;
+    }
+}
+
+void VK3150::ExitMultiWebSlam(uint32_t) { KillAllComboWebRopes(); }
+
+void VK3150::MultiWebSlamPullTargets() {
+    ComboData& move = maComboData[kComboSlot_Current];
+    if (move.pMove != nullptr) {
+        move.hit.uiType = move.pMove->hit2.uiType;
+        move.hit.uiEffect = move.pMove->hit2.uiSecond;
+        move.hit.uiWord = move.pMove->hit2.uiThird;
+        move.hit.fForce = move.pMove->hit2.fForce;
+        move.hit.iDamage = int32_t(move.pMove->hit2.uiFlags);  // the record's fifth word
+    }
+    for (GameObjHandle e : mAreaHits.ahObjects) {
+        if (e == kInvalidGameObjHandle) continue;
+        move.hit.uiFlags |= HitData::kFlag_NoHealthLoss;
+        ApplyDamage(e, nullptr, &move.hit);
+        move.hit.uiFlags &= ~HitData::kFlag_NoHealthLoss;
+        uint8_t wire[HitData::kWireSize];
+        move.hit.ToBytes(wire);
+        if (gpAPILogic != nullptr) gpAPILogic->SendMessage(e, nullptr, kMsg_StorePendingHit, wire);
+    }
+}
+
+void VK3150::CreateAerialStrongAttackWebRope(WebRopeData& rope) {
+    BUVector3 front(0.0f, 0.0f, 1.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &front, nullptr);
+    const BXVector3 facing(front);
+    const BXVector3 hero = GhPosOf(kGameObjHandle_Self);
+    const bool slam = GetCurrentState(0) == kHeroState_MultiWebSlam;
+    for (GameObjHandle& e : mAreaHits.ahObjects) {
+        if (e == kInvalidGameObjHandle) continue;
+        if (GhAnswersDead(e)) {
+            e = kInvalidGameObjHandle;
+            continue;
+        }
+        if (ghost3150::IsHeavyClass(GhAsk<uint32_t>(e, kMsg_GetEnemyClass, 0))) continue;
+        uint32_t attach[2] = {e, 255u};
+        if (gpAPILogic != nullptr) gpAPILogic->SendMessage(e, nullptr, kMsg_GetWebAttachPoint, attach);
+        BXVector3 d = GhPosOf(e) - hero;
+        const float len = d.Length();
+        d = len >= 1e-6f ? d * (1.0f / len) : BXVector3(0.0f, 0.0f, 0.0f);
+        const uint32_t handCRC = facing * d >= 0.0f ? 0xA4FD69CAu : 0x5EF254A9u;
+        const uint32_t hand = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, handCRC) : kGhNone;
+        if (slam) {
+            const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+            rope.Start.Init(self, hand, nullptr, Enums::PositionOffsetType_e(2), nullptr);
+            rope.End.Init(attach[0], attach[1], nullptr, Enums::PositionOffsetType_e(2), nullptr);
+            rope.uiFlags = 1;
+            rope.fStretchAccel = d.z;
+            rope.fWaveRadius = 0.5f;
+            const GameObjHandle made = WebRope::CreateRope(&rope, true);
+            const int32_t slot = ghost3150::FirstFreeSlot(mahComboWebRopes, kComboRopeSlots);
+            if (slot < 0) {
+                // Every slot holds a rope: this entry is dropped and its rope goes.
+                e = kInvalidGameObjHandle;
+                WebRope::KillRope(made);
+                break;
+            }
+            mahComboWebRopes[slot] = made;
+        }
+        BUVector3 handPos(hero);
+        if (gpAPI3dObj != nullptr && hand != kGhNone) gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, hand, nullptr, nullptr, nullptr, &handPos);
+        const BXVector3 pull = BXVector3(handPos) + d;
+        GhPost(e, kMsg_PullToPoint, &pull, sizeof(float) * 3);
+    }
+}
+
+int32_t VK3150::HandleCombatAnimEvents(void* data) {
+    if (data == nullptr) return 0;
+    AnimEvent_MsgData event{};
+    std::memcpy(&event, data, sizeof event);
+    switch (event.uiEventId) {
+        case 0x21A5377Fu:
+            GhPost(kGameObjHandle_Self, kMsg_TriggerComboAOE);
+            return 1;
+        case 0x368C0435u:
+            TriggerAOE(GetCurrentMove());
+            return 1;
+        case 0xDA48A5D2u:
+            GhPost(kGameObjHandle_Self, kMsg_MultiWebSlamPull);
+            return 1;
+        case 0xB9FBE914u:
+            TriggerChargedAttackFreezeFrame();
+            return 1;
+        case 0xD6FABF7Fu:
+            HandleSpecialAttackHit(false);
+            return 1;
+        case 0x20CC29D9u:
+            KillAllComboWebRopes();
+            return 1;
+        case 0x2225F3D6u:
+        case 0xDEEF9B67u:
+            if (gpAPIPhysic != nullptr && GetPrimitive(1) >= 0) {
+                if (event.uiEventId == 0x2225F3D6u) gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(GetPrimitive(1)), 1);
+                else gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(GetPrimitive(1)), 1);
+            }
+            return 1;
+        case 0x265200FCu:
+            return 1;
+        default:
+            return BaseHeroVK::HandleCombatAnimEvents(data);
+    }
+}
 
 uint32_t VK3150::GetIterativeRewardRequiredReward(uint32_t index) { return ghost3150::IterativeRequiredReward(index); }
 
@@ -780,6 +889,25 @@ bool VK3150::Handle3150CombatMessage(uint32_t message, void* data, int32_t* resu
             return true;
         case kMsg_ForwardAnimEvent:
             return true;
+        case kMsg_MultiWebSlamPull:
+            MultiWebSlamPullTargets();
+            return true;
+        case kMsg_TriggerComboAOE:
+            TriggerAOE(GetCurrentMove());
+            return true;
+        case kMsg_AerialStrongAttackRope: {
+            ParamDescBlocks::StartWebRopeArgs args;
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            if (!ParamDescBlocks::StartWebRopeArgs::Read(data, size, args)) return false;
+            const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+            auto find = [&](uint32_t crc) {
+                return crc == kGhNone || gpAPIGameObj == nullptr ? self : gpAPIGameObj->FindGameObjFromCRC(kGhAnyObjectType, crc);
+            };
+            WebRopeData rope;
+            WebRope::PrepareData(find(args.uiStartObjCRC), find(args.uiEndObjCRC), &args, rope);
+            CreateAerialStrongAttackWebRope(rope);
+            return false;
+        }
         case kMsg_ResetOffensiveBone:
             return true;
         case kMsg_DeactivateObject: {
