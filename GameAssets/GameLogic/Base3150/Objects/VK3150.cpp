@@ -490,6 +490,9 @@ void VK3150::Activate(RespawnInfo* respawn) {
     if (gpAPIGameObj != nullptr && mauiOwnTimers[1] != 0) gpAPIGameObj->TimerStop(mauiOwnTimers[1]);
     BuildShieldState();
     PostToShield(kMsg_SavingActive, nullptr, 0);
+    // The decoy and the ghosts: copies made once their templates exist (level data loaded after
+    // the hero included).
+    InitGhostData();
 }
 
 void VK3150::Deactivate() {

@@ -10,7 +10,8 @@
 // neutral bodies that later work fills: their enter, update and exit do nothing yet.
 //
 // Lines on "hero": "shield hit count <n> blocked <0|1>" for each hit the active shield judges,
-// "dodge <entry> allowed <d>" when a dodge starts. Main thread.
+// "dodge <entry> allowed <d>" when a dodge starts. Demo data and scenarios start a custom combo
+// node with kMsg_DemoGhostStrike {node} ("custom node <n> started <0|1>"). Main thread.
 #pragma once
 
 #include <cstdint>

@@ -103,8 +103,10 @@ void VK3150::InitGhostData() {
     if (gpAPIGameObj == nullptr) return;
     muiMainAbilityBlock = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kGhBlockType, kMainAbilityBlock) : kGhNone;
     const GameObjHandle decoy = gpAPIGameObj->FindGameObjFromCRC(kGhAnyObjectType, kDecoyTemplate);
+    bool madeDecoy = false;
     if (mhDecoyCopy == kInvalidGameObjHandle && decoy != kInvalidGameObjHandle) {
         mhDecoyCopy = gpAPIGameObj->Copy(decoy, nullptr, nullptr, 0);
+        madeDecoy = mhDecoyCopy != kInvalidGameObjHandle;
     }
     mhDecoySpawner = gpAPIGameObj->FindGameObjFromCRC(264, kDecoySpawner);
     const GameObjHandle ghost = gpAPIGameObj->FindGameObjFromCRC(kGhAnyObjectType, kCombatGhostTemplate);
@@ -112,7 +114,7 @@ void VK3150::InitGhostData() {
         if (g == kInvalidGameObjHandle && ghost != kInvalidGameObjHandle) g = gpAPIGameObj->Copy(ghost, nullptr, nullptr, 0);
     }
     const GameObjHandle self = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
-    if (mhDecoyCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+    if (madeDecoy && gpAPILogic != nullptr) {
         GameObjHandle owner = self;
         gpAPILogic->SendMessage(mhDecoyCopy, nullptr, kMsg_SetDecoyOwner, &owner);
         gpAPIGameObj->AddChild(kGameObjHandle_Self, nullptr, mhDecoyCopy, nullptr);
@@ -889,6 +891,13 @@ bool VK3150::Handle3150CombatMessage(uint32_t message, void* data, int32_t* resu
             return true;
         case kMsg_ForwardAnimEvent:
             return true;
+        case kMsg_DemoGhostStrike: {
+            ComboData move;
+            if (data != nullptr) std::memcpy(&move.uiNode, data, 4);
+            const bool started = InitiateCustomCombo(&move);
+            VK_LOG("hero", "F%u %s custom node %u started %d", camlog::Frame(), LogName(), move.uiNode, started ? 1 : 0);
+            return true;
+        }
         case kMsg_MultiWebSlamPull:
             MultiWebSlamPullTargets();
             return true;
