@@ -217,6 +217,7 @@ TEST(HeroGhostRules, CombatGhostFlagWord) {
 // In the sandbox
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -244,7 +245,7 @@ struct GhostRun {
     sandbox::LogicSandbox sb{dir.Path()};
     sandbox::Obj hero, decoy, ghost;
     std::vector<sandbox::Obj> dummies;
-    explicit GhostRun(std::vector<BUVector3> places = {}) {
+    explicit GhostRun(std::vector<BUVector3> places = {}, const char* decoyName = "Decoy") {
         const float floorLo[3] = {-20.0f, -1.0f, -20.0f}, floorHi[3] = {20.0f, 0.0f, 30.0f};
         sb.World().AddWall(floorLo, floorHi);
         const char* names[] = {"DummyA", "DummyB", "DummyC", "DummyL"};
@@ -254,7 +255,7 @@ struct GhostRun {
             d.U32(16, 1);
             dummies.push_back(sb.Spawn("DemoCombatDummy", d.Bytes(), {.package = uint32_t(3 + i), .name = names[i]}));
         }
-        decoy = sb.Spawn("VK3150Ghost", {}, {.package = 7, .name = "Decoy"});
+        decoy = sb.Spawn("VK3150Ghost", {}, {.package = 7, .name = decoyName});
         ghost = sb.Spawn("VK3150_CombatGhost", {}, {.package = 8, .name = "GhostA"});
         hero = sb.Spawn("VK3150", {}, {.package = 10});
         sb.Step();
@@ -513,6 +514,44 @@ TEST(HeroGhostSandbox, StrikeNodesSendTheirGhostsAtLiveTargets) {
         ASSERT_TRUE(r.Launch(80));
         EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 2"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("strike DummyB"), 1u);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+VK3150& GhHero(sandbox::LogicSandbox& sb, sandbox::Obj hero) {
+    GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(hero), nullptr, nullptr, kGOType_Any);
+    return *static_cast<VK3150*>(obj->GetLogicInstance()->GetLogicObj());
+}
+
+TEST(HeroGhostSandbox, BusyDecoyKeepsTheAbilityOnUntilItsGrabEnds) {
+    test::RunInChildProcess([] {
+        GhostRun r({}, "0x184335AC");  // the hero's decoy template: the hero uses its copy
+        const uint32_t type = 0;
+        r.Send(r.hero, kMsg_SpecialAbilityStarted, GhBytes(&type, 4));
+        VK3150& h = GhHero(r.sb, r.hero);
+        ASSERT_TRUE(h.DecoyOn()) << r.sb.TraceText();
+        const GameObjHandle decoy = h.DecoyInUse();
+        ASSERT_NE(decoy, kInvalidGameObjHandle);
+        ASSERT_NE(decoy, r.sb.Handle(r.decoy));
+        // A grabbing enemy holds the decoy: the manager's stop is refused.
+        uint32_t grab[6] = {0, 1, 0, 0, 0, 0};
+        r.sb.BeginFrame();
+        gpAPILogic->SendMessage(decoy, nullptr, kMsg_ExternalControl, grab);
+        r.sb.Step();
+        const uint8_t notEmpty = 0;
+        r.Send(r.hero, kMsg_SpecialAbilityChanged, GhBytes(&notEmpty, 1));
+        EXPECT_TRUE(h.DecoyOn());
+        EXPECT_EQ(r.Lines("main ability off"), 0u);
+        // The grab ends: the decoy reports back and the ability goes off.
+        grab[1] = 0;
+        r.sb.BeginFrame();
+        gpAPILogic->SendMessage(decoy, nullptr, kMsg_ExternalControl, grab);
+        r.sb.Step();
+        EXPECT_FALSE(h.DecoyOn()) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("main ability off"), 1u);
     });
 }
 
