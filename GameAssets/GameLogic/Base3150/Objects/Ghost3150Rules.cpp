@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 
 namespace ghost3150 {
@@ -64,6 +66,14 @@ float DashProgress(float time, float duration) {
     const float t = time / duration;
     if (!std::isfinite(t)) return 1.0f;
     return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
+
+float DashCurveValue(float t) {
+    constexpr uint32_t kCurveType = 27;
+    const uint32_t curve = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kCurveType, kDashCurve) : 0xFFFFFFFFu;
+    const float s = curve != 0xFFFFFFFFu && gpAPICurve != nullptr ? gpAPICurve->GetYFromXPercent(curve, t) : t;
+    if (!std::isfinite(s)) return t;
+    return s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
 }
 
 Teleport MirrorThroughTarget(const BXVector3& target, const BXVector3& hero, const BXVector3& controlled) {

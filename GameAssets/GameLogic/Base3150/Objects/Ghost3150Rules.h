@@ -52,6 +52,11 @@ constexpr float kDashPast = 1.5f;
 // Progress of the dash: t = time / duration clamped to [0, 1] (1 for no duration).
 float DashProgress(float time, float duration);
 
+// The dash curve (resource 0xF8140D5E, type 27) at t, clamped to [0, 1]; t itself without the
+// curve or for a value that is not a number.
+float DashCurveValue(float t);
+constexpr uint32_t kDashCurve = 0xF8140D5Eu;
+
 // The far-side teleport through target T from hero H, the controlled player at C: the point and
 // the facing (unit, flat; (0, 0, 1) when too short).
 struct Teleport {

@@ -125,7 +125,6 @@ public:
     static constexpr uint32_t kDecoyTemplate = 0x184335ACu;
     static constexpr uint32_t kDecoySpawner = 0x6506D62Cu;
     static constexpr uint32_t kCombatGhostTemplate = 0x13F9F21Fu;
-    static constexpr uint32_t kDashCurve = 0xF8140D5Eu;
 
     // Whether the shield took the hit; the hit's count is changed as the shield leaves it.
     bool HandleHitOnShield(HitData* hit);

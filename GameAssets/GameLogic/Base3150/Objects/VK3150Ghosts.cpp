@@ -38,7 +38,6 @@
 namespace {
 constexpr uint32_t kGhNone = 0xFFFFFFFFu;
 constexpr uint32_t kGhBlockType = 21;
-constexpr uint32_t kGhCurveType = 27;
 constexpr uint32_t kGhEmitterType = 259;
 constexpr uint32_t kGhAnyObjectType = 264;
 constexpr GameObjHandle kGhQueryEach = 0x80000004u;
@@ -547,9 +546,7 @@ void VK3150::SetupChargedAttackLandingData() {
 void VK3150::UpdateChargedAttackDeplacement(float dt) {
     mfDashTime += dt;
     const float t = ghost3150::DashProgress(mfDashTime, ParamF32(kParam_DashDuration, 0.4f));
-    const uint32_t curve = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kGhCurveType, kDashCurve) : kGhNone;
-    float s = curve != kGhNone && gpAPICurve != nullptr ? gpAPICurve->GetYFromXPercent(curve, t) : t;
-    s = std::isfinite(s) ? (s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s)) : t;
+    const float s = ghost3150::DashCurveValue(t);
     if (mhSpecialTarget != kInvalidGameObjHandle && t > 0.2f) {
         const BXVector3 p = GhPosOf(mhSpecialTarget);
         if ((p - mvDashStart).SquaredLength() > 1e-12f) mvDashEnd = ghost3150::DashEndPastTarget(mvDashStart, p);

@@ -26,8 +26,6 @@
 
 namespace {
 constexpr uint32_t kCgNone = 0xFFFFFFFFu;
-constexpr uint32_t kCgCurveType = 27;
-constexpr uint32_t kCgDashCurve = 0xF8140D5Eu;
 constexpr uint32_t kCgCostumeKind = 4;
 constexpr uint32_t kCgBodyPrimitiveCRC = 0x7E678633u;
 constexpr GameObjHandle kCgQueryEach = 0x80000004u;
@@ -314,9 +312,7 @@ void VK3150_CombatGhost::UpdateSpecialAttack(float dt) {
     const camparams::Reader r(GetParamData());
     mfDashTime += dt;
     const float t = ghost3150::DashProgress(mfDashTime, r.F32(kParam_DashDuration, kCgDefaultDashDuration));
-    const uint32_t curve = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kCgCurveType, kCgDashCurve) : kCgNone;
-    float s = curve != kCgNone && gpAPICurve != nullptr ? gpAPICurve->GetYFromXPercent(curve, t) : t;
-    s = std::isfinite(s) ? (s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s)) : t;
+    const float s = ghost3150::DashCurveValue(t);
     if (!CgKilled(mhSpecialTarget) && t > 0.2f) {
         const BXVector3 p = CgPosOf(mhSpecialTarget);
         if ((p - mvDashStart).SquaredLength() > 1e-12f) mvDashEnd = ghost3150::DashEndPastTarget(mvDashStart, p);
