@@ -315,6 +315,7 @@ void VK3150::DropGhostsForRespawn() {
     const StopTimeScaleData stop{ghost3150::kRequester, ghost3150::kBlendOut, 0};
     GhPost(TimeScaleManager::smhTimeScaleManager, kMsg_TimeScaleStop, &stop, sizeof stop);
     DisableSpecialAttackGhostCancelData();
+    KillAllComboWebRopes();
     KillWebRopes();
 }
 
