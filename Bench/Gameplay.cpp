@@ -27,6 +27,9 @@
 // the challenge manager's table fills (rewards, challenges, challenge rewards) over the game ROM's
 // tables. BM_ChallengeSpread: a gold completion spreading over a 128-node map (every challenge
 // beside four packages, each package beside its neighbours). Goal: under 100 µs each.
+// BM_ChunksFrame: one frame of 60 active debris chunks after a big break, all on screen and
+// settling (gravity removed, slowed down), half of them striking the ground with a click. Goal:
+// under 60 µs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,7 +64,9 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/DestructibleChunk/DestructibleChunk.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
@@ -821,6 +826,75 @@ BENCHMARK(BM_ChallengeSpread)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
+constexpr uint32_t kActiveChunks = 60;
+
+// The chunks of BM_ChunksFrame, started and settling on screen: every contact clicks (no travel
+// asked), they settle at once and live on.
+bool AddChunks(GameplayWorld& w, std::vector<sandbox::Obj>& chunks, std::vector<GLLogicInstance*>& logic) {
+    using C = DestructibleChunk;
+    tools::ParamBlockBuilder b(C::kBlockSize);
+    for (uint32_t off : {C::kChunkOffCurve, C::kChunkOffVolumeVar, C::kChunkOffBounceFx, C::kChunkOffMotionFx,
+                         C::kChunkOffFirstImpactFx, C::kChunkOffFirstMotionFx}) {
+        b.U32(off, 0xFFFFFFFFu);
+    }
+    b.U32(C::kChunkOffCue, BUCRCGenerate("BenchClick"));
+    b.F32(C::kChunkOffFullSpeed, 6.0f);
+    b.F32(C::kChunkOffMinTravel, -1.0f);
+    b.U32(C::kChunkOffSettle, 1);
+    b.F32(C::kChunkOffSettleDamping, 2.0f);
+    b.F32(C::kChunkOffSettledSpeed, 0.0f);
+    std::vector<uint32_t> preset(15, 0);
+    const float mass = 1.0f;
+    std::memcpy(&preset[14], &mass, 4);
+    b.SelfOffset(C::kChunkOffPhysics, b.Record(preset));
+    for (uint32_t i = 0; i < kActiveChunks; ++i) {
+        chunks.push_back(w.sb.Spawn("DestructibleChunk", b.Bytes(), {.package = 2, .name = "Chunk" + std::to_string(i), .type = 258}));
+    }
+    w.sb.AnswerValue("API3dObj.IsVisible", sandbox::Value::Int(1));
+    w.sb.Step();
+    // Away from the other benchmarks' objects, out of reach of their blasts and triggers.
+    for (uint32_t i = 0; i < kActiveChunks; ++i) {
+        const BUVector3 at(500.0f + float(i), 0.0f, 500.0f);
+        gpAPIGameObj->SetPos(w.sb.Handle(chunks[i]), nullptr, nullptr, nullptr, &at);
+    }
+    for (sandbox::Obj c : chunks) w.sb.Send(c, kMsg_ChunkStart);
+    w.sb.Step();
+    w.sb.Step();
+    for (sandbox::Obj c : chunks) {
+        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(w.sb.Handle(c));
+        if (obj == nullptr || obj->GetLogicInstance() == nullptr) return false;
+        logic.push_back(obj->GetLogicInstance());
+        if (obj->GetLogicInstance()->GetLogicObj()->GetCurrentState(0) != C::kStateActive) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void BM_ChunksFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static std::vector<sandbox::Obj> chunks;
+    static std::vector<GLLogicInstance*> logic;
+    if (logic.empty() && !AddChunks(w, chunks, logic)) state.SkipWithError("the chunks are not active");
+    PhysicPrimCollisionWithEnv_MsgData contact{};
+    contact.vNormal = BUVector3(0.0f, 1.0f, 0.0f);
+    std::vector<uint8_t> bytes(sizeof contact);
+    std::memcpy(bytes.data(), &contact, sizeof contact);
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (size_t i = 0; i < logic.size(); ++i) {
+            GLLogicMgrBC::PushLogicInstance(logic[i]);
+            logic[i]->UpdateState(dt);
+            GLLogicMgrBC::PopLogicInstance();
+            if (i % 2 == 0) w.sb.Send(chunks[i], PSColModelBC::kMsg_PhysicPrimCollisionWithEnv, bytes);
+        }
+    }
+}
+BENCHMARK(BM_ChunksFrame)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
 // The props of BM_PropsFrame: idle simple props, lifts going back and forth without a wait, and
 // glows with their reference set (the hero 3 m from it).
 bool AddProps(GameplayWorld& w, std::vector<GLLogicInstance*>& logic) {
@@ -900,3 +974,4 @@ void BM_PropsFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);
+

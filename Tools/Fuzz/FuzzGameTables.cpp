@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as one of the game manager's level-data blocks (game sessions with
 // their hidden collectibles, acts, level transitions), read by all three readers, then the
 // session and act lookups over what was read; and as each of the challenge manager's data blocks
-// (the challenge table, its own block, the maps and the essence table), then its table fills. With libFuzzer (the sanitizer build) it is a
+// (the challenge table, its own block, the maps and the essence table), then its table fills;
+// and as the front end's level table and developer level list. With libFuzzer (the sanitizer build) it is a
 // libFuzzer target; otherwise a driver over seeded mutations of the seeds (--runs N) or each INPUT
 // file once.
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/FrontLevelTable.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 
 namespace {
@@ -41,6 +43,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
         {"challenges", Block(2, 84, {{0, 0, 0, 1, 10, 0, 1, 1, 0, 0, 14, 11, 10, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0, 7},
                                      {0, 0, 0, 69, 10, 0, 2, 5, 0, 6, 3, 2, 1}})},
         {"costume map", Block(2, 20, {{0, 0, 0, 13, 20}, {0, 0, 0, 14, 174}})},
+        {"front levels", Block(2, 52, {{0, 0, 0, 1, 0x11, 0, 0x21, 0, 0, 0, 10, 1, 0x31},
+                                       {0, 0, 0, 2, 0x12, 1, 0x22, 0, 0, 0, 20, 5, 0x32}})},
+        {"debug level groups", Block(1, 28, {{0, 0, 0, 0x21, 0, 0x31, 1}})},
     };
 }
 
@@ -74,6 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ChallengeManager::GetChallengeInfo(k, info);
         (void)ChallengeManager::GetReward(info, k % 4, (k + 1) % 4);
     }
+    // The front end's level table and developer level list over the same bytes.
+    std::vector<FrontLevelInfo> levels;
+    (void)frontlevels::ParseLevelTable(in.data(), in.size(), levels);
+    for (uint32_t c = 0; c < 40; c += 3) (void)frontlevels::FindPictureElement(levels, int32_t(c % 5) - 1, c);
+    std::vector<FrontDebugGroup> groups;
+    (void)frontlevels::ParseDebugGroups(in.data(), in.size(), groups);
     return 0;
 }
 

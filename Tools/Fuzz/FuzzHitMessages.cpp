@@ -5,7 +5,8 @@
 // 6 and 5 set (bit 1 clear) a pooled bullet or a stand's cannon copy; else with bit 5 set bits 0-1 pick, modulo 3, the damage surface, health or
 // shield manager; bits 2-4 the message of its table; bit 7 sent at once instead of posted), a
 // length byte, then that many payload bytes (fewer when the input ends). The steps then run once
-// more to a pooled soldier rocket or a homing mine (bit 0), with their own message tables. Posted payloads keep
+// more to a pooled soldier rocket or a homing mine (bit 0), with their own message tables, and once
+// more to a breakable crate or a debris chunk (bit 0), with theirs. Posted payloads keep
 // their length, so a record shorter than its message's is refused by the manager; a payload sent
 // at once is zero-padded to 160 bytes (a sender at once hands over a whole record). Two frames run
 // after each step. With libFuzzer (the sanitizer build) it is a libFuzzer target; otherwise a
@@ -29,6 +30,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/NotificationsManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/ReminderManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Destructible/Destructible.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/DestructibleChunk/DestructibleChunk.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/BaseMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
@@ -52,6 +55,7 @@ struct ManagerWorld {
     sandbox::Obj bullet;                               // a pooled ray-cast bullet
     GameObjHandle cannon = kInvalidGameObjHandle;       // the cannon copy a stand made
     sandbox::Obj hazards[2];                           // a pooled rocket and a homing mine
+    sandbox::Obj breakables[2];                        // a crate of two stages and a chunk
 };
 
 constexpr uint32_t kBullet = 12, kCannon = 13;
@@ -138,6 +142,28 @@ ManagerWorld& World() {
         tools::ParamBlockBuilder mine(HomingMine::kOffMineDesign + 4);
         mine.U32(HomingMine::kOffMineDesign, kMineDesignCRC);
         made->hazards[1] = made->sb.Spawn("HomingMine", mine.Bytes(), {.package = 2, .name = "FuzzMine"});
+        {
+            tools::ParamBlockBuilder crate(Destructible::kBlockSize);
+            crate.F32(Destructible::kOffMass, 50.0f);
+            for (uint32_t off : {Destructible::kOffResidual, Destructible::kOffExplodeSound, Destructible::kOffHitSound}) {
+                crate.U32(off, 0xFFFFFFFFu);
+            }
+            const std::vector<size_t> stages = crate.List(Destructible::kOffStages, 2, Destructible::kStageBytes);
+            crate.U32(stages[0] + Destructible::kStageHitPoints, 30);
+            crate.U32(stages[1] + Destructible::kStageHitPoints, 20);
+            made->breakables[0] = made->sb.Spawn("Destructible", crate.Bytes(), {.package = 2, .name = "FuzzCrate", .type = 258});
+            tools::ParamBlockBuilder chunk(DestructibleChunk::kBlockSize);
+            chunk.F32(DestructibleChunk::kChunkOffFullSpeed, 10.0f);
+            chunk.U32(DestructibleChunk::kChunkOffSettle, 1);
+            chunk.F32(DestructibleChunk::kChunkOffSettleTime, 0.1f);
+            chunk.U32(DestructibleChunk::kChunkOffPushable, 1);
+            chunk.F32(DestructibleChunk::kChunkOffLifetime, 1.0f);
+            std::vector<uint32_t> preset(15, 0);
+            const float mass = 1.0f;
+            std::memcpy(&preset[14], &mass, 4);
+            chunk.SelfOffset(DestructibleChunk::kChunkOffPhysics, chunk.Record(preset));
+            made->breakables[1] = made->sb.Spawn("DestructibleChunk", chunk.Bytes(), {.package = 2, .name = "FuzzChunk", .type = 258});
+        }
         if (!made->sb.Start()) std::abort();
         made->sb.Send(made->hazards[0], kMsg_SetPooled, {});
         GOGameObj* standGO = GOGameObjMgrBC::GetObj(made->sb.Handle(standObj), nullptr, nullptr, kGOType_Any);
@@ -159,6 +185,15 @@ ManagerWorld& World() {
 constexpr uint32_t kHazardMessages[2][8] = {
     {kMsg_LaunchProjectile, kMsg_Explode, kMsg_SetAggressor, kSphereCastHit, 119, 7, 32, 5},
     {5, 32, kMsg_SetAggressor, kMsg_MineLaserOff, kMsg_Explode, 7, kMsg_HitData, kMsg_Respawned},
+};
+
+// The breakables' messages (a third pass: bit 0 picks the crate or the chunk, bits 2-4 the
+// message, bit 7 sent at once).
+constexpr uint32_t kBreakableMessages[2][8] = {
+    // kMsg_GetEnvCheckPoint is the target-position query the crate answers.
+    {kMsg_HitData, kMsg_SetGeometry, kMsg_DestructibleInvulnerable, kMsg_DestructibleVulnerable, kMsg_GetEnvCheckPoint,
+     kMsg_QueryDamageableBy, kMsg_DestructibleCreateResidual, kMsg_LevelRespawned},
+    {kMsg_SetPhysicsParams, kMsg_ChunkFlag, kMsg_SetLifetime, kMsg_ChunkStart, kMsg_ThrowChunk, kMsg_HitData, 32, kMsg_SetMass},
 };
 
 constexpr uint32_t kMessages[14][8] = {
@@ -356,6 +391,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.sb.Post(w.hazards[selector & 1], -1, message, payload);
         }
         w.sb.Step();
+    }
+    // And once more to the crate and the chunk.
+    for (size_t step = 0; step + 1 < size;) {
+        const uint8_t selector = data[step++];
+        size_t length = data[step++];
+        if (length > size - step) length = size - step;
+        const uint32_t message = kBreakableMessages[selector & 1][(selector >> 2) & 7];
+        std::vector<uint8_t> payload(data + step, data + step + length);
+        step += length;
+        if ((selector & 0x80) != 0) {
+            payload.resize(kSendBytes, 0);
+            w.sb.Send(w.breakables[selector & 1], message, payload);
+        } else {
+            w.sb.Post(w.breakables[selector & 1], -1, message, payload);
+        }
+        w.sb.Step();
+    }
+    for (const sandbox::Obj& o : w.breakables) {
+        if (w.sb.Handle(o) != kInvalidGameObjHandle) w.sb.Send(o, kMsg_LevelRespawned, {});
     }
     for (const sandbox::Obj& o : w.hazards) w.sb.Send(o, kMsg_Respawned, {});
     w.sb.Send(w.hazards[0], kMsg_RemoveExploded, {});

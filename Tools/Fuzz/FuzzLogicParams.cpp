@@ -140,6 +140,10 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
+    // (A section start naming its own section asks for the hero's respawn, which the sandbox's
+    // level without a level control never completes: the starts are the sandbox tests'.)
+    {"GenericSectionControl", {0x88A247A5u, 0x9E1A5193u, 0xAC9C2961u, 0xCE31ED8Cu, 0x2DE0D24Cu, 18}},
+    {"StreamedLevelControl", {0x0376710Cu, 0x319282D7u, 0x653C50AFu, 0x7B74773Du, 0x0E199652u, 0x20ADB635u, 0x3651623Cu}},
     {"CostumeManager", {0x100B2E4Du, 0xEC40BB2Du, 0x6AD906C4u, 0xBDA8DD0Cu, 0xADE03A29u, 0x759E8B41u, 0x2DE0D24Cu}},
     {"HUDButtonTip", {0xE15292B6u, 0xA983C2C8u, 0x049B34B5u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
     {"HUDPrompt3D", {0x705598E1u, 0x049B34B5u, 0x4C465AB4u, 0x54F6611Au, 0xC204DB85u, 0xFBCF4EEDu}},
@@ -258,6 +262,15 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CacheManager", {kMsg_CacheWake, kMsg_CacheWakeAlt}},
     {"HUDStartScreen", {kMsg_Activate, kMsg_InputEvent, 5, kMsg_SaveGameExistsResult, kMsg_SelectStorage,
                         kMsg_StartScreenShowTitle, kMsg_SaveGameLoaded, kMsg_Deactivate}},
+    {"HUDSavegameSelect", {kMsg_Activate, kMsg_HUDGlobalsOpened, kMsg_InputEvent, kMsg_WindowResult, kMsg_SaveGameSaved,
+                           kMsg_SaveGameDoneWithoutAutoSave, kMsg_HUDGlobalsClosed, kMsg_Deactivate}},
+    // (kMsg_StartLevel holds the loading busy flag until the start timer, which keeps the
+    // package from unloading within the three frames.)
+    {"HUDGameScreen", {kMsg_Activate, kMsg_HUDGlobalsOpened, kMsg_InputEvent, kMsg_StartMenuReset,
+                       kMsg_SubScreenClosed, kMsg_HUDGlobalsClosed, 5}},
+    {"HUDLevelSelect", {kMsg_Activate, kMsg_InputEvent, kMsg_WindowResult, kMsg_SaveGameSaved,
+                        kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDDebugLevelSelection", {kMsg_Activate, kMsg_Deactivate}},
     {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
                            kMsg_ComboResetCurrent, kMsg_Reset}},
     {"ComboTrace", {kMsg_ComboInputReleased, kMsg_ComboChargeStarted, kMsg_ComboHoldStarted, kMsg_ComboHoldCompleted}},

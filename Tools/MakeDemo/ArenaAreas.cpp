@@ -127,6 +127,10 @@ const std::vector<Area>& Areas() {
         // activates them in two waves, the zone that starts it and the gate its end arms.
         {"EnemyArena", 780.0f, 810.0f, -5.0f, 35.0f, 795.0f, 0.0f, "enemy-arena",
          "an arena sends two waves of enemies from its spawners, one per frame; the hero punches each down and the gate opens", true},
+        // Far east, a yard of its own east of the arena's (ground at 0): three enemy copies 12 m
+        // ahead and the pattern loader whose scripted attack they fight in.
+        {"EnemyPattern", 820.0f, 850.0f, -5.0f, 25.0f, 835.0f, 0.0f, "enemy-pattern",
+         "three enemies fight as a scripted group: one attacks at once, the others 1.5 s and 3 s later, in turn", true},
         // Far east, a straight way north of its own: the hero's HUD (hits, a full heal, energy, a
         // counted combo).
         {"HeroHud", 1170.0f, 1180.0f, -5.0f, 50.0f, 1175.0f, 0.0f, "hero-hud",
@@ -186,6 +190,10 @@ const std::vector<Area>& Areas() {
         // radio exchange, the radio man on the TV view, the hero's reply off it.
         {"Dialogs", -1420.0f, -1400.0f, -5.0f, 45.0f, -1410.0f, 0.0f, "dialogs",
          "characters talk: a pad starts a radio exchange, the radio man on the TV while he speaks, the hero's reply off it"},
+        // West of the props' yard, a yard of its own (ground at 0): a crate cracks under a blast,
+        // throws its splinters and explodes into its wreck under a second.
+        {"Breakables", -238.0f, -220.0f, -5.0f, 35.0f, -229.0f, 0.0f, "breakables",
+         "things break: a crate cracks under a blast and throws clattering splinters, a second blast leaves its wreck"},
     };
     return areas;
 }

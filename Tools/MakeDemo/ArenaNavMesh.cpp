@@ -34,6 +34,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"EnemyCombat", 0.0f, enemycombat::Walls()},
         // The arena of waves: a flat floor.
         {"EnemyArena", 0.0f, {}},
+        // The scripted group attack's yard: a flat floor.
+        {"EnemyPattern", 0.0f, {}},
     };
     return rows;
 }

@@ -49,6 +49,12 @@ uint32_t Bits(float f) {
     return u;
 }
 
+tools::PakGameObj PadTrigger(const char* name, const tools::PakGameObj& pad, const tools::ParamBlockBuilder::Action& action) {
+    return arena::HeroZoneTrigger(name, pad, {action});
+}
+
+}  // namespace
+
 // kAction_ExecuteAoe to the manager: {offset to the definition block, centre name CRC}, then the
 // definition block (a 12-byte header, then its 40 bytes of fields).
 tools::ParamBlockBuilder::Action ExecuteAoe(uint32_t centreCRC, const HitDefinition& def) {
@@ -61,12 +67,6 @@ tools::ParamBlockBuilder::Action ExecuteAoe(uint32_t centreCRC, const HitDefinit
     action.params.insert(action.params.end(), fields, fields + 10);
     return action;
 }
-
-tools::PakGameObj PadTrigger(const char* name, const tools::PakGameObj& pad, const tools::ParamBlockBuilder::Action& action) {
-    return arena::HeroZoneTrigger(name, pad, {action});
-}
-
-}  // namespace
 
 void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     classes.push_back(tools::LogicResource("AoeManager"));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace blasts {
@@ -29,6 +31,9 @@ constexpr uint32_t kRingMin = 10, kRingMax = 30;
 // The pulse: radius 1.5, one cast, damage 5.
 constexpr float kPulseRadius = 1.5f;
 constexpr uint32_t kPulseDamage = 5;
+
+// kAction_ExecuteAoe to the area damage manager: a cast of `def` centred on the object `centreCRC`.
+tools::ParamBlockBuilder::Action ExecuteAoe(uint32_t centreCRC, const HitDefinition& def);
 
 void AddBlastsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 

@@ -20,6 +20,10 @@
 #include "GameAssets/GameLogic/Common/Objects/SoundObjects.h"
 #include "GameAssets/GameLogic/Common/Objects/VolumetricSounds.h"
 #include "GameAssets/GameLogic/FrontScreen/Control/FrontScreenControl.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/FrontLevelTable.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDGameScreen.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDLevelSelect.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/HUDSavegameSelect.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/HUDStartScreen.h"
 #include "GameAssets/GameLogic/Legal/Control/LegalControl.h"
 #include "GameAssets/GameLogic/Legal/HUD/LegalScreen.h"
@@ -76,6 +80,7 @@
 #include "Tools/MakeDemo/AimArea.h"
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
+#include "Tools/MakeDemo/BreakablesArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/DialogsArea.h"
@@ -93,6 +98,7 @@
 #include "Tools/MakeDemo/EnemyArenaArea.h"
 #include "Tools/MakeDemo/EnemyPatrolArea.h"
 #include "Tools/MakeDemo/EnemyCombatArea.h"
+#include "Tools/MakeDemo/EnemyPatternArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
@@ -666,6 +672,7 @@ tools::ColMapData ArenaCollision() {
     props::AddPropsGround(map);
     guidance::AddGuidanceGround(map);
     dialogs::AddDialogsGround(map);
+    breakablesarea::AddBreakablesGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -680,6 +687,7 @@ tools::ColMapData ArenaCollision() {
     enemypatrol::AddEnemyPatrolYard(map);
     debris::AddDebrisGround(map);
     enemycombat::AddEnemyCombatYard(map);
+    enemypattern::AddEnemyPatternYard(map);
     return map;
 }
 
@@ -1856,6 +1864,7 @@ bool SaveArena(const std::string& root) {
     props::AddPropsArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     dialogs::AddDialogsArea(objects, classes);
+    breakablesarea::AddBreakablesArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1864,6 +1873,7 @@ bool SaveArena(const std::string& root) {
     enemypatrol::AddEnemyPatrolObjects(objects, classes);
     AddEnemyHitsCamera(objects);
     enemycombat::AddEnemyCombatObjects(objects);
+    enemypattern::AddEnemyPatternObjects(objects);
     herohudarea::AddHeroHudArea(objects, classes);
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
@@ -1955,7 +1965,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "enemy-arena",
-                                              "enemy-patrol"};
+                                              "enemy-patrol", "breakables"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
@@ -2703,24 +2713,114 @@ bool SaveFrontEnd(const std::string& root) {
     w.FileHeader();
     tools::WritePackageHeader(w, kFrontScreenPackage, "game", "front screen: the title");
     const uint32_t titleText = tools::PakCrc("FrontTitleText"), pressText = tools::PakCrc("FrontPressStartText");
-    WriteFrontStrings(w, "FrontScreenText", {{titleText, u"VK3380"}, {pressText, u"PRESS START"}});
+    using Slots = HUDSavegameSelect;
+    std::vector<std::pair<uint32_t, std::u16string>> strings = {
+        {titleText, u"VK3380"},
+        {pressText, u"PRESS START"},
+        {Slots::kuiHUDSavegameSelectStringCRCs[0], u"SELECT A FILE"},
+        {Slots::kPercentStringCRC, u"\xE008 %"},
+        {Slots::kEmptyNameCRC, u"NEW GAME"},
+        {Slots::kPlayTimeStringCRC, u"PLAY TIME \xE008:\xE00F\x0002"},
+        {Slots::kLevelsStringCRC, u"LEVELS \xE008/\xE008"},
+        {Slots::kChallengesStringCRC, u"CHALLENGES \xE008/\xE008"},
+        {Slots::kDeleteCaptionCRC, u"DELETE"},
+        {Slots::kDeleteTextCRC, u"DELETE THIS FILE?"}};
+    const char16_t* const entries[HUDGameScreen::kEntryCount] = {u"LEVELS", u"CONTINUE", u"EXTRAS",     u"CHALLENGES",
+                                                                 u"UPGRADES", u"MAP",    u"EXTRA MODE", u"OPTIONS"};
+    for (uint32_t i = 0; i < HUDGameScreen::kEntryCount; ++i)
+        strings.push_back({HUDGameScreen::kuiHUDGameScreenStringCRCs[i], entries[i]});
+    using Levels = HUDLevelSelect;
+    const uint32_t arenaName = tools::PakCrc("FrontLevelArenaName");
+    const uint32_t levelIcons[3] = {tools::PakCrc("FrontLevelArenaIcon"), tools::PakCrc("FrontLevelLockedIcon"),
+                                    tools::PakCrc("FrontLevelLockedIcon")};
+    const uint32_t arenaPicture = tools::PakCrc("FrontLevelArenaPicture"), lockedPicture = tools::PakCrc("FrontLevelLockedPicture");
+    strings.push_back({arenaName, u"ARENA"});
+    strings.push_back({Levels::kLockedNameCRC, u"LOCKED"});
+    const char16_t* const completed[4] = {u"COMPLETED: EASY", u"COMPLETED: NORMAL", u"COMPLETED: HARD", u"NOT COMPLETED"};
+    for (uint32_t i = 0; i < 4; ++i) strings.push_back({Levels::kCompletedStrings[i], completed[i]});
+    WriteFrontStrings(w, "FrontScreenText", strings);
     huddemo::PlainWindow press = FrontText("FrontPressStart", HUDStartScreen::kTitleChildWindow, 1, HUDStartScreen::kTitleWindowA,
                                            0.0f, 1.0f, pressText);
+    // The save-slot screen's details between the menu bar's band and the selector: the date,
+    // time, play time, levels and challenges on the left (panel A), the picture and name of the
+    // level reached on the right (panel B), the completion below them (panel C).
+    auto panel = [](const std::string& name, uint32_t crc, float x, float y, float w, float h) {
+        huddemo::PlainWindow p = huddemo::Quad(name, crc, 1, x, y, w, h, 0x304070FFu, 0x21, 1);
+        p.parentCrc = Slots::kContentWindow;
+        return p;
+    };
+    auto detail = [](const std::string& name, uint32_t crc, uint32_t parent, float y, float h, uint32_t stringCrc) {
+        huddemo::PlainWindow t = FrontText(name, crc, 1, parent, y, h, stringCrc);
+        t.alignX = 0;
+        return t;
+    };
+    const std::vector<huddemo::PlainWindow> slotWindows = {
+        huddemo::Quad("SlotsDetails", Slots::kContentWindow, 1, 0.04f, 0.27f, 0.92f, 0.33f, 0x182040E0u, 0x20, 665),
+        panel("SlotsPanelA", Slots::kPanelCRCs[0], 0.02f, 0.05f, 0.55f, 0.65f),
+        panel("SlotsPanelB", Slots::kPanelCRCs[1], 0.6f, 0.05f, 0.38f, 0.65f),
+        panel("SlotsPanelC", Slots::kPanelCRCs[2], 0.02f, 0.74f, 0.96f, 0.22f),
+        detail("SlotsDate", Slots::kDateWindow, Slots::kPanelCRCs[0], 0.0f, 0.2f, 0),
+        detail("SlotsTime", Slots::kTimeWindow, Slots::kPanelCRCs[0], 0.2f, 0.2f, 0),
+        detail("SlotsPlayTime", Slots::kPlayTimeWindow, Slots::kPanelCRCs[0], 0.4f, 0.2f, 0),
+        detail("SlotsLevels", Slots::kLevelsWindow, Slots::kPanelCRCs[0], 0.6f, 0.2f, 0),
+        detail("SlotsChallenges", Slots::kChallengesWindow, Slots::kPanelCRCs[0], 0.8f, 0.2f, 0),
+        [] {
+            huddemo::PlainWindow p = huddemo::Quad("SlotsPicture", Slots::kPictureWindow, 1, 0.1f, 0.05f, 0.8f, 0.6f,
+                                                   0xFFFFFFFFu, 0x21, 1);
+            p.parentCrc = Slots::kPanelCRCs[1];
+            return p;
+        }(),
+        FrontText("SlotsName", Slots::kNameWindow, 1, Slots::kPanelCRCs[1], 0.7f, 0.3f, 0),
+        FrontText("SlotsPercent", Slots::kPercentWindow, 1, Slots::kPanelCRCs[2], 0.0f, 1.0f, 0),
+        // The level selection's details on the upper screen: the picture and name of the
+        // highlighted level and the difficulty it was completed at (the list is the selector's).
+        huddemo::UpperWindow("LevelsMain", Levels::kMainWindow, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x102040FFu, 95, false),
+        huddemo::UpperWindow("LevelsInfo", Levels::kInfoPanel, Levels::kMainWindow, 0.1f, 0.05f, 0.8f, 0.9f, 0, 1),
+        huddemo::UpperWindow("LevelsPicture", Levels::kPictureWindow, Levels::kInfoPanel, 0.15f, 0.0f, 0.7f, 0.6f,
+                             0xFFFFFFFFu, 1),
+        FrontText("LevelsName", Levels::kNameWindow, 0, Levels::kInfoPanel, 0.62f, 0.15f, 0),
+        FrontText("LevelsCompleted", Levels::kCompletedWindow, 0, Levels::kInfoPanel, 0.8f, 0.15f, 0)};
     // "PRESS START" over the front end's backdrop (the pause background, 650, which the control
     // shows while it is active), under the menu bar (700).
-    huddemo::WritePlainWindowLibrary(
-        w, {huddemo::Quad("FrontTitleLower", HUDStartScreen::kTitleWindowA, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x21, 660),
-            press,
-            huddemo::UpperWindow("FrontTitleUpper", HUDStartScreen::kTitleWindowB, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, 90),
-            FrontText("FrontTitleName", tools::PakCrc("FrontTitleName"), 0, HUDStartScreen::kTitleWindowB, 0.3f, 0.4f,
-                      titleText)});
+    std::vector<huddemo::PlainWindow> windows = {
+        huddemo::Quad("FrontTitleLower", HUDStartScreen::kTitleWindowA, 1, 0.0f, 0.0f, 1.0f, 1.0f, 0x000000FFu, 0x21, 660),
+        press,
+        huddemo::UpperWindow("FrontTitleUpper", HUDStartScreen::kTitleWindowB, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x402070FFu, 90),
+        FrontText("FrontTitleName", tools::PakCrc("FrontTitleName"), 0, HUDStartScreen::kTitleWindowB, 0.3f, 0.4f,
+                  titleText)};
+    windows.insert(windows.end(), slotWindows.begin(), slotWindows.end());
+    huddemo::WritePlainWindowLibrary(w, windows);
     const std::vector<tools::PakStreamedEntry> cutscenes = {
         FrontCutscene("FrontIntro", FrontScreenControl::kIntroCameraCRC),
         FrontCutscene("FrontTransition", FrontScreenControl::kTransitionCameraCRC)};
     const std::vector<size_t> cutscenePatches = tools::WriteStreamedLibrary(w, kChunk_CutSceneLib, cutscenes);
+    // The save slots' pictures: an empty slot's list icon and its picture (the new game's).
+    std::vector<tools::PakStreamedEntry> slotTextures = {
+        huddemo::DiscardableTexture("SlotEmptyIcon", Slots::kEmptyIconCRC, tools::DemoSkyGradientImage()),
+        huddemo::DiscardableTexture("SlotEmptyPicture", Slots::kEmptyPictureCRC, tools::DemoSkyGradientImage()),
+        huddemo::DiscardableTexture("FrontLevelArenaIcon", levelIcons[0], tools::DemoStoneFloorImage()),
+        huddemo::DiscardableTexture("FrontLevelArenaPicture", arenaPicture, tools::DemoStoneFloorImage()),
+        huddemo::DiscardableTexture("FrontLevelLockedIcon", levelIcons[1], tools::DemoBrickWallImage()),
+        huddemo::DiscardableTexture("FrontLevelLockedPicture", lockedPicture, tools::DemoBrickWallImage())};
+    for (tools::PakStreamedEntry& t : slotTextures) t.preload = 1;  // set by the game, named by no window
+    const std::vector<size_t> slotTexturePatches = tools::WriteStreamedLibrary(w, 9, slotTextures);
+    // The level table: the arena (level 1, index 0, from checkpoint section 3, index 1), then
+    // levels 2 and 3, locked until the arena is completed.
+    tools::ParamBlockBuilder levelTable(16);
+    const std::vector<size_t> rows = levelTable.List(12, 3, 52);
+    for (uint32_t i = 0; i < 3; ++i) {
+        levelTable.U32(rows[i] + 12, i + 1);
+        levelTable.U32(rows[i] + 16, levelIcons[i]);
+        levelTable.U32(rows[i] + 20, i);
+        levelTable.U32(rows[i] + 24, i == 0 ? arenaPicture : lockedPicture);
+        levelTable.U32(rows[i] + 40, 3);
+        levelTable.U32(rows[i] + 44, 1);
+        levelTable.U32(rows[i] + 48, i == 0 ? arenaName : Levels::kLockedNameCRC);
+    }
+    tools::WriteParamBlockLibrary(w, {{"FrontLevelTable", frontlevels::kLevelTableCRC, levelTable.Bytes()}}, 3300);
     std::vector<tools::PakResource> classes;
     for (const char* name : {"FrontScreenControl", "HUDStartScreen", "CacheManager", "CutscenePlayer",
-                             "BaseCameraControllerVK3380", "DemoFrontMenu"}) {
+                             "BaseCameraControllerVK3380", "HUDSavegameSelect", "HUDGameScreen", "HUDLevelSelect"}) {
         classes.push_back(tools::LogicResource(name));
     }
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -2728,8 +2828,19 @@ bool SaveFrontEnd(const std::string& root) {
         NamedHudObject("FrontScreenControl", "FrontScreenControl", FrontScreenControl::kObjectCRC),
         NamedHudObject("StartScreen", "HUDStartScreen", HUDStartScreen::kObjectCRC),
         LogicObject("CacheManager", "CacheManager"),
-        // The menu the control opens when the title passes with a slot in use.
-        NamedHudObject("FrontMenu", "DemoFrontMenu", FrontScreenControl::kSaveSelectCRC),
+        // The save slots the control opens when the title passes with a slot in use, and the
+        // main menu a used slot continues into.
+        NamedHudObject("SaveSlots", "HUDSavegameSelect", FrontScreenControl::kSaveSelectCRC),
+        NamedHudObject("MainMenu", "HUDGameScreen", FrontScreenControl::kMainMenuCRC),
+        [&] {
+            // The level selection with its locked picture and icon.
+            BlockContent block;
+            block.U32(12, lockedPicture);
+            block.U32(16, levelIcons[1]);
+            tools::PakGameObj o = LogicObjectWithBlock("LevelSelect", "HUDLevelSelect", block.b);
+            o.crc = FrontScreenControl::kLevelSelectCRC;
+            return o;
+        }(),
         FrontCutscenePlayer("FrontIntroPlayer", FrontScreenControl::kIntroCutsceneCRC, "FrontIntro"),
         FrontCutscenePlayer("FrontTransitionPlayer", FrontScreenControl::kTransitionCutsceneCRC, "FrontTransition")};
     for (const auto& [name, crc] : std::vector<std::pair<std::string, uint32_t>>{
@@ -2755,6 +2866,7 @@ bool SaveFrontEnd(const std::string& root) {
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);
+    tools::WriteStreamedData(w, slotTextures, slotTexturePatches);
     return Save(w, root, "Data/FrontScreen.pak");
 }
 
@@ -2909,6 +3021,12 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         combat.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(b.Bytes())};
         managers.push_back(tools::LogicResource("CombatManager"));
         managerObjects.push_back(combat);
+        // The pattern manager (found by its name's CRC) and the loaders' class.
+        tools::PakGameObj patterns = LogicObject("PatternManager", "PatternManager");
+        patterns.crc = 0xF32AD580u;
+        managers.push_back(tools::LogicResource("PatternManager"));
+        managers.push_back(tools::LogicResource("PatternLoader"));
+        managerObjects.push_back(patterns);
         // The enemy group manager: the fighting enemies alert the passive ones near them.
         managers.push_back(tools::LogicResource("EnemyGroupManager"));
         managerObjects.push_back(LogicObject("EnemyGroupManager", "EnemyGroupManager"));
@@ -3028,7 +3146,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     if (!WriteInputScripts(root) || !WriteArenaBoxes(root)) return false;
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
-    for (const char* name : {"frontend-new.txt", "frontend-continue.txt"}) {
+    for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
             !tools::WriteHostFile(root + "/Input/" + name, text))

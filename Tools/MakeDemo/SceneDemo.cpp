@@ -229,6 +229,64 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& PropsGeometries
     return sGeometries;
 }
 
+// `b`'s materials and primitives appended to `a`'s (LOD by LOD; the boxes share one layout).
+tools::ModelGeometry Joined(tools::ModelGeometry a, const tools::ModelGeometry& b) {
+    const uint32_t materials = uint32_t(a.materials.size());
+    a.materials.insert(a.materials.end(), b.materials.begin(), b.materials.end());
+    for (size_t i = 0; i < a.lods.size() && i < b.lods.size(); ++i) {
+        tools::ModelLOD& l = a.lods[i];
+        for (tools::ModelPrimitive p : b.lods[i].prims) {
+            p.material += materials;
+            p.vertexOffset += uint32_t(l.vertices.size());
+            p.indexOffset += uint32_t(l.indices.size());
+            l.prims.push_back(p);
+        }
+        for (int g = 0; g < 3; ++g) l.groups[g] += b.lods[i].groups[g];
+        l.vertices.insert(l.vertices.end(), b.lods[i].vertices.begin(), b.lods[i].vertices.end());
+        l.indices.insert(l.indices.end(), b.lods[i].indices.begin(), b.lods[i].indices.end());
+    }
+    return a;
+}
+
+// The breakables' yard, every colour drawn flat (unlit) so that the crate's own colours stay
+// apart from the yard's: the 1.5 m crate in saturated magenta, its cracked look (the crate with
+// bright yellow splinters standing out of its front, top and sides), a yellow splinter chunk
+// (0.5 x 0.12 x 0.12 m) and the dark grey wreck (a 0.4 m slab on the ground).
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& BreakablesGeometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
+        auto flat = [](const char* material, uint32_t colour, float x0, float y0, float z0, float x1, float y1, float z1) {
+            const float lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
+            tools::ModelGeometry g = BoxBetweenGeometry(material, colour, lo, hi);
+            for (tools::ModelMaterial& m : g.materials) m.shaded = false;
+            return g;
+        };
+        constexpr uint32_t kMagenta = 0xFF00FFFFu, kYellow = 0xFFF028FFu, kWreck = 0x585858FFu;
+        const float h = 0.5f * kCrateSize;
+        tools::ModelGeometry whole = flat("CrateMaterial", kMagenta, -h, -h, -h, h, h, h);
+        for (int i = 0; i < 4; ++i) whole.subModels.push_back({tools::PakCrc(kCrateCrackedMesh), 0xFFFFFFFFu, 0xFFFFFFFFu, 1u});
+        // The splinters start on the crate's top corners, clear of its body.
+        for (int i = 0; i < 4; ++i) {
+            whole.subModels.push_back({tools::PakCrc(kCrateSplinterMesh), 0xFFFFFFFFu, 0xFFFFFFFFu, 0u,
+                                       {(i & 1) != 0 ? 0.45f : -0.45f, h + 0.35f, (i & 2) != 0 ? 0.45f : -0.45f}});
+        }
+        tools::ModelGeometry cracked = flat("CrateCrackedMaterial", kMagenta, -h, -h, -h, h, h, h);
+        // The splinters: planks standing a little out of the faces, so they are drawn over them.
+        const float s = h + 0.06f;
+        cracked = Joined(cracked, flat("CrateSplinterMaterial", kYellow, -0.6f, -0.1f, -s, 0.5f, 0.15f, -h + 0.02f));
+        cracked = Joined(cracked, flat("CrateSplinterMaterial", kYellow, -0.2f, -0.6f, -s, 0.05f, 0.45f, -h + 0.02f));
+        cracked = Joined(cracked, flat("CrateSplinterMaterial", kYellow, -0.5f, h - 0.02f, -0.1f, 0.55f, s, 0.12f));
+        cracked = Joined(cracked, flat("CrateSplinterMaterial", kYellow, -s, -0.3f, -0.5f, -h + 0.02f, -0.05f, 0.4f));
+        cracked = Joined(cracked, flat("CrateSplinterMaterial", kYellow, h - 0.02f, 0.1f, -0.4f, s, 0.35f, 0.5f));
+        return std::vector<std::pair<std::string, tools::ModelGeometry>>{
+            {kCrateWholeMesh, whole},
+            {kCrateCrackedMesh, cracked},
+            {kCrateSplinterMesh, flat("CrateChunkMaterial", kYellow, -0.25f, -0.06f, -0.06f, 0.25f, 0.06f, 0.06f)},
+            {kCrateWreckMesh, flat("CrateWreckMaterial", kWreck, -h, -h, -h, h, -h + 0.4f, h)},
+        };
+    }();
+    return sGeometries;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -254,6 +312,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         for (const auto& g : TurretGeometries()) all.push_back(g);
         for (const auto& g : MineGeometries()) all.push_back(g);
         for (const auto& g : PropsGeometries()) all.push_back(g);
+        for (const auto& g : BreakablesGeometries()) all.push_back(g);
         return all;
     }();
     return game ? sAllGameGeometries : sGeometries;

@@ -63,6 +63,15 @@ inline constexpr const char* kSentryFlameMesh = "SentryFlameMesh";
 // The props' yard: the lift's platform and the glow panel.
 inline constexpr const char* kPropsLiftMesh = "PropsLiftMesh";
 inline constexpr const char* kGlowPanelMesh = "GlowPanelMesh";
+// The breakables' yard: the whole magenta crate (its sub-models: four flagged ones naming the
+// cracked crate, four splinter chunks), the cracked crate with its yellow splinters, a splinter
+// chunk and the dark grey wreck.
+inline constexpr const char* kCrateWholeMesh = "CrateWholeMesh";
+inline constexpr const char* kCrateCrackedMesh = "CrateCrackedMesh";
+inline constexpr const char* kCrateSplinterMesh = "CrateSplinterMesh";
+inline constexpr const char* kCrateWreckMesh = "CrateWreckMesh";
+// The crate's size (a cube about its origin) and the wreck's height above the crate's bottom.
+inline constexpr float kCrateSize = 1.5f;
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

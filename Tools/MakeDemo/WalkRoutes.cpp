@@ -244,14 +244,15 @@ const std::vector<Route>& Routes() {
          "and its time runs) and B (it ends); START while walking (the pause menu opens on RESUME; the\n"
          "level stops), right three times to OPTIONS, A (the options screen), B (the menu comes back on\n"
          "OPTIONS), left to RESTART, A, A on NO, START (the game resumes: the hero walks on through C).\n"
-         "START again, right four times to QUIT, A, left to YES, A: a save, then the front screen. The\n"
+         "START again (the menu opens on RESUME, the challenge having ended), right five times to QUIT,\n"
+         "A, left to YES, A: a save, then the front screen. The\n"
          "pad stays pushed through the pause (the leg's metres count its frames at the walking pace).",
          {{180, 5.0f, 0.0f, kOwn}, {218, 0.6f, 90.0f, kOwn}, {223, 30.0f, 0.0f, 0.0f}},
          {{222, "start", 1}, {250, "right", 1}, {256, "right", 1}, {262, "right", 1}, {268, "a", 1},
           {313, "b", 1}, {353, "left", 1}, {359, "a", 1}, {378, "a", 1}, {393, "start", 1}, {501, "start", 1},
-          {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "a", 1}, {570, "left", 1},
-          {576, "a", 1}},
-         577},
+          {529, "right", 1}, {535, "right", 1}, {541, "right", 1}, {547, "right", 1}, {553, "right", 1}, {559, "a", 1},
+          {576, "left", 1}, {582, "a", 1}},
+         583},
         {"challenge-info",
          "The challenge information screen: north into checkpoint A and a stop there (the challenge A\n"
          "to B starts); once the checkpoint's notification has passed, the \"CHALLENGE: A TO B\"\n"
@@ -328,6 +329,12 @@ const std::vector<Route>& Routes() {
           {447, 1.0f, 180.0f, kOwn}, {470, 3.05f, 90.0f, kOwn}, {510, 7.68f, 0.0f, kOwn}, {630, 3.0f, 0.0f, kOwn}},
          {},
          720},
+        {"breakables",
+         "The breakables (area Breakables): north 6 m onto BlastPad1 (the first blast cracks Crate1),\n"
+         "2 s standing; 2.5 m on onto BlastPad2 (the second explodes it), 4 s standing and on.",
+         {{10, 6.0f, 0.0f, kOwn}, {130, 2.5f, 0.0f, kOwn}},
+         {},
+         600},
         {"hero-specials",
          "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 31 m to\n"
          "beside DummyC, X held 2.8 s (the charged attack rises to level 3 and strikes on the release);\n"
@@ -376,6 +383,13 @@ const std::vector<Route>& Routes() {
           {410, "y", 2}, {419, "y", 2}, {428, "y", 2}, {570, "y", 2}, {579, "y", 2}, {588, "y", 2},
           {690, "y", 2}, {699, "y", 2}, {708, "y", 2}},
          1800},
+        {"enemy-pattern",
+         "The scripted group attack (area EnemyPattern): north 8 m into the attack zones, 4 m short of the\n"
+         "three copies, then 15 s standing while they fight him as a pattern: one attacks at once, the\n"
+         "others 1.5 s and 3 s later.",
+         {{10, 8.0f, 0.0f, kOwn}},
+         {},
+         600},
     };
     return routes;
 }

@@ -215,6 +215,8 @@ class BaseObject;
     X(BaseEnemiesInitializer) \
     X(BaseEnemiesControl) \
     X(CombatManager) \
+    X(PatternManager) \
+    X(PatternLoader) \
     X(Spawner) \
     X(ArenaController) \
     X(PatrolPoint) \
@@ -253,6 +255,10 @@ class BaseObject;
     X(FrontScreenControl) \
     X(CacheManager) \
     X(HUDStartScreen) \
+    X(HUDSavegameSelect) \
+    X(HUDGameScreen) \
+    X(HUDLevelSelect) \
+    X(HUDDebugLevelSelection) \
     X(FXMatAnimByDistance) \
     X(PreparedCue) \
     X(FXEnvForceFieldManager) \

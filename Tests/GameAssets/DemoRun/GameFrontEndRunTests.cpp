@@ -159,30 +159,30 @@ TEST(GameFrontEndRun, WithoutInputTheTitleWaits) {
     EXPECT_EQ(log.find("[level] activated 10 "), std::string::npos) << log;
 }
 
-// With slot 0 in use the title opens the front menu; PLAY asks CONTINUE (selected) or NEW GAME.
-// The NEW GAME row moves to the second choice (up) before the script's last A.
-TEST(GameFrontEndRun, TheFrontMenuContinuesASavedGameOrStartsANewOne) {
+// With slot 0 in use the title opens the save slots: A on slot 0 continues it into the main
+// menu, whose CONTINUE starts the checkpoint's act; an empty slot (right before the first A)
+// starts a new game through the transition.
+TEST(GameFrontEndRun, TheSaveSlotsContinueASavedGameOrStartANewOne) {
     struct Case {
         const char* name;
         bool newGame;
         std::vector<const char*> order;
     };
     const Case cases[] = {
-        {"CONTINUE: act 1 starts", false,
-         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: CONTINUE",
-          "start game 90", "[level] activated 10 "}},
-        {"NEW GAME: the transition, then the new game", true,
-         {"title passed 1", "[game] front menu opened", "slot 0 holds a game", "[game] front menu: NEW GAME",
-          "transition cutscene", "new game", "[level] activated 10 "}},
+        {"slot 0, then CONTINUE: act 1 starts", false,
+         {"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%", "slot 0 chosen", "menu open 1",
+          "menu select 1", "start level 1 package 90", "start game 90", "[level] activated 10 "}},
+        {"the empty slot 1: the transition, then the new game", true,
+         {"title passed 1", "slots open 0", "slot 1 chosen", "transition cutscene", "new game", "[level] activated 10 "}},
     };
     const std::string rom = VK_TEST_FRONT_END_DIR;
     std::string script = demorun::FileText(rom + "/Input/frontend-continue.txt");
     const int prefix = demorun::ScriptOffset(rom + "/Input/frontend-continue.txt");
     ASSERT_GT(prefix, 0);
-    const size_t lastA = script.rfind(" a\n");
-    ASSERT_NE(lastA, std::string::npos);
-    const size_t lineStart = script.rfind('\n', lastA) + 1;
-    const int lastAFrame = std::atoi(script.c_str() + lineStart);
+    const size_t firstA = script.find(" a\n");
+    ASSERT_NE(firstA, std::string::npos);
+    const size_t lineStart = script.rfind('\n', firstA) + 1;
+    const int firstAFrame = std::atoi(script.c_str() + lineStart);
     testsupport::TestTempDir dir("game-front-end-menu");
     int n = 0;
     for (const Case& c : cases) {
@@ -192,12 +192,15 @@ TEST(GameFrontEndRun, TheFrontMenuContinuesASavedGameOrStartsANewOne) {
         std::filesystem::create_directories(save);
         SaveGameData data;
         data.aSlots[0].uiEmpty = 0;
+        data.aSlots[0].mData.mGame.uiContinueAct = 1;
+        data.aSlots[0].mData.mGame.uiContinueSection = 3;
+        data.aSlots[0].mData.mGame.uiContinueIndex = 1;
         const std::vector<uint8_t> file = MakeSaveFile(data);
         std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         std::string input = script;
         if (c.newGame)
-            input.insert(lineStart, std::to_string(lastAFrame - 20) + " up\n" + std::to_string(lastAFrame - 19) + " none\n");
+            input.insert(lineStart, std::to_string(firstAFrame - 20) + " right\n" + std::to_string(firstAFrame - 19) + " none\n");
         std::ofstream(run + "/in.txt") << input;
         ASSERT_TRUE(demorun::RunGame(rom,
                                      {"--frame-clock", "--save", save, "--input", run + "/in.txt", "--frames",
@@ -207,6 +210,74 @@ TEST(GameFrontEndRun, TheFrontMenuContinuesASavedGameOrStartsANewOne) {
         ExpectInOrder(log, c.order);
         EXPECT_EQ(log.find("transition cutscene") != std::string::npos, c.newGame) << log;
     }
+}
+
+// The save slots, the main menu and the level selection: slot 0 continued into the main menu,
+// LEVELS, then the arena started from the level list.
+TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    const std::string input = rom + "/Input/frontend-slots.txt";
+    const int prefix = demorun::ScriptOffset(input);
+    ASSERT_GT(prefix, 0);
+    testsupport::TestTempDir dir("game-front-end-levels");
+    const std::string save = dir.Path() + "/s", png = dir.Path() + "/p";
+    std::filesystem::create_directories(save);
+    SaveGameData data;
+    data.aSlots[0].uiEmpty = 0;
+    data.aSlots[0].mData.mGame.uiContinueAct = 1;
+    const std::vector<uint8_t> file = MakeSaveFile(data);
+    std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::vector<std::string> args = {"--frame-clock", "--save", save, "--input", input, "--frames", std::to_string(prefix + 150),
+                                     "--log", "frontend,level"};
+    if (demorun::kChecksPictures) args.insert(args.end(), {"--png", png, "--png-every", std::to_string(kEvery)});
+    ASSERT_TRUE(demorun::RunGame(rom, args, dir.Path() + "/err.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
+    ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%",
+                                                "slot 0 chosen", "menu open 1", "menu select 0", "levels open 0",
+                                                "level 0 playable medals 0", "start level 1 package 90", "start game 90",
+                                                "[level] activated 10 "});
+    if (!demorun::kChecksPictures) return;
+    // The slot list's details against the title's lower screen; the level list's picture of the
+    // arena on the upper screen against the main menu's.
+    const Picture title = Read(png, PictureAt(demorun::FrameOf(log, "title start") - 3), "lower");
+    const Picture slots = Read(png, PictureAt(demorun::FrameOf(log, "slot 0 chosen") - 3), "lower");
+    EXPECT_GE(Differing(title, slots), 2000);
+    const Picture menu = Read(png, PictureAt(demorun::FrameOf(log, "menu select 0") - 3), "upper-left");
+    const Picture levels = Read(png, PictureAt(demorun::FrameOf(log, "levels open 0") + 30), "upper-left");
+    EXPECT_GE(Differing(menu, levels), 2000);
+}
+
+// Option 1 on slot 0 and yes: the slot is emptied and saved; the other slots stay as they were.
+TEST(GameFrontEndRun, DeletingASlotSavesItEmptyAndKeepsTheOthers) {
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    const std::string input = rom + "/Input/frontend-delete.txt";
+    const int prefix = demorun::ScriptOffset(input);
+    ASSERT_GT(prefix, 0);
+    testsupport::TestTempDir dir("game-front-end-delete");
+    const std::string save = dir.Path() + "/s";
+    std::filesystem::create_directories(save);
+    SaveGameData data;
+    data.aSlots[0].uiEmpty = 0;
+    data.aSlots[0].mData.mGame.uiContinueAct = 1;
+    data.aSlots[2].uiEmpty = 0;
+    data.aSlots[2].mData.mGame.uiContinueAct = 2;
+    data.aSlots[2].mPlayTime.uiMinutes = 42;
+    const std::vector<uint8_t> file = MakeSaveFile(data);
+    std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    ASSERT_TRUE(demorun::RunGame(rom, {"--frame-clock", "--save", save, "--input", input, "--frames", std::to_string(prefix),
+                                       "--log", "frontend,gamesave"},
+                                 dir.Path() + "/err.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/err.txt");
+    ExpectInOrder(log, std::vector<const char*>{"slots open 0", "slot 0 used", "slot 2 used", "slot 0 deleted",
+                                                "saved slot 0 (9364 bytes)", "slot 0 empty 0%"});
+    const std::string bytes = demorun::FileText(save + "/VK3380_Save.wsv");
+    SaveGameData after;
+    ASSERT_EQ(ParseSaveFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), after), kSaveParse_Ok);
+    EXPECT_NE(after.aSlots[0].uiEmpty, 0);
+    EXPECT_TRUE(after.aSlots[1] == data.aSlots[1]);
+    EXPECT_TRUE(after.aSlots[2] == data.aSlots[2]);
 }
 
 }  // namespace

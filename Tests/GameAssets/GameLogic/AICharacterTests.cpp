@@ -1283,7 +1283,8 @@ TEST(BaseEnemySandbox, RequestRows) {
         const DemoEnemy* d = EnemyOf(sb, e);
         EXPECT_EQ(d->mhGrabber, hero);
         EXPECT_EQ(d->muiGrabBone, 3u);
-        EXPECT_EQ(d->mhThrowInObject, hero);
+        // The throw that followed used the throw-in object (once).
+        EXPECT_EQ(d->mhThrowInObject, kInvalidGameObjHandle);
         EXPECT_TRUE(d->mbWebGrabContact && d->mbWebGrabHeld);
         EXPECT_EQ(d->mWebPullRecord.ucMode, 2);
         EXPECT_NEAR(d->mvWebFacing.z, 1.0f, 1e-6f);
@@ -1509,4 +1510,234 @@ TEST(BaseEnemySandbox, BodyRadiusFromTheBodyPrimitive) {
             EXPECT_FLOAT_EQ(d->mPathModule.mModule.mfAgentRadius, c.agent);
         });
     }
+}
+
+TEST(BaseEnemyGrabbed, LandingSlideIsClampedAndAnArcOrAStraightThrowAlwaysFlies) {
+    struct Case {
+        const char* name;
+        float speed, slide;
+    };
+    const Case rows[] = {{"faster than 30", 35.0f, 30.0f}, {"slower than 1", 0.5f, 1.0f}, {"at rest", 0.0f, 0.0f},
+                         {"within", 12.0f, 12.0f}, {"not a number", std::nanf(""), 0.0f}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(BaseEnemy::LandSlideSpeed(c.speed), c.slide);
+    }
+    // Ahead and level: an arc at 15 reaches 5 m; its direction is a unit vector rising.
+    const BXVector3 arc = BaseEnemy::ThrowLaunchDirection(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(arc.SquaredLength(), 1.0f, 1e-4f);
+    EXPECT_GT(arc.y, 0.0f);
+    EXPECT_GT(arc.z, 0.0f);
+}
+
+TEST(BaseEnemyGrabbed, GrabTestThrowRowsAndTheThrownEnemyHitsAnotherAndLands) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-grabbed");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj other = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 3, .name = "0xFFFFFFFE"});
+        sb.SpawnHelper("Hero", 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const uint32_t hero = sb.Handle(sb.Find("Hero"));
+        PlayerData::RegisterHero(hero, 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        auto place = [&](uint32_t h, float x, float z) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(x, 0.0f, z);
+            gpAPIGameObj->SetPos(h, nullptr, &up, &front, &at);
+        };
+        auto setState = [&](uint32_t s) {
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            EnemyOf(sb, e)->BaseAI::SetNextState(s, BaseAI::kMainLayer);
+            GLLogicMgrBC::PopLogicInstance();
+            sb.Step();
+        };
+        // Who may be grabbed: the enemy faces +Z at the origin.
+        place(sb.Handle(e), 0.0f, 0.0f);
+        struct Grab {
+            const char* name;
+            uint32_t enemyClass;
+            float heroZ;
+            bool guardBroken, can;
+        };
+        const Grab grabs[] = {{"blocker facing the hero", 7, 3.0f, false, false},
+                              {"blocker seen from behind", 7, -3.0f, false, true},
+                              {"blocker with its guard broken", 7, 3.0f, true, true},
+                              {"meta class 13", 20, -3.0f, false, false},
+                              {"plain enemy", 1, 3.0f, false, true}};
+        for (const Grab& c : grabs) {
+            SCOPED_TRACE(c.name);
+            DemoEnemy* d = EnemyOf(sb, e);
+            d->mKnowledgeBank.meEnemyClass = c.enemyClass;
+            d->mbGuardBroken = c.guardBroken;
+            place(hero, 0.0f, c.heroZ);
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            EXPECT_EQ(d->CanBeGrabbed(), c.can);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+        EnemyOf(sb, e)->mKnowledgeBank.meEnemyClass = 1;
+        EnemyOf(sb, e)->mbGuardBroken = false;
+        // The hero's messages in the web grab and after it.
+        struct Row {
+            const char* name;
+            uint32_t from, message;
+            std::vector<uint8_t> payload;
+            uint32_t to;
+        };
+        const Row rows[] = {
+            {"web grabbed, throw at a target", BaseEnemy::kState_WebGrabbed, kMsg_GrabbedThrowIn, EnemyWords({hero}), BaseEnemy::kState_GrabbedThrowIn},
+            {"web grabbed, throw ahead", BaseEnemy::kState_WebGrabbed, kMsg_GrabbedThrow, {}, BaseEnemy::kState_GrabbedThrow},
+            {"web grabbed, move ended", BaseEnemy::kState_WebGrabbed, kMsg_WebStrikeEnded, {}, BaseEnemy::kState_GrabbedCancel},
+            {"thrown, move ended", BaseEnemy::kState_GrabbedThrow, kMsg_WebStrikeEnded, {}, BaseEnemy::kState_GrabbedThrow},
+            {"lift without the hold", BaseEnemy::kState_PatrolIdle, kMsg_GrabbedLift, EnemyWords({hero, 3}), BaseEnemy::kState_GrabbedLift},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.name);
+            setState(r.from);
+            sb.Send(e, r.message, r.payload);
+            for (int i = 0; i < 4; ++i) sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), r.to);
+        }
+        // A throw-in object nearer than about 0.032 is kept for a later throw.
+        place(sb.Handle(e), 0.0f, 0.0f);
+        gpAPIPhysic->SetLinearVelocity(sb.Handle(e), nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+        {
+            // The aim point is lowered by 0.75: this one lies 0.01 ahead of the enemy.
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(0.0f, 0.75f, 0.01f);
+            gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &at);
+        }
+        EnemyOf(sb, e)->mhThrowInObject = hero;
+        setState(BaseEnemy::kState_GrabbedThrow);
+        EXPECT_EQ(EnemyOf(sb, e)->mhThrowInObject, hero);
+        place(hero, 0.0f, 4.0f);
+        setState(BaseEnemy::kState_PatrolIdle);
+        EnemyOf(sb, e)->mhThrowInObject = hero;
+        setState(BaseEnemy::kState_GrabbedThrow);
+        EXPECT_EQ(EnemyOf(sb, e)->mhThrowInObject, kInvalidGameObjHandle);
+        EXPECT_NE(sb.TraceText().find("thrown speed 15.0"), std::string::npos);
+        // Thrown into the other enemy: it is hit (type 5, no damage) and the thrower lands.
+        ASSERT_TRUE(EnemyOf(sb, e)->mbBeingThrown);
+        PhysicPrimCollision_MsgData contact;
+        contact.vNormal = BUVector3(0.0f, 0.0f, -1.0f);
+        contact.hOther = sb.Handle(other);
+        sb.ClearRecord();
+        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+        EnemyOf(sb, e)->HandlePhysicPrimCol(&contact);
+        GLLogicMgrBC::PopLogicInstance();
+        sb.Step();
+        EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_ThrownLand);
+        EXPECT_FALSE(EnemyOf(sb, e)->mbBeingThrown);
+        const std::string trace = sb.TraceText();
+        EXPECT_NE(trace.find("thrown into"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("land slide"), std::string::npos) << trace;
+        const DemoEnemy* struck = EnemyOf(sb, other);
+        ASSERT_NE(struck, nullptr);
+        EXPECT_EQ(struck->mKnowledgeBank.muiHealth, struck->mKnowledgeBank.muiMaxHealth);
+        EXPECT_EQ(struck->mKnowledgeBank.muiLastHitType, 5u) << trace;
+        // A whirled enemy knocked off its course lands only once the whirl has run 0.25 s.
+        struct Whirl {
+            const char* name;
+            float time;
+            uint32_t to;
+        };
+        const Whirl whirls[] = {{"within 0.25 s", 0.2f, BaseEnemy::kState_WebGrabWebAttack},
+                                {"after 0.25 s", 0.3f, BaseEnemy::kState_ThrownLand}};
+        for (const Whirl& w : whirls) {
+            SCOPED_TRACE(w.name);
+            setState(BaseEnemy::kState_WebGrabWebAttack);
+            DemoEnemy* d = EnemyOf(sb, e);
+            d->mfWebAttackTime = w.time;
+            d->mvWebAttackVelocity = BXVector3(5.0f, 0.0f, 0.0f);
+            gpAPIPhysic->SetLinearVelocity(sb.Handle(e), nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+            GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+            d->HandlePSRedirectorPostUpdate(nullptr);
+            GLLogicMgrBC::PopLogicInstance();
+            sb.Step();
+            EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), w.to);
+        }
+    });
+}
+
+TEST(BaseEnemyWebPull, APullWithoutDurationReachesItsPointAtOnce) {
+    struct Case {
+        const char* name;
+        float time, duration, x;
+    };
+    const Case rows[] = {{"no duration", 0.1f, 0.0f, 10.0f},      {"not a number", 0.1f, std::nanf(""), 10.0f},
+                         {"half way", 0.5f, 1.0f, 5.0f},          {"time up", 1.5f, 1.0f, 10.0f},
+                         {"negative duration", 0.1f, -1.0f, 10.0f}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        const BXVector3 p = BaseEnemy::AerialPullPoint(BXVector3(0.0f, 0.0f, 0.0f), BXVector3(10.0f, 0.0f, 0.0f), c.time, c.duration);
+        EXPECT_FLOAT_EQ(p.x, c.x);
+    }
+}
+
+TEST(BaseEnemyWebPull, ACounterWhoseBlowNeverPlaysEndsAfterItsAnimationAndASecond) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-counter");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", SentryBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        sb.SpawnHelper("Hero", 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        PlayerData::RegisterHero(sb.Handle(sb.Find("Hero")), 0);
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(e));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+        EnemyOf(sb, e)->BaseAI::SetNextState(BaseEnemy::kState_WebStrikeCounter, BaseAI::kMainLayer);
+        GLLogicMgrBC::PopLogicInstance();
+        sb.Step();
+        ASSERT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_WebStrikeCounter);
+        const float timeout = EnemyOf(sb, e)->mfCounterTimeout;
+        EXPECT_GT(timeout, 0.9f);  // a second at least, less the frame already run
+        int frames = 0;
+        while (EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer) == BaseEnemy::kState_WebStrikeCounter && frames < 600) {
+            sb.Step();
+            ++frames;
+        }
+        EXPECT_EQ(EnemyOf(sb, e)->GetCurrentState(BaseAI::kMainLayer), BaseEnemy::kState_CombatIdle);
+        // Its animation's duration and a second, counted in frames of 1/30 s.
+        EXPECT_NEAR(float(frames) / 30.0f, timeout, 3.0f / 30.0f);
+        EXPECT_NE(sb.TraceText().find("counter without its blow ends"), std::string::npos);
+    });
+}
+
+TEST(BaseEnemyVoice, GruntRowsDrawListAListBOrSilenceAndForceTakesA) {
+    // An extra-data record whose grunt table has two rows: (A 0x11, sound 0x22, B 0x33, weights
+    // 2, 1, 1) and a row without weights.
+    tools::ParamBlockBuilder b(16);
+    const std::vector<size_t> rows = b.List(12, 2, 36);
+    const uint32_t words[6] = {0x11, 0x22, 0x33, 2, 1, 1};
+    for (uint32_t i = 0; i < 6; ++i) b.U32(rows[0] + 12 + 4 * i, words[i]);
+    std::vector<uint8_t> record(4);
+    const uint32_t size = uint32_t(b.Size());
+    std::memcpy(record.data(), &size, 4);
+    const std::vector<uint8_t> body = b.Bytes();
+    record.insert(record.end(), body.begin(), body.end());
+    BaseEnemy::GruntRow row;
+    EXPECT_FALSE(BaseEnemy::ReadGruntRow(record.data(), 2, row));  // beyond the table: nothing
+    EXPECT_FALSE(BaseEnemy::ReadGruntRow(nullptr, 0, row));
+    ASSERT_TRUE(BaseEnemy::ReadGruntRow(record.data(), 0, row));
+    EXPECT_EQ(row.uiVoiceA, 0x11u);
+    EXPECT_EQ(row.uiSound, 0x22u);
+    EXPECT_EQ(row.uiVoiceB, 0x33u);
+    struct Case {
+        const char* name;
+        uint32_t r;
+        bool force;
+        uint32_t choice;
+    };
+    const Case cases[] = {{"list A", 0, false, 0},   {"list A's last", 1, false, 0}, {"list B", 2, false, 1},
+                          {"silence", 3, false, 2},  {"top of the draw", 4, false, 2}, {"forced silence takes A", 3, true, 0},
+                          {"forced B takes A", 2, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BaseEnemy::GruntChoice(c.r, row, c.force), c.choice);
+    }
+    BaseEnemy::GruntRow none;
+    ASSERT_TRUE(BaseEnemy::ReadGruntRow(record.data(), 1, none));
+    EXPECT_EQ(BaseEnemy::GruntChoice(0, none, false), 2u);  // no weights: silence
 }

@@ -128,8 +128,8 @@ TEST(FrontScreenControl, OpensTheWantedMenuOnceActive) {
         {"0: the title behind the long fade", 0, "send kMsg_Activate -> 0x1A7E8DDF"},
         {"1: the title behind the short fade", 1, "send kMsg_Activate -> 0x1A7E8DDF"},
         {"2: the main menu", 2, "send kMsg_Activate -> 0xA6779A7E"},
-        {"3: the main menu's cursor reset", 3, "send 0x2DF98B4B -> 0xA6779A7E"},
-        {"4: the challenge menu, 5 frames later", 4, "delayed 0xF9798FE5 -> 0xA6779A7E"},
+        {"3: the main menu's cursor reset", 3, "send kMsg_StartMenuReset -> 0xA6779A7E"},
+        {"4: the challenge menu, 5 frames later", 4, "delayed kMsg_EnterChallengeMode -> 0xA6779A7E"},
         {"5: nothing", 5, nullptr},
     };
     for (const Case& c : cases) {

@@ -190,4 +190,22 @@ TEST(SectionControlSandbox, FirstStartSpawnsAndRespawnReappliesPostEffects) {
     });
 }
 
+// A control whose block names no section (-1) owns none: a start naming -1 neither starts it nor
+// spawns the hero; it only withdraws its ambiance as any other section's start does.
+TEST(SectionControlSandbox, NoSectionNeverStarts) {
+    test::RunInChildProcess([] {
+        Arena a(kHelpers);
+        SectionSpec none = kSouth;
+        none.id = 0xFFFFFFFFu;
+        const sandbox::Obj s = a.sb.Spawn("GenericSectionControl", ControlBlock(none), {.package = 21, .name = kSouth.name});
+        ASSERT_TRUE(a.Begin());
+        a.sb.Send(s, kMsg_SectionReady, Word(0xFFFFFFFFu));
+        a.sb.Step();
+        const std::string t = a.sb.TraceText();
+        EXPECT_EQ(Count(a.sb, "start SouthControl"), 0u) << t;
+        EXPECT_EQ(Count(a.sb, "respawn: reset"), 0u) << t;
+        EXPECT_EQ(Count(a.sb, "post q-1 kMsg_SectionStopAmbiance -> SouthControl"), 1u) << t;
+    });
+}
+
 }  // namespace sectioncontroltest

@@ -1,7 +1,7 @@
 // The streamed level's control in the logic sandbox with the level streaming manager: the
 // checkpoint changes (the current section's checkpoint only reached, a ready section streamed
 // to, a section not ready or the reload flag reloading the level, the same or an unknown index
-// ignored) and the checkpoint objects' registration.
+// ignored), the checkpoint objects' registration and a section made ready during the outro movie held.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +13,10 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
+#include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
@@ -77,6 +80,8 @@ TEST(StreamedLevelControlSandbox, ChangeCheckpoint) {
         {"an unknown index", 77, 0, "", false},
         {"the current section's", 11, 0, "change checkpoint 11 -> current", false},
         {"a section the streaming manager has not ready", 30, 0, "change checkpoint 30 -> reload", false},
+        {"a ready section", 20, 0, "change checkpoint 20 -> section 2", true},
+        {"the reload flag, even for the current section", 11, 1, "change checkpoint 11 -> reload", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +94,8 @@ TEST(StreamedLevelControlSandbox, ChangeCheckpoint) {
             const sandbox::Obj o = sb.Spawn("StreamedLevelControl", ControlBlock(), {.name = "ArenaControl"});
             GameManager::smuiCheckpointIndex = 10;
             ASSERT_TRUE(sb.Start());
+            // Section 2's package is in: the streaming manager has it ready.
+            LevelManager::FindLevel(22, true)->uiState = LevelManager::kState_Activated;
             for (int i = 0; i < 4; ++i) sb.Step();
             sb.Send(o, kMsg_SectionBecomesCurrent, Words({1}));
             sb.SetTracing(true);
@@ -103,7 +110,7 @@ TEST(StreamedLevelControlSandbox, ChangeCheckpoint) {
             const std::string t = sb.TraceText();
             if (c.line[0] != '\0') EXPECT_EQ(Count(sb, c.line), 1u) << t;
             if (c.line[0] == '\0') EXPECT_EQ(Count(sb, "change checkpoint"), 0u) << t;
-            EXPECT_EQ(Count(sb, "kMsg_SetCurrentSection"), c.streams ? 1u : 0u) << t;
+            EXPECT_EQ(Count(sb, "send kMsg_SetCurrentSection"), c.streams ? 1u : 0u) << t;
             (void)manager;
             // The reload's own teardown is the game state manager's, not this test's.
             std::fflush(nullptr);
@@ -160,6 +167,44 @@ TEST(StreamedLevelControlSandbox, EightPackagesKeepSeven) {
         EXPECT_EQ(Count(sb, "section 4: 8 packages, the first 7 kept"), 1u) << t;
         EXPECT_EQ(Count(sb, "send kMsg_AddSection"), 1u) << t;
     });
+}
+
+// A section made ready while the outro movie plays is held (the game state manager told the
+// control waits) until the movie ends; without the movie the section controls hear at once.
+TEST(StreamedLevelControlSandbox, SectionReadyHeldDuringTheOutroMovie) {
+    struct Case {
+        const char* name;
+        bool movie;
+    };
+    const Case cases[] = {{"no movie", false}, {"the outro movie plays", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("streamedlevelmovie");
+            sandbox::LogicSandbox sb(dir.Path());
+            sb.Spawn("LevelStreamingManager");
+            const sandbox::Obj state = sb.SpawnHelper("GameState");
+            const sandbox::Obj o = sb.Spawn("StreamedLevelControl", ControlBlock(), {.name = "ArenaControl"});
+            tools::ParamBlockBuilder cp(44);
+            cp.U32(12, 10);
+            sb.Spawn("Checkpoint", cp.Bytes(), {.name = "Cp10"});
+            GameManager::smuiCheckpointIndex = 10;
+            ASSERT_TRUE(sb.Start());
+            GameStateManager::smuiMyId = sb.Handle(state);
+            GameStateManagerVK3380::smuiOutroMovie = c.movie ? 7u : 0xFFFFFFFFu;
+            sb.SetTracing(true);
+            sb.Send(o, kMsg_SectionActivatedNotify, Words({1}));
+            sb.Step();
+            const std::string t = sb.TraceText();
+            EXPECT_EQ(Count(sb, "send kMsg_NextLevelControlReady -> GameState"), c.movie ? 1u : 0u) << t;
+            EXPECT_EQ(Count(sb, " kMsg_SectionReady -> "), c.movie ? 0u : 1u) << t;
+            if (!c.movie) return;
+            GameStateManagerVK3380::smuiOutroMovie = 0xFFFFFFFFu;
+            sb.Send(o, kMsg_StartNextLevel);
+            sb.Step();
+            EXPECT_EQ(Count(sb, " kMsg_SectionReady -> "), 1u) << sb.TraceText();
+        });
+    }
 }
 
 }  // namespace streamedleveltest

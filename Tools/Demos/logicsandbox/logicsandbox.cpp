@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLGetLogicFn.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "BaseUtils/BUCrc.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
@@ -223,20 +225,23 @@ int main(int argc, char** argv) {
         // (thresholds 3 and 5 with wrap; 10 s down with events at 8, 5 and 2).
         if (params.empty() && std::strcmp(className, "CounterTrigger") == 0) params = tools::SandboxCounterBlock();
         if (params.empty() && std::strcmp(className, "MultiTimerTrigger") == 0) params = tools::SandboxMultiTimerBlock();
-        // The streamed level control without a block of its own: sections 1 (its own package)
-        // and 2 (package 53), checkpoints 10 and 11 in section 1 and 20 in section 2.
-        if (params.empty() && std::strcmp(className, "StreamedLevelControl") == 0) {
+        // The streamed level control without a block of its own: sections 1 (its own package),
+        // 2 (package 53, loaded once the sandbox runs) and 3 (package 54, never loaded),
+        // checkpoints 10 and 11 in section 1, 20 in section 2 and 30 in section 3.
+        const bool streamedLevel = params.empty() && std::strcmp(className, "StreamedLevelControl") == 0;
+        if (streamedLevel) {
             tools::ParamBlockBuilder b(28);
-            const std::vector<size_t> sections = b.List(16, 2, 20);
-            for (uint32_t i = 0; i < 2; ++i) {
+            const std::vector<size_t> sections = b.List(16, 3, 20);
+            const uint32_t packages[3] = {options.package, 53u, 54u};
+            for (uint32_t i = 0; i < 3; ++i) {
                 b.U32(sections[i] + 16, i + 1);
                 const std::vector<size_t> p = b.List(sections[i] + 12, 1, 28);
-                b.U32(p[0] + 12, i == 0 ? options.package : 53u);
+                b.U32(p[0] + 12, packages[i]);
                 b.U32(p[0] + 20, 1);
             }
-            const uint32_t checkpoints[3][2] = {{10, 1}, {11, 1}, {20, 2}};
-            const std::vector<size_t> cps = b.List(20, 3, 24);
-            for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t checkpoints[4][2] = {{10, 1}, {11, 1}, {20, 2}, {30, 3}};
+            const std::vector<size_t> cps = b.List(20, 4, 24);
+            for (uint32_t i = 0; i < 4; ++i) {
                 b.U32(cps[i] + 12, checkpoints[i][0]);
                 b.U32(cps[i] + 16, checkpoints[i][1]);
                 b.U32(cps[i] + 20, 0xFFFFFFFFu);
@@ -256,8 +261,15 @@ int main(int argc, char** argv) {
         if (params.empty() && (std::strcmp(className, "DialogManager") == 0 || std::strcmp(className, "DialogPlayer") == 0)) {
             sandbox::PlaceDialogStage(sb, className, options);
         }
+        // The streaming manager the control declares its sections to is there before it, and
+        // the level goes on from checkpoint 10 (so it starts in section 1).
+        if (streamedLevel) {
+            sb.Spawn("LevelStreamingManager");
+            GameManager::smuiCheckpointIndex = 10;
+        }
         const sandbox::Obj o = sb.Spawn(className, params, options);
         if (ferry && sb.Start()) sandbox::StartFerryStage(sb);
+        if (streamedLevel && sb.Start()) LevelManager::FindLevel(53, true)->uiState = LevelManager::kState_Loaded;
         if (!sb.Start() || sb.Handle(o) == 0xFFFFFFFFu) {
             std::fprintf(stderr, "logicsandbox: the sandbox did not start\n");
             status = 1;

@@ -276,6 +276,44 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             } else {
                 return Fail(error, lineNo, usage, raw);
             }
+        } else if (a == "pattern") {
+            l.kind = ScriptLine::Pattern;
+            const char* usage =
+                "expected: pattern loader <name> <package> <kind> <class>[,<class>...] <time> | enter <bank> <class> <band> | "
+                "update <seconds> | unload <name>";
+            if (w.size() < 4) return Fail(error, lineNo, usage, raw);
+            l.word = w[2];
+            if (l.word == "loader") {
+                if (w.size() != 8 || !Unsigned(w[4], &l.count) || !Unsigned(w[5], &l.message) || !Real(w[7], &l.pose[0])) {
+                    return Fail(error, lineNo, usage, raw);
+                }
+                l.name = w[3];
+                size_t at = 0;
+                while (at <= w[6].size()) {
+                    const size_t comma = w[6].find(',', at);
+                    uint32_t c = 0;
+                    if (!Unsigned(w[6].substr(at, comma == std::string::npos ? std::string::npos : comma - at), &c) || c > 255) {
+                        return Fail(error, lineNo, usage, raw);
+                    }
+                    l.payload.push_back(uint8_t(c));
+                    if (comma == std::string::npos) break;
+                    at = comma + 1;
+                }
+            } else if (l.word == "enter") {
+                float band = 0.0f;
+                if (w.size() != 6 || !Unsigned(w[3], &l.count) || !Unsigned(w[4], &l.message) || !Real(w[5], &band) ||
+                    l.count > 255 || l.message >= CombatManager::kClasses || band < 0.0f || band >= float(CombatManager::kBands)) {
+                    return Fail(error, lineNo, usage, raw);
+                }
+                l.pose[0] = band;
+            } else if (l.word == "update") {
+                if (w.size() != 4 || !Real(w[3], &l.pose[0]) || l.pose[0] < 0.0f) return Fail(error, lineNo, usage, raw);
+            } else if (l.word == "unload") {
+                if (w.size() != 4) return Fail(error, lineNo, usage, raw);
+                l.name = w[3];
+            } else {
+                return Fail(error, lineNo, usage, raw);
+            }
         } else if (a == "lock") {
             l.kind = ScriptLine::PathLock;
             const char* usage = "expected: lock <x0> <z0> <x1> <z1> <type>";
@@ -553,6 +591,64 @@ std::vector<uint8_t> ScriptRunner::Resolve(const ScriptLine& l) {
     return payload;
 }
 
+AIKnowledgeBank& ScriptRunner::CombatBank(uint32_t index) {
+    if (mCombatBanks.size() <= index) mCombatBanks.resize(index + 1);
+    if (!mCombatBanks[index]) {
+        mCombatBanks[index] = std::make_unique<AIKnowledgeBank>();
+        mCombatBanks[index]->mhOwner = kInvalidGameObjHandle;
+    }
+    return *mCombatBanks[index];
+}
+
+void ScriptRunner::RunPatternLine(const ScriptLine& l) {
+    if (l.word == "loader") {
+        // One pattern: a role per class (bands 0 to 5, no requirement), an act event per role.
+        tools::ParamBlockBuilder b(20);
+        const size_t e = b.List(12, 1, 64)[0];
+        b.U32(e + 16, 1);
+        b.U32(e + 40, l.message);
+        b.F32(e + 44, 5.0f);
+        const std::vector<size_t> roles = b.List(e + 20, uint32_t(l.payload.size()), 24);
+        for (size_t r = 0; r < roles.size(); ++r) b.U32(roles[r] + 12, l.payload[r]);
+        const std::vector<size_t> events = b.List(e + 12, uint32_t(l.payload.size()), 48);
+        for (size_t k = 0; k < events.size(); ++k) {
+            b.U32(events[k] + 12, uint32_t(k));
+            b.U32(events[k] + 16, 4);
+            b.F32(events[k] + 20, l.pose[0]);
+        }
+        SpawnOptions options;
+        options.package = l.count;
+        options.name = l.name;
+        mSandbox.Spawn("PatternLoader", b.Bytes(), options);
+        return;
+    }
+    if (l.word == "unload") {
+        const Obj loader = mSandbox.Find(l.name);
+        if (!loader.Valid() || !mSandbox.Unload(loader)) VK_LOG("combat", "no loader %s to unload", l.name.c_str());
+        return;
+    }
+    if (l.word == "update") {
+        const float dt = l.pose[0];
+        std::vector<uint8_t> payload(sizeof dt);
+        std::memcpy(payload.data(), &dt, sizeof dt);
+        mSandbox.Send(mTarget, kMsg_UpdatePatterns, payload);
+        return;
+    }
+    // enter
+    AIKnowledgeBank& bank = CombatBank(l.count);
+    const uint32_t band = uint32_t(l.pose[0]), c = l.message;
+    bank.meEnemyClass = c;
+    bank.mbInCombat = 1;
+    bank.mucCombatRow = bank.mucWantedRow = uint8_t(band);
+    bank.mpTarget = &CombatManager::smPrimaryCombatTargetInfo;
+    uint32_t& n = CombatManager::smuiEnemyRowClassCount[band][c];
+    if (n < CombatManager::kAvailablePerList) CombatManager::smppAvailableEnemiesByClass[band][c][n++] = &bank;
+    ++CombatManager::smuiClassEnemyCount[c];
+    ++CombatManager::smuiEnemyCount;
+    VK_LOG("combat", "bank %u class %u enters band %u (%u of its class)", l.count, c, band, CombatManager::smuiClassEnemyCount[c]);
+    mSandbox.Send(mTarget, kMsg_PatternEnemyEntered);
+}
+
 void ScriptRunner::Apply(const ScriptLine& l) {
     FakeWorld& world = mSandbox.World();
     switch (l.kind) {
@@ -673,12 +769,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
                 VK_LOG("combat", "closest slot %u", slot);
                 break;
             }
-            if (mCombatBanks.size() <= l.count) mCombatBanks.resize(l.count + 1);
-            if (!mCombatBanks[l.count]) {
-                mCombatBanks[l.count] = std::make_unique<AIKnowledgeBank>();
-                mCombatBanks[l.count]->mhOwner = kInvalidGameObjHandle;
-            }
-            AIKnowledgeBank& b = *mCombatBanks[l.count];
+            AIKnowledgeBank& b = CombatBank(l.count);
             std::vector<uint32_t> before;
             for (const auto& other : mCombatBanks) before.push_back(other ? other->mucCombatRow * 256u + other->mucCombatSlot : 0u);
             if (l.word == "enter") {
@@ -698,6 +789,9 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             }
             break;
         }
+        case ScriptLine::Pattern:
+            RunPatternLine(l);
+            break;
         case ScriptLine::Surface: {
             const bool hit = l.add;
             const uint32_t kind = l.count;

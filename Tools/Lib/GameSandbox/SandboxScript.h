@@ -23,6 +23,13 @@
 //                                          aimed at by its position, aim bone 255)
 //   <frame> velocity <name> <vx> <vy> <vz>   (what GetLinearVelocity answers for the object)
 //   <frame> wall <x0> <y0> <z0> <x1> <y1> <z1>   (a box that sphere casts hit)
+//   <frame> pattern loader <name> <package> <kind> <class>[,<class>...] <event time>
+//                                   (a pattern loader with one pattern: a role per class, one act
+//                                    event per role at the time)
+//   <frame> pattern enter <bank> <class> <band>   (a bank awaits orders in combat: the combat
+//                                   manager's counts and band lists, the pattern manager told)
+//   <frame> pattern update <seconds>   (kMsg_UpdatePatterns)
+//   <frame> pattern unload <name>      (the loader's package goes with every object in it)
 // A payload word @<name> stands for the handle of the spawned object of that name (4 bytes).
 //   <frame> action [to <name>] <action name|0xHEX> [parameter words hex]
 //                                   (kMsg_DoAction with the record {0, action, 0, words})
@@ -75,7 +82,7 @@ class PathMeshWorld;
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill, Pattern };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post
@@ -135,6 +142,8 @@ private:
     std::vector<bool> mProbeRetried;
     // The knowledge banks of combat lines, by their numbers.
     std::vector<std::unique_ptr<AIKnowledgeBank>> mCombatBanks;
+    AIKnowledgeBank& CombatBank(uint32_t index);
+    void RunPatternLine(const ScriptLine& line);
 };
 
 }  // namespace sandbox

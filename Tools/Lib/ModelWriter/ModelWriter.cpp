@@ -226,7 +226,7 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
         w.Begin(820);
         w.U32(uint32_t(g.subModels.size()));
         for (const ModelSubModel& s : g.subModels) {
-            WriteMatrix(w, ModelMatrix());
+            WriteMatrix(w, ModelMatrix::Translation(s.offset[0], s.offset[1], s.offset[2]));
             w.U32(s.geometryCRC);
             w.U32(s.hierarchyCRC);
             w.U32(s.attachmentCRC);

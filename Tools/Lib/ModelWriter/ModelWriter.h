@@ -139,6 +139,7 @@ struct ModelSubModel {
     uint32_t hierarchyCRC = 0xFFFFFFFFu;
     uint32_t attachmentCRC = 0xFFFFFFFFu;
     uint32_t flags = 0;
+    float offset[3] = {0.0f, 0.0f, 0.0f};  // where the sub-model sits in the model
 };
 
 struct ModelGeometry {

@@ -61,7 +61,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -114,6 +114,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         samples.back().streamed = SampleStreamed({Sine(110, 0.12f, kRate, 0.4f)}, kRate);
         samples.push_back(Entry("ThudHeavy", {}));
         samples.back().streamed = SampleStreamed({Sine(110, 0.2f, kRate, 0.8f)}, kRate);
+        // A debris chunk's impact: a short 1.2 kHz click.
+        samples.push_back(Entry("ChunkClick", {}));
+        samples.back().streamed = SampleStreamed({Sine(1200, 0.06f, kRate, 0.7f)}, kRate);
     }
     std::vector<tools::PakStreamedEntry> sounds = {
         Entry("DemoBeep", SoundBody(OneSample("SFX", "Beep"))),
@@ -139,6 +142,7 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoPunch", SoundBody(OneSample("SFX", "Punch"))));
         sounds.push_back(Entry("DemoThud", SoundBody(OneSample("SFX", "Thud"))));
         sounds.push_back(Entry("DemoThudHeavy", SoundBody(OneSample("SFX", "ThudHeavy"))));
+        sounds.push_back(Entry("DemoChunkClick", SoundBody(OneSample("SFX", "ChunkClick"))));
         // The enemies' combat music, looped.
         sounds.push_back(Entry("DemoMusicCombat", SoundBody(OneSample("Music", "MusicCombat", 0x80000000u | 1u << 2))));
         // The props' lift hum, looped.
@@ -187,7 +191,7 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue fxLoop;
         fxLoop.sounds = {"DemoFxLoop"};
         cues.push_back(Entry("DemoFxLoop", CueBody(fxLoop), 6));
-        for (const char* blow : {"DemoPunch", "DemoThud", "DemoThudHeavy"}) {
+        for (const char* blow : {"DemoPunch", "DemoThud", "DemoThudHeavy", "DemoChunkClick"}) {
             Cue cue;
             cue.sounds = {blow};
             cues.push_back(Entry(blow, CueBody(cue), 6));

@@ -148,6 +148,9 @@ public:
     uint32_t muiNextSearchFrame = 0;
     // The wait of a wait order (seconds).
     float mfOrderDuration = 0.0f;
+    // Patterns: bit 0 lets a pattern choose the enemy; the next participant of the same role.
+    uint8_t mucPatternEligible = 1;
+    AIKnowledgeBank* mpNextParticipant = nullptr;
     // The owner's logic, whose layer-2 state the animation bookkeeping reads (null: the facade's
     // current state of the owner).
     const BaseObject* mpOwnerLogic = nullptr;

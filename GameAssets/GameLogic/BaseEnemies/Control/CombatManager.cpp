@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/PatternManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
@@ -907,15 +908,19 @@ void CombatManager::PostUpdateActive(float dt) {
             break;
         case 4:
             UpdateEnemyCount();
-            if (mhPatternManager != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-                gpAPILogic->SendMessage(mhPatternManager, nullptr, kMsg_UpdatePatterns, &mfPatternTime);
-            }
+            NotifyPatternManager(kMsg_UpdatePatterns, &mfPatternTime);
             mfPatternTime = 0.0f;
             miUpdatePhase = 0;
             break;
         default:
             break;
     }
+}
+
+void CombatManager::NotifyPatternManager(uint32_t message, void* data) {
+    // A manager made after this one's Init is found through its own registration.
+    if (mhPatternManager == kInvalidGameObjHandle) mhPatternManager = PatternManager::smhMyHandle;
+    if (mhPatternManager != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(mhPatternManager, nullptr, message, data);
 }
 
 int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
@@ -945,6 +950,7 @@ int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
             if (bank->meEnemyClass < kClasses) ++smuiClassEnemyCount[bank->meEnemyClass];
             VK_LOG("combat", "F%u enter %s row %u slot %u", fxlogic::Frame(), PathfindingManager::OwnerName(bank->mhOwner).sz,
                    unsigned(bank->mucCombatRow), unsigned(bank->mucCombatSlot));
+            NotifyPatternManager(kMsg_PatternEnemyEntered, nullptr);
             return 1;
         case kMsg_CombatLeave:
             VK_LOG("combat", "F%u leave %s row %u slot %u", fxlogic::Frame(), PathfindingManager::OwnerName(bank->mhOwner).sz,
@@ -959,6 +965,8 @@ int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
                 StopCombat();
             }
             if (bank->meEnemyClass < kClasses && smuiClassEnemyCount[bank->meEnemyClass] > 0) --smuiClassEnemyCount[bank->meEnemyClass];
+            NotifyPatternManager(kMsg_PatternEnemyLeft, nullptr);
+            NotifyPatternManager(kMsg_RemoveEnemyFromPattern, &bank);
             return 1;
         case kMsg_CombatWantedRow:
             MoveEnemyToRow(bank, bank->mucWantedRow);

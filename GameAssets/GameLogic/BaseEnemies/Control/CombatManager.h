@@ -195,6 +195,8 @@ public:
     // target position they had.
     void UpdateCurrentAggressor(GameObjHandle aggressor, bool freeze);
     void UpdateCombatMusic();
+    // Sends a notice to the pattern manager (nothing while there is none).
+    void NotifyPatternManager(uint32_t message, void* data);
 
 private:
     void UpdateActive(float dt);

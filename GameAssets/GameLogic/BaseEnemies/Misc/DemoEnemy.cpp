@@ -71,6 +71,7 @@ void DemoEnemy::InitClassSpecific() {
     CombatOrderStates[3] = kState_CombatAttack;
     CombatOrderStates[5] = kState_MeleeTaunt;
     CombatOrderStates[6] = kState_OrderedCombatMove;
+    CombatOrderStates[7] = kState_CombatAttack;  // a pattern's attack (act sub-type 0)
     // No start animations: near the slot it steps there straight, further it goes by path.
     CombatOrderStates[11] = kState_DemoStepToSlot;
     CombatOrderStates[12] = kState_CombatPursuit;
@@ -272,6 +273,8 @@ DemoEnemy* DemoEnemy::NextAttacker() {
     for (DemoEnemy* e : sapInCombat) {
         if (e == nullptr || !e->mbFighter) continue;
         const AIKnowledgeBank& b = e->mKnowledgeBank;
+        // A pattern's participant takes the pattern's orders only.
+        if ((b.muiCombatFlags & CombatManager::kCombat_InPattern) != 0) continue;
         if (b.mucCombatRow >= CombatManager::kRows || (b.muiCombatFlags & CombatManager::kCombat_AwaitingOrder) == 0 ||
             b.mbOrderRingEmpty == 0 || !e->IsTargetInAttackZone()) {
             continue;

@@ -18,7 +18,8 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
     camlog::AddKnownName("HitA");
     camlog::AddKnownName("HitB");
     camlog::AddKnownName("HitsEnemy");
-    for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast"}) camlog::AddKnownName(n);
+    camlog::AddKnownName("PatternEnemy");
+    for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast", "PatternWest", "PatternMiddle", "PatternEast"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     const camparams::Reader r(paramData);
     muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);

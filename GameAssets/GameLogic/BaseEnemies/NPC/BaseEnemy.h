@@ -363,9 +363,16 @@ public:
     // false (not taken) for the contacts and events.
     virtual bool TryToStartMoving(bool* moveNeeded);
     virtual void TryIdleWaiting();
-    virtual bool HandlePhysicPrimCol(const void*) { return false; }
+    // Contacts with other objects: thrown and web-whirled enemies (HandleThrowPhysicPrimCol),
+    // slammed ones on a floor or ceiling. False: the message goes on to BaseAI.
+    virtual bool HandlePhysicPrimCol(const void* contact);
     virtual void HandlePhysicPrimColWithEnv(const void*) {}
-    virtual void HandlePSRedirectorPostUpdate(const void*) {}
+    // After the physics step: a web-whirled enemy knocked off its course (its velocity changed
+    // by more than 2.25) lands, once the whirl has run 0.25 s.
+    virtual void HandlePSRedirectorPostUpdate(const void* msg);
+    // Per contact: a damper's or (whirled, spawning) another enemy's contact ignored; a deadly
+    // surface (0x10000000) kills, except meta class 13; a thrown enemy lands on a floor.
+    void HandlePSRedirectorUpdate(const void* msg) override;
     virtual void HandlePathfinding();
     virtual void HandleRedirectionMessage(const RedirectionMessageData&) {}
     virtual bool HandlePostAnimEvent(const void*) { return false; }
@@ -459,9 +466,22 @@ public:
     // The combat target: the combat manager's primary target while a manager is in the level.
     virtual void FindNewBestTarget();
     virtual bool CheckRaycastNeededBeforeWebStrike() const { return false; }
-    virtual bool CanBeGrabbed() const { return false; }
+    // Not dying; a Blocker (or an enemy cancelling a grab) with its guard intact only from
+    // behind; never meta class 13.
+    virtual bool CanBeGrabbed() const;
     virtual void HandleRangeAttackHit(GameObjHandle victim);
-    virtual void TryPlayGrunt(uint32_t, bool) {}
+    // A grunt of the class's table (extra data, array at 12): voice list A, B or silence drawn by
+    // their weights (`force` takes A), then the grunt sound; a type beyond the table plays nothing.
+    virtual void TryPlayGrunt(uint32_t type, bool force);
+    // One row of the grunt table: the voices of lists A and B, the grunt sound, the weights.
+    struct GruntRow {
+        uint32_t uiVoiceA = 0xFFFFFFFFu, uiSound = 0xFFFFFFFFu, uiVoiceB = 0xFFFFFFFFu;
+        uint32_t auiWeights[3] = {0, 0, 0};  // list A, list B, silence
+    };
+    // The row of `type` from an extra-data record; false beyond the table or without one.
+    static bool ReadGruntRow(const void* record, uint32_t type, GruntRow& out);
+    // 0 list A, 1 list B, 2 silence for the draw r in [0, A + B + C].
+    static uint32_t GruntChoice(uint32_t r, const GruntRow& row, bool force);
     // The combat, spawn, corpse and key requests (false: none of them; *result as for the grabs).
     bool HandleCombatAndLifeMessage(uint32_t message, void* data, uint32_t size, int32_t* result);
     static constexpr uint32_t kCombatFlag_Attacking = 1u << 25;
@@ -688,24 +708,43 @@ public:
     void EnterCombatHurtAttackCountered(uint32_t);
     void ExitCombatHurtAttackCountered(uint32_t) {}
     void UpdateCombatHurtAttackCountered(float);
-    void EnterGrabbedLift(uint32_t) {}
-    void ExitGrabbedLift(uint32_t) {}
-    void UpdateGrabbedLift(float) {}
-    void EnterGrabbed(uint32_t) {}
-    void ExitGrabbed(uint32_t) {}
-    void UpdateGrabbed(float) {}
-    void EnterGrabbedThrowIn(uint32_t) {}
-    void ExitGrabbedThrowIn(uint32_t) {}
-    void UpdateGrabbedThrowIn(float) {}
-    void EnterGrabbedThrow(uint32_t) {}
-    void ExitGrabbedThrow(uint32_t) {}
-    void UpdateGrabbedThrow(float) {}
-    void EnterGrabbedCancel(uint32_t) {}
+    // Grabbed, thrown and landing (BaseEnemyGrabbed.cpp).
+    void EnterGrabbedLift(uint32_t from);
+    void ExitGrabbedLift(uint32_t to);
+    void UpdateGrabbedLift(float dt);
+    void EnterGrabbed(uint32_t from);
+    void ExitGrabbed(uint32_t to);
+    void UpdateGrabbed(float dt);
+    void EnterGrabbedThrowIn(uint32_t from);
+    void ExitGrabbedThrowIn(uint32_t to);
+    void UpdateGrabbedThrowIn(float dt);
+    void EnterGrabbedThrow(uint32_t from);
+    void ExitGrabbedThrow(uint32_t to);
+    void UpdateGrabbedThrow(float dt);
+    void EnterGrabbedCancel(uint32_t from);
     void ExitGrabbedCancel(uint32_t) {}
-    void UpdateGrabbedCancel(float) {}
-    void EnterThrownLand(uint32_t) {}
-    void ExitThrownLand(uint32_t) {}
-    void UpdateThrownLand(float) {}
+    void UpdateGrabbedCancel(float dt);
+    void EnterThrownLand(uint32_t from);
+    void ExitThrownLand(uint32_t to);
+    void UpdateThrownLand(float dt);
+    // The list has the entry and its animation ended since it was played.
+    bool EntryCompleted(uint32_t entry) const;
+    // The homing step of a thrown enemy toward mhThrowTarget (20 per second).
+    void UpdateThrownOnTarget();
+    // A thrown enemy's contact with another object: an enemy struck is hit (type 5, no
+    // damage); the thrower lands.
+    void HandleThrowPhysicPrimCol(const void* contact);
+    // The aim point of an object (its answer to kMsg_TargettableSettings, first element).
+    static BXVector3 ThrowAimPoint(GameObjHandle object);
+    // The launch velocity of a throw along `direction` from `from`: the arc through the point
+    // 5 ahead at speed 15 (its unit direction, zero when none), else the straight velocity.
+    static BXVector3 ThrowLaunchDirection(const BXVector3& from, const BXVector3& direction);
+    // A landing's starting slide speed: |v| clamped to [1, 30], 0 for a landing at rest.
+    static float LandSlideSpeed(float speed);
+    bool mbBeingThrown = false;
+    bool mbGuardBroken = false;
+    float mfLandSpeed = 0.0f;
+    float mfLandDeceleration = 0.0f;
     void EnterWebGrabbed(uint32_t) {}
     void ExitWebGrabbed(uint32_t) {}
     void UpdateWebGrabbed(float) {}
@@ -715,15 +754,21 @@ public:
     void EnterPunchedLand(uint32_t) {}
     void ExitPunchedLand(uint32_t) {}
     void UpdatePunchedLand(float) {}
-    void EnterWebGrabWebAttack(uint32_t) {}
+    void EnterWebGrabWebAttack(uint32_t) { mfWebAttackTime = 0.0f; }
     void ExitWebGrabWebAttack(uint32_t) {}
-    void UpdateWebGrabWebAttack(float) {}
+    void UpdateWebGrabWebAttack(float dt) { mfWebAttackTime += dt; }
+    float mfWebAttackTime = 0.0f;  // seconds in the web whirl
+    bool mbDiedByEnvironment = false;
     void EnterWebStrike(uint32_t) {}
     void ExitWebStrike(uint32_t) {}
     void UpdateWebStrike(float) {}
-    void EnterWebStrikeCounter(uint32_t) {}
-    void ExitWebStrikeCounter(uint32_t) {}
-    void UpdateWebStrikeCounter(float) {}
+    // The counter blow to a web strike (BaseEnemyWebPull.cpp). Without entry 62 ever playing the
+    // state still ends: its animation's duration and 1 s after it began.
+    void EnterWebStrikeCounter(uint32_t from);
+    void ExitWebStrikeCounter(uint32_t to);
+    void UpdateWebStrikeCounter(float dt);
+    bool mbCounterWaitForTarget = false;
+    float mfCounterTimeout = 0.0f;
     void EnterAerialWebStrike(uint32_t) {}
     void EnterAerialCloseGrabIn(uint32_t) {}
     void ExitAerialCloseGrabIn(uint32_t) {}
@@ -731,12 +776,19 @@ public:
     void EnterAerialHurtKnockDown(uint32_t);
     void ExitAerialHurtKnockDown(uint32_t);
     void UpdateAerialHurtKnockDown(float);
-    void EnterAerialWebPullIn(uint32_t) {}
-    void ExitAerialWebPullIn(uint32_t) {}
-    void UpdateAerialWebPullIn(float) {}
-    void EnterAerialWebPull(uint32_t) {}
-    void ExitAerialWebPull(uint32_t) {}
-    void UpdateAerialWebPull(float) {}
+    // The aerial web pull toward mvAerialPullPos (BaseEnemyWebPull.cpp).
+    void EnterAerialWebPullIn(uint32_t from);
+    void ExitAerialWebPullIn(uint32_t to);
+    void UpdateAerialWebPullIn(float dt);
+    void EnterAerialWebPull(uint32_t from);
+    void ExitAerialWebPull(uint32_t to);
+    void UpdateAerialWebPull(float dt);
+    // One step of the pull: the point followed covers the fraction time / duration of the way
+    // left; a pull without duration (0 or not a number) reaches its end point at once.
+    void UpdateAerialWebPullPostPhysic(float dt);
+    static BXVector3 AerialPullPoint(const BXVector3& from, const BXVector3& to, float time, float duration);
+    float mfPullTime = 0.0f;
+    float mfPullDuration = 0.0f;
     void EnterWebSlamOuch(uint32_t) {}
     void ExitWebSlamOuch(uint32_t) {}
     void UpdateWebSlamOuch(float) {}

@@ -251,6 +251,7 @@ bool EnemyHuman::HandleAnimEventHuman(const void* data) {
 
 bool EnemyHuman::HandlePhysicPrimCol(const void* data) {
     if (data == nullptr || gpAPIGameObj == nullptr) return false;
+    BaseEnemy::HandlePhysicPrimCol(data);
     const PhysicPrimCollision_MsgData* c = static_cast<const PhysicPrimCollision_MsgData*>(data);
     bool harmless = false;
     if (gpAPIGameObj->GetGroupId(c->hOther, nullptr) == enemyhuman::kAIGroupId) {

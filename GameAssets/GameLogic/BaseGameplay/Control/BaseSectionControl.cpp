@@ -261,8 +261,10 @@ void BaseSectionControl::PostRespawnRemoveLoadingScreen() {
     if (IsCurrentSection()) FlowRemoveLoadingScreen();
 }
 
+bool BaseSectionControl::IsOwnSection(uint32_t section) const { return muiSectionId != kScNone && section == muiSectionId; }
+
 void BaseSectionControl::HandleSectionStart(uint32_t section) {
-    if (section != muiSectionId) {
+    if (!IsOwnSection(section)) {
         trigger::PostSelf(kMsg_SectionStopAmbiance);
         return;
     }
@@ -361,9 +363,9 @@ GenericSectionControl::GenericSectionControl(void* paramData) : BaseSectionContr
 }
 
 void GenericSectionControl::HandleSectionStart(uint32_t section) {
-    if (section == muiSectionId) UniverseManager::SetControlledUniverse(GetUniverse());
+    if (IsOwnSection(section)) UniverseManager::SetControlledUniverse(GetUniverse());
     BaseSectionControl::HandleSectionStart(section);
-    if (section == muiSectionId && GameManager::smuiSpawnStatus == kScDespawned) GameManager::Respawn(nullptr, false);
+    if (IsOwnSection(section) && GameManager::smuiSpawnStatus == kScDespawned) GameManager::Respawn(nullptr, false);
 }
 
 GL_LOGIC_FACTORY(GenericSectionControl)

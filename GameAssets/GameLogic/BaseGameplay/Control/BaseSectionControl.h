@@ -45,6 +45,9 @@ public:
 protected:
     // True when the streaming manager's current section is this control's.
     bool IsCurrentSection() const;
+    // True when `section` names this control's section; a control without one (-1) owns none,
+    // so a start naming -1 is not its own.
+    bool IsOwnSection(uint32_t section) const;
     void StartAmbiance();
     void StopAmbiance();
     void ApplyDome();

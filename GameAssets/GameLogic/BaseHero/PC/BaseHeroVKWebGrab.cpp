@@ -131,6 +131,11 @@ void BaseHeroVK::PostToHeld(uint32_t message, const void* data, uint32_t size) {
 void BaseHeroVK::PostWebGrabbed(uint8_t on) {
     if (!IsAlive(GetHeldObject())) return;
     PostToHeld(kMsg_WebGrabbed, &on, 1);
+    // An enemy takes the landed grab as its web grab (value 2); props ignore it.
+    if (on != 0) {
+        const uint8_t taken = 2;
+        PostToHeld(kMsg_WebGrabWeapon, &taken, 1);
+    }
 }
 
 void BaseHeroVK::KillGrabRopes() {
@@ -975,7 +980,16 @@ void BaseHeroVK::ThrowObjectOnTarget(const PositionHelper& held, const TargetInf
     record.hThrower = mhSelf;
     uint8_t bytes[webactions::ThrowRecord::kSize];
     record.Write(bytes);
-    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(object, nullptr, kMsg_ThrowObject, bytes, sizeof bytes, kPostQueue_Auto);
+    if (gpAPILogic != nullptr) {
+        gpAPILogic->PostMessage(object, nullptr, kMsg_ThrowObject, bytes, sizeof bytes, kPostQueue_Auto);
+        // An enemy thrown: at the target (its throw-in object) or ahead.
+        if (record.bHasTarget) {
+            const GameObjHandle at = target->mPosHelper.GetObjHandle();
+            gpAPILogic->PostMessage(object, nullptr, kMsg_GrabbedThrowIn, &at, sizeof at, kPostQueue_Auto);
+        } else {
+            gpAPILogic->PostMessage(object, nullptr, kMsg_GrabbedThrow, nullptr, 0, kPostQueue_Auto);
+        }
+    }
     char name[64], targetName[64];
     ObjectLogName(object, name);
     ObjectLogName(record.bHasTarget ? target->mPosHelper.GetObjHandle() : kInvalidGameObjHandle, targetName);

@@ -55,7 +55,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "WaveArena", "WaveSpawnA", "WaveSpawnB", "WaveSpawnC", "WaveSpawnD", "WaveSpawnE",
                                   "ArenaGate", "ArenaEntry", "ArenaEntryTrigger", "PatrolSpawner", "PatrolA", "PatrolB", "PatrolC", "PatrolD",
                                   "RadioTalk", "RadioHello", "HeroReply", "RadioBye", "RadioTV", "TalkPad", "LineCounter",
-                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView"};
+                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView",
+                                  "Crate1", "CrateWreck", "CrateCentre", "BlastPad1", "BlastPad2", "Leftover", "ChunkSetup",
+                                  "ChunkManager"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.
@@ -63,7 +65,7 @@ struct NamedCrc {
     const char* szName;
     uint32_t uiCrc;
 };
-constexpr NamedCrc kNamedCrcs[] = {{"DemoEnemy", 0x622A4AD2u}};
+constexpr NamedCrc kNamedCrcs[] = {{"DemoEnemy", 0x622A4AD2u}, {"ChunkT", 0xAAECC12Fu}};
 
 }  // namespace
 

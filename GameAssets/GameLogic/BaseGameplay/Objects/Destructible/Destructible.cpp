@@ -27,13 +27,6 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t kOffFriction = 12, kOffAngularDamping = 16, kOffGravity = 20, kOffMass = 32;
-constexpr uint32_t kOffLinearDamping = 36, kOffRestitutionWeight = 40, kOffRestitution = 44;
-constexpr uint32_t kOffLinearSleep = 48, kOffAngularSleep = 52, kOffResidual = 56, kOffStages = 60;
-constexpr uint32_t kOffTurnOff = 64, kOffCollisionKind = 76, kOffGeometryActions = 80, kOffAllowed = 84;
-constexpr uint32_t kOffExplodeSound = 88, kOffHitSound = 92;
-// A stage element: its header, the hit points and its action list.
-constexpr uint32_t kStageHitPoints = 12, kStageActions = 16, kStageBytes = 20;
 // The geometry block of type kGeometryBlockType.
 constexpr uint32_t kGeoTarget = 12, kGeoStageActions = 16, kGeoRegister = 20, kGeoIdleFx = 24;
 constexpr uint32_t kGeoStageBytes = 16;
@@ -357,7 +350,8 @@ void Destructible::CreateResidual() {
     gpAPIGameObj->SetPos(copy, nullptr, &up, &front, &at);
     gpAPIGameObj->Activate(copy, nullptr, 1);
     gpAPILogic->PostMessage(copy, nullptr, kMsg_StoreResetTransform, nullptr, 0, kPostQueue_Auto);
-    VK_LOG("breakables", "F%u %s residual %s", camlog::Frame(), Name(), camlog::Name(copy).szText);
+    // A copy has no name of its own: the line names its template.
+    VK_LOG("breakables", "F%u %s residual %s", camlog::Frame(), Name(), camlog::Name(templ).szText);
 }
 
 void Destructible::Reset() {

@@ -33,6 +33,15 @@ public:
     static constexpr uint8_t kFlag_Exploded = 0x2;
     static constexpr uint8_t kFlag_Resettable = 0x4;
     static constexpr uint8_t kFlag_Invulnerable = 0x8;
+    // The parameter block's fields (offsets from the block's start).
+    static constexpr uint32_t kOffFriction = 12, kOffAngularDamping = 16, kOffGravity = 20, kOffMass = 32;
+    static constexpr uint32_t kOffLinearDamping = 36, kOffRestitutionWeight = 40, kOffRestitution = 44;
+    static constexpr uint32_t kOffLinearSleep = 48, kOffAngularSleep = 52, kOffResidual = 56, kOffStages = 60;
+    static constexpr uint32_t kOffTurnOff = 64, kOffCollisionKind = 76, kOffGeometryActions = 80, kOffAllowed = 84;
+    static constexpr uint32_t kOffExplodeSound = 88, kOffHitSound = 92;
+    static constexpr uint32_t kBlockSize = 96;
+    // A stage element: its header, the hit points and its action list.
+    static constexpr uint32_t kStageHitPoints = 12, kStageActions = 16, kStageBytes = 20;
 
     explicit Destructible(void* paramData);
     ~Destructible() override;

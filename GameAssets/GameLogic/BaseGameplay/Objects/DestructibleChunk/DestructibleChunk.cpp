@@ -25,12 +25,6 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t kChunkOffCue = 12, kChunkOffCurve = 16, kChunkOffVolumeVar = 20, kChunkOffFullSpeed = 24;
-constexpr uint32_t kChunkOffMinVolume = 28, kChunkOffBounceFx = 32, kChunkOffMotionFx = 36, kChunkOffFirstImpactFx = 40;
-constexpr uint32_t kChunkOffFirstMotionFx = 44, kChunkOffMinTravel = 48, kChunkOffSettle = 52, kChunkOffSettleTime = 56;
-constexpr uint32_t kChunkOffSettleDamping = 60, kChunkOffSettledSpeed = 64, kChunkOffMinSpin = 68, kChunkOffMaxSpin = 72;
-constexpr uint32_t kChunkOffPushable = 76, kChunkOffHitTypes = 80, kChunkOffHitFactor = 84, kChunkOffLifetime = 88;
-constexpr uint32_t kChunkOffPhysics = 92;
 // The physics preset's values (after its header).
 enum PhysicsValue : uint32_t {
     kGravityX = 0, kGravityY, kGravityZ, kRecordMass, kLinearSleep, kAngularSleep, kRestitution, kFriction,

@@ -27,6 +27,14 @@ public:
     static constexpr uint8_t kFlag_Settled = 0x4;
     static constexpr uint8_t kFlag_Chunk = 0x8;
     static constexpr uint8_t kFlag_Lifetime = 0x10;
+    // The parameter block's fields (offsets from the block's start).
+    static constexpr uint32_t kChunkOffCue = 12, kChunkOffCurve = 16, kChunkOffVolumeVar = 20, kChunkOffFullSpeed = 24;
+    static constexpr uint32_t kChunkOffMinVolume = 28, kChunkOffBounceFx = 32, kChunkOffMotionFx = 36, kChunkOffFirstImpactFx = 40;
+    static constexpr uint32_t kChunkOffFirstMotionFx = 44, kChunkOffMinTravel = 48, kChunkOffSettle = 52, kChunkOffSettleTime = 56;
+    static constexpr uint32_t kChunkOffSettleDamping = 60, kChunkOffSettledSpeed = 64, kChunkOffMinSpin = 68, kChunkOffMaxSpin = 72;
+    static constexpr uint32_t kChunkOffPushable = 76, kChunkOffHitTypes = 80, kChunkOffHitFactor = 84, kChunkOffLifetime = 88;
+    static constexpr uint32_t kChunkOffPhysics = 92;
+    static constexpr uint32_t kBlockSize = 96;
 
     explicit DestructibleChunk(void* paramData);
     ~DestructibleChunk() override;

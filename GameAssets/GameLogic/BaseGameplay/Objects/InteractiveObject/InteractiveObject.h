@@ -1,5 +1,6 @@
 // A logic class level data may name that takes no part in play: the object removes itself at
-// once (the kill takes effect at the next object pass) and never has a state.
+// once (the kill takes effect at the next object pass) and never has a state. Writes "F<n> kill
+// <name> (interactive object)" to the "logic" channel.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ public:
 
 private:
     GameObjHandle mhEmitter;
-    uint32_t mauiWords[9];
-    uint8_t mucFlags;
+    // Hit points, transform and timing words and the flags: zeroed, never used by a placed one.
+    [[maybe_unused]] uint32_t mauiWords[9];
+    [[maybe_unused]] uint8_t mucFlags;
 };

@@ -474,10 +474,8 @@ void PatrolStand::UpdateLostHero(float dt) {
 }
 
 void PatrolStand::EnterWebBlind(uint32_t) {
-    mParams.SendList(kOffWebBlindActions);
-    mCocoon.Create();
     if ((mucPatrolFlags & kFlag_Glow) != 0) PlayGlow(false);
-    mhWebBlindSound = sentry::PlayCue(mParams.U32(kOffWebBlindCue, tentacle::kNone));
+    mhWebBlindSound = sentry::BeginWebBlind(mParams, kOffWebBlindActions, kOffWebBlindCue, mCocoon);
 }
 
 void PatrolStand::PreUpdateWebBlind(float dt) {
@@ -497,9 +495,7 @@ void PatrolStand::UpdateWebBlindLoop(float dt) {
 }
 
 void PatrolStand::EnterWebBlindOut(uint32_t) {
-    mCocoon.Kill();
-    FXUtil::StopSoundEvent(&mhWebBlindSound, 3);
-    sentry::PlayCue(mParams.U32(kOffWebBlindOutCue, tentacle::kNone));
+    sentry::EndWebBlind(mParams, kOffWebBlindOutCue, mCocoon, &mhWebBlindSound);
     PlayStandAnim(4, 16);
 }
 

@@ -200,4 +200,16 @@ void WebCocoon::Kill() {
     hCopy = kInvalidGameObjHandle;
 }
 
+uint32_t BeginWebBlind(const trigger::Block& params, uint32_t actionsOffset, uint32_t cueOffset, WebCocoon& cocoon) {
+    params.SendList(actionsOffset);
+    cocoon.Create();
+    return PlayCue(params.U32(cueOffset, kNone));
+}
+
+void EndWebBlind(const trigger::Block& params, uint32_t outCueOffset, WebCocoon& cocoon, uint32_t* loopSound) {
+    cocoon.Kill();
+    FXUtil::StopSoundEvent(loopSound, 3);
+    PlayCue(params.U32(outCueOffset, kNone));
+}
+
 }  // namespace sentry

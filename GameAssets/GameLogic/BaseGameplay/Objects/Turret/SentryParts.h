@@ -79,4 +79,9 @@ struct WebCocoon {
     void Kill();
 };
 
+// A stand's web blindness begins: its actions sent, the cocoon made and the loop cue started
+// (its handle returned). It ends: the cocoon gone, the loop stopped and the closing cue played.
+uint32_t BeginWebBlind(const trigger::Block& params, uint32_t actionsOffset, uint32_t cueOffset, WebCocoon& cocoon);
+void EndWebBlind(const trigger::Block& params, uint32_t outCueOffset, WebCocoon& cocoon, uint32_t* loopSound);
+
 }  // namespace sentry

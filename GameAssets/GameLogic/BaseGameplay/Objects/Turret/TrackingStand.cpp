@@ -327,10 +327,8 @@ void TrackingStand::UpdateLostHero(float dt) {
 }
 
 void TrackingStand::EnterWebBlind(uint32_t) {
-    mParams.SendList(kOffWebBlindActions);
-    mCocoon.Create();
     if ((mucTrackingFlags & kFlag_Glow) != 0) PlayActivationMatAnim(false);
-    mhWebBlindSound = sentry::PlayCue(mParams.U32(kOffWebBlindCue, tentacle::kNone));
+    mhWebBlindSound = sentry::BeginWebBlind(mParams, kOffWebBlindActions, kOffWebBlindCue, mCocoon);
 }
 
 void TrackingStand::PreUpdateWebBlind(float) { mCocoon.Follow(); }
@@ -345,9 +343,7 @@ void TrackingStand::UpdateWebBlindLoop(float dt) {
 }
 
 void TrackingStand::EnterWebBlindOut(uint32_t) {
-    mCocoon.Kill();
-    FXUtil::StopSoundEvent(&mhWebBlindSound, 3);
-    sentry::PlayCue(mParams.U32(kOffWebBlindOutCue, tentacle::kNone));
+    sentry::EndWebBlind(mParams, kOffWebBlindOutCue, mCocoon, &mhWebBlindSound);
     PlayStandAnim(4, 16);
 }
 
