@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/BaseHero/VelkarSense/VelkarSenseTable.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/HeroPhysicsWorld.h"
@@ -62,7 +63,7 @@ HeroForBench* HeroForBench::spHero = nullptr;
 GL_LOGIC_FACTORY(HeroForBench)
 
 // One sandbox for the process with the hero activated in Idle.
-HeroForBench* BenchHero() {
+sandbox::LogicSandbox& BenchSandbox() {
     static sandbox::LogicSandbox* sb = [] {
         GLAddLogicClass("HeroForBench", &GLInstanciateHeroForBench);
         auto* s = new sandbox::LogicSandbox;
@@ -74,7 +75,11 @@ HeroForBench* BenchHero() {
         s->ClearRecord();
         return s;
     }();
-    (void)sb;
+    return *sb;
+}
+
+HeroForBench* BenchHero() {
+    (void)BenchSandbox();
     return HeroForBench::spHero;
 }
 
@@ -228,3 +233,49 @@ static void BM_SenseWave(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SenseWave);
+
+// Three combat ghosts dashing at three training dummies: each iteration strikes all three and
+// runs the 12 frames of their dashes (the dummies' frames included); budget 0.5 ms a frame for
+// the three, beside the hero's 33 ms frame. Report only.
+static void BM_CombatGhostFrame(benchmark::State& state) {
+    sandbox::LogicSandbox& sb = BenchSandbox();
+    std::vector<sandbox::Obj> ghosts, dummies;
+    for (uint32_t i = 0; i < 3; ++i) {
+        std::vector<uint8_t> block(20, 0);
+        const uint32_t size = 20, health = 1000000, cls = 1;
+        std::memcpy(block.data(), &size, 4);
+        std::memcpy(block.data() + 12, &health, 4);
+        std::memcpy(block.data() + 16, &cls, 4);
+        dummies.push_back(sb.Spawn("DemoCombatDummy", block, {.package = 20 + i}));
+        ghosts.push_back(sb.Spawn("VK3150_CombatGhost", {}, {.package = 23 + i}));
+    }
+    sb.Step();
+    for (uint32_t i = 0; i < 3; ++i) {
+        const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f), at(-3.0f + 3.0f * float(i), 0.0f, 9.0f);
+        gpAPIGameObj->SetPos(sb.Handle(dummies[i]), nullptr, &up, &back, &at);
+    }
+    constexpr int kFrames = 12;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), start(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->SetPos(sb.Handle(ghosts[i]), nullptr, &up, &front, &start);
+            gpAPIGameObj->Activate(sb.Handle(ghosts[i]), nullptr, 1);
+        }
+        sb.Step();
+        for (uint32_t i = 0; i < 3; ++i) {
+            uint8_t strike[8] = {1, 0, 0, 0};
+            const uint32_t target = sb.Handle(dummies[i]);
+            std::memcpy(strike + 4, &target, 4);
+            sb.Send(ghosts[i], kMsg_GhostStrike, std::vector<uint8_t>(strike, strike + 8));
+        }
+        for (int f = 0; f < kFrames; ++f) sb.Step();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.counters["frame_us"] = benchmark::Counter(double(state.iterations() * kFrames),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (uint32_t i = 0; i < 3; ++i) {
+        sb.Unload(ghosts[i]);
+        sb.Unload(dummies[i]);
+    }
+}
+BENCHMARK(BM_CombatGhostFrame)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,8 @@
 // up to 60 bytes of the hit record; the record is also read from exactly the bytes the input
 // holds. The hero is put in the state, hit (kMsg_HitData, 60 bytes, zero-padded), handed the
 // same bytes as a hit result, a kill-freeze request and a move-sequence request, stepped two
-// frames; it must stay in a registered state. With libFuzzer (the sanitizer build) it is a
+// frames; it must stay in a registered state. The 3150 hero's decoy takes the same hit and the
+// same bytes as its grab record. With libFuzzer (the sanitizer build) it is a
 // libFuzzer target; otherwise a driver that runs seeded mutations of the seeds (--runs N) or
 // each INPUT file once.
 #include <cstdint>
@@ -43,6 +44,7 @@ constexpr uint32_t kHitStateCount = sizeof kHitStates / sizeof kHitStates[0];
 struct HitWorld {
     sandbox::LogicSandbox sb;
     sandbox::Obj hero;
+    sandbox::Obj decoy;
 };
 
 HitWorld& World() {
@@ -50,6 +52,7 @@ HitWorld& World() {
         HitWorld* made = new HitWorld;
         made->sb.Spawn("HealthManager", tools::HealthBarsBlock(100, 100), {.package = 2, .name = "Health"});
         made->hero = made->sb.Spawn("DemoHeroVK", {}, {.package = 10});
+        made->decoy = made->sb.Spawn("VK3150Ghost", {}, {.package = 11, .name = "Decoy"});
         if (!made->sb.Start() || !made->hero.Valid()) std::abort();
         made->sb.Step();
         UniverseManager::smuiControlledUniverse = 0;
@@ -113,6 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             kMsg_RushAfterPhysics, kMsg_ArmSlamRopes}) {
             w.sb.Send(w.hero, id, exact);
         }
+        w.sb.Send(w.decoy, kMsg_DecoyStart);
+        w.sb.Send(w.decoy, kMsg_HitData, hit);
+        w.sb.Send(w.decoy, kMsg_ExternalControl, exact);
+        w.sb.Send(w.decoy, kMsg_ControllerUpdate, exact);
         w.sb.Step();
         w.sb.Step();
         GOGameObj* obj = GOGameObjMgrBC::GetObj(w.sb.Handle(w.hero), nullptr, nullptr, kGOType_Any);
@@ -123,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A fresh life for the next input.
     w.sb.Send(w.hero, kMsg_Activate, {1});
+    w.sb.Send(w.decoy, kMsg_DecoyStop);
     w.sb.Step();
     w.sb.ClearRecord();
     return 0;

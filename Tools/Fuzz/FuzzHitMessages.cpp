@@ -183,8 +183,8 @@ ManagerWorld& World() {
 // The hazards' messages (a second pass over the input's steps: bit 0 picks the rocket or the
 // mine, bits 2-4 the message, bit 7 sent at once).
 constexpr uint32_t kHazardMessages[2][8] = {
-    {kMsg_LaunchProjectile, kMsg_Explode, kMsg_Hero3150MainAbility, kSphereCastHit, 119, 7, 32, 5},
-    {5, 32, kMsg_Hero3150MainAbility, kMsg_MineLaserOff, kMsg_Explode, 7, kMsg_HitData, kMsg_Respawned},
+    {kMsg_LaunchProjectile, kMsg_Explode, kMsg_SetAggressor, kSphereCastHit, 119, 7, 32, 5},
+    {5, 32, kMsg_SetAggressor, kMsg_MineLaserOff, kMsg_Explode, 7, kMsg_HitData, kMsg_Respawned},
 };
 
 // The breakables' messages (a third pass: bit 0 picks the crate or the chunk, bits 2-4 the
@@ -222,7 +222,7 @@ constexpr uint32_t kMessages[14][8] = {
      kMsg_RemoveZoneListener, kMsg_Notify},
     {kMsg_LaunchProjectile, kMsg_SetPooled, kMsg_HitResult, kMsg_ProjectileHitCheck, kMsg_LaunchProjectile,
      kMsg_ProjectileWallHit, kMsg_ProjectileHitPending, kMsg_RespawnReset},
-    {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponStop, kMsg_Hero3150MainAbility, kMsg_CannonShotOnTarget,
+    {kMsg_WeaponSetOwnerData, kMsg_WeaponStart, kMsg_WeaponStop, kMsg_SetAggressor, kMsg_CannonShotOnTarget,
      kMsg_CannonShotOffTarget, kMsg_UniverseChanged, kMsg_WeaponUpdate},
 };
 

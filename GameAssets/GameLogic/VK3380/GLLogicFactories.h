@@ -272,6 +272,8 @@ class BaseObject;
     X(InLoopOutTentacle) \
     X(MultiTentacleManager) \
     X(VK3150) \
+    X(VK3150Ghost) \
+    X(VK3150_CombatGhost) \
     X(VelkarSense3150) \
     X(VelkarSenseOstral) \
     X(TeleportZone) \

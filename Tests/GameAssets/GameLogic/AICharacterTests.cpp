@@ -1228,7 +1228,7 @@ TEST(BaseEnemySandbox, RequestRows) {
             {"web pull short", idle, kMsg_WebPull, std::vector<uint8_t>(17, 0), kBase, idle, true},
             {"knock down", idle, kMsg_AerialHurtKnockDown, {}, kBase, BaseEnemy::kState_AerialHurtKnockDown},
             {"pull in", idle, kMsg_AerialWebPullIn, {}, 1, BaseEnemy::kState_AerialWebPullIn},
-            {"pull to", idle, kMsg_AerialWebPullTo, std::vector<uint8_t>(12, 0), 1, BaseEnemy::kState_AerialWebPullIn},
+            {"pull to", idle, kMsg_PullToPoint, std::vector<uint8_t>(12, 0), 1, BaseEnemy::kState_AerialWebPullIn},
             {"slam ouch", idle, kMsg_WebSlamOuch, slam, 1, BaseEnemy::kState_WebSlamOuch},
             {"slam ouch short", idle, kMsg_WebSlamOuch, std::vector<uint8_t>(28, 0), 1, idle, true},
             {"strike slam", idle, kMsg_WebStrikeSlam, slam, 1, BaseEnemy::kState_WebStrikeSlam},

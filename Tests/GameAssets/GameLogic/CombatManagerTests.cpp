@@ -293,7 +293,7 @@ TEST(CombatManagerSandbox, UniverseChangeKeepsTheLayoutUntilResetAndAnAggressorF
         const uint32_t aggressor = 0x1234;
         std::memcpy(change.data(), &aggressor, 4);
         change[8] = 1;
-        EXPECT_EQ(sb.Send(m, kMsg_Hero3150MainAbility, change), 1);
+        EXPECT_EQ(sb.Send(m, kMsg_SetAggressor, change), 1);
         EXPECT_EQ(CombatManager::smPrimaryCombatTargetInfo.hTarget, aggressor);
         EXPECT_EQ(a.mbFreezeTargetPos, 1);
         CombatManager::ClearAll();

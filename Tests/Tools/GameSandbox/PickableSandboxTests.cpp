@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AntiGravityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/PickableManager.h"

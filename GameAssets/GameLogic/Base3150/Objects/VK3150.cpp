@@ -102,6 +102,7 @@ void VK3150::Init() {
         }
     }
     maucMiscBytes[0] = maucMiscBytes[1] = maucMiscBytes[2] = 0;
+    InitGhostData();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,6 +428,8 @@ void VK3150::SetAudioVariable(uint32_t variable, float value) {
 // Messages
 
 int32_t VK3150::HandleMessageImp(uint32_t message, void* data) {
+    int32_t result = 0;
+    if (Handle3150CombatMessage(message, data, &result)) return result;
     switch (message) {
         case kMsg_QueryDamperBlock:  // is the hero evading: never
             if (data != nullptr) std::memset(data, 0, 1);
@@ -487,6 +490,9 @@ void VK3150::Activate(RespawnInfo* respawn) {
     if (gpAPIGameObj != nullptr && mauiOwnTimers[1] != 0) gpAPIGameObj->TimerStop(mauiOwnTimers[1]);
     BuildShieldState();
     PostToShield(kMsg_SavingActive, nullptr, 0);
+    // The decoy and the ghosts: copies made once their templates exist (level data loaded after
+    // the hero included).
+    InitGhostData();
 }
 
 void VK3150::Deactivate() {

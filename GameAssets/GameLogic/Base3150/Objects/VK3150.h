@@ -10,13 +10,16 @@
 // neutral bodies that later work fills: their enter, update and exit do nothing yet.
 //
 // Lines on "hero": "shield hit count <n> blocked <0|1>" for each hit the active shield judges,
-// "dodge <entry> allowed <d>" when a dodge starts. Main thread.
+// "dodge <entry> allowed <d>" when a dodge starts. Demo data and scenarios start a custom combo
+// node with kMsg_DemoGhostStrike {node} ("custom node <n> started <0|1>"). Main thread.
 #pragma once
 
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 class VK3150 : public DemoHeroVK {
 public:
@@ -68,6 +71,60 @@ public:
     void WebShotEnded(uint32_t context) override;
     bool CanBeHurt() override;
     void HandleHit(HitData* hit, HitDataResult* result) override;
+    // The main ability: the decoy, the ghost materials and effects, the world's slow-down and
+    // the enemies aimed at the decoy (VK3150Ghosts.cpp).
+    void InitMainAbilityData() override;
+    void CheckMainAbility(float dt) override;
+    void TriggerMainAbility(bool on, bool instant) override;
+    bool CheckForMainAbilityDeactivation() override;
+    void UpdateMainAbility(float dt) override;
+    bool InitiateCustomCombo(ComboData* combo) override;
+    // The special attack (a charged dash through the target) and the combat overrides.
+    void EnterSpecialAttack(uint32_t previous) override;
+    void UpdateSpecialAttack(float dt) override;
+    void ExitSpecialAttack(uint32_t next) override;
+    void EnterMultiWebSlam(uint32_t) override {}
+    void UpdateMultiWebSlam(float) override {}
+    void ExitMultiWebSlam(uint32_t next) override;
+    void TriggerIterativeChargedAttackHit() override {}
+    uint32_t GetIterativeRewardRequiredReward(uint32_t index) override;
+    uint32_t GetIterativeCombatNode(uint32_t level) override;
+    int32_t HandleCombatRedirectionMessage(uint32_t message, void* data) override;
+    void ApplyDamage(GameObjHandle target, const void* params, HitData* hit) override;
+
+    void ActivateGhostMaterial(bool on);
+    void ActivateWingMaterial(bool on);
+    // Sends one to three combat ghosts at the targets found; false when no valid first target.
+    bool TriggerSpecialAttackGhostCancelData(const ComboData& move);
+    void DisableSpecialAttackGhostCancelData();
+    void SetupChargedAttackLandingData();
+    void UpdateChargedAttackDeplacement(float dt);
+    void HandleSpecialAttackHit(bool teleport);
+    void TriggerChargedAttackFreezeFrame();
+    int32_t HandleCombatAnimEvents(void* data) override;
+    // The web slam: the current move's slam hit on every entry of the area hit list.
+    void MultiWebSlamPullTargets();
+    // Ropes to the area hit list's entries (in MultiWebSlam) and their pull toward the hero.
+    void CreateAerialStrongAttackWebRope(WebRopeData& rope);
+    void KillAllComboWebRopes();
+    static constexpr uint32_t kComboRopeSlots = 8;
+    // The 3150 hero's combat messages and animation events (true: handled).
+    bool Handle3150CombatMessage(uint32_t message, void* data, int32_t* result);
+    bool DecoyOn() const { return mbDecoyOn; }
+    GameObjHandle DecoyInUse() const { return mhDecoyInUse; }
+    GameObjHandle CombatGhost(uint32_t i) const { return i < 3 ? mahCombatGhosts[i] : kInvalidGameObjHandle; }
+    float DamageFactor() const { return mfDamageFactor; }
+    void SetDamageFactor(float f) { mfDamageFactor = f; }
+    // The hero block's ghost offsets.
+    static constexpr uint32_t kParam_HeroTimeScale = 0x2F4;
+    static constexpr uint32_t kParam_WorldTimeScale = 0x2F8;
+    static constexpr uint32_t kParam_DashDuration = 0x2FC;
+    static constexpr uint32_t kParam_DashLength = 0x300;
+    static constexpr uint32_t kParam_ChargeEffect = 0x304;
+    static constexpr uint32_t kMainAbilityBlock = 0x4053B7F1u;
+    static constexpr uint32_t kDecoyTemplate = 0x184335ACu;
+    static constexpr uint32_t kDecoySpawner = 0x6506D62Cu;
+    static constexpr uint32_t kCombatGhostTemplate = 0x13F9F21Fu;
 
     // Whether the shield took the hit; the hit's count is changed as the shield leaves it.
     bool HandleHitOnShield(HitData* hit);
@@ -99,14 +156,14 @@ protected:
     void ExitFreefallHurt(uint32_t) {}
     void EnterFreefallIntro(uint32_t) {}
     void ExitFreefallIntro(uint32_t) {}
-    void EnterGhostStrikeWait(uint32_t) {}
-    void UpdateGhostStrikeWait(float) {}
-    void ExitGhostStrikeWait(uint32_t) {}
-    void EnterMainAbilityOffensivePress(uint32_t) {}
-    void UpdateMainAbilityOffensivePress(float) {}
+    void EnterGhostStrikeWait(uint32_t previous);
+    void UpdateGhostStrikeWait(float dt);
+    void ExitGhostStrikeWait(uint32_t next);
+    void EnterMainAbilityOffensivePress(uint32_t previous);
+    void UpdateMainAbilityOffensivePress(float dt);
     void ExitMainAbilityOffensivePress(uint32_t) {}
-    void EnterMainAbilityOffensiveHold(uint32_t) {}
-    void UpdateMainAbilityOffensiveHold(float) {}
+    void EnterMainAbilityOffensiveHold(uint32_t previous);
+    void UpdateMainAbilityOffensiveHold(float dt);
     void ExitMainAbilityOffensiveHold(uint32_t) {}
     // Plays an entry of this hero's animation table on the main body node with its cue flags
     // (cue flags 24: its end message drives the next state).
@@ -117,7 +174,46 @@ protected:
     void BuildShieldState();
     void PostToShield(uint32_t message, const void* payload, uint32_t size);
 
+    void InitGhostData();
+    void DropGhostsForRespawn();
+    void BroadcastAggressor(GameObjHandle object, uint32_t bone, uint8_t backToHero);
+    const void* MainAbilityBlock() const;
+    void StartBlockBoneEffect(const void* block, uint32_t size, uint32_t field, FXResultSlot* keep);
+    void StopSlotEffect(FXResultSlot& slot);
+    void ZeroMoveByAnimOffset();
+    void StartLensEmitter(uint32_t crc, float forward, GameObjHandle* keep);
+    void LogDash(const char* what, const BXVector3& p);
+
     uint32_t mauiOwnAnims[kAnimTableCount - kAnimSlotCount];
+    // The main ability and the ghost strikes.
+    bool mbDecoyOn = false;
+    GameObjHandle mhDecoyCopy = kInvalidGameObjHandle;
+    GameObjHandle mhDecoySpawner = kInvalidGameObjHandle;
+    GameObjHandle mhSpawnedDecoy = kInvalidGameObjHandle;
+    GameObjHandle mhDecoyInUse = kInvalidGameObjHandle;
+    uint32_t muiMainAbilityBlock = 0xFFFFFFFFu;
+    GameObjHandle mhLensEffect = kInvalidGameObjHandle;
+    FXResultSlot mBoneEffect;
+    GameObjHandle mahCombatGhosts[3] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
+    bool mbGhostWindowOver = false;
+    bool mbWaitExtended = false;
+    bool mbOffensivePullDone = false;
+    float mfGhostStrikeWait = 0.0f;
+    uint32_t mauiBodyMaterials[3][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    uint32_t mauiWingMaterials[3][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    // The special attack.
+    bool mbSpecialAttackActive = false;
+    bool mbSpecialHitDone = false;
+    bool mbDashDone = false;
+    bool mbFreezeSent = false;
+    GameObjHandle mhSpecialTarget = kInvalidGameObjHandle;
+    FXResultSlot mSpecialEffect;
+    BXVector3 mvDashStart, mvDashEnd, mvCarriedVelocity;
+    float mfDashTime = 0.0f;
+    float mfDamageFactor = 1.0f;
+    GameObjHandle mahComboWebRopes[kComboRopeSlots] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle,
+                                                       kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle,
+                                                       kInvalidGameObjHandle, kInvalidGameObjHandle};
     float mfCostumeScale = 1.0f;
     float mfTuning = kTuning;
     uint32_t mauiOwnTimers[2] = {0, 0};

@@ -979,7 +979,7 @@ int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
             RetargetEnemy(update.pBank, update.hTarget);
             return 1;
         }
-        case kMsg_Hero3150MainAbility: {
+        case kMsg_SetAggressor: {
             // The new aggressor, a second handle, the freeze flag.
             const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
             if (data == nullptr || size < 9) return 0;

@@ -185,7 +185,7 @@ bool BaseEnemy::HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t s
         case kMsg_AerialWebPullIn:
             SetNextState(kState_AerialWebPullIn, kMainLayer);
             return *result = 1, true;
-        case kMsg_AerialWebPullTo: {
+        case kMsg_PullToPoint: {
             if (!has(12)) return *result = 1, true;
             float v[3];
             std::memcpy(v, data, sizeof v);

@@ -370,7 +370,7 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
             if (data != nullptr && !shortPayload(1)) mbAutoDeactivationAllowed = (*static_cast<const uint8_t*>(data) & 1) != 0;
             break;
         case kMsg_SelfDeathNotice:
-        case kMsg_IgnoredC:
+        case kMsg_ChargedAttackIncoming:
         case kMsg_PausePlayCue:
         case kMsg_IgnoredE:
         case kMsg_WeaponChanged:

@@ -369,7 +369,7 @@ int32_t EnemyHuman::HandleMessage(uint32_t message, void* data) {
                 SetNextState(kState_Block, kMainLayer);
             }
             break;
-        case kMsg_Hero3150MainAbility:
+        case kMsg_SetAggressor:
             if (fits(4) && mhTargetFX != kInvalidGameObjHandle && muiTargetFXBone != kNoBone && gpAPIGameObj != nullptr &&
                 gpAPI3dObj != nullptr && !gpAPIGameObj->IsKilled(mhTargetFX, nullptr)) {
                 GameObjHandle aggressor;

@@ -88,7 +88,7 @@ public:
     void UpdateTorsoPosOri(const BXVector3& pos, float angle);
     // The events of the effects pass and of combat (their parts fill them): nonzero when taken.
     int32_t HandleFXAnimEvent(void* data);
-    int32_t HandleCombatAnimEvents(void* data);
+    virtual int32_t HandleCombatAnimEvents(void* data);
     // The animation-end links of the other mechanics (their parts fill them).
     int32_t HandleCombatAnimEnd(void* data);
     int32_t HandleWebswingAnimEnd(void* data);

@@ -70,7 +70,7 @@ void DemoCombatDummy::Init() {
         camlog::AddKnownName(name);
     }
     if (gpAPIGameObj == nullptr) return;
-    gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit);
+    gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kEnemyGroupBit | kAggressorMask);
     gpAPIGameObj->SetGroupId(kGameObjHandle_Self, nullptr, kObjectGroup);
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     EnemyGroupManager::RegisterCombatEnemy(mhSelf, muiClass);
@@ -146,9 +146,73 @@ void DemoCombatDummy::Launch() {
     VK_LOG("combat", "F%u dummy %s launched", camlog::Frame(), Name());
 }
 
-void DemoCombatDummy::Update(float) {
+void DemoCombatDummy::SetAggressor(const void* data) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    GameObjHandle aggressor = kInvalidGameObjHandle;
+    if (data == nullptr || size < sizeof aggressor) return;
+    std::memcpy(&aggressor, data, sizeof aggressor);
+    mhAggressor = aggressor;
+    mfAttackTimer = 0.0f;
+    VK_LOG("combat", "F%u dummy %s aggressor %s", camlog::Frame(), Name(), camlog::Name(aggressor).szText);
+}
+
+void DemoCombatDummy::PullTo(const void* data) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    float p[3];
+    if (data == nullptr || size < sizeof p || mbDead || gpAPIGameObj == nullptr) return;
+    std::memcpy(p, data, sizeof p);
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return;
+    const BUVector3 at(p[0], p[1], p[2]);
+    gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &at);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    VK_LOG("combat", "F%u dummy %s pulled to %.2f %.2f %.2f", camlog::Frame(), Name(), double(p[0]), double(p[1]), double(p[2]));
+}
+
+bool DemoCombatDummy::GoForAggressor(float dt) {
+    if (mhAggressor == kInvalidGameObjHandle || mbDead || mbLaunched) return false;
+    if (gpAPIGameObj->IsKilled(mhAggressor, nullptr) || !gpAPIGameObj->IsActive(mhAggressor, nullptr)) return false;
+    BUVector3 me(0.0f, 0.0f, 0.0f), them(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, nullptr, &me);
+    gpAPIGameObj->GetPos(mhAggressor, nullptr, nullptr, nullptr, nullptr, &them);
+    float dx = them.x - me.x, dz = them.z - me.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (!std::isfinite(d)) return false;
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    if (d > kAttackReach) {
+        // Walking, turned toward it: placed step by step (its feet's friction would hold a pushed body).
+        dx /= d, dz /= d;
+        const float step = kWalkSpeed * (std::isfinite(dt) && dt > 0.0f ? dt : 0.0f);
+        const float go = step < d - kAttackReach ? step : d - kAttackReach;
+        const BUVector3 front(dx, 0.0f, dz), at(me.x + dx * go, me.y, me.z + dz * go);
+        gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &at);
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, v.y, 0.0f));
+        VK_LOG("combat", "F%u dummy %s at %.2f %.2f %.2f", camlog::Frame(), Name(), double(at.x), double(at.y), double(at.z));
+        mfAttackTimer = 0.0f;
+        return true;
+    }
+    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, v.y, 0.0f));
+    mfAttackTimer -= dt;
+    if (mfAttackTimer > 0.0f) return true;
+    mfAttackTimer = kAttackPeriod;
+    HitData hit;
+    hit.uiType = 0;
+    hit.iDamage = kAttackDamage;
+    hit.hAttacker = mhSelf;
+    hit.hSource = mhSelf;
+    hit.afOrigin[0] = me.x, hit.afOrigin[1] = me.y + kChestHeight, hit.afOrigin[2] = me.z;
+    hit.afDirection[0] = them.x - me.x, hit.afDirection[2] = them.z - me.z;
+    uint8_t wire[HitData::kWireSize];
+    std::memcpy(wire, &hit, sizeof wire);
+    if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhAggressor, nullptr, kMsg_HitData, wire);
+    return true;
+}
+
+void DemoCombatDummy::Update(float dt) {
     if (gpAPIPhysic == nullptr || gpAPIGameObj == nullptr) return;
     if (FollowHolder()) return;
+    if (mfStillTime > 0.0f) mfStillTime -= dt;
+    if (!HeldStill() && GoForAggressor(dt)) return;
     BUVector3 v(0.0f, 0.0f, 0.0f);
     gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
     // Back on the ground after a launch: its feet grip again.
@@ -284,6 +348,38 @@ int32_t DemoCombatDummy::HandleMessage(uint32_t message, void* data) {
         case kMsg_QueryIsAirLaunched:
             Answer<uint8_t>(data, 0);
             return 1;
+        case kMsg_SetAggressor:
+            SetAggressor(data);
+            return 1;
+        case kMsg_PullToPoint:
+            PullTo(data);
+            return 1;
+        case kMsg_ForceCombatIdle: {
+            float seconds = 0.0f;
+            if (data != nullptr && (gpAPILogic == nullptr || gpAPILogic->GetMessageSize() >= 4)) std::memcpy(&seconds, data, 4);
+            mfStillTime = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+            return 1;
+        }
+        case kMsg_ReleaseCombatIdle:
+            mfStillTime = 0.0f;
+            return 1;
+        case kMsg_ChargedAttackIncoming:
+            mbSpecialAttackHold = true;
+            return 1;
+        case kMsg_HeroSpecialAttack: {
+            uint8_t on = 0;
+            if (data != nullptr && (gpAPILogic == nullptr || gpAPILogic->GetMessageSize() >= 1)) std::memcpy(&on, data, 1);
+            mbSpecialAttackHold = on != 0;
+            return 1;
+        }
+        case kMsg_GetMainPrimitive:
+            Answer<uint32_t>(data, 0u);
+            return 1;
+        case kMsg_GetWebAttachPoint: {
+            const uint32_t answer[2] = {mhSelf, 255u};
+            if (data != nullptr && (gpAPILogic == nullptr || gpAPILogic->GetMessageSize() >= sizeof answer)) std::memcpy(data, answer, sizeof answer);
+            return 1;
+        }
         case kMsg_GetEnvCheckPoint: {
             if (gpAPIGameObj == nullptr) return 0;
             BUVector3 p;

@@ -18,6 +18,13 @@
 // kMsg_DisableGravity turns its gravity off until it lands; it perches on nothing
 // (kMsg_GetPerchObject -1, kMsg_QueryIsAirLaunched 0) and the wall test aims at its chest
 // (kMsg_GetEnvCheckPoint).
+// The 3150 hero's main ability and special attacks: it is of the object mask the hero's
+// kMsg_SetAggressor reaches (0x2000000) and walks at 2 m/s to the object named there, hitting
+// it every 1.0 s within 2 m (type 0, damage 5; "dummy <name> aggressor <obj>"); kMsg_PullToPoint
+// places it at the point ("dummy <name> pulled to x y z"); kMsg_ForceCombatIdle holds it still
+// for the given seconds (kMsg_ReleaseCombatIdle ends that), as do kMsg_ChargedAttackIncoming
+// (until the next kMsg_HeroSpecialAttack 0) and kMsg_HeroSpecialAttack 1; it answers
+// kMsg_GetMainPrimitive (its first primitive) and kMsg_GetWebAttachPoint (itself, no bone).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +43,11 @@ public:
     static constexpr uint32_t kHeavyFlag = 0x400;
     static constexpr float kHeldAhead = 0.8f;
     static constexpr float kChestHeight = 1.2f;
+    static constexpr uint32_t kAggressorMask = 0x2000000;
+    static constexpr float kWalkSpeed = 2.0f;
+    static constexpr float kAttackReach = 2.0f;
+    static constexpr float kAttackPeriod = 1.0f;
+    static constexpr int32_t kAttackDamage = 5;
 
     explicit DemoCombatDummy(void* paramData);
     ~DemoCombatDummy() override;
@@ -44,6 +56,8 @@ public:
 
     int32_t Health() const { return miHealth; }
     GameObjHandle Holder() const { return mhHolder; }
+    GameObjHandle Aggressor() const { return mhAggressor; }
+    bool HeldStill() const { return mfStillTime > 0.0f || mbSpecialAttackHold; }
     uint32_t EnemyClass() const { return muiClass; }
 
 private:
@@ -57,6 +71,10 @@ private:
     void LetGo();
     // True while held (placed at the holder).
     bool FollowHolder();
+    // True while it walks to or strikes its aggressor.
+    bool GoForAggressor(float dt);
+    void SetAggressor(const void* data);
+    void PullTo(const void* data);
 
     int32_t miHealth;
     uint32_t muiClass;
@@ -68,6 +86,10 @@ private:
     float mfLaunchY = 0.0f;
     float mafSavedGravity[3] = {0.0f, -20.0f, 0.0f};
     GameObjHandle mhHolder = kInvalidGameObjHandle;
+    GameObjHandle mhAggressor = kInvalidGameObjHandle;
+    float mfAttackTimer = 0.0f;
+    float mfStillTime = 0.0f;
+    bool mbSpecialAttackHold = false;
     GameObjHandle mhSelf;
     char mszName[64];
     // Its entries among the combat and web-throw targets (types 0 and 3) while it lives.

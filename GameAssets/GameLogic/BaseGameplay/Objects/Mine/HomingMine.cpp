@@ -315,7 +315,7 @@ int32_t HomingMine::HandleMessage(uint32_t message, void* data) {
     case 32:
         PostSelf(kMsg_Explode);
         return BaseMine::HandleMessage(message, data);
-    case kMsg_Hero3150MainAbility: {
+    case kMsg_SetAggressor: {
         // target handle, bone, lose flag: 9 bytes.
         if (data == nullptr || (size != 0xFFFFFFFFu && size < 9)) return 0;
         if (GroupIdOf(mhTarget) == kGroupAI) return 1;

@@ -680,7 +680,7 @@ int32_t SoldierQUELMRocket::HandleMessage(uint32_t message, void* data) {
         mfExplodeTimer = delay;
         return BaseLogic::HandleMessage(message, data);
     }
-    case kMsg_Hero3150MainAbility: {
+    case kMsg_SetAggressor: {
         if (data == nullptr || (size != rocket::kUnknownSize && size < 9)) return 0;
         const auto* bytes = static_cast<const uint8_t*>(data);
         GameObjHandle target = kInvalidGameObjHandle;

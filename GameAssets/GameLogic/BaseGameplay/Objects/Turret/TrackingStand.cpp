@@ -448,13 +448,13 @@ int32_t TrackingStand::HandleMessage(uint32_t message, void* data) {
     case kMsg_GetTargetBone:
         if (data != nullptr) std::memcpy(data, &muiYawBone, 4);
         return 1;
-    case kMsg_Hero3150MainAbility:  // the retarget: target handle and bone, passed to every weapon
+    case kMsg_SetAggressor:  // the retarget: target handle and bone, passed to every weapon
         if (fits(8)) {
             uint32_t words[2];
             std::memcpy(words, data, 8);
             SetTarget(words[0], words[1]);
             for (uint32_t i = 0; i < muiWeaponCount && gpAPILogic != nullptr; ++i) {
-                gpAPILogic->SendMessage(mahWeapons[i], nullptr, kMsg_Hero3150MainAbility, data);
+                gpAPILogic->SendMessage(mahWeapons[i], nullptr, kMsg_SetAggressor, data);
             }
         }
         return 1;

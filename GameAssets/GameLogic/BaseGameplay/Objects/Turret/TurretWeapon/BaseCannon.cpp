@@ -223,7 +223,7 @@ int32_t BaseCannon::HandleMessage(uint32_t message, void* data) {
             HandleHitResult(&r);
         }
         break;
-    case kMsg_Hero3150MainAbility:  // the retarget: target handle and bone
+    case kMsg_SetAggressor:  // the retarget: target handle and bone
         if (data != nullptr && !tooShort(8)) {
             uint32_t words[2];
             std::memcpy(words, data, 8);
