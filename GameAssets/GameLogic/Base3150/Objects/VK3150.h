@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
-#include "GameAssets/GameLogic/Common/GameplayObjects/WebRope.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 class VK3150 : public DemoHeroVK {
