@@ -55,7 +55,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "WaveArena", "WaveSpawnA", "WaveSpawnB", "WaveSpawnC", "WaveSpawnD", "WaveSpawnE",
                                   "ArenaGate", "ArenaEntry", "ArenaEntryTrigger", "PatrolSpawner", "PatrolA", "PatrolB", "PatrolC", "PatrolD",
                                   "RadioTalk", "RadioHello", "HeroReply", "RadioBye", "RadioTV", "TalkPad", "LineCounter",
-                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView"};
+                                  "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView",
+                                  "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind", "CpT"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.

@@ -117,7 +117,10 @@ int32_t Collectible::HandleAction(DoActionData* data) {
 
 int32_t Collectible::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_LevelRespawned || message == kMsg_Activate) {
-        Go(InitialState(collectible::View::Of(GetParamData()).U32(kOffInitialState, 2)));
+        const uint32_t state = InitialState(collectible::View::Of(GetParamData()).U32(kOffInitialState, 2));
+        // A picked collectible lies deactivated: it shows again unless it starts hidden.
+        if (state != kState_Inactive) trigger::ActivateSelf(true);
+        Go(state);
     }
     return BaseLogic::HandleMessage(message, data);
 }
