@@ -27,6 +27,8 @@
 // the challenge manager's table fills (rewards, challenges, challenge rewards) over the game ROM's
 // tables. BM_ChallengeSpread: a gold completion spreading over a 128-node map (every challenge
 // beside four packages, each package beside its neighbours). Goal: under 100 µs each.
+// BM_EssenceOrbs: one frame of 40 essence orbs homing onto the hero 50 m away (a big reward
+// launches dozens at once next to combat). Goal: under 40 µs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -63,6 +65,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Collectibles/VelkarEssence.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
@@ -900,3 +903,58 @@ void BM_PropsFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The orbs of BM_EssenceOrbs, launched with no delay and flying in their Homing state.
+bool AddOrbs(GameplayWorld& w, std::vector<GLLogicInstance*>& logic) {
+    constexpr uint32_t kOrbs = 40;
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    PlayerData::SetHeroCarryBone(0, 255);
+    const BUVector3 hero(0.0f, 0.0f, 50.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &hero);
+    std::vector<sandbox::Obj> orbs;
+    tools::ParamBlockBuilder block(40);
+    for (uint32_t i = 0; i < kOrbs; ++i) {
+        orbs.push_back(w.sb.Spawn("VelkarEssence", block.Bytes(), {.package = 2, .name = "Orb" + std::to_string(i)}));
+    }
+    w.sb.Step();
+    for (uint32_t i = 0; i < kOrbs; ++i) {
+        const VelkarEssence::Properties p{0, 1, {0.0f, 1.0f, 0.0f}, 0.0f};
+        const VelkarEssence::PropertiesCall call = VelkarEssence::MakePropertiesCall(p);
+        std::vector<uint8_t> bytes(sizeof call);
+        std::memcpy(bytes.data(), &call, sizeof call);
+        w.sb.Send(orbs[i], kMsg_MemberCallWithArg, bytes);
+        const float v[3] = {float(i % 5) - 2.0f, 4.0f, float(i / 5) - 4.0f};
+        std::vector<uint8_t> velocity(sizeof v);
+        std::memcpy(velocity.data(), v, sizeof v);
+        w.sb.Send(orbs[i], kMsg_PushHeldObject, velocity);
+    }
+    for (int i = 0; i < 6; ++i) w.sb.Step();
+    for (sandbox::Obj o : orbs) {
+        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(w.sb.Handle(o));
+        if (obj == nullptr || obj->GetLogicInstance() == nullptr) return false;
+        if (obj->GetLogicInstance()->GetLogicObj()->GetCurrentState(0) != VelkarEssence::kState_Homing) return false;
+        logic.push_back(obj->GetLogicInstance());
+    }
+    return true;
+}
+
+}  // namespace
+
+void BM_EssenceOrbs(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static std::vector<GLLogicInstance*> logic;
+    if (logic.empty() && !AddOrbs(w, logic)) state.SkipWithError("the orbs do not home");
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        for (GLLogicInstance* l : logic) {
+            GLLogicMgrBC::PushLogicInstance(l);
+            l->UpdateState(dt);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+    }
+}
+BENCHMARK(BM_EssenceOrbs)->Unit(benchmark::kMicrosecond);
