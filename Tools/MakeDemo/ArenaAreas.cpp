@@ -186,6 +186,10 @@ const std::vector<Area>& Areas() {
         // radio exchange, the radio man on the TV view, the hero's reply off it.
         {"Dialogs", -1420.0f, -1400.0f, -5.0f, 45.0f, -1410.0f, 0.0f, "dialogs",
          "characters talk: a pad starts a radio exchange, the radio man on the TV while he speaks, the hero's reply off it"},
+        // In the gameplay objects' band, a yard of its own (ground at 0): a gem that chimes and
+        // goes when touched, a hidden golden collectible, a totem and the checkpoint that saves it.
+        {"Treasure", -214.0f, -198.0f, -5.0f, 45.0f, -206.0f, 0.0f, "treasure",
+         "treasure to find: a gem chimes and goes, a hidden golden collectible bursts into essence orbs that home onto the hero, a totem is saved at the checkpoint"},
     };
     return areas;
 }

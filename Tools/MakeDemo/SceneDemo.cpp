@@ -229,6 +229,22 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& PropsGeometries
     return sGeometries;
 }
 
+// The treasure yard: a violet gem crystal 0.5 m wide and 1 m tall, a 0.4 m golden block, a green
+// totem 0.4 m wide and 1 m tall (each about its middle), and the 0.25 m bright yellow essence orb.
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& TreasureGeometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
+        const float gemLo[3] = {-0.25f, -0.5f, -0.25f}, gemHi[3] = {0.25f, 0.5f, 0.25f};
+        const float totemLo[3] = {-0.2f, -0.5f, -0.2f}, totemHi[3] = {0.2f, 0.5f, 0.2f};
+        return std::vector<std::pair<std::string, tools::ModelGeometry>>{
+            {kTreasureGemMesh, BoxBetweenGeometry("TreasureGemMaterial", 0xA040E0FFu, gemLo, gemHi)},
+            {kTreasureGoldMesh, SizedBoxGeometry("TreasureGoldMaterial", 0xFFC820FFu, 0.4f)},
+            {kTreasureTotemMesh, BoxBetweenGeometry("TreasureTotemMaterial", 0x30B050FFu, totemLo, totemHi)},
+            {kEssenceOrbMesh, SizedBoxGeometry("EssenceOrbMaterial", 0xFFFF40FFu, 0.25f)},
+        };
+    }();
+    return sGeometries;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -254,6 +270,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         for (const auto& g : TurretGeometries()) all.push_back(g);
         for (const auto& g : MineGeometries()) all.push_back(g);
         for (const auto& g : PropsGeometries()) all.push_back(g);
+        for (const auto& g : TreasureGeometries()) all.push_back(g);
         return all;
     }();
     return game ? sAllGameGeometries : sGeometries;

@@ -63,6 +63,11 @@ inline constexpr const char* kSentryFlameMesh = "SentryFlameMesh";
 // The props' yard: the lift's platform and the glow panel.
 inline constexpr const char* kPropsLiftMesh = "PropsLiftMesh";
 inline constexpr const char* kGlowPanelMesh = "GlowPanelMesh";
+// The treasure yard's meshes: the gem, the golden collectible, the totem and the essence orb.
+inline constexpr const char* kTreasureGemMesh = "TreasureGemMesh";
+inline constexpr const char* kTreasureGoldMesh = "TreasureGoldMesh";
+inline constexpr const char* kTreasureTotemMesh = "TreasureTotemMesh";
+inline constexpr const char* kEssenceOrbMesh = "EssenceOrbMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

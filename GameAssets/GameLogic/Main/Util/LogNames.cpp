@@ -56,7 +56,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ArenaGate", "ArenaEntry", "ArenaEntryTrigger", "PatrolSpawner", "PatrolA", "PatrolB", "PatrolC", "PatrolD",
                                   "RadioTalk", "RadioHello", "HeroReply", "RadioBye", "RadioTV", "TalkPad", "LineCounter",
                                   "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView",
-                                  "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind", "CpT"};
+                                  "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.
