@@ -9,8 +9,6 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Collectibles/HiddenVelkar.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Collectibles/VelkarTotem.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -57,7 +55,8 @@ void AddTreasureArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     const arena::Area& a = Area();
     for (const char* name : {"Collectible", "HiddenVelkar", "VelkarTotem", "PreparedCue"}) classes.push_back(tools::LogicResource(name));
 
-    // The gem: active from the start, its chime played when the hero touches it.
+    // The gem: active from the start, its chime played when the hero touches it (not prepared
+    // beforehand: a prepared one-shot is heard at once).
     tools::ParamBlockBuilder gem(Collectible::kOffActions + 4);
     gem.U32(Collectible::kOffInitialState, Collectible::kState_Active);
     gem.U32(Collectible::kOffSenseObjective, 0);
@@ -68,12 +67,6 @@ void AddTreasureArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     chime.U32(PreparedCue::kOffCue, Crc("DemoGemChime"));
     chime.U32(PreparedCue::kOffEmitter, kNone);
     objects.push_back(arena::WithLogic(TreasureMarker("GemChime", 0.0f, 1.0f, kGemAhead), "PreparedCue", chime.Bytes()));
-    tools::TriggerBlock prepare;
-    prepare.name = "GemChimePrepare";
-    prepare.mode = DemoTrigger::kMode_Time;
-    prepare.param = tools::TriggerBlock::Seconds(0.1f);
-    prepare.enterActions = {{Crc("GemChime"), kAction_CuePrepare, {}}};
-    objects.push_back(arena::WithLogic(TreasureMarker("GemChimePrepare", 0.0f, 0.0f, 0.0f), "DemoTrigger", prepare.Bytes()));
 
     // The hidden collectibles' template (named by its CRC alone, never seen) and HiddenOne.
     tools::PakGameObj hiddenTemplate = arena::MeshModel("HiddenTemplate", a, scenedemo::kTreasureGoldMesh, 6.0f, kHiddenUp, 40.0f);
