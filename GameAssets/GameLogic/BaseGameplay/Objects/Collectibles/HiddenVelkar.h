@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"

@@ -57,10 +57,6 @@ VelkarEssence::VelkarEssence(void* paramData)
     SetNextState(kState_WaitToSpawn);
     if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetScaleWithEngine(kGameObjHandle_Self, nullptr, false);
-    // The look axis of the picked-up flight starts random.
-    mvLook = BXVector3(MathUtil::RandNbrf(-1.0f, 1.0f), MathUtil::RandNbrf(-1.0f, 1.0f), MathUtil::RandNbrf(-1.0f, 1.0f));
-    if (mvLook.SquaredLength() < 1e-12f) mvLook = BXVector3(0.0f, 0.0f, 1.0f);
-    mvLook.Normalize();
 }
 
 VelkarEssence::~VelkarEssence() {
@@ -255,6 +251,11 @@ void VelkarEssence::UpdateHoming(float dt) {
 void VelkarEssence::EnterPickedUp(uint32_t) {
     mfTime = 0.0f;
     mfHomingSpeed = mvVelocity.Length();
+    // The look axis starts random; drawn here, the only flight that uses it, so that orbs that
+    // never take it leave the random sequence alone.
+    mvLook = BXVector3(MathUtil::RandNbrf(-1.0f, 1.0f), MathUtil::RandNbrf(-1.0f, 1.0f), MathUtil::RandNbrf(-1.0f, 1.0f));
+    if (mvLook.SquaredLength() < 1e-12f) mvLook = BXVector3(0.0f, 0.0f, 1.0f);
+    mvLook.Normalize();
 }
 
 void VelkarEssence::UpdatePickedUp(float dt) {
