@@ -30,6 +30,8 @@
 // BM_ChunksFrame: one frame of 60 active debris chunks after a big break, all on screen and
 // settling (gravity removed, slowed down), half of them striking the ground with a click. Goal:
 // under 60 µs.
+// BM_EssenceOrbs: one frame of 40 essence orbs homing onto the hero 50 m away (a big reward
+// launches dozens at once next to combat). Goal: under 40 µs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -68,6 +70,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Collectibles/VelkarEssence.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
@@ -987,6 +990,8 @@ void BM_PropsFrame(benchmark::State& state) {
         state.SkipWithError("the moving objects do not move");
         return;
     }
+// One 30 Hz frame of every logic instance's state update per iteration.
+void UpdateFrames(benchmark::State& state, const std::vector<GLLogicInstance*>& logic) {
     const float dt = 1.0f / 30.0f;
     for (auto _ : state) {
         for (GLLogicInstance* l : logic) {
@@ -995,6 +1000,14 @@ void BM_PropsFrame(benchmark::State& state) {
             GLLogicMgrBC::PopLogicInstance();
         }
     }
+}
+
+void BM_PropsFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static std::vector<GLLogicInstance*> logic;
+    if (logic.empty() && !AddProps(w, logic)) state.SkipWithError("the moving objects do not move");
+    UpdateFrames(state, logic);
 }
 BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);
 
@@ -1072,3 +1085,48 @@ void BM_WebRopeRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebRopeRefresh)->Unit(benchmark::kMicrosecond);
+namespace {
+
+// The orbs of BM_EssenceOrbs, launched with no delay and flying in their Homing state.
+// One orb placed, then copied as the launcher copies its template.
+bool AddOrbs(GameplayWorld& w, std::vector<GLLogicInstance*>& logic) {
+    constexpr uint32_t kOrbs = 40;
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    PlayerData::SetHeroCarryBone(0, 255);
+    const BUVector3 hero(1000.0f, 0.0f, 1050.0f), start(1000.0f, 0.0f, 1000.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &hero);
+    const sandbox::Obj first = w.sb.Spawn("VelkarEssence", tools::ParamBlockBuilder(40).Bytes(), {.package = 2, .name = "BenchOrb"});
+    if (!first.Valid()) return false;
+    w.sb.Step();
+    std::vector<GameObjHandle> orbs;
+    for (uint32_t i = 0; i < kOrbs; ++i) {
+        const GameObjHandle orb = gpAPIGameObj->Copy(w.sb.Handle(first), nullptr, nullptr, 0);
+        if (orb == kInvalidGameObjHandle) return false;
+        gpAPIGameObj->SetPos(orb, nullptr, nullptr, nullptr, &start);
+        VelkarEssence::PropertiesCall call = VelkarEssence::MakePropertiesCall({0, 1, {0.0f, 1.0f, 0.0f}, 0.0f});
+        gpAPILogic->SendMessage(orb, nullptr, kMsg_MemberCallWithArg, &call);
+        float v[3] = {float(i % 5) - 2.0f, 4.0f, float(i / 5) - 4.0f};
+        gpAPILogic->SendMessage(orb, nullptr, kMsg_PushHeldObject, v);
+        orbs.push_back(orb);
+    }
+    for (int i = 0; i < 6; ++i) w.sb.Step();
+    for (GameObjHandle h : orbs) {
+        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(h);
+        if (obj == nullptr || obj->GetLogicInstance() == nullptr) return false;
+        if (obj->GetLogicInstance()->GetLogicObj()->GetCurrentState(0) != VelkarEssence::kState_Homing) return false;
+        logic.push_back(obj->GetLogicInstance());
+    }
+    return true;
+}
+
+}  // namespace
+
+void BM_EssenceOrbs(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static std::vector<GLLogicInstance*> logic;
+    if (logic.empty() && !AddOrbs(w, logic)) state.SkipWithError("the orbs do not home");
+    UpdateFrames(state, logic);
+}
+BENCHMARK(BM_EssenceOrbs)->Unit(benchmark::kMicrosecond);

@@ -146,6 +146,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"weapon", "enemy weapons: their owner, hit collision on and off, effect modes, throws, the fade and the end"},
     {"breakables", "breakable props: hits, stages, explosions and wrecks; debris chunks started, clicking on impact, fading and gone"},
     {"challenge", "the challenges: starts at their checkpoints, medals, ends, status and state changes, rewards owned, payouts and refused rows or payloads"},
+    {"collect", "collectibles: pick-ups, hidden collectibles found, totems picked and saved, essence rewards, orb grants and the essence count"},
 };
 
 // Every known channel can be switched on at once (--log all of them by name).

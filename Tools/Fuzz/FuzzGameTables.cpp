@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Collectibles/CollectibleUtil.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/FrontLevelTable.h"
@@ -65,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ChallengeManager::ParseRecordMap(in.data(), in.size(), t.costumeMap);
     (void)ChallengeManager::ParseValueMap(in.data(), in.size(), t.movieMap);
     (void)ChallengeManager::ParseVelkarEssenceTable(in.data(), in.size(), t.statusPayouts, t.packagePayouts);
+    // The collectibles' reward lookup and nested blocks over the same bytes.
+    const collectible::View view(in.data(), uint32_t(in.size()));
+    for (int32_t act = -1; act < 4; ++act) {
+        uint32_t counts[4];
+        bool launch = false;
+        (void)collectible::FindReward(view, act, 0x69724254u, counts, launch);
+    }
+    for (uint32_t off = 0; off < 64; off += 4) (void)view.Nested(off).U32(12);
     ChallengeManager::OwnBlock own;
     (void)ChallengeManager::ParseOwnBlock(in.data(), in.size(), own);
     ChallengeManager::InitializeRewards(own);

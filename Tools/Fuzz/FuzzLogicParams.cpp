@@ -344,6 +344,10 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"Destructible", {0xCC7564CBu, 0xEBB59BD9u, 0x9CA9097Bu, 0x2AD08C5Fu, 0x33268D0Du, 0x7CB439ADu, 0x7E4168EDu, 0x13E5F310u}},
     {"DestructibleChunk", {0xAD2E7588u, 0x9281541Au, 0x59148845u, 0x4A5A0117u, 0xD1A982E0u, 32u, 0x6685B74Eu, 0xCC7564CBu}},
     {"InteractiveObject", {0x13E5F310u}},
+    {"Collectible", {0x13E5F310u, 0x705598E1u}},
+    {"HiddenVelkar", {0x30867869u, 0x38E156EAu, 0x4CBDF288u, 0x2E5C66D6u, 0x572244B1u, 0x56BEE927u, 0x89DA80CFu}},
+    {"VelkarTotem", {0x2DE0D24Cu, 0x4CBDF288u, 0x2E5C66D6u, 0x30867869u, 0x31C211E6u, 0xD9843601u, 0x5D3D2690u, 0x9F5E9EAFu}},
+    {"VelkarEssence", {5u, 0xD023787Du, 0x6A5892DAu, 0xC03F43DBu, 0x77E2FA71u, 0x572244B1u, 0x391E274Eu, 0x13E5F310u}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.
@@ -369,6 +373,8 @@ constexpr ClassActions kClassActions[] = {
     {"PreparedCue", {0xE44FAB40u, 0xFCDBC800u, 0x0390634Cu}},
     {"MovingObject", {0x8280F954u, 0xBAFDBEB0u, 0x4776EC33u, 0xAE3540FCu}},
     {"Simple3DObj", {0xFDB1B17Du, 0x385494D0u}},
+    {"Collectible", {kAction_CollectibleShow, kAction_CollectibleEnable, kAction_CollectibleHide, kAction_CollectibleMoveToSender}},
+    {"HiddenVelkar", {kAction_Activate}},
     {"TimeParadoxManager", {kAction_AddFlux, kAction_FillFlux, kAction_EmptyFlux, kAction_UnlockFlux}},
     {"ZoneTrigger", {kAction_ZoneTriggerEnable, kAction_ZoneTriggerDisable}},
     {"ProximityTrigger", {kAction_ProximityTriggerEnable, kAction_ProximityTriggerDisable}},

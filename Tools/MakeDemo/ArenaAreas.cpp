@@ -194,6 +194,10 @@ const std::vector<Area>& Areas() {
         // throws its splinters and explodes into its wreck under a second.
         {"Breakables", -238.0f, -220.0f, -5.0f, 35.0f, -229.0f, 0.0f, "breakables",
          "things break: a crate cracks under a blast and throws clattering splinters, a second blast leaves its wreck"},
+        // In the gameplay objects' band, a yard of its own (ground at 0): a gem that chimes and
+        // goes when touched, a hidden golden collectible, a totem and the checkpoint that saves it.
+        {"Treasure", -214.0f, -198.0f, -5.0f, 45.0f, -206.0f, 0.0f, "treasure",
+         "treasure to find: a gem chimes and goes, a hidden golden collectible bursts into essence orbs that home onto the hero, a totem is saved at the checkpoint"},
     };
     return areas;
 }

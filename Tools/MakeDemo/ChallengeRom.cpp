@@ -6,6 +6,7 @@
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
+#include "Tools/MakeDemo/TreasureArea.h"
 
 namespace challengerom {
 
@@ -43,8 +44,9 @@ std::vector<tools::NamedParamBlock> ChallengeTables() {
     {
         // Statuses 3, 4 and 5 pay 50, 100 and 200 essences and 0, 1 and 2 golden collectibles;
         // no package type pays anything. The one essence table also holds the enemies' drops.
-        tools::ParamBlockBuilder b(28);
+        tools::ParamBlockBuilder b(36);
         enemyhits::AddEssenceRecords(b);
+        treasure::AddRewardActs(b);
         const std::vector<size_t> r = Records(b, 20, 3, 3);
         const uint32_t rows[3][3] = {{3, 50, 0}, {4, 100, 1}, {5, 200, 2}};
         for (uint32_t i = 0; i < 3; ++i) {

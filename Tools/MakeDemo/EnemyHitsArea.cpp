@@ -51,12 +51,12 @@ void AddEnemyHitsObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
         enemysentry::FaceStart(spawn);
         objects.push_back(spawn);
     }
-    // The essence launcher and the orb it copies (a pickup, inactive until copied).
+    // The essence launcher and the orb it copies (an essence orb, inactive until copied).
+    classes.push_back(tools::LogicResource("VelkarEssence"));
     objects.push_back(arena::AreaLogic("EssenceLauncher", a, "VelkarEssenceLauncher", {}, 0.0f, -4.0f));
-    tools::PakGameObj orb = scenedemo::CrateModel("EssenceOrb", a.maxX - 1.0f, 0.0f, a.startZ + kTemplateZ);
+    tools::PakGameObj orb = arena::WithLogic(arena::MeshModel("EssenceOrb", a, scenedemo::kEssenceOrbMesh, a.maxX - 1.0f - a.startX, 0.5f, kTemplateZ),
+                                             "VelkarEssence", tools::ParamBlockBuilder(40).Bytes());
     orb.crc = VelkarEssenceLauncher::kOrbTemplateCRC;  // the launcher copies the orb template by this name
-    orb.hasLogic = true;
-    orb.logic.className = "DemoEssencePickup";
     orb.flags = 0;
     objects.push_back(orb);
 }

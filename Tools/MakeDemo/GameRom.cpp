@@ -91,6 +91,7 @@
 #include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/MakeDemo/SentriesArea.h"
 #include "Tools/MakeDemo/PropsArea.h"
+#include "Tools/MakeDemo/TreasureArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -426,6 +427,16 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     BlockContent sessions;
     // session, spare, first checkpoint, hidden collectibles (an empty array), time period
     sessions.Table(32, {{0, 0, 0, 0, 0}});
+    {
+        // Session 0's hidden collectibles (the treasure yard's): the array's header at 40, its
+        // table after the sessions' end.
+        constexpr size_t kHeader = 16 + 24, kTable = 16 + 32 + 4;
+        const std::vector<uint32_t> keys = treasure::SessionHiddenKeys();
+        sessions.U16(kHeader, kTable - kHeader);
+        sessions.U16(kHeader + 2, uint32_t(keys.size()));
+        sessions.U32(kTable, 16);
+        for (size_t k = 0; k < keys.size(); ++k) sessions.U32(kTable + 16 * k + 12, keys[k]);
+    }
     entries.push_back(sessions.Entry(kSessions));
     BlockContent acts;
     acts.Table(20, {{1, 0}});  // act number, first checkpoint
@@ -670,6 +681,7 @@ tools::ColMapData ArenaCollision() {
     mines::AddMinesGround(map);
     sentries::AddSentriesGround(map);
     props::AddPropsGround(map);
+    treasure::AddTreasureGround(map);
     guidance::AddGuidanceGround(map);
     dialogs::AddDialogsGround(map);
     breakablesarea::AddBreakablesGround(map);
@@ -1862,6 +1874,7 @@ bool SaveArena(const std::string& root) {
     mines::AddMinesArea(objects, classes);
     sentries::AddSentriesArea(objects, classes);
     props::AddPropsArea(objects, classes);
+    treasure::AddTreasureArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     dialogs::AddDialogsArea(objects, classes);
     breakablesarea::AddBreakablesArea(objects, classes);
@@ -1964,7 +1977,7 @@ bool ReadText(const std::string& path, std::string* text) {
 constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", "blasts", "ferry", "enemy-hits",
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
-                                              "collect", "sparks", "sentries", "props", "enemy-arena",
+                                              "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables"};
 
 bool WriteInputScripts(const std::string& root) {

@@ -282,6 +282,17 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& BreakablesGeome
             {kCrateCrackedMesh, cracked},
             {kCrateSplinterMesh, flat("CrateChunkMaterial", kYellow, -0.25f, -0.06f, -0.06f, 0.25f, 0.06f, 0.06f)},
             {kCrateWreckMesh, flat("CrateWreckMaterial", kWreck, -h, -h, -h, h, -h + 0.4f, h)},
+// The treasure yard: a violet gem crystal 0.5 m wide and 1 m tall, a 0.4 m golden block, a green
+// totem 0.4 m wide and 1 m tall (each about its middle), and the 0.25 m bright yellow essence orb.
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& TreasureGeometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
+        const float gemLo[3] = {-0.25f, -0.5f, -0.25f}, gemHi[3] = {0.25f, 0.5f, 0.25f};
+        const float totemLo[3] = {-0.2f, -0.5f, -0.2f}, totemHi[3] = {0.2f, 0.5f, 0.2f};
+        return std::vector<std::pair<std::string, tools::ModelGeometry>>{
+            {kTreasureGemMesh, BoxBetweenGeometry("TreasureGemMaterial", 0xA040E0FFu, gemLo, gemHi)},
+            {kTreasureGoldMesh, SizedBoxGeometry("TreasureGoldMaterial", 0xFFC820FFu, 0.4f)},
+            {kTreasureTotemMesh, BoxBetweenGeometry("TreasureTotemMaterial", 0x30B050FFu, totemLo, totemHi)},
+            {kEssenceOrbMesh, SizedBoxGeometry("EssenceOrbMaterial", 0xFFFF40FFu, 0.25f)},
         };
     }();
     return sGeometries;
@@ -313,6 +324,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         for (const auto& g : MineGeometries()) all.push_back(g);
         for (const auto& g : PropsGeometries()) all.push_back(g);
         for (const auto& g : BreakablesGeometries()) all.push_back(g);
+        for (const auto& g : TreasureGeometries()) all.push_back(g);
         return all;
     }();
     return game ? sAllGameGeometries : sGeometries;

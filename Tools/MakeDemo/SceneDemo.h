@@ -72,6 +72,11 @@ inline constexpr const char* kCrateSplinterMesh = "CrateSplinterMesh";
 inline constexpr const char* kCrateWreckMesh = "CrateWreckMesh";
 // The crate's size (a cube about its origin) and the wreck's height above the crate's bottom.
 inline constexpr float kCrateSize = 1.5f;
+// The treasure yard's meshes: the gem, the golden collectible, the totem and the essence orb.
+inline constexpr const char* kTreasureGemMesh = "TreasureGemMesh";
+inline constexpr const char* kTreasureGoldMesh = "TreasureGoldMesh";
+inline constexpr const char* kTreasureTotemMesh = "TreasureTotemMesh";
+inline constexpr const char* kEssenceOrbMesh = "EssenceOrbMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

@@ -335,6 +335,14 @@ const std::vector<Route>& Routes() {
          {{10, 6.0f, 0.0f, kOwn}, {130, 2.5f, 0.0f, kOwn}},
          {},
          600},
+        {"treasure",
+         "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
+         "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"
+         "north 14.5 m through TotemA and the checkpoint CpT, 3 s standing.",
+         {{10, 12.0f, 0.0f, kOwn}, {110, 2.0f, 90.0f, kOwn}, {135, 1.5f, 0.0f, kOwn}, {270, 4.0f, -90.0f, kOwn},
+          {310, 14.5f, 0.0f, kOwn}},
+         {},
+         520},
         {"hero-specials",
          "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 31 m to\n"
          "beside DummyC, X held 2.8 s (the charged attack rises to level 3 and strikes on the release);\n"

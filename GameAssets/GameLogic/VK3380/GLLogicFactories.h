@@ -191,6 +191,10 @@ class BaseObject;
     X(VacuumManager) \
     X(AntiGravityManager) \
     X(VelkarEssenceLauncher) \
+    X(Collectible) \
+    X(HiddenVelkar) \
+    X(VelkarTotem) \
+    X(VelkarEssence) \
     X(ContextualActionManager) \
     X(HUDContextualAction) \
     X(HUDInteractButton) \

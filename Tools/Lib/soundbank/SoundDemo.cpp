@@ -61,7 +61,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "GemChime", "DemoGemChime"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -147,6 +147,8 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoMusicCombat", SoundBody(OneSample("Music", "MusicCombat", 0x80000000u | 1u << 2))));
         // The props' lift hum, looped.
         sounds.push_back(Entry("DemoLiftHum", SoundBody(OneSample("SFX", "LiftHum", 0x80000000u | 1u << 2))));
+        // The treasure yard's gem chime, once.
+        sounds.push_back(Entry("DemoGemChime", SoundBody(OneSample("SFX", "GemChime", 0x80000000u))));
         // The radio exchange's three lines, subtitled.
         for (const RadioLine& line : kRadioLines) {
             Sound spoken = OneSample("Voice", line.stream, 0x80000000u);
@@ -202,6 +204,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue liftHum;
         liftHum.sounds = {"DemoLiftHum"};
         cues.push_back(Entry("DemoLiftHum", CueBody(liftHum), 6));
+        Cue gemChime;
+        gemChime.sounds = {"DemoGemChime"};
+        cues.push_back(Entry("DemoGemChime", CueBody(gemChime), 6));
         for (const RadioLine& line : kRadioLines) {
             Cue spoken;
             spoken.sounds = {line.name};
@@ -296,6 +301,9 @@ std::vector<uint8_t> DemoStreamsDat(bool gameLines) {
         // The props' lift: a 220 Hz hum.
         const Stream liftHum = PlayableStream("LiftHum", {Sine(220, 1.0f, kRate, 0.4f)}, kRate);
         for (std::vector<Stream>& language : f.perLanguage) language.push_back(liftHum);
+        // The treasure yard's gem: a short 1,500 Hz chime at full level from its first sample.
+        const Stream gemChime = PlayableStream("GemChime", {Sine(1500, 0.3f, kRate, 0.5f)}, kRate);
+        for (std::vector<Stream>& language : f.perLanguage) language.push_back(gemChime);
         // The radio exchange: each line a tone of its own with its words for its whole length.
         for (const RadioLine& line : kRadioLines) {
             Stream spoken = PlayableStream(line.stream, {Sine(line.hz, line.seconds, kRate, 0.4f)}, kRate);

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Collectibles/VelkarEssence.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
@@ -19,7 +20,7 @@
 
 GL_LOGIC_FACTORY(VelkarEssenceLauncher)
 
-uint32_t VelkarEssenceLauncher::smuiLiveOrbs = 0;
+uint32_t& VelkarEssenceLauncher::smuiLiveOrbs = VelkarEssence::smuiInstanceCount;
 
 namespace {
 
@@ -107,6 +108,9 @@ void VelkarEssenceLauncher::CreateVelkarEssence(const LaunchVelkarEssencesData& 
     VK_LOG("pickable", "F%u orb %u delay %.3f", fxlogic::Frame(), type, delay);
     const GameObjHandle orb = gpAPIGameObj->Copy(orbTemplate, nullptr, nullptr, 0);
     if (orb == kInvalidGameObjHandle) return;
+    VelkarEssence::Properties properties{type, amount, {data.vSpawnDirection.x, data.vSpawnDirection.y, data.vSpawnDirection.z}, delay};
+    VelkarEssence::PropertiesCall call = VelkarEssence::MakePropertiesCall(properties);
+    gpAPILogic->SendMessage(orb, nullptr, kMsg_MemberCallWithArg, &call);
     gpAPIGameObj->SetPos(orb, nullptr, nullptr, nullptr, &data.vPosition);
     // The template lies inactive; its copy runs, so the hero can pick the orb up.
     gpAPIGameObj->Activate(orb, nullptr, 1);

@@ -53,8 +53,8 @@ public:
     static void LaunchVelkarEssences(uint32_t currencyCount, uint32_t currencyAmount, uint32_t healthCount, uint32_t healthAmount,
                                      const BXVector3* position);
 
-    // Orbs alive (kept by the orbs).
-    static uint32_t smuiLiveOrbs;
+    // Orbs alive (the orbs' own instance count).
+    static uint32_t& smuiLiveOrbs;
 
 private:
     void Launch(const LaunchVelkarEssencesData& data);

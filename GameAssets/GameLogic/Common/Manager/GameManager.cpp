@@ -1,6 +1,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "Engine/EngineMessages.h"
@@ -583,7 +584,8 @@ int32_t GameManager::GetSessionAct(int32_t session) {
     if (session < 0 || session > 16) return -1;
     for (size_t i = 0; i < smActs.size() && i < 3; ++i) {
         const int32_t actSession = GetCheckpointSession(smActs[i].iFirstCheckpoint);
-        if (actSession == -1 || actSession > session) return smActs[i].iAct - 1;
+        // A damaged act number as low as it goes stays there rather than wrapping round.
+        if (actSession == -1 || actSession > session) return smActs[i].iAct > INT32_MIN ? smActs[i].iAct - 1 : INT32_MIN;
     }
     return 2;
 }

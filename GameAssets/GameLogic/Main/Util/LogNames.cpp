@@ -58,7 +58,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView",
                                   "Crate1", "CrateWreck", "CrateCentre", "BlastPad1", "BlastPad2", "Leftover", "ChunkSetup",
                                   "ChunkManager",
-                                  "RailZip", "RailSpline", "PullShutter", "RailChime", "StepChime"};
+                                  "RailZip", "RailSpline", "PullShutter", "RailChime", "StepChime",
+                                  "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.

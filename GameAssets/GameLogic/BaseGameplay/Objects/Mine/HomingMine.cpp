@@ -23,15 +23,15 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t kCueType = 12;
-constexpr float kTwoPi = 6.2831855f, kLookZone = 0.5235988f;
+constexpr uint32_t kMineCueType = 12;
+constexpr float kMineTwoPi = 6.2831855f, kLookZone = 0.5235988f;
 
-ResourceHandle FindResource(uint32_t type, uint32_t crc) {
+ResourceHandle FindMineResource(uint32_t type, uint32_t crc) {
     return crc != tentacle::kNone && gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(type, crc) : tentacle::kNone;
 }
 
 uint32_t StartSound(GameObjHandle self, uint32_t crc) {
-    const ResourceHandle cue = FindResource(kCueType, crc);
+    const ResourceHandle cue = FindMineResource(kMineCueType, crc);
     if (cue == tentacle::kNone) return 0xFFFFFFFFu;
     return FXUtil::StartSoundEvent(self, nullptr, cue, 2, tentacle::kNone, false, 0, false, BUVector3(0.0f, 0.0f, 0.0f));
 }
@@ -64,10 +64,10 @@ void HomingMine::Init() {
     BaseMine::Init();
     if (!HasObjectBlock()) return;
     if (gpAPIAnimation != nullptr) {
-        gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr, FindResource(tentacle::kTreeType, kTreeCRC));
+        gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr, FindMineResource(tentacle::kTreeType, kTreeCRC));
     }
-    mhIdleAnim = FindResource(tentacle::kAnimType, kAnimIdle);
-    mhAlertAnim = FindResource(tentacle::kAnimType, kAnimAlert);
+    mhIdleAnim = FindMineResource(tentacle::kAnimType, kAnimIdle);
+    mhAlertAnim = FindMineResource(tentacle::kAnimType, kAnimAlert);
     if (gpAPIGameObj != nullptr) {
         muiTimer = gpAPIGameObj->TimerCreate(kGameObjHandle_Self, nullptr, kTimerId);
         if (muiTimer != 0) {
@@ -75,7 +75,7 @@ void HomingMine::Init() {
             gpAPIGameObj->TimerSetInterval(muiTimer, mDesign.fHomingDelay);
         }
     }
-    mLook.SetLookMaxSpeed(0.0f, kTwoPi);
+    mLook.SetLookMaxSpeed(0.0f, kMineTwoPi);
     mLook.SetLookZone(0.0f, kLookZone);
     mLook.SetLookUpdate(MoveHelper::kUpdate_Quaternion);
     trigger::AddGroups(0x3000000);
