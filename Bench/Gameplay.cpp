@@ -982,14 +982,6 @@ bool AddProps(GameplayWorld& w, std::vector<GLLogicInstance*>& logic) {
 
 }  // namespace
 
-void BM_PropsFrame(benchmark::State& state) {
-    GameplayWorld& w = World();
-    w.sb.SetTracing(false);
-    static std::vector<GLLogicInstance*> logic;
-    if (logic.empty() && !AddProps(w, logic)) {
-        state.SkipWithError("the moving objects do not move");
-        return;
-    }
 // One 30 Hz frame of every logic instance's state update per iteration.
 void UpdateFrames(benchmark::State& state, const std::vector<GLLogicInstance*>& logic) {
     const float dt = 1.0f / 30.0f;
@@ -1006,10 +998,62 @@ void BM_PropsFrame(benchmark::State& state) {
     GameplayWorld& w = World();
     w.sb.SetTracing(false);
     static std::vector<GLLogicInstance*> logic;
-    if (logic.empty() && !AddProps(w, logic)) state.SkipWithError("the moving objects do not move");
+    if (logic.empty() && !AddProps(w, logic)) {
+        state.SkipWithError("the moving objects do not move");
+        return;
+    }
     UpdateFrames(state, logic);
 }
 BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The orbs of BM_EssenceOrbs, launched with no delay and flying in their Homing state.
+// One orb placed, then copied as the launcher copies its template.
+bool AddOrbs(GameplayWorld& w, std::vector<GLLogicInstance*>& logic) {
+    constexpr uint32_t kOrbs = 40;
+    UniverseManager::smuiControlledUniverse = 0;
+    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
+    PlayerData::SetHeroCarryBone(0, 255);
+    const BUVector3 hero(1000.0f, 0.0f, 1050.0f), start(1000.0f, 0.0f, 1000.0f);
+    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &hero);
+    const sandbox::Obj first = w.sb.Spawn("VelkarEssence", tools::ParamBlockBuilder(40).Bytes(), {.package = 2, .name = "BenchOrb"});
+    if (!first.Valid()) return false;
+    w.sb.Step();
+    std::vector<GameObjHandle> orbs;
+    for (uint32_t i = 0; i < kOrbs; ++i) {
+        const GameObjHandle orb = gpAPIGameObj->Copy(w.sb.Handle(first), nullptr, nullptr, 0);
+        if (orb == kInvalidGameObjHandle) return false;
+        gpAPIGameObj->SetPos(orb, nullptr, nullptr, nullptr, &start);
+        VelkarEssence::PropertiesCall call = VelkarEssence::MakePropertiesCall({0, 1, {0.0f, 1.0f, 0.0f}, 0.0f});
+        gpAPILogic->SendMessage(orb, nullptr, kMsg_MemberCallWithArg, &call);
+        float v[3] = {float(i % 5) - 2.0f, 4.0f, float(i / 5) - 4.0f};
+        gpAPILogic->SendMessage(orb, nullptr, kMsg_PushHeldObject, v);
+        orbs.push_back(orb);
+    }
+    for (int i = 0; i < 6; ++i) w.sb.Step();
+    for (GameObjHandle h : orbs) {
+        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(h);
+        if (obj == nullptr || obj->GetLogicInstance() == nullptr) return false;
+        if (obj->GetLogicInstance()->GetLogicObj()->GetCurrentState(0) != VelkarEssence::kState_Homing) return false;
+        logic.push_back(obj->GetLogicInstance());
+    }
+    return true;
+}
+
+}  // namespace
+
+void BM_EssenceOrbs(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static std::vector<GLLogicInstance*> logic;
+    if (logic.empty() && !AddOrbs(w, logic)) {
+        state.SkipWithError("the orbs do not home");
+        return;
+    }
+    UpdateFrames(state, logic);
+}
+BENCHMARK(BM_EssenceOrbs)->Unit(benchmark::kMicrosecond);
 
 // The node table as the hero meets it every frame: 250 registered records scanned, and 20 zip
 // splines of 8 nodes each choosing their segment in the hero's view (their SetNearest work
@@ -1085,48 +1129,3 @@ void BM_WebRopeRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebRopeRefresh)->Unit(benchmark::kMicrosecond);
-namespace {
-
-// The orbs of BM_EssenceOrbs, launched with no delay and flying in their Homing state.
-// One orb placed, then copied as the launcher copies its template.
-bool AddOrbs(GameplayWorld& w, std::vector<GLLogicInstance*>& logic) {
-    constexpr uint32_t kOrbs = 40;
-    UniverseManager::smuiControlledUniverse = 0;
-    PlayerData::RegisterHero(w.sb.Handle(w.pickHero), 0);
-    PlayerData::SetHeroCarryBone(0, 255);
-    const BUVector3 hero(1000.0f, 0.0f, 1050.0f), start(1000.0f, 0.0f, 1000.0f);
-    gpAPIGameObj->SetPos(w.sb.Handle(w.pickHero), nullptr, nullptr, nullptr, &hero);
-    const sandbox::Obj first = w.sb.Spawn("VelkarEssence", tools::ParamBlockBuilder(40).Bytes(), {.package = 2, .name = "BenchOrb"});
-    if (!first.Valid()) return false;
-    w.sb.Step();
-    std::vector<GameObjHandle> orbs;
-    for (uint32_t i = 0; i < kOrbs; ++i) {
-        const GameObjHandle orb = gpAPIGameObj->Copy(w.sb.Handle(first), nullptr, nullptr, 0);
-        if (orb == kInvalidGameObjHandle) return false;
-        gpAPIGameObj->SetPos(orb, nullptr, nullptr, nullptr, &start);
-        VelkarEssence::PropertiesCall call = VelkarEssence::MakePropertiesCall({0, 1, {0.0f, 1.0f, 0.0f}, 0.0f});
-        gpAPILogic->SendMessage(orb, nullptr, kMsg_MemberCallWithArg, &call);
-        float v[3] = {float(i % 5) - 2.0f, 4.0f, float(i / 5) - 4.0f};
-        gpAPILogic->SendMessage(orb, nullptr, kMsg_PushHeldObject, v);
-        orbs.push_back(orb);
-    }
-    for (int i = 0; i < 6; ++i) w.sb.Step();
-    for (GameObjHandle h : orbs) {
-        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(h);
-        if (obj == nullptr || obj->GetLogicInstance() == nullptr) return false;
-        if (obj->GetLogicInstance()->GetLogicObj()->GetCurrentState(0) != VelkarEssence::kState_Homing) return false;
-        logic.push_back(obj->GetLogicInstance());
-    }
-    return true;
-}
-
-}  // namespace
-
-void BM_EssenceOrbs(benchmark::State& state) {
-    GameplayWorld& w = World();
-    w.sb.SetTracing(false);
-    static std::vector<GLLogicInstance*> logic;
-    if (logic.empty() && !AddOrbs(w, logic)) state.SkipWithError("the orbs do not home");
-    UpdateFrames(state, logic);
-}
-BENCHMARK(BM_EssenceOrbs)->Unit(benchmark::kMicrosecond);

@@ -282,6 +282,11 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& BreakablesGeome
             {kCrateCrackedMesh, cracked},
             {kCrateSplinterMesh, flat("CrateChunkMaterial", kYellow, -0.25f, -0.06f, -0.06f, 0.25f, 0.06f, 0.06f)},
             {kCrateWreckMesh, flat("CrateWreckMaterial", kWreck, -h, -h, -h, h, -h + 0.4f, h)},
+        };
+    }();
+    return sGeometries;
+}
+
 // The treasure yard: a violet gem crystal 0.5 m wide and 1 m tall, a 0.4 m golden block, a green
 // totem 0.4 m wide and 1 m tall (each about its middle), and the 0.25 m bright yellow essence orb.
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& TreasureGeometries() {
