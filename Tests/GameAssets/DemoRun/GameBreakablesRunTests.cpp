@@ -80,8 +80,8 @@ TEST(GameBreakablesRun, TheCrateCracksThrowsClatteringChunksAndExplodesIntoItsWr
     ASSERT_GE(residual, explode);
     EXPECT_LE(residual - explode, 2);
 
-    // Every chunk goes by 7 s: faded out over its last second, or removed without a fade when it
-    // rested unseen after 3 s.
+    // Every chunk goes by 7 s: faded out over its last second, or removed without a fade once it
+    // is unseen after its 3 s of settling (where it flew depends on the level's random draws).
     std::vector<int> impacts;
     for (const auto& [id, start] : started) {
         const int fade = demorun::FrameOf(log, "chunk " + id + " fade");
@@ -91,7 +91,7 @@ TEST(GameBreakablesRun, TheCrateCracksThrowsClatteringChunksAndExplodesIntoItsWr
         if (fade >= 0) {
             EXPECT_NEAR(gone - fade, kBreakFramesASecond, 2) << id;
         } else {
-            EXPECT_NEAR(gone - start, 3 * kBreakFramesASecond, 3) << id << " removed unseen";
+            EXPECT_GE(gone - start, 3 * kBreakFramesASecond - 3) << id << " removed unseen";
         }
     }
     for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "chunk ", "breakables")) {

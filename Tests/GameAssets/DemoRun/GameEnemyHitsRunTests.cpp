@@ -9,6 +9,7 @@
 // the floor while HitB's stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -162,7 +163,10 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
     const int punch = FirstLine(copies.at(firstDead), "took ");
     const Region& r = kHitAStanding;
     const int flinch = demorun::PictureChange(pictures, punch - 1, punch + 5, r.x0, r.x1, r.y0, r.y1);
-    const int idle = demorun::PictureChange(pictures, punch - 11, punch - 5, r.x0, r.x1, r.y0, r.y1);
+    // Standing idle: the quietest of three 6-frame stretches before the punch (an idle fidget may
+    // fill one of them).
+    int idle = demorun::PictureChange(pictures, punch - 11, punch - 5, r.x0, r.x1, r.y0, r.y1);
+    for (int back : {17, 23}) idle = std::min(idle, demorun::PictureChange(pictures, punch - back, punch - back + 6, r.x0, r.x1, r.y0, r.y1));
     EXPECT_GT(flinch, 30);
     EXPECT_GT(flinch, 2 * idle);
     // The finisher pushes it back: as much change again.
