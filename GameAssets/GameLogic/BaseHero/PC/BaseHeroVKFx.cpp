@@ -19,6 +19,7 @@
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraManager.h"
