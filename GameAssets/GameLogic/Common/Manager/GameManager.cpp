@@ -1,4 +1,5 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/LevelDataReader.h"
 
 #include <bit>
 #include <cstdint>
@@ -126,34 +127,7 @@ const bool sStaticsSet = [] {
     return true;
 }();
 
-// Bounded little-endian reads of a level-data block.
-struct BlockReader {
-    const uint8_t* p;
-    size_t n;
-    bool Has(size_t off, size_t len) const { return p != nullptr && off <= n && len <= n - off; }
-    uint16_t U16(size_t off) const { return uint16_t(p[off] | p[off + 1] << 8); }
-    uint32_t U32(size_t off) const {
-        return uint32_t(p[off]) | uint32_t(p[off + 1]) << 8 | uint32_t(p[off + 2]) << 16 | uint32_t(p[off + 3]) << 24;
-    }
-    // An array header at `at` (u16 self-relative offset to the table, u16 count; the table's
-    // first u32 the stride): the table's offset, count and stride once every element of
-    // `elementSize` bytes lies inside the block.
-    bool Array(size_t at, size_t elementSize, size_t& table, uint32_t& count, uint32_t& stride) const {
-        if (!Has(at, 4)) return false;
-        count = U16(at + 2);
-        if (count == 0) {
-            stride = 0;
-            table = 0;
-            return true;
-        }
-        table = at + U16(at);
-        if (!Has(table, 4)) return false;
-        stride = U32(table);
-        if (stride < elementSize && count > 1) return false;
-        const uint64_t last = uint64_t(count - 1) * stride + elementSize;
-        return Has(table, 0) && uint64_t(n - table) >= last;
-    }
-};
+using BlockReader = LevelDataReader;
 
 constexpr size_t kTableAt = 12;
 

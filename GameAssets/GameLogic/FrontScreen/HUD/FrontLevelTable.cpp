@@ -2,6 +2,7 @@
 
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "GameAssets/GameLogic/Common/Manager/LevelDataReader.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -11,31 +12,6 @@ constexpr size_t kLevelTableElementSize = 52;       // fields up to the name at 
 constexpr size_t kLevelGroupElementSize = 28;       // fields up to the level id at 24
 constexpr size_t kLevelEntryElementSize = 32;       // fields up to the challenge index at 28
 constexpr uint32_t kLevelTableBlockType = 21;
-
-struct LevelTableReader {
-    const uint8_t* p;
-    size_t n;
-    bool Has(size_t off, size_t len) const { return p != nullptr && off <= n && len <= n - off; }
-    uint16_t U16(size_t off) const { return uint16_t(p[off] | p[off + 1] << 8); }
-    uint32_t U32(size_t off) const {
-        return uint32_t(p[off]) | uint32_t(p[off + 1]) << 8 | uint32_t(p[off + 2]) << 16 | uint32_t(p[off + 3]) << 24;
-    }
-    // The array whose header is at `at`: its table offset, count and stride once every element
-    // of `elementSize` bytes lies inside the block and the stride covers the fields read.
-    bool Array(size_t at, size_t elementSize, size_t& table, uint32_t& count, uint32_t& stride) const {
-        if (!Has(at, 4)) return false;
-        count = U16(at + 2);
-        table = 0;
-        stride = 0;
-        if (count == 0) return true;
-        table = at + U16(at);
-        if (!Has(table, 4)) return false;
-        stride = U32(table);
-        if (stride < elementSize) return false;
-        const uint64_t last = uint64_t(count - 1) * stride + elementSize;
-        return uint64_t(n - table) >= last;
-    }
-};
 
 const uint8_t* LevelTableBytes(uint32_t crc, size_t& size) {
     size = 0;
@@ -52,7 +28,7 @@ namespace frontlevels {
 
 bool ParseLevelTable(const uint8_t* block, size_t size, std::vector<FrontLevelInfo>& out) {
     out.clear();
-    const LevelTableReader r{block, size};
+    const LevelDataReader r{block, size};
     size_t table;
     uint32_t count, stride;
     if (!r.Array(kLevelTableAt, kLevelTableElementSize, table, count, stride)) return false;
@@ -66,7 +42,7 @@ bool ParseLevelTable(const uint8_t* block, size_t size, std::vector<FrontLevelIn
 
 bool ParseDebugGroups(const uint8_t* block, size_t size, std::vector<FrontDebugGroup>& out) {
     out.clear();
-    const LevelTableReader r{block, size};
+    const LevelDataReader r{block, size};
     size_t table;
     uint32_t count, stride;
     if (!r.Array(kLevelTableAt, kLevelGroupElementSize, table, count, stride)) return false;
