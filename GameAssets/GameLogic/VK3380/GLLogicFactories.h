@@ -110,6 +110,7 @@ class BaseObject;
     X(PauseMenu) \
     X(ChallengePauseMenu) \
     X(HUDChallengeMedal) \
+    X(ChallengeTracker) \
     X(ChallengeManager) \
     X(ChallengeControl) \
     X(TimerChallengeControl) \

@@ -1,6 +1,6 @@
 // The challenge controls in the logic sandbox (one engine per child process): the timer's medals and when its time runs, a
 // story run that cannot count, a slower run that keeps the best, and the fewest-hits control's
-// recent attackers.
+// recent attackers; the challenge tracker's slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeTracker.h"
 #include "GameAssets/GameLogic/Common/Challenges/MinimizeHitChallengeControl.h"
 #include "GameAssets/GameLogic/Common/Challenges/TimerChallengeControl.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -182,6 +183,146 @@ TEST(MinimizeHitChallengeControl, AFastAttackerCountsOncePerSecondAndASixthIsNot
         m->HandleHit(11);
         EXPECT_EQ(m->GetHits(), 7u);
         MinimizeHitChallengeControl::spfnMetaClass = ask;
+    });
+}
+
+// ---- the challenge tracker ----
+std::vector<uint8_t> ToggleBytes(uint32_t challenge, uint32_t flags) {
+    const ToggleChallengeTrackingData d{challenge, 99, flags, 99};
+    std::vector<uint8_t> b(sizeof d);
+    std::memcpy(b.data(), &d, sizeof d);
+    return b;
+}
+
+struct TrackerRig {
+    testsupport::TestTempDir dir{"challenge-tracker"};
+    std::string path = dir.Path();
+    LogicSandbox sb{path};
+    sandbox::Obj tracker;
+    ChallengeTracker* t = nullptr;
+
+    bool Begin() {
+        sb.Spawn("HUDManagerVK3380");
+        tracker = sb.Spawn("ChallengeTracker");
+        if (!sb.Start()) return false;
+        t = sandboxtest::LogicOf<ChallengeTracker>(sb, tracker);
+        return t != nullptr;
+    }
+    // Toggles through the message; the answer's result and slot.
+    std::pair<uint32_t, uint32_t> Toggle(uint32_t challenge, uint32_t flags) {
+        std::vector<uint8_t> b = ToggleBytes(challenge, flags);
+        sb.SendQuery(tracker, kMsg_ToggleChallengeTracking, &b);
+        ToggleChallengeTrackingData d;
+        std::memcpy(&d, b.data(), sizeof d);
+        return {d.uiResult, d.uiSlot};
+    }
+    void Steps(int n, float dt) {
+        for (int i = 0; i < n; ++i) t->Step(dt);
+    }
+    uint32_t ChallengeIn(uint32_t slot) const { return t->GetSlot(slot).uiChallenge; }
+};
+
+TEST(ChallengeTracker, ToggleKeepsThreeSlotsAndAnswersWhatItDid) {
+    test::RunInChildProcess([] {
+        TrackerRig r;
+        ASSERT_TRUE(r.Begin());
+        using T = ChallengeTracker;
+        struct Row {
+            const char* what;
+            uint32_t challenge, flags, result, slot;
+        };
+        const Row rows[] = {
+            {"track a new one", 4, T::kFlag_Track, T::kResult_Added, 0},
+            {"track another", 9, T::kFlag_Track, T::kResult_Added, 1},
+            {"untrack flag alone on a new one", 7, T::kFlag_Untrack, T::kResult_None, 99},
+            {"track a third, for now", 7, T::kFlag_Track | T::kFlag_Temporary, T::kResult_Added, 2},
+            {"a fourth while three are held", 8, T::kFlag_Track, T::kResult_None, 99},
+            {"track again what is held", 9, T::kFlag_Track, T::kResult_None, 99},
+            {"untrack one held", 9, T::kFlag_Untrack, T::kResult_Removed, 1},
+            {"track it again while it slides out", 9, T::kFlag_Track, T::kResult_Added, 1},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            const auto [result, slot] = r.Toggle(row.challenge, row.flags);
+            EXPECT_EQ(result, row.result);
+            EXPECT_EQ(slot, row.slot);
+        }
+        EXPECT_EQ(r.t->GetSlot(1).ucState, T::kSlot_Appearing);
+        r.sb.Send(r.tracker, kMsg_UntrackTemporaryChallenges);
+        EXPECT_EQ(r.t->GetSlot(2).ucState, T::kSlot_Disappearing) << "the temporary one";
+        EXPECT_EQ(r.t->GetSlot(0).ucState, T::kSlot_Appearing);
+        r.sb.Send(r.tracker, kMsg_ResetChallengeTracker, {0});
+        for (uint32_t i = 0; i < T::kSlotCount; ++i) {
+            EXPECT_EQ(r.t->GetSlot(i).ucState, T::kSlot_Free);
+            EXPECT_EQ(r.ChallengeIn(i), T::kNoChallenge);
+            EXPECT_FLOAT_EQ(r.t->GetSlot(i).fX, T::kHiddenX) << "back at the hidden edge at once";
+        }
+    });
+}
+
+TEST(ChallengeTracker, SlidesInAndOutThenClosesTheGap) {
+    test::RunInChildProcess([] {
+        TrackerRig r;
+        ASSERT_TRUE(r.Begin());
+        using T = ChallengeTracker;
+        for (uint32_t c : {3u, 5u, 6u}) r.Toggle(c, T::kFlag_Track);
+        r.Steps(7, 0.025f);
+        EXPECT_EQ(r.t->GetSlot(0).ucState, T::kSlot_Appearing);
+        EXPECT_NEAR(r.t->GetSlot(0).fX, 0.5f, 1e-4f) << "halfway in (no curve: linear; shown at x 0)";
+        r.Steps(7, 0.025f);
+        EXPECT_EQ(r.t->GetSlot(0).ucState, T::kSlot_Shown) << "in after 0.35 s";
+        r.Toggle(3, T::kFlag_Untrack);
+        r.Steps(5, 0.025f);
+        EXPECT_EQ(r.t->GetSlot(0).ucState, T::kSlot_Disappearing);
+        r.Steps(1, 0.025f);
+        EXPECT_EQ(r.t->GetSlot(0).ucState, T::kSlot_Free) << "out after 0.15 s";
+        EXPECT_EQ(r.t->GetWantedState(), T::kTracker_Idle) << "the slide ended this frame: the move waits a frame";
+        r.Steps(1, 0.025f);
+        EXPECT_EQ(r.t->GetWantedState(), T::kTracker_Moving);
+        EXPECT_EQ(r.Toggle(8, T::kFlag_Track).first, T::kResult_None) << "nothing while the move is wanted";
+        r.Steps(1, 0.025f);
+        EXPECT_EQ(r.t->GetTrackerState(), T::kTracker_Moving);
+        EXPECT_EQ(r.t->GetSlot(1).iMoveTarget, 0);
+        EXPECT_EQ(r.t->GetSlot(2).iMoveTarget, 1);
+        EXPECT_EQ(r.t->GetSlot(0).iMoveTarget, 2) << "the free slot takes the vacated place";
+        r.Steps(1, 0.025f);
+        EXPECT_EQ(r.ChallengeIn(0), 5u);
+        EXPECT_EQ(r.ChallengeIn(1), 6u);
+        EXPECT_EQ(r.ChallengeIn(2), T::kNoChallenge);
+        EXPECT_EQ(r.t->GetWantedState(), T::kTracker_Idle);
+        r.Steps(2, 0.025f);
+        EXPECT_EQ(r.t->GetTrackerState(), T::kTracker_Idle);
+        EXPECT_EQ(r.Toggle(8, T::kFlag_Track), std::make_pair(uint32_t(T::kResult_Added), 2u));
+    });
+}
+
+TEST(ChallengeTracker, ResetTracksTheFirstThreeOfThisLevel) {
+    test::RunInChildProcess([] {
+        ChallengeManager::ResetStatics();
+        GameManager::smuiCurrentLevel = 10;
+        struct Row {
+            uint32_t challenge, level;
+            uint8_t flags;
+        };
+        for (const Row& row : {Row{2, 10, 0x10}, Row{4, 11, 0x10}, Row{5, 10, 0x00}, Row{6, 10, 0x11}, Row{9, 10, 0x10},
+                               Row{12, 10, 0x10}}) {
+            ChallengeManager::smChallengeDesc[row.challenge].uiLevel = row.level;
+            ChallengeManager::smChallengeDesc[row.challenge].ucFlags = row.flags;
+        }
+        TrackerRig r;
+        ASSERT_TRUE(r.Begin());
+        r.Toggle(30, ChallengeTracker::kFlag_Track);
+        r.sb.Send(r.tracker, kMsg_ResetChallengeTracker, {1});
+        EXPECT_EQ(r.ChallengeIn(0), 2u);
+        EXPECT_EQ(r.ChallengeIn(1), 6u);
+        EXPECT_EQ(r.ChallengeIn(2), 9u) << "another level's, an untracked one and the fourth left out";
+        for (uint32_t i = 0; i < ChallengeTracker::kSlotCount; ++i) {
+            EXPECT_EQ(r.t->GetSlot(i).ucState, ChallengeTracker::kSlot_Appearing);
+            EXPECT_EQ(r.t->GetSlot(i).bTemporary, 0);
+        }
+        for (int i = 0; i < 12; ++i) r.sb.Step(1.0f / 30.0f);
+        EXPECT_EQ(r.t->GetSlot(0).ucState, ChallengeTracker::kSlot_Shown) << "the frames drive the slides";
+        ChallengeManager::ResetStatics();
     });
 }
 
