@@ -782,14 +782,14 @@ struct ChallengeBenchTables {
         std::memcpy(rec.auiWords, words, sizeof words);
         challenges.push_back(rec);
         for (uint32_t r = 1; r < 76; ++r) {
-            ChallengeManager::RewardArgs a;
+            ChallengeManager::RewardDescArgs a;
             a.uiReward = r;
             a.uiType = r >= 69 && r <= 71 ? 2 : 12;
             a.uiPriceCode = r >= 69 && r <= 71 ? 100 * r : uint32_t(-2);
             own.rewards.push_back(a);
         }
         own.challengeRewards = {{20, ~0u, 0}, {21, ~0u, 0}};
-        ChallengeManager::PackageArgs p;
+        ChallengeManager::ChallengeRewardPackageDescArgs p;
         p.uiPackage = 7;
         p.rewards = {20, 21};
         own.packages.push_back(p);

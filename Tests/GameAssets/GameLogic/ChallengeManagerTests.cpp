@@ -125,7 +125,7 @@ TEST_F(ChallengeManagerTest, ProgressionArgumentsAndInfoLookups) {
 TEST_F(ChallengeManagerTest, APackageListedTwiceKeepsTheFirstAndBadRowsAreRefused) {
     ChallengeManager::OwnBlock own;
     own.challengeRewards = {{20, 0xFFFFFFFFu, 0}, {21, 0xFFFFFFFFu, 0}};
-    ChallengeManager::PackageArgs first, second;
+    ChallengeManager::ChallengeRewardPackageDescArgs first, second;
     first.uiPackage = 7;
     first.rewards = {20, 300};
     second.uiPackage = 8;
@@ -163,7 +163,7 @@ TEST_F(ChallengeManagerTest, APackageListedTwiceKeepsTheFirstAndBadRowsAreRefuse
 TEST_F(ChallengeManagerTest, GoldSpreadsThroughItsPackageAndNeighbours) {
     ChallengeManager::OwnBlock own;
     own.challengeRewards = {{20, 0xFFFFFFFFu, 0}, {21, 0xFFFFFFFFu, 0}};
-    ChallengeManager::PackageArgs gold, beside, blocked;
+    ChallengeManager::ChallengeRewardPackageDescArgs gold, beside, blocked;
     gold.uiPackage = 7;
     gold.uiType = 2;
     gold.rewards = {20, 21};
@@ -189,7 +189,7 @@ TEST_F(ChallengeManagerTest, GoldSpreadsThroughItsPackageAndNeighbours) {
 
 TEST_F(ChallengeManagerTest, AType3PackageIgnoresItsType4NeighbourAndAType0UnlockChecksNothing) {
     ChallengeManager::OwnBlock own;
-    ChallengeManager::PackageArgs p2, p3, p4, p0;
+    ChallengeManager::ChallengeRewardPackageDescArgs p2, p3, p4, p0;
     p2.uiPackage = 2;
     p2.uiType = 2;
     p3.uiPackage = 3;
@@ -227,7 +227,7 @@ TEST_F(ChallengeManagerTest, TheSameStatusWithoutForceDoesNothingAtAll) {
 
 TEST_F(ChallengeManagerTest, RewardsOwnedAndTheEssenceThreshold) {
     ChallengeManager::OwnBlock own;
-    ChallengeManager::RewardArgs r;
+    ChallengeManager::RewardDescArgs r;
     r.uiReward = 10;
     r.uiType = 2;
     r.uiPriceCode = 150;

@@ -182,7 +182,7 @@ bool ChallengeManager::ParseOwnBlock(const uint8_t* block, size_t size, OwnBlock
     if (!r.Records(12, 11, at)) return false;
     for (size_t i = 1; i < at.size(); ++i) {  // record 0 is skipped
         const size_t o = at[i];
-        RewardArgs a;
+        RewardDescArgs a;
         r.U32(o, a.uiName);
         r.U32(o + 4, a.uiDescription);
         r.U32(o + 8, a.uiType);
@@ -203,7 +203,7 @@ bool ChallengeManager::ParseOwnBlock(const uint8_t* block, size_t size, OwnBlock
     }
     if (!r.Records(16, 3, at)) return false;
     for (size_t o : at) {
-        ChallengeRewardArgs a;
+        ChallengeRewardDescArgs a;
         r.U32(o, a.uiReward);
         r.U32(o + 4, a.uiName);
         r.U32(o + 8, a.uiType);
@@ -211,14 +211,14 @@ bool ChallengeManager::ParseOwnBlock(const uint8_t* block, size_t size, OwnBlock
     }
     if (!r.Records(20, 2, at)) return false;
     for (size_t o : at) {
-        PresetArgs a;
+        RewardPresetArgs a;
         r.U32(o, a.uiPreset);
         if (!r.Values(o + 4, a.rewards)) return false;
         out.presets.push_back(a);
     }
     if (!r.Records(24, 11, at)) return false;
     for (size_t o : at) {
-        PackageArgs a;
+        ChallengeRewardPackageDescArgs a;
         uint32_t value = 0;
         r.U32(o, a.uiPackage);
         r.U32(o + 4, a.uiType);
@@ -311,7 +311,7 @@ void ChallengeManager::InitializeRewards(const OwnBlock& own) {
         r.ucTabKind = 0;
     }
     for (RewardTypeStatus& s : smRewardTypesStatus) s = RewardTypeStatus{};
-    for (const RewardArgs& a : own.rewards) {
+    for (const RewardDescArgs& a : own.rewards) {
         RewardDesc& r = smRewardDesc[a.uiReward];
         if (a.uiName != kNoText) r.hName = TextHandle(a.uiName);
         if (a.uiDescription != kNoText) r.uiDescription = a.uiDescription;
@@ -380,7 +380,7 @@ void ChallengeManager::InitializeChallengesReward(const OwnBlock& own) {
         r.hName = empty;
         r.ucMark = 0;
     }
-    for (const ChallengeRewardArgs& a : own.challengeRewards) {
+    for (const ChallengeRewardDescArgs& a : own.challengeRewards) {
         if (a.uiReward >= kChallengeRewardCount) continue;
         ChallengeRewardDesc& r = smChallengeRewardDesc[a.uiReward];
         r.uiState = 0;
@@ -388,7 +388,7 @@ void ChallengeManager::InitializeChallengesReward(const OwnBlock& own) {
         if (a.uiName != kNoText) r.hName = TextHandle(a.uiName);
         r.uiPackage = 255;
     }
-    for (const PackageArgs& a : own.packages) {
+    for (const ChallengeRewardPackageDescArgs& a : own.packages) {
         if (a.uiPackage >= kPackageCount) continue;
         ChallengeRewardPackageDesc& p = smChallengeRewardPackageDesc[a.uiPackage];
         p.uiState = 0;

@@ -22,6 +22,9 @@ namespace Enums {
 enum ChallengeState_e : uint32_t { kLocked = 1, kOpen = 2, kMedal1 = 3, kMedal2 = 4, kMedal3 = 5 };
 // Keys of the tables, all u32 (the functions take them as uint32_t).
 using ChallengeIndex_e = uint32_t;          // 0..69
+using ChallengeType_e = uint32_t;           // 0, 3, 6 timed; 1, 4 fewest hits; 2 combo; 5 collectibles
+using ChallengeRewardPackageID_e = uint32_t;  // 0..99
+using ChallengeRewardType_e = uint32_t;     // a package's type, 0..5 (5 the default)
 using ChallengeMedal_e = uint32_t;          // 0 none, 1..3
 using ChallengeRewardID_e = uint32_t;       // 0..174, 174 none
 using ChallengeRewardState_e = uint32_t;    // 0 described, 1 locked, 2 unlocked
@@ -36,8 +39,8 @@ using UnLockNewspaperPackage_e = uint32_t;  // NewspaperPackageMap's index
 
 // A copy of one challenge (GetChallengeInfo).
 struct ChallengeInfo {
-    uint32_t uiIndex = 0;
-    uint32_t uiType = 0;
+    Enums::ChallengeIndex_e uiIndex = 0;
+    Enums::ChallengeType_e uiType = 0;
     uint32_t auiLimits[3] = {};  // medals 1, 2, 3
     uint32_t uiBest = 0xFFFFFFu;
     uint32_t uiTarget = 0;
@@ -162,29 +165,29 @@ public:
         std::vector<PayoutRow> packagePayouts;  // by package type
     };
     // The manager's own block, parsed.
-    struct RewardArgs {
+    struct RewardDescArgs {
         uint32_t uiName = 0xFFFFFFFFu, uiDescription = 0xFFFFFFFFu, uiType = 0, uiPriceCode = 0, uiReward = 0,
                  uiPrerequisite = 0, uiTabKind = 0, uiListLabel = 0xFFFFFFFFu, uiExtra = 0xFFFFFFFFu, uiRequiredAct = 0;
         char szName[32] = {};
     };
-    struct ChallengeRewardArgs {
+    struct ChallengeRewardDescArgs {
         uint32_t uiReward = 0, uiName = 0xFFFFFFFFu, uiType = 0;
     };
-    struct PresetArgs {
+    struct RewardPresetArgs {
         uint32_t uiPreset = 0;
         std::vector<uint32_t> rewards;
     };
-    struct PackageArgs {
+    struct ChallengeRewardPackageDescArgs {
         uint32_t uiPackage = 0, uiType = 0, auiTexts[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
                  uiCostumeKeys = 0, uiEssences = 0, uiGolden = 0;
         int32_t iValue = -1;
         std::vector<uint32_t> rewards;
     };
     struct OwnBlock {
-        std::vector<RewardArgs> rewards;  // record 0 already dropped
-        std::vector<ChallengeRewardArgs> challengeRewards;
-        std::vector<PresetArgs> presets;
-        std::vector<PackageArgs> packages;
+        std::vector<RewardDescArgs> rewards;  // record 0 already dropped
+        std::vector<ChallengeRewardDescArgs> challengeRewards;
+        std::vector<RewardPresetArgs> presets;
+        std::vector<ChallengeRewardPackageDescArgs> packages;
     };
 
     explicit ChallengeManager(void* paramData);
@@ -214,7 +217,7 @@ public:
 
     // The medal of a value against limits (0 for kNoValue; 3 at or below limit 3, ...).
     static uint32_t MedalOf(uint32_t value, const uint32_t (&limits)[3]);
-    static bool IsTimeType(uint32_t type) { return type == 0 || type == 2 || type == 3 || type == 5 || type == 6; }
+    static bool IsTimeType(Enums::ChallengeType_e type) { return type == 0 || type == 2 || type == 3 || type == 5 || type == 6; }
     static void GetChallengeInfo(uint32_t key, ChallengeInfo& out);
     static int32_t GetChallengeSession(uint32_t challenge);
     static bool IsTrackedInThisLevel(uint32_t challenge);

@@ -439,8 +439,8 @@ int32_t ChallengeManager::HandleMessage(uint32_t message, void* data) {
         case kMsg_UnlockRewardPreset: {
             if (data == nullptr) return 1;
             const uint32_t preset = Word(data, 0);
-            const PresetArgs* found = nullptr;
-            for (const PresetArgs& p : smOwnBlock.presets) {
+            const RewardPresetArgs* found = nullptr;
+            for (const RewardPresetArgs& p : smOwnBlock.presets) {
                 if (p.uiPreset == preset) {
                     found = &p;
                     break;
