@@ -902,15 +902,17 @@ void BM_ChunksFrame(benchmark::State& state) {
     }
     PhysicPrimCollisionWithEnv_MsgData contact{};
     contact.vNormal = BUVector3(0.0f, 1.0f, 0.0f);
-    std::vector<uint8_t> bytes(sizeof contact);
-    std::memcpy(bytes.data(), &contact, sizeof contact);
+    // The contacts go to the chunks as the physics sends them, not through the sandbox's
+    // padded copy of a test's payload.
+    std::vector<GameObjHandle> handles;
+    for (sandbox::Obj c : chunks) handles.push_back(w.sb.Handle(c));
     const float dt = 1.0f / 30.0f;
     for (auto _ : state) {
         for (size_t i = 0; i < logic.size(); ++i) {
             GLLogicMgrBC::PushLogicInstance(logic[i]);
             logic[i]->UpdateState(dt);
             GLLogicMgrBC::PopLogicInstance();
-            if (i % 2 == 0) w.sb.Send(chunks[i], PSColModelBC::kMsg_PhysicPrimCollisionWithEnv, bytes);
+            if (i % 2 == 0) gpAPILogic->SendMessage(handles[i], nullptr, PSColModelBC::kMsg_PhysicPrimCollisionWithEnv, &contact);
         }
     }
 }

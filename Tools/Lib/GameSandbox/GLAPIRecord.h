@@ -215,12 +215,32 @@ Value ValueOf(const T& v) {
     else return Value::Ptr(static_cast<const void*>(&v));
 }
 
+// The plain values of one call's arguments, kept in place: recording a call allocates nothing
+// while the trace is off.
+class CallValues {
+public:
+    static constexpr size_t kMax = 16;
+    void push_back(const Value& v) {
+        if (muiCount < kMax) maValues[muiCount++] = v;
+    }
+    size_t size() const { return muiCount; }
+    bool empty() const { return muiCount == 0; }
+    const Value& operator[](size_t i) const { return maValues[i]; }
+    Value& operator[](size_t i) { return maValues[i]; }
+    const Value* begin() const { return maValues; }
+    const Value* end() const { return maValues + muiCount; }
+
+private:
+    Value maValues[kMax];
+    size_t muiCount = 0;
+};
+
 // A call as the recording entry hands it to the sandbox.
 struct CallIn {
     const GLAPITableInfo* pInfo = nullptr;
     uint32_t uiSlot = 0;
-    std::string args;          // the arguments' text, comma-separated
-    std::vector<Value> values;  // their plain values
+    std::string args;   // the arguments' text, comma-separated
+    CallValues values;  // their plain values
 };
 
 // What the sandbox answers.
@@ -262,7 +282,7 @@ struct GLAPIRecord<Fn, Info, Slot, None> {
             ((w.Sep(), Write(w, args)), ...);
             call.args = std::move(w.Out());
         }
-        call.values.reserve(sizeof...(A));
+        static_assert(sizeof...(A) <= CallValues::kMax, "an entry with more arguments than a call keeps");
         (call.values.push_back(ValueOf(args)), ...);
         const Answer answer = RecordCall(call);
         if (answer.eReply == Reply::PassThrough) return Fn(args...);

@@ -582,7 +582,7 @@ sandbox::Answer LogicSandbox::Record(CallIn& in) {
             call->entry = entry;
             call->args = in.args;
             call->frame = muiFrame;
-            call->values = in.values;
+            call->values.assign(in.values.begin(), in.values.end());
         }
         return *call;
     };
