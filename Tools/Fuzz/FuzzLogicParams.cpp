@@ -155,6 +155,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"PreparedCue", {12u, 0xA7C97DFDu}},
     {"MovingObject", {0x650A8D2Cu, 0xA715F990u, 0xCC7564CBu, 7u, 0x6B36D297u, 5u, 100u, 0xA7C97DFDu}},
     {"Simple3DObj", {0x7CC00014u, 7u, 5u, 0x38B548ACu, 0xB7ED1DABu, 0xF78F9C91u, 18u, 0x13E5F310u}},
+    {"Simple3DObjAnimated", {0u, 18u, 0x6492B74Au, 0xF78F9C91u, 0x38B548ACu, 0xB7ED1DABu}},
+    {"SimpleCostumedObject", {0x88D915ECu, 0x6AD906C4u}},
     {"NotificationsManager", {0x5EE3F515u, 0x4A82C838u}},
     {"DestructibleChunkManager", {0x13E5F310u}},
     {"RainChunkSpawnerManager", {0x705598E1u, 0x13E5F310u}},

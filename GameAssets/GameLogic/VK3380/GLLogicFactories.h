@@ -272,6 +272,8 @@ class BaseObject;
     X(FXEnvForceFieldManager) \
     X(MovingObject) \
     X(Simple3DObj) \
+    X(Simple3DObjAnimated) \
+    X(SimpleCostumedObject) \
     X(SpikeTentacle) \
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \

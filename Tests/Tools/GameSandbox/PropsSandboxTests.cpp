@@ -1,12 +1,13 @@
 // The level's props in the logic sandbox: the material animation scrubbed by the hero's distance
 // to its reference, the prepared cue, the force-field ripples' shared cooldown, the moving
-// object's speed profile.
+// object's speed profile, the animated prop's cursor, the costumed object.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObjectMove.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObjAnimated.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleCostumedObject.h"
+#include "GameAssets/GameLogic/BaseGameplay/CostumeManager.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -662,6 +667,142 @@ TEST(Simple3DObj, APlainPropRegistersItsRespawnZoneOnce) {
         const GameObjHandle zone = logic->Zone();
         logic->HandleMessage(kMsg_RegisterZone, nullptr);
         EXPECT_EQ(logic->Zone(), zone) << "a second request registers nothing more";
+    });
+}
+
+// ---- the animated prop ----
+// An animated prop's block: the plain prop's fields (Reset at once), the animations present (by
+// name: "AnimIntro", "AnimLoop", "AnimOutro"), the play mode and the animation zone.
+std::vector<uint8_t> AnimatedPropBlock(bool intro, bool loop, bool outro, uint32_t mode, const char* zone = nullptr) {
+    using A = Simple3DObjAnimated;
+    tools::ParamBlockBuilder b(A::kBlockSize);
+    b.F32(A::kOffStartOpacity, 1.0f);
+    for (uint32_t off : {A::kOffSoundCurve, A::kOffSoundCue, A::kOffRespawnZone}) b.U32(off, 0xFFFFFFFFu);
+    b.U32(A::kOffIntro, intro ? BUCRCGenerate("AnimIntro") : 0xFFFFFFFFu);
+    b.U32(A::kOffLoop, loop ? BUCRCGenerate("AnimLoop") : 0xFFFFFFFFu);
+    b.U32(A::kOffOutro, outro ? BUCRCGenerate("AnimOutro") : 0xFFFFFFFFu);
+    b.F32(A::kOffSpeed, 1.5f);
+    b.U32(A::kOffAnimZone, zone != nullptr ? BUCRCGenerate(zone) : 0xFFFFFFFFu);
+    b.U32(A::kOffPlayMode, mode);
+    return b.Bytes();
+}
+
+// The animations of type 23 answer with handles 0x100 + their CRC's low byte.
+void AnswerAnimations(LogicSandbox& sb) {
+    sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<Value> {
+        if (c.values.size() < 2 || c.values[0].i != Simple3DObjAnimated::kAnimType) return std::nullopt;
+        for (const char* name : {"AnimIntro", "AnimLoop", "AnimOutro"}) {
+            if (uint32_t(c.values[1].i) == BUCRCGenerate(name)) return Value::Int(0x100 + (BUCRCGenerate(name) & 0xFF));
+        }
+        return std::nullopt;
+    });
+}
+
+TEST(Simple3DObjAnimated, CursorTable) {
+    using A = Simple3DObjAnimated;
+    struct Case {
+        const char* szName;
+        bool intro, loop, outro;
+        uint32_t mode;
+        std::vector<std::pair<uint32_t, uint32_t>> plays;  // (animation, play flags) at Reset, then each end
+        bool paused;                                      // the cue paused at the last end
+    };
+    const Case cases[] = {
+        {"mode 0, intro only: the intro again after each end", true, false, false, 0,
+         {{A::kAnim_Intro, 0x10}, {A::kAnim_Intro, 0x10}, {A::kAnim_Intro, 0x10}}, false},
+        {"mode 2, loop only: paused after the loop", false, true, false, 2, {{A::kAnim_Loop, 0x10}, {A::kAnim_None, 0}}, true},
+        {"mode 0, all three, round and round", true, true, true, 0,
+         {{A::kAnim_Intro, 0x10}, {A::kAnim_Loop, 0x10}, {A::kAnim_Outro, 0x10}, {A::kAnim_Intro, 0x10}}, false},
+        {"mode 1: the loop loops, the outro repeats", true, true, true, 1,
+         {{A::kAnim_Intro, 0x10}, {A::kAnim_Loop, 1}, {A::kAnim_Outro, 8}, {A::kAnim_Outro, 8}}, false},
+        {"nothing present", false, false, false, 0, {{A::kAnim_None, 0}, {A::kAnim_None, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("animated-prop");
+            LogicSandbox sb(dir.Path());
+            AnswerAnimations(sb);
+            const sandbox::Obj prop = sb.Spawn("Simple3DObjAnimated", AnimatedPropBlock(c.intro, c.loop, c.outro, c.mode), {.name = "Flag"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            A* logic = LogicOf<A>(sb, prop);
+            ASSERT_NE(logic, nullptr);
+            EXPECT_EQ(sb.Calls("APIAnimation.TreeInitializeFromResourceID").size(), logic->AnimCount() > 0 ? 1u : 0u);
+            for (size_t i = 0; i < c.plays.size(); ++i) {
+                SCOPED_TRACE("play " + std::to_string(i));
+                if (i > 0) {
+                    AnimCueEnd_MsgData end;
+                    std::vector<uint8_t> bytes(sizeof end);
+                    std::memcpy(bytes.data(), &end, sizeof end);
+                    EXPECT_EQ(sb.SendQuery(prop, kMsg_AnimCueEnd, &bytes), 0);
+                    std::memcpy(&end, bytes.data(), sizeof end);
+                    if (c.plays[i].first != A::kAnim_None) {
+                        EXPECT_NE(end.hReply, 0xFFFFFFFFu) << "the next animation chained";
+                        EXPECT_EQ(end.uiFlags, c.plays[i].second);
+                    } else {
+                        EXPECT_EQ(end.hReply, 0xFFFFFFFFu) << "nothing chained";
+                    }
+                }
+                EXPECT_EQ(logic->CurrentAnim(), c.plays[i].first);
+                if (c.plays[i].first != A::kAnim_None) EXPECT_EQ(logic->PlayFlags(), c.plays[i].second);
+            }
+            EXPECT_EQ(!sb.Calls("APIAnimation.AnimCuePause").empty(), c.paused);
+        });
+    }
+}
+
+TEST(Simple3DObjAnimated, ResetPlaysAtItsSpeedAndTheZoneJumpsToTheOutro) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("animated-prop-zone");
+        LogicSandbox sb(dir.Path());
+        AnswerAnimations(sb);
+        const sandbox::Obj zone = sb.Spawn("FlagZone", {}, {.name = "FlagZone", .type = 262});
+        const sandbox::Obj prop = sb.Spawn("Simple3DObjAnimated", AnimatedPropBlock(true, true, true, 0, "FlagZone"), {.name = "Flag"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        sb.Step();
+        Simple3DObjAnimated* logic = LogicOf<Simple3DObjAnimated>(sb, prop);
+        ASSERT_NE(logic, nullptr);
+        ASSERT_EQ(sb.Calls("APIAnimation.AnimCuePlay").size(), 1u) << "the intro at Reset";
+        const std::vector<sandbox::Call> speeds = sb.Calls("APIAnimation.AnimCueSetSpeed");
+        ASSERT_FALSE(speeds.empty());
+        EXPECT_FLOAT_EQ(float(speeds.back().values.back().f), 1.5f);
+        EXPECT_EQ(logic->CurrentAnim(), Simple3DObjAnimated::kAnim_Intro);
+        logic->HandleZoneEntered(sb.Handle(zone));
+        EXPECT_EQ(logic->CurrentAnim(), Simple3DObjAnimated::kAnim_Outro) << "the camera in the zone: the outro";
+        EXPECT_EQ(sb.Calls("APIAnimation.AnimCuePlay").size(), 2u);
+        EXPECT_EQ(logic->AnimZone(), kInvalidGameObjHandle) << "the zone let go";
+    });
+}
+
+// ---- the costumed object ----
+TEST(SimpleCostumedObject, WearsItsUniversesCostumeAndFollowsItsChanges) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("costumed-object");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj manager = sb.SpawnHelper("Costumes");
+        tools::ParamBlockBuilder b(16);
+        b.U32(SimpleCostumedObject::kOffUniverse, 1);
+        const sandbox::Obj mannequin = sb.Spawn("SimpleCostumedObject", b.Bytes(), {.name = "Mannequin"});
+        ASSERT_TRUE(sb.Start());
+        CostumeManager::smhCostumeManager = sb.Handle(manager);
+        sb.Step();
+        const size_t atInit = sandboxtest::TraceLinesWith(sb, "ApplyCostume");
+        for (uint32_t universe : {0u, 1u}) {
+            std::vector<uint8_t> word(4);
+            std::memcpy(word.data(), &universe, 4);
+            sb.Send(mannequin, kMsg_CostumeChanged, word);
+            sb.Step();
+        }
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "ApplyCostume"), atInit + 1) << "only its own universe's change";
+        // A rope event whose message is not the event's block makes no rope.
+        std::vector<uint8_t> event(20, 0);
+        const uint32_t id = SimpleCostumedObject::kAnimEvent_WebRope;
+        std::memcpy(event.data() + 4, &id, 4);
+        EXPECT_EQ(sb.Send(mannequin, kMsg_PostAnimEvent, event), 1);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "Mannequin rope event without its block"), 1u);
+        CostumeManager::smhCostumeManager = kInvalidGameObjHandle;
     });
 }
 

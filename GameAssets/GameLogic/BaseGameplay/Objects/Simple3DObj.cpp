@@ -96,13 +96,17 @@ Simple3DObj::~Simple3DObj() {
 }
 
 void Simple3DObj::Init() {
+    InitMembers();
+    if (!ArmRespawn()) SetNextState(kState_Idle);
+}
+
+void Simple3DObj::InitMembers() {
     BaseLogic::Init();
     if (gpAPILogic != nullptr) gpAPILogic->SetLogicMultithreadable(kGameObjHandle_Self, nullptr, true);
     BUVector3 side;
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetLocalPos(kGameObjHandle_Self, nullptr, &side, &mvPlacedUp, &mvPlacedAt, &mvPlacedPos);
     for (FXResultSlot& fx : maFx) fx.Forget();
     mucFlags &= uint8_t(~(kFlag_InactiveAfterFade | kFlag_ContactLock));
-    if (!ArmRespawn()) SetNextState(kState_Idle);
 }
 
 void Simple3DObj::PostInit() {
@@ -233,18 +237,22 @@ void Simple3DObj::StartSound() {
 }
 
 void Simple3DObj::ResetUpdateFrequency() {
-    if (gpAPI3dObj == nullptr || gpAPILogic == nullptr) return;
+    UpdateFrequencyParams params;
+    if (UpdateFrequencyBySize(params) && gpAPILogic != nullptr) gpAPILogic->SetUpdateFrequency(kGameObjHandle_Self, nullptr, params);
+}
+
+bool Simple3DObj::UpdateFrequencyBySize(UpdateFrequencyParams& params) const {
+    if (gpAPI3dObj == nullptr) return false;
     BUVector3 centre;
     float r = 0.0f;
     gpAPI3dObj->GetBSphere(kGameObjHandle_Self, nullptr, &centre, &r);
-    UpdateFrequencyParams params;
     params.mVisible.fNearDistance = 60.0f * r, params.mVisible.fNearDelay = 0.0f;
     params.mVisible.fMiddleDistance = 80.0f * r, params.mVisible.fMiddleDelay = 0.05f;
     params.mVisible.fFarDistance = 100.0f * r, params.mVisible.fFarDelay = 0.1f;
     params.mHidden.fNearDistance = 15.0f * r, params.mHidden.fNearDelay = 0.03f;
     params.mHidden.fMiddleDistance = 25.0f * r, params.mHidden.fMiddleDelay = 0.1f;
     params.mHidden.fFarDistance = 50.0f * r, params.mHidden.fFarDelay = 0.25f;
-    gpAPILogic->SetUpdateFrequency(kGameObjHandle_Self, nullptr, params);
+    return true;
 }
 
 void Simple3DObj::ResetRigidBodyPhysic() {

@@ -1,7 +1,7 @@
 // A plain prop placed by level designers: put back where it was placed (Reset) at once, after a
 // random delay or when the camera enters a zone; fades its opacity, plays up to five effects,
 // repeats a sound at random intervals, sets up its rigid body and collision primitives, hurts the
-// hero on contact and answers a few queries. Built without its animated and costumed kin.
+// hero on contact and answers a few queries. Simple3DObjAnimated adds its animations.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+
+struct UpdateFrequencyParams;
 
 class Simple3DObj : public BaseLogic {
 public:
@@ -87,6 +89,10 @@ public:
     uint32_t DelayTimer() const { return muiDelayTimer; }
 
 protected:
+    // Init's set-up of the members (placement, effects, flags) without arming the respawn.
+    void InitMembers();
+    // The update-frequency curves scaled by the bounding sphere's radius; false without a 3D facade.
+    bool UpdateFrequencyBySize(UpdateFrequencyParams& params) const;
     // The respawn armed: the zone registered, or Reset at once, or the delay timer started. True
     // when Reset ran.
     bool ArmRespawn();
