@@ -269,30 +269,7 @@ void Simple3DObj::ResetRigidBodyPhysic() {
     record.uiColObjAdd = 1u | (block.Flag(kOffColFlag200) ? 0x200u : 0u) | (block.Flag(kOffColFlag4) ? 0x4u : 0u) |
                          (damage ? 0x20080u : 0u);
     record.uiColEnvAdd = 0x2000001u;
-    // One record for every primitive: a word taken over from one primitive (bit 31 set) stays for
-    // the primitives after it unless they have their own, as the data were made for.
-    auto apply = [&](uint32_t index) {
-        const uint32_t words[4] = {gpAPIPhysic->ColPrimCollisionFlagsObjGet(kGameObjHandle_Self, nullptr, index),
-                                   gpAPIPhysic->ColPrimCollisionFlagsEnvGet(kGameObjHandle_Self, nullptr, index),
-                                   gpAPIPhysic->ColPrimNoCRFlagsObjGet(kGameObjHandle_Self, nullptr, index),
-                                   gpAPIPhysic->ColPrimNoCRFlagsEnvGet(kGameObjHandle_Self, nullptr, index)};
-        uint32_t* targets[4] = {&record.uiColObjAdd, &record.uiColEnvAdd, &record.uiNoCRObjAdd, &record.uiNoCREnvAdd};
-        for (int k = 0; k < 4; ++k) {
-            if ((words[k] & 0x80000000u) != 0) *targets[k] = words[k];
-        }
-        PhysicUtil::SetObjColPrim(kGameObjHandle_Self, nullptr, index, &record);
-    };
-    uint32_t crcs[32];
-    const uint32_t named = fxlogic::CrcList(camparams::Reader(GetParamData()), GetParamData(), kOffPrims, 32, crcs);
-    if (named == 0) {
-        for (uint32_t i = 0; i < prims; ++i) apply(i);
-    } else {
-        for (uint32_t i = 0; i < named; ++i) {
-            if (crcs[i] == kS3None) continue;
-            const int32_t index = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crcs[i]);
-            if (index >= 0) apply(uint32_t(index));
-        }
-    }
+    prophit::ApplyToPrims(GetParamData(), kOffPrims, record);
     PSPhysicParams params;
     gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
     if (block.Has(kOffGravity, 12)) params.vGravity = BUVector3(block.F32(kOffGravity), block.F32(kOffGravity + 4), block.F32(kOffGravity + 8));
