@@ -274,6 +274,8 @@ class BaseObject;
     X(Simple3DObj) \
     X(Simple3DObjAnimated) \
     X(SimpleCostumedObject) \
+    X(AnimatedObject) \
+    X(SplineAnimatedObject) \
     X(SpikeTentacle) \
     X(SlammerTentacle) \
     X(InLoopOutTentacle) \

@@ -1,6 +1,7 @@
 // The level's props in the logic sandbox: the material animation scrubbed by the hero's distance
 // to its reference, the prepared cue, the force-field ripples' shared cooldown, the moving
-// object's speed profile, the animated prop's cursor, the costumed object.
+// object's speed profile, the animated prop's cursor, the costumed object, the scripted animated
+// object's sequence.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,6 +26,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObjectMove.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObjAnimated.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/AnimatedObject.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleCostumedObject.h"
 #include "GameAssets/GameLogic/BaseGameplay/CostumeManager.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
@@ -803,6 +806,123 @@ TEST(SimpleCostumedObject, WearsItsUniversesCostumeAndFollowsItsChanges) {
         EXPECT_EQ(sb.Send(mannequin, kMsg_PostAnimEvent, event), 1);
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "Mannequin rope event without its block"), 1u);
         CostumeManager::smhCostumeManager = kInvalidGameObjHandle;
+    });
+}
+
+// ---- the scripted animated object ----
+struct SeqAnim {
+    uint32_t endMode = AnimatedObject::kEnd_Next;
+    uint32_t startMode = 0;
+    std::vector<uint32_t> checkpoints;
+};
+
+std::vector<uint8_t> SequenceBlock(const std::vector<SeqAnim>& anims, bool startAtOnce) {
+    using A = AnimatedObject;
+    tools::ParamBlockBuilder b(A::kBlockSize);
+    b.U32(A::kOffStartAtOnce, startAtOnce ? 1 : 0);
+    for (uint32_t off : {A::kOffSpline, A::kOffLoopCue, A::kOffOnceCue, A::kOffLinked, A::kOffSoundBone}) b.U32(off, 0xFFFFFFFFu);
+    const std::vector<size_t> e = b.List(A::kOffAnims, uint32_t(anims.size()), A::kAnimBytes);
+    for (size_t i = 0; i < anims.size(); ++i) {
+        b.U32(e[i] + A::kAnimOffAnim, BUCRCGenerate(("SeqAnim" + std::to_string(i)).c_str()));
+        b.U32(e[i] + A::kAnimOffEndMode, anims[i].endMode);
+        b.U32(e[i] + A::kAnimOffZone, 0xFFFFFFFFu);
+        b.U32(e[i] + A::kAnimOffZoneObject, 0xFFFFFFFFu);
+        b.U32(e[i] + A::kAnimOffStartMode, anims[i].startMode);
+        if (!anims[i].checkpoints.empty()) {
+            const size_t r = b.Record(anims[i].checkpoints);
+            b.SelfOffset(e[i] + A::kAnimOffCheckpoints, r);
+            b.U16(e[i] + A::kAnimOffCheckpoints + 2, uint16_t(anims[i].checkpoints.size()));
+        }
+    }
+    return b.Bytes();
+}
+
+struct SequenceRig {
+    testsupport::TestTempDir dir{"animated-object"};
+    std::string path = dir.Path();
+    LogicSandbox sb{path};
+    sandbox::Obj obj;
+    AnimatedObject* logic = nullptr;
+
+    bool Begin(const std::vector<uint8_t>& block) {
+        obj = sb.Spawn("AnimatedObject", block, {.name = "Bridge"});
+        if (!sb.Start()) return false;
+        sb.Step();
+        logic = LogicOf<AnimatedObject>(sb, obj);
+        return logic != nullptr;
+    }
+    void EndAnim() {
+        AnimCueEnd_MsgData end;
+        std::vector<uint8_t> bytes(sizeof end);
+        std::memcpy(bytes.data(), &end, sizeof end);
+        sb.Send(obj, kMsg_AnimCueEnd, bytes);
+        sb.Step();
+    }
+    size_t Plays() { return sb.Calls("APIAnimation.AnimCuePlay").size(); }
+};
+
+TEST(AnimatedObject, EndModesHoldAndTheWaitForTheEnd) {
+    test::RunInChildProcess([] {
+        using A = AnimatedObject;
+        SequenceRig r;
+        SeqAnim next, hold, waits;
+        hold.endMode = A::kEnd_Hold;
+        waits.startMode = A::kStart_AfterEnd;
+        waits.endMode = A::kEnd_Deactivate;
+        ASSERT_TRUE(r.Begin(SequenceBlock({next, hold, waits}, true)));
+        EXPECT_EQ(r.logic->Cursor(), 1u) << "started at once";
+        EXPECT_EQ(r.Plays(), 1u);
+        r.EndAnim();
+        EXPECT_EQ(r.logic->Cursor(), 2u) << "end mode 1 goes on";
+        r.EndAnim();
+        r.sb.Step();
+        EXPECT_EQ(r.logic->Cursor(), 2u) << "the held pose waits";
+        r.sb.Send(r.obj, kMsg_AnimCursorNext);
+        EXPECT_EQ(r.logic->Cursor(), 3u) << "an advance after the hold's end plays the one that waits for it";
+        EXPECT_EQ(r.Plays(), 3u);
+        EXPECT_EQ(r.logic->StartedMask(), 7u);
+        r.EndAnim();
+        EXPECT_EQ(r.logic->GetCurrentState(0), uint16_t(A::kNoState)) << "end mode 0 on the last: no state";
+    });
+}
+
+TEST(AnimatedObject, CheckpointResumesBeforeItsAnimationAndPlayToBehindTheCursor) {
+    test::RunInChildProcess([] {
+        using A = AnimatedObject;
+        CheckpointRef checkpoint;
+        checkpoint.uiIndex = 7;
+        CheckpointUtil::smpCurrentPermanentCheckpoint = &checkpoint;
+        SequenceRig r;
+        SeqAnim a, b, c, d;
+        c.checkpoints = {3, 7};
+        ASSERT_TRUE(r.Begin(SequenceBlock({a, b, c, d}, false)));
+        EXPECT_EQ(r.logic->Cursor(), 2u) << "animation 1 plays first";
+        const std::vector<sandbox::Call> times = r.sb.Calls("APIAnimation.AnimCueSetTime");
+        ASSERT_FALSE(times.empty());
+        EXPECT_FLOAT_EQ(float(times.back().values.back().f), -0.05f) << "its end pose (no key-frame duration here)";
+        EXPECT_EQ(r.logic->Flags() & A::kFlag_Resume, A::kFlag_Resume);
+        r.EndAnim();
+        EXPECT_EQ(r.logic->Cursor(), 3u) << "then the checkpoint's own animation";
+        EXPECT_EQ(r.logic->Flags() & A::kFlag_Resume, 0);
+        // Naming an animation behind the cursor: no jump target, the next one plays.
+        uint32_t record[4] = {16, kAction_AnimPlayTo, 0, BUCRCGenerate("SeqAnim0")};
+        DoActionData act{};
+        act.hSender = kInvalidGameObjHandle;
+        act.pAction = record;
+        EXPECT_EQ(r.logic->HandleAction(&act), 1);
+        EXPECT_EQ(r.logic->JumpTarget(), -1);
+        EXPECT_EQ(r.logic->Cursor(), 4u);
+        EXPECT_EQ(r.logic->HandleAction(&act), 0) << "every animation played";
+        CheckpointUtil::smpCurrentPermanentCheckpoint = nullptr;
+    });
+}
+
+TEST(AnimatedObject, MoreThanThirtyTwoAnimationsNeverPlay) {
+    test::RunInChildProcess([] {
+        SequenceRig r;
+        ASSERT_TRUE(r.Begin(SequenceBlock(std::vector<SeqAnim>(33), true)));
+        EXPECT_TRUE(r.sb.Calls("APIAnimation.TreeInitializeFromResourceID").empty());
+        EXPECT_EQ(r.Plays(), 0u);
     });
 }
 
