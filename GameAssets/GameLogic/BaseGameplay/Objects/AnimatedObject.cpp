@@ -85,7 +85,7 @@ AnimatedObject::AnimatedObject(void* paramData)
     : BaseLogic(kStateCount, paramData), mTree(0, kGameObjHandle_Self), mvInitUp(0, 0, 0), mvInitAt(0, 0, 0), mvInitPos(0, 0, 0) {
     SetStateFn(kState_Active, UpdateFn(&AnimatedObject::UpdateActiveState), StateFn(&AnimatedObject::EnterActive), nullptr);
     for (ResourceHandle& a : mahAnims) a = kAoNone;
-    for (AudioHandle& s : mahFxSounds) s = kInvalidAudioHandle;
+    for (AudioHandle& s : mahFxSounds) s = kNoAudio;
     if (gpAPIGameObj == nullptr) return;
     mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     BUVector3 side;
@@ -382,7 +382,7 @@ void AnimatedObject::FxOn() {
     const uint32_t bone = boneCRC != kAoNone && gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, boneCRC) : 255u;
     const bool attached = boneCRC != kAoNone;
     const ResourceHandle loop = AoResource(kAoCueType, block.U32(kOffLoopCue, kAoNone));
-    if (loop != kAoNone && mhLoopSound == kInvalidAudioHandle) {
+    if (loop != kAoNone && mhLoopSound == kNoAudio) {
         mhLoopSound = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, loop, 2, kAoNone, false, attached ? bone : 255u, false, BUVector3(0, 0, 0));
     }
     const ResourceHandle once = AoResource(kAoCueType, block.U32(kOffOnceCue, kAoNone));
@@ -403,12 +403,12 @@ void AnimatedObject::FxOn() {
 void AnimatedObject::FxOff() {
     if (gpAPIAudio != nullptr) {
         for (AudioHandle& s : mahFxSounds) {
-            if (s != kInvalidAudioHandle) gpAPIAudio->StopHandle(s, 3);
-            s = kInvalidAudioHandle;
+            if (s != kNoAudio) gpAPIAudio->StopHandle(s, 3);
+            s = kNoAudio;
         }
-        if (mhLoopSound != kInvalidAudioHandle) gpAPIAudio->StopHandle(mhLoopSound, 3);
+        if (mhLoopSound != kNoAudio) gpAPIAudio->StopHandle(mhLoopSound, 3);
     }
-    mhLoopSound = kInvalidAudioHandle;
+    mhLoopSound = kNoAudio;
     PostSelf(kMsg_EffectFinished);
 }
 
@@ -472,13 +472,13 @@ void AnimatedObject::UpdateActive(float dt) {
     gpAPIBSpline->GetPosAtDistance(mhSpline, nullptr, mfSplineDistance, &pos, &tangent, &mSplineCursor);
     BUVector3 current(0, 0, 0);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &current);
-    if (mhLoopSound != kInvalidAudioHandle && gpAPIAudio != nullptr) {
+    if (mhLoopSound != kNoAudio && gpAPIAudio != nullptr) {
         const BUVector3 move(pos.x - current.x, pos.y - current.y, pos.z - current.z);
         const float moved = move.x * move.x + move.y * move.y + move.z * move.z;
         const BUVector3 velocity = moved > 1e-6f && dt > 1e-6f ? BUVector3(move.x / dt, move.y / dt, move.z / dt) : BUVector3(0, 0, 0);
         gpAPIAudio->SetVelocityOverride(mhLoopSound, velocity, false);
         for (AudioHandle s : mahFxSounds) {
-            if (s != kInvalidAudioHandle) gpAPIAudio->SetVelocityOverride(s, velocity, false);
+            if (s != kNoAudio) gpAPIAudio->SetVelocityOverride(s, velocity, false);
         }
     }
     if (block.Flag(kOffOrient)) {

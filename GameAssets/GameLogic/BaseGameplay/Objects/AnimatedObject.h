@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-#include "Engine/Audio/ADCue.h"
 #include "Engine/GameObj/GOSplineTypes.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
@@ -42,6 +41,7 @@ public:
     static constexpr uint32_t kAnimEvent_CueOverride = 0x58E4CE67u;
     static constexpr uint32_t kTreeCRC = 0xAC0AE35Eu;
     static constexpr float kResumeBeforeEnd = 0.05f;
+    static constexpr AudioHandle kNoAudio = 0xFFFFFFFFu;
 
     explicit AnimatedObject(void* paramData);
     ~AnimatedObject() override;
@@ -107,8 +107,8 @@ protected:
     FXResultSlot maFx[kMaxFx];
     AudioHandle mahFxSounds[kMaxFx];
     uint32_t muiFxCount = 0;
-    AudioHandle mhLoopSound = kInvalidAudioHandle;
-    AudioHandle mhOnceSound = kInvalidAudioHandle;
+    AudioHandle mhLoopSound = kNoAudio;
+    AudioHandle mhOnceSound = kNoAudio;
 };
 
 // An animated object whose current animation is scrubbed by where another object stands along a
