@@ -140,7 +140,7 @@ TEST(AnimEventFx, EveryEventOfBothTables) {
         const uint32_t hello = Crc("DemoLineHello"), step = Crc("DemoStep");
         const std::vector<CfxCase> cases = {
             {"notify: the receiver's handle to the object", 0x0A6C01AAu, {Crc("Target")}, 1, 0,
-             {"post q-1 0x76130A5A -> Target"}, {}},
+             {"post q-1 kMsg_AnimCursorNext -> Target"}, {}},
             {"emitter on object without an emitter", 0x176B1708u, std::vector<uint32_t>(10, kNone), 1, 0, {}, {}},
             {"actions: an empty list", 0x222CD749u, {0}, 1, 0, {"actions"}, {}},
             {"camera shake to the controlled universe's holder", 0x23C36E44u, {1, 2, CfxWord(0.5f), 3, 0, 0}, 1, 0,
