@@ -294,6 +294,7 @@ class BaseObject;
     X(EnemyBaseWeapon) \
     X(EnemyMeleeWeapon) \
     X(EnemyShield) \
+    X(EnemyRangedWeapon) \
     X(EnemyHuman) \
     X(StaticMine) \
     X(HomingMine) \
