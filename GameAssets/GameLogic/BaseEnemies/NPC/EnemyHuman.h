@@ -20,6 +20,9 @@ public:
         kState_Basher_LeapAttackA = 89,
         kState_Basher_LeapAttackCountered = 90,
         kState_Basher_StickAttackB = 91,
+        kState_Gunner_PATROLAttackB = 101,
+        kState_Gunner_AttackB = 102,
+        kState_Gunner_HoverAttack = 103,
         kState_Stunner_AvoidWebShotRollA = 108,
         kState_SideRoll = 128,
     };
@@ -97,7 +100,7 @@ public:
     void InitClassAndroid() {}
     void InitClassBasher();
     void InitClassRanger() {}
-    void InitClassGunner() {}
+    void InitClassGunner();
     void InitClassBlocker() {}
     void InitClassStunner() {}
     void InitClassCleaner() {}
@@ -105,7 +108,7 @@ public:
     void ConstructClassAndroid() {}
     void ConstructClassBasher();
     void ConstructClassRanger() {}
-    void ConstructClassGunner() {}
+    void ConstructClassGunner();
     void ConstructClassBlocker() {}
     void ConstructClassStunner() {}
     void ConstructClassCleaner() {}
@@ -153,6 +156,45 @@ public:
     void ExitBasher_StickAttackB(uint32_t to);
     // Places the leap marker on the ground under the enemy; its height.
     void PlaceLeapMarker();
+
+    // Gunner (Specific/Enemy_Gunner.cpp).
+    static constexpr float kGunnerAimSeconds = 0.5f, kGunnerReadySeconds = 1.0f, kGunnerBlinkStart = 0.5f,
+                           kGunnerBlinkFactor = 0.75f, kGunnerGroundShotTimer = 2.0f, kGunnerHoverSeconds = 2.0f,
+                           kGunnerRiseSpeed = 1.5f, kNoTimeout = 3e37f;
+    static constexpr uint32_t kAnimAimReady = 152, kAnimFireLoop = 153, kAnimFireEnd = 154, kAnimTakeOff = 165,
+                              kAnimHoverRise = 168, kAnimHoverLoop = 169, kAnimHoverLand = 170;
+    static constexpr uint8_t kFlag2_GroundShot = 0x20, kFlag2_BlinkLaser = 0x40;
+    static constexpr uint8_t kPhase_Aiming = 0x01, kPhase_Ready = 0x02;
+    // The Gunner's attack data: shooting time range, interval, the two accuracies and the speed
+    // at which the worse one holds.
+    struct ShootAttackData {
+        float fMinShootTime = 1.0f, fMaxShootTime = 1.5f, fShotInterval = 0.25f;
+        float fAccuracyA = 0.4f, fAccuracyB = 0.9f, fSpeedReference = 7.0f;
+        HitDefinition oRifle;
+    };
+    ShootAttackData mShootAttack;
+    // a + (b - a)(1 - r), r the target's speed over the reference within [0, 1]; 1.0 when
+    // hovering; a reference of 0 or less (or a speed that is not finite) takes r = 1.
+    static float ShotAccuracy(float a, float b, float speed, float reference, bool hovering);
+    // The hover chance of an enemy class: 0.5 for 31 and 33, 0.75 for 32 and 34, else 0.
+    static float HoverChance(uint32_t enemyClass);
+    // Builds the shot for the current target and posts it to the ranged weapon; the shooting
+    // time it drew.
+    float PostGunnerShot(bool hovering);
+    void UpdateGunnerAimAndFire(float dt, bool hovering);
+    void EnterGunner_AttackB(uint32_t from);
+    void UpdateGunner_AttackB(float dt);
+    void ExitGunner_AttackB(uint32_t to);
+    void ExitGunner_PATROLAttackB(uint32_t to);
+    void EnterGunner_HoverAttack(uint32_t from);
+    void UpdateGunner_HoverAttack(float dt);
+    void ExitGunner_HoverAttack(uint32_t to);
+    void StopWeaponShooting();
+    GameObjHandle CurrentTarget() const;
+    float mfBlinkTime = 0.0f;
+    uint32_t muiBlinkCounter = 0;
+    uint32_t muiHoverStep = 0;
+    float mfHoverBaseY = 0.0f;
 
     // Shared working fields of the kinds.
     GameObjHandle mhStunWeaponFX = kInvalidGameObjHandle;

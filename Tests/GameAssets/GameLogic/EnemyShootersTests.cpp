@@ -1,0 +1,191 @@
+// The shooting kinds of the human enemy on the logic sandbox and as rules: the Gunner's accuracy
+// (by the target's speed, the reference of 0 or less mended), its hover chance by class, the
+// first shot 1.5 s after its attack begins with the accuracy against a target at rest, and the
+// patrol shot's return to PatrolIdle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyRangedWeapon.h"
+#include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace {
+
+std::vector<uint8_t> ShooterBlock(uint32_t enemyClass) {
+    std::vector<uint8_t> b(28, 0);
+    std::memcpy(&b[12], &enemyClass, 4);
+    const uint32_t none = 0xFFFFFFFFu;
+    std::memcpy(&b[16], &none, 4);
+    std::memcpy(&b[24], &none, 4);
+    return b;
+}
+
+std::vector<uint8_t> GunBlock(uint32_t bulletType) {
+    std::vector<uint8_t> b(96, 0);
+    auto put = [&](uint32_t word, uint32_t v) { std::memcpy(&b[word * 4 - 4], &v, 4); };
+    auto putf = [&](uint32_t word, float v) { std::memcpy(&b[word * 4 - 4], &v, 4); };
+    for (uint32_t w = 3; w <= 24; ++w) put(w, 0xFFFFFFFFu);
+    putf(9, 0.25f);
+    putf(10, 1.0f);
+    put(11, 255);
+    put(12, bulletType);
+    for (uint32_t w = 18; w <= 20; ++w) putf(w, 0.0f);
+    return b;
+}
+
+// One shooting enemy of a class with its gun and the hero 10 m ahead as its target; animation
+// lookups answer the CRC itself.
+struct ShooterRun {
+    testsupport::TestTempDir dir;
+    sandbox::LogicSandbox sb;
+    sandbox::Obj enemy;
+    sandbox::Obj gun;
+    AITargetRecord target;
+    ShooterRun(const char* name, uint32_t enemyClass, float heroDistance = 10.0f) : dir(name), sb(dir.Path()) {
+        enemy = sb.Spawn("EnemyHuman", ShooterBlock(enemyClass), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        sb.SpawnHelper("Hero", 2);
+        gun = sb.Spawn("EnemyRangedWeapon", GunBlock(BUCRCGenerate("Tracer")), sandbox::SpawnOptions{.package = 2, .name = "Gun"});
+        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() < 2 || c.values[0].i != AnimationModule::kAnimResourceType) return std::nullopt;
+            return sandbox::Value::Int(c.values[1].i);
+        });
+        EXPECT_TRUE(sb.Start());
+        sb.Step();
+        const uint32_t hero = sb.Handle(sb.Find("Hero")), gunHandle = sb.Handle(gun);
+        const BUVector3 heroPos(0.0f, 0.0f, heroDistance);
+        gpAPIGameObj->SetPos(hero, nullptr, nullptr, nullptr, &heroPos);
+        target.hTarget = hero;
+        target.Place(BXVector3(0.0f, 0.0f, heroDistance));
+        As([&](EnemyHuman& e) {
+            EnemyUtil::DisableUpdateFrequency();
+            e.mKnowledgeBank.mpTarget = &target;
+            e.mKnowledgeBank.mfTargetDistance = heroDistance;
+            e.muiWeaponKind = BaseEnemy::kWeaponKind_Ranged;
+            e.mhWeapons[BaseEnemy::kWeaponKind_Ranged] = gunHandle;
+            e.ArmWeapon(gunHandle, 1, 0, true);
+        });
+        sb.Step();
+    }
+    EnemyHuman& Get() {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
+        return *static_cast<EnemyHuman*>(o->GetLogicInstance()->GetLogicObj());
+    }
+    template <class F>
+    void As(F fn) {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        fn(Get());
+        GLLogicMgrBC::PopLogicInstance();
+    }
+    void GoTo(uint32_t state) {
+        As([&](EnemyHuman& e) { e.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
+        sb.Step();
+    }
+    void End(uint32_t entry) {
+        As([&](EnemyHuman& e) { e.mKnowledgeBank.mhLastEndedAnim[0] = e.ResolveAnimSet(entry); });
+        sb.Step();
+    }
+    uint32_t State() { return Get().GetCurrentState(BaseAI::kMainLayer); }
+    size_t Count(const std::string& part) const {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    // The frame of the first trace line holding every part (-1 none).
+    int32_t FirstFrame(std::initializer_list<const char*> parts) const {
+        for (const std::string& l : sb.Trace()) {
+            bool all = true;
+            for (const char* p : parts) all = all && l.find(p) != std::string::npos;
+            if (all && l.size() > 1 && l[0] == 'F') return int32_t(std::stol(l.substr(1)));
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST(EnemyGunner, AccuracyFallsWithTheTargetsSpeedAndAReferenceOfZeroOrLessTakesTheWorse) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float speed, reference;
+        bool hovering;
+        float accuracy;
+    };
+    const Case rows[] = {
+        {"at rest", 0.0f, 7.0f, false, 0.9f},        {"half the reference", 3.5f, 7.0f, false, 0.65f},
+        {"at the reference", 7.0f, 7.0f, false, 0.4f}, {"beyond it", 20.0f, 7.0f, false, 0.4f},
+        {"reference 0", 0.0f, 0.0f, false, 0.4f},     {"negative reference", 1.0f, -7.0f, false, 0.4f},
+        {"speed not a number", nan, 7.0f, false, 0.4f}, {"hovering", 20.0f, 7.0f, true, 1.0f},
+    };
+    for (const Case& c : rows) {
+        const float a = EnemyHuman::ShotAccuracy(0.4f, 0.9f, c.speed, c.reference, c.hovering);
+        EXPECT_FALSE(std::isnan(a)) << c.name;
+        EXPECT_NEAR(a, c.accuracy, 1e-6f) << c.name;
+    }
+}
+
+TEST(EnemyGunner, HoverChanceByClass) {
+    struct Case {
+        uint32_t enemyClass;
+        float chance;
+    };
+    const Case rows[] = {{4, 0.0f}, {8, 0.0f}, {31, 0.5f}, {33, 0.5f}, {32, 0.75f}, {34, 0.75f}, {30, 0.0f}, {35, 0.0f}};
+    for (const Case& c : rows) EXPECT_EQ(EnemyHuman::HoverChance(c.enemyClass), c.chance) << c.enemyClass;
+}
+
+TEST(EnemyGunnerSandbox, OrderRowsOfTheGunner) {
+    test::RunInChildProcess([] {
+        ShooterRun run("gunner-rows", 4);
+        const uint32_t* rows = run.Get().CombatOrderStates;
+        EXPECT_EQ(rows[3], BaseEnemy::kState_OrderedCombatMove);
+        EXPECT_EQ(rows[8], EnemyHuman::kState_Gunner_AttackB);
+        EXPECT_EQ(rows[9], 95u);
+        EXPECT_EQ(rows[10], EnemyHuman::kState_Gunner_HoverAttack);
+    });
+}
+
+TEST(EnemyGunnerSandbox, TheFirstShotLeavesOneAndAHalfSecondsAfterTheAttackBeginsAimedAtTheTargetAtRest) {
+    test::RunInChildProcess([] {
+        ShooterRun run("gunner-first-shot", 4);
+        run.GoTo(EnemyHuman::kState_Gunner_AttackB);
+        for (int i = 0; i < 60; ++i) run.sb.Step();
+        const int32_t entry = run.FirstFrame({"-> 102 (layer 2)"});
+        const int32_t shot = run.FirstFrame({"[weapon]", " shot ", " dir "});
+        ASSERT_GE(entry, 0) << run.sb.TraceText();
+        ASSERT_GE(shot, 0) << run.sb.TraceText();
+        EXPECT_NEAR(shot - entry, 45, 1);
+        EXPECT_EQ(run.Count("accuracy 0.90"), 2u);  // the enemy's and the weapon's lines
+        EXPECT_EQ(run.Count("kMsg_EnemyShoot -> Gun"), 1u);
+    });
+}
+
+TEST(EnemyGunnerSandbox, APatrolShotReturnsToPatrolIdle) {
+    test::RunInChildProcess([] {
+        ShooterRun run("gunner-patrol", 4);
+        run.GoTo(EnemyHuman::kState_Gunner_PATROLAttackB);
+        for (int i = 0; i < 46; ++i) run.sb.Step();
+        run.As([](EnemyHuman& e) { e.mfStateTimer = -1.0f; });
+        run.sb.Step();
+        run.End(EnemyHuman::kAnimFireEnd);
+        run.sb.Step();
+        EXPECT_EQ(run.State(), BaseEnemy::kState_PatrolIdle) << run.sb.TraceText();
+    });
+}
