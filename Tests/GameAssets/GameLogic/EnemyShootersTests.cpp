@@ -189,3 +189,91 @@ TEST(EnemyGunnerSandbox, APatrolShotReturnsToPatrolIdle) {
         EXPECT_EQ(run.State(), BaseEnemy::kState_PatrolIdle) << run.sb.TraceText();
     });
 }
+
+TEST(EnemyRanger, TheSweepConvergesAtItsRateNearAndFar) {
+    struct Case {
+        const char* name;
+        float distance;
+        float seconds;  // from the start of the aim to the fire decision
+    };
+    const Case rows[] = {{"within 4 m", 3.9f, 1.2f}, {"at 4 m", 4.0f, 3.36f}, {"far", 12.0f, 3.36f}};
+    for (const Case& c : rows) {
+        float sweep = EnemyHuman::FirstSweep(c.distance, false);
+        EXPECT_EQ(std::fabs(sweep), c.distance < 4.0f ? 0.1f : 0.2618f) << c.name;
+        const float dt = 1.0f / 30.0f;
+        int frames = 0;
+        while (std::fabs(sweep) >= EnemyHuman::kSweepDone && frames < 1000) {
+            const float next = EnemyHuman::NextSweep(sweep, dt);
+            EXPECT_NEAR(std::fabs(sweep) - std::fabs(next), 0.075f * dt, 1e-6f) << c.name;
+            sweep = next;
+            ++frames;
+        }
+        ++frames;  // one frame of countdown
+        EXPECT_NEAR(frames * dt, c.seconds, 0.1f) << c.name;  // "about": a frame or two of rounding
+    }
+    EXPECT_EQ(EnemyHuman::NextSweep(0.001f, 1.0f), 0.0f);
+    EXPECT_EQ(EnemyHuman::NextSweep(-0.001f, 1.0f), 0.0f);
+}
+
+TEST(EnemyRangerSandbox, OrderRowsAndTheRocketPool) {
+    test::RunInChildProcess([] {
+        ShooterRun run("ranger-rows", 3);
+        const uint32_t* rows = run.Get().CombatOrderStates;
+        EXPECT_EQ(rows[3], 92u);
+        EXPECT_EQ(rows[7], 94u);
+        EXPECT_EQ(rows[9], 95u);
+        EXPECT_EQ(rows[10], 96u);
+        EXPECT_EQ(run.Count("kMsg_RegisterBulletType -> 0xFFFFFFFF 47969827"), 1u) << run.sb.TraceText();
+    });
+}
+
+TEST(EnemyRangerSandbox, TheRocketLeavesWhenTheSweepHasConverged) {
+    struct Case {
+        float distance;
+        int frames;  // from the aim's start to the rocket state
+    };
+    const Case rows[] = {{10.0f, 101}, {3.0f, 36}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.distance);
+        test::RunInChildProcess([&] {
+            ShooterRun run("ranger-sweep", 3, c.distance);
+            run.GoTo(EnemyHuman::kState_Ranger_PrepareRocketShootA);
+            for (int i = 0; i < c.frames + 5; ++i) run.sb.Step();
+            const int32_t aim = run.FirstFrame({"-> 93 (layer 2)"});
+            const int32_t fire = run.FirstFrame({"93 -> 94 (layer 2)"});
+            ASSERT_GE(fire, 0) << run.sb.TraceText();
+            EXPECT_NEAR(fire - aim, c.frames, 2);
+            EXPECT_EQ(run.Count("laser on len"), 1u);
+            EXPECT_EQ(run.Count("laser off len"), 1u);
+            run.sb.Step();
+            EXPECT_EQ(run.Count("kMsg_EnemyShoot -> Gun"), 1u);
+        });
+    }
+}
+
+TEST(EnemyRangerSandbox, NoHitLandsWhileItJumpsBackInItsMove) {
+    test::RunInChildProcess([] {
+        ShooterRun run("ranger-evading", 3);
+        run.GoTo(EnemyHuman::kState_Ranger_RangedMoveToAttackA);
+        HitData hit;
+        hit.iDamage = 10;
+        run.As([&](EnemyHuman& e) {
+            EXPECT_TRUE(e.CanBeHit(hit));
+            e.maucHumanFlags[0] |= EnemyHuman::kFlag0_Evading;
+            EXPECT_FALSE(e.CanBeHit(hit));
+        });
+    });
+}
+
+TEST(EnemyRangerSandbox, APatrolShotStaysInThePatrolTreeAndReturnsToPatrolIdle) {
+    test::RunInChildProcess([] {
+        ShooterRun run("ranger-patrol", 3, 3.0f);
+        run.GoTo(EnemyHuman::kState_Ranger_PATROLPrepareRocketShootA);
+        for (int i = 0; i < 45; ++i) run.sb.Step();
+        EXPECT_EQ(run.State(), EnemyHuman::kState_Ranger_PATROLRocketShootA) << run.sb.TraceText();
+        run.End(EnemyHuman::kAnimRocketFire);
+        run.End(EnemyHuman::kAnimFireEnd);
+        run.sb.Step();
+        EXPECT_EQ(run.State(), BaseEnemy::kState_PatrolIdle);
+    });
+}

@@ -342,6 +342,8 @@ public:
     // The laser copied for a gun that has none yet, with the bones the beam is drawn between.
     void CreateLaser();
     void UpdateLaser(float dt);
+    // The same along a direction of its own, cast `rayLength` metres.
+    void UpdateLaserAlong(float dt, const BXVector3& dir, float rayLength);
     // The laser end point of this frame (the end bone's place).
     BXVector3 LaserEnd() const { return mvLaserEnd; }
     // Its moves, spawn, patrol point, body effects and forwarded contacts (false: none of them;

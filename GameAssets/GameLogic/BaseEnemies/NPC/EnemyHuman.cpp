@@ -96,6 +96,7 @@ void EnemyHuman::Construct() {
 
 EnemyHuman::~EnemyHuman() {
     if (IsTemplate()) return;
+    if (mbRocketPoolJoined) UnInitClassRanger();
     StopTargetFX();
     for (GameObjHandle* h : {&mhStunWeaponFX, &mhLeapMarker}) {
         if (*h != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(*h, nullptr)) {

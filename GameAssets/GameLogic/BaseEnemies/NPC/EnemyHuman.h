@@ -10,12 +10,20 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyShootData.h"
 
 class EnemyHuman : public BaseEnemy {
 public:
     static constexpr uint32_t kStateCount = 129;
     enum HumanStates : uint32_t {
         kState_Basher_MoveToAttackA = 87,
+        kState_Ranger_RangedMoveToAttackA = 92,
+        kState_Ranger_PrepareRocketShootA = 93,
+        kState_Ranger_RocketShootA = 94,
+        kState_Ranger_RangedBashC = 95,
+        kState_Ranger_HoverAttack = 96,
+        kState_Ranger_PATROLPrepareRocketShootA = 97,
+        kState_Ranger_PATROLRocketShootA = 98,
         kState_Basher_PrepareLeapAttack_A = 88,
         kState_Basher_LeapAttackA = 89,
         kState_Basher_LeapAttackCountered = 90,
@@ -61,6 +69,8 @@ public:
     bool CanBeGrabbed() const override;
     uint32_t RetrieveCharacterStateFlag() const override;
     bool HandlePhysicPrimCol(const void* data) override;
+    // Not while a Ranger jumps back in its move state.
+    bool CanBeHit(const HitData& hit) const override;
 
     // The default combat order rows, then the kind's.
     static void DefaultOrderStates(uint32_t (&rows)[kCombatOrderTypes]);
@@ -99,7 +109,8 @@ public:
     // The kinds: set-up and state registration (kinds not built yet do nothing).
     void InitClassAndroid() {}
     void InitClassBasher();
-    void InitClassRanger() {}
+    void InitClassRanger();
+    void UnInitClassRanger();
     void InitClassGunner();
     void InitClassBlocker() {}
     void InitClassStunner() {}
@@ -107,7 +118,7 @@ public:
     void InitClassLaserBot() {}
     void ConstructClassAndroid() {}
     void ConstructClassBasher();
-    void ConstructClassRanger() {}
+    void ConstructClassRanger();
     void ConstructClassGunner();
     void ConstructClassBlocker() {}
     void ConstructClassStunner() {}
@@ -181,6 +192,10 @@ public:
     // Builds the shot for the current target and posts it to the ranged weapon; the shooting
     // time it drew.
     float PostGunnerShot(bool hovering);
+    // A shot request with the attack's hit (flags word 2, the filter against hitting enemies)
+    // and the shot posted to the ranged weapon.
+    EnemyShootData MakeShot(const HitDefinition& attack, GameObjHandle target, float accuracy, float shootTime, float interval) const;
+    void PostShot(const EnemyShootData& shot);
     void UpdateGunnerAimAndFire(float dt, bool hovering);
     void EnterGunner_AttackB(uint32_t from);
     void UpdateGunner_AttackB(float dt);
@@ -195,6 +210,56 @@ public:
     uint32_t muiBlinkCounter = 0;
     uint32_t muiHoverStep = 0;
     float mfHoverBaseY = 0.0f;
+
+    // The leap move of the Basher and the Ranger: in, flight and landing entries one after the
+    // other, backwards when the objective lies behind.
+    void EnterLeapMove(uint32_t backIn, uint32_t frontIn);
+    void UpdateLeapMove(float dt);
+
+    // Ranger (Specific/Enemy_Ranger.cpp).
+    static constexpr uint32_t kRangerRocketCRC = 0x27989647u, kRangerRocketPool = 12;
+    static constexpr float kSweepFar = 0.2618f, kSweepNear = 0.1f, kSweepRate = 0.075f, kSweepDone = 0.01f,
+                           kSweepPhaseRate = 12.0f, kSweepWidth = 7.0f, kSweepNearDistance = 4.0f, kEvadeDistance = 5.0f,
+                           kJumpBackLength = 10.0f, sfMinLaserLength = 100.0f, kRangerHoverSeconds = 3.0f,
+                           kRangerLandingSeconds = 2.0f, kSweepLogPeriod = 0.25f;
+    static constexpr uint32_t kAnimJumpBackIn = 116, kAnimJumpBackFly = 117, kAnimJumpBackLand = 118, kAnimJumpIn = 119,
+                              kAnimJumpFly = 120, kAnimJumpLand = 121, kAnimBash = 151, kAnimRocketFire = 162,
+                              kAnimRocketReload = 163, kAnimRangerHoverLoop = 166, kAnimRangerHoverShot = 168,
+                              kAnimRangerHoverAfterShot = 169;
+    static constexpr uint32_t kGrunt_JumpBack = 16;
+    static constexpr uint8_t kFlag0_Evading = 0x01;
+    // The sweep's next value: toward 0 by the rate over dt, never past it.
+    static float NextSweep(float sweep, float dt);
+    // The first sweep: 0.1 rad within 4 m of the target, else ±0.2618 (sign by `positive`).
+    static float FirstSweep(float distance, bool positive);
+    // Adds a filter to the helper's first empty slot (once).
+    void AddHitFilter(HitFilterFn filter);
+    void RangerFireRocket(const HitDefinition& attack, float shootTime);
+    void UpdateRangerLaser(float dt, const BXVector3& aimDir);
+    void SwitchRangerLaser(bool on);
+    void EnterRanger_RangedMoveToAttackA(uint32_t from);
+    void UpdateRanger_RangedMoveToAttackA(float dt);
+    void ExitRanger_RangedMoveToAttackA(uint32_t to);
+    void EnterRanger_PrepareRocketShootA(uint32_t from);
+    void UpdateRanger_PrepareRocketShootA(float dt);
+    void ExitRanger_PrepareRocketShootA(uint32_t to);
+    void ExitRanger_PATROLPrepareRocketShootA(uint32_t to);
+    void EnterRanger_RocketShootA(uint32_t from);
+    void UpdateRanger_RocketShootA(float dt);
+    void ExitRanger_RocketShootA(uint32_t to);
+    void EnterRanger_RangedBashC(uint32_t from);
+    void UpdateRanger_RangedBashC(float dt);
+    void ExitRanger_RangedBashC(uint32_t to);
+    void EnterRanger_HoverAttack(uint32_t from);
+    void UpdateRanger_HoverAttack(float dt);
+    void ExitRanger_HoverAttack(uint32_t to);
+    BXVector3 mvDestination{0.0f, 0.0f, 0.0f};
+    float mfAimSweep = 0.0f, mfSweepCountdown = 0.0f, mfSinePhase = 0.0f, mfSweepLog = 0.0f;
+    uint8_t mucRocketCounter = 0;
+    bool mbRocketPoolJoined = false;
+    uint32_t muiEvadeStep = 0;
+    HitDefinition mRocketAttack;
+    HitDefinition mBashAttack;
 
     // Shared working fields of the kinds.
     GameObjHandle mhStunWeaponFX = kInvalidGameObjHandle;

@@ -69,39 +69,50 @@ void EnemyHuman::StopWeaponShooting() {
     gpAPILogic->PostMessage(w, nullptr, kMsg_StopShooting, nullptr, 0, kPostQueue_Auto);
 }
 
-float EnemyHuman::PostGunnerShot(bool hovering) {
-    const ShootAttackData& a = mShootAttack;
+EnemyShootData EnemyHuman::MakeShot(const HitDefinition& attack, GameObjHandle target, float accuracy, float shootTime, float interval) const {
     EnemyShootData d;
     if (gpAPI3dObj != nullptr) d.uiMuzzleBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kHandBoneCRC);
-    d.hTarget = CurrentTarget();
-    d.fShootTime = a.fMinShootTime + (a.fMaxShootTime - a.fMinShootTime) * enemygunner::Rand01();
-    d.fShotInterval = a.fShotInterval;
+    d.hTarget = target;
+    d.fAccuracy = accuracy;
+    d.fShootTime = shootTime;
+    d.fShotInterval = interval;
     HitData& hit = d.oHit.oHit;
-    hit.uiType = a.oRifle.uiType;
-    hit.uiEffect = a.oRifle.uiSubtype;
-    hit.uiWord = a.oRifle.uiSubtypeParam;
-    hit.fForce = a.oRifle.fForce;
-    hit.iDamage = int32_t(a.oRifle.uiDamage);
+    hit.uiType = attack.uiType;
+    hit.uiEffect = attack.uiSubtype;
+    hit.uiWord = attack.uiSubtypeParam;
+    hit.fForce = attack.fForce;
+    hit.iDamage = int32_t(attack.uiDamage);
     hit.uiFlags = enemygunner::kHitFlagsWord;
-    d.oHit.afArea[0] = a.oRifle.fAreaStartRadius;
-    d.oHit.afArea[1] = a.oRifle.fAreaRadius;
-    d.oHit.afArea[2] = a.oRifle.fAreaDuration;
-    d.oHit.uiAreaWord = a.oRifle.uiAreaMaxDamage;
+    d.oHit.afArea[0] = attack.fAreaStartRadius;
+    d.oHit.afArea[1] = attack.fAreaRadius;
+    d.oHit.afArea[2] = attack.fAreaDuration;
+    d.oHit.uiAreaWord = attack.uiAreaMaxDamage;
     d.auiFilterIds[0] = hitfilters::IdOf(&BaseEnemy::CheckDamage_NoEnemyDamage);
-    float speed = 0.0f;
-    if (d.hTarget != kInvalidGameObjHandle && gpAPIPhysic != nullptr) {
-        BUVector3 v(0.0f, 0.0f, 0.0f);
-        gpAPIPhysic->GetLinearVelocity(d.hTarget, nullptr, v);
-        speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    }
-    d.fAccuracy = ShotAccuracy(a.fAccuracyA, a.fAccuracyB, speed, a.fSpeedReference, hovering);
+    return d;
+}
+
+void EnemyHuman::PostShot(const EnemyShootData& d) {
     const GameObjHandle weapon = mhWeapons[kWeaponKind_Ranged];
     if (weapon != kInvalidGameObjHandle && gpAPILogic != nullptr) {
         gpAPILogic->PostMessage(weapon, nullptr, kMsg_EnemyShoot, &d, sizeof d, kPostQueue_Auto);
     }
     VK_LOG("enemy", "F%u %s fire at %s accuracy %.2f for %.2f s", camlog::Frame(), LogName(), camlog::Name(d.hTarget).szText,
            double(d.fAccuracy), double(d.fShootTime));
-    return d.fShootTime;
+}
+
+float EnemyHuman::PostGunnerShot(bool hovering) {
+    const ShootAttackData& a = mShootAttack;
+    const GameObjHandle target = CurrentTarget();
+    float speed = 0.0f;
+    if (target != kInvalidGameObjHandle && gpAPIPhysic != nullptr) {
+        BUVector3 v(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->GetLinearVelocity(target, nullptr, v);
+        speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    }
+    const float time = a.fMinShootTime + (a.fMaxShootTime - a.fMinShootTime) * enemygunner::Rand01();
+    const float accuracy = ShotAccuracy(a.fAccuracyA, a.fAccuracyB, speed, a.fSpeedReference, hovering);
+    PostShot(MakeShot(a.oRifle, target, accuracy, time, a.fShotInterval));
+    return time;
 }
 
 void EnemyHuman::EnterGunner_AttackB(uint32_t) {
