@@ -277,3 +277,109 @@ TEST(EnemyRangerSandbox, APatrolShotStaysInThePatrolTreeAndReturnsToPatrolIdle) 
         EXPECT_EQ(run.State(), BaseEnemy::kState_PatrolIdle);
     });
 }
+
+TEST(EnemyStunner, TheDodgeRollsStraightWhenFarAndSidewaysWhenNear) {
+    struct Case {
+        const char* name;
+        float distance, length;
+        bool sideways;
+    };
+    const Case rows[] = {{"far beyond 5 m plus the roll", 12.0f, 3.0f, false},
+                         {"exactly 5 m plus the roll", 8.0f, 3.0f, false},
+                         {"nearer", 7.9f, 3.0f, true},
+                         {"close", 2.0f, 3.0f, true}};
+    const BXVector3 toTarget(0.0f, 0.0f, 1.0f);
+    for (const Case& c : rows) {
+        for (bool positive : {false, true}) {
+            const BXVector3 r = EnemyHuman::DodgeRoll(toTarget, c.distance, c.length, positive);
+            EXPECT_NEAR(std::sqrt(r.SquaredLength()), c.length, 1e-4f) << c.name;
+            EXPECT_NEAR(std::fabs(r.z), c.sideways ? 0.0f : c.length, 1e-4f) << c.name;
+        }
+    }
+}
+
+TEST(EnemyStunner, TheDashEndsTwoMetresShortOfTheTarget) {
+    struct Case {
+        BXVector3 own, target, point;
+    };
+    const Case rows[] = {{BXVector3(0, 0, 0), BXVector3(0, 0, 10), BXVector3(0, 0, 8)},
+                         {BXVector3(1, 0, 1), BXVector3(4, 2, 5), BXVector3(2.8f, 2, 3.4f)},
+                         {BXVector3(3, 0, 3), BXVector3(3, 1, 3), BXVector3(3, 1, 1)}};
+    for (const Case& c : rows) {
+        const BXVector3 p = EnemyHuman::DashPoint(c.own, c.target);
+        EXPECT_NEAR(p.x, c.point.x, 1e-4f);
+        EXPECT_NEAR(p.y, c.point.y, 1e-4f);
+        EXPECT_NEAR(p.z, c.point.z, 1e-4f);
+    }
+}
+
+TEST(EnemyStunnerSandbox, ADodgeWithinFiveMetresGoesIntoTheStunAttack) {
+    struct Case {
+        float distance;
+        uint32_t next;
+    };
+    const Case rows[] = {{4.9f, EnemyHuman::kState_Stunner_StunAttack}, {5.0f, BaseEnemy::kState_CombatIdle}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.distance);
+        test::RunInChildProcess([&] {
+            ShooterRun run("stunner-dodge", 28, c.distance);
+            run.GoTo(EnemyHuman::kState_Stunner_AvoidWebShotRollA);
+            for (uint32_t entry : {EnemyHuman::kAnimStunRollIn, EnemyHuman::kAnimStunRoll}) run.End(entry);
+            run.As([&](EnemyHuman& e) {
+                e.mKnowledgeBank.mfTargetDistance = c.distance;
+                e.mKnowledgeBank.mhLastEndedAnim[0] = e.ResolveAnimSet(EnemyHuman::kAnimStunRollOut);
+            });
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_EQ(run.State(), c.next) << run.sb.TraceText();
+        });
+    }
+}
+
+TEST(EnemyStunnerSandbox, TheDashStartsOneSecondAfterTheCharge) {
+    test::RunInChildProcess([] {
+        ShooterRun run("stunner-dash", 28, 8.0f);
+        run.GoTo(EnemyHuman::kState_Stunner_PrepareStunAttack);
+        for (int i = 0; i < 40; ++i) run.sb.Step();
+        const int32_t entry = run.FirstFrame({"-> 105 (layer 2)"});
+        const int32_t dash = run.FirstFrame({"dash to 0.00 6.00"});
+        ASSERT_GE(dash, 0) << run.sb.TraceText();
+        EXPECT_NEAR(dash - entry, 30, 1);
+    });
+}
+
+TEST(EnemyStunnerSandbox, TheFourthHurtByItsTargetSendsItIntoTheStunAttack) {
+    struct Case {
+        uint8_t hurtsBefore;
+        bool stun;
+    };
+    const Case rows[] = {{2, false}, {3, true}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(int(c.hurtsBefore) + 1);
+        test::RunInChildProcess([&] {
+            ShooterRun run("stunner-hurts", 28);
+            run.As([&](EnemyHuman& e) {
+                e.mucHurtCount = c.hurtsBefore;
+                e.mKnowledgeBank.mbOnGround = 1;
+                e.mKnowledgeBank.mhLastAttacker = run.target.hTarget;
+                e.EnterCombatHurt(0);
+                EXPECT_EQ(e.GetNextState(BaseAI::kMainLayer) == EnemyHuman::kState_Stunner_StunAttack, c.stun);
+            });
+        });
+    }
+}
+
+TEST(EnemyStunnerSandbox, EveryOtherWebShotIsDodged) {
+    test::RunInChildProcess([] {
+        ShooterRun run("stunner-web-shots", 28);
+        std::vector<bool> dodged;
+        for (int i = 0; i < 4; ++i) {
+            run.GoTo(BaseEnemy::kState_CombatIdle);
+            run.As([](EnemyHuman& e) { e.mKnowledgeBank.mbInCombat = 1; });
+            run.sb.Send(run.enemy, kMsg_IncomingProjectile);
+            run.sb.Step();
+            dodged.push_back(run.State() == EnemyHuman::kState_Stunner_AvoidWebShotRollA);
+        }
+        EXPECT_EQ(dodged, (std::vector<bool>{true, false, true, false})) << run.sb.TraceText();
+    });
+}

@@ -31,7 +31,12 @@ public:
         kState_Gunner_PATROLAttackB = 101,
         kState_Gunner_AttackB = 102,
         kState_Gunner_HoverAttack = 103,
+        kState_Stunner_RollMove = 104,
+        kState_Stunner_PrepareStunAttack = 105,
+        kState_Stunner_StunAttack = 106,
+        kState_Stunner_AttackB = 107,
         kState_Stunner_AvoidWebShotRollA = 108,
+        kState_CombatHurtBlock = 109,
         kState_SideRoll = 128,
     };
     // Meta classes of the kinds.
@@ -113,7 +118,7 @@ public:
     void UnInitClassRanger();
     void InitClassGunner();
     void InitClassBlocker() {}
-    void InitClassStunner() {}
+    void InitClassStunner();
     void InitClassCleaner() {}
     void InitClassLaserBot() {}
     void ConstructClassAndroid() {}
@@ -121,7 +126,7 @@ public:
     void ConstructClassRanger();
     void ConstructClassGunner();
     void ConstructClassBlocker() {}
-    void ConstructClassStunner() {}
+    void ConstructClassStunner();
     void ConstructClassCleaner() {}
     void ConstructClassLaserBot() {}
 
@@ -260,6 +265,48 @@ public:
     uint32_t muiEvadeStep = 0;
     HitDefinition mRocketAttack;
     HitDefinition mBashAttack;
+
+    // Stunner (Specific/Enemy_Stunner.cpp).
+    static constexpr uint32_t kStunFXTemplate28 = 0xE3CE9BF4u, kStunFXTemplate9 = 0xA4A762DEu, kStunFXObjectType = 0x102,
+                              kStunGlowMaterial = 0x933DAD04u, kStunGlowStart = 0x699FAB81u, kStunGlowLoop = 0x08D33031u,
+                              kStunGlowDischarge = 0x8969E155u, kTeleportGlowMaterial = 0x58D1D2D1u,
+                              kTeleportGlowIn = 0x5E1D8C6Eu, kTeleportGlowOut = 0xC62E857Eu;
+    static constexpr uint32_t kAnimStunRollIn = 145, kAnimStunRoll = 146, kAnimStunRollOut = 147, kAnimStunCharge = 119,
+                              kAnimStunDash = 120, kAnimStunDashEnd = 121, kAnimStunAttack = 148, kAnimStunAttackEnd = 149,
+                              kAnimStunShotEnd = 155, kAnimHurtBlock = 164;
+    static constexpr float kStunDodgeDistance = 5.0f, kStunDashShort = 2.0f, kStunChargeSeconds = 1.0f;
+    static constexpr uint8_t kStunnerHurtLimit = 3;
+    static constexpr uint8_t kPhase_AttackCompleted = 0x01, kPhase_DashDone = 0x02;
+    // The dodge's roll: toward the target over `length`, turned a quarter (by `positive`) when
+    // the target stands nearer than 5 m plus the roll.
+    static BXVector3 DodgeRoll(const BXVector3& toTarget, float distance, float length, bool positive);
+    // Where the dash ends: 2 m short of the target on the flat ((0, 0, 1) as the direction
+    // when the two stand on one spot).
+    static BXVector3 DashPoint(const BXVector3& own, const BXVector3& target);
+    void EnterStunner_RollMove(uint32_t from);
+    void UpdateStunner_RollMove(float dt);
+    void ExitStunner_RollMove(uint32_t to);
+    void EnterStunner_AvoidWebShotRollA(uint32_t from);
+    void UpdateStunner_AvoidWebShotRollA(float dt);
+    void ExitVKOStandard_AvoidWebShotRollA(uint32_t to);
+    void EnterStunner_PrepareStunAttack(uint32_t from);
+    void UpdateStunner_PrepareStunAttack(float dt);
+    void ExitStunner_PrepareStunAttack(uint32_t) {}
+    void EnterStunner_StunAttack(uint32_t from);
+    void UpdateStunner_StunAttack(float dt);
+    void ExitStunner_StunAttack(uint32_t to);
+    void EnterStunner_AttackB(uint32_t from);
+    void UpdateStunner_AttackB(float dt);
+    void ExitStunner_AttackB(uint32_t to);
+    void EnterCombatHurtBlock(uint32_t from);
+    void UpdateCombatHurtBlock(float dt);
+    void ExitCombatHurtBlock(uint32_t) {}
+    void PlayStunGlow(uint32_t anim);
+    BXVector3 mvAttackTarget{0.0f, 0.0f, 0.0f};
+    uint32_t muiStunGlowMaterial = 0xFFFFFFFFu;
+    uint32_t mauiStunGlows[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // start, loop, discharge
+    HitDefinition mStunAttack;
+    HitDefinition mStunShot;
 
     // Shared working fields of the kinds.
     GameObjHandle mhStunWeaponFX = kInvalidGameObjHandle;
