@@ -2,7 +2,8 @@
 // bench_Enemy applies). BM_AnimListInit: the first build of a 174-entry class list (freed again
 // between iterations, untimed), and BM_AnimListShared: the same class's list handed to a second
 // enemy. BM_HumanFrame: one update of a Basher (its health, the low-health test and the base's
-// frame) with no rendering. Tracing is off.
+// frame) with no rendering. BM_Salvo: a gun's 1.5 s burst at 0.25 s (45 frames of its Shoot
+// state with the shots they fire), reported per frame. Tracing is off.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyRangedWeapon.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -24,6 +26,8 @@ struct KindsWorld {
     sandbox::LogicSandbox sb;
     GLLogicInstance* logic = nullptr;
     EnemyHuman* basher = nullptr;
+    GLLogicInstance* gunLogic = nullptr;
+    EnemyRangedWeapon* gun = nullptr;
 };
 
 KindsWorld& World() {
@@ -35,8 +39,19 @@ KindsWorld& World() {
         std::memcpy(&block[16], &none, 4);
         std::memcpy(&block[24], &none, 4);
         made->sb.Spawn("EnemyHuman", block, {.package = 2, .name = "0xFFFFFFFF"});
+        // A rifle: 0.25 s between shots, a pool for 4.75 s (60 bullets).
+        std::vector<uint8_t> gun(96, 0);
+        const float interval = 0.25f, poolTime = 4.75f;
+        std::memcpy(&gun[32], &interval, 4);
+        std::memcpy(&gun[36], &poolTime, 4);
+        made->sb.Spawn("EnemyRangedWeapon", gun, {.package = 2, .name = "Rifle"});
+        made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
         made->sb.Step();
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("Rifle")));
+        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
+        made->gunLogic = g->GetLogicInstance();
+        made->gun = static_cast<EnemyRangedWeapon*>(g->GetLogicInstance()->GetLogicObj());
         GOGameObj* o = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("0xFFFFFFFF")));
         if (o == nullptr || o->GetLogicInstance() == nullptr) std::abort();
         made->logic = o->GetLogicInstance();
@@ -85,5 +100,37 @@ void BM_HumanFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HumanFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_Salvo(benchmark::State& state) {
+    KindsWorld& w = World();
+    const float dt = 1.0f / 30.0f;
+    constexpr int kFrames = 45;
+    GLLogicMgrBC::PushLogicInstance(w.gunLogic);
+    EnemyRangedWeapon& gun = *w.gun;
+    gun.mhShootTarget = w.sb.Handle(w.sb.Find("Hero"));
+    gun.mfAccuracy = 0.9f;
+    for (auto _ : state) {
+        gun.mfShootDuration = 1.5f;
+        gun.mfShotInterval = 0.25f;
+        gun.EnterShoot(0);
+        benchmark::DoNotOptimize(gun.Shoot());
+        for (int f = 0; f < kFrames; ++f) {
+            const float before = gun.ShotTimer();
+            gun.UpdateShoot(dt);
+            if (gun.ShotTimer() < before) benchmark::DoNotOptimize(gun.Shoot());
+        }
+        // The shots the state posted are delivered (and fired) outside the timing.
+        state.PauseTiming();
+        GLLogicMgrBC::PopLogicInstance();
+        w.sb.Step();
+        w.sb.ClearRecord();
+        GLLogicMgrBC::PushLogicInstance(w.gunLogic);
+        state.ResumeTiming();
+    }
+    GLLogicMgrBC::PopLogicInstance();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+    state.counters["frame_ns"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Salvo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
