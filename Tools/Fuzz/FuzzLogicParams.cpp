@@ -299,6 +299,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"EnemyBaseWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
     {"EnemyMeleeWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
     {"EnemyShield", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
+    {"EnemyRangedWeapon", {kMsg_SetWeaponData, kMsg_EnemyShoot, kMsg_FireShot, kMsg_StopShooting, kMsg_QueryIsShooting,
+                           kMsg_StartLoopSound, kMsg_Activate, 7}},
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
                          kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed, kMsg_GetEnvCheckPoint}},
     {"DemoCombatDummy", {kMsg_SetAggressor, kMsg_PullToPoint, kMsg_ForceCombatIdle, kMsg_HeroSpecialAttack,
@@ -603,6 +605,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SendPayloadMessages(sb, copy, info.szName, params);
             for (int frame = 0; frame < 3; ++frame) sb.Step();
             if (!sb.Unload(copy)) __builtin_trap();
+        }
+        // The shooting kinds' copies (Ranger, Gunner, the two Stunners, the hovering Gunner) on
+        // the input's block with their class.
+        if (std::strcmp(info.szName, "EnemyHuman") == 0) {
+            for (const uint32_t enemyClass : {3u, 4u, 9u, 28u, 31u}) {
+                std::vector<uint8_t> block = params;
+                if (block.size() < 16) block.resize(16, 0);
+                std::memcpy(&block[12], &enemyClass, 4);
+                const sandbox::Obj copy = sb.Spawn(info.szName, block, {.name = "0xFFFFFFFF"});
+                if (!copy.Valid()) __builtin_trap();
+                sb.Send(copy, 0x705598E1u, {1});
+                SendPayloadMessages(sb, copy, info.szName, block);
+                for (int frame = 0; frame < 3; ++frame) sb.Step();
+                if (!sb.Unload(copy)) __builtin_trap();
+            }
         }
         sb.ClearRecord();
     }
