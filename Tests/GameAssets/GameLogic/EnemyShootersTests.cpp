@@ -1,7 +1,9 @@
 // The shooting kinds of the human enemy on the logic sandbox and as rules: the Gunner's accuracy
 // (by the target's speed, the reference of 0 or less mended), its hover chance by class, the
 // first shot 1.5 s after its attack begins with the accuracy against a target at rest, and the
-// patrol shot's return to PatrolIdle.
+// patrol shot's return to PatrolIdle; the shooting animation event's quarter-second request to
+// the real gun; the Ranger's sweep, rocket, jump-back immunity and patrol shot; the Stunner's
+// dodge, dash, hurt counter and web shots.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
@@ -106,6 +109,15 @@ struct ShooterRun {
     size_t Count(const std::string& part) const {
         size_t n = 0;
         for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos;
+        return n;
+    }
+    size_t CountAll(std::initializer_list<const char*> parts) const {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) {
+            bool all = true;
+            for (const char* p : parts) all = all && l.find(p) != std::string::npos;
+            n += all;
+        }
         return n;
     }
     // The frame of the first trace line holding every part (-1 none).
@@ -381,5 +393,21 @@ TEST(EnemyStunnerSandbox, EveryOtherWebShotIsDodged) {
             dodged.push_back(run.State() == EnemyHuman::kState_Stunner_AvoidWebShotRollA);
         }
         EXPECT_EQ(dodged, (std::vector<bool>{true, false, true, false})) << run.sb.TraceText();
+    });
+}
+
+TEST(EnemyShootersSandbox, TheShootingAnimationEventFiresTheGunWideOfTheTarget) {
+    test::RunInChildProcess([] {
+        ShooterRun run("shooters-anim-event", 4);
+        AnimEvent_MsgData e{};
+        e.uiEventId = BaseEnemy::kAnimEvent_Shoot;
+        std::vector<uint8_t> payload(sizeof e);
+        std::memcpy(payload.data(), &e, sizeof e);
+        run.sb.Send(run.enemy, 6, payload);
+        for (int i = 0; i < 10; ++i) run.sb.Step();
+        EXPECT_EQ(run.Count("shoot dur 0.25 interval 0.20 accuracy 0.00"), 1u) << run.sb.TraceText();
+        // 0.25 s at 0.2: the entry's shot and one more.
+        EXPECT_EQ(run.CountAll({"[weapon]", " shot ", " dir "}), 2u);
+        EXPECT_EQ(run.Count("Gun stop"), 1u);
     });
 }

@@ -247,6 +247,7 @@ bool EnemyHuman::HandleAnimEventHuman(const void* data) {
         return true;
     }
     if (words[1] == kAnimEvent_DropRangedWeapon && muiWeaponKind == kWeaponKind_Ranged) ChangeWeapon();
+    if (words[1] == kAnimEvent_Shoot) ShootOnAnimEvent();
     return false;
 }
 
