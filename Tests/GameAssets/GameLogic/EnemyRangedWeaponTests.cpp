@@ -25,6 +25,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/GameLogic/HumanEnemyRun.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -43,26 +44,12 @@ float ShotAngle(const BXVector3& a, const BXVector3& b) {
     return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c)));
 }
 
-// A rifle's record: words 1 to 24 after the size word; interval (word 9) and pool time (word 10).
-std::vector<uint8_t> RifleBlock(float interval, float poolTime) {
-    std::vector<uint8_t> b(96, 0);
-    auto put = [&](uint32_t word, uint32_t v) { std::memcpy(&b[word * 4 - 4], &v, 4); };
-    auto putf = [&](uint32_t word, float v) { std::memcpy(&b[word * 4 - 4], &v, 4); };
-    for (uint32_t w = 3; w <= 24; ++w) put(w, 0xFFFFFFFFu);
-    putf(9, interval);
-    putf(10, poolTime);
-    put(11, 255);
-    put(12, BUCRCGenerate("Tracer"));
-    for (uint32_t w = 18; w <= 20; ++w) putf(w, 0.0f);
-    return b;
-}
-
 struct RifleRun {
     testsupport::TestTempDir dir;
     sandbox::LogicSandbox sb;
     sandbox::Obj rifle;
     RifleRun(const char* name, float interval, float poolTime, const char* objectName = "0xFFFFFFFF") : dir(name), sb(dir.Path()) {
-        rifle = sb.Spawn("EnemyRangedWeapon", RifleBlock(interval, poolTime), sandbox::SpawnOptions{.package = 2, .name = objectName});
+        rifle = sb.Spawn("EnemyRangedWeapon", humanrun::GunBlock(interval, poolTime, BUCRCGenerate("Tracer")), sandbox::SpawnOptions{.package = 2, .name = objectName});
         for (const char* n : {"Owner", "Hero", "Far"}) sb.SpawnHelper(n, 2);
         EXPECT_TRUE(sb.Start());
         gpAPIGameObj->AddGroupMask(H("Hero"), nullptr, HitHelperBase::kHittableGroup);

@@ -26,57 +26,27 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/GameLogic/HumanEnemyRun.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
-std::vector<uint8_t> ShooterBlock(uint32_t enemyClass) {
-    std::vector<uint8_t> b(28, 0);
-    std::memcpy(&b[12], &enemyClass, 4);
-    const uint32_t none = 0xFFFFFFFFu;
-    std::memcpy(&b[16], &none, 4);
-    std::memcpy(&b[24], &none, 4);
-    return b;
-}
-
-std::vector<uint8_t> GunBlock(uint32_t bulletType) {
-    std::vector<uint8_t> b(96, 0);
-    auto put = [&](uint32_t word, uint32_t v) { std::memcpy(&b[word * 4 - 4], &v, 4); };
-    auto putf = [&](uint32_t word, float v) { std::memcpy(&b[word * 4 - 4], &v, 4); };
-    for (uint32_t w = 3; w <= 24; ++w) put(w, 0xFFFFFFFFu);
-    putf(9, 0.25f);
-    putf(10, 1.0f);
-    put(11, 255);
-    put(12, bulletType);
-    for (uint32_t w = 18; w <= 20; ++w) putf(w, 0.0f);
-    return b;
-}
-
-// One shooting enemy of a class with its gun and the hero 10 m ahead as its target; animation
-// lookups answer the CRC itself.
-struct ShooterRun {
-    testsupport::TestTempDir dir;
-    sandbox::LogicSandbox sb;
-    sandbox::Obj enemy;
+// One shooting enemy of a class with its gun and the hero ahead as its target.
+struct ShooterRun : humanrun::HumanEnemyRun {
     sandbox::Obj gun;
     AITargetRecord target;
-    ShooterRun(const char* name, uint32_t enemyClass, float heroDistance = 10.0f) : dir(name), sb(dir.Path()) {
-        enemy = sb.Spawn("EnemyHuman", ShooterBlock(enemyClass), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+    ShooterRun(const char* name, uint32_t enemyClass, float heroDistance = 10.0f) : HumanEnemyRun(name) {
+        enemy = sb.Spawn("EnemyHuman", humanrun::HumanBlock(enemyClass), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
         sb.SpawnHelper("Hero", 2);
-        gun = sb.Spawn("EnemyRangedWeapon", GunBlock(BUCRCGenerate("Tracer")), sandbox::SpawnOptions{.package = 2, .name = "Gun"});
-        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
-            if (c.values.size() < 2 || c.values[0].i != AnimationModule::kAnimResourceType) return std::nullopt;
-            return sandbox::Value::Int(c.values[1].i);
-        });
-        EXPECT_TRUE(sb.Start());
-        sb.Step();
+        gun = sb.Spawn("EnemyRangedWeapon", humanrun::GunBlock(0.25f, 1.0f, BUCRCGenerate("Tracer")),
+                       sandbox::SpawnOptions{.package = 2, .name = "Gun"});
+        Begin();
         const uint32_t hero = sb.Handle(sb.Find("Hero")), gunHandle = sb.Handle(gun);
         const BUVector3 heroPos(0.0f, 0.0f, heroDistance);
         gpAPIGameObj->SetPos(hero, nullptr, nullptr, nullptr, &heroPos);
         target.hTarget = hero;
         target.Place(BXVector3(0.0f, 0.0f, heroDistance));
         As([&](EnemyHuman& e) {
-            EnemyUtil::DisableUpdateFrequency();
             e.mKnowledgeBank.mpTarget = &target;
             e.mKnowledgeBank.mfTargetDistance = heroDistance;
             e.muiWeaponKind = BaseEnemy::kWeaponKind_Ranged;
@@ -84,50 +54,6 @@ struct ShooterRun {
             e.ArmWeapon(gunHandle, 1, 0, true);
         });
         sb.Step();
-    }
-    EnemyHuman& Get() {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
-        return *static_cast<EnemyHuman*>(o->GetLogicInstance()->GetLogicObj());
-    }
-    template <class F>
-    void As(F fn) {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
-        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
-        fn(Get());
-        GLLogicMgrBC::PopLogicInstance();
-    }
-    void GoTo(uint32_t state) {
-        As([&](EnemyHuman& e) { e.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
-        sb.Step();
-    }
-    void End(uint32_t entry) {
-        As([&](EnemyHuman& e) { e.mKnowledgeBank.mhLastEndedAnim[0] = e.ResolveAnimSet(entry); });
-        sb.Step();
-    }
-    uint32_t State() { return Get().GetCurrentState(BaseAI::kMainLayer); }
-    size_t Count(const std::string& part) const {
-        size_t n = 0;
-        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos;
-        return n;
-    }
-    size_t CountAll(std::initializer_list<const char*> parts) const {
-        size_t n = 0;
-        for (const std::string& l : sb.Trace()) {
-            bool all = true;
-            for (const char* p : parts) all = all && l.find(p) != std::string::npos;
-            n += all;
-        }
-        return n;
-    }
-    // The frame of the first trace line holding every part (-1 none).
-    int32_t FirstFrame(std::initializer_list<const char*> parts) const {
-        for (const std::string& l : sb.Trace()) {
-            bool all = true;
-            for (const char* p : parts) all = all && l.find(p) != std::string::npos;
-            if (all && l.size() > 1 && l[0] == 'F') return int32_t(std::stol(l.substr(1)));
-        }
-        return -1;
     }
 };
 
