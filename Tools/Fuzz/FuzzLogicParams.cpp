@@ -295,6 +295,7 @@ constexpr ClassMessages kPayloadMessages[] = {
                    kMsg_TryToStartMoving, kMsg_StartBodyFX, kMsg_DeactivateAttackCol}},
     {"EnemyHuman", {kMsg_GrenadeWarning, kMsg_QueryLeapAttack, kMsg_HeroSpecialAttack, kMsg_RollMoveAdjust, kMsg_WebGrabWeapon,
                     kMsg_IncomingProjectile, 6, 7}},
+    {"EnemyHuman", {kMsg_LookAwayFromPoint, kMsg_IsInCombatState, kMsg_StopShooting}},
     // The weapons' hit source carries a pointer (sent within the process only): never from data.
     {"EnemyBaseWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
     {"EnemyMeleeWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},

@@ -176,8 +176,10 @@ void EnemyHuman::UpdateRanger_PrepareRocketShootA(float dt) {
             const float l = std::sqrt(away.SquaredLength());
             away = l < 1e-6f ? BXVector3(0.0f, 0.0f, 1.0f) : away * (1.0f / l);
             mvDestination = own + away * kJumpBackLength;
-            // Facing away from the point it jumps to (the message's own effect, done here).
-            UpdateInstantLookAtOppositePoint(mvDestination);
+            if (gpAPILogic != nullptr) {
+                const float point[3] = {mvDestination.x, mvDestination.y, mvDestination.z};
+                gpAPILogic->PostMessage(mhOwnObject, nullptr, kMsg_LookAwayFromPoint, point, sizeof point, kPostQueue_Auto);
+            }
             SwitchRangerLaser(false);
             PlayEntry(kAnimJumpBackIn);
             TryPlayGrunt(kGrunt_JumpBack, false);
