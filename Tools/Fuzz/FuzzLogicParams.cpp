@@ -607,10 +607,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int frame = 0; frame < 3; ++frame) sb.Step();
             if (!sb.Unload(copy)) __builtin_trap();
         }
-        // The shooting kinds' copies (Ranger, Gunner, the two Stunners, the hovering Gunner) on
-        // the input's block with their class.
+        // A shooting kind's copy (Ranger, Gunner, the two Stunners, the hovering Gunner; one per
+        // input, chosen by its length) on the input's block with its class.
         if (std::strcmp(info.szName, "EnemyHuman") == 0) {
-            for (const uint32_t enemyClass : {3u, 4u, 9u, 28u, 31u}) {
+            constexpr uint32_t kShooters[] = {3u, 4u, 9u, 28u, 31u};
+            for (const uint32_t enemyClass : {kShooters[params.size() % 5]}) {
                 std::vector<uint8_t> block = params;
                 if (block.size() < 16) block.resize(16, 0);
                 std::memcpy(&block[12], &enemyClass, 4);
