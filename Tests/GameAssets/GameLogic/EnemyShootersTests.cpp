@@ -38,6 +38,8 @@ struct ShooterRun : humanrun::HumanEnemyRun {
     ShooterRun(const char* name, uint32_t enemyClass, float heroDistance = 10.0f) : HumanEnemyRun(name) {
         enemy = sb.Spawn("EnemyHuman", humanrun::HumanBlock(enemyClass), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
         sb.SpawnHelper("Hero", 2);
+        // The area-hit manager under the name CRC the hit helpers look it up by.
+        sb.Spawn("AoeManager", {}, sandbox::SpawnOptions{.package = 2, .name = "0x10EE7642"});
         gun = sb.Spawn("EnemyRangedWeapon", humanrun::GunBlock(0.25f, 1.0f, BUCRCGenerate("Tracer")),
                        sandbox::SpawnOptions{.package = 2, .name = "Gun"});
         Begin();
@@ -335,5 +337,20 @@ TEST(EnemyShootersSandbox, TheShootingAnimationEventFiresTheGunWideOfTheTarget) 
         // 0.25 s at 0.2: the entry's shot and one more.
         EXPECT_EQ(run.CountAll({"[weapon]", " shot ", " dir "}), 2u);
         EXPECT_EQ(run.Count("Gun stop"), 1u);
+    });
+}
+
+TEST(EnemyStunnerSandbox, TheStunDischargesAsAnAreaHitAndEndsInCombatIdle) {
+    test::RunInChildProcess([] {
+        ShooterRun run("stunner-stun", 28, 1.5f);
+        run.GoTo(EnemyHuman::kState_Stunner_StunAttack);
+        EXPECT_EQ(run.Count("kMsg_AoeRequest -> "), 0u);
+        run.End(EnemyHuman::kAnimStunAttack);
+        run.sb.Step();
+        EXPECT_EQ(run.Count("stun discharge"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("kMsg_AoeRequest -> "), 1u);
+        run.End(EnemyHuman::kAnimStunAttackEnd);
+        run.sb.Step();
+        EXPECT_EQ(run.State(), BaseEnemy::kState_CombatIdle);
     });
 }
