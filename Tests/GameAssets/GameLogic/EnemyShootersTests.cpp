@@ -354,3 +354,27 @@ TEST(EnemyStunnerSandbox, TheStunDischargesAsAnAreaHitAndEndsInCombatIdle) {
         EXPECT_EQ(run.State(), BaseEnemy::kState_CombatIdle);
     });
 }
+
+TEST(EnemyGunnerSandbox, AHoveringGunnerRisesFiresExactlyAndComesDownAgain) {
+    test::RunInChildProcess([] {
+        ShooterRun run("gunner-hover", 31);
+        run.sb.AnswerValue("APIUtil.Rand", sandbox::Value::Int(0));  // the draw under the chance: it hovers
+        run.GoTo(EnemyHuman::kState_Gunner_HoverAttack);
+        run.End(EnemyHuman::kAnimTakeOff);
+        run.End(EnemyHuman::kAnimHoverRise);
+        for (int i = 0; i < 100; ++i) run.sb.Step();
+        EXPECT_EQ(run.Count("accuracy 1.00"), 2u) << run.sb.TraceText();  // the Gunner's line and the gun's
+        for (int i = 0; i < 90; ++i) run.sb.Step();
+        run.End(EnemyHuman::kAnimHoverLand);
+        for (int i = 0; i < 3; ++i) run.sb.Step();
+        EXPECT_EQ(run.State(), BaseEnemy::kState_CombatIdle) << run.sb.TraceText();
+        // Up on the jump pack and down again (the sandbox's world does not move bodies itself).
+        size_t up = 0, down = 0;
+        for (const sandbox::Call& c : run.sb.Calls("APIPhysic.SetLinearVelocity")) {
+            up += c.args.find("y=1.5") != std::string::npos;
+            down += c.args.find("y=-1.5") != std::string::npos;
+        }
+        EXPECT_EQ(up, 1u);
+        EXPECT_EQ(down, 1u);
+    });
+}
