@@ -299,10 +299,13 @@ constexpr ClassMessages kPayloadMessages[] = {
                    kMsg_TryToStartMoving, kMsg_StartBodyFX, kMsg_DeactivateAttackCol}},
     {"EnemyHuman", {kMsg_GrenadeWarning, kMsg_QueryLeapAttack, kMsg_HeroSpecialAttack, kMsg_RollMoveAdjust, kMsg_WebGrabWeapon,
                     kMsg_IncomingProjectile, 6, 7}},
+    {"EnemyHuman", {kMsg_LookAwayFromPoint, kMsg_IsInCombatState, kMsg_StopShooting}},
     // The weapons' hit source carries a pointer (sent within the process only): never from data.
     {"EnemyBaseWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
     {"EnemyMeleeWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
     {"EnemyShield", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
+    {"EnemyRangedWeapon", {kMsg_SetWeaponData, kMsg_EnemyShoot, kMsg_FireShot, kMsg_StopShooting, kMsg_QueryIsShooting,
+                           kMsg_StartLoopSound, kMsg_Activate, 7}},
     {"DemoCombatDummy", {kMsg_HitData, kMsg_IsDead, kMsg_GetPlayerStateFlags, kMsg_GetEnemyClass, kMsg_GetTargetBone,
                          kMsg_CanBeGrabbed, kMsg_EnvCheckAllowed, kMsg_GetEnvCheckPoint}},
     {"DemoCombatDummy", {kMsg_SetAggressor, kMsg_PullToPoint, kMsg_ForceCombatIdle, kMsg_HeroSpecialAttack,
@@ -608,6 +611,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SendPayloadMessages(sb, copy, info.szName, params);
             for (int frame = 0; frame < 3; ++frame) sb.Step();
             if (!sb.Unload(copy)) __builtin_trap();
+        }
+        // A shooting kind's copy (Ranger, Gunner, the two Stunners, the hovering Gunner; one per
+        // input, chosen by its length) on the input's block with its class.
+        if (std::strcmp(info.szName, "EnemyHuman") == 0) {
+            constexpr uint32_t kShooters[] = {3u, 4u, 9u, 28u, 31u};
+            for (const uint32_t enemyClass : {kShooters[params.size() % 5]}) {
+                std::vector<uint8_t> block = params;
+                if (block.size() < 16) block.resize(16, 0);
+                std::memcpy(&block[12], &enemyClass, 4);
+                const sandbox::Obj copy = sb.Spawn(info.szName, block, {.name = "0xFFFFFFFF"});
+                if (!copy.Valid()) __builtin_trap();
+                sb.Send(copy, 0x705598E1u, {1});
+                SendPayloadMessages(sb, copy, info.szName, block);
+                for (int frame = 0; frame < 3; ++frame) sb.Step();
+                if (!sb.Unload(copy)) __builtin_trap();
+            }
         }
         sb.ClearRecord();
     }

@@ -299,6 +299,7 @@ class BaseObject;
     X(EnemyBaseWeapon) \
     X(EnemyMeleeWeapon) \
     X(EnemyShield) \
+    X(EnemyRangedWeapon) \
     X(EnemyHuman) \
     X(StaticMine) \
     X(HomingMine) \

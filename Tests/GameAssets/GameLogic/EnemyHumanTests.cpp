@@ -22,65 +22,20 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/GameLogic/HumanEnemyRun.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
-std::vector<uint8_t> HumanBlock(uint32_t enemyClass) {
-    std::vector<uint8_t> b(28, 0);  // words 1 to 7 after the size word
-    std::memcpy(&b[12], &enemyClass, 4);
-    const uint32_t none = 0xFFFFFFFFu;
-    std::memcpy(&b[16], &none, 4);
-    std::memcpy(&b[24], &none, 4);
-    return b;
-}
-
-// One human enemy copy of a class; animation lookups answer the CRC itself.
-struct HumanRun {
-    testsupport::TestTempDir dir;
-    sandbox::LogicSandbox sb;
-    sandbox::Obj enemy;
+// One human enemy copy of a class with a club and two partners.
+struct HumanRun : humanrun::HumanEnemyRun {
     sandbox::Obj club;
-    HumanRun(const char* name, uint32_t enemyClass) : dir(name), sb(dir.Path()) {
-        enemy = sb.Spawn("EnemyHuman", HumanBlock(enemyClass), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+    HumanRun(const char* name, uint32_t enemyClass) : HumanEnemyRun(name) {
+        enemy = sb.Spawn("EnemyHuman", humanrun::HumanBlock(enemyClass), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
         sb.SpawnHelper("Threat", 2);
         sb.SpawnHelper("Hero", 2);
         club = sb.Spawn("EnemyMeleeWeapon", {}, sandbox::SpawnOptions{.package = 2, .name = "Club"});
-        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
-            if (c.values.size() < 2 || c.values[0].i != AnimationModule::kAnimResourceType) return std::nullopt;
-            return sandbox::Value::Int(c.values[1].i);
-        });
-        EXPECT_TRUE(sb.Start());
-        sb.Step();
-        // Every frame (the distance reduction would skip some).
-        As([](EnemyHuman&) { EnemyUtil::DisableUpdateFrequency(); });
-    }
-    EnemyHuman& Get() {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
-        return *static_cast<EnemyHuman*>(o->GetLogicInstance()->GetLogicObj());
-    }
-    template <class F>
-    void As(F fn) {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
-        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
-        fn(Get());
-        GLLogicMgrBC::PopLogicInstance();
-    }
-    void GoTo(uint32_t state) {
-        As([&](EnemyHuman& e) { e.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
-        sb.Step();
-    }
-    // The animation of an entry ends (as its cue-end message would report it).
-    void End(uint32_t entry) {
-        As([&](EnemyHuman& e) { e.mKnowledgeBank.mhLastEndedAnim[0] = e.ResolveAnimSet(entry); });
-        sb.Step();
-    }
-    uint32_t State() { return Get().GetCurrentState(BaseAI::kMainLayer); }
-    size_t Count(const std::string& part) {
-        size_t n = 0;
-        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos;
-        return n;
+        Begin();
     }
 };
 

@@ -1,4 +1,5 @@
-// Projectiles and stands in the logic sandbox: a launch's extra delay lengthens that shot only
+// Projectiles and stands in the logic sandbox: a pooled shot hits on contact (directly, or
+// through the area-hit manager) and goes back to its pool; a launch's extra delay lengthens that shot only
 // (the template's block is shared by its copies and stays as loaded); a stand copies the weapons
 // of its data up to the first weapon CRC of -1 and switches them on once however often asked.
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -116,4 +119,57 @@ TEST(TurretSandbox, StandWeaponsUpToTheEndMarkOnceOn) {
         action(kAction_StandWeaponsOff);
         EXPECT_EQ(turrettest::Count(sb, "kMsg_WeaponStop"), 2u) << sb.TraceText();
     });
+}
+
+// A pooled tracer launched with a gun's hit record: a contact with the hero gives him that hit
+// directly and the bullet goes back to its pool (Inactive); with an area radius in its block the
+// contact asks the area-hit manager instead.
+TEST(TurretSandbox, APooledShotHitsOnContactAndReturnsToItsPool) {
+    struct Case {
+        const char* name;
+        float areaRadius;
+        const char* hitLine;
+        const char* message;
+    };
+    const Case rows[] = {{"direct", 0.0f, "Tracer hit Hero dmg 5", "kMsg_HitData -> Hero"},
+                         {"area", 3.0f, "Tracer area 3", "kMsg_AoeRequest -> AoeManager"}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&] {
+            testsupport::TestTempDir dir("tracer-contact");
+            sandbox::LogicSandbox sb(dir.Path());
+            using P = SimpleProjectileParams;
+            tools::ParamBlockBuilder b(P::kSize);
+            b.F32(P::kOffSpeed, 40.0f);
+            b.F32(P::kOffMaxLifeTime, 2.0f);
+            b.F32(P::kOffAreaRadius, c.areaRadius);
+            const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Tracer"});
+            sb.Spawn("AoeManager", {}, {.package = 2, .name = "AoeManager"});
+            sb.SpawnHelper("Gunner", 2);
+            sb.SpawnHelper("Hero", 2);
+            ASSERT_TRUE(sb.Start());
+            const uint32_t hero = sb.Handle(sb.Find("Hero"));
+            gpAPIGameObj->AddGroupMask(hero, nullptr, 0x20);
+            sb.Send(shot, kMsg_SetPooled);
+            sb.Step();
+            SimpleProjectileData d;
+            d.hShooter = sb.Handle(sb.Find("Gunner"));
+            d.hTarget = hero;
+            d.bUseHitData = 1;
+            d.oHitData.iDamage = 5;
+            std::vector<uint8_t> launch(sizeof d);
+            std::memcpy(launch.data(), &d, sizeof d);
+            sb.Send(shot, kMsg_LaunchProjectile, launch);
+            sb.Step();
+            PhysicPrimCollision_MsgData contact;
+            contact.hOther = hero;
+            std::vector<uint8_t> bytes(sizeof contact);
+            std::memcpy(bytes.data(), &contact, sizeof contact);
+            sb.Send(shot, 7, bytes);
+            for (int i = 0; i < 3; ++i) sb.Step();
+            EXPECT_EQ(turrettest::Count(sb, c.hitLine), 1u) << sb.TraceText();
+            EXPECT_GE(turrettest::Count(sb, c.message), 1u);
+            EXPECT_EQ(turrettest::Count(sb, "Tracer park"), 1u);
+        });
+    }
 }

@@ -319,6 +319,10 @@ public:
     // own attack collision switched on comes with the attack grunt.
     static constexpr uint32_t kGrunt_Attack = 34;
     void ActivateWeaponCol(bool on);
+    // The shooting animation event: a quarter-second request to the ranged weapon (entry 2) at
+    // the current target, accuracy 0 (a sure miss), 0.2 s apart.
+    static constexpr uint32_t kAnimEvent_Shoot = 0x9D11FE4Eu;
+    void ShootOnAnimEvent();
     void ActivateAttackCol(bool on, uint32_t primitiveCRC) override;
     // The upper body turned toward the target by the engine's procedural aiming: started once
     // (its four aim animations, entries 158, 159, 157 and 160, fetched once per enemy) and then
@@ -342,6 +346,8 @@ public:
     // The laser copied for a gun that has none yet, with the bones the beam is drawn between.
     void CreateLaser();
     void UpdateLaser(float dt);
+    // The same along a direction of its own, cast `rayLength` metres.
+    void UpdateLaserAlong(float dt, const BXVector3& dir, float rayLength);
     // The laser end point of this frame (the end bone's place).
     BXVector3 LaserEnd() const { return mvLaserEnd; }
     // Its moves, spawn, patrol point, body effects and forwarded contacts (false: none of them;

@@ -100,7 +100,9 @@ void BaseEnemy::CreateLaser() {
     muiLaserEndBone = gpAPI3dObj->FindBoneIndexFromCRC(mhLaser, nullptr, kLaserEndBoneCRC);
 }
 
-void BaseEnemy::UpdateLaser(float dt) {
+void BaseEnemy::UpdateLaser(float dt) { UpdateLaserAlong(dt, mKnowledgeBank.mvTargetDir, kLaserRayLength); }
+
+void BaseEnemy::UpdateLaserAlong(float dt, const BXVector3& dir, float rayLength) {
     if (!mbLaserActive) return;
     // The beam starts at the gun's muzzle (at the enemy itself while it holds no gun).
     BUVector3 s = OwnPos();
@@ -108,7 +110,6 @@ void BaseEnemy::UpdateLaser(float dt) {
     if (gun != kInvalidGameObjHandle && gpAPI3dObj != nullptr) gpAPI3dObj->BoneGetWorldPos(gun, nullptr, muiMuzzleBone, nullptr, nullptr, nullptr, &s);
     const BXVector3 start(s.x, s.y, s.z);
     if (mhLaser != kInvalidGameObjHandle && gpAPI3dObj != nullptr) gpAPI3dObj->BoneSetWorldPos(mhLaser, nullptr, muiLaserStartBone, nullptr, nullptr, &s);
-    const BXVector3 dir = mKnowledgeBank.mvTargetDir;
     mfLaserRayTimer -= dt;
     BXVector3 end;
     if (mfLaserRayTimer >= 0.0f) {
@@ -116,13 +117,14 @@ void BaseEnemy::UpdateLaser(float dt) {
     } else {
         mfLaserRayTimer = kLaserRayPeriod;
         PSRayIntersectionOut out;
-        if (PhysicUtil::Raycast(start, dir * kLaserRayLength, kLaserRayRadius, kLaserRayMask, kLaserRayMask, kGameObjHandle_Self, out,
+        if (PhysicUtil::Raycast(start, dir * rayLength, kLaserRayRadius, kLaserRayMask, kLaserRayMask, kGameObjHandle_Self, out,
                                 kLaserRayFlags) != 0) {
             end = BXVector3(out.vPoint.x, out.vPoint.y, out.vPoint.z);
-            mfLaserLength = out.fFraction * kLaserRayLength;
+            mfLaserLength = out.fFraction * rayLength;
         } else {
-            end = start + dir * kLaserMissLength;
-            mfLaserLength = kLaserRayLength;
+            // A miss draws the beam twice the cast for that frame.
+            end = start + dir * (2.0f * rayLength);
+            mfLaserLength = rayLength;
         }
     }
     mvLaserEnd = end;

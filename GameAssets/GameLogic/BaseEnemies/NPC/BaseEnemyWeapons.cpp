@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyShootData.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyBaseWeapon.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -202,4 +203,16 @@ void BaseEnemy::ActivateWeaponCol(bool on) {
 void BaseEnemy::ActivateAttackCol(bool on, uint32_t primitiveCRC) {
     if (on) TryPlayGrunt(kGrunt_Attack, false);
     BaseAI::ActivateAttackCol(on, primitiveCRC);
+}
+
+void BaseEnemy::ShootOnAnimEvent() {
+    const GameObjHandle weapon = mhWeapons[kWeaponKind_Ranged];
+    if (weapon == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    EnemyShootData d;
+    d.hTarget = mKnowledgeBank.mpTarget != nullptr ? mKnowledgeBank.mpTarget->hTarget : kInvalidGameObjHandle;
+    d.fAccuracy = 0.0f;
+    if (gpAPI3dObj != nullptr) d.uiMuzzleBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kAimBoneCRC);
+    d.fShootTime = 0.25f;
+    d.fShotInterval = 0.2f;
+    gpAPILogic->PostMessage(weapon, nullptr, kMsg_EnemyShoot, &d, sizeof d, kPostQueue_Auto);
 }

@@ -96,6 +96,7 @@ void EnemyHuman::Construct() {
 
 EnemyHuman::~EnemyHuman() {
     if (IsTemplate()) return;
+    if (mbRocketPoolJoined) UnInitClassRanger();
     StopTargetFX();
     for (GameObjHandle* h : {&mhStunWeaponFX, &mhLeapMarker}) {
         if (*h != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(*h, nullptr)) {
@@ -246,6 +247,7 @@ bool EnemyHuman::HandleAnimEventHuman(const void* data) {
         return true;
     }
     if (words[1] == kAnimEvent_DropRangedWeapon && muiWeaponKind == kWeaponKind_Ranged) ChangeWeapon();
+    if (words[1] == kAnimEvent_Shoot) ShootOnAnimEvent();
     return false;
 }
 
@@ -362,6 +364,13 @@ int32_t EnemyHuman::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_RollMoveAdjust:
             RollMoveAdjust();
+            return 1;
+        case kMsg_LookAwayFromPoint:
+            if (fits(12)) {
+                float p[3];
+                std::memcpy(p, data, sizeof p);
+                if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) UpdateInstantLookAtOppositePoint(BXVector3(p[0], p[1], p[2]));
+            }
             return 1;
         case kMsg_WebGrabWeapon:
             if (fits(1) && *static_cast<const uint8_t*>(data) == 0 && !IsDying() && GetCurrentState(kMainLayer) != kState_CombatHurtSmall &&

@@ -10,17 +10,33 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyShootData.h"
 
 class EnemyHuman : public BaseEnemy {
 public:
     static constexpr uint32_t kStateCount = 129;
     enum HumanStates : uint32_t {
         kState_Basher_MoveToAttackA = 87,
+        kState_Ranger_RangedMoveToAttackA = 92,
+        kState_Ranger_PrepareRocketShootA = 93,
+        kState_Ranger_RocketShootA = 94,
+        kState_Ranger_RangedBashC = 95,
+        kState_Ranger_HoverAttack = 96,
+        kState_Ranger_PATROLPrepareRocketShootA = 97,
+        kState_Ranger_PATROLRocketShootA = 98,
         kState_Basher_PrepareLeapAttack_A = 88,
         kState_Basher_LeapAttackA = 89,
         kState_Basher_LeapAttackCountered = 90,
         kState_Basher_StickAttackB = 91,
+        kState_Gunner_PATROLAttackB = 101,
+        kState_Gunner_AttackB = 102,
+        kState_Gunner_HoverAttack = 103,
+        kState_Stunner_RollMove = 104,
+        kState_Stunner_PrepareStunAttack = 105,
+        kState_Stunner_StunAttack = 106,
+        kState_Stunner_AttackB = 107,
         kState_Stunner_AvoidWebShotRollA = 108,
+        kState_CombatHurtBlock = 109,
         kState_SideRoll = 128,
     };
     // Meta classes of the kinds.
@@ -58,6 +74,8 @@ public:
     bool CanBeGrabbed() const override;
     uint32_t RetrieveCharacterStateFlag() const override;
     bool HandlePhysicPrimCol(const void* data) override;
+    // Not while a Ranger jumps back in its move state.
+    bool CanBeHit(const HitData& hit) const override;
 
     // The default combat order rows, then the kind's.
     static void DefaultOrderStates(uint32_t (&rows)[kCombatOrderTypes]);
@@ -96,18 +114,19 @@ public:
     // The kinds: set-up and state registration (kinds not built yet do nothing).
     void InitClassAndroid() {}
     void InitClassBasher();
-    void InitClassRanger() {}
-    void InitClassGunner() {}
+    void InitClassRanger();
+    void UnInitClassRanger();
+    void InitClassGunner();
     void InitClassBlocker() {}
-    void InitClassStunner() {}
+    void InitClassStunner();
     void InitClassCleaner() {}
     void InitClassLaserBot() {}
     void ConstructClassAndroid() {}
     void ConstructClassBasher();
-    void ConstructClassRanger() {}
-    void ConstructClassGunner() {}
+    void ConstructClassRanger();
+    void ConstructClassGunner();
     void ConstructClassBlocker() {}
-    void ConstructClassStunner() {}
+    void ConstructClassStunner();
     void ConstructClassCleaner() {}
     void ConstructClassLaserBot() {}
 
@@ -153,6 +172,141 @@ public:
     void ExitBasher_StickAttackB(uint32_t to);
     // Places the leap marker on the ground under the enemy; its height.
     void PlaceLeapMarker();
+
+    // Gunner (Specific/Enemy_Gunner.cpp).
+    static constexpr float kGunnerAimSeconds = 0.5f, kGunnerReadySeconds = 1.0f, kGunnerBlinkStart = 0.5f,
+                           kGunnerBlinkFactor = 0.75f, kGunnerGroundShotTimer = 2.0f, kGunnerHoverSeconds = 2.0f,
+                           kGunnerRiseSpeed = 1.5f, kNoTimeout = 3e37f;
+    static constexpr uint32_t kAnimAimReady = 152, kAnimFireLoop = 153, kAnimFireEnd = 154, kAnimTakeOff = 165,
+                              kAnimHoverRise = 168, kAnimHoverLoop = 169, kAnimHoverLand = 170;
+    static constexpr uint8_t kFlag2_GroundShot = 0x20, kFlag2_BlinkLaser = 0x40;
+    static constexpr uint8_t kPhase_Aiming = 0x01, kPhase_Ready = 0x02;
+    // The Gunner's attack data: shooting time range, interval, the two accuracies and the speed
+    // at which the worse one holds.
+    struct ShootAttackData {
+        float fMinShootTime = 1.0f, fMaxShootTime = 1.5f, fShotInterval = 0.25f;
+        float fAccuracyA = 0.4f, fAccuracyB = 0.9f, fSpeedReference = 7.0f;
+        HitDefinition oRifle;
+    };
+    ShootAttackData mShootAttack;
+    // a + (b - a)(1 - r), r the target's speed over the reference within [0, 1]; 1.0 when
+    // hovering; a reference of 0 or less (or a speed that is not finite) takes r = 1.
+    static float ShotAccuracy(float a, float b, float speed, float reference, bool hovering);
+    // The hover chance of an enemy class: 0.5 for 31 and 33, 0.75 for 32 and 34, else 0.
+    static float HoverChance(uint32_t enemyClass);
+    // Builds the shot for the current target and posts it to the ranged weapon; the shooting
+    // time it drew.
+    float PostGunnerShot(bool hovering);
+    // A shot request with the attack's hit (flags word 2, the filter against hitting enemies)
+    // and the shot posted to the ranged weapon.
+    EnemyShootData MakeShot(const HitDefinition& attack, GameObjHandle target, float accuracy, float shootTime, float interval) const;
+    void PostShot(const EnemyShootData& shot);
+    void UpdateGunnerAimAndFire(float dt, bool hovering);
+    void EnterGunner_AttackB(uint32_t from);
+    void UpdateGunner_AttackB(float dt);
+    void ExitGunner_AttackB(uint32_t to);
+    void ExitGunner_PATROLAttackB(uint32_t to);
+    void EnterGunner_HoverAttack(uint32_t from);
+    void UpdateGunner_HoverAttack(float dt);
+    void ExitGunner_HoverAttack(uint32_t to);
+    void StopWeaponShooting();
+    GameObjHandle CurrentTarget() const;
+    float mfBlinkTime = 0.0f;
+    uint32_t muiBlinkCounter = 0;
+    uint32_t muiHoverStep = 0;
+    float mfHoverBaseY = 0.0f;
+
+    // The leap move of the Basher and the Ranger: in, flight and landing entries one after the
+    // other, backwards when the objective lies behind.
+    void EnterLeapMove(uint32_t backIn, uint32_t frontIn);
+    void UpdateLeapMove(float dt);
+
+    // Ranger (Specific/Enemy_Ranger.cpp).
+    static constexpr uint32_t kRangerRocketCRC = 0x27989647u, kRangerRocketPool = 12;
+    static constexpr float kSweepFar = 0.2618f, kSweepNear = 0.1f, kSweepRate = 0.075f, kSweepDone = 0.01f,
+                           kSweepPhaseRate = 12.0f, kSweepWidth = 7.0f, kSweepNearDistance = 4.0f, kEvadeDistance = 5.0f,
+                           kJumpBackLength = 10.0f, sfMinLaserLength = 100.0f, kRangerHoverSeconds = 3.0f,
+                           kRangerLandingSeconds = 2.0f, kSweepLogPeriod = 0.25f;
+    static constexpr uint32_t kAnimJumpBackIn = 116, kAnimJumpBackFly = 117, kAnimJumpBackLand = 118, kAnimJumpIn = 119,
+                              kAnimJumpFly = 120, kAnimJumpLand = 121, kAnimBash = 151, kAnimRocketFire = 162,
+                              kAnimRocketReload = 163, kAnimRangerHoverLoop = 166, kAnimRangerHoverShot = 168,
+                              kAnimRangerHoverAfterShot = 169;
+    static constexpr uint32_t kGrunt_JumpBack = 16;
+    static constexpr uint8_t kFlag0_Evading = 0x01;
+    // The sweep's next value: toward 0 by the rate over dt, never past it.
+    static float NextSweep(float sweep, float dt);
+    // The first sweep: 0.1 rad within 4 m of the target, else ±0.2618 (sign by `positive`).
+    static float FirstSweep(float distance, bool positive);
+    // Adds a filter to the helper's first empty slot (once).
+    void AddHitFilter(HitFilterFn filter);
+    void RangerFireRocket(const HitDefinition& attack, float shootTime);
+    void UpdateRangerLaser(float dt, const BXVector3& aimDir);
+    void SwitchRangerLaser(bool on);
+    void EnterRanger_RangedMoveToAttackA(uint32_t from);
+    void UpdateRanger_RangedMoveToAttackA(float dt);
+    void ExitRanger_RangedMoveToAttackA(uint32_t to);
+    void EnterRanger_PrepareRocketShootA(uint32_t from);
+    void UpdateRanger_PrepareRocketShootA(float dt);
+    void ExitRanger_PrepareRocketShootA(uint32_t to);
+    void ExitRanger_PATROLPrepareRocketShootA(uint32_t to);
+    void EnterRanger_RocketShootA(uint32_t from);
+    void UpdateRanger_RocketShootA(float dt);
+    void ExitRanger_RocketShootA(uint32_t to);
+    void EnterRanger_RangedBashC(uint32_t from);
+    void UpdateRanger_RangedBashC(float dt);
+    void ExitRanger_RangedBashC(uint32_t to);
+    void EnterRanger_HoverAttack(uint32_t from);
+    void UpdateRanger_HoverAttack(float dt);
+    void ExitRanger_HoverAttack(uint32_t to);
+    BXVector3 mvDestination{0.0f, 0.0f, 0.0f};
+    float mfAimSweep = 0.0f, mfSweepCountdown = 0.0f, mfSinePhase = 0.0f, mfSweepLog = 0.0f;
+    uint8_t mucRocketCounter = 0;
+    bool mbRocketPoolJoined = false;
+    uint32_t muiEvadeStep = 0;
+    HitDefinition mRocketAttack;
+    HitDefinition mBashAttack;
+
+    // Stunner (Specific/Enemy_Stunner.cpp).
+    static constexpr uint32_t kStunFXTemplate28 = 0xE3CE9BF4u, kStunFXTemplate9 = 0xA4A762DEu, kStunFXObjectType = 0x102,
+                              kStunGlowMaterial = 0x933DAD04u, kStunGlowStart = 0x699FAB81u, kStunGlowLoop = 0x08D33031u,
+                              kStunGlowDischarge = 0x8969E155u, kTeleportGlowMaterial = 0x58D1D2D1u,
+                              kTeleportGlowIn = 0x5E1D8C6Eu, kTeleportGlowOut = 0xC62E857Eu;
+    static constexpr uint32_t kAnimStunRollIn = 145, kAnimStunRoll = 146, kAnimStunRollOut = 147, kAnimStunCharge = 119,
+                              kAnimStunDash = 120, kAnimStunDashEnd = 121, kAnimStunAttack = 148, kAnimStunAttackEnd = 149,
+                              kAnimStunShotEnd = 155, kAnimHurtBlock = 164;
+    static constexpr float kStunDodgeDistance = 5.0f, kStunDashShort = 2.0f, kStunChargeSeconds = 1.0f;
+    static constexpr uint8_t kStunnerHurtLimit = 3;
+    static constexpr uint8_t kPhase_AttackCompleted = 0x01, kPhase_DashDone = 0x02;
+    // The dodge's roll: toward the target over `length`, turned a quarter (by `positive`) when
+    // the target stands nearer than 5 m plus the roll.
+    static BXVector3 DodgeRoll(const BXVector3& toTarget, float distance, float length, bool positive);
+    // Where the dash ends: 2 m short of the target on the flat ((0, 0, 1) as the direction
+    // when the two stand on one spot).
+    static BXVector3 DashPoint(const BXVector3& own, const BXVector3& target);
+    void EnterStunner_RollMove(uint32_t from);
+    void UpdateStunner_RollMove(float dt);
+    void ExitStunner_RollMove(uint32_t to);
+    void EnterStunner_AvoidWebShotRollA(uint32_t from);
+    void UpdateStunner_AvoidWebShotRollA(float dt);
+    void ExitVKOStandard_AvoidWebShotRollA(uint32_t to);
+    void EnterStunner_PrepareStunAttack(uint32_t from);
+    void UpdateStunner_PrepareStunAttack(float dt);
+    void ExitStunner_PrepareStunAttack(uint32_t) {}
+    void EnterStunner_StunAttack(uint32_t from);
+    void UpdateStunner_StunAttack(float dt);
+    void ExitStunner_StunAttack(uint32_t to);
+    void EnterStunner_AttackB(uint32_t from);
+    void UpdateStunner_AttackB(float dt);
+    void ExitStunner_AttackB(uint32_t to);
+    void EnterCombatHurtBlock(uint32_t from);
+    void UpdateCombatHurtBlock(float dt);
+    void ExitCombatHurtBlock(uint32_t) {}
+    void PlayStunGlow(uint32_t anim);
+    BXVector3 mvAttackTarget{0.0f, 0.0f, 0.0f};
+    uint32_t muiStunGlowMaterial = 0xFFFFFFFFu;
+    uint32_t mauiStunGlows[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // start, loop, discharge
+    HitDefinition mStunAttack;
+    HitDefinition mStunShot;
 
     // Shared working fields of the kinds.
     GameObjHandle mhStunWeaponFX = kInvalidGameObjHandle;

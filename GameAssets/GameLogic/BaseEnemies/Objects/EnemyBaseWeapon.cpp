@@ -206,17 +206,7 @@ void EnemyBaseWeapon::ActivateHitCols(bool on) {
         mHitHelper.Reset();
         mHitHelper.mhOwner = owner;
         mHitHelper.mpParent = parent;
-        if (parent != nullptr) {
-            mHitHelper.mhOwner = parent->mhOwner;
-            mHitHelper.mhDefaultHitFX = parent->mhDefaultHitFX;
-            mHitHelper.mhAreaFX = parent->mhAreaFX;
-            mHitHelper.mhAreaCentreObj = parent->mhAreaCentreObj;
-            mHitHelper.muiAreaCentreBone = parent->muiAreaCentreBone;
-            for (uint32_t i = 0; i < HitHelperBase::kFilterCount; ++i) mHitHelper.mapfnFilters[i] = parent->mapfnFilters[i];
-            mHitHelper.mpCurrentDef = parent->mpCurrentDef;
-            mHitHelper.muiIgnoreTypeMask = parent->muiIgnoreTypeMask;
-            mHitHelper.musIgnoreSubtypeMask = parent->musIgnoreSubtypeMask;
-        }
+        if (parent != nullptr) CopyParentAttack(parent);
         if (gpAPIPhysic == nullptr) return;
         if (mWeaponData.ucFreeze != 0) gpAPIPhysic->SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
         gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, 0, kHitPrimFlags);
@@ -237,6 +227,18 @@ void EnemyBaseWeapon::ActivateHitCols(bool on) {
     // Switching on added the flag to the weapon's own primitive: it goes from there too, or a
     // weapon whose primitive is not the first would go on hitting.
     if (muiColPrim > 0) gpAPIPhysic->ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, uint32_t(muiColPrim), kHitColObjFlag);
+}
+
+void EnemyBaseWeapon::CopyParentAttack(const HitHelperBase* parent) {
+    mHitHelper.mhOwner = parent->mhOwner;
+    mHitHelper.mhDefaultHitFX = parent->mhDefaultHitFX;
+    mHitHelper.mhAreaFX = parent->mhAreaFX;
+    mHitHelper.mhAreaCentreObj = parent->mhAreaCentreObj;
+    mHitHelper.muiAreaCentreBone = parent->muiAreaCentreBone;
+    for (uint32_t i = 0; i < HitHelperBase::kFilterCount; ++i) mHitHelper.mapfnFilters[i] = parent->mapfnFilters[i];
+    mHitHelper.mpCurrentDef = parent->mpCurrentDef;
+    mHitHelper.muiIgnoreTypeMask = parent->muiIgnoreTypeMask;
+    mHitHelper.musIgnoreSubtypeMask = parent->musIgnoreSubtypeMask;
 }
 
 void EnemyBaseWeapon::HandleContact(const void* data) {

@@ -133,6 +133,8 @@ public:
     GameObjHandle mhOwnObject = kInvalidGameObjHandle;
 
 protected:
+    // The owner's current attack set-up taken over by the weapon's helper (without a reset).
+    void CopyParentAttack(const HitHelperBase* parent);
     // A contact of the weapon: nothing with its owner; else the helper's hit and mode 3.
     void HandleContact(const void* data);
     // Plays a cue of the parameter record like the drop cue (none for -1 or 0); its handle.

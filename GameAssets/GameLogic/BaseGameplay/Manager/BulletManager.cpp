@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -79,6 +80,19 @@ void BulletManager::Unregister(uint32_t crc) {
         }
         return;
     }
+}
+
+void BulletManager::SendTypeRequest(uint32_t message, uint32_t typeCRC, uint32_t count) {
+    if (gpAPILogic == nullptr) return;
+    // A user made before the manager's Init finds it by its name.
+    GameObjHandle to = smhMyHandle;
+    if (to == kInvalidGameObjHandle && gpAPIGameObj != nullptr) to = gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("BulletManager"));
+    BulletTypeRequest request{typeCRC, count};
+    const bool leave = message == kMsg_UnregisterBulletType;
+    void* payload = leave ? static_cast<void*>(&typeCRC) : static_cast<void*>(&request);
+    const uint32_t size = leave ? sizeof typeCRC : sizeof request;
+    if (gpAPILogic->IsRunningOnMainThread()) gpAPILogic->SendMessage(to, nullptr, message, payload);
+    else gpAPILogic->PostMessage(to, nullptr, message, payload, size, kPostQueue_Auto);
 }
 
 GameObjHandle BulletManager::GetNewBullet(uint32_t typeCRC) {

@@ -42,6 +42,9 @@ public:
 
     // The next bullet of the type (sent kMsg_RespawnReset); -1 for an unknown or unbuilt type.
     static GameObjHandle GetNewBullet(uint32_t typeCRC);
+    // Joins (kMsg_RegisterBulletType with `count`) or leaves (kMsg_UnregisterBulletType) a
+    // bullet type: sent at once on the main thread, posted from any other.
+    static void SendTypeRequest(uint32_t message, uint32_t typeCRC, uint32_t count);
     static uint32_t TypeCount() { return muiBulletTypeCount; }
     static const BulletEntry& Entry(uint32_t i) { return mpBulletList[i % kTableSize]; }
 

@@ -86,26 +86,31 @@ bool EnemyHuman::Basher_CancelDamageGhostNear(HitHelper_CallBackData* info, HitD
 void EnemyHuman::EnterBasher_MoveToAttackA(uint32_t) {
     mHitHelper.muiIgnoreTypeMask |= 1u << enemybasher::kIgnoreKindBit;
     mHitHelper.musIgnoreSubtypeMask = 0xFFFF;
+    EnterLeapMove(kAnimMoveBackIn, kAnimMoveIn);
+}
+
+void EnemyHuman::EnterLeapMove(uint32_t backIn, uint32_t frontIn) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, enemybasher::kJumpContext);
     DisableGravity();
     const BXVector3 objective = mKnowledgeBank.mCurrentOrder.vObjective;
     const BXVector3 fromObjective = OwnPos() - objective;
     const BXVector3 front = OwnForward();
     const bool behind = fromObjective.x * front.x + fromObjective.z * front.z > 0.0f;
+    const uint32_t in = behind ? backIn : frontIn;
+    PlayEntry(in);
     if (behind) {
-        PlayEntry(kAnimMoveBackIn);
         maucHumanFlags[1] &= uint8_t(~kFlag1_FacingDestination);
-        muiJumpFly = kAnimMoveBackFly, muiJumpLand = kAnimMoveBackLand;
     } else {
-        PlayEntry(kAnimMoveIn);
         maucHumanFlags[1] |= kFlag1_FacingDestination;
-        muiJumpFly = kAnimMoveFly, muiJumpLand = kAnimMoveLand;
     }
+    muiJumpFly = in + 1, muiJumpLand = in + 2;
     mucPhase &= uint8_t(~kPhase_TravelDone);
     muiLeapStep = 0;
 }
 
-void EnemyHuman::UpdateBasher_MoveToAttackA(float dt) {
+void EnemyHuman::UpdateBasher_MoveToAttackA(float dt) { UpdateLeapMove(dt); }
+
+void EnemyHuman::UpdateLeapMove(float dt) {
     const BXVector3 objective = mKnowledgeBank.mCurrentOrder.vObjective;
     if ((mucPhase & kPhase_TravelDone) != 0) {
         UpdateLookAt(dt, 1.0f);

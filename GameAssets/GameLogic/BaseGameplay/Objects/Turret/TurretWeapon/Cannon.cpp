@@ -51,19 +51,7 @@ Cannon::~Cannon() {
     }
 }
 
-// Sent at once on the main thread, posted from any other.
-void Cannon::SendBulletType(uint32_t message, uint32_t type, uint32_t count) {
-    if (gpAPILogic == nullptr) return;
-    BulletManager::BulletTypeRequest request{type, count};
-    const GameObjHandle to = tentacle::Find(tentacle::kObjType, BUCRCGenerate("BulletManager"));
-    if (message == kMsg_UnregisterBulletType) {
-        if (gpAPILogic->IsRunningOnMainThread()) gpAPILogic->SendMessage(to, nullptr, message, &type);
-        else gpAPILogic->PostMessage(to, nullptr, message, &type, 4, kPostQueue_Auto);
-        return;
-    }
-    if (gpAPILogic->IsRunningOnMainThread()) gpAPILogic->SendMessage(to, nullptr, message, &request);
-    else gpAPILogic->PostMessage(to, nullptr, message, &request, sizeof request, kPostQueue_Auto);
-}
+void Cannon::SendBulletType(uint32_t message, uint32_t type, uint32_t count) { BulletManager::SendTypeRequest(message, type, count); }
 
 void Cannon::StartAttack() {
     if (mhAttackFX == kInvalidGameObjHandle) {
