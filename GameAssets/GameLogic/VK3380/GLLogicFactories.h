@@ -295,6 +295,7 @@ class BaseObject;
     X(EnemyMeleeWeapon) \
     X(EnemyShield) \
     X(EnemyHuman) \
+    X(EnemyCreature) \
     X(StaticMine) \
     X(HomingMine) \
     X(HomingMineIndicator) \
