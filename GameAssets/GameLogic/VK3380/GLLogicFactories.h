@@ -296,6 +296,7 @@ class BaseObject;
     X(EnemyShield) \
     X(EnemyHuman) \
     X(EnemyCreature) \
+    X(EnemyCreatureMother) \
     X(StaticMine) \
     X(HomingMine) \
     X(HomingMineIndicator) \

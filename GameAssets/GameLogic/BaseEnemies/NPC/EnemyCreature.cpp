@@ -131,7 +131,7 @@ void EnemyCreature::Destruct() {
     if (IsHatchling()) UnInitClassHatchling();
 }
 
-void EnemyCreature::InitParams() {
+void EnemyCreature::InitShadowAndOpacity() {
     if (gpAPI3dObj != nullptr) {
         Shadow3dObjParams shadow;
         gpAPI3dObj->Shadow3dObjParamsGet(kGameObjHandle_Self, nullptr, shadow);
@@ -141,8 +141,10 @@ void EnemyCreature::InitParams() {
         gpAPI3dObj->Shadow3dObjParamsSet(kGameObjHandle_Self, nullptr, shadow);
     }
     if (gpAPIGameObj != nullptr) OpacityManager::ChangeObjectOpacity(gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr), 1.0f, 0.0f, false, false);
+}
+
+void EnemyCreature::FillCreatureParams(BaseEnemyParams& p) {
     if (gpAPIPhysic == nullptr || gpAPI3dObj == nullptr) return;
-    BaseEnemyParams& p = smEnemyCreatureParams;
     auto prim = [](uint32_t crc) { return uint32_t(gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc)); };
     auto bone = [](uint32_t crc) { return gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc); };
     // The body primitive stays a CRC: the AI base looks it up on each copy.
@@ -154,6 +156,11 @@ void EnemyCreature::InitParams() {
     p.auiWords5To11[6] = prim(kAttackPrimBCRC);
     p.uiTargetBoneCRC = bone(kTargetBoneCRC);
     p.fMass = kBodyMass;
+}
+
+void EnemyCreature::InitParams() {
+    InitShadowAndOpacity();
+    FillCreatureParams(smEnemyCreatureParams);
 }
 
 void EnemyCreature::InitAnimList() { mphAnimList = AnimationModule::Init(mKnowledgeBank.meEnemyClass, &muiAnimCount, LogName()); }
@@ -312,22 +319,23 @@ bool EnemyCreature::HandleAnimEventCreature(const void* data) {
     return true;
 }
 
-bool EnemyCreature::HandlePhysicPrimCol(const void* data) {
+bool EnemyCreature::JudgeAttackContact(BaseAI& self, const void* data, uint32_t bodyPrimCRC) {
     if (data == nullptr || gpAPIGameObj == nullptr) return false;
     const PhysicPrimCollision_MsgData* c = static_cast<const PhysicPrimCollision_MsgData*>(data);
     if (gpAPIGameObj->GetGroupId(c->hOther, nullptr) == enemycreature::kAIGroupId) {
         BXVector3 s, u, otherAt(0.0f, 0.0f, 1.0f), p;
         gpAPIGameObj->GetPos(c->hOther, nullptr, &s, &u, &otherAt, &p);
-        if (FacingAlike(OwnForward(), otherAt)) return false;
+        if (FacingAlike(self.OwnForward(), otherAt)) return false;
     }
-    if (gpAPIPhysic != nullptr &&
-        int32_t(c->uiOwnPrimitiveId) == gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, smEnemyCreatureParams.uiBodyPrimCRC)) {
+    if (gpAPIPhysic != nullptr && int32_t(c->uiOwnPrimitiveId) == gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, bodyPrimCRC)) {
         return false;
     }
     if ((gpAPIGameObj->GetGroupMask(c->hOther, nullptr) & kHittableGroup) == 0) return false;
-    if (!mHitHelper.WasHit(c->hOther)) mHitHelper.OnCollisionHit(c);
+    if (!self.mHitHelper.WasHit(c->hOther)) self.mHitHelper.OnCollisionHit(c);
     return false;
 }
+
+bool EnemyCreature::HandlePhysicPrimCol(const void* data) { return JudgeAttackContact(*this, data, smEnemyCreatureParams.uiBodyPrimCRC); }
 
 void EnemyCreature::HandlePreHit(const PreHitDefinition& def, HitDataResult& result) {
     if (IsHatchling()) {
@@ -394,10 +402,12 @@ void EnemyCreature::PlayRandomIdleAnimation() {
     if (target != kInvalidGameObjHandle && target == PlayerData::GetObjControlled()) BaseEnemy::PlayRandomIdleAnimation();
 }
 
-void EnemyCreature::HandleRedirectionMessage(const RedirectionMessageData& data) {
+void EnemyCreature::RedirectFromHero(BaseAI& self, const RedirectionMessageData& data) {
     if (data.hFrom != PlayerData::GetObjControlled() || data.uiMessage != 0 || data.pData == nullptr) return;
-    HandleAnimEnd(static_cast<AnimCueEnd_MsgData*>(data.pData));
+    self.HandleAnimEnd(static_cast<AnimCueEnd_MsgData*>(data.pData));
 }
+
+void EnemyCreature::HandleRedirectionMessage(const RedirectionMessageData& data) { RedirectFromHero(*this, data); }
 
 void EnemyCreature::HandlePSRedirectorUpdate(const void*) {
     // The contact points are read and left alone: the enemy's own redirector reaction is off.

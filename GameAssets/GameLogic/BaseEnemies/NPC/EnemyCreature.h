@@ -138,6 +138,17 @@ public:
     static void ClearHeroHitLatch();
     static bool HeroHitLatched();
 
+    // ---- Shared with the mother ----
+    // The shadow's default distances and full opacity; the fixed record from the model.
+    static void InitShadowAndOpacity();
+    static void FillCreatureParams(BaseEnemyParams& p);
+    // An attack primitive's contact: ignored with another enemy facing within 120 degrees, with
+    // the body primitive or with an object that cannot be hit; else the hit helper's hit once.
+    // Always false (the base handler runs too).
+    static bool JudgeAttackContact(BaseAI& self, const void* data, uint32_t bodyPrimCRC);
+    // A forwarded animation end of the player's hero reaches the character; all else is ignored.
+    static void RedirectFromHero(BaseAI& self, const RedirectionMessageData& data);
+
     // ---- Class helpers ----
     void UpdateHatclingState(bool perched);
     bool Perched() const { return (mKnowledgeBank.muiCharacterFlags & kPerchedBit) != 0; }
