@@ -301,6 +301,8 @@ class BaseObject;
     X(HomingMine) \
     X(HomingMineIndicator) \
     X(SoldierSIEGERocket) \
+    X(EnemyGrenade) \
+    X(EnemyEgg) \
     X(Laser) \
     X(FlameThrower) \
     X(PatrolStand) \
