@@ -233,6 +233,18 @@ BXVector3 EnemyCreature::BeamEnd(const BXVector3& aim, const BXVector3& dir, flo
     return end;
 }
 
+bool EnemyCreature::TakeLaserHit(float* cooldown) {
+    if (!(*cooldown < 0.0f)) return false;
+    *cooldown = kLaserHitPeriod;
+    return true;
+}
+
+bool EnemyCreature::LaserTick(float* cooldown, float* timeLeft, float dt) {
+    *cooldown -= dt;
+    *timeLeft -= dt;
+    return *timeLeft > 0.0f;
+}
+
 bool EnemyCreature::LaserTooSteep(const BXVector3& pos, const BXVector3& end) {
     const BXVector3 v = end - pos;
     const BXVector3 flat(v.x, 0.0f, v.z);

@@ -126,6 +126,10 @@ public:
     // The beam end before the ray: aim + dir x 25, moved sideways by max(0, T / 6) along the
     // horizontal perpendicular and raised by cos(2T) x 0.25.
     static BXVector3 BeamEnd(const BXVector3& aim, const BXVector3& dir, float stateTimer);
+    // The hit cooldown: a hit may be dealt when it has gone below 0, and then it restarts at 0.1 s.
+    static bool TakeLaserHit(float* cooldown);
+    // One update's passing of time: both timers lose dt; false once the laser time is spent.
+    static bool LaserTick(float* cooldown, float* timeLeft, float dt);
     // Whether the end lies more than 72 degrees above or below the creature's horizontal plane.
     static bool LaserTooSteep(const BXVector3& pos, const BXVector3& end);
     // The lunge's scale: (distance - stop) / (displacement + 1e-6) within [0, max].

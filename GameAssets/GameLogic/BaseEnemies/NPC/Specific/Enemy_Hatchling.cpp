@@ -277,8 +277,7 @@ uint32_t EnemyCreature::UpdateDoTLaser(float dt) {
             const GameObjHandle hit = out.hObject;
             if (hit != kInvalidGameObjHandle && gpAPIGameObj != nullptr && (gpAPIGameObj->GetGroupMask(hit, nullptr) & kHittableGroup) != 0) {
                 end = end + dir * kLaserPassThrough;
-                if (mfLaserHitCooldown < 0.0f && gpAPILogic != nullptr) {
-                    mfLaserHitCooldown = kLaserHitPeriod;
+                if (gpAPILogic != nullptr && TakeLaserHit(&mfLaserHitCooldown)) {
                     HitData h;
                     const HitDefinition& def = mCreatureParams.aAttacks[0];
                     h.uiType = kLaserHitType;
@@ -329,9 +328,7 @@ uint32_t EnemyCreature::UpdateDoTLaser(float dt) {
         }
     }
     UpdateInstantLookAtPoint(BXVector3(end.x, OwnPos().y, end.z));
-    mfLaserHitCooldown -= dt;
-    mfLaserTimeLeft -= dt;
-    if (mfLaserTimeLeft <= 0.0f) return 0;
+    if (!LaserTick(&mfLaserHitCooldown, &mfLaserTimeLeft, dt)) return 0;
     if (LaserTooSteep(OwnPos(), end)) return 0;
     return 1;
 }
