@@ -4,6 +4,8 @@
 // hits, and the egg's generation and landing effects over three bounces.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreatureMother.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyEgg.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyGrenade.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
@@ -307,6 +311,69 @@ TEST(EnemyEggSandbox, GenerationLowByteAndOneLandingEffectOverBounces) {
         }
         As<EnemyEgg>(sb, egg, [](EnemyEgg& e) { EXPECT_EQ(e.LandingFXStarted(), 3u); });
         EXPECT_EQ(Count(sb, "Deactivate"), 2u) << sb.TraceText();
+    });
+}
+
+std::vector<uint8_t> MotherBlock() {
+    using P = EnemyCreatureMotherParams;
+    tools::ParamBlockBuilder b(P::kSize);
+    b.U32(16, EnemyCreatureMother::kClassMother);
+    b.U32(20, 0xFFFFFFFFu);
+    b.U32(28, 0xFFFFFFFFu);
+    b.U32(P::kOffEggCount, 1);
+    b.U32(P::kOffEggSpawner, 0x1234u);
+    for (uint32_t i = 0; i < P::kFX_Count; ++i) b.U32(P::kOffFX + 4 * i, 0xFFFFFFFFu);
+    return b.Bytes();
+}
+
+// One sequence lays exactly three eggs, each launched 30 degrees from her up axis; the counter
+// of one sequence is then spent and the next order ends at once.
+TEST(EnemyCreatureMotherSandbox, ASequenceLaysThreeEggs) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("mother-eggs");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj mother = sb.Spawn("EnemyCreatureMother", MotherBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        sb.Spawn("EnemyEgg", EggBlock(), {.package = 2, .name = "0xCEB1F0CD", .type = EnemyCreatureMother::kCopyObjectType});
+        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() < 2 || c.values[0].i != AnimationModule::kAnimResourceType) return std::nullopt;
+            return sandbox::Value::Int(c.values[1].i);
+        });
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        auto end = [&](uint32_t entry) {
+            As<EnemyCreatureMother>(sb, mother, [&](EnemyCreatureMother& m) { m.mKnowledgeBank.mhLastEndedAnim[0] = m.ResolveAnimSet(entry); });
+            sb.Step();
+            sb.Step();
+        };
+        As<EnemyCreatureMother>(sb, mother, [](EnemyCreatureMother& m) {
+            EnemyUtil::DisableUpdateFrequency();
+            m.BaseAI::SetNextState(EnemyCreatureMother::kState_MotherSpawnChild, BaseAI::kMainLayer);
+        });
+        sb.Step();
+        end(EnemyCreatureMother::kAnimLayIn);
+        for (int i = 0; i < 4; ++i) end(EnemyCreatureMother::kAnimLay);
+        EXPECT_EQ(Count(sb, "egg 1 dir"), 1u) << sb.TraceText();
+        EXPECT_EQ(Count(sb, "egg 3 dir"), 1u);
+        EXPECT_EQ(Count(sb, "egg 4 dir"), 0u);
+        end(EnemyCreatureMother::kAnimLayOut);
+        uint32_t state = 0, eggs = 0;
+        As<EnemyCreatureMother>(sb, mother, [&](EnemyCreatureMother& m) {
+            state = m.GetCurrentState(BaseAI::kMainLayer);
+            eggs = m.mucEggCounter;
+            m.BaseAI::SetNextState(EnemyCreatureMother::kState_MotherSpawnChild, BaseAI::kMainLayer);
+        });
+        EXPECT_EQ(state, uint32_t(BaseEnemy::kState_CombatIdle));
+        EXPECT_EQ(eggs, 0u);
+        sb.Step();
+        sb.Step();
+        As<EnemyCreatureMother>(sb, mother, [&](EnemyCreatureMother& m) { EXPECT_NE(m.GetCurrentState(BaseAI::kMainLayer), 94u); });
+        for (const std::string& l : sb.Trace()) {
+            const size_t at = l.find(" dir ");
+            if (l.find("[enemy]") == std::string::npos || at == std::string::npos) continue;
+            float x = 0, y = 0, z = 0;
+            ASSERT_EQ(std::sscanf(l.c_str() + at, " dir %f %f %f", &x, &y, &z), 3) << l;
+            EXPECT_NEAR(std::acos(y / std::sqrt(x * x + y * y + z * z)) * 180.0f / 3.14159265f, 30.0f, 1.0f) << l;
+        }
     });
 }
 

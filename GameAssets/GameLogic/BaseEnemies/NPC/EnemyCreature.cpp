@@ -366,8 +366,7 @@ void EnemyCreature::HandlePreHit(const PreHitDefinition& def, HitDataResult& res
 
 void EnemyCreature::ChooseNextHurtState(const HitData& hit) {
     if (IsHatchling() && Perched()) {
-        HitData h = hit;
-        h.fForce = 0.5f;
+        // A perched hatchling is knocked back gently and keeps its perch.
         mKnowledgeBank.mfLastHitForce = 0.5f;
         SetNextHurtState(kState_CombatHurtKnockBack, kMainLayer);
         return;
