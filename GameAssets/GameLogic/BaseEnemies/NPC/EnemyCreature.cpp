@@ -14,6 +14,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/FX/OpacityManager.h"
@@ -37,21 +38,6 @@ constexpr float kLandingRayLift = 0.5f, kLandingRayLength = 2.0f;
 // One hit on the hero per second across every creature.
 bool sbHeroHitLatch = false;
 
-BaseEnemyParams MakeParams() {
-    BaseEnemyParams p;
-    p.uiBodyPrimCRC = 0xFFFFFFFFu;
-    p.auiWords1To3[0] = 255;
-    p.auiWords1To3[1] = 0xFFFFFFFFu;
-    p.auiWords1To3[2] = 1;
-    p.uiEyeBoneCRC = 255;
-    for (uint32_t& w : p.auiWords5To11) w = 255;
-    p.auiWords5To11[5] = 0xFFFFFFFFu;
-    p.auiWords5To11[6] = 0xFFFFFFFFu;
-    p.uiTargetBoneCRC = 255;
-    p.fMass = 0.0f;
-    return p;
-}
-
 const BaseEnemyParams* NamedParams() {
     camlog::AddKnownName("EnemyCreature");
     return &EnemyCreature::smEnemyCreatureParams;
@@ -66,7 +52,38 @@ float Angle(const BXVector3& a, const BXVector3& b) {
 
 }  // namespace enemycreature
 
-BaseEnemyParams EnemyCreature::smEnemyCreatureParams = enemycreature::MakeParams();
+BaseEnemyParams EnemyCreature::StartupParams() {
+    BaseEnemyParams p;
+    p.uiBodyPrimCRC = 0xFFFFFFFFu;
+    p.auiWords1To3[0] = 255;
+    p.auiWords1To3[1] = 0xFFFFFFFFu;
+    p.auiWords1To3[2] = 1;
+    p.uiEyeBoneCRC = 255;
+    for (uint32_t& w : p.auiWords5To11) w = 255;
+    p.auiWords5To11[5] = 0xFFFFFFFFu;
+    p.auiWords5To11[6] = 0xFFFFFFFFu;
+    p.uiTargetBoneCRC = 255;
+    p.fMass = 0.0f;
+    return p;
+}
+
+BaseEnemyParams EnemyCreature::smEnemyCreatureParams = EnemyCreature::StartupParams();
+
+bool EnemyCreature::ReadHitDefinition(const void* block, uint32_t off, HitDefinition* out) {
+    const trigger::Block b(block);
+    if (!b.Present() || !b.Has(off, EnemyCreatureParams::kAttackBytes)) return false;
+    out->uiType = b.U32(off + 0, 2);
+    out->uiSubtype = b.U32(off + 4, 1);
+    out->fForce = b.F32(off + 8, 1.0f);
+    out->uiSubtypeParam = b.U32(off + 12, 0);
+    out->uiDamage = b.U32(off + 16, 0);
+    out->fAreaStartRadius = b.F32(off + 20, 0.0f);
+    out->fAreaRadius = b.F32(off + 24, 0.0f);
+    out->fAreaDuration = b.F32(off + 28, 0.0f);
+    out->uiAreaMaxDamage = b.U32(off + 32, 0);
+    out->uiAreaIgnoredGroupId = b.U32(off + 36, 0);
+    return true;
+}
 
 EnemyCreatureParams EnemyCreatureParams::Read(const void* data) {
     EnemyCreatureParams p;
@@ -75,22 +92,7 @@ EnemyCreatureParams EnemyCreatureParams::Read(const void* data) {
     p.bStartPerched = b.U32(kOffStartPerched, 0) != 0;
     p.uiPerchSearch = b.U32(kOffPerchSearch, 0);
     p.uiMutationSpawnerCRC = b.U32(kOffMutationSpawner, 0xFFFFFFFFu);
-    for (uint32_t i = 0; i < kAttackCount; ++i) {
-        const uint32_t off = kOffAttacks + i * kAttackBytes;
-        if (!b.Has(off, kAttackBytes)) continue;
-        HitDefinition& d = p.aAttacks[i];
-        d.uiType = b.U32(off + 0, 2);
-        d.uiSubtype = b.U32(off + 4, 1);
-        d.fForce = b.F32(off + 8, 1.0f);
-        d.uiSubtypeParam = b.U32(off + 12, 0);
-        d.uiDamage = b.U32(off + 16, 0);
-        d.fAreaStartRadius = b.F32(off + 20, 0.0f);
-        d.fAreaRadius = b.F32(off + 24, 0.0f);
-        d.fAreaDuration = b.F32(off + 28, 0.0f);
-        d.uiAreaMaxDamage = b.U32(off + 32, 0);
-        d.uiAreaIgnoredGroupId = b.U32(off + 36, 0);
-        p.abHasAttack[i] = true;
-    }
+    for (uint32_t i = 0; i < kAttackCount; ++i) p.abHasAttack[i] = EnemyCreature::ReadHitDefinition(data, kOffAttacks + i * kAttackBytes, &p.aAttacks[i]);
     for (uint32_t i = 0; i < kFX_Count; ++i) p.auiFX[i] = b.U32(kOffFX + i * 4, 0xFFFFFFFFu);
     return p;
 }
@@ -166,16 +168,7 @@ void EnemyCreature::InitParams() {
 void EnemyCreature::InitAnimList() { mphAnimList = AnimationModule::Init(mKnowledgeBank.meEnemyClass, &muiAnimCount, LogName()); }
 
 void EnemyCreature::InitClassSpecific() {
-    for (uint32_t& r : CombatOrderStates) r = kNoState16;
-    CombatOrderStates[0] = kState_CombatIdle;
-    CombatOrderStates[1] = kState_CombatOrderIdle;
-    CombatOrderStates[2] = kState_AggressiveIn;
-    CombatOrderStates[4] = kState_OrderedCombatPursuit;
-    CombatOrderStates[5] = kState_MeleeTaunt;
-    CombatOrderStates[6] = kState_OrderedCombatMove;
-    CombatOrderStates[11] = kState_CombatMove;
-    CombatOrderStates[12] = kState_CombatPursuit;
-    CombatOrderStates[13] = kState_CombatPursuit;
+    EnemyHuman::DefaultOrderStates(CombatOrderStates);
     if (IsHatchling()) InitClassHatchling();
 }
 

@@ -143,6 +143,11 @@ public:
     static bool HeroHitLatched();
 
     // ---- Shared with the mother ----
+    // The class record before InitParams: primitives -1, bones 255, no mass.
+    static BaseEnemyParams StartupParams();
+    // A hit definition of 40 bytes at `off` of a parameter block; false (kept) when it is not
+    // inside the block.
+    static bool ReadHitDefinition(const void* block, uint32_t off, HitDefinition* out);
     // The shadow's default distances and full opacity; the fixed record from the model.
     static void InitShadowAndOpacity();
     static void FillCreatureParams(BaseEnemyParams& p);
@@ -180,6 +185,9 @@ public:
     // Hatchling states (Specific/Enemy_Hatchling.cpp).
     void EnterHatchling_Perched(uint32_t from);
     void UpdateHatchling_Perched(float dt);
+    // The jump chain of perching and leaving the perch: the jump up ends at the landing point,
+    // the landing plays; true once the landing has ended.
+    bool StepJumpToLanding();
     void ExitHatchling_Perched(uint32_t to);
     void UpdateHatchling_AwaitingOrder(float dt);
     void EnterHatchling_PerchedToGround(uint32_t from);

@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -30,21 +31,6 @@ constexpr uint32_t kMsgPrimCollision = 7;
 constexpr uint32_t kLeapUnblockedType = 16;
 constexpr float kPi = 3.1415927f;
 
-BaseEnemyParams MakeParams() {
-    BaseEnemyParams p;
-    p.uiBodyPrimCRC = 0xFFFFFFFFu;
-    p.auiWords1To3[0] = 255;
-    p.auiWords1To3[1] = 0xFFFFFFFFu;
-    p.auiWords1To3[2] = 1;
-    p.uiEyeBoneCRC = 255;
-    for (uint32_t& w : p.auiWords5To11) w = 255;
-    p.auiWords5To11[5] = 0xFFFFFFFFu;
-    p.auiWords5To11[6] = 0xFFFFFFFFu;
-    p.uiTargetBoneCRC = 255;
-    p.fMass = 0.0f;
-    return p;
-}
-
 const BaseEnemyParams* NamedParams() {
     camlog::AddKnownName("EnemyCreatureMother");
     return &EnemyCreatureMother::smEnemyCreatureMotherParams;
@@ -54,7 +40,7 @@ GameObjHandle TargetOf(const AIKnowledgeBank& bank) { return bank.mpTarget != nu
 
 }  // namespace enemymother
 
-BaseEnemyParams EnemyCreatureMother::smEnemyCreatureMotherParams = enemymother::MakeParams();
+BaseEnemyParams EnemyCreatureMother::smEnemyCreatureMotherParams = EnemyCreature::StartupParams();
 
 EnemyCreatureMotherParams EnemyCreatureMotherParams::Read(const void* data) {
     EnemyCreatureMotherParams p;
@@ -65,21 +51,7 @@ EnemyCreatureMotherParams EnemyCreatureMotherParams::Read(const void* data) {
     p.iGrowDecrease = b.S32(kOffGrowDecrease, 0);
     p.iEggDecrease = b.S32(kOffEggDecrease, 0);
     p.uiEggSpawnerCRC = b.U32(kOffEggSpawner, 0xFFFFFFFFu);
-    for (uint32_t i = 0; i < kAttackCount; ++i) {
-        const uint32_t off = kOffAttacks + i * kAttackBytes;
-        if (!b.Has(off, kAttackBytes)) continue;
-        HitDefinition& d = p.aAttacks[i];
-        d.uiType = b.U32(off + 0, 2);
-        d.uiSubtype = b.U32(off + 4, 1);
-        d.fForce = b.F32(off + 8, 1.0f);
-        d.uiSubtypeParam = b.U32(off + 12, 0);
-        d.uiDamage = b.U32(off + 16, 0);
-        d.fAreaStartRadius = b.F32(off + 20, 0.0f);
-        d.fAreaRadius = b.F32(off + 24, 0.0f);
-        d.fAreaDuration = b.F32(off + 28, 0.0f);
-        d.uiAreaMaxDamage = b.U32(off + 32, 0);
-        d.uiAreaIgnoredGroupId = b.U32(off + 36, 0);
-    }
+    for (uint32_t i = 0; i < kAttackCount; ++i) EnemyCreature::ReadHitDefinition(data, kOffAttacks + i * kAttackBytes, &p.aAttacks[i]);
     for (uint32_t i = 0; i < kFX_Count; ++i) p.auiFX[i] = b.U32(kOffFX + i * 4, 0xFFFFFFFFu);
     return p;
 }
@@ -144,16 +116,7 @@ void EnemyCreatureMother::InitParams() {
 void EnemyCreatureMother::InitAnimList() { mphAnimList = AnimationModule::Init(mKnowledgeBank.meEnemyClass, &muiAnimCount, LogName()); }
 
 void EnemyCreatureMother::InitClassSpecific() {
-    for (uint32_t& r : CombatOrderStates) r = kNoState16;
-    CombatOrderStates[0] = kState_CombatIdle;
-    CombatOrderStates[1] = kState_CombatOrderIdle;
-    CombatOrderStates[2] = kState_AggressiveIn;
-    CombatOrderStates[4] = kState_OrderedCombatPursuit;
-    CombatOrderStates[5] = kState_MeleeTaunt;
-    CombatOrderStates[6] = kState_OrderedCombatMove;
-    CombatOrderStates[11] = kState_CombatMove;
-    CombatOrderStates[12] = kState_CombatPursuit;
-    CombatOrderStates[13] = kState_CombatPursuit;
+    EnemyHuman::DefaultOrderStates(CombatOrderStates);
     mucGrowCounter = CountAfterGeneration(mMotherParams.iGrowCount, 0, 0);
     mucEggCounter = CountAfterGeneration(mMotherParams.iEggCount, 0, 0);
     mucGeneration = 0;

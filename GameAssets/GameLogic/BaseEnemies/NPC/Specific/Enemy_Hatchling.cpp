@@ -131,7 +131,7 @@ void EnemyCreature::EnterHatchling_Perched(uint32_t) {
     VK_LOG("enemy", "F%u %s perch %u at %.2f %.2f %.2f", camlog::Frame(), LogName(), perch, p.x, p.y, p.z);
 }
 
-void EnemyCreature::UpdateHatchling_Perched(float) {
+bool EnemyCreature::StepJumpToLanding() {
     if (muiStep == 0 && Completed(kAnimJumpUp)) {
         muiStep = 1;
         if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &mvLandingPoint);
@@ -139,6 +139,13 @@ void EnemyCreature::UpdateHatchling_Perched(float) {
         SendBlockActions(EnemyCreatureParams::kOffLandingActions);
     } else if (muiStep == 1 && Completed(kAnimJumpLand)) {
         muiStep = 2;
+        return true;
+    }
+    return false;
+}
+
+void EnemyCreature::UpdateHatchling_Perched(float) {
+    if (StepJumpToLanding()) {
         mHitHelper.muiIgnoreTypeMask = 0;
         mHitHelper.musIgnoreSubtypeMask = 0;
         SetNextState(kState_Hatchling_AwaitingOrder, kMainLayer);
@@ -185,15 +192,7 @@ void EnemyCreature::EnterHatchling_PerchedToGround(uint32_t) {
 }
 
 void EnemyCreature::UpdateHatchling_PerchedToGround(float) {
-    if (muiStep == 0 && Completed(kAnimJumpUp)) {
-        muiStep = 1;
-        if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &mvLandingPoint);
-        PlayEntry(kAnimJumpLand);
-        SendBlockActions(EnemyCreatureParams::kOffLandingActions);
-    } else if (muiStep == 1 && Completed(kAnimJumpLand)) {
-        muiStep = 2;
-        SetNextState(kState_CombatIdle, kMainLayer);
-    }
+    if (StepJumpToLanding()) SetNextState(kState_CombatIdle, kMainLayer);
 }
 
 // ---- The laser ----
