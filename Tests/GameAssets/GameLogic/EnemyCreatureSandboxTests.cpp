@@ -347,7 +347,7 @@ TEST(EnemyCreatureMotherSandbox, ASequenceLaysThreeEggs) {
         };
         As<EnemyCreatureMother>(sb, mother, [](EnemyCreatureMother& m) {
             EnemyUtil::DisableUpdateFrequency();
-            m.BaseAI::SetNextState(EnemyCreatureMother::kState_MotherSpawnChild, BaseAI::kMainLayer);
+            m.BaseAI::SetNextState(EnemyCreatureMother::kState_MotherEvo3150SpawnChild, BaseAI::kMainLayer);
         });
         sb.Step();
         end(EnemyCreatureMother::kAnimLayIn);
@@ -360,7 +360,7 @@ TEST(EnemyCreatureMotherSandbox, ASequenceLaysThreeEggs) {
         As<EnemyCreatureMother>(sb, mother, [&](EnemyCreatureMother& m) {
             state = m.GetCurrentState(BaseAI::kMainLayer);
             eggs = m.mucEggCounter;
-            m.BaseAI::SetNextState(EnemyCreatureMother::kState_MotherSpawnChild, BaseAI::kMainLayer);
+            m.BaseAI::SetNextState(EnemyCreatureMother::kState_MotherEvo3150SpawnChild, BaseAI::kMainLayer);
         });
         EXPECT_EQ(state, uint32_t(BaseEnemy::kState_CombatIdle));
         EXPECT_EQ(eggs, 0u);

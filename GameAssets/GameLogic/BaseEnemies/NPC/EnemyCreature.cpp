@@ -183,7 +183,7 @@ void EnemyCreature::UpdateHatclingState(bool perched) {
         mKnowledgeBank.muiCharacterFlags &= ~kPerchedBit;
         CombatOrderStates[3] = kState_Hatchling_Perched;
         CombatOrderStates[7] = kState_Hatchling_RangeGroundFire;
-        CombatOrderStates[8] = kState_Infant_FistAttack;
+        CombatOrderStates[8] = kState_InfantEvo3150_FistAttack;
         CombatOrderStates[10] = kState_Hatchling_Perched;
     }
     CombatOrderStates[9] = kState_Mutate;
@@ -385,7 +385,7 @@ bool EnemyCreature::CanPause() const {
         return false;
     }
     const uint32_t state = GetCurrentState(kMainLayer);
-    if (state >= kFirstClassState && state <= kState_Infant_PreExplode) return true;
+    if (state >= kFirstClassState && state <= kState_InfantEvo3150_PreExplode) return true;
     return BaseEnemy::CanPause();
 }
 

@@ -53,10 +53,10 @@ public:
         kState_Hatchling_TriggerBerserk = 94,
         kState_Hatchling_TriggerBerserkPerched = 95,
         kState_Mutate = 96,
-        kState_Infant_Explode = 99,
-        kState_Infant_FistAttack = 100,
-        kState_Infant_RunToAggressor = 101,
-        kState_Infant_PreExplode = 102,
+        kState_InfantEvo3150_Explode = 99,
+        kState_InfantEvo3150_FistAttack = 100,
+        kState_InfantEvo3150_RunToAggressor = 101,
+        kState_InfantEvo3150_PreExplode = 102,
     };
     static constexpr uint32_t kMetaHatchling = 11;
     static constexpr uint32_t kTimer_Perch = 7, kTimer_Explode = 11, kTimer_HeroLatch = 12;
@@ -204,18 +204,18 @@ public:
     // Non-zero while the laser goes on.
     uint32_t UpdateDoTLaser(float dt);
     // Infant states.
-    void EnterInfant_FistAttack(uint32_t from);
-    void UpdateInfant_FistAttack(float dt);
-    void ExitInfant_FistAttack(uint32_t) {}
-    void EnterInfant_PreExplode(uint32_t from);
-    void UpdateInfant_PreExplode(float dt);
-    void ExitInfant_PreExplode(uint32_t to);
-    void EnterInfant_RunToAggressor(uint32_t from);
-    void UpdateInfant_RunToAggressor(float dt);
-    void ExitInfant_RunToAggressor(uint32_t) {}
-    void EnterInfant_Explode(uint32_t from);
-    void UpdateInfant_Explode(float dt);
-    void ExitInfant_Explode(uint32_t) {}
+    void EnterInfantEvo3150_FistAttack(uint32_t from);
+    void UpdateInfantEvo3150_FistAttack(float dt);
+    void ExitInfantEvo3150_FistAttack(uint32_t) {}
+    void EnterInfantEvo3150_PreExplode(uint32_t from);
+    void UpdateInfantEvo3150_PreExplode(float dt);
+    void ExitInfantEvo3150_PreExplode(uint32_t to);
+    void EnterInfantEvo3150_RunToAggressor(uint32_t from);
+    void UpdateInfantEvo3150_RunToAggressor(float dt);
+    void ExitInfantEvo3150_RunToAggressor(uint32_t) {}
+    void EnterInfantEvo3150_Explode(uint32_t from);
+    void UpdateInfantEvo3150_Explode(float dt);
+    void ExitInfantEvo3150_Explode(uint32_t) {}
     // Mutation.
     void EnterMutate(uint32_t from);
     void UpdateMutate(float dt);
@@ -227,7 +227,7 @@ public:
     uint32_t muiBeamStartBone = kNoBone, muiBeamEndBone = kNoBone;
     uint32_t muiBeamStartBoneUsed = kNoBone, muiBeamEndBoneUsed = kNoBone;
     GameObjHandle mhPerchPoint = kInvalidGameObjHandle;
-    uint32_t muiStateAfterRun = kState_Infant_FistAttack;
+    uint32_t muiStateAfterRun = kState_InfantEvo3150_FistAttack;
     BXVector3 mvRunGoal{0.0f, 0.0f, 0.0f};
     BXVector3 mvLaserAimPoint{0.0f, 0.0f, 0.0f};
     float mfLaserHitCooldown = 0.0f;

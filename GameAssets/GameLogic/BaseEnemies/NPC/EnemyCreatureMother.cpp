@@ -99,11 +99,11 @@ void EnemyCreatureMother::ConstructClassMother() {
 }
 
 void EnemyCreatureMother::ConstructClassMotherEvo3150() {
-    SetStateFn(kState_MotherSpawnChild, UpdateFn(&EnemyCreatureMother::UpdateMotherSpawnChild),
-               StateFn(&EnemyCreatureMother::EnterMotherSpawnChild), StateFn(&EnemyCreatureMother::ExitMotherSpawnChild), nullptr, nullptr,
+    SetStateFn(kState_MotherEvo3150SpawnChild, UpdateFn(&EnemyCreatureMother::UpdateMotherEvo3150SpawnChild),
+               StateFn(&EnemyCreatureMother::EnterMotherEvo3150SpawnChild), StateFn(&EnemyCreatureMother::ExitMotherEvo3150SpawnChild), nullptr, nullptr,
                nullptr, kState_CombatAttack);
-    SetStateFn(kState_MotherPatrolSpawnChild, UpdateFn(&EnemyCreatureMother::UpdateMotherSpawnChild),
-               StateFn(&EnemyCreatureMother::EnterMotherPatrolSpawnChild), StateFn(&EnemyCreatureMother::ExitMotherPatrolSpawnChild),
+    SetStateFn(kState_MotherEvo3150_PATROL_SpawnChild, UpdateFn(&EnemyCreatureMother::UpdateMotherEvo3150SpawnChild),
+               StateFn(&EnemyCreatureMother::EnterMotherEvo3150_PATROL_SpawnChild), StateFn(&EnemyCreatureMother::ExitMotherEvo3150_PATROL_SpawnChild),
                nullptr, nullptr, nullptr, kState_CombatAttack);
 }
 
@@ -120,14 +120,20 @@ void EnemyCreatureMother::InitClassSpecific() {
     mucGrowCounter = CountAfterGeneration(mMotherParams.iGrowCount, 0, 0);
     mucEggCounter = CountAfterGeneration(mMotherParams.iEggCount, 0, 0);
     mucGeneration = 0;
-    if (mKnowledgeBank.meEnemyClass == kClassMother || mKnowledgeBank.meEnemyClass == kClassMotherEvo) InitClassMother();
+    if (mKnowledgeBank.meEnemyClass == kClassMother) {
+        InitClassMother();
+    } else if (mKnowledgeBank.meEnemyClass == kClassMotherEvo) {
+        InitClassMotherEvo3150();
+    }
 }
+
+void EnemyCreatureMother::InitClassMotherEvo3150() { InitClassMother(); }
 
 void EnemyCreatureMother::InitClassMother() {
     CombatOrderStates[3] = kState_Teleport;
     CombatOrderStates[7] = kState_Mother_FistAttack;
     CombatOrderStates[8] = kState_Mother_LeapAttack;
-    CombatOrderStates[9] = kState_MotherSpawnChild;
+    CombatOrderStates[9] = kState_MotherEvo3150SpawnChild;
     CombatOrderStates[10] = kState_Mother_GrowChild;
 }
 
@@ -248,13 +254,13 @@ void EnemyCreatureMother::PreUpdateActive(float dt) {
 
 bool EnemyCreatureMother::CanStickOnFloor() const {
     const uint32_t state = GetCurrentState(kMainLayer);
-    if (state >= kState_Mother_FistAttack && state <= kState_MotherPatrolSpawnChild) return false;
+    if (state >= kState_Mother_FistAttack && state <= kState_MotherEvo3150_PATROL_SpawnChild) return false;
     return BaseEnemy::CanStickOnFloor();
 }
 
 bool EnemyCreatureMother::CanPause() const {
     const uint32_t state = GetCurrentState(kMainLayer);
-    if (state >= kState_Mother_FistAttack && state <= kState_MotherPatrolSpawnChild) return true;
+    if (state >= kState_Mother_FistAttack && state <= kState_MotherEvo3150_PATROL_SpawnChild) return true;
     return BaseEnemy::CanPause();
 }
 
@@ -272,7 +278,7 @@ void EnemyCreatureMother::ExecutePatrolAction(const PatrolAction& action) {
         return;
     }
     CombatManager::UpdateMyCombatTarget(&mKnowledgeBank, action.hObject);
-    SetNextState(kState_MotherPatrolSpawnChild, kMainLayer);
+    SetNextState(kState_MotherEvo3150_PATROL_SpawnChild, kMainLayer);
 }
 
 // ---- Fist combo ----
@@ -441,7 +447,7 @@ void EnemyCreatureMother::UpdateMother_CombatHurtBlock(float) {
 
 // ---- Egg laying ----
 
-void EnemyCreatureMother::EnterMotherSpawnChild(uint32_t) {
+void EnemyCreatureMother::EnterMotherEvo3150SpawnChild(uint32_t) {
     if (mMotherParams.uiEggSpawnerCRC == 0xFFFFFFFFu || mucEggCounter == 0) {
         SetNextState(kState_CombatIdle, kMainLayer);
         return;
@@ -456,17 +462,17 @@ void EnemyCreatureMother::EnterMotherSpawnChild(uint32_t) {
     muiEggsLeft = kEggsPerSequence;
 }
 
-void EnemyCreatureMother::EnterMotherPatrolSpawnChild(uint32_t from) {
-    EnterMotherSpawnChild(from);
+void EnemyCreatureMother::EnterMotherEvo3150_PATROL_SpawnChild(uint32_t from) {
+    EnterMotherEvo3150SpawnChild(from);
     const uint32_t next = GetNextState(kMainLayer);
-    if (next != kState_MotherPatrolSpawnChild && next != kState_MotherSpawnChild && next != kNoState16 && next != kBaseObjectNoState) {
+    if (next != kState_MotherEvo3150_PATROL_SpawnChild && next != kState_MotherEvo3150SpawnChild && next != kNoState16 && next != kBaseObjectNoState) {
         SetNextState(kState_PatrolIdle, kMainLayer);
     }
 }
 
-void EnemyCreatureMother::UpdateMotherSpawnChild(float) { CallPostUpdate<&EnemyCreatureMother::PostUpdateMotherSpawnChild>(kEngineState_PostLogic); }
+void EnemyCreatureMother::UpdateMotherEvo3150SpawnChild(float) { CallPostUpdate<&EnemyCreatureMother::PostUpdateMotherEvo3150SpawnChild>(kEngineState_PostLogic); }
 
-void EnemyCreatureMother::PostUpdateMotherSpawnChild(float) {
+void EnemyCreatureMother::PostUpdateMotherEvo3150SpawnChild(float) {
     if (EntryCompleted(kAnimLayIn)) {
         PlayEntry(kAnimLay);
     } else if (EntryCompleted(kAnimLay) && muiEggsLeft > 0) {
@@ -511,9 +517,9 @@ void EnemyCreatureMother::LayEgg() {
     VK_LOG("enemy", "F%u %s egg %u dir %.3f %.3f %.3f", camlog::Frame(), LogName(), muiEggsLaid, dir.x, dir.y, dir.z);
 }
 
-void EnemyCreatureMother::ExitMotherSpawnChild(uint32_t) { StopEggFX(); }
+void EnemyCreatureMother::ExitMotherEvo3150SpawnChild(uint32_t) { StopEggFX(); }
 
-void EnemyCreatureMother::ExitMotherPatrolSpawnChild(uint32_t) {
+void EnemyCreatureMother::ExitMotherEvo3150_PATROL_SpawnChild(uint32_t) {
     StopEggFX();
     if (GetNextState(kMainLayer) == kState_CombatIdle) SetNextState(kState_PatrolIdle, kMainLayer);
 }

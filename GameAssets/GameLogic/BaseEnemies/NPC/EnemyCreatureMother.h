@@ -42,8 +42,8 @@ public:
         kState_MotherElectricAura = 91,
         kState_Mother_LeapAttackCountered = 92,
         kState_Mother_CombatHurtBlock = 93,
-        kState_MotherSpawnChild = 94,
-        kState_MotherPatrolSpawnChild = 95,
+        kState_MotherEvo3150SpawnChild = 94,
+        kState_MotherEvo3150_PATROL_SpawnChild = 95,
     };
     static constexpr uint32_t kMetaMother = 4;
     static constexpr uint32_t kClassMother = 15, kClassMotherEvo = 5;
@@ -138,12 +138,12 @@ public:
     void EnterMother_CombatHurtBlock(uint32_t from);
     void UpdateMother_CombatHurtBlock(float dt);
     void ExitMother_CombatHurtBlock(uint32_t) {}
-    void EnterMotherSpawnChild(uint32_t from);
-    void EnterMotherPatrolSpawnChild(uint32_t from);
-    void UpdateMotherSpawnChild(float dt);
-    void ExitMotherSpawnChild(uint32_t to);
-    void ExitMotherPatrolSpawnChild(uint32_t to);
-    void PostUpdateMotherSpawnChild(float dt);
+    void EnterMotherEvo3150SpawnChild(uint32_t from);
+    void EnterMotherEvo3150_PATROL_SpawnChild(uint32_t from);
+    void UpdateMotherEvo3150SpawnChild(float dt);
+    void ExitMotherEvo3150SpawnChild(uint32_t to);
+    void ExitMotherEvo3150_PATROL_SpawnChild(uint32_t to);
+    void PostUpdateMotherEvo3150SpawnChild(float dt);
     // Lays one egg: a copy of the egg template placed above her and launched.
     void LayEgg();
 
@@ -152,6 +152,8 @@ private:
     void ConstructClassMother();
     void ConstructClassMotherEvo3150();
     void InitClassMother();
+    // Class 5 takes the same rows.
+    void InitClassMotherEvo3150();
     void PlayEntry(uint32_t entry, uint32_t flags = 24, float blend = 0.2f);
     void InstallAttack(uint32_t index, uint32_t hitFX);
     void SetLunge(float scale);

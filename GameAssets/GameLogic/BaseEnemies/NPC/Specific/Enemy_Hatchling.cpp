@@ -32,15 +32,15 @@ GameObjHandle TargetOf(const AIKnowledgeBank& bank) { return bank.mpTarget != nu
 }  // namespace enemyhatchling
 
 void EnemyCreature::ConstructClassInfant() {
-    SetStateFn(kState_Infant_Explode, UpdateFn(&EnemyCreature::UpdateInfant_Explode), StateFn(&EnemyCreature::EnterInfant_Explode),
-               StateFn(&EnemyCreature::ExitInfant_Explode), nullptr, nullptr, nullptr, kState_Root);
-    SetStateFn(kState_Infant_FistAttack, UpdateFn(&EnemyCreature::UpdateInfant_FistAttack), StateFn(&EnemyCreature::EnterInfant_FistAttack),
-               StateFn(&EnemyCreature::ExitInfant_FistAttack), nullptr, nullptr, nullptr, kState_CombatAttack);
-    SetStateFn(kState_Infant_RunToAggressor, UpdateFn(&EnemyCreature::UpdateInfant_RunToAggressor),
-               StateFn(&EnemyCreature::EnterInfant_RunToAggressor), StateFn(&EnemyCreature::ExitInfant_RunToAggressor), nullptr, nullptr,
+    SetStateFn(kState_InfantEvo3150_Explode, UpdateFn(&EnemyCreature::UpdateInfantEvo3150_Explode), StateFn(&EnemyCreature::EnterInfantEvo3150_Explode),
+               StateFn(&EnemyCreature::ExitInfantEvo3150_Explode), nullptr, nullptr, nullptr, kState_Root);
+    SetStateFn(kState_InfantEvo3150_FistAttack, UpdateFn(&EnemyCreature::UpdateInfantEvo3150_FistAttack), StateFn(&EnemyCreature::EnterInfantEvo3150_FistAttack),
+               StateFn(&EnemyCreature::ExitInfantEvo3150_FistAttack), nullptr, nullptr, nullptr, kState_CombatAttack);
+    SetStateFn(kState_InfantEvo3150_RunToAggressor, UpdateFn(&EnemyCreature::UpdateInfantEvo3150_RunToAggressor),
+               StateFn(&EnemyCreature::EnterInfantEvo3150_RunToAggressor), StateFn(&EnemyCreature::ExitInfantEvo3150_RunToAggressor), nullptr, nullptr,
                nullptr, kState_CombatAttack);
-    SetStateFn(kState_Infant_PreExplode, UpdateFn(&EnemyCreature::UpdateInfant_PreExplode), StateFn(&EnemyCreature::EnterInfant_PreExplode),
-               StateFn(&EnemyCreature::ExitInfant_PreExplode), nullptr, nullptr, nullptr, kState_CombatAttack);
+    SetStateFn(kState_InfantEvo3150_PreExplode, UpdateFn(&EnemyCreature::UpdateInfantEvo3150_PreExplode), StateFn(&EnemyCreature::EnterInfantEvo3150_PreExplode),
+               StateFn(&EnemyCreature::ExitInfantEvo3150_PreExplode), nullptr, nullptr, nullptr, kState_CombatAttack);
 }
 
 void EnemyCreature::ConstructClassHatchling() {
@@ -352,7 +352,7 @@ void EnemyCreature::UpdateHatchling_TriggerBerserk(float) {
 
 // ---- Fist attack ----
 
-void EnemyCreature::EnterInfant_FistAttack(uint32_t) {
+void EnemyCreature::EnterInfantEvo3150_FistAttack(uint32_t) {
     mKnowledgeBank.mbGroundSnap = 1;
     PlayEntry(kAnimFistA);
     QueueEntry(kAnimFistB);
@@ -370,16 +370,16 @@ void EnemyCreature::EnterInfant_FistAttack(uint32_t) {
     VK_LOG("enemy", "F%u %s fist lunge %.2f", camlog::Frame(), LogName(), s);
 }
 
-void EnemyCreature::UpdateInfant_FistAttack(float dt) {
+void EnemyCreature::UpdateInfantEvo3150_FistAttack(float dt) {
     UpdateLookAt(dt, 1.0f);
     if (Completed(kAnimFistB)) SetNextState(kState_CombatIdle, kMainLayer);
 }
 
 // ---- The infant explosion chain ----
 
-void EnemyCreature::EnterInfant_PreExplode(uint32_t) {
+void EnemyCreature::EnterInfantEvo3150_PreExplode(uint32_t) {
     if ((mucCreatureFlags & kFlag_PreExplosionDone) != 0) {
-        SetNextState(kState_Infant_RunToAggressor, kMainLayer);
+        SetNextState(kState_InfantEvo3150_RunToAggressor, kMainLayer);
         return;
     }
     PlayEntry(kAnimRoarA);
@@ -388,17 +388,17 @@ void EnemyCreature::EnterInfant_PreExplode(uint32_t) {
     mucCreatureFlags &= uint8_t(~kFlag_PreExplodeBit);
 }
 
-void EnemyCreature::UpdateInfant_PreExplode(float dt) {
+void EnemyCreature::UpdateInfantEvo3150_PreExplode(float dt) {
     mfStateTimer -= dt;
     if (mfStateTimer <= 0.0f && (mucCreatureFlags & kFlag_PreExplodeBit) == 0) {
         PlayEntry(kAnimRoarC);
         mucCreatureFlags |= kFlag_PreExplodeBit;
         return;
     }
-    if ((mucCreatureFlags & kFlag_PreExplodeBit) != 0 && Completed(kAnimRoarC)) SetNextState(kState_Infant_RunToAggressor, kMainLayer);
+    if ((mucCreatureFlags & kFlag_PreExplodeBit) != 0 && Completed(kAnimRoarC)) SetNextState(kState_InfantEvo3150_RunToAggressor, kMainLayer);
 }
 
-void EnemyCreature::ExitInfant_PreExplode(uint32_t) { mucCreatureFlags |= kFlag_PreExplosionDone; }
+void EnemyCreature::ExitInfantEvo3150_PreExplode(uint32_t) { mucCreatureFlags |= kFlag_PreExplosionDone; }
 
 void EnemyCreature::GetRunToAggressorPath(const BXVector3& goal, uint32_t priority) {
     AIPathRequest r;
@@ -418,7 +418,7 @@ void EnemyCreature::GetRunToAggressorPath(const BXVector3& goal, uint32_t priori
     mpPathfinding->RequestPath(r);
 }
 
-void EnemyCreature::EnterInfant_RunToAggressor(uint32_t) {
+void EnemyCreature::EnterInfantEvo3150_RunToAggressor(uint32_t) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, enemyhatchling::kRunContext);
     mvRunGoal = mKnowledgeBank.mvTargetPos;
     GetRunToAggressorPath(mvRunGoal, 2);
@@ -426,10 +426,10 @@ void EnemyCreature::EnterInfant_RunToAggressor(uint32_t) {
     mMove.SetLookZone(0.5235988f, 3.1415927f);
     mMove.SetLookMaxSpeed(6.2831855f, 18.849556f);
     mpPathfinding->SetLookAhead(0.5f);
-    muiStateAfterRun = kState_Infant_FistAttack;
+    muiStateAfterRun = kState_InfantEvo3150_FistAttack;
 }
 
-void EnemyCreature::UpdateInfant_RunToAggressor(float dt) {
+void EnemyCreature::UpdateInfantEvo3150_RunToAggressor(float dt) {
     const uint8_t state = mPathModule.mModule.mucState;
     if (mpPathfinding == &mPathModule && state == PathfindingModule::kState_Queued) {
         UpdateLookAt(dt, 1.0f);
@@ -471,7 +471,7 @@ void EnemyCreature::UpdateInfant_RunToAggressor(float dt) {
     }
 }
 
-void EnemyCreature::EnterInfant_Explode(uint32_t) {
+void EnemyCreature::EnterInfantEvo3150_Explode(uint32_t) {
     StopFX(&mhFurtherFX);
     PlayEntry(kAnimRoarA);
     QueueEntry(kAnimRoarB);
@@ -480,7 +480,7 @@ void EnemyCreature::EnterInfant_Explode(uint32_t) {
     mHitHelper.mhAreaFX = FXTemplate(EnemyCreatureParams::kFX_ExplosionAuto);
 }
 
-void EnemyCreature::UpdateInfant_Explode(float) {
+void EnemyCreature::UpdateInfantEvo3150_Explode(float) {
     if (!Completed(kAnimRoarC)) return;
     mHitHelper.TriggerAutomatedHit();
     mKnowledgeBank.muiHealth = 0;
