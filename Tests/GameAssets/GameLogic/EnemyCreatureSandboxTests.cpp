@@ -377,4 +377,67 @@ TEST(EnemyCreatureMotherSandbox, ASequenceLaysThreeEggs) {
     });
 }
 
+// A mutation spawner name that is no spawner (another object type carries it) is ignored with
+// one line; a spawner is copied and asked for the next generation.
+TEST(EnemyCreatureSandbox, MutationNeedsASpawner) {
+    struct Case {
+        uint32_t type;
+        const char* line;
+    };
+    for (const Case c : {Case{EnemyCreature::kCopyObjectType, "is no spawner: ignored"}, Case{EnemyCreature::kSpawnerObjectType, "gen 2"}}) {
+        SCOPED_TRACE(c.type);
+        test::RunInChildProcess([&] {
+            testsupport::TestTempDir dir("creature-mutation-spawner");
+            sandbox::LogicSandbox sb(dir.Path());
+            const sandbox::Obj creature = sb.Spawn("EnemyCreature", CreatureBlock(14, 0x00005678u), {.package = 2, .name = "0xFFFFFFFF"});
+            sb.Spawn("EnemyEgg", EggBlock(), {.package = 2, .name = "0x00005678", .type = c.type});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            As<EnemyCreature>(sb, creature, [](EnemyCreature& e) {
+                e.mucGeneration = 1;
+                e.BaseAI::SetNextState(EnemyCreature::kState_Mutate, BaseAI::kMainLayer);
+            });
+            for (int i = 0; i < 70 && Count(sb, "mutat") == 0; ++i) sb.Step();
+            EXPECT_EQ(Count(sb, c.line), 1u) << sb.TraceText();
+        });
+    }
+}
+
+std::vector<uint8_t> MotherWithoutEggs() {
+    using P = EnemyCreatureMotherParams;
+    tools::ParamBlockBuilder b(P::kSize);
+    b.U32(16, EnemyCreatureMother::kClassMother);
+    b.U32(20, 0xFFFFFFFFu);
+    b.U32(28, 0xFFFFFFFFu);
+    b.U32(P::kOffEggSpawner, 0xFFFFFFFFu);
+    for (uint32_t i = 0; i < P::kFX_Count; ++i) b.U32(P::kOffFX + 4 * i, 0xFFFFFFFFu);
+    return b.Bytes();
+}
+
+// A countered leap floats without gravity for 0.5 s, then falls (22).
+TEST(EnemyCreatureMotherSandbox, CounteredLeapFloatsHalfASecond) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("mother-countered");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj mother = sb.Spawn("EnemyCreatureMother", MotherWithoutEggs(), {.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        As<EnemyCreatureMother>(sb, mother, [](EnemyCreatureMother& m) {
+            EnemyUtil::DisableUpdateFrequency();
+            m.BaseAI::SetNextState(EnemyCreatureMother::kState_Mother_LeapAttackCountered, BaseAI::kMainLayer);
+        });
+        sb.Step();
+        uint32_t state = 0;
+        int frames = 0;
+        for (; frames < 40; ++frames) {
+            As<EnemyCreatureMother>(sb, mother, [&](EnemyCreatureMother& m) { state = m.GetCurrentState(BaseAI::kMainLayer); });
+            if (state != EnemyCreatureMother::kState_Mother_LeapAttackCountered) break;
+            sb.Step();
+        }
+        EXPECT_GE(frames, 15) << sb.TraceText();
+        EXPECT_LE(frames, 17) << sb.TraceText();
+        EXPECT_EQ(Count(sb, "state 92 -> 22 (layer 2)"), 1u) << sb.TraceText();
+    });
+}
+
 }  // namespace creaturesandbox

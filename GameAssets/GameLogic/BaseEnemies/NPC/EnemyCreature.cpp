@@ -69,6 +69,13 @@ BaseEnemyParams EnemyCreature::StartupParams() {
 
 BaseEnemyParams EnemyCreature::smEnemyCreatureParams = EnemyCreature::StartupParams();
 
+GameObjHandle EnemyCreature::FindTyped(uint32_t type, uint32_t crc) {
+    if (gpAPIGameObj == nullptr || crc == 0xFFFFFFFFu) return kInvalidGameObjHandle;
+    // The name lookup does not check the type: an object of another type is no match.
+    const GameObjHandle h = gpAPIGameObj->FindGameObjFromCRC(type, crc);
+    return h != kInvalidGameObjHandle && gpAPIGameObj->GetType(h, nullptr) == type ? h : kInvalidGameObjHandle;
+}
+
 bool EnemyCreature::ReadHitDefinition(const void* block, uint32_t off, HitDefinition* out) {
     const trigger::Block b(block);
     if (!b.Present() || !b.Has(off, EnemyCreatureParams::kAttackBytes)) return false;
@@ -536,7 +543,7 @@ void EnemyCreature::SpawnOtherEnemy(const BXVector3& pos, const BXVector3& up, c
         VK_LOG("enemy", "F%u %s mutate -> none", camlog::Frame(), LogName());
         return;
     }
-    const GameObjHandle spawner = gpAPIGameObj->FindGameObjFromCRC(kSpawnerObjectType, mCreatureParams.uiMutationSpawnerCRC);
+    const GameObjHandle spawner = FindTyped(kSpawnerObjectType, mCreatureParams.uiMutationSpawnerCRC);
     if (spawner == kInvalidGameObjHandle) {
         // Not a spawner (another type carries the name, or none): nothing replaces the creature.
         VK_LOG("enemy", "F%u %s mutation spawner %08X is no spawner: ignored", camlog::Frame(), LogName(),

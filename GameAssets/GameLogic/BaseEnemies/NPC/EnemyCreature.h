@@ -142,7 +142,9 @@ public:
     static void ClearHeroHitLatch();
     static bool HeroHitLatched();
 
-    // ---- Shared with the mother ----
+    // ---- Shared with the mother and the egg ----
+    // The object of that name CRC when it is of that type; -1 otherwise.
+    static GameObjHandle FindTyped(uint32_t type, uint32_t crc);
     // The class record before InitParams: primitives -1, bones 255, no mass.
     static BaseEnemyParams StartupParams();
     // A hit definition of 40 bytes at `off` of a parameter block; false (kept) when it is not

@@ -487,7 +487,7 @@ void EnemyCreatureMother::PostUpdateMotherEvo3150SpawnChild(float) {
 void EnemyCreatureMother::LayEgg() {
     if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
     const uint32_t crc = mKnowledgeBank.meEnemyClass == kClassMotherEvo ? kEggTemplateEvoCRC : kEggTemplateCRC;
-    const GameObjHandle templ = gpAPIGameObj->FindGameObjFromCRC(kCopyObjectType, crc);
+    const GameObjHandle templ = EnemyCreature::FindTyped(kCopyObjectType, crc);
     if (templ == kInvalidGameObjHandle) {
         VK_LOG("enemy", "F%u %s no egg template %08X", camlog::Frame(), LogName(), crc);
         return;

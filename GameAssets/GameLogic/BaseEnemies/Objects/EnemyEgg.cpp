@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/TentacleUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -75,7 +76,7 @@ void EnemyEgg::Init() {
     muiPatrolZoneCRC = muiCombatZoneCRC = 0xFFFFFFFFu;
     mucGeneration = 0;
     if (!mbCopy || mEggParams.uiSpawnerCRC == 0xFFFFFFFFu || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
-    const GameObjHandle spawner = gpAPIGameObj->FindGameObjFromCRC(kSpawnerObjectType, mEggParams.uiSpawnerCRC);
+    const GameObjHandle spawner = EnemyCreature::FindTyped(kSpawnerObjectType, mEggParams.uiSpawnerCRC);
     if (spawner == kInvalidGameObjHandle) return;
     void* init = gpAPILogic->GetLogicInitArgs(spawner, nullptr);
     mhHatchSpawner = gpAPIGameObj->Copy(spawner, nullptr, init, 0);
