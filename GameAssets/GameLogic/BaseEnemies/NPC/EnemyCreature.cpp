@@ -27,7 +27,6 @@
 namespace enemycreature {
 
 constexpr uint32_t kMsgAnimEvent = 6;
-constexpr uint32_t kMsgPrimCollision = 7;
 constexpr uint32_t kDamperGroup = 18;
 constexpr float kDamperValue = 0.25f;
 constexpr uint32_t kNoPauseGroup = 28;
@@ -295,10 +294,6 @@ int32_t EnemyCreature::HandleMessage(uint32_t message, void* data) {
         case enemycreature::kMsgAnimEvent:
             HandleAnimEventCreature(data);
             break;
-        case enemycreature::kMsgPrimCollision:
-            // The contact is judged here; the base handler sees it as well.
-            HandlePhysicPrimCol(data);
-            break;
         case kMsg_PSDamperUpdate:
             if (fits(sizeof(PSDamper_Update_MsgData)) && gpAPIGameObj != nullptr) {
                 PSDamper_Update_MsgData* m = static_cast<PSDamper_Update_MsgData*>(data);
@@ -347,7 +342,11 @@ bool EnemyCreature::JudgeAttackContact(BaseAI& self, const void* data, uint32_t 
     return false;
 }
 
-bool EnemyCreature::HandlePhysicPrimCol(const void* data) { return JudgeAttackContact(*this, data, smEnemyCreatureParams.uiBodyPrimCRC); }
+bool EnemyCreature::HandlePhysicPrimCol(const void* data) {
+    // (Reached from the base's contact message.) Thrown contacts first, then the attack's.
+    BaseEnemy::HandlePhysicPrimCol(data);
+    return JudgeAttackContact(*this, data, smEnemyCreatureParams.uiBodyPrimCRC);
+}
 
 void EnemyCreature::HandlePreHit(const PreHitDefinition& def, HitDataResult& result) {
     if (IsHatchling()) {

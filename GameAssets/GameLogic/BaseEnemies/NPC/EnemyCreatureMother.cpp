@@ -26,8 +26,6 @@
 
 namespace enemymother {
 
-constexpr uint32_t kMsgAnimEvent = 6;
-constexpr uint32_t kMsgPrimCollision = 7;
 constexpr uint32_t kLeapUnblockedType = 16;
 constexpr float kPi = 3.1415927f;
 
@@ -209,9 +207,6 @@ int32_t EnemyCreatureMother::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
     auto fits = [&](uint32_t need) { return data != nullptr && (size == GLPostedMessage::kUnknownSize || size >= need); };
     switch (message) {
-        case enemymother::kMsgPrimCollision:
-            HandlePhysicPrimCol(data);
-            break;
         case kMsg_ForwardAnimEvent:
             if (fits(sizeof(RedirectionMessageData))) HandleRedirectionMessage(*static_cast<const RedirectionMessageData*>(data));
             break;
@@ -237,6 +232,7 @@ int32_t EnemyCreatureMother::HandleMessage(uint32_t message, void* data) {
 }
 
 bool EnemyCreatureMother::HandlePhysicPrimCol(const void* data) {
+    BaseEnemy::HandlePhysicPrimCol(data);
     return EnemyCreature::JudgeAttackContact(*this, data, smEnemyCreatureMotherParams.uiBodyPrimCRC);
 }
 
