@@ -313,17 +313,20 @@ int32_t EnemyCreature::HandleMessage(uint32_t message, void* data) {
     return BaseEnemy::HandleMessage(message, data);
 }
 
-bool EnemyCreature::HandleAnimEventCreature(const void* data) {
+bool EnemyCreature::AnimEventStartsFX(BaseAI& self, const void* data, GameObjHandle fx, uint32_t boneCrc) {
     if (data == nullptr) return false;
     uint32_t words[2] = {0, 0};
     std::memcpy(words, data, sizeof words);
     if (words[1] != kAnimEventFX) return false;
-    const GameObjHandle fx = FXTemplate(EnemyCreatureParams::kFX_AnimEvent);
     if (fx == kInvalidGameObjHandle || gpAPI3dObj == nullptr) return true;
-    const uint32_t boneCrc = mCreatureParams.auiFX[EnemyCreatureParams::kFX_AnimEventBone];
     const uint32_t bone = boneCrc != 0xFFFFFFFFu ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, boneCrc) : kNoBone;
-    FXUtil::StartFxEventParentAtBoneThreadSafe(mhOwnObject, nullptr, fx, bone, nullptr, nullptr, nullptr, false, false, nullptr);
+    FXUtil::StartFxEventParentAtBoneThreadSafe(self.mhOwnObject, nullptr, fx, bone, nullptr, nullptr, nullptr, false, false, nullptr);
     return true;
+}
+
+bool EnemyCreature::HandleAnimEventCreature(const void* data) {
+    return AnimEventStartsFX(*this, data, FXTemplate(EnemyCreatureParams::kFX_AnimEvent),
+                             mCreatureParams.auiFX[EnemyCreatureParams::kFX_AnimEventBone]);
 }
 
 bool EnemyCreature::JudgeAttackContact(BaseAI& self, const void* data, uint32_t bodyPrimCRC) {

@@ -157,6 +157,9 @@ public:
     // the body primitive or with an object that cannot be hit; else the hit helper's hit once.
     // Always false (the base handler runs too).
     static bool JudgeAttackContact(BaseAI& self, const void* data, uint32_t bodyPrimCRC);
+    // Animation event 0x57FC0E8B starts the effect parented at the bone of that name (true: the
+    // event was that one).
+    static bool AnimEventStartsFX(BaseAI& self, const void* data, GameObjHandle fx, uint32_t boneCrc);
     // A forwarded animation end of the player's hero reaches the character; all else is ignored.
     static void RedirectFromHero(BaseAI& self, const RedirectionMessageData& data);
 

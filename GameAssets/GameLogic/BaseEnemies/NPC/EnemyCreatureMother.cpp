@@ -210,6 +210,10 @@ int32_t EnemyCreatureMother::HandleMessage(uint32_t message, void* data) {
         case kMsg_ForwardAnimEvent:
             if (fits(sizeof(RedirectionMessageData))) HandleRedirectionMessage(*static_cast<const RedirectionMessageData*>(data));
             break;
+        case 6:  // an animation event
+            EnemyCreature::AnimEventStartsFX(*this, data, FXTemplate(EnemyCreatureMotherParams::kFX_AnimEvent),
+                                             mMotherParams.auiFX[EnemyCreatureMotherParams::kFX_AnimEventBone]);
+            break;
         case kMsg_GetPerchObject:
             if (mhPerchPoint != kInvalidGameObjHandle && fits(4)) std::memcpy(data, &mhPerchPoint, 4);
             return 1;

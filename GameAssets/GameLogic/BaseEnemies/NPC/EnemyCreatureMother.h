@@ -19,14 +19,17 @@ struct EnemyCreatureMotherParams {
     static constexpr uint32_t kOffEggSpawner = 0x70;
     static constexpr uint32_t kOffAttacks = 0x74, kAttackCount = 2, kAttackBytes = 40;
     static constexpr uint32_t kOffFX = kOffAttacks + kAttackCount * kAttackBytes;  // 0xC4
-    enum FX_e : uint32_t { kFX_Fist, kFX_FistTrail, kFX_LeapHit, kFX_LeapA, kFX_LeapB, kFX_Counter, kFX_EggLaying, kFX_Grow, kFX_Aura, kFX_Count };
+    enum FX_e : uint32_t {
+        kFX_Fist, kFX_FistTrail, kFX_LeapHit, kFX_LeapA, kFX_LeapB, kFX_Counter, kFX_EggLaying, kFX_Grow, kFX_Aura, kFX_AnimEvent,
+        kFX_AnimEventBone, kFX_Count
+    };
     static constexpr uint32_t kSize = kOffFX + kFX_Count * 4;
 
     int32_t iGrowCount = 0, iEggCount = 0, iGrowDecrease = 0, iEggDecrease = 0;
     uint32_t uiEggSpawnerCRC = 0xFFFFFFFFu;
     HitDefinition aAttacks[kAttackCount];
-    uint32_t auiFX[kFX_Count] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t auiFX[kFX_Count] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
     static EnemyCreatureMotherParams Read(const void* block);
 };
