@@ -263,6 +263,31 @@ TEST(EnemyGrenadeSandbox, EverySphereCastDamageReportHits) {
     });
 }
 
+// A mode-3 grenade told that it has expired fades and ends 3.0 s later, not at once.
+TEST(EnemyGrenadeSandbox, FadingGrenadeEndsThreeSecondsAfterTheFirstExpiry) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("grenade-fade");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj g = sb.Spawn("EnemyGrenade", GrenadeBlock(3, 5.0f), {.package = 2, .name = "Grenade"});
+        ASSERT_TRUE(sb.Start());
+        sb.Send(g, kMsg_SetPooled);
+        sb.Step();
+        SimpleProjectileData launch;
+        std::vector<uint8_t> bytes(sizeof launch);
+        std::memcpy(bytes.data(), &launch, sizeof launch);
+        sb.Send(g, kMsg_LaunchProjectile, bytes);
+        sb.Step();
+        sb.Send(g, kMsg_EffectFinished);
+        int frames = 0;
+        for (; frames < 120 && Count(sb, "Grenade park") == 0; ++frames) sb.Step();
+        EXPECT_GE(frames, 88) << sb.TraceText();
+        EXPECT_LE(frames, 92) << sb.TraceText();
+        uint8_t flags = 0;
+        As<EnemyGrenade>(sb, g, [&](EnemyGrenade& e) { flags = e.GrenadeFlags(); });
+        EXPECT_NE(flags & EnemyGrenade::kFlag_FadeStarted, 0);
+    });
+}
+
 std::vector<uint8_t> EggBlock() {
     using P = SimpleProjectileParams;
     tools::ParamBlockBuilder b(EnemyEggParams::kSize);
