@@ -195,6 +195,14 @@ TEST(EnemyCreatureSandbox, MutateEndsWithinTwoSecondsAndNamesTheNextGeneration) 
     });
 }
 
+// A default launch record.
+std::vector<uint8_t> LaunchBytes() {
+    SimpleProjectileData launch;
+    std::vector<uint8_t> bytes(sizeof launch);
+    std::memcpy(bytes.data(), &launch, sizeof launch);
+    return bytes;
+}
+
 std::vector<uint8_t> GrenadeBlock(uint32_t mode, float delay) {
     using P = SimpleProjectileParams;
     tools::ParamBlockBuilder b(EnemyGrenadeParams::kSize);
@@ -215,9 +223,7 @@ TEST(EnemyGrenadeSandbox, WallStartsTheFuseOnceThenExplodes) {
         const sandbox::Obj g = sb.Spawn("EnemyGrenade", GrenadeBlock(0, 0.5f), {.package = 2, .name = "Grenade"});
         ASSERT_TRUE(sb.Start());
         sb.Step();
-        SimpleProjectileData launch;
-        std::vector<uint8_t> bytes(sizeof launch);
-        std::memcpy(bytes.data(), &launch, sizeof launch);
+        const std::vector<uint8_t> bytes = LaunchBytes();
         sb.Send(g, kMsg_LaunchProjectile, bytes);
         sb.Step();
         sb.Send(g, kMsg_ProjectileWallHit, {0, 0, 0, 0});
@@ -272,9 +278,7 @@ TEST(EnemyGrenadeSandbox, FadingGrenadeEndsThreeSecondsAfterTheFirstExpiry) {
         ASSERT_TRUE(sb.Start());
         sb.Send(g, kMsg_SetPooled);
         sb.Step();
-        SimpleProjectileData launch;
-        std::vector<uint8_t> bytes(sizeof launch);
-        std::memcpy(bytes.data(), &launch, sizeof launch);
+        const std::vector<uint8_t> bytes = LaunchBytes();
         sb.Send(g, kMsg_LaunchProjectile, bytes);
         sb.Step();
         sb.Send(g, kMsg_EffectFinished);
@@ -317,9 +321,7 @@ TEST(EnemyEggSandbox, GenerationLowByteAndOneLandingEffectOverBounces) {
         sb.Step();
         sb.Send(egg, kMsg_EggGeneration, {0x02, 0x01, 0x00, 0x00});  // 0x102: the low byte
         As<EnemyEgg>(sb, egg, [](EnemyEgg& e) { EXPECT_EQ(e.Generation(), 2); });
-        SimpleProjectileData launch;
-        std::vector<uint8_t> bytes(sizeof launch);
-        std::memcpy(bytes.data(), &launch, sizeof launch);
+        const std::vector<uint8_t> bytes = LaunchBytes();
         sb.Send(egg, kMsg_LaunchProjectile, bytes);
         sb.Step();
         // The landing contact starts no effect; three bounces while landed start three, each
@@ -339,14 +341,14 @@ TEST(EnemyEggSandbox, GenerationLowByteAndOneLandingEffectOverBounces) {
     });
 }
 
-std::vector<uint8_t> MotherBlock() {
+std::vector<uint8_t> MotherBlock(uint32_t eggCount, uint32_t eggSpawner) {
     using P = EnemyCreatureMotherParams;
     tools::ParamBlockBuilder b(P::kSize);
     b.U32(16, EnemyCreatureMother::kClassMother);
     b.U32(20, 0xFFFFFFFFu);
     b.U32(28, 0xFFFFFFFFu);
-    b.U32(P::kOffEggCount, 1);
-    b.U32(P::kOffEggSpawner, 0x1234u);
+    b.U32(P::kOffEggCount, eggCount);
+    b.U32(P::kOffEggSpawner, eggSpawner);
     for (uint32_t i = 0; i < P::kFX_Count; ++i) b.U32(P::kOffFX + 4 * i, 0xFFFFFFFFu);
     return b.Bytes();
 }
@@ -357,7 +359,7 @@ TEST(EnemyCreatureMotherSandbox, ASequenceLaysThreeEggs) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("mother-eggs");
         sandbox::LogicSandbox sb(dir.Path());
-        const sandbox::Obj mother = sb.Spawn("EnemyCreatureMother", MotherBlock(), {.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj mother = sb.Spawn("EnemyCreatureMother", MotherBlock(1, 0x1234u), {.package = 2, .name = "0xFFFFFFFF"});
         sb.Spawn("EnemyEgg", EggBlock(), {.package = 2, .name = "0xCEB1F0CD", .type = EnemyCreatureMother::kCopyObjectType});
         sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             if (c.values.size() < 2 || c.values[0].i != AnimationModule::kAnimResourceType) return std::nullopt;
@@ -428,23 +430,12 @@ TEST(EnemyCreatureSandbox, MutationNeedsASpawner) {
     }
 }
 
-std::vector<uint8_t> MotherWithoutEggs() {
-    using P = EnemyCreatureMotherParams;
-    tools::ParamBlockBuilder b(P::kSize);
-    b.U32(16, EnemyCreatureMother::kClassMother);
-    b.U32(20, 0xFFFFFFFFu);
-    b.U32(28, 0xFFFFFFFFu);
-    b.U32(P::kOffEggSpawner, 0xFFFFFFFFu);
-    for (uint32_t i = 0; i < P::kFX_Count; ++i) b.U32(P::kOffFX + 4 * i, 0xFFFFFFFFu);
-    return b.Bytes();
-}
-
 // A countered leap floats without gravity for 0.5 s, then falls (22).
 TEST(EnemyCreatureMotherSandbox, CounteredLeapFloatsHalfASecond) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("mother-countered");
         sandbox::LogicSandbox sb(dir.Path());
-        const sandbox::Obj mother = sb.Spawn("EnemyCreatureMother", MotherWithoutEggs(), {.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj mother = sb.Spawn("EnemyCreatureMother", MotherBlock(0, 0xFFFFFFFFu), {.package = 2, .name = "0xFFFFFFFF"});
         ASSERT_TRUE(sb.Start());
         sb.Step();
         As<EnemyCreatureMother>(sb, mother, [](EnemyCreatureMother& m) {
