@@ -5,7 +5,9 @@
 // frame) with no rendering. BM_Salvo: a gun's 1.5 s burst at 0.25 s (45 frames of its Shoot
 // state with the shots they fire), reported per frame. BM_SixShooters: a frame of six Gunners in
 // their attack (each one's frame, attack state and gun), within the enemies' budget of
-// bench_Enemy (1.0 ms for a level's enemies). Tracing is off.
+// bench_Enemy (1.0 ms for a level's enemies). BM_HatchlingLaser: one step of a hatchling's
+// sweeping laser (its aim point, the ray and the hit test) toward a target 3 m from the aim; two a
+// frame must stay inside the enemies' budget. Tracing is off.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyRangedWeapon.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -199,5 +202,34 @@ void BM_SixShooters(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SixShooters)->Unit(benchmark::kMicrosecond);
+void BM_HatchlingLaser(benchmark::State& state) {
+    KindsWorld& w = World();
+    static EnemyCreature* hatchling = nullptr;
+    static GLLogicInstance* logic = nullptr;
+    if (hatchling == nullptr) {
+        std::vector<uint8_t> block(0x148, 0);
+        const uint32_t cls = 14, none = 0xFFFFFFFFu;
+        std::memcpy(&block[12], &cls, 4);
+        std::memcpy(&block[16], &none, 4);
+        std::memcpy(&block[24], &none, 4);
+        for (uint32_t off = 0x120; off + 4 <= block.size(); off += 4) std::memcpy(&block[off], &none, 4);
+        const sandbox::Obj o = w.sb.Spawn("EnemyCreature", block, {.package = 3, .name = "0xFFFFFFFF"});
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(w.sb.Handle(o));
+        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
+        logic = g->GetLogicInstance();
+        hatchling = static_cast<EnemyCreature*>(logic->GetLogicObj());
+        w.sb.SetTracing(false);
+    }
+    const float dt = 1.0f / 30.0f;
+    GLLogicMgrBC::PushLogicInstance(logic);
+    for (auto _ : state) {
+        hatchling->mvLaserAimPoint = BXVector3(0.0f, 0.0f, 3.0f);
+        hatchling->mKnowledgeBank.mvTargetPos = BXVector3(0.0f, 0.0f, 6.0f);
+        hatchling->mfLaserTimeLeft = EnemyCreature::kLaserSeconds;
+        benchmark::DoNotOptimize(hatchling->UpdateDoTLaser(dt));
+    }
+    GLLogicMgrBC::PopLogicInstance();
+}
+BENCHMARK(BM_HatchlingLaser)->Unit(benchmark::kNanosecond);
 
 }  // namespace

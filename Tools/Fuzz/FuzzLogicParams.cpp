@@ -300,6 +300,10 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"EnemyHuman", {kMsg_GrenadeWarning, kMsg_QueryLeapAttack, kMsg_HeroSpecialAttack, kMsg_RollMoveAdjust, kMsg_WebGrabWeapon,
                     kMsg_IncomingProjectile, 6, 7}},
     {"EnemyHuman", {kMsg_LookAwayFromPoint, kMsg_IsInCombatState, kMsg_StopShooting}},
+    {"EnemyCreature", {kMsg_GetPerchObject, kMsg_CanBeGrabbed, kMsg_WebStrikeEnded, kMsg_PreHit, 6, 7, 5}},
+    {"EnemyCreatureMother", {kMsg_GetPerchObject, kMsg_CanBeGrabbed, kMsg_KillAndReward, 6, 7}},
+    {"EnemyGrenade", {108, kMsg_ProjectileWallHit, kMsg_EffectFinished, kMsg_SetPooled, kMsg_HitResult}},
+    {"EnemyEgg", {kMsg_EggPatrolZone, kMsg_EggCombatZone, kMsg_EggGeneration, kMsg_ProjectileWallHit, kMsg_EffectFinished}},
     // The weapons' hit source carries a pointer (sent within the process only): never from data.
     {"EnemyBaseWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
     {"EnemyMeleeWeapon", {kMsg_SetWeaponData, kMsg_ThrowObject, kMsg_WeaponMode}},
@@ -472,7 +476,8 @@ void PlayFuzzDialog(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
     if (std::strcmp(cls, "DialogManager") == 0) PlayFuzzDialog(sb, o, payload);
     // A projectile's launch record from the input; its hit filters (function pointers) stay null.
-    if (std::strcmp(cls, "SimpleProjectile") == 0 || std::strcmp(cls, "SoldierSIEGERocket") == 0) {
+    if (std::strcmp(cls, "SimpleProjectile") == 0 || std::strcmp(cls, "SoldierSIEGERocket") == 0 || std::strcmp(cls, "EnemyGrenade") == 0 ||
+        std::strcmp(cls, "EnemyEgg") == 0) {
         SimpleProjectileData launch;
         if (!payload.empty()) {
             std::memcpy(&launch, payload.data(), std::min<size_t>(payload.size(), SimpleProjectileData::kWireSize));
@@ -604,7 +609,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sb.Unload(o)) __builtin_trap();
         // The enemies both as a template (named) and as a run-time copy (no name CRC); the human
         // enemy's class (any of 0-39, or beyond) comes from the input's block.
-        if (std::strcmp(info.szName, "DemoEnemy") == 0 || std::strcmp(info.szName, "EnemyHuman") == 0) {
+        if (std::strcmp(info.szName, "DemoEnemy") == 0 || std::strcmp(info.szName, "EnemyHuman") == 0 ||
+            std::strcmp(info.szName, "EnemyCreature") == 0 || std::strcmp(info.szName, "EnemyCreatureMother") == 0) {
             const sandbox::Obj copy = sb.Spawn(info.szName, params, {.name = "0xFFFFFFFF"});
             if (!copy.Valid()) __builtin_trap();
             sb.Send(copy, 0x705598E1u, {1});

@@ -172,6 +172,35 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              d.lines[1].onTV = false;
              return d.Bytes();
          }()},
+        // A hatchling's block (class 14): start perched, a mutation spawner, an attack list of four
+        // hits and its effects; a mother's (class 15): counters, decreases and an egg spawner.
+        {"creature", [] {
+             tools::ParamBlockBuilder b(0x14C);
+             b.U32(16, 14), b.U32(20, 0xFFFFFFFFu), b.U32(28, 0xFFFFFFFFu);
+             b.U32(0x60, 1), b.U32(0x64, 0), b.U32(0x68, 0x1234u);
+             for (uint32_t i = 0; i < 4; ++i) b.U32(0x84 + 40 * i, 2), b.F32(0x84 + 40 * i + 8, 0.5f), b.U32(0x84 + 40 * i + 16, 5);
+             for (uint32_t i = 0; i < 10; ++i) b.U32(0x124 + 4 * i, i == 3 ? 0x5678u : 0xFFFFFFFFu);
+             return b.Bytes();
+         }()},
+        {"creature-mother", [] {
+             tools::ParamBlockBuilder b(0xE8);
+             b.U32(16, 15), b.U32(20, 0xFFFFFFFFu), b.U32(28, 0xFFFFFFFFu);
+             b.U32(0x60, 3), b.U32(0x64, 0xFFFFFFFFu), b.U32(0x68, 1), b.U32(0x6C, 2), b.U32(0x70, 0x1234u);
+             for (uint32_t i = 0; i < 9; ++i) b.U32(0xC4 + 4 * i, 0xFFFFFFFFu);
+             return b.Bytes();
+         }()},
+        // A grenade's block after the projectile's (mode 5: read as 0) and an egg's.
+        {"enemy-grenade", [] {
+             tools::ParamBlockBuilder b(0xBC);
+             b.F32(0x10, 6.0f), b.F32(0x14, 3.0f), b.F32(0x4C, 0.5f), b.U32(0xA0, 0xFFFFFFFFu), b.U32(0xB4, 5), b.U32(0xB8, 0x1234u);
+             return b.Bytes();
+         }()},
+        {"enemy-egg", [] {
+             tools::ParamBlockBuilder b(0xC4);
+             b.F32(0x10, 4.0f), b.F32(0x14, 3.0f), b.F32(0x4C, 2.0f), b.U32(0xB0, 0x1234u), b.U32(0xB4, 0x5678u), b.U32(0xB8, 0x9ABCu);
+             b.U32(0xBC, 0xFFFFFFFFu), b.U32(0xC0, 0xFFFFFFFFu);
+             return b.Bytes();
+         }()},
     };
 }
 

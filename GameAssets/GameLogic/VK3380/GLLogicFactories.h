@@ -301,10 +301,14 @@ class BaseObject;
     X(EnemyShield) \
     X(EnemyRangedWeapon) \
     X(EnemyHuman) \
+    X(EnemyCreature) \
+    X(EnemyCreatureMother) \
     X(StaticMine) \
     X(HomingMine) \
     X(HomingMineIndicator) \
     X(SoldierSIEGERocket) \
+    X(EnemyGrenade) \
+    X(EnemyEgg) \
     X(Laser) \
     X(FlameThrower) \
     X(PatrolStand) \
