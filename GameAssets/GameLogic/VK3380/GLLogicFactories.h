@@ -175,6 +175,7 @@ class BaseObject;
     X(WebZipSpline) \
     X(WebPP) \
     X(HUDWebPP) \
+    X(Switch) \
     X(TargetManager) \
     X(CooldownManager) \
     X(ReminderManager) \
