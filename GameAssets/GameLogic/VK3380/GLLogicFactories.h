@@ -176,6 +176,7 @@ class BaseObject;
     X(WebPP) \
     X(HUDWebPP) \
     X(Switch) \
+    X(SimpleDoor) \
     X(TargetManager) \
     X(CooldownManager) \
     X(ReminderManager) \
