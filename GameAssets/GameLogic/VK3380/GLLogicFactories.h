@@ -177,6 +177,7 @@ class BaseObject;
     X(HUDWebPP) \
     X(Switch) \
     X(SimpleDoor) \
+    X(Key) \
     X(TargetManager) \
     X(CooldownManager) \
     X(ReminderManager) \

@@ -30,10 +30,6 @@ public:
     static constexpr uint32_t kAction_DoorCloseIfOpened = 0x71BF3D97u;
     static constexpr uint32_t kAction_DoorLock = 0xC5EA5806u;
     static constexpr uint32_t kAction_DoorUnlock = 0xE03CD8BFu;
-    static constexpr uint32_t kMsg_SetOccluderEnvironment = 0x14981F3Bu;
-    static constexpr uint32_t kMsg_DoorAnimOverride = 0x7DB89C60u;
-    static constexpr uint32_t kMsg_GetDoorKeyBone = 0x8BD02F69u;
-    static constexpr uint32_t kMsg_IsDoorClosed = 0xA0339839u;
 
     enum : uint8_t {
         kFlag_HasOccluders = 0x01, kFlag_OccludersOn = 0x02, kFlag_CheckpointLocked = 0x04, kFlag_Locked = 0x08,

@@ -47,7 +47,6 @@ public:
     static constexpr uint32_t kAction_SwitchDisable = 0x6109D824u;
     static constexpr uint32_t kAction_SwitchDeactivate = 0x1E1547AFu;
     static constexpr uint32_t kAction_SwitchActivate = 0xDBF06202u;
-    static constexpr uint32_t kMsg_SwitchAnimDone = 0x067A41E9u;
 
     static constexpr uint32_t kContextualType = 2;
     static constexpr float kGlideRate = 14.285714f;  // both glides arrive in 0.07 s
