@@ -178,6 +178,7 @@ class BaseObject;
     X(Switch) \
     X(SimpleDoor) \
     X(Key) \
+    X(SecurityDoor) \
     X(TargetManager) \
     X(CooldownManager) \
     X(ReminderManager) \

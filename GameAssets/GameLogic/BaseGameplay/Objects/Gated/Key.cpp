@@ -168,6 +168,11 @@ int32_t Key::Give(GameObjHandle sender, const uint8_t* record) {
         bone = PositionHelper::kNoBone;
         gpAPIGameObj->AddChild(carrier, nullptr, mhSelf, nullptr);
     }
+    if (next == kState_Active) {
+        // A child keeps its placement as its local one: the offset from the carrier's point.
+        const BUVector3 local = offsetVec;
+        gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &local);
+    }
     mhTarget = carrier;
     muiTargetBone = bone;
     if (gpAPILogic != nullptr) {
@@ -279,8 +284,9 @@ void Key::EnterPickedUp(uint32_t previous) {
     LogState(previous, kState_PickedUp);
     ActivateVFX(false);
     if (gpAPIGameObj != nullptr && mhTarget != kInvalidGameObjHandle) {
-        const BUVector3 point = KeyBonePos(mhTarget, muiTargetBone);
-        gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &point);
+        // Zero in the carrier's frame once it is the parent.
+        const BUVector3 zero(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &zero);
         if (muiTargetBone == PositionHelper::kNoBone || gpAPI3dObj == nullptr) {
             gpAPIGameObj->AddChild(mhTarget, nullptr, mhSelf, nullptr);
         } else {
