@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GODeactivableDistances.h"
+#include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 
 namespace gated {
@@ -28,6 +29,10 @@ const void* TypedBlock(ResourceHandle r, uint32_t typeCrc) {
 }  // namespace
 
 uint32_t Frame() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0; }
+
+LogNames::Text SelfName() {
+    return fxlogic::NameOf(gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle);
+}
 
 const void* GeometrySettings(GameObjHandle object, uint32_t typeCrc) {
     if (gpAPI3dObj == nullptr) return nullptr;

@@ -27,6 +27,8 @@ struct PhysicsSetUp {
 };
 
 uint32_t Frame();
+// The own object's name for log lines (a copy's: its source's).
+LogNames::Text SelfName();
 // The parameter block of the own geometry when its type CRC (word 1) is `typeCrc`; a block of
 // another type, or none, is null.
 const void* GeometrySettings(GameObjHandle object, uint32_t typeCrc);

@@ -78,7 +78,7 @@ void Key::Init() {
     const trigger::Block block(GetParamData());
     mpSettings = gated::DataSettings(block.U32(kOffSettings, gated::kNone), kSettingsCRC);
     if (mpSettings == nullptr) {
-        VK_LOG("doors", "F%u %s no key settings: removed", gated::Frame(), trigger::SelfName().sz);
+        VK_LOG("doors", "F%u %s no key settings: removed", gated::Frame(), gated::SelfName().sz);
         if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
         return;
     }
@@ -103,7 +103,7 @@ uint32_t Key::PendingState() const {
 }
 
 void Key::LogState(uint32_t previous, uint32_t state) const {
-    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), trigger::SelfName().sz, previous, state);
+    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), gated::SelfName().sz, previous, state);
 }
 
 void Key::Reset() {
@@ -270,7 +270,7 @@ void Key::UpdateTravel(float dt) {
         return;
     }
     if (mhTarget != mhDoor || mhDoor == kInvalidGameObjHandle) return;
-    VK_LOG("doors", "F%u %s inserted %s", gated::Frame(), trigger::SelfName().sz, fxlogic::NameOf(mhDoor).sz);
+    VK_LOG("doors", "F%u %s inserted %s", gated::Frame(), gated::SelfName().sz, fxlogic::NameOf(mhDoor).sz);
     if (gpAPILogic != nullptr) {
         gpAPILogic->SendMessage(mhDoor, nullptr, kMsg_DoorInsertKey, nullptr);
         if (mhHudKey != kInvalidGameObjHandle) gpAPILogic->SendMessage(mhHudKey, nullptr, kMsg_KeyUsed, nullptr);
@@ -377,7 +377,7 @@ int32_t Key::HandleAction(DoActionData* data) {
         case kAction_KeyGive:
             if (PendingState() == kState_Active) return 0;
             if (!action.HasWords((kGiveRecordSize - 12) / 4)) {
-                VK_LOG("doors", "F%u %s give record of %u bytes refused", gated::Frame(), trigger::SelfName().sz,
+                VK_LOG("doors", "F%u %s give record of %u bytes refused", gated::Frame(), gated::SelfName().sz,
                        action.uiSize);
                 return 0;
             }

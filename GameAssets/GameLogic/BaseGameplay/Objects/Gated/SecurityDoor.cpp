@@ -85,7 +85,7 @@ void SecurityDoor::Init() {
     mbWallCrawl = gpAPIGameObj != nullptr && gpAPIGameObj->HasPhysic(kGameObjHandle_Self, nullptr);
     mpSettings = gated::GeometrySettings(kGameObjHandle_Self, kSettingsCRC);
     if (mpSettings == nullptr) {
-        VK_LOG("doors", "F%u %s no security door settings: removed", gated::Frame(), trigger::SelfName().sz);
+        VK_LOG("doors", "F%u %s no security door settings: removed", gated::Frame(), gated::SelfName().sz);
         if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
         return;
     }
@@ -178,7 +178,7 @@ void SecurityDoor::InitMaterials() {
     if (mhLinked != kInvalidGameObjHandle && Kind() != kKind_Puzzle) {
         mpLinkedSettings = gated::GeometrySettings(mhLinked, kLinkedSettingsCRC);
         if (mpLinkedSettings == nullptr) {
-            VK_LOG("doors", "F%u %s linked object without settings: removed", gated::Frame(), trigger::SelfName().sz);
+            VK_LOG("doors", "F%u %s linked object without settings: removed", gated::Frame(), gated::SelfName().sz);
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(mhLinked, nullptr);
             mhLinked = kInvalidGameObjHandle;
         } else {
@@ -214,7 +214,7 @@ void SecurityDoor::InitMaterials() {
 }
 
 void SecurityDoor::LogState(uint32_t previous, uint32_t state) const {
-    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), trigger::SelfName().sz, previous, state);
+    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), gated::SelfName().sz, previous, state);
 }
 
 void SecurityDoor::SendList(uint32_t offset) const {
@@ -498,7 +498,7 @@ int32_t SecurityDoor::HandleRemoveLock() {
     SetLockMaterials(muiLockCount, kLock_Removed);
     const uint32_t kind = Kind();
     if ((kind == kKind_OneLightKept || kind == kKind_ThreeLightsKept) && muiKeyCount > 0) --muiKeyCount;
-    VK_LOG("doors", "F%u %s lock removed left %u", gated::Frame(), trigger::SelfName().sz, muiLockCount);
+    VK_LOG("doors", "F%u %s lock removed left %u", gated::Frame(), gated::SelfName().sz, muiLockCount);
     if (muiLockCount > 0) {
         const ResourceHandle cue = gated::FindResource(gated::kCueType, SettingsWord(kSetLockRemovedCue));
         if (cue != kInvalidResourceHandle && gpAPIAudio != nullptr) {

@@ -113,7 +113,7 @@ void SimpleDoor::Reset() {
 }
 
 void SimpleDoor::LogState(uint32_t previous, uint32_t state) const {
-    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), trigger::SelfName().sz, previous, state);
+    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), gated::SelfName().sz, previous, state);
 }
 
 void SimpleDoor::PlayAnim(ResourceHandle anim, uint32_t flags, float start) {
@@ -196,6 +196,8 @@ void SimpleDoor::EnterClosing(uint32_t previous) {
     PlayMatAnim(mhClosingMat, 4);
     SetCollisions(true);
     SetOccluders(false);
+    // Without a closing animation nothing would end the move: it ends at once.
+    if (mhClosing == kInvalidResourceHandle) MoveEnded(false);
 }
 
 void SimpleDoor::EnterClosed(uint32_t previous) {
@@ -218,6 +220,7 @@ void SimpleDoor::EnterOpening(uint32_t previous) {
     PlayMatAnim(mhOpeningMat, 4);
     SetCollisions(false);
     SetOccluders(false);
+    if (mhOpening == kInvalidResourceHandle) MoveEnded(true);
 }
 
 void SimpleDoor::EnterOpened(uint32_t previous) {
@@ -242,10 +245,15 @@ void SimpleDoor::AnimationEnded(ResourceHandle anim) {
     // Only the moving states' ends count: the held end pose of Opened replays the opening
     // animation, whose end must not send its actions again.
     const uint32_t state = GetCurrentState();
-    if (anim == mhOpening && state == kState_Opening) {
+    if (anim == mhOpening && state == kState_Opening) MoveEnded(true);
+    if (anim == mhClosing && state == kState_Closing) MoveEnded(false);
+}
+
+void SimpleDoor::MoveEnded(bool opening) {
+    if (opening) {
         SetNextState(mucTarget == kState_Opened ? kState_Opened : kState_Closing);
         SendList(kOffOpenedActions);
-    } else if (anim == mhClosing && state == kState_Closing) {
+    } else {
         SetNextState(mucTarget == kState_Closed ? kState_Closed : kState_Opening);
         SendList(kOffClosedActions);
     }

@@ -54,6 +54,7 @@ private:
     void EnterOpened(uint32_t previous);
     void Reset();
     void AnimationEnded(ResourceHandle anim);
+    void MoveEnded(bool opening);
     void PlayAnim(ResourceHandle anim, uint32_t flags, float start = 0.0f);
     void PlayLoop(ResourceHandle anim);
     void PlayMatAnim(MaterialAnimHandle anim, uint32_t mode);

@@ -72,7 +72,7 @@ void Switch::Init() {
     BaseLogic::Init();
     mpSettings = gated::GeometrySettings(kGameObjHandle_Self, kSettingsCRC);
     if (mpSettings == nullptr) {
-        VK_LOG("doors", "F%u %s no switch settings: removed", gated::Frame(), trigger::SelfName().sz);
+        VK_LOG("doors", "F%u %s no switch settings: removed", gated::Frame(), gated::SelfName().sz);
         if (gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
         return;
     }
@@ -395,7 +395,7 @@ void Switch::PostHandleAnimEnd() {
 }
 
 void Switch::LogPosition(bool on) const {
-    VK_LOG("doors", "F%u %s %s%s", gated::Frame(), trigger::SelfName().sz, on ? "on" : "off",
+    VK_LOG("doors", "F%u %s %s%s", gated::Frame(), gated::SelfName().sz, on ? "on" : "off",
            (mucFlags & kFlag_ByHero) != 0 ? " hero" : "");
 }
 
