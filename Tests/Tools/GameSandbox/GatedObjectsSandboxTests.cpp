@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/SecurityDoor.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/SimpleDoor.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/Switch.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
@@ -153,9 +154,9 @@ TEST(GatedSandbox, DoorCheckpointRestoresOpenedAndUnlocked) {
         GtAct(sb, door, GtAction(SimpleDoor::kAction_DoorClose));
         sb.Step();
         EXPECT_GE(GtLines(sb, "Gate state 3 -> 0"), 1u) << "restored unlocked: it closes";
-        std::vector<uint8_t> none;
-        EXPECT_EQ(sb.SendQuery(door, kMsg_GetDoorKeyBone, nullptr), 0) << "a null payload answers 0";
-        (void)none;
+        std::vector<uint8_t> bone(4, 0);
+        sb.SendQuery(door, kMsg_GetDoorKeyBone, &bone);
+        EXPECT_EQ(bone[0], 255) << "no key bone: 255";
     });
 }
 
@@ -188,12 +189,11 @@ std::vector<uint8_t> GtSwitchBlock(uint32_t resetPosition, bool pushButton) {
 std::vector<uint32_t> GtSentLists(const LogicSandbox& sb) {
     std::vector<uint32_t> out;
     for (const std::string& line : sb.Trace()) {
-        if (line.find("call GLAPIUtil") != std::string::npos) continue;
+        if (line.find(" send kMsg_DoAction") == std::string::npos) continue;
         for (uint32_t off = 16; off <= 48; off += 4) {
-            char hex[16];
-            const uint32_t action = 0xA0000000u + off;
-            std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", action & 0xFF, (action >> 8) & 0xFF, (action >> 16) & 0xFF, action >> 24);
-            if (line.find(" send ") != std::string::npos && line.find(hex) != std::string::npos) out.push_back(off);
+            char text[32];
+            std::snprintf(text, sizeof text, "action=0x%08X", 0xA0000000u + off);
+            if (line.find(text) != std::string::npos) out.push_back(off);
         }
     }
     return out;
@@ -215,7 +215,7 @@ TEST(GatedSandbox, SwitchSilentResetThenActionsSpeak) {
         sb.Step();
         GtAct(sb, sw, GtAction(Switch::kAction_SwitchOn));
         sb.Step();
-        EXPECT_EQ(GtSentLists(sb), (std::vector<uint32_t>{Switch::kOffOffActions, Switch::kOffOnActions}));
+        EXPECT_EQ(GtSentLists(sb), (std::vector<uint32_t>{Switch::kOffOffActions, Switch::kOffOnActions})) << sb.TraceText();
         EXPECT_EQ(GtLines(sb, "Lever off"), 1u);
         EXPECT_EQ(GtLines(sb, "Lever on"), 1u);
     });
@@ -232,6 +232,7 @@ TEST(GatedSandbox, PushButtonReentersOnWithStartThenDoneActions) {
         const sandbox::Obj sw = sb.Spawn("Switch", GtSwitchBlock(0, true), {.name = "Button"});
         ASSERT_TRUE(sb.Start());
         PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+        UniverseManager::smuiControlledUniverse = 0;
         for (int i = 0; i < 3; ++i) sb.Step();
         // The hero stands on the spot (the switch's own origin, as the bone look-up answers):
         // the placement ends at once rather than waiting for glides of speed zero.
@@ -350,6 +351,7 @@ TEST(GatedSandbox, KeyGiveRules) {
         GtKeyRig rig(dir.Path());
         ASSERT_TRUE(rig.sb.Start());
         PlayerData::smPlayerSpecificData[0].hHero = rig.sb.Handle(rig.hero);
+        UniverseManager::smuiControlledUniverse = 0;
         rig.sb.Step();
         const uint32_t carrier = 0xFFFFFFFFu;  // the sender
         EXPECT_EQ(GtAct(rig.sb, rig.key, GtAction(Key::kAction_KeyGive, {carrier, 0, 0}), rig.sb.Handle(rig.carrier)), 0)
@@ -362,7 +364,7 @@ TEST(GatedSandbox, KeyGiveRules) {
                   0)
             << "about to become Active: refused";
         rig.sb.Step();
-        EXPECT_EQ(GtLines(rig.sb, "KeyA state 0 -> 1"), 1u);
+        EXPECT_EQ(GtLines(rig.sb, "KeyA state 0 -> 1"), 1u) << rig.sb.TraceText();
         EXPECT_EQ(GtAct(rig.sb, rig.key, GtAction(Key::kAction_KeyGive, {carrier, 0, 0, 0, 0xFFFFFFFFu, 0}),
                       rig.sb.Handle(rig.carrier)),
                   0)
@@ -377,12 +379,13 @@ TEST(GatedSandbox, KeyGivenToTheHeroIsPickedUpAtOnce) {
         GtKeyRig rig(dir.Path());
         ASSERT_TRUE(rig.sb.Start());
         PlayerData::smPlayerSpecificData[0].hHero = rig.sb.Handle(rig.hero);
+        UniverseManager::smuiControlledUniverse = 0;
         rig.sb.Step();
         EXPECT_EQ(GtAct(rig.sb, rig.key, GtAction(Key::kAction_KeyGive, {0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0}),
                       rig.sb.Handle(rig.hero)),
                   1);
         rig.sb.Step();
-        EXPECT_EQ(GtLines(rig.sb, "KeyA state 0 -> 3"), 1u);
+        EXPECT_EQ(GtLines(rig.sb, "KeyA state 0 -> 3"), 1u) << rig.sb.TraceText();
         EXPECT_EQ(ContextualActionManager::GetOwner(0), kInvalidGameObjHandle) << "no door: never offered";
     });
 }

@@ -102,8 +102,11 @@ uint32_t Key::PendingState() const {
     return next < kStateCount ? next : GetCurrentState();
 }
 
-void Key::LogState(uint32_t previous, uint32_t state) const {
-    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), gated::SelfName().sz, previous, state);
+void Key::LogState(uint32_t, uint32_t state) {
+    // The key's object is deactivated while Inactive, and its logic enters the next state
+    // afresh: the state it left is the one noted here, not the engine's.
+    VK_LOG("doors", "F%u %s state %u -> %u", gated::Frame(), gated::SelfName().sz, muiLoggedState, state);
+    muiLoggedState = state;
 }
 
 void Key::Reset() {

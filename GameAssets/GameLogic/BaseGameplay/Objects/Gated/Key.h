@@ -67,7 +67,7 @@ private:
     void ActivateVFX(bool on);
     void SetOffered(bool on);
     bool SightClear();
-    void LogState(uint32_t previous, uint32_t state) const;
+    void LogState(uint32_t previous, uint32_t state);
     uint32_t PendingState() const;
 
     const void* mpSettings = nullptr;
@@ -84,4 +84,5 @@ private:
     uint32_t muiSightFrame = 0;
     uint8_t mucFlags = 0;
     bool mbOffered = false;
+    uint32_t muiLoggedState = 0xFFFF;
 };
