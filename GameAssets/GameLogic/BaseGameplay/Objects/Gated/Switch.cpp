@@ -427,7 +427,8 @@ void Switch::SendList(uint32_t offset) const {
 void Switch::HandleForwardedEvent(void* data) {
     uint32_t words[2] = {};
     std::memcpy(words, data, sizeof words);
-    if (words[0] != PlayerData::GetObjControlled()) return;
+    const GameObjHandle hero = PlayerData::GetObjControlled();
+    if (hero == kInvalidGameObjHandle || words[0] != hero) return;
     uint8_t* payload = static_cast<uint8_t*>(data) + 8;
     if (words[1] == 0) {
         // An animation of the hero ended: the forwarded record is addressed, not copied.
