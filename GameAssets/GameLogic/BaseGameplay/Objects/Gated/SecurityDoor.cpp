@@ -55,7 +55,7 @@ SecurityDoor::SecurityDoor(void* paramData) : BaseLogic(kStateCount, paramData),
     SetStateFn(kState_Opened, UpdateFn(&SecurityDoor::UpdateOpened), StateFn(&SecurityDoor::EnterOpened), nullptr);
     SetStateFn(kState_Lock, nullptr, StateFn(&SecurityDoor::EnterLock), nullptr);
     SetStateFn(kState_Locked, UpdateFn(&SecurityDoor::UpdateLocked), StateFn(&SecurityDoor::EnterLocked), nullptr);
-    SetStateFn(kState_UnLock, UpdateFn(&SecurityDoor::UpdateUnLock), StateFn(&SecurityDoor::EnterUnLock), nullptr);
+    SetStateFn(kState_UnLock, UpdateFn(&SecurityDoor::UpdateUnLock), StateFn(&SecurityDoor::EnterUnlock), nullptr);
     for (auto& row : maiMaterials) for (int32_t& m : row) m = -1;
     for (auto& row : maiLinkedMaterials) for (int32_t& m : row) m = -1;
     for (auto& row : maiHologram) for (int32_t& m : row) m = -1;
@@ -239,7 +239,7 @@ void SecurityDoor::Reset() {
             for (GameObjHandle& key : mahKeys) key = kInvalidGameObjHandle;
             break;
         case kKind_Puzzle:
-            SetPuzzleCollisions(true);
+            ActivateWebPPObjCollisions(true);
             break;
         case kKind_Timed:
             SetTimedDoorState(kLock_Base, 0.0f);
@@ -408,9 +408,9 @@ void SecurityDoor::SetHalo(const float (&colour)[3]) {
     gpAPI3dObj->HaloParamsSet(kGameObjHandle_Self, nullptr, halo);
 }
 
-void SecurityDoor::SetCollisions(bool on) { gated::SetSolid(kGameObjHandle_Self, on); }
+void SecurityDoor::ActivateCollisions(bool on) { gated::SetSolid(kGameObjHandle_Self, on); }
 
-void SecurityDoor::SetPuzzleCollisions(bool on) { gated::SetSolid(mhLinked, on); }
+void SecurityDoor::ActivateWebPPObjCollisions(bool on) { gated::SetSolid(mhLinked, on); }
 
 void SecurityDoor::ActivateChilds(bool on) {
     if (gpAPIGameObj == nullptr) return;
@@ -538,7 +538,7 @@ void SecurityDoor::EnterClose(uint32_t previous) {
     LogState(previous, kState_Close);
     PlayAnim(mhClosingAnim);
     SetHalo(skvNormalColor);
-    SetCollisions(true);
+    ActivateCollisions(true);
     if ((mucFlags & kFlag_Instant) != 0) {
         JumpToEnd(mhClosingAnim);
         return;
@@ -600,7 +600,7 @@ void SecurityDoor::EnterOpen(uint32_t previous) {
 void SecurityDoor::EnterOpened(uint32_t previous) {
     LogState(previous, kState_Opened);
     SetHalo(skvNormalColor);
-    SetCollisions(false);
+    ActivateCollisions(false);
     SendList(kOffOpenedActions);
 }
 
@@ -658,13 +658,13 @@ void SecurityDoor::EnterLock(uint32_t previous) {
 
 void SecurityDoor::EnterLocked(uint32_t previous) {
     LogState(previous, kState_Locked);
-    SetCollisions(true);
+    ActivateCollisions(true);
     mucFlags &= uint8_t(~kFlag_Instant);
 }
 
 void SecurityDoor::UpdateLocked(float) { CheckForceState(); }
 
-void SecurityDoor::EnterUnLock(uint32_t previous) {
+void SecurityDoor::EnterUnlock(uint32_t previous) {
     LogState(previous, kState_UnLock);
     SetMaterials(kMat_Unlocked);
     switch (Kind()) {
@@ -677,7 +677,7 @@ void SecurityDoor::EnterUnLock(uint32_t previous) {
             for (uint32_t r = 0; r < 3; ++r) SetLockMaterials(r, kLock_Base);
             break;
         case kKind_Puzzle:
-            SetPuzzleCollisions(false);
+            ActivateWebPPObjCollisions(false);
             break;
         case kKind_Timed: {
             float seconds = trigger::Block(GetParamData()).F32(kOffTimedSeconds, 0.0f);

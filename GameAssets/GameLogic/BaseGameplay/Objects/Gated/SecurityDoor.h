@@ -40,8 +40,9 @@ public:
     enum Kind_e : uint32_t { kKind_Open = 0, kKind_OneLight = 1, kKind_ThreeLights = 2, kKind_OneLightKept = 3,
                              kKind_ThreeLightsKept = 4, kKind_Puzzle = 5, kKind_Timed = 6, kKind_Locked = 7 };
     // SecurityDoorMaterials_e and SecurityDoorHologramLockStates_e.
-    enum : uint32_t { kMat_Base = 0, kMat_Unlocked = 1, kMat_Locked = 2, kMat_Puzzle = 3, kMatColumns = 4 };
-    enum : uint32_t { kLock_Base = 0, kLock_Lit = 1, kLock_Removed = 2, kLockColumns = 3, kLockRows = 4, kTimerRow = 3 };
+    enum SecurityDoorMaterials_e : uint32_t { kMat_Base = 0, kMat_Unlocked = 1, kMat_Locked = 2, kMat_Puzzle = 3, kMatColumns = 4 };
+    enum SecurityDoorHologramLockStates_e : uint32_t { kLock_Base = 0, kLock_Lit = 1, kLock_Removed = 2, kLockColumns = 3 };
+    enum SecurityDoorHologramLock_e : uint32_t { kLockRows = 4, kTimerRow = 3 };
     enum : uint32_t { kRequest_Inactive = 0, kRequest_Closed = 2, kRequest_HoldOpen = 4, kRequest_Lock = 6, kRequest_None = 8 };
     enum : uint8_t { kFlag_ResetAllowed = 0x01, kFlag_Instant = 0x02, kFlag_TimerRunning = 0x04,
                      kFlag_ShowHudTimer = 0x08, kFlag_ChildrenActive = 0x10 };
@@ -94,7 +95,7 @@ private:
     void EnterOpened(uint32_t previous);
     void EnterLock(uint32_t previous);
     void EnterLocked(uint32_t previous);
-    void EnterUnLock(uint32_t previous);
+    void EnterUnlock(uint32_t previous);
     void UpdateInactive(float dt);
     void UpdateClosed(float dt);
     void UpdateOpened(float dt);
@@ -114,8 +115,8 @@ private:
     void SetLockMaterials(uint32_t row, uint32_t column);
     void SetMaterials(uint32_t column);
     void SetHalo(const float (&colour)[3]);
-    void SetCollisions(bool on);
-    void SetPuzzleCollisions(bool on);
+    void ActivateCollisions(bool on);
+    void ActivateWebPPObjCollisions(bool on);
     void ActivateChilds(bool on);
     void SetTimedDoorState(uint32_t state, float seconds);
     void ShowTimedDoorTimer(bool show);
