@@ -346,9 +346,8 @@ bool SecurityDoor::IsHeroInOpenZone() const {
     return true;
 }
 
-bool SecurityDoor::IsAnyEnemyInOpenZone() const {
-    const trigger::Block block(GetParamData());
-    if (!block.Flag(kOffEnemiesOpen) || gpAPIGameObj == nullptr) return false;
+// The running AI characters within the open distance of the door.
+GetObjParams SecurityDoor::EnemyQuery() const {
     BUVector3 doorPos(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &doorPos);
     GetObjParams query;
@@ -356,6 +355,13 @@ bool SecurityDoor::IsAnyEnemyInOpenZone() const {
     query.muiIdentifier = kEnemyGroup;
     query.mvPoint = doorPos;
     query.mfRadius = kOpenDistance;
+    return query;
+}
+
+bool SecurityDoor::IsAnyEnemyInOpenZone() const {
+    const trigger::Block block(GetParamData());
+    if (!block.Flag(kOffEnemiesOpen) || gpAPIGameObj == nullptr) return false;
+    GetObjParams query = EnemyQuery();
     const bool oneWay = block.U32(kOffDirectionMode, 2) < 2;
     for (GameObjHandle enemy = gpAPIGameObj->GetGameObj(kGameObjHandle_First, &query); enemy != kInvalidGameObjHandle;
          enemy = gpAPIGameObj->GetGameObj(kGameObjHandle_Next, &query)) {
@@ -367,13 +373,7 @@ bool SecurityDoor::IsAnyEnemyInOpenZone() const {
 bool SecurityDoor::IsEveryEnemyInCloseZone() const {
     const trigger::Block block(GetParamData());
     if (!block.Flag(kOffEnemiesOpen) || gpAPIGameObj == nullptr) return true;
-    BUVector3 doorPos(0.0f, 0.0f, 0.0f);
-    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &doorPos);
-    GetObjParams query;
-    query.muiFlags = kEnemyQueryFlags;
-    query.muiIdentifier = kEnemyGroup;
-    query.mvPoint = doorPos;
-    query.mfRadius = kOpenDistance;
+    GetObjParams query = EnemyQuery();
     return gpAPIGameObj->GetGameObj(kGameObjHandle_First, &query) == kInvalidGameObjHandle;
 }
 

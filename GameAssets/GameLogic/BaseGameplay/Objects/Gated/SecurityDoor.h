@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Engine/Animation/ANMaterialAnim.h"
+#include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "Engine/Resources/RZResource.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
@@ -109,6 +110,7 @@ private:
     void JumpToEnd(ResourceHandle anim);
     bool IsObjInFront(GameObjHandle object) const;
     bool IsHeroInOpenZone() const;
+    GetObjParams EnemyQuery() const;
     bool IsAnyEnemyInOpenZone() const;
     bool IsEveryEnemyInCloseZone() const;
     bool HeroNear() const;
