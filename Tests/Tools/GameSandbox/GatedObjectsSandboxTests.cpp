@@ -481,4 +481,139 @@ TEST(GatedSandbox, DoorsWithoutSettingsRemoveThemselves) {
     }
 }
 
+TEST(GatedSandbox, SecurityDoorHoldOpenReleaseAndOneWaySides) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("vaulthold");
+        LogicSandbox sb(dir.Path());
+        GtGeometry settings;
+        settings.Answer(sb, GtVaultSettings());
+        const sandbox::Obj hero = sb.SpawnHelper("Hero");
+        // A one-way door (mode 1) that never locks: it faces +Z from the origin.
+        const sandbox::Obj door = sb.Spawn("SecurityDoor", GtVaultBlock(SecurityDoor::kKind_Open, 1), {.name = "Vault"});
+        ASSERT_TRUE(sb.Start());
+        PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+        UniverseManager::smuiControlledUniverse = 0;
+        const BUVector3 up(0, 1, 0), front(0, 0, 1), behind(0, 0, -3), ahead(0, 0, 3), far(0, 0, -40);
+        gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &front, &behind);
+        for (int i = 0; i < 8; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 2 -> 3"), 0u) << "a hero behind a one-way door does not open it";
+        std::vector<uint8_t> can(1, 7);
+        sb.SendQuery(door, kMsg_DoorCanUseKey, &can);
+        EXPECT_EQ(can[0], 0) << "no key from behind";
+        gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &front, &ahead);
+        sb.SendQuery(door, kMsg_DoorCanUseKey, &can);
+        EXPECT_EQ(can[0], 1);
+        for (int i = 0; i < 4; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 3 -> 4"), 1u) << "opens for the hero in front";
+        GtAct(sb, door, GtAction(SecurityDoor::kAction_SecurityDoorHoldOpen, {0}));
+        gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &front, &far);
+        for (int i = 0; i < 6; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 4 -> 1"), 0u) << "held open with nobody near";
+        GtAct(sb, door, GtAction(SecurityDoor::kAction_SecurityDoorRelease));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 4 -> 1"), 1u) << "released: it closes";
+    });
+}
+
+TEST(GatedSandbox, SecurityDoorInstantResetSendsNoLockActionsAndInactiveCheckpointSticks) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("vaultreset");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("SandboxEcho", {}, {.name = "0x0BADF00D"});
+        GtGeometry settings;
+        settings.Answer(sb, GtVaultSettings());
+        tools::ParamBlockBuilder b(SecurityDoor::kBlockSize);
+        b.U32(SecurityDoor::kOffDirectionMode, 2);
+        b.U32(SecurityDoor::kOffKind, SecurityDoor::kKind_Locked);
+        b.U32(SecurityDoor::kOffPuzzle, 0xFFFFFFFFu);
+        b.Actions(SecurityDoor::kOffLockActions, {{kGtProbeCRC, 0xA0000028u, {}}});
+        const sandbox::Obj door = sb.Spawn("SecurityDoor", b.Bytes(), {.name = "Vault"});
+        ASSERT_TRUE(sb.Start());
+        for (int i = 0; i < 4; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 6 -> "), 0u);
+        EXPECT_EQ(GtLines(sb, "action=0xA0000028"), 0u) << "the instant lock at reset sends nothing";
+        GtAct(sb, door, GtAction(SecurityDoor::kAction_SecurityDoorUnlock, {0}));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        GtAct(sb, door, GtAction(SecurityDoor::kAction_SecurityDoorLock));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 2 -> 5"), 1u);
+        EXPECT_GE(GtLines(sb, "send kMsg_DoAction -> 0x0BADF00D {sender=01000200,action=0xA0000028}") +
+                      GtLines(sb, "action=0xA0000028}"),
+                  1u)
+            << "a later lock sends its actions";
+        // Disabled, then the checkpoint while Inactive: a reset leaves it inactive.
+        GtAct(sb, door, GtAction(SecurityDoor::kAction_SecurityDoorUnlock, {0}));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        GtAct(sb, door, GtAction(SecurityDoor::kAction_SecurityDoorDisable));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 2 -> 0"), 1u);
+        sb.Send(door, kMsg_CheckpointReachedBroadcast);
+        sb.Send(door, kMsg_RespawnReset);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Vault state 0 -> 5"), 0u) << "not reset any more";
+    });
+}
+
+TEST(GatedSandbox, SwitchHeroBarredBothWaysButActionsStillWork) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("switchctl");
+        LogicSandbox sb(dir.Path());
+        sb.Spawn("SandboxEcho", {}, {.name = "0x0BADF00D"});
+        const sandbox::Obj hero = sb.SpawnHelper("Hero");
+        GtGeometry settings;
+        settings.Answer(sb, GtSwitchSettings(1.5f));
+        tools::ParamBlockBuilder b(Switch::kBlockSize);
+        b.U32(Switch::kOffResetPosition, 1);
+        b.U32(Switch::kOffHeroCannotOn, 1);
+        b.U32(Switch::kOffHeroCannotOff, 1);
+        const sandbox::Obj sw = sb.Spawn("Switch", b.Bytes(), {.name = "Lever"});
+        ASSERT_TRUE(sb.Start());
+        PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+        UniverseManager::smuiControlledUniverse = 0;
+        for (int i = 0; i < 3; ++i) sb.Step();
+        HitData h;
+        h.uiType = Switch::kHitType_WebShot;
+        std::vector<uint8_t> bytes(HitData::kWireSize);
+        std::memcpy(bytes.data(), &h, sizeof h);
+        sb.Send(sw, kMsg_HitData, bytes);
+        sb.Step();
+        EXPECT_EQ(GtLines(sb, "Lever on"), 0u) << "the hero may not switch it: the web shot does nothing";
+        GtAct(sb, sw, GtAction(Switch::kAction_SwitchOn));
+        sb.Step();
+        EXPECT_EQ(GtLines(sb, "Lever on"), 1u) << "actions still can";
+    });
+}
+
+TEST(GatedSandbox, SwitchOffIgnoredWhileTheHeroIsUnderItsControl) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("switchheld");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj hero = sb.SpawnHelper("Hero");
+        constexpr uint32_t kPull = 0x50554C4Cu;
+        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<Value> {
+            const uint32_t crc = uint32_t(std::stoul(call.args.substr(call.args.rfind(',') + 1)));
+            return Value::Int(crc == kPull ? 0x66 : 0xFFFFFFFFu);
+        });
+        GtGeometry settings;
+        tools::ParamBlockBuilder st = GtSwitchSettings(1.5f);
+        st.U32(Switch::kSetHeroAnim0, kPull);
+        settings.Answer(sb, st);
+        const sandbox::Obj sw = sb.Spawn("Switch", GtSwitchBlock(1, false), {.name = "Lever"});
+        ASSERT_TRUE(sb.Start());
+        PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+        UniverseManager::smuiControlledUniverse = 0;
+        for (int i = 0; i < 3; ++i) sb.Step();
+        sb.Send(sw, kMsg_DoContextualAction);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Lever on hero"), 1u);
+        EXPECT_EQ(GtLines(sb, "send kMsg_ExternalControl "), 1u) << "held while his animation plays";
+        GtAct(sb, sw, GtAction(Switch::kAction_SwitchOff));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Lever off"), 0u) << "Off is ignored under control";
+        sb.Send(sw, kMsg_ExternalControlTakenOver);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "Lever off"), 1u) << "control lost: it goes back";
+    });
+}
+
 }  // namespace
