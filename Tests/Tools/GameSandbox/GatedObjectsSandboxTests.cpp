@@ -616,4 +616,40 @@ TEST(GatedSandbox, SwitchOffIgnoredWhileTheHeroIsUnderItsControl) {
     });
 }
 
+TEST(GatedSandbox, KeyCarrierShownBySenseUntilTheKeyIsReset) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("keysense");
+        GtKeyRig rig(dir.Path());
+        const sandbox::Obj sense = rig.sb.SpawnHelper("Sense");
+        ASSERT_TRUE(rig.sb.Start());
+        PlayerData::smPlayerSpecificData[0].hHero = rig.sb.Handle(rig.hero);
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::SetSenseObject(0, rig.sb.Handle(sense));
+        rig.sb.Step();
+        EXPECT_EQ(GtAct(rig.sb, rig.key, GtAction(Key::kAction_KeyGive, {0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0}),
+                        rig.sb.Handle(rig.carrier)),
+                  1);
+        rig.sb.Step();
+        // The 36-byte record: the carrier, bytes 25 and 26 set, word 8 the kind 6.
+        char carrier[16];
+        const uint32_t h = rig.sb.Handle(rig.carrier);
+        std::snprintf(carrier, sizeof carrier, "%02x%02x%02x%02x", h & 0xFF, (h >> 8) & 0xFF, (h >> 16) & 0xFF, h >> 24);
+        std::string record;
+        for (const std::string& line : rig.sb.Trace()) {
+            if (line.find("kMsg_RegisterVelkarSenseObject -> Sense") != std::string::npos) record = line;
+        }
+        ASSERT_FALSE(record.empty()) << rig.sb.TraceText();
+        const std::string hex = record.substr(record.rfind(' ') + 1);
+        ASSERT_EQ(hex.size(), 72u) << record;
+        EXPECT_EQ(hex.substr(0, 8), carrier);
+        EXPECT_EQ(hex.substr(50, 4), "0101") << "bytes 25 and 26";
+        EXPECT_EQ(hex.substr(64, 8), "06000000");
+        rig.sb.Send(rig.key, kMsg_RespawnReset);
+        rig.sb.Step();
+        EXPECT_EQ(GtLines(rig.sb, "kMsg_UnregisterVelkarSenseHandle -> Sense " + std::string(carrier)), 1u)
+            << "a reset gives the carrier's registration up";
+        EXPECT_EQ(GtLines(rig.sb, "kMsg_KeyDetached -> Carrier"), 1u);
+    });
+}
+
 }  // namespace
