@@ -652,4 +652,68 @@ TEST(GatedSandbox, KeyCarrierShownBySenseUntilTheKeyIsReset) {
     });
 }
 
+TEST(GatedSandbox, HeldKeyOffersItselfNearItsDoorAndIsInsertedOnce) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("keyflow");
+        LogicSandbox sb(dir.Path());
+        constexpr uint32_t kData = 0x4B455953u;
+        tools::ParamBlockBuilder ks(Key::kSettingsSize, Key::kSettingsCRC);
+        ks.U32(Key::kSetFx, 0xFFFFFFFFu);
+        GtGeometry keySettings;  // the key's data resource (0x77)
+        keySettings.Answer(sb, ks);
+        GtGeometry doorSettings;
+        tools::ParamBlockBuilder vs = GtVaultSettings();
+        doorSettings.Answer(sb, vs);
+        // The door's geometry (0x300) and the key's data (0x77) answer their own blocks.
+        GLParamBlock* keyBlock = &keySettings.block;
+        GLParamBlock* doorBlock = &doorSettings.block;
+        sb.Answer("APIResource.GetParamBlock", [keyBlock, doorBlock](const sandbox::Call& call) -> std::optional<Value> {
+            if (call.args == std::to_string(0x77)) return Value::Ptr(keyBlock);
+            return Value::Ptr(call.args == std::to_string(kGtGeometry) ? doorBlock : nullptr);
+        });
+        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<Value> {
+            const uint32_t crc = uint32_t(std::stoul(call.args.substr(call.args.rfind(',') + 1)));
+            return Value::Int(crc == kData ? 0x77 : 0xFFFFFFFFu);
+        });
+        const sandbox::Obj hero = sb.SpawnHelper("Hero");
+        const sandbox::Obj door = sb.Spawn("SecurityDoor", GtVaultBlock(SecurityDoor::kKind_OneLight, 2),
+                                           {.name = "Vault", .type = 258});
+        tools::ParamBlockBuilder k(Key::kBlockSize);
+        k.U32(Key::kOffDoor, 0xC4E1AA29u);  // set below to the door's name CRC
+        k.U32(Key::kOffSettings, kData);
+        std::vector<uint8_t> keyBlockBytes = k.Bytes();
+        ASSERT_TRUE(sb.Start());
+        const uint32_t doorCrc = gpAPIGameObj->GetGameObjCRC(sb.Handle(door), nullptr);
+        std::memcpy(keyBlockBytes.data() + Key::kOffDoor - 4, &doorCrc, 4);
+        const sandbox::Obj key = sb.Spawn("Key", keyBlockBytes, {.name = "KeyA"});
+        PlayerData::smPlayerSpecificData[0].hHero = sb.Handle(hero);
+        UniverseManager::smuiControlledUniverse = 0;
+        for (int i = 0; i < 3; ++i) sb.Step();
+        const BUVector3 up(0, 1, 0), front(0, 0, 1), near(0, 0, 4);
+        gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &front, &near);
+        EXPECT_EQ(GtAct(sb, key, GtAction(Key::kAction_KeyGive, {0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0}), sb.Handle(hero)), 1);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "KeyA state 0 -> 3"), 1u);
+        EXPECT_EQ(ContextualActionManager::GetOwner(0), sb.Handle(key)) << "offered within 8 m" << sb.TraceText();
+        // The line to the door is cast once every 16 frames; a blocked one withdraws the offer
+        // at the next cast.
+        const size_t before = sb.Calls("APIPhysic.RayIntersect").size();
+        for (int i = 0; i < 32; ++i) sb.Step();
+        EXPECT_EQ(sb.Calls("APIPhysic.RayIntersect").size() - before, 2u);
+        sb.AnswerValue("APIPhysic.RayIntersect", Value::Int(1));
+        for (int i = 0; i < 17; ++i) sb.Step();
+        EXPECT_EQ(ContextualActionManager::GetOwner(0), kInvalidGameObjHandle) << "blocked: not offered";
+        sb.AnswerValue("APIPhysic.RayIntersect", Value::Int(0));
+        for (int i = 0; i < 17; ++i) sb.Step();
+        EXPECT_EQ(ContextualActionManager::GetOwner(0), sb.Handle(key)) << "clear again";
+        sb.Send(key, kMsg_DoContextualAction);
+        for (int i = 0; i < 40; ++i) sb.Step();
+        EXPECT_EQ(GtLines(sb, "KeyA inserted Vault"), 1u) << "one insert per arrival";
+        EXPECT_EQ(GtLines(sb, "send kMsg_DoorInsertKey"), 1u);
+        EXPECT_EQ(GtLines(sb, "Vault lock removed left 0"), 1u);
+        EXPECT_EQ(GtLines(sb, "KeyA state 2 -> 0"), 1u);
+        EXPECT_EQ(GtLines(sb, "Vault state 6 -> 7"), 1u);
+    });
+}
+
 }  // namespace
