@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/ContextualActionManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/GatedCommon.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
@@ -185,13 +186,13 @@ int32_t Key::Give(GameObjHandle sender, const uint8_t* record) {
     if (carrier != hero && gpAPIGameObj->GetGroupId(carrier, nullptr) != kCarrierGroupEnemy) {
         const GameObjHandle sense = PlayerData::GetSenseObject(PlayerData::kControlledHero);
         if (sense != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-            uint8_t registration[36] = {};
-            std::memcpy(registration, &carrier, 4);
-            registration[25] = 1;
-            registration[26] = 1;
-            const uint32_t kind = 6;
-            std::memcpy(registration + 32, &kind, 4);
-            gpAPILogic->PostMessage(sense, nullptr, kMsg_RegisterVelkarSenseObject, registration, sizeof registration,
+            // Bytes 25 and 26 of the record set, kind 6.
+            RegisterVelkarSenseData registration;
+            registration.hObject = carrier;
+            registration.ucUseOwnRange = 1;
+            registration.ucHUDObjective = 1;
+            registration.uiType = 6;
+            gpAPILogic->PostMessage(sense, nullptr, kMsg_RegisterVelkarSenseObject, &registration, sizeof registration,
                                     kPostQueue_Auto);
         }
         mucFlags |= kFlag_SenseRegistered;

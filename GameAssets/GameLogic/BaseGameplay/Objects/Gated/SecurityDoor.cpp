@@ -201,9 +201,7 @@ void SecurityDoor::InitMaterials() {
         }
     } else if (kind == kKind_Timed) {
         for (uint32_t c = 0; c < kLockColumns; ++c) maiHologram[kTimerRow][c] = gated::FindMaterial(mhHologram, kSdTimerRow[c]);
-        // The lock phase has no material animation; the run phase's counts the time down.
-        maiHologram[kTimerRow][kLock_Lit] = -1;
-        maiHologram[kTimerRow][kLock_Lit] = gated::FindMaterial(mhHologram, kSdTimerRow[kLock_Lit]);
+        // Only the run phase has a material animation: it counts the time down.
         miDisplayNormal = gated::FindMaterial(mhHologram, kSdDisplayNormal);
         miDisplayRunning = gated::FindMaterial(mhHologram, kSdDisplayRunning);
         const int32_t runPhase = maiHologram[kTimerRow][kLock_Removed];

@@ -379,7 +379,6 @@ void Switch::HandleAnimEnd(uint32_t index) {
 
 void Switch::PostHandleAnimEnd() {
     const uint32_t state = GetCurrentState();
-    const bool hero = (mucFlags & kFlag_ByHero) != 0;
     if (state == kState_Off) {
         SwapMat(false);
         LogPosition(false);
@@ -391,7 +390,6 @@ void Switch::PostHandleAnimEnd() {
         PlayCue(kSetOnCue);
         SendList((mucFlags & kFlag_PushReentry) != 0 ? kOffPushDoneActions : kOffOnActions);
     }
-    (void)hero;
 }
 
 void Switch::LogPosition(bool on) const {
