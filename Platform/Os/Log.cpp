@@ -148,6 +148,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"challenge", "the challenges: starts at their checkpoints, medals, ends, status and state changes, rewards owned, payouts and refused rows or payloads"},
     {"collect", "collectibles: pick-ups, hidden collectibles found, totems picked and saved, essence rewards, orb grants and the essence count"},
     {"web", "the web gear: zip nodes registered and removed, the nearest rail point, ropes stretching, fading and removed, the pull puzzle's states, progress and steps"},
+    {"doors", "doors, switches and keys: door states, lock lights put out, switches turned on or off, key states and keys inserted"},
 };
 
 // Every known channel can be switched on at once (--log all of them by name).

@@ -84,6 +84,9 @@ GL_LOGIC_FACTORY(FXUtilFuzzDriver)
 // The fixture cutscene DemoIntro's settings block: the settings type word, then the input.
 constexpr uint32_t kFuzzCutsceneResource = 0xC5000000u;  // the sandbox's first cutscene resource
 GLParamBlock gFuzzCutsceneSettings;
+// The tuning block of a door, switch or key under test: its type word, then the input.
+constexpr uint32_t kFuzzGatedResource = 0xC6000000u;
+GLParamBlock gFuzzGatedSettings;
 
 // One sandbox for the process: the engine starts once.
 sandbox::LogicSandbox& Sandbox() {
@@ -93,8 +96,21 @@ sandbox::LogicSandbox& Sandbox() {
         if (!s->Start()) std::abort();
         s->World().SetCutscene("DemoIntro", 6.0f, 2);
         s->Answer("APIResource.GetParamBlock", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (uint32_t(c.values[0].i) == kFuzzGatedResource && gFuzzGatedSettings.GetData() != nullptr) {
+                return sandbox::Value::Ptr(&gFuzzGatedSettings);
+            }
             if (uint32_t(c.values[0].i) != kFuzzCutsceneResource || gFuzzCutsceneSettings.GetData() == nullptr) return std::nullopt;
             return sandbox::Value::Ptr(&gFuzzCutsceneSettings);
+        });
+        // While a door, switch or key runs on the input as its tuning, its geometry and its
+        // data resource are the fuzzed block.
+        s->Answer("API3dObj.GeometryGet", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
+            if (gFuzzGatedSettings.GetData() == nullptr) return std::nullopt;
+            return sandbox::Value::Int(kFuzzGatedResource);
+        });
+        s->Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (gFuzzGatedSettings.GetData() == nullptr || uint32_t(c.values[0].i) != 21) return std::nullopt;
+            return sandbox::Value::Int(kFuzzGatedResource);
         });
         return s;
     }();
@@ -125,6 +141,45 @@ void RunCutsceneSettings(sandbox::LogicSandbox& sb, const std::vector<uint8_t>& 
     if (!sb.Unload(o)) __builtin_trap();
     gFuzzCutsceneSettings.SetParamBlock(nullptr);
     sb.ClearRecord();
+}
+
+void SendActionRecord(sandbox::LogicSandbox& sb, sandbox::Obj o, uint32_t action, const std::vector<uint8_t>& input);
+
+// The doors, switches and keys with the input as their tuning block (and as their own block),
+// their messages and actions sent with it, stepped a few frames.
+void RunGatedSettings(sandbox::LogicSandbox& sb, const std::vector<uint8_t>& input) {
+    struct Gated {
+        const char* szClass;
+        uint32_t uiType;
+        uint32_t auiActions[4];
+    };
+    const Gated gated[] = {
+        {"Switch", 0xC81B4D32u, {0x77EAB7FBu, 0xA6574556u, 0xBF83C546u, 0x6109D824u}},
+        {"SecurityDoor", 0xE4D63EFCu, {0x5A301B34u, 0x7FB1883Bu, 0xE6A59C9Bu, 0x828FA833u}},
+        {"Key", 0xA8810581u, {0x31604A58u, 0xAB75080Du}},
+        {"SimpleDoor", 0u, {0xB3D7361Fu, 0x621DC616u, 0x8BC39B2Au, 0xC5EA5806u}},
+    };
+    for (const Gated& g : gated) {
+        std::vector<uint8_t> blob(8 + input.size());
+        const uint32_t size = uint32_t(blob.size());
+        std::memcpy(blob.data(), &size, 4);
+        std::memcpy(blob.data() + 4, &g.uiType, 4);
+        if (!input.empty()) std::memcpy(blob.data() + 8, input.data(), input.size());
+        gFuzzGatedSettings.SetParamBlock(blob.data());
+        const sandbox::Obj o = sb.Spawn(g.szClass, input);
+        if (!o.Valid()) __builtin_trap();
+        sb.Step();
+        for (uint32_t id : g.auiActions) {
+            if (id != 0) SendActionRecord(sb, o, id, input);
+        }
+        for (uint32_t id : {0x2FBC73E6u, 0x102F3F92u, 0x6D28B38Eu, 0xD006E7D6u, 0x8BD02F69u, 0xCC7564CBu, 0xBB9510F7u, 5u}) {
+            sb.Send(o, id, input);
+        }
+        for (int frame = 0; frame < 3; ++frame) sb.Step();
+        if (!sb.Unload(o)) __builtin_trap();
+        gFuzzGatedSettings.SetParamBlock(nullptr);
+        sb.ClearRecord();
+    }
 }
 
 // Messages of the lens and camera classes that carry records, sent with the input as their
@@ -637,6 +692,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sb.ClearRecord();
     }
     RunCutsceneSettings(sb, params);
+    RunGatedSettings(sb, params);
     RunHeroVoiceBlocks(params);
     return 0;
 }

@@ -176,6 +176,10 @@ class BaseObject;
     X(WebZipSpline) \
     X(WebPP) \
     X(HUDWebPP) \
+    X(Switch) \
+    X(SimpleDoor) \
+    X(Key) \
+    X(SecurityDoor) \
     X(TargetManager) \
     X(CooldownManager) \
     X(ReminderManager) \

@@ -1,6 +1,8 @@
 // Simple3DObj: a plain prop put back where it was placed.
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
 
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/GatedCommon.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -38,7 +40,6 @@ namespace {
 constexpr uint32_t kS3None = 0xFFFFFFFFu;
 constexpr uint32_t kS3GroupId = 16, kS3GroupMask = 0x8004u;
 constexpr uint32_t kS3ZoneType = 262, kS3FxType = 259, kS3CueType = 12, kS3CurveType = 9;
-constexpr float kS3FadeDistance = 55.0f, kS3ClipDistance = 60.0f, kS3NoClip = 1.5e37f;
 // The messages this class knows by the names of its own Part; the table names them otherwise.
 constexpr uint32_t kS3MsgDelayElapsed = kMsg_CameraTimerExpired;  // 0xBA62D7E5
 constexpr uint32_t kS3MsgLevelRespawn = kMsg_LevelRespawned;      // 0x13E5F310
@@ -116,19 +117,8 @@ void Simple3DObj::PostInit() {
 
 void Simple3DObj::InitAutoDeactivate() {
     const trigger::Block block(GetParamData());
-    if (!block.Flag(kOffAutoDeactivate) || GameManager::smuiSpawnStatus != 2 || gpAPIGameObj == nullptr) return;
-    float clip = gpAPI3dObj != nullptr ? gpAPI3dObj->GetClipDistance(kGameObjHandle_Self, nullptr) : kS3NoClip + 1.0f;
-    if (clip > kS3NoClip) {
-        if (gpAPI3dObj != nullptr) {
-            gpAPI3dObj->SetFadeDistance(kGameObjHandle_Self, nullptr, kS3FadeDistance);
-            gpAPI3dObj->SetClipDistance(kGameObjHandle_Self, nullptr, kS3ClipDistance);
-        }
-        clip = kS3ClipDistance;
-    }
-    GODeactivableDistances distances;
-    distances.fDeactivation = clip;
-    distances.fPhysic = clip;
-    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, distances);
+    if (!block.Flag(kOffAutoDeactivate)) return;
+    gated::InitAutoDeactivate();
 }
 
 void Simple3DObj::StartDelayTimer() {
