@@ -92,10 +92,11 @@ bool GroundWeapon::PlayGroundEffect(const BUVector3& from, uint32_t which, bool 
 }
 
 int32_t GroundWeapon::HandleMessage(uint32_t message, void* data) {
-    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0u;
+    // A sent message's size is not known (0xFFFFFFFF).
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
     if (message == kMsg_Activate) {
         // A record shorter than the position and the chunk index is refused.
-        if (data != nullptr && size >= sizeof(GroundWeaponActivateData) && size != 0xFFFFFFFFu) {
+        if (data != nullptr && size >= sizeof(GroundWeaponActivateData)) {
             GroundWeaponActivateData a;
             std::memcpy(&a, data, sizeof a);
             SetNextState(kState_Live);

@@ -58,8 +58,9 @@ const char* VKOEvadeTrailClone::Name() {
 
 int32_t VKOEvadeTrailClone::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_TrailCloneStart) {
-        // A record shorter than the lifetime and the refresh byte is refused.
-        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0u;
+        // A record shorter than the lifetime and the refresh byte is refused (a sent message's
+        // size is not known: 0xFFFFFFFF).
+        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
         if (data == nullptr || size < kStartRecordSize) return 0;
         TrailCloneStartData start;
         std::memcpy(&start, data, kStartRecordSize);

@@ -741,7 +741,7 @@ void VKOstral::EvadeCloneWebShot(const void* data) {
 
 int32_t VKOstral::HandleMessageImp(uint32_t message, void* data) {
     if (HandleOstralCombatMessages(message, data)) return 1;
-    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0u;
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;  // sent: not known
     switch (message) {
         case kMsg_QueryDamperBlock: {  // is the hero evading
             const uint8_t on = mbEvadeMode ? 1 : 0;
@@ -823,7 +823,7 @@ int32_t VKOstral::HandleMessageImp(uint32_t message, void* data) {
         case kMsg_RenewCooldown: {
             // The hero's cooldowns are added renewable and never renewed (byte 4 := 0); the
             // first word 1 is the evade's: its cooldown effect plays.
-            if (data != nullptr && size >= 5 && size != kNone) {
+            if (data != nullptr && size >= 5) {
                 uint32_t tag = 0;
                 std::memcpy(&tag, data, 4);
                 const uint8_t renew = 0;
@@ -833,7 +833,7 @@ int32_t VKOstral::HandleMessageImp(uint32_t message, void* data) {
             return 1;
         }
         case kMsg_EvadeCloneWebShot:
-            EvadeCloneWebShot(size >= sizeof(EvadeCloneWebShootData) && size != kNone ? data : nullptr);
+            EvadeCloneWebShot(size >= sizeof(EvadeCloneWebShootData) ? data : nullptr);
             return 1;
         case kMsg_SpecialAbilityStarted: {
             uint32_t type = 0;

@@ -40,8 +40,8 @@ bool VKOstral::HandleOstralCombatMessages(uint32_t message, void* data) {
         case kMsg_OstralCombatIgnored:
             return true;
         case kMsg_PairedObjectEvent: {
-            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0u;
-            if (data == nullptr || size < 4 || size == 0xFFFFFFFFu) return true;
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+            if (data == nullptr || size < 4) return true;
             GameObjHandle object = kInvalidGameObjHandle;
             std::memcpy(&object, data, 4);
             AttachGroundWeaponToWeb(object);

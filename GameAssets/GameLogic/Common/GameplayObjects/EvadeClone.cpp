@@ -29,8 +29,8 @@ const char* EvadeClone::Name() {
 
 int32_t EvadeClone::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_StartEvadeClone) {
-        // A record shorter than 28 bytes is refused.
-        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0u;
+        // A record shorter than 28 bytes is refused (a sent message's size is not known).
+        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
         if (data == nullptr || size < sizeof(StartEvadeCloneData)) return 0;
         StartEvadeCloneData start;
         std::memcpy(&start, data, sizeof start);
