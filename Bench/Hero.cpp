@@ -308,6 +308,8 @@ static void BM_OstralEvadeFrame(benchmark::State& state) {
         for (const sandbox::Obj& c : clones) sb.Send(c, kMsg_StartEvadeClone, start);
     };
     sb.ClearRecord();
+    const bool tracing = sb.Tracing();
+    sb.SetTracing(false);  // the game's cost, not the trace's text
     int frame = 0;
     for (auto _ : state) {
         if (frame++ % 15 == 0) restart();
@@ -315,6 +317,7 @@ static void BM_OstralEvadeFrame(benchmark::State& state) {
         if (frame % 300 == 0) sb.ClearRecord();
     }
     state.SetItemsProcessed(state.iterations());
+    sb.SetTracing(tracing);
     sb.Unload(hero);
     for (const sandbox::Obj& t : trails) sb.Unload(t);
     for (const sandbox::Obj& c : clones) sb.Unload(c);
