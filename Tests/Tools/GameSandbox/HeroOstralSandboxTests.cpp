@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseOstral/Objects/GroundWeapon.h"
 #include "GameAssets/GameLogic/BaseOstral/Objects/VKOEvadeTrailClone.h"
@@ -403,6 +405,145 @@ TEST(HeroOstralSandbox, EvadeModeEvadesHitsWithAClone) {
         sb.BeginFrame();
         sb.Send(hero, kMsg_SpecialAbilityChanged, {0, 0, 0, 0});
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "evade mode off"), 1u) << sb.TraceText();
+    });
+}
+
+// The hero in universe 1 with ring A's template, the evade primitive found (index 3) and an
+// enemy of the evaded groups beside it; the evade mode on.
+struct EnemyEvadeRun {
+    testsupport::TestTempDir dir{"ostral-enemy"};
+    sandbox::LogicSandbox sb{dir.Path()};
+    sandbox::Obj hero, enemy;
+    static constexpr int64_t kPrimitive = 3;
+    EnemyEvadeRun() {
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        sb.Answer("APIPhysic.ColPrimFindIndexFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() >= 3 && uint32_t(c.values[2].i) == VKOstral::kEvadePrimitive) return sandbox::Value::Int(kPrimitive);
+            return std::nullopt;
+        });
+        sb.Spawn("EvadeClone", {}, {.package = 11, .name = "0x2B5A565A", .type = 258});
+        enemy = sb.Spawn("SandboxEcho", {}, {.package = 12, .name = "Enemy"});
+        hero = sb.Spawn("VKOstral", {}, {.package = 11});
+        sb.Step();
+        gpAPIGameObj->AddGroupMask(sb.Handle(enemy), nullptr, 0x20020u);
+        UniverseManager::smuiControlledUniverse = 1;
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        for (int i = 0; i < 3; ++i) sb.Step();
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_SpecialAbilityStarted, {0, 0, 0, 0});
+    }
+    void Contact() {
+        PhysicPrimCollision_MsgData c;
+        c.hOther = sb.Handle(enemy);
+        c.uiOwnPrimitiveId = uint32_t(kPrimitive);
+        std::vector<uint8_t> bytes(sizeof c);
+        std::memcpy(bytes.data(), &c, sizeof c);
+        sb.BeginFrame();
+        sb.Send(hero, 7, bytes);
+    }
+    void Run() {
+        // {state, perched, stunned, control kind, 0, ground distance}: Run (5), on the ground.
+        std::vector<uint8_t> set(12, 0);
+        const uint32_t state = 5;
+        const float ground = 0.0f;
+        std::memcpy(set.data(), &state, 4);
+        std::memcpy(set.data() + 8, &ground, 4);
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_DemoHeroVKSetState, set);
+        sb.Step();
+    }
+    uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+};
+
+TEST(HeroOstralSandbox, IdleContactGivesNoCounterHitButFourFakeEvadesOncePerCooldown) {
+    test::RunInChildProcess([] {
+        EnemyEvadeRun r;
+        r.Contact();
+        r.Contact();  // within the cooldown: nothing more
+        EXPECT_EQ(r.Lines("kMsg_HitData -> Enemy"), 0u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("kMsg_GetPlayerStateFlags -> Enemy"), 0u);
+        EXPECT_EQ(r.Lines("evade type 1 dir"), 4u) << r.sb.TraceText();
+        // Forced, the clones come out however short the clone cooldown, sideways to the enemy.
+        EXPECT_EQ(r.Lines("dir 2 clone") + r.Lines("dir 3 clone"), 4u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroOstralSandbox, RunningContactCountersAnEnemyButNotAKilledOne) {
+    test::RunInChildProcess([] {
+        EnemyEvadeRun r;
+        r.Run();
+        r.Contact();
+        EXPECT_EQ(r.Lines("kMsg_GetPlayerStateFlags -> Enemy"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("kMsg_HitData -> Enemy"), 1u) << r.sb.TraceText();
+        for (int i = 0; i < 12; ++i) r.sb.Step();  // past the 0.3 s cooldown
+        gpAPIGameObj->Kill(r.sb.Handle(r.enemy), nullptr);
+        r.sb.Step();
+        r.Contact();
+        EXPECT_EQ(r.Lines("kMsg_GetPlayerStateFlags -> Enemy"), 1u) << "a killed enemy is not asked";
+        EXPECT_EQ(r.Lines("kMsg_HitData -> Enemy"), 1u);
+    });
+}
+
+TEST(HeroOstralSandbox, TrailCloneWithoutTheHeroKeepsItsPose) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir{"ostral-pose"};
+        sandbox::LogicSandbox sb{dir.Path()};
+        const sandbox::Obj clone = sb.Spawn("VKOEvadeTrailClone", {}, {.package = 11, .name = "TrailPose"});
+        sb.Step();
+        PlayerData::RegisterHero(kInvalidGameObjHandle, 1);
+        sb.BeginFrame();
+        sb.Post(clone, -1, kMsg_TrailCloneStart, TrailStart(1.0f, 1));
+        for (int i = 0; i < 10; ++i) sb.Step();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "TrailPose start"), 1u) << sb.TraceText();
+        EXPECT_TRUE(sb.Calls("GLAPI3dObj.BoneGetLocalPos").empty()) << "no universe 1 object: nothing read";
+        EXPECT_TRUE(sb.Calls("GLAPI3dObj.BoneSetLocalPos").empty());
+    });
+}
+
+TEST(HeroOstralSandbox, TrailCloneFollowsThePoseEveryFifthOfASecondUntilStopped) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir{"ostral-refresh"};
+        sandbox::LogicSandbox sb{dir.Path()};
+        const sandbox::Obj source = sb.Spawn("SandboxEcho", {}, {.package = 11, .name = "Source"});
+        const sandbox::Obj clone = sb.Spawn("VKOEvadeTrailClone", {}, {.package = 11, .name = "TrailRefresh"});
+        sb.Step();
+        PlayerData::RegisterHero(sb.Handle(source), 1);
+        sb.BeginFrame();
+        sb.Post(clone, -1, kMsg_TrailCloneStart, TrailStart(10.0f, 1));
+        sb.Step();
+        const size_t once = sb.Calls("GLAPI3dObj.BoneSetLocalPos").size();
+        EXPECT_EQ(once, size_t(VKOEvadeTrailClone::kBoneCount)) << "the start copies the 23 bones";
+        for (int i = 0; i < 30; ++i) sb.Step();  // 1 s: five refreshes (every 0.2 s, after it runs out)
+        const size_t refreshed = sb.Calls("GLAPI3dObj.BoneSetLocalPos").size() - once;
+        EXPECT_NEAR(double(refreshed) / VKOEvadeTrailClone::kBoneCount, 4.5, 0.6) << sb.TraceText();
+        sb.BeginFrame();
+        sb.Send(clone, kMsg_TrailCloneStopRefresh, {});
+        const size_t stopped = sb.Calls("GLAPI3dObj.BoneSetLocalPos").size();
+        for (int i = 0; i < 30; ++i) sb.Step();
+        EXPECT_EQ(sb.Calls("GLAPI3dObj.BoneSetLocalPos").size(), stopped);
+        PlayerData::RegisterHero(kInvalidGameObjHandle, 1);
+    });
+}
+
+TEST(HeroOstralSandbox, DestroyingATrailCloneRebuildsTheBoneTable) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir{"ostral-table"};
+        sandbox::LogicSandbox sb{dir.Path()};
+        const sandbox::Obj first = sb.Spawn("VKOEvadeTrailClone", {}, {.package = 11, .name = "TrailA"});
+        sb.Step();
+        EXPECT_TRUE(VKOEvadeTrailClone::TableBuilt());
+        const size_t built = sb.Calls("GLAPI3dObj.FindBoneIndexFromCRC").size();
+        sb.Spawn("VKOEvadeTrailClone", {}, {.package = 12, .name = "TrailB"});
+        sb.Step();
+        EXPECT_EQ(sb.Calls("GLAPI3dObj.FindBoneIndexFromCRC").size(), built) << "built once";
+        ASSERT_TRUE(sb.Unload(first));
+        EXPECT_FALSE(VKOEvadeTrailClone::TableBuilt());
+        sb.Spawn("VKOEvadeTrailClone", {}, {.package = 13, .name = "TrailC"});
+        sb.Step();
+        EXPECT_TRUE(VKOEvadeTrailClone::TableBuilt());
+        EXPECT_GT(sb.Calls("GLAPI3dObj.FindBoneIndexFromCRC").size(), built);
     });
 }
 
