@@ -102,7 +102,7 @@ int32_t GroundWeapon::HandleMessage(uint32_t message, void* data) {
             SetNextState(kState_Live);
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
             muiChunkIndex = a.uiChunkIndex;
-            PlayGroundEffect(BUVector3(a.afPosition[0], a.afPosition[1], a.afPosition[2]), 0, true);
+            ActivateVFXGrabChunk(BUVector3(a.afPosition[0], a.afPosition[1], a.afPosition[2]));
             // The payload's height is raised in place, as the sender may read it back.
             a.afPosition[1] += 2.0f;
             std::memcpy(data, &a, sizeof a);
@@ -127,14 +127,7 @@ int32_t GroundWeapon::HandleMessage(uint32_t message, void* data) {
     return BaseLogic::HandleMessage(message, data);
 }
 
-void GroundWeapon::Explode() {
-    BUVector3 pos(0.0f, 0.0f, 0.0f);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
-    VK_LOG("heroobj", "F%u GroundWeapon %s explode at %.2f %.2f %.2f", camlog::Frame(), Name(), double(pos.x), double(pos.y),
-           double(pos.z));
-    // 1. The explode effect on the ground below.
-    PlayGroundEffect(pos, 1, false);
-    // 2. The chunks, away from the controlled hero.
+void GroundWeapon::GenerateChunks(const BUVector3& pos) {
     const GameObjHandle hero = ControlledObject();
     BUVector3 heroPos = pos;
     if (hero != kInvalidGameObjHandle && gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &heroPos);
@@ -148,6 +141,18 @@ void GroundWeapon::Explode() {
     uint32_t chunkList = params.U32(kParam_ChunkList, 0xFFFFFFFFu);
     const bool lightGrid = gpAPI3dObj != nullptr && gpAPI3dObj->GetObjectLightGridEnable(kGameObjHandle_Self, nullptr);
     ChunkHelper::CreateSubModelChunk(&direction, kChunkSpeed, nullptr, &chunkList, lightGrid, nullptr);
+}
+
+void GroundWeapon::Explode() {
+    BUVector3 pos(0.0f, 0.0f, 0.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &pos);
+    VK_LOG("heroobj", "F%u GroundWeapon %s explode at %.2f %.2f %.2f", camlog::Frame(), Name(), double(pos.x), double(pos.y),
+           double(pos.z));
+    // 1. The explode effect on the ground below.
+    ActivateVFXExplodeChunk(pos);
+    // 2. The chunks, away from the controlled hero.
+    GenerateChunks(pos);
+    const camparams::Reader params(mpParams, "GroundWeapon");
     // 3. The decal on the ground beneath.
     const uint32_t decalCRC = params.U32(kParam_DecalBlock, 0);
     if (decalCRC != 0 && decalCRC != 0xFFFFFFFFu && gpAPIResource != nullptr && gpAPILogic != nullptr) {

@@ -49,6 +49,10 @@ private:
     // The effect of the chunk index (0 grab, 1 explode) started on the ground below `from`
     // (raised by 2 m); false when the ray finds no ground or there is no effect.
     bool PlayGroundEffect(const BUVector3& from, uint32_t which, bool threadSafe);
+    bool ActivateVFXGrabChunk(const BUVector3& position) { return PlayGroundEffect(position, 0, true); }
+    bool ActivateVFXExplodeChunk(const BUVector3& position) { return PlayGroundEffect(position, 1, false); }
+    // The sub-model chunks, flying away from the controlled hero.
+    void GenerateChunks(const BUVector3& position);
     void Explode();
     const char* Name();
 

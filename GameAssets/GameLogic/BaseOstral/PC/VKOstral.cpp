@@ -285,7 +285,7 @@ void VKOstral::TriggerMainAbility(bool on, bool) {
         mfCloneCooldown = 0.0f;
         mRingB.uiNext = 0;
         mRingB.uiActive = 0;
-        SpecificPreEnter(GetCurrentState(0));
+        SetStateEvadeTrailTiming();
         mfTrailCountdown = mfTrailInterval;
         if (GetCurrentState(0) == kHeroState_ExternalControl && mhController != kInvalidGameObjHandle && gpAPILogic != nullptr) {
             gpAPILogic->PostMessage(mhController, nullptr, kMsg_MainAbilityInExternalControl, &mfTrailInterval, sizeof mfTrailInterval,
@@ -537,7 +537,7 @@ void VKOstral::PlayCloneEvadeAnim(uint32_t set, uint32_t dir, GameObjHandle atta
         // The attacker's own offset is added once the enemies answer it; until then the side
         // distance alone.
         float r = ParamF32(kParam_EvadeSide, 1.5f);
-        if (dir == 2) r = -r;
+        if (dir == kEvadeDir_Right) r = -r;
         BUVector3 a(0.0f, 0.0f, 0.0f);
         gpAPIGameObj->GetPos(attacker, nullptr, nullptr, nullptr, nullptr, &a);
         const BXVector3 target = X3(a) + x * r;
@@ -600,7 +600,9 @@ void VKOstral::AddEvadeTrailClone() {
     gpAPILogic->PostMessage(clone, nullptr, kMsg_TrailCloneStart, &start, sizeof start, kPostQueue_Auto);
 }
 
-void VKOstral::SpecificPreEnter(uint32_t) {
+void VKOstral::SpecificPreEnter(uint32_t) { SetStateEvadeTrailTiming(); }
+
+void VKOstral::SetStateEvadeTrailTiming() {
     if ((mucHoldFlags & kHold_Refresh) != 0 && gpAPILogic != nullptr) {
         for (GameObjHandle h : mahRingC) {
             if (h != kInvalidGameObjHandle) gpAPILogic->SendMessage(h, nullptr, kMsg_TrailCloneStopRefresh, nullptr);

@@ -19,6 +19,9 @@
 class VKOstral : public DemoHeroVK {
 public:
     enum StateOstral_e : uint32_t { kState_Evade = 85, kState_MainOffenseHold = 86, kStateOstral_Count = 87 };
+    // The evade directions (the four animations of a set), by where the hit comes from along the
+    // hero's axes: -Y, +Y, +X (right), -X.
+    enum VKOEvadeDir_e : uint32_t { kEvadeDir_Down = 0, kEvadeDir_Up = 1, kEvadeDir_Right = 2, kEvadeDir_Left = 3 };
     // Statics of the evade.
     static constexpr uint32_t skuiVKORegularWebshotRefCount = 15;
     static constexpr uint32_t skuiVKOHypershotWebshotRefCount = 35;
@@ -120,6 +123,8 @@ public:
     void ActivateEvadeMaterial();
     void UpdateEvadeMaterial(float dt);
     void AddEvadeTrailClone();
+    // The trail timing of the state-flag word: lifetime, interval and refresh.
+    void SetStateEvadeTrailTiming();
     void EvadeCloneWebShot(const void* data);
     // The Ostral combat's messages (true: taken) and the ground weapon a web picks up.
     bool HandleOstralCombatMessages(uint32_t message, void* data);
@@ -176,7 +181,9 @@ protected:
     uint8_t mucPendingFakeEvades = 0;
     float mfFakeEvadeTimer = 0.0f;
     float mfEvadeMaterialTimer = 0.0f;
-    float mfPeriodicTimer = 0.0f;  // the fake evade that fires every period outside Idle
+    // The fake evade that fires every period outside Idle: the hero's own (not a function static
+    // shared by every hero and kept across a reload).
+    float mfPeriodicTimer = 0.0f;
     bool mbPeriodicTimerSet = false;
     uint8_t mucStoredEvadeType = ostral::kEvadeType_Stored;
     GameObjHandle mahRingA[kRingA] = {};
