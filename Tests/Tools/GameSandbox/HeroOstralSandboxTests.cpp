@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseOstral/Objects/GroundWeapon.h"
 #include "GameAssets/GameLogic/BaseOstral/Objects/VKOEvadeTrailClone.h"
 #include "GameAssets/GameLogic/BaseOstral/PC/OstralRules.h"
@@ -544,6 +545,39 @@ TEST(HeroOstralSandbox, DestroyingATrailCloneRebuildsTheBoneTable) {
         sb.Step();
         EXPECT_TRUE(VKOEvadeTrailClone::TableBuilt());
         EXPECT_GT(sb.Calls("GLAPI3dObj.FindBoneIndexFromCRC").size(), built);
+    });
+}
+
+TEST(HeroOstralSandbox, CustomMovesNeedTheirAbilitySlot) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir{"ostral-moves"};
+        sandbox::LogicSandbox sb{dir.Path()};
+        const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+        sb.World().AddWall(floorLo, floorHi);
+        const sandbox::Obj hero = sb.Spawn("VKOstral", {}, {.package = 11});
+        sb.Step();
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_Activate, {1});
+        for (int i = 0; i < 3; ++i) sb.Step();
+        auto move = [&](uint32_t id) {
+            std::vector<uint8_t> bytes(4);
+            std::memcpy(bytes.data(), &id, 4);
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_DemoGhostStrike, bytes);
+            for (int i = 0; i < 2; ++i) sb.Step();
+        };
+        // Slot 3 not ready (its toggle time not past the minimum): nothing.
+        SpecialAbilityManager::smfAbilityMinToggleTime = 1.0f;
+        SpecialAbilityManager::smfAbilityLastToggleTime[3] = 0.0f;
+        move(42);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "custom node 42 started 0"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "-> 86"), 0u);
+        // Ready (energy 0 against a cost of 0): the hold.
+        SpecialAbilityManager::smfAbilityLastToggleTime[3] = 5.0f;
+        SpecialAbilityManager::smuiMainAbilityCost[3] = 0;
+        move(42);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "custom node 42 started 1"), 1u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "VKOstral state 4 -> 86"), 1u) << sb.TraceText();
     });
 }
 

@@ -309,13 +309,13 @@ void VKOstral::UpdateMainAbility(float dt) {
     mfTimeInMode += step;
     mfEnemyEvadeCooldown -= step;
     mfCloneCooldown -= step;
-    while (mucPendingFakeEvades > 0) {
+    if (mucPendingFakeEvades > 0) {
         mfFakeEvadeTimer -= step;
-        if (mfFakeEvadeTimer >= 0.0f) break;
-        --mucPendingFakeEvades;
-        mfFakeEvadeTimer = kFakeEvadeStep;
-        TriggerFakeEvade(kInvalidGameObjHandle, true);
-        break;
+        if (mfFakeEvadeTimer < 0.0f) {
+            --mucPendingFakeEvades;
+            mfFakeEvadeTimer = kFakeEvadeStep;
+            TriggerFakeEvade(kInvalidGameObjHandle, true);
+        }
     }
     UpdateEvadeMaterial(step);
     const float period = ParamF32(kParam_FakeEvadePeriod, 1.0f);

@@ -8,7 +8,9 @@
 // front of it, the iterative charged hit, its combat messages and events) is VKOstralCombat.cpp.
 //
 // Lines on "hero": "evade mode on|off", "evaded count <n>", "evade type <t> dir <d> clone
-// <name>", "speed factor <c>". Main thread.
+// <name>", "speed factor <c>", "hold area attack", "hold pull <n>". Demo data and scenarios
+// start a custom move with kMsg_DemoGhostStrike {move} ("custom node <n> started <0|1>").
+// Main thread.
 #pragma once
 
 #include <cstdint>

@@ -39,6 +39,15 @@ bool VKOstral::HandleOstralCombatMessages(uint32_t message, void* data) {
             return true;
         case kMsg_OstralCombatIgnored:
             return true;
+        case kMsg_DemoGhostStrike: {
+            // Demo data and scenarios start a custom move by its id.
+            ComboData move;
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+            if (data != nullptr && size >= 4) std::memcpy(&move.uiNode, data, 4);
+            const bool started = InitiateCustomCombo(&move);
+            VK_LOG("hero", "F%u %s custom node %u started %d", camlog::Frame(), LogName(), move.uiNode, started ? 1 : 0);
+            return true;
+        }
         case kMsg_PairedObjectEvent: {
             const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
             if (data == nullptr || size < 4) return true;
