@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/BaseHero/VelkarSense/VelkarSenseTable.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -279,3 +280,47 @@ static void BM_CombatGhostFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CombatGhostFrame)->Unit(benchmark::kMicrosecond);
+
+// One frame of the Ostral hero in its evade mode: the hero, five trail clones copying its 23
+// bones every 0.2 s and six evade clones fading; the clones restarted every 15 frames (the evade
+// clone's half second). Budget 0.5 ms in the 33 ms frame; peer: BM_HeroFrame. Report only.
+static void BM_OstralEvadeFrame(benchmark::State& state) {
+    sandbox::LogicSandbox& sb = BenchSandbox();
+    const sandbox::Obj hero = sb.Spawn("VKOstral", {}, {.package = 30});
+    std::vector<sandbox::Obj> trails, clones;
+    for (uint32_t i = 0; i < 5; ++i) trails.push_back(sb.Spawn("VKOEvadeTrailClone", {}, {.package = 31 + i}));
+    for (uint32_t i = 0; i < 6; ++i) clones.push_back(sb.Spawn("EvadeClone", {}, {.package = 36 + i}));
+    sb.Step();
+    PlayerData::RegisterHero(sb.Handle(hero), 1);
+    sb.BeginFrame();
+    sb.Send(hero, kMsg_Activate, {1});
+    sb.Send(hero, kMsg_SpecialAbilityStarted, {0, 0, 0, 0});
+    sb.Step();
+    auto restart = [&] {
+        std::vector<uint8_t> trail(8, 0);
+        const float lifetime = 1000.0f;
+        std::memcpy(trail.data(), &lifetime, 4);
+        trail[4] = 1;
+        for (const sandbox::Obj& t : trails) sb.Send(t, kMsg_TrailCloneStart, trail);
+        std::vector<uint8_t> start(28, 0);
+        const uint32_t h = sb.Handle(hero);
+        std::memcpy(start.data() + 16, &h, 4);
+        for (const sandbox::Obj& c : clones) sb.Send(c, kMsg_StartEvadeClone, start);
+    };
+    sb.ClearRecord();
+    const bool tracing = sb.Tracing();
+    sb.SetTracing(false);  // the game's cost, not the trace's text
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame++ % 15 == 0) restart();
+        sb.Step();
+        if (frame % 300 == 0) sb.ClearRecord();
+    }
+    state.SetItemsProcessed(state.iterations());
+    sb.SetTracing(tracing);
+    sb.Unload(hero);
+    for (const sandbox::Obj& t : trails) sb.Unload(t);
+    for (const sandbox::Obj& c : clones) sb.Unload(c);
+    PlayerData::RegisterHero(kInvalidGameObjHandle, 1);
+}
+BENCHMARK(BM_OstralEvadeFrame)->Unit(benchmark::kMicrosecond);

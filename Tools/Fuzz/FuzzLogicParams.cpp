@@ -263,6 +263,13 @@ constexpr ClassMessages kPayloadMessages[] = {
                             kMsg_GetPlayerStateFlags, kMsg_Respawn}},
     {"VelkarSense3150", {0x10B23F30u, 0xF2A4A35Cu, 0xBE308466u, 0x46168CCBu, 0x2DE0D24Cu}},
     {"VelkarSenseOstral", {0x10B23F30u, 0xF2A4A35Cu, 0xBE308466u, 0x46168CCBu}},
+    {"VKOstral", {kMsg_SpecialAbilityStarted, kMsg_HitData, kMsg_AttackEvaded, kMsg_EvadeCloneDone, kMsg_RenewCooldown,
+                  kMsg_SetSpeedFactor, kMsg_AddTrailClone, kMsg_EvadeCloneWebShot}},
+    {"VKOstral", {kMsg_CostumeChanged, kMsg_PairedObjectEvent, kMsg_ControllerUpdateRecord, kMsg_ProjectileQueryIgnore,
+                  kMsg_KillPendingObject, kMsg_SpecialAbilityChanged}},
+    {"VKOEvadeTrailClone", {kMsg_TrailCloneStart, kMsg_TrailCloneStopRefresh, kMsg_TrailCloneStart}},
+    {"GroundWeapon", {kMsg_Activate, 7, 18, kMsg_Explode, kMsg_GroundWeaponDetonate, kMsg_LevelRespawned}},
+    {"EvadeClone", {kMsg_StartEvadeClone, kMsg_AnimEvent, kMsg_StartEvadeClone}},
     {"FXDecalManager", {0xF53A33FAu}},
     {"FXLayeredDecalObj", {0x705598E1u, 0xA6DC7EF7u, 0x1514A24Bu, 0xF5A9CE6Cu, 0x13E5F310u, 0xACD3BB77u}},
     {"OpacityManager", {0x4381C8A1u, 0xC847360Cu, 0x705598E1u, 0x7E2E2D33u}},
@@ -653,7 +660,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!o.Valid()) __builtin_trap();
         // The hero is activated before its messages.
         if (std::strcmp(info.szName, "DemoHeroVK") == 0 || std::strcmp(info.szName, "DemoSentry") == 0 ||
-            std::strcmp(info.szName, "VK3150") == 0) {
+            std::strcmp(info.szName, "VK3150") == 0 || std::strcmp(info.szName, "VKOstral") == 0) {
             sb.Send(o, 0x705598E1u, {1});
         }
         SendPayloadMessages(sb, o, info.szName, params);

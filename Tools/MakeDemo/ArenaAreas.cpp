@@ -218,16 +218,25 @@ const Area& RequireArea(const std::string& name) {
     return *a;
 }
 
+const Area* AreaOutsidePackages(const std::vector<uint32_t>& packages) {
+    for (const Area& a : Areas()) {
+        bool found = false;
+        for (uint32_t p : packages) found = found || p == a.package;
+        if (!found) return &a;
+    }
+    return nullptr;
+}
+
 bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ) {
     return minX >= area.minX && maxX <= area.maxX && minZ >= area.minZ && maxZ <= area.maxZ;
 }
 
 std::string AreaTableText() {
-    std::string text = "area          x from     to   z from     to  start x      z  script            demo\n";
+    std::string text = "area          x from     to   z from     to  start x      z  package  script            demo\n";
     char line[512];
     for (const Area& a : Areas()) {
-        std::snprintf(line, sizeof line, "%-12s %7.2f %6.2f  %7.2f %6.2f  %7.2f %6.2f  %-16s  %s\n", a.name, a.minX,
-                      a.maxX, a.minZ, a.maxZ, a.startX, a.startZ, (std::string(a.script) + ".txt").c_str(), a.demo);
+        std::snprintf(line, sizeof line, "%-12s %7.2f %6.2f  %7.2f %6.2f  %7.2f %6.2f  %7u  %-16s  %s\n", a.name, a.minX,
+                      a.maxX, a.minZ, a.maxZ, a.startX, a.startZ, unsigned(a.package), (std::string(a.script) + ".txt").c_str(), a.demo);
         text += line;
     }
     std::snprintf(line, sizeof line, "areas: %zu\n", Areas().size());

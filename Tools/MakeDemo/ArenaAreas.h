@@ -21,6 +21,8 @@ struct Area {
     // Made for the hero class. A no-op: every area plays the one hero, VK3150 (object Hero);
     // the flag is kept so that area rows written with it still compile, and nothing reads it.
     bool heroClass = false;
+    // The package whose level the area lies in: 10 (universe 0's root) or 11 (universe 1's).
+    uint32_t package = 10;
 };
 
 // The area the hero starts in when a script names none.
@@ -36,10 +38,13 @@ const Area* FindArea(const std::string& name);
 // area writes one line to stderr and aborts.
 const Area& RequireArea(const std::string& name);
 
+// The first area whose package is not among the ROM's (null when all are there).
+const Area* AreaOutsidePackages(const std::vector<uint32_t>& packages);
+
 // True when the rectangle lies inside the area (edges may touch).
 bool Inside(const Area& area, float minX, float maxX, float minZ, float maxZ);
 
-// The table as text, one line per area under a heading, then "areas: N".
+// The table as text, one line per area under a heading (with its package), then "areas: N".
 std::string AreaTableText();
 
 }  // namespace arena

@@ -2969,6 +2969,13 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         packages.push_back({8, "ChallengeHub", {}});
         packages.push_back({kActOnePackage, "Act1", {kArenaPackage}});
     }
+    // Every area lies in a package of this ROM.
+    std::vector<uint32_t> indices;
+    for (const tools::PakListEntry& p : packages) indices.push_back(p.index);
+    if (const arena::Area* stray = arena::AreaOutsidePackages(indices)) {
+        std::fprintf(stderr, "MakeDemo: area %s names package %u, which the game ROM lacks\n", stray->name, unsigned(stray->package));
+        return false;
+    }
     tools::WritePackageList(main, packages);
     std::vector<tools::PakResource> managers;
     std::vector<tools::PakGameObj> managerObjects;

@@ -289,6 +289,10 @@ class BaseObject;
     X(VK3150_CombatGhost) \
     X(VelkarSense3150) \
     X(VelkarSenseOstral) \
+    X(VKOstral) \
+    X(VKOEvadeTrailClone) \
+    X(GroundWeapon) \
+    X(EvadeClone) \
     X(TeleportZone) \
     X(CrawlCamOverrideZone) \
     X(ConfinedCrawl) \

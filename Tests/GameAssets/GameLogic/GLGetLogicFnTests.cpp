@@ -128,7 +128,7 @@ TEST(GLGetLogicFn, AddedClassesComeLastAndNamesStayUnique) {
 TEST(GLGetLogicFn, TheFirstLookupOfTheLastNameFillsEveryCacheWord) {
     GLLogicRegistryForgetCRCs();
     const uint64_t start = GLLogicRegistryCRCCount();
-    EXPECT_EQ(GLGetLogicFn("GroundWeapon"), nullptr);
+    EXPECT_NE(GLGetLogicFn("GroundWeapon"), nullptr);  // the last entry, built
     EXPECT_EQ(GLLogicRegistryCRCCount() - start, 1u + kGameLogicClassCount);
     for (const char* name : {"ClickableHUDManager", "MoviePlayer", "GroundWeapon", "Logger"}) {
         SCOPED_TRACE(name);

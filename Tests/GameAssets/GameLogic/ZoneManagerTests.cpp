@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/ZoneManager.h"
 #include "Support/ChildProcess.h"
@@ -100,6 +103,45 @@ TEST(UniverseManager, SettingTheCurrentUniverseOnlySetsTheReferenceAndTheListene
         UniverseManager::SetControlledUniverse(1);
         EXPECT_EQ(UniverseManager::smuiControlledUniverse, 1u);
         EXPECT_EQ(sb.Calls("APIAudio.Set2DListenerIndex").size(), 2u);
+        UniverseManager::smuiControlledUniverse = 2;
+    });
+}
+
+TEST(UniverseManager, ASwitchPausesTheUniverseLeftAndHandsTheHeroesOver) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("zones");
+        LogicSandbox sb(dir.Path());
+        ASSERT_TRUE(sb.Start());
+        const sandbox::Obj first = sb.Spawn("SandboxEcho", {}, {.package = 10, .name = "FirstHero"});
+        const sandbox::Obj second = sb.Spawn("SandboxEcho", {}, {.package = 11, .name = "SecondHero"});
+        sb.Step();
+        for (uint32_t p : {10u, 11u, 12u, 999u}) sb.World().Package(p).bLoaded = true;
+        sb.World().Package(12).dependencies = {10};
+        sb.World().Package(999).dependencies = {10};
+        PlayerData::RegisterHero(sb.Handle(first), 0);
+        PlayerData::RegisterHero(sb.Handle(second), 1);
+        UniverseManager::smuiControlledUniverse = 0;
+        GameManager::smuiSpawnStatus = GameManager::kSpawn_Spawned;
+        sb.BeginFrame();
+        UniverseManager::SetControlledUniverse(1);
+        EXPECT_EQ(FramesOf(sb, "controlled universe 0 -> 1").size(), 1u) << sb.TraceText();
+        EXPECT_EQ(sb.World().Package(10).uiPausedMask & 2u, 2u);
+        EXPECT_EQ(sb.World().Package(12).uiPausedMask & 2u, 2u) << "through its dependency";
+        EXPECT_EQ(sb.World().Package(999).uiPausedMask, 0u) << "the HUD never pauses";
+        EXPECT_EQ(sb.World().Package(11).uiPausedMask, 0u);
+        // Both heroes active: the one left is told to go.
+        EXPECT_EQ(FramesOf(sb, "kMsg_Activate -> FirstHero 00").size(), 1u) << sb.TraceText();
+        EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Spawned);
+        // Back: universe 0 runs again, universe 1 pauses.
+        UniverseManager::SetControlledUniverse(0);
+        EXPECT_EQ(FramesOf(sb, "controlled universe 1 -> 0").size(), 1u);
+        EXPECT_EQ(sb.World().Package(10).uiPausedMask & 2u, 0u);
+        EXPECT_EQ(sb.World().Package(11).uiPausedMask & 2u, 2u);
+        EXPECT_EQ(FramesOf(sb, "kMsg_Activate -> SecondHero 00").size(), 1u) << sb.TraceText();
+        // Over again with universe 1's hero inactive: the game respawns instead of handing over.
+        gpAPIGameObj->Activate(sb.Handle(second), nullptr, 0);
+        UniverseManager::SetControlledUniverse(1);
+        EXPECT_EQ(GameManager::smuiSpawnStatus, GameManager::kSpawn_Respawning);
         UniverseManager::smuiControlledUniverse = 2;
     });
 }

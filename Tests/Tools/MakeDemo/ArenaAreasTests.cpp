@@ -66,4 +66,20 @@ TEST(ArenaAreas, InsideAndTheTableText) {
     EXPECT_NE(text.find("areas: " + std::to_string(arena::Areas().size()) + "\n"), std::string::npos);
 }
 
+TEST(ArenaAreas, PackageColumnAndPackagesTheRomLacks) {
+    for (const arena::Area& a : arena::Areas()) {
+        EXPECT_TRUE(a.package == 10 || a.package == 11) << a.name;
+    }
+    const std::string text = arena::AreaTableText();
+    EXPECT_NE(text.find("package"), std::string::npos);
+    const arena::Area& start = *arena::FindArea("Start");
+    EXPECT_NE(text.find(std::string(start.name) + " "), std::string::npos);
+    EXPECT_NE(text.find("     10  walk.txt"), std::string::npos) << text;
+    EXPECT_EQ(arena::AreaOutsidePackages({10, 11}), nullptr);
+    const arena::Area* stray = arena::AreaOutsidePackages({11});
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->package, 10u);
+    EXPECT_NE(arena::AreaOutsidePackages({}), nullptr);
+}
+
 }  // namespace

@@ -9,10 +9,13 @@
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Package/PKPackageInfo.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
+#include "Platform/Os/Log.h"
 
 GameObjHandle UniverseManager::smhManagerHandle = kInvalidGameObjHandle;
 uint32_t UniverseManager::smuiControlledUniverse = UniverseManager::kNoUniverse;
@@ -29,6 +32,38 @@ constexpr uint32_t kFirstPausable = 10;
 constexpr uint32_t kLastPausable = 4000;
 constexpr uint32_t kNeverPaused = 999;
 constexpr uint32_t kUniversePauseBit = 2;
+constexpr uint32_t kMsg_CameraManagerTakeOver = 0xBFD12401u;
+
+bool HeroActive(GameObjHandle hero) {
+    return hero != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPIGameObj->IsActive(hero, nullptr);
+}
+
+void PostActivate(GameObjHandle object, uint8_t on) {
+    if (object == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    gpAPILogic->PostMessage(object, nullptr, kMsg_Activate, &on, 1, kPostQueue_Auto);
+}
+
+// The hand-over between the two heroes once they are in play: a new hero not yet active is
+// respawned; otherwise the input mask follows, the new camera manager takes over, the old hero
+// and its camera holder go and the new hero comes.
+void SwitchHeroes(uint32_t from, uint32_t to) {
+    const GameObjHandle hero = PlayerData::GetPlayerGameObj(to);
+    if (!HeroActive(hero)) {
+        GameManager::Respawn(nullptr, false);
+        return;
+    }
+    UniverseManager::RemovePlayerInputMask();
+    UniverseManager::AddPlayerInputMask(to);
+    const GameObjHandle cameras = PlayerData::GetCameraManager(to);
+    if (cameras != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(cameras, nullptr, kMsg_CameraManagerTakeOver, nullptr);
+    const GameObjHandle old = PlayerData::GetPlayerGameObj(from);
+    if (HeroActive(old)) {
+        PostActivate(old, 0);
+        PostActivate(PlayerData::GetCameraHolderID(from), 0);
+    }
+    PlayerData::smPlayerSpecificData[0].uiCombo = 0;
+}
+
 
 uint32_t FindUniverseAt(uint32_t package, uint32_t depth) {
     if (package == kUniverseRoot0) return 0;
@@ -101,6 +136,15 @@ void UniverseManager::SetControlledUniverse(uint32_t universe) {
         uint32_t payload = smuiControlledUniverse;
         gpAPILogic->SendMessage(kGameObjHandle_NextAfter, &query, kMsg_UniverseChanged, &payload);
     }
+    // A switch between the two heroes' universes: the universe left pauses; once the heroes are
+    // in play they hand over.
+    if (universe < 2 && old < 2) {
+        VK_LOG("level", "F%u controlled universe %u -> %u", camlog::Frame(), old, universe);
+        UnpauseUniverse();
+        PauseUniverse(old);
+        if (GameManager::smuiSpawnStatus == GameManager::kSpawn_Spawned) SwitchHeroes(old, universe);
+        return;
+    }
     // The hero's input-mask entry follows the controlled universe once heroes are in play.
     if (universe < 2 && PlayerData::GetPlayerGameObj(universe) != kInvalidGameObjHandle) {
         RemovePlayerInputMask();
@@ -117,6 +161,16 @@ void UniverseManager::UnpauseUniverse() {
         gpAPIPackage->Pause(i, gpAPIPackage->GetPausedMask(i) & ~kUniversePauseBit);
     }
     smuiPausedUniverse = kNoUniverse;
+}
+
+void UniverseManager::PauseUniverse(uint32_t universe) {
+    if (universe >= 2 || gpAPIPackage == nullptr) return;
+    for (uint32_t i = kFirstPausable; i <= kLastPausable; ++i) {
+        if (i == kNeverPaused || !gpAPIPackage->IsLoaded(i)) continue;
+        if (FindUniverse(i) != universe) continue;
+        gpAPIPackage->Pause(i, gpAPIPackage->GetPausedMask(i) | kUniversePauseBit);
+    }
+    smuiPausedUniverse = universe;
 }
 
 void UniverseManager::HandleReloadLevel() {

@@ -26,6 +26,9 @@ public:
     static uint32_t FindUniverse(uint32_t package);
     static void SetControlledUniverse(uint32_t universe);
     static void UnpauseUniverse();
+    // Pauses every loaded package of a universe (bit 2 of its paused mask; 999 never), the one
+    // the player left; UnpauseUniverse lifts it.
+    static void PauseUniverse(uint32_t universe);
     static void HandleReloadLevel();
     // The gameplay input bits of a universe's hero (0 for none).
     static uint32_t HeroInputMask(uint32_t universe);
