@@ -75,7 +75,7 @@ private:
 
     float mfFadeIn = 0.3f;
     float mfFadeOut = 0.3f;
-    BUVector3 mvCameraTarget;
+    BUVector3 mvCameraTarget{0.0f, 0.0f, 0.0f};
     float mfTimer = 0.0f;
     GameObjHandle mhOpener = kInvalidGameObjHandle;
     uint8_t mucChanged = 0;

@@ -10,7 +10,7 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
 struct WebOfChallengeCameraMotion {
-    BUVector3 vPos, vTarget, vGoalPos, vGoalTarget;
+    BUVector3 vPos{0.0f, 0.0f, 0.0f}, vTarget{0.0f, 0.0f, 0.0f}, vGoalPos{0.0f, 0.0f, 0.0f}, vGoalTarget{0.0f, 0.0f, 0.0f};
     float fMoveBlend = 1.0f;
     float fZoomBlend = 1.0f;
     uint8_t ucArrived = 0;
@@ -45,6 +45,6 @@ private:
     float mfSideOffset = 1.25f;
     BUVector3 mvPlaneNormal{0.0f, 0.0f, 1.0f};
     float mfPlaneDistance = 0.0f;
-    BUVector3 mvOverview;
+    BUVector3 mvOverview{0.0f, 0.0f, 0.0f};
     GameObjHandle mhSender = kInvalidGameObjHandle;
 };

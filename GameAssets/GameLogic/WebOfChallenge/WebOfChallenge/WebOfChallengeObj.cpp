@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/MsgTimeDelayTypes.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GameObjectTypes.h"
@@ -229,20 +230,23 @@ void WebOfChallengeObj::InitBars() {
     uint32_t sessionColours = 0;
     const uint8_t* packageColours = nullptr;
     uint32_t packageCount = 0;
-    // The colour arrays: block word 3 (byte 12) sessions, word 4 (byte 16) package bands, each a
-    // GLArgBlockArray header {offset, count, stride} relative to the block.
+    // The colour arrays of the parameter block: value-array headers {u16 self-relative offset,
+    // u16 count} at bytes 12 (by game session) and 16 (the package bands), 16 bytes a colour.
     if (gpAPIResource != nullptr) {
         const ResourceHandle res = gpAPIResource->FindResourceFromCRC(kParamResourceType, kColorsArgsCRC);
-        unsigned size = 0;
-        const uint8_t* block = res != 0xFFFFFFFFu ? static_cast<const uint8_t*>(gpAPIResource->GetBinaryData(res, &size)) : nullptr;
-        auto array = [&](uint32_t at, const uint8_t*& out, uint32_t& count) {
-            if (block == nullptr || size < at + 8) return;
-            const uint32_t off = GetWord(block + at), n = GetWord(block + at + 4);
-            if (off > size || (size - off) / 16 < n) {
-                VK_LOG("challenge", "map colours: array at %u runs past the block", at);
+        GLParamBlock* pb = res != 0xFFFFFFFFu ? gpAPIResource->GetParamBlock(res) : nullptr;
+        const uint8_t* block = pb != nullptr ? static_cast<const uint8_t*>(pb->GetData()) : nullptr;
+        const size_t size = block != nullptr ? pb->GetSize() : 0;
+        auto array = [&](size_t at, const uint8_t*& out, uint32_t& count) {
+            if (block == nullptr || size < at + 4) return;
+            const uint32_t rel = uint32_t(block[at]) | uint32_t(block[at + 1]) << 8;
+            const uint32_t n = uint32_t(block[at + 2]) | uint32_t(block[at + 3]) << 8;
+            if (n == 0) return;
+            if (at + rel > size || (size - at - rel) / 16 < n) {
+                VK_LOG("challenge", "map colours: the array at byte %zu runs past its block", at);
                 return;
             }
-            out = block + off;
+            out = block + at + rel;
             count = n;
         };
         array(12, colours, sessionColours);

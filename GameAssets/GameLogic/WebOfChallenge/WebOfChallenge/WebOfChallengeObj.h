@@ -39,7 +39,7 @@ struct AdvertiseRequest {
 
 // kMsg_WebCameraTarget's payload.
 struct WebCameraTargetData {
-    BUVector3 vTarget;
+    BUVector3 vTarget{0.0f, 0.0f, 0.0f};
     float fMoveBlend = 1.0f;
     float fZoomBlend = 1.0f;
     GameObjHandle hSender = kInvalidGameObjHandle;
@@ -89,7 +89,7 @@ public:
         uint8_t aucLinks[webmap::kLinkSlots] = {255, 255, 255, 255, 255, 255, 255, 255};
         int16_t iChallenge = 0;
         uint16_t uiVisual = 0;  // bits 0..2 wanted, 3..5 shown, 6..9 type
-        BUVector3 vRest;
+        BUVector3 vRest{0.0f, 0.0f, 0.0f};
         float fPopTimer = 1.0f;
         float fBaseScale = 1.0f;
         uint32_t Wanted() const { return uiVisual & 7u; }
