@@ -32,4 +32,20 @@ std::vector<uint8_t> NodeMapBytes(const std::vector<NodeMapNode>& nodes, const s
     return out;
 }
 
+std::vector<uint8_t> DemoNodeMapBytes() {
+    return NodeMapBytes({{1, 0, 0, 1}, {1, 2, 1, 2}, {1, 2, -1, 3}, {2, -2, 1, 7}, {3, -2, -1, 11}, {5, 0, 2, 12},
+                         {1, 4, 0, 4}, {1, 0, -2, 5}},
+                        {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 6}, {2, 6}, {0, 7}, {2, 7}, {3, 5}});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> NodeMapSeeds() {
+    const std::vector<uint8_t> demo = DemoNodeMapBytes();
+    std::vector<uint8_t> truncated(demo.begin(), demo.end() - 5);
+    std::vector<uint8_t> inflated = demo;
+    inflated[0] = 200;
+    std::vector<uint8_t> manyLinks = demo;
+    manyLinks[4 + 16 * 8] = 0xFF;
+    return {{"demo", demo}, {"truncated", truncated}, {"count-inflated", inflated}, {"links-inflated", manyLinks}};
+}
+
 }  // namespace tools

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -16,5 +18,11 @@ struct NodeMapNode {
 
 // u32 n, n nodes of 16 bytes, u32 m, m links of 8 bytes (little-endian).
 std::vector<uint8_t> NodeMapBytes(const std::vector<NodeMapNode>& nodes, const std::vector<std::pair<uint32_t, uint32_t>>& links);
+
+// The demo's map: challenge 1 in the middle, challenges 2 to 5 and packages 7, 11 and 12 around
+// it, ten links.
+std::vector<uint8_t> DemoNodeMapBytes();
+// Fuzz seeds: the demo map, a truncated copy and copies with inflated node and link counts.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> NodeMapSeeds();
 
 }  // namespace tools
