@@ -33,9 +33,9 @@ std::vector<uint8_t> NodeMapBytes(const std::vector<NodeMapNode>& nodes, const s
 }
 
 std::vector<uint8_t> DemoNodeMapBytes() {
-    return NodeMapBytes({{1, 0, 0, 1}, {1, 2, 1, 2}, {1, 2, -1, 3}, {2, -2, 1, 7}, {3, -2, -1, 11}, {5, 0, 2, 12},
-                         {1, 4, 0, 4}, {1, 0, -2, 5}},
-                        {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 6}, {2, 6}, {0, 7}, {2, 7}, {3, 5}});
+    return NodeMapBytes({{5, -2, -1, 12}, {2, 0, -1, 7}, {1, 0, 1, 1}, {1, 2, 2, 2}, {1, 2, 0, 3}, {3, -2, 1, 11},
+                         {1, 4, 1, 4}, {1, -2, 3, 5}},
+                        {{0, 1}, {1, 2}, {2, 3}, {2, 4}, {2, 5}, {0, 5}, {3, 6}, {4, 6}, {2, 7}, {5, 7}});
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> NodeMapSeeds() {

@@ -19,8 +19,8 @@ struct NodeMapNode {
 // u32 n, n nodes of 16 bytes, u32 m, m links of 8 bytes (little-endian).
 std::vector<uint8_t> NodeMapBytes(const std::vector<NodeMapNode>& nodes, const std::vector<std::pair<uint32_t, uint32_t>>& links);
 
-// The demo's map: challenge 1 in the middle, challenges 2 to 5 and packages 7, 11 and 12 around
-// it, ten links.
+// The demo's map: package 12 first (where the selection starts), package 7 to its right,
+// challenge 1 above that, challenges 2 to 5 and package 11 around challenge 1; ten links.
 std::vector<uint8_t> DemoNodeMapBytes();
 // Fuzz seeds: the demo map, a truncated copy and copies with inflated node and link counts.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> NodeMapSeeds();

@@ -51,18 +51,20 @@ HubCloseOutcome DecideHubClose(uint8_t code, bool backAsStart, bool changed) {
 }
 
 WebOfChallengeControl::WebOfChallengeControl(void* paramData) : BaseLogic(3, paramData) {
+    mhSelf = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SetStateFn(0, nullptr, nullptr, nullptr);
     SetStateFn(kFadeIn, UpdateFn(&WebOfChallengeControl::UpdateFadeIn), StateFn(&WebOfChallengeControl::EnterFadeIn), nullptr);
     SetStateFn(kFadeOut, UpdateFn(&WebOfChallengeControl::UpdateFadeOut), StateFn(&WebOfChallengeControl::EnterFadeOut),
                StateFn(&WebOfChallengeControl::ExitFadeOut));
-    GameStateManagerVK3380::shWebOfChallengeObj =
-        gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    GameStateManagerVK3380::shWebOfChallengeObj = mhSelf;
 }
 
 void WebOfChallengeControl::Init() {
     BaseLogic::Init();
+    // The hub runs over the paused game (the menus pause the packages below them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     mFrame.Init(kFrameCRC);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(mhSelf, nullptr, 0);
 }
 
 GameObjHandle WebOfChallengeControl::Find(uint32_t crc) const {
@@ -92,7 +94,7 @@ void WebOfChallengeControl::CameraTarget(bool zero, bool overview) {
 
 void WebOfChallengeControl::Open(const WebOfChallengeOpenRequest& request) {
     mhOpener = request.hOpener;
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(mhSelf, nullptr, 1);
     mFrame.SetVisible(true);
     if (muiActionLayer28 == 0xFFFFFFFFu) muiActionLayer28 = HUDManager::AddForceHUDAction(kLayer28, kHUDForce_Hide, 30);
     if (muiActionLayer13 != 0xFFFFFFFFu) {
@@ -130,7 +132,7 @@ void WebOfChallengeControl::SetIn(uint32_t screenCRC, uint32_t newMark, uint16_t
     }
     const GameObjHandle h = Find(screenCRC);
     if (h == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    GameObjHandle self = mhSelf;
     if (withHandle) {
         gpAPILogic->SendMessage(h, nullptr, kMsg_Activate, &self);
     } else {
@@ -141,6 +143,7 @@ void WebOfChallengeControl::SetIn(uint32_t screenCRC, uint32_t newMark, uint16_t
 
 void WebOfChallengeControl::UpdateFadeIn(float) {
     mfTimer += gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_Unscaled) : 0.0f;
+
     if (mfTimer < mfFadeIn) {
         SetFader(1.0f - mfTimer / mfFadeIn);
         return;
@@ -149,7 +152,7 @@ void WebOfChallengeControl::UpdateFadeIn(float) {
     switch (mucScreen) {
     case kScreenMap: SetIn(kMapCRC, 0, 0x01, false); break;
     case kScreenShop: {
-        GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+        GameObjHandle self = mhSelf;
         const GameObjHandle shop = Find(kShopCRC);
         if (shop != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(shop, nullptr, kMsg_Activate, &self);
         break;
@@ -184,7 +187,7 @@ void WebOfChallengeControl::Save() {
         return;
     }
     SaveGameMgrMsgParameters request;
-    request.hRequester = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    request.hRequester = mhSelf;
     request.uiDeviceMode = 0;
     VK_LOG("challenge", "F%u map save", camlog::Frame());
     gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, kMsg_SaveGameSaveRequest, &request);
@@ -219,7 +222,7 @@ void WebOfChallengeControl::ExitFadeOut(uint32_t) {
         uint8_t code = mucScreen;
         gpAPILogic->SendMessage(opener, nullptr, kMsg_HUDCharacterMenuPick, &code);
     }
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(mhSelf, nullptr, 0);
 }
 
 int32_t WebOfChallengeControl::HandleMessage(uint32_t message, void* data) {

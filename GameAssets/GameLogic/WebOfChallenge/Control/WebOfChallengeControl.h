@@ -84,4 +84,5 @@ private:
     uint32_t muiActionLayer13 = 0xFFFFFFFFu;
     HUD mFrame;
     uint8_t mucBackAsStart = 0;
+    GameObjHandle mhSelf = kInvalidGameObjHandle;  // this object (message handlers run in their sender's context)
 };

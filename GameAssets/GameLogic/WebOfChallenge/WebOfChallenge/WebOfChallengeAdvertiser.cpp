@@ -21,6 +21,8 @@ WebOfChallengeAdvertiser::WebOfChallengeAdvertiser(void* paramData) : BaseLogic(
 
 void WebOfChallengeAdvertiser::Init() {
     BaseLogic::Init();
+    // The hub runs over the paused game (the menus pause the packages below them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     SetNextState(kIdle);
 }
 

@@ -18,6 +18,7 @@ constexpr uint32_t kLayer36 = 36;
 }  // namespace
 
 WebOfChallengeBackground::WebOfChallengeBackground(void* paramData) : BaseLogic(4, paramData) {
+    mhSelf = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SetStateFn(kOpen, nullptr, StateFn(&WebOfChallengeBackground::EnterOpen), nullptr);
     SetStateFn(1, nullptr, nullptr, nullptr);
     SetStateFn(kClosing, nullptr, StateFn(&WebOfChallengeBackground::EnterClosing), nullptr);
@@ -26,9 +27,10 @@ WebOfChallengeBackground::WebOfChallengeBackground(void* paramData) : BaseLogic(
 
 void WebOfChallengeBackground::Init() {
     BaseLogic::Init();
+    // The hub runs over the paused game (the menus pause the packages below them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     if (gpAPIGameObj != nullptr) {
         mhBackdrop = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, kBackdropCRC);
-        mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     }
     SetNextState(kNone);
 }
@@ -93,7 +95,7 @@ int32_t WebOfChallengeBackground::HandleMessage(uint32_t message, void* data) {
     switch (message) {
     case kMsg_Activate:
         if (++muiOpenCount == 1) {
-            if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
+            if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(mhSelf, nullptr, 1);
             SetNextState(kOpen);
             mhRequester = Requester(data);
         }

@@ -35,6 +35,7 @@ bool WebOfChallengeCameraMotion::Step(bool& still) {
 }
 
 WebOfChallengeCamera::WebOfChallengeCamera(void* paramData) : BaseLogic(2, paramData) {
+    mhSelf = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SetStateFn(kIdle, nullptr, nullptr, nullptr);
     SetStateFn(kMoving, UpdateFn(&WebOfChallengeCamera::UpdateMoving), nullptr, nullptr);
     if (paramData != nullptr) mfSideOffset = camparams::Reader(paramData, "WebOfChallengeCamera").F32In(12, 1.25f, -100.0f, 100.0f);
@@ -59,7 +60,9 @@ bool WebOfChallengeCamera::RegisterLense(GameObjHandle camera) {
 
 void WebOfChallengeCamera::Init() {
     BaseLogic::Init();
-    const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    // The hub runs over the paused game (the menus pause the packages below them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
+    const GameObjHandle self = mhSelf;
     RegisterLense(self);
     if (gpAPIGameObj == nullptr) return;
     const GameObjHandle plane = gpAPIGameObj->FindGameObjFromCRC(kGOType_Any, kPlaneMarkerCRC);
@@ -81,7 +84,7 @@ void WebOfChallengeCamera::Init() {
 void WebOfChallengeCamera::Place() const {
     if (gpAPIGameObj == nullptr) return;
     const BUVector3 up(0.0f, 1.0f, 0.0f);
-    gpAPIGameObj->SetPosAt(kGameObjHandle_Self, nullptr, &up, &mMotion.vTarget, &mMotion.vPos);
+    gpAPIGameObj->SetPosAt(mhSelf, nullptr, &up, &mMotion.vTarget, &mMotion.vPos);
 }
 
 void WebOfChallengeCamera::UpdateMoving(float) {

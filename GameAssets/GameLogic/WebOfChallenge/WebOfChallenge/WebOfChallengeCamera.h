@@ -47,4 +47,5 @@ private:
     float mfPlaneDistance = 0.0f;
     BUVector3 mvOverview{0.0f, 0.0f, 0.0f};
     GameObjHandle mhSender = kInvalidGameObjHandle;
+    GameObjHandle mhSelf = kInvalidGameObjHandle;  // this object (message handlers run in their sender's context)
 };

@@ -27,6 +27,8 @@ WebOfChallengeDetailsHUD::WebOfChallengeDetailsHUD(void* paramData) : BaseLogic(
 
 void WebOfChallengeDetailsHUD::Init() {
     BaseLogic::Init();
+    // The hub runs over the paused game (the menus pause the packages below them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     mBase.Init(0xB9AC8D3Eu);
     mTitle.Init(0x23F527F2u);
     mType.Init(0xD75E64EEu);

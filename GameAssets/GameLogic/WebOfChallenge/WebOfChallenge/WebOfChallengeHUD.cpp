@@ -8,17 +8,20 @@
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 
 WebOfChallengeHUD::WebOfChallengeHUD(void* paramData) : BaseLogic(1, paramData) {
+    mhSelf = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SetStateFn(kActive, UpdateFn(&WebOfChallengeHUD::UpdateActive), nullptr, nullptr);
 }
 
 void WebOfChallengeHUD::Init() {
     BaseLogic::Init();
+    // The hub runs over the paused game (the menus pause the packages below them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     mPanel.Init(0x3ADBDF62u);
     mSlider.Init(0x2EDE58ECu);
     mSecond.Init(0x32E44180u);
     mThird.Init(0x7314C61Cu);
     mfHomeX = mSlider.IsValid() ? mSlider.GetPosX() : 0.0f;
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetScaleWithEngine(kGameObjHandle_Self, nullptr, false);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetScaleWithEngine(mhSelf, nullptr, false);
     SetNextState(kActive);
 }
 

@@ -29,4 +29,5 @@ private:
     float mfFrom = 1.0f, mfTo = 0.0f, mfTime = 0.0f, mfDuration = 0.0f;
     uint32_t muiLevel = 0;
     uint8_t mucKept = 0;
+    GameObjHandle mhSelf = kInvalidGameObjHandle;  // this object (message handlers run in their sender's context)
 };

@@ -106,6 +106,7 @@ void AdvertiseRequest::Write(uint8_t (&bytes)[kSize]) const {
 }
 
 WebOfChallengeObj::WebOfChallengeObj(void* paramData) : BaseLogic(7, paramData) {
+    mhSelf = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SetStateFn(kInitializing, nullptr, StateFn(&WebOfChallengeObj::EnterInitializing), nullptr);
     SetStateFn(kOpen, UpdateFn(&WebOfChallengeObj::UpdateOpen), StateFn(&WebOfChallengeObj::EnterOpen), nullptr);
     SetStateFn(kAdvertisingNext, nullptr, StateFn(&WebOfChallengeObj::EnterAdvertisingNext), nullptr);
@@ -134,11 +135,13 @@ WebOfChallengeObj::~WebOfChallengeObj() {
 
 void WebOfChallengeObj::Init() {
     BaseLogic::Init();
+    // The hub runs over the paused game (the menus pause the packages below them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     muiForcedAction = HUDManager::AddForceHUDAction(kForcedLayer, kHUDForce_Hide, 20);
     if (gpAPIGameObj != nullptr) {
         mhTemplate = gpAPIGameObj->FindGameObjFromCRC(kGOType_3dObj, kNodeTemplateCRC);
         if (mhTemplate != kInvalidGameObjHandle) mhPreview = gpAPIGameObj->Copy(mhTemplate, nullptr, nullptr, 0);
-        gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
+        gpAPIGameObj->Activate(mhSelf, nullptr, 0);
     }
     WebOfChallengeNodeInstanceManager::Initialize();
     mFrame.Init(kFrameCRC);
@@ -665,7 +668,7 @@ void WebOfChallengeObj::UpdateCamera(bool immediate) {
     if (mucOverview == 0 && mucSelected < muiNodeCount) t.vTarget = maNodes[mucSelected].vRest;
     t.fMoveBlend = immediate ? 1.0f : mParams.fMoveBlend;
     t.fZoomBlend = immediate ? 1.0f : mParams.fZoomBlend;
-    t.hSender = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    t.hSender = mhSelf;
     t.ucOverview = mucOverview;
     Send(mhCamera, kMsg_WebCameraTarget, &t);
 }
@@ -743,7 +746,7 @@ void WebOfChallengeObj::FlashArrow(uint32_t arrow) {
     if (muiFlashingArrow != 4 || arrow >= 4) return;
     muiFlashingArrow = arrow;
     maArrows[arrow].SetTexture(Texture(arrow >= 2 ? kArrowFlashSide : kArrowFlashUpDown));
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->TimerSingleShot(kGameObjHandle_Self, nullptr, kArrowFlashTimer, 0.2f, false);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->TimerSingleShot(mhSelf, nullptr, kArrowFlashTimer, 0.2f, false);
 }
 
 void WebOfChallengeObj::ApplyLook(uint32_t node, bool highlight) {
@@ -779,7 +782,7 @@ void WebOfChallengeObj::UpdateNodeVisual(uint32_t node, bool animate) {
             gpAPIGameObj->Activate(mhUnlockEffect, nullptr, 1);
             if (gpAPI3dObj != nullptr) {
                 const MaterialAnimHandle anim = gpAPI3dObj->FindMaterialAnimHandleFromCRC(mhUnlockEffect, nullptr, kUnlockMaterial, kUnlockAnim);
-                const GameObjHandle self = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+                const GameObjHandle self = mhSelf;
                 if (anim != 0xFFFFFFFFu) gpAPI3dObj->MaterialAnimPlay(mhUnlockEffect, nullptr, kUnlockMaterial, anim, 0, self, nullptr);
             }
         }
@@ -830,7 +833,7 @@ void WebOfChallengeObj::HandleInputEvent(void* data) {
 
 void WebOfChallengeObj::CloseToStartChallenge() {
     const GameObjHandle control = Control();
-    GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    GameObjHandle self = mhSelf;
     Send(control, kMsg_RequestChallengeStart, &self);
     mhNotify = self;
     mucExitCode = kExitStart;
@@ -869,7 +872,7 @@ void WebOfChallengeObj::Exit() {
     }
     ShowMapObjects(false);
     if (gpAPIGameObj != nullptr) {
-        gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
+        gpAPIGameObj->Activate(mhSelf, nullptr, 0);
         for (uint32_t i = 0; i < 4; ++i) {
             const GameObjHandle zone = gpAPIGameObj->FindGameObjFromCRC(kGOType_Any, kTouchZones[i]);
             HUDWndHandle wnd = maArrows[i].GetHandle();
@@ -926,13 +929,16 @@ void WebOfChallengeObj::StartChallengeLevel() {
     }
     VK_LOG("challenge", "F%u map start %u level %u", FrameNo(), challenge, rec->auiWords[1]);
     LevelManager::KillLevel(3);
+    // The level may already be loaded behind the front end: it goes too, so that it loads again
+    // (as the front end's own start does).
+    LevelManager::KillLevel(rec->auiWords[1]);
     GameStateManagerVK3380::ReloadLevel(rec->auiWords[1], false);
 }
 
 int32_t WebOfChallengeObj::HandleMessage(uint32_t message, void* data) {
     switch (message) {
     case kMsg_Activate:
-        if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
+        if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(mhSelf, nullptr, 1);
         SetNextState(kInitializing);
         return 1;
     case kMsg_Deactivate:

@@ -218,4 +218,5 @@ private:
     uint32_t muiFlashingArrow = 4;
     uint32_t muiForcedAction = 0xFFFFFFFFu;
     uint32_t muiOpenAction = 0xFFFFFFFFu;
+    GameObjHandle mhSelf = kInvalidGameObjHandle;  // this object (message handlers run in their sender's context)
 };
