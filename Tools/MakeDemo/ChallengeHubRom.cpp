@@ -8,11 +8,14 @@
 #include "GameAssets/GameLogic/WebOfChallenge/Control/WebOfChallengeControl.h"
 #include "GameAssets/GameLogic/WebOfChallenge/WebOfChallenge/WebOfChallengeCamera.h"
 #include "GameAssets/GameLogic/WebOfChallenge/WebOfChallenge/WebOfChallengeObj.h"
+#include "GameAssets/GameLogic/WebOfChallenge/WebOfChallenge/WebOfChallengeDetailsHUD.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/GameObjFixtures/NodeMapBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
+#include "Tools/MakeDemo/ChallengeRom.h"
 
 namespace challengehub {
 
@@ -96,6 +99,35 @@ std::vector<uint8_t> MapBlock() {
     return b.Bytes();
 }
 
+// The details panel on the lower screen: a dark band under the menu bar's title with the
+// node's title, type, text and best value; its strings (the type names and "NO RECORD").
+void WriteDetailsPanel(tools::PakWriter& w) {
+    tools::WriteLanguageMap(w, {1});
+    tools::PakStringTable table;
+    table.name = "WebOfChallengeText";
+    const char16_t* const types[WebOfChallengeDetailsHUD::kTypeNameCount] = {u"TIME TRIAL", u"FEWEST HITS", u"TIME",
+                                                                            u"COMBO",      u"COUNT",       u"COLLECT"};
+    for (uint32_t i = 0; i < WebOfChallengeDetailsHUD::kTypeNameCount; ++i) {
+        table.rows.push_back({table.name + std::to_string(i), {types[i]}, {}, WebOfChallengeDetailsHUD::kTypeNameCRCs[i]});
+    }
+    table.rows.push_back({table.name + "NoRecord", {u"NO RECORD"}, {}, WebOfChallengeDetailsHUD::kNoRecordCRC});
+    // The challenges' own texts (the game HUD's copies are not loaded in the front end).
+    table.rows.push_back({table.name + "Title", {u"A TO B"}, {}, challengerom::kTitleCRC});
+    table.rows.push_back({table.name + "Subtitle", {u"RUN FROM A TO B"}, {}, challengerom::kSubtitleCRC});
+    tools::WriteStringTableLibrary(w, {table});
+    constexpr uint32_t kBase = 0xB9AC8D3Eu;
+    auto text = [](const std::string& name, uint32_t crc, float y, float h) {
+        huddemo::PlainWindow t = huddemo::Quad(name, crc, 1, 0.0f, y, 1.0f, h, 0xFFFFFFFFu, 0x201u, 2);
+        t.parentCrc = kBase;
+        t.text = true;
+        return t;
+    };
+    huddemo::WritePlainWindowLibrary(
+        w, {huddemo::Quad("WebDetails", kBase, 1, 0.05f, 0.27f, 0.9f, 0.44f, 0x182040F0u, 0x20, 720),
+            text("WebDetailsTitle", 0x23F527F2u, 0.02f, 0.22f), text("WebDetailsType", 0xD75E64EEu, 0.26f, 0.2f),
+            text("WebDetailsBody", 0xEAB871B4u, 0.48f, 0.22f), text("WebDetailsBest", 0xADAB90BEu, 0.74f, 0.22f)});
+}
+
 }  // namespace
 
 bool SaveChallengeHub(const std::string& root) {
@@ -104,6 +136,7 @@ bool SaveChallengeHub(const std::string& root) {
     tools::WritePackageHeader(w, kHubPackage, "game", "challenge hub");
     const std::vector<tools::PakStreamedEntry> data = {NodeMapEntry()};
     const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kBinaryDataChunk, data);
+    WriteDetailsPanel(w);
     tools::WriteParamBlockLibrary(w, {{"WebOfChallengeColorsArgs", WebOfChallengeObj::kColorsArgsCRC, ColorsBlock()}}, 8800);
     std::vector<tools::PakResource> classes;
     for (const char* c : {"WebOfChallengeControl", "WebOfChallengeObj", "WebOfChallengeCamera", "WebOfChallengeAdvertiser",

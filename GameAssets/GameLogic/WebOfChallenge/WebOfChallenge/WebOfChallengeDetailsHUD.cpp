@@ -14,7 +14,7 @@ namespace {
 ResourceHandle DetailsTexture(uint32_t crc) {
     return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(4, crc) : 0xFFFFFFFFu;
 }
-StringHandle DetailsString(uint32_t crc) { return crc != 0 ? HUD::FindString(crc) : kInvalidStringHandle; }
+StringHandle DetailsString(uint32_t crc) { return crc != 0 && crc != 0xFFFFFFFFu ? HUD::FindString(crc) : kInvalidStringHandle; }
 }  // namespace
 
 WebOfChallengeDetailsHUD::WebOfChallengeDetailsHUD(void* paramData) : BaseLogic(4, paramData) {
@@ -99,12 +99,20 @@ void WebOfChallengeDetailsHUD::Fill() {
     }
     if (muiNode >= ChallengeManager::kChallengeCount) return;
     const ChallengeManager::ChallengeDesc& c = ChallengeManager::smChallengeDesc[muiNode];
-    mTitle.SetText(c.hSubtitle);
+    // The texts by their record's CRCs where it has them: the table's handles are found when the
+    // manager starts, before the screens' strings may be loaded.
+    StringHandle title = c.hSubtitle, body = c.hTitle;
+    if (const ChallengeDescArgs* rec = ChallengeManager::FindRecordByIndex(muiNode)) {
+        const StringHandle t = DetailsString(rec->auiWords[11]), b = DetailsString(rec->auiWords[10]);
+        if (t != kInvalidStringHandle) title = t;
+        if (b != kInvalidStringHandle) body = b;
+    }
+    mTitle.SetText(title);
     // Types past the six named ones (type 6) show no type text.
     const uint32_t typeName = TypeNameCRC(c.uiType);
     mType.SetVisible(typeName != 0);
     if (typeName != 0) mType.SetText(DetailsString(typeName));
-    mBody.FitText(c.hTitle);
+    mBody.FitText(body);
     const uint32_t medal = ChallengeManager::MedalOf(c.uiBest, c.auiLimits);
     mBest.SetVisible(true);
     if (medal > 0) ChallengeManager::SetProgessionStr(muiNode, mBest.GetHandle());
