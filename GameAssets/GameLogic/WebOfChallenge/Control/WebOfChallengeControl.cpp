@@ -122,8 +122,8 @@ void WebOfChallengeControl::EnterFadeIn(uint32_t) {
     }
 }
 
-void WebOfChallengeControl::SetIn(uint32_t screenCRC, uint32_t newMark, uint16_t bit, bool withHandle) {
-    (void)newMark;
+// The screen's new mark (its bit of GameManager::smNewMenuItems) goes as it opens.
+void WebOfChallengeControl::SetIn(uint32_t screenCRC, uint16_t bit, bool withHandle) {
     if ((GameManager::smNewMenuItems & bit) != 0) {
         GameManager::smNewMenuItems = uint16_t(GameManager::smNewMenuItems & ~bit);
         uint32_t zero = 0;
@@ -141,6 +141,10 @@ void WebOfChallengeControl::SetIn(uint32_t screenCRC, uint32_t newMark, uint16_t
     }
 }
 
+void WebOfChallengeControl::SetInWOS() { SetIn(kMapCRC, 0x01, false); }
+void WebOfChallengeControl::SetInNewspaper() { SetIn(kNewspaperCRC, 0x20, true); }
+void WebOfChallengeControl::SetInMemo() { SetIn(kMemoCRC, 0x40, true); }
+
 void WebOfChallengeControl::UpdateFadeIn(float) {
     mfTimer += gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_Unscaled) : 0.0f;
 
@@ -150,15 +154,15 @@ void WebOfChallengeControl::UpdateFadeIn(float) {
     }
     SetFader(0.0f);
     switch (mucScreen) {
-    case kScreenMap: SetIn(kMapCRC, 0, 0x01, false); break;
+    case kScreenMap: SetInWOS(); break;
     case kScreenShop: {
         GameObjHandle self = mhSelf;
         const GameObjHandle shop = Find(kShopCRC);
         if (shop != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(shop, nullptr, kMsg_Activate, &self);
         break;
     }
-    case kScreenNewspaper: SetIn(kNewspaperCRC, 5, 0x20, true); break;
-    case kScreenMemo: SetIn(kMemoCRC, 6, 0x40, true); break;
+    case kScreenNewspaper: SetInNewspaper(); break;
+    case kScreenMemo: SetInMemo(); break;
     default: break;
     }
     SetNextState(kNoState);

@@ -68,7 +68,10 @@ private:
     void Save();
     void CameraTarget(bool zero, bool overview);
     void SetFader(float alpha) const;
-    void SetIn(uint32_t screenCRC, uint32_t newMark, uint16_t bit, bool withHandle);
+    void SetIn(uint32_t screenCRC, uint16_t bit, bool withHandle);
+    void SetInWOS();
+    void SetInNewspaper();
+    void SetInMemo();
     void SendTo(uint32_t crc, uint32_t message, void* data) const;
     GameObjHandle Find(uint32_t crc) const;
     void SubtitleState(uint32_t value) const;
