@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Hud/HUDHandles.h"
