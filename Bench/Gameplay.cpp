@@ -32,6 +32,9 @@
 // under 60 µs.
 // BM_EssenceOrbs: one frame of 40 essence orbs homing onto the hero 50 m away (a big reward
 // launches dozens at once next to combat). Goal: under 40 µs.
+// BM_NodeMapFrame: one frame of the challenge node map with 128 nodes and 128 strands (the wave
+// placing and scaling every node, every strand refreshed from its ends, the selector following
+// its node). Goal: under 0.2 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -45,6 +48,8 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
+#include "GameAssets/GameLogic/WebOfChallenge/WebOfChallenge/WebOfChallengeObj.h"
+#include "Tools/Lib/GameObjFixtures/NodeMapBlocks.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -1131,3 +1136,38 @@ void BM_WebRopeRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebRopeRefresh)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+void BM_NodeMapFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static WebOfChallengeObj* map = nullptr;
+    if (map == nullptr) {
+        std::vector<tools::NodeMapNode> nodes;
+        std::vector<std::pair<uint32_t, uint32_t>> links;
+        for (uint32_t i = 0; i < 128; ++i) {
+            const float a = float(i) * 0.049087385f;
+            nodes.push_back({i % 2 == 0 ? 1u : 2u, 20.0f * std::cos(a), 20.0f * std::sin(a), i % 2 == 0 ? i / 2 : i % 100});
+            links.push_back({i, (i + 1) % 128});
+        }
+        w.sb.World().SetBinary(WebOfChallengeObj::kNodeMapCRC, tools::NodeMapBytes(nodes, links));
+        w.sb.AnswerValue("APIGraphics.WebAdd", sandbox::Value::Int(3));
+        w.sb.Spawn("", {}, {.package = 7, .name = "0x317AF321", .type = 258});
+        w.sb.Spawn("", {}, {.package = 7, .name = "0x62284714", .type = 258});
+        const sandbox::Obj o = w.sb.Spawn("WebOfChallengeObj", {}, {.package = 7, .name = "0xE059FCED"});
+        w.sb.Step();
+        GOGameObj* obj = GOGameObjMgrBC::sHandles.Get(w.sb.Handle(o));
+        if (obj != nullptr && obj->GetLogicInstance() != nullptr) {
+            map = static_cast<WebOfChallengeObj*>(obj->GetLogicInstance()->GetLogicObj());
+        }
+    }
+    if (map == nullptr || map->NodeCount() != 128 || map->StrandCount() != 128) {
+        state.SkipWithError("node map missing");
+        return;
+    }
+    for (auto _ : state) map->UpdateFrame(1.0f / 30.0f);
+}
+BENCHMARK(BM_NodeMapFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -32,6 +32,7 @@
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/Lib/colmapwriter/HullWriter.h"
+#include "Tools/Lib/GameObjFixtures/NodeMapBlocks.h"
 
 namespace {
 
@@ -291,6 +292,7 @@ void ObjectSeeds(const std::string& out) {
     z.insert(z.end(), cube.begin(), cube.end());
     Write(out + "/fuzz_zone", "square-with-cube-map", z);
     for (const auto& seed : fuzz::PathSearchSeeds()) Write(out + "/fuzz_path_search", seed.first, seed.second);
+    for (const auto& seed : tools::NodeMapSeeds()) Write(out + "/fuzz_node_map", seed.first, seed.second);
     // Records start with 76 bytes shared by every kind.
     tools::PakSpline spline;
     spline.nodeCount = 3;

@@ -35,10 +35,17 @@ std::vector<tools::NamedParamBlock> ChallengeTables() {
     std::vector<tools::NamedParamBlock> blocks;
     {
         tools::ParamBlockBuilder b(16);
-        const std::vector<size_t> r = Records(b, 12, 1, 18);
-        const uint32_t words[18] = {kChallenge, 10, 0, kStartCheckpoint, 1, 0, 0, kLimits[0], kLimits[1], kLimits[2],
+        // Challenge 1, then challenges 2 and 3 (locked until challenge 1 opens them on the map;
+        // no checkpoint of their own).
+        const std::vector<size_t> r = Records(b, 12, 3, 18);
+        const uint32_t words[18] = {kChallenge, 90, 0, kStartCheckpoint, 1, 0, 0, kLimits[0], kLimits[1], kLimits[2],
                                     kTitleCRC, kSubtitleCRC, kNone, kNone, kNone, kNone, 0, kGoldPackage};
         for (uint32_t w = 0; w < 18; ++w) b.U32(r[0] + 4 * w, words[w]);
+        for (uint32_t c = 2; c <= 3; ++c) {
+            const uint32_t more[18] = {c, 90, 0, kNone, 1, 0, c == 2 ? 1u : 4u, 20, 15, 10,
+                                       kTitleCRC, kSubtitleCRC, kNone, kNone, kNone, kNone, 0, 0};
+            for (uint32_t w = 0; w < 18; ++w) b.U32(r[c - 1] + 4 * w, more[w]);
+        }
         blocks.push_back({"ChallengeDescTable", ChallengeManager::kChallengeDescTableCRC, b.Bytes()});
     }
     {

@@ -39,6 +39,7 @@
 #include "Tools/Lib/animwriter/HeroCombatAnims.h"
 #include "Tools/MakeDemo/ArenaGround.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ChallengeHubRom.h"
 #include "Tools/MakeDemo/ChallengeRom.h"
 #include "Tools/MakeDemo/HeroJumpYard.h"
 #include "Tools/MakeDemo/HeroSwingRiver.h"
@@ -2833,7 +2834,8 @@ bool SaveFrontEnd(const std::string& root) {
     tools::WriteParamBlockLibrary(w, {{"FrontLevelTable", frontlevels::kLevelTableCRC, levelTable.Bytes()}}, 3300);
     std::vector<tools::PakResource> classes;
     for (const char* name : {"FrontScreenControl", "HUDStartScreen", "CacheManager", "CutscenePlayer",
-                             "BaseCameraControllerVK3380", "HUDSavegameSelect", "HUDGameScreen", "HUDLevelSelect"}) {
+                             "BaseCameraControllerVK3380", "HUDSavegameSelect", "HUDGameScreen", "HUDLevelSelect",
+                             "HUDCharacterMenu"}) {
         classes.push_back(tools::LogicResource(name));
     }
     tools::WriteLibrary(w, kLogicLibrary, classes);
@@ -2845,6 +2847,8 @@ bool SaveFrontEnd(const std::string& root) {
         // main menu a used slot continues into.
         NamedHudObject("SaveSlots", "HUDSavegameSelect", FrontScreenControl::kSaveSelectCRC),
         NamedHudObject("MainMenu", "HUDGameScreen", FrontScreenControl::kMainMenuCRC),
+        // The chooser the hub entries open (it hands the choice to the challenge hub).
+        NamedHudObject("CharacterMenu", "HUDCharacterMenu", HUDGameScreen::kCharacterMenuCRC),
         [&] {
             // The level selection with its locked picture and icon.
             BlockContent block;
@@ -2936,14 +2940,14 @@ bool SaveCommon(const std::string& root) {
 
 // The packages the boot level's control loads behind the legal pages: Common (2: the cutscene
 // player the front screen waits for and the receiver of its entry), the two it depends on and
-// the challenge hub (5, 6, 8: empty for now), and act 1 (90: nothing of its own, depends on the
+// the challenge hub (5, 6: empty for now; 8: the hub), and act 1 (90: nothing of its own, depends on the
 // arena).
 bool SaveFrontEndPackages(const std::string& root) {
     return SaveLegalPages(root) && SaveFrontEnd(root) &&
            SaveCommon(root) &&
            SaveObjectPackage(root, 5, "CommonA", "common data A", {}, {}) &&
            SaveObjectPackage(root, 6, "CommonB", "common data B", {}, {}) &&
-           SaveObjectPackage(root, 8, "ChallengeHub", "challenge hub", {}, {}) &&
+           challengehub::SaveChallengeHub(root) &&
            SaveObjectPackage(root, kActOnePackage, "Act1", "act 1", {}, {});
 }
 
@@ -3156,7 +3160,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
                                 "the intro and transition cutscenes and their cameras, the intro's two characters, the\n"
                                 "front menu, the title's windows); 2 Common (the cutscene player the front screen waits\n"
                                 "for, the receiver of its entry, the trigger that plays the intro), loaded\n"
-                                "behind the pages and activated after them, with 5, 6 and 8 (empty); 90 act 1, nothing\n"
+                                "behind the pages and activated after them, with 5 and 6 (empty) and 8 (the challenge hub);\n"
+                                "90 act 1, nothing "
                                 "of its own, depending on the arena (10).\n")
                   : std::string());
     if (!tools::WriteHostFile(root + "/README.txt", readme)) {
@@ -3166,7 +3171,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     if (!WriteInputScripts(root) || !WriteArenaBoxes(root)) return false;
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
-    for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt"}) {
+    for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt",
+                             "challenge-map.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
             !tools::WriteHostFile(root + "/Input/" + name, text))

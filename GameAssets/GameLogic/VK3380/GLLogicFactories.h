@@ -324,7 +324,14 @@ class BaseObject;
     X(DialogManager) \
     X(DialogPlayer) \
     X(PiPManager) \
-    X(PiPTVControl)
+    X(PiPTVControl) \
+    X(WebOfChallengeObj) \
+    X(WebOfChallengeControl) \
+    X(WebOfChallengeCamera) \
+    X(WebOfChallengeAdvertiser) \
+    X(WebOfChallengeBackground) \
+    X(WebOfChallengeHUD) \
+    X(WebOfChallengeDetailsHUD)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
