@@ -306,7 +306,12 @@ class BaseObject;
     X(DialogManager) \
     X(DialogPlayer) \
     X(PiPManager) \
-    X(PiPTVControl)
+    X(PiPTVControl) \
+    X(PickDropObject) \
+    X(Cart) \
+    X(DamageZone) \
+    X(DamageSurface) \
+    X(ForceField)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
