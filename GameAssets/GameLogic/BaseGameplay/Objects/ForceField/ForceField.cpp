@@ -32,7 +32,8 @@ ForceField::ForceField(void* paramData)
       miMaterial(-1),
       mhSwitchOn(ff_kNone),
       mhOn(ff_kNone),
-      mhSwitchOff(ff_kNone) {
+      mhSwitchOff(ff_kNone),
+      muiLogged(ff_kNone) {
     SetStateFn(kState_Disabled, nullptr, StateFn(&ForceField::EnterDisabled), nullptr);
     SetStateFn(kState_Visible, nullptr, StateFn(&ForceField::EnterVisible), StateFn(&ForceField::ExitVisible));
     SetStateFn(kState_Enabling, nullptr, StateFn(&ForceField::EnterEnabling), nullptr, nullptr, nullptr, nullptr, kState_Visible);
@@ -91,9 +92,10 @@ void ForceField::PostInit() { InitAutoDeactivate(); }
 
 void ForceField::Send(uint32_t offset) { breakables::BlockView(GetParamData()).SendList(offset); }
 
-void ForceField::LogState(uint32_t from, uint32_t to) {
-    if (from >= kStateCount) return;
-    VK_LOG("hazard", "F%u %s state %u -> %u", camlog::Frame(), camlog::Name(mhSelf).szText, from, to);
+// The enter callbacks see the parent Visible as the state left, so the last leaf is kept here.
+void ForceField::LogState(uint32_t, uint32_t to) {
+    if (muiLogged < kStateCount) VK_LOG("hazard", "F%u %s state %u -> %u", camlog::Frame(), camlog::Name(mhSelf).szText, muiLogged, to);
+    muiLogged = to;
 }
 
 void ForceField::EnableForceField(bool instant) {

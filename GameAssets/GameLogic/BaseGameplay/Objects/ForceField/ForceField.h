@@ -51,4 +51,5 @@ private:
     MaterialAnimHandle mhSwitchOn;
     MaterialAnimHandle mhOn;
     MaterialAnimHandle mhSwitchOff;
+    uint32_t muiLogged;
 };

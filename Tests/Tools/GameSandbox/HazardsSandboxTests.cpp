@@ -1,0 +1,263 @@
+// Damage zones, force fields and the escorted cart in the logic sandbox: a target's phases and
+// its damage (damage over time, endless, or one hit on hittable targets only), the delayed
+// re-enable; the force field's instant switching and its checkpoint; the cart's hits by group,
+// the clamped damage and its return to the checkpoint.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/EngineMessages.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Cart/Cart.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/DamageZone/DamageZone.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/ForceField/ForceField.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace hazards_tests {
+
+using sandbox::Call;
+using sandbox::LogicSandbox;
+using sandbox::Value;
+using sandboxtest::LogicOf;
+using sandboxtest::TraceLinesWith;
+
+template <class T>
+std::vector<uint8_t> Bytes(const T& v) {
+    std::vector<uint8_t> b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+}
+
+void SendAction(LogicSandbox& sb, sandbox::Obj o, uint32_t action, float arg = 0.0f) {
+    static uint32_t record[4];
+    record[0] = 16;
+    record[1] = action;
+    record[2] = 0;
+    std::memcpy(&record[3], &arg, 4);
+    DoActionData data{};
+    data.hSender = kInvalidGameObjHandle;
+    data.pAction = record;
+    sb.Send(o, kMsg_DoAction, Bytes(data));
+}
+
+// Appends `child` (with its size word) to `parent` and answers its offset.
+size_t Nest(tools::ParamBlockBuilder& parent, const tools::ParamBlockBuilder& child) {
+    const std::vector<uint8_t> bytes = child.Bytes();
+    std::vector<uint32_t> words(1 + bytes.size() / 4, 0);
+    words[0] = uint32_t(child.Size());
+    std::memcpy(&words[1], bytes.data(), bytes.size() / 4 * 4);
+    return parent.Record(words);
+}
+
+struct ZoneSettings {
+    float tick, duration, rest, warning;
+    uint32_t damage = 5;
+};
+
+// A zone block: its own object is the zone, the nested settings, one extra object, enabled.
+std::vector<uint8_t> ZoneBlock(const ZoneSettings& s, uint32_t extraCRC, uint32_t extras = 1) {
+    tools::ParamBlockBuilder b(52);
+    b.U32(DamageZone::kOffZone, 0xFFFFFFFFu);
+    b.U32(DamageZone::kOffSettingsResource, 0xFFFFFFFFu);
+    tools::ParamBlockBuilder settings(36);
+    settings.F32(DamageZone::kSetTick, s.tick);
+    settings.F32(DamageZone::kSetDuration, s.duration);
+    settings.F32(DamageZone::kSetRest, s.rest);
+    settings.F32(DamageZone::kSetWarning, s.warning);
+    tools::ParamBlockBuilder hit(32);
+    hit.U32(12, 2);
+    hit.U32(16, 1);
+    hit.F32(20, 1.0f);
+    hit.U32(28, s.damage);
+    const size_t hitAt = Nest(settings, hit);
+    settings.SelfOffset(DamageZone::kSetHit, hitAt);
+    const size_t at = Nest(b, settings);
+    b.SelfOffset(DamageZone::kOffSettings, at);
+    b.U32(DamageZone::kOffStartEnabled, 1);
+    std::vector<uint32_t> list(extras, extraCRC);
+    const size_t listAt = b.Record(list);
+    b.SelfOffset(DamageZone::kOffExtras, listAt);
+    b.U16(DamageZone::kOffExtras + 2, uint16_t(extras));
+    return b.Bytes();
+}
+
+struct ZoneRig {
+    explicit ZoneRig(const char* dir) : tmp(dir), sb(tmp.Path()) {}
+    void Spawn(const ZoneSettings& s, uint32_t extras = 1) {
+        target = sb.Spawn("SandboxEcho", {}, {.name = "Barrel"});
+        zone = sb.Spawn("DamageZone", ZoneBlock(s, BUCRCGenerate("Barrel"), extras), {.name = "Vent", .type = 262});
+        sb.Answer("APIZone.IsPointInZone", [this](const Call&) -> std::optional<Value> { return Value::Int(inside ? 1 : 0); });
+    }
+    // One zone tick of `e` seconds.
+    void Tick(float e) {
+        Timer_MsgData t{0, 0, e};
+        sb.Send(zone, kMsg_Timer, Bytes(t));
+    }
+    testsupport::TestTempDir tmp;
+    LogicSandbox sb;
+    sandbox::Obj zone, target;
+    bool inside = true;
+};
+
+TEST(DamageZoneSandbox, PhasesAndTheirDamage) {
+    struct Case {
+        const char* name;
+        ZoneSettings s;
+        bool hittable;
+        const char* want;  // the damage line; null: none
+        const char* hit;   // a hit posted
+    };
+    const Case cases[] = {
+        {"dot", {0.5f, 2.0f, 1.0f, 1.0f}, true, "Vent Barrel phase 0 -> 1", "dot Barrel every 0.5 for 2"},
+        {"endless", {0.5f, 0.0f, 0.0f, 0.0f}, true, "Vent Barrel phase 3 -> 1", "dot Barrel every 0.5 for 3e+37"},
+        {"one hit", {2.0f, 2.0f, 0.0f, 0.0f}, true, "Vent Barrel phase 3 -> 1", nullptr},
+        {"short tick", {0.05f, 2.0f, 0.0f, 0.0f}, true, "Vent Barrel phase 3 -> 1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            ZoneRig rig("zone");
+            rig.Spawn(c.s);
+            ASSERT_TRUE(rig.sb.Start());
+            rig.sb.Step();
+            rig.sb.Step();
+            if (c.hittable) gpAPIGameObj->AddGroupMask(rig.sb.Handle(rig.target), nullptr, DamageZone::kHittableBit);
+            for (int i = 0; i < 25; ++i) rig.Tick(0.05f);
+            EXPECT_EQ(TraceLinesWith(rig.sb, "Vent Barrel phase 3 -> "), 1u) << rig.sb.TraceText();
+            EXPECT_GE(TraceLinesWith(rig.sb, c.want), 1u) << rig.sb.TraceText();
+            if (c.hit != nullptr) EXPECT_EQ(TraceLinesWith(rig.sb, c.hit), 1u) << rig.sb.TraceText();
+            else EXPECT_EQ(TraceLinesWith(rig.sb, " dot "), 0u) << rig.sb.TraceText();
+            rig.inside = false;
+            rig.Tick(0.05f);
+            EXPECT_EQ(LogicOf<DamageZone>(rig.sb, rig.zone)->ExtraCount(), 0u);
+        });
+    }
+}
+
+TEST(DamageZoneSandbox, FifteenExtrasDisableTheTestAndDisableComesBack) {
+    test::RunInChildProcess([] {
+        ZoneRig rig("extras");
+        rig.Spawn({0.5f, 2.0f, 1.0f, 1.0f}, 15);
+        ASSERT_TRUE(rig.sb.Start());
+        rig.sb.Step();
+        rig.sb.Step();
+        rig.Tick(0.05f);
+        EXPECT_EQ(LogicOf<DamageZone>(rig.sb, rig.zone)->ExtraCount(), 0u);
+        // Disabled for a while: the one-shot timer brings it back on.
+        SendAction(rig.sb, rig.zone, kAction_DamageZoneDisable, 0.5f);
+        rig.sb.Step();
+        EXPECT_EQ(LogicOf<DamageZone>(rig.sb, rig.zone)->GetCurrentState(), DamageZone::kState_Disabled);
+        for (int i = 0; i < 20; ++i) rig.sb.Step();
+        EXPECT_EQ(LogicOf<DamageZone>(rig.sb, rig.zone)->GetCurrentState(), DamageZone::kState_Enabled);
+        // Without a delay it stays off.
+        SendAction(rig.sb, rig.zone, kAction_DamageZoneDisable, 0.0f);
+        for (int i = 0; i < 20; ++i) rig.sb.Step();
+        EXPECT_EQ(LogicOf<DamageZone>(rig.sb, rig.zone)->GetCurrentState(), DamageZone::kState_Disabled);
+    });
+}
+
+TEST(ForceFieldSandbox, InstantWithoutAnimationsAndTheCheckpoint) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("field");
+        LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(40);
+        b.U32(ForceField::kOffStartsOn, 1);
+        const sandbox::Obj field = sb.Spawn("ForceField", b.Bytes(), {.name = "Barrier"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(TraceLinesWith(sb, "Barrier state 2 -> 3"), 1u) << sb.TraceText();
+        // Without a switching-off animation it goes off in the same frame.
+        SendAction(sb, field, kAction_ForceFieldDisable);
+        sb.Step();
+        EXPECT_EQ(TraceLinesWith(sb, "Barrier state 3 -> 4"), 1u) << sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(sb, "Barrier state 4 -> 0"), 1u);
+        // On at the checkpoint: the respawn brings it back on at once; off at the checkpoint,
+        // the respawn turns it off again.
+        SendAction(sb, field, kAction_ForceFieldEnable);
+        sb.Step();
+        EXPECT_EQ(TraceLinesWith(sb, "Barrier state 0 -> 2"), 1u);
+        sb.Send(field, kMsg_CheckpointReachedBroadcast);
+        EXPECT_NE(LogicOf<ForceField>(sb, field)->Flags() & ForceField::kFlag_OnAtCheckpoint, 0);
+        SendAction(sb, field, kAction_ForceFieldDisable);
+        sb.Step();
+        sb.Send(field, kMsg_RespawnReset);
+        sb.Step();
+        EXPECT_EQ(TraceLinesWith(sb, "Barrier state 0 -> 2"), 2u) << sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(sb, "Barrier state 2 -> 3"), 3u);
+        std::vector<uint8_t> words(8, 0);
+        sb.SendQuery(field, kMsg_SphereOnWallParams, &words);
+        uint32_t w[2];
+        std::memcpy(w, words.data(), 8);
+        EXPECT_EQ(w[0], ForceField::kWallCrawlWord0);
+        EXPECT_EQ(w[1], ForceField::kWallCrawlWord1);
+    });
+}
+
+std::vector<uint8_t> HitBytes(GameObjHandle attacker, int32_t damage) {
+    HitData hit;
+    hit.hAttacker = attacker;
+    hit.iDamage = damage;
+    uint8_t out[HitData::kWireSize];
+    hit.ToBytes(out);
+    return std::vector<uint8_t>(out, out + sizeof out);
+}
+
+TEST(CartSandbox, HitsByGroupClampedDamageAndTheCheckpoint) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("cart");
+        LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(72);
+        b.U32(Cart::kOffSpline, 0xFFFFFFFFu);
+        b.U32(Cart::kOffHitPoints, 100);
+        b.F32(Cart::kOffTopSpeed, -3.0f);
+        b.U32(Cart::kOffPlug, 0xFFFFFFFFu);
+        b.U32(Cart::kOffPluggedCheckpoint, 0xFFFFFFFFu);
+        const sandbox::Obj cart = sb.Spawn("Cart", b.Bytes(), {.name = "Cart"});
+        const sandbox::Obj enemy = sb.Spawn("SandboxEcho", {}, {.group = Cart::kEnemyGroupId, .name = "Brute"});
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.group = 13, .name = "Hero"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        struct Case {
+            sandbox::Obj attacker;
+            int32_t damage;
+            const char* want;
+        };
+        const Case cases[] = {
+            {enemy, 30, "Cart hit dmg 30 hp 70 code 1"},
+            {hero, 30, "Cart hit dmg 0 hp 70 code 2"},
+            {enemy, -50, "Cart hit dmg 0 hp 70 code 1"},  // never above the maximum
+        };
+        for (const Case& c : cases) {
+            sb.Send(cart, kMsg_HitData, HitBytes(sb.Handle(c.attacker), c.damage));
+            EXPECT_EQ(TraceLinesWith(sb, c.want), 1u) << c.want << "\n" << sb.TraceText();
+        }
+        // A negative top speed never accelerates.
+        SendAction(sb, cart, kAction_CartStart);
+        for (int i = 0; i < 10; ++i) sb.Step();
+        EXPECT_EQ(LogicOf<Cart>(sb, cart)->Speed(), 0.0f);
+        // Destroyed: back to the checkpoint's hit points.
+        sb.Send(cart, kMsg_CheckpointReachedBroadcast);
+        sb.Send(cart, kMsg_HitData, HitBytes(sb.Handle(enemy), 100));
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(TraceLinesWith(sb, "Cart state 1 -> 5"), 1u) << sb.TraceText();
+        EXPECT_EQ(LogicOf<Cart>(sb, cart)->HitPoints(), 70u);
+        std::vector<uint8_t> dead(1, 1);
+        sb.SendQuery(cart, kMsg_IsDead, &dead);
+        EXPECT_EQ(dead[0], 0);
+    });
+}
+
+}  // namespace hazards_tests
