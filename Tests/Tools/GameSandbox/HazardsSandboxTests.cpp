@@ -17,6 +17,9 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Cart/Cart.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DamageZone/DamageZone.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/ForceField/ForceField.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/PickDropObject/PickDropObject.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
@@ -258,6 +261,125 @@ TEST(CartSandbox, HitsByGroupClampedDamageAndTheCheckpoint) {
         sb.SendQuery(cart, kMsg_IsDead, &dead);
         EXPECT_EQ(dead[0], 0);
     });
+}
+
+}  // namespace hazards_tests
+
+namespace hazards_tests {
+
+void Place(LogicSandbox& sb, sandbox::Obj o, float x, float y, float z) {
+    const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(x, y, z);
+    gpAPIGameObj->SetPos(sb.Handle(o), nullptr, &up, &at, &pos);
+}
+
+// A pick-and-drop block: reach 2, no animations, waiting for the hero after a reset, shown;
+// the start and done actions show and hide the object named Door.
+std::vector<uint8_t> FuseBlock() {
+    tools::ParamBlockBuilder b(64);
+    b.F32(PickDropObject::kOffReach, 2.0f);
+    b.U32(PickDropObject::kOffObjectAnim, 0xFFFFFFFFu);
+    b.U32(PickDropObject::kOffHandAnim, 0xFFFFFFFFu);
+    b.U32(PickDropObject::kOffShownAtReset, 1);
+    b.U32(PickDropObject::kOffDetectAtReset, 1);
+    b.U32(PickDropObject::kOffStageBone, 0xFFFFFFFFu);
+    b.Actions(PickDropObject::kOffStartActions, {{BUCRCGenerate("Door"), kAction_PickDropShow, {}}});
+    b.Actions(PickDropObject::kOffDoneActions, {{BUCRCGenerate("Door"), kAction_PickDropHide, {}}});
+    return b.Bytes();
+}
+
+TEST(PickDropSandbox, ReachInFrontOnlyAndStraightToDone) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("pickdrop");
+        LogicSandbox sb(dir.Path());
+        const sandbox::Obj hero = sb.Spawn("SandboxFreeHero", {}, {.name = "Hero"});
+        sb.Spawn("SandboxEcho", {}, {.name = "Door"});
+        const sandbox::Obj fuse = sb.Spawn("PickDropObject", FuseBlock(), {.name = "Fuse"});
+        bool wall = false;
+        sb.Answer("APIPhysic.RayIntersect", [&wall](const Call&) -> std::optional<Value> { return Value::Int(wall ? 1 : 0); });
+        ASSERT_TRUE(sb.Start());
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        struct Case {
+            const char* name;
+            float z;
+            bool wall;
+            bool owns;
+        };
+        const Case cases[] = {
+            {"ahead", 1.0f, false, true}, {"behind", -1.0f, false, false}, {"walled off", 1.0f, true, false},
+            {"too far", 2.5f, false, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            wall = c.wall;
+            Place(sb, fuse, 0.0f, 0.0f, c.z);
+            sb.Step();
+            EXPECT_EQ(LogicOf<PickDropObject>(sb, fuse)->OwnsAction(), c.owns);
+        }
+        // The hero starts its pick-up: without animations the object is done at once, with both
+        // action lists sent.
+        sb.Send(fuse, kMsg_PickUpStart);
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(TraceLinesWith(sb, "Fuse state 0 -> 1"), 1u) << sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(sb, "Fuse state 1 -> 2"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "action=kAction_PickDropShow"), 1u);
+        EXPECT_EQ(TraceLinesWith(sb, "action=kAction_PickDropHide"), 1u);
+    });
+}
+
+TEST(DamageZoneSandbox, TheHeroEntersWithTwoPointsStaysWithOne) {
+    for (const char* heroClass : {"SandboxFreeHero", "SandboxEcho"}) {
+        SCOPED_TRACE(heroClass);
+        test::RunInChildProcess([heroClass] {
+            testsupport::TestTempDir dir("zonehero");
+            LogicSandbox sb(dir.Path());
+            const sandbox::Obj hero = sb.Spawn(heroClass, {}, {.name = "Hero"});
+            tools::ParamBlockBuilder b(52);
+            b.U32(DamageZone::kOffZone, 0xFFFFFFFFu);
+            b.U32(DamageZone::kOffSettingsResource, 0xFFFFFFFFu);
+            tools::ParamBlockBuilder settings(36);
+            settings.F32(DamageZone::kSetTick, 0.5f);  // no warning, endless damage
+            b.SelfOffset(DamageZone::kOffSettings, Nest(b, settings));
+            b.U32(DamageZone::kOffStartEnabled, 1);
+            b.U32(DamageZone::kOffHero, 1);
+            const sandbox::Obj zone = sb.Spawn("DamageZone", b.Bytes(), {.name = "Vent", .type = 262});
+            // The hero's two bones 1 m and 2 m above it; the zone reaches up to `top`.
+            sb.Answer("API3dObj.BoneGetWorldPos", [](const Call& c) -> std::optional<Value> {
+                if (c.values.size() > 6 && c.values[6].p != nullptr) {
+                    auto* p = static_cast<BUVector3*>(const_cast<void*>(c.values[6].p));
+                    p->y += c.values[2].i == int64_t(PlayerData::GetHeroAimBone(0)) ? 1.0f : 2.0f;
+                }
+                return Value::Int(0);
+            });
+            float top = 0.5f;
+            sb.Answer("APIZone.IsPointInZone", [&top](const Call& c) -> std::optional<Value> {
+                return Value::Int(static_cast<const BUVector3*>(c.values[2].p)->y < top ? 1 : 0);
+            });
+            ASSERT_TRUE(sb.Start());
+            PlayerData::RegisterHero(sb.Handle(hero), 0);
+            PlayerData::SetHeroAimBone(0, 7);
+            PlayerData::SetHeroCarryBone(0, 8);
+            UniverseManager::smuiControlledUniverse = 0;
+            sb.Step();
+            sb.Step();
+            const bool free = std::string(heroClass) == "SandboxFreeHero";
+            auto tick = [&sb, zone] {
+                Timer_MsgData t{0, 0, 0.05f};
+                sb.Send(zone, kMsg_Timer, Bytes(t));
+            };
+            struct Step {
+                float top;
+                bool held;
+            };
+            // One point inside: not entered; two: entered; back to one: stays; none: leaves.
+            for (const Step& s : {Step{0.5f, false}, Step{1.5f, true}, Step{0.5f, true}, Step{-1.0f, false}}) {
+                top = s.top;
+                tick();
+                EXPECT_EQ(LogicOf<DamageZone>(sb, zone)->SlotTarget(0) != kInvalidGameObjHandle, free && s.held) << s.top;
+            }
+        });
+    }
 }
 
 }  // namespace hazards_tests

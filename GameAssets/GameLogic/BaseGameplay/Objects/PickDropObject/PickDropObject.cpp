@@ -273,10 +273,7 @@ int32_t PickDropObject::HandleMessage(uint32_t message, void* data) {
             return 1;
         }
         case kMsg_PickUpStart:
-            if (GetCurrentState() != kState_PlayAnim) {
-                LogState(GetCurrentState(), kState_PlayAnim);
-                SetNextState(kState_PlayAnim);
-            }
+            if (GetCurrentState() != kState_PlayAnim) SetNextState(kState_PlayAnim);
             break;
         case kMsg_AnimCueEnd:
             if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 16) {

@@ -35,6 +35,8 @@ public:
 
     bool Shown() const { return mbShown; }
     uint32_t StageIndex() const { return muiStage; }
+    // True while it holds contextual action type 3 for the hero.
+    bool OwnsAction() const { return mbRegistered; }
     // The challenge reward that removes the object (offset 56 through the reward table).
     uint32_t RewardId() const;
 
