@@ -71,22 +71,6 @@ std::vector<uint8_t> VentBlock() {
     return b.Bytes();
 }
 
-// One surface: the strip's material of the arena's environment with damage values of its own
-// (type 2, damage 5 every 0.5 s, lingering 0.2 s).
-std::vector<uint8_t> SurfaceBlock() {
-    using S = DamageSurface;
-    tools::ParamBlockBuilder b(16);
-    const std::vector<size_t> e = b.List(S::kOffSurfaces, 1, S::kElemBytes);
-    b.U32(e[0] + S::kElemMaterial, HazardsCrc("HotFloor2"));
-    b.U32(e[0] + S::kElemPreset, 0);
-    b.U32(e[0] + S::kElemEnvironment, HazardsCrc("Courtyard"));
-    // Type, subtype, force, subtype parameter, damage, linger, tick, reserved, effect, preset.
-    const std::vector<uint32_t> damage = {52, 0, 0, 2, 1, Bits(1.0f), 0, kHotDamage, Bits(kHotLinger), Bits(kHotTick), 0,
-                                          kHazardsNone, 0};
-    b.SelfOffset(e[0] + S::kElemDamage, b.Record(damage));
-    return b.Bytes();
-}
-
 // The barrier's model with a fixed box body of its size.
 tools::PakGameObj BarrierModel(const arena::Area& a) {
     tools::PakGameObj o = arena::MeshModel("Barrier", a, scenedemo::kBarrierMesh, 0.0f, 1.5f, kBarrierAhead);
@@ -104,11 +88,31 @@ tools::PakGameObj BarrierModel(const arena::Area& a) {
 
 }  // namespace
 
+uint32_t AddDamagingMaterial(tools::ColMapData& map, const char* name, uint32_t queryMask) {
+    const uint16_t index = uint16_t(map.materials.size());
+    map.materials.push_back(tools::ColMapMaterial{HazardsCrc(name), index, kHazardsEnvFlags, queryMask, 0.6f, 0.0f, 0.0f});
+    return index;
+}
+
+std::vector<uint8_t> OwnDamageSurfaceBlock(uint32_t material, uint32_t environment, uint32_t damage, float tick, float linger,
+                                           uint32_t fxCRC) {
+    using S = DamageSurface;
+    tools::ParamBlockBuilder b(16);
+    const std::vector<size_t> e = b.List(S::kOffSurfaces, 1, S::kElemBytes);
+    b.U32(e[0] + S::kElemMaterial, material);
+    b.U32(e[0] + S::kElemPreset, 0);
+    b.U32(e[0] + S::kElemEnvironment, environment);
+    // Its block: size, header, then type, subtype, force, subtype parameter, damage, linger,
+    // tick, a reserved word, the effect and the preset.
+    const std::vector<uint32_t> values = {52, 0, 0, 2, 1, Bits(1.0f), 0, damage, Bits(linger), Bits(tick), 0, fxCRC, 0};
+    b.SelfOffset(e[0] + S::kElemDamage, b.Record(values));
+    return b.Bytes();
+}
+
 void AddHazardsGround(tools::ColMapData& map) {
     const arena::Area& a = HazardsRect();
     const uint32_t ground = arena::YardMaterial(map, "HazardsGround", kHazardsNone);
-    const uint16_t hotIndex = uint16_t(map.materials.size());
-    map.materials.push_back(tools::ColMapMaterial{HazardsCrc("HotFloor2"), hotIndex, kHazardsEnvFlags, kHazardsQueryMask, 0.6f, 0.0f, 0.0f});
+    const uint32_t hotIndex = AddDamagingMaterial(map, "HotFloor2", kHazardsQueryMask);
     arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.startZ + kHotZ0);
     arena::YardBox(map, hotIndex, a.minX, -0.5f, a.startZ + kHotZ0, a.maxX, 0.0f, a.startZ + kHotZ1);
     arena::YardBox(map, ground, a.minX, -0.5f, a.startZ + kHotZ1, a.maxX, 0.0f, a.maxZ);
@@ -128,7 +132,9 @@ void AddHazardsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     on.param = tools::TriggerBlock::Seconds(kVentOnAfter);
     on.enterActions = {{HazardsCrc("SteamVent"), kAction_DamageZoneEnable, {}}};
     objects.push_back(arena::AreaLogic("VentOn", a, "DemoTrigger", on.Bytes(), 0.0f, 2.0f));
-    objects.push_back(arena::AreaLogic("HotFloor2", a, "DamageSurface", SurfaceBlock(), 0.5f * (kHotZ0 + kHotZ1)));
+    objects.push_back(arena::AreaLogic("HotFloor2", a, "DamageSurface",
+                                       OwnDamageSurfaceBlock(HazardsCrc("HotFloor2"), HazardsCrc("Courtyard"), kHotDamage, kHotTick,
+                                                             kHotLinger, kHazardsNone), 0.5f * (kHotZ0 + kHotZ1)));
     tools::ParamBlockBuilder field(40);
     field.U32(ForceField::kOffStartsOn, 1);
     objects.push_back(arena::WithLogic(BarrierModel(a), "ForceField", field.Bytes()));

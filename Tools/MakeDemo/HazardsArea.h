@@ -7,6 +7,7 @@
 // switches it off.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -28,6 +29,16 @@ constexpr uint32_t kVentDamage = 5;
 constexpr float kVentOnAfter = 0.5f;
 constexpr float kHotTick = 0.5f, kHotLinger = 0.2f;
 constexpr uint32_t kHotDamage = 5;
+
+// A floor material of the collision map that a damage surface makes damaging: its surface
+// identifier is its material index (what the damage surface registers, and what contacts
+// report), its flags an environment floor's marked damaging. Its index.
+uint32_t AddDamagingMaterial(tools::ColMapData& map, const char* name, uint32_t queryMask);
+// A damage surface's block: one element, the material `material` of the environment
+// `environment` with its own damage (type 2, subtype 1, force 1) of `damage` every `tick`
+// seconds, lingering `linger` seconds, the effect `fxCRC` on a hit victim.
+std::vector<uint8_t> OwnDamageSurfaceBlock(uint32_t material, uint32_t environment, uint32_t damage, float tick, float linger,
+                                           uint32_t fxCRC);
 
 // The yard's ground with the hot strip (its surface identifier is its material index, which the
 // damage surface registers).

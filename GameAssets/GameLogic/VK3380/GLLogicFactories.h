@@ -330,7 +330,6 @@ BaseObject* GLInstanciateDemoEssencePickup(void* paramData, uint32_t* out1, uint
 BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCrateThrow(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoDamageSurface(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoContextual(void* paramData, uint32_t* out1, uint32_t* out2);
