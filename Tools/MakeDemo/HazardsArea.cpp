@@ -31,15 +31,6 @@ constexpr uint32_t kHazardsQueryMask = 0xFFD7FFFFu;
 const arena::Area& HazardsRect() { return arena::RequireArea("Hazards"); }
 uint32_t HazardsCrc(const std::string& name) { return tools::PakCrc(name); }
 
-// `child` with its size word appended to `parent`; its offset.
-size_t Nest(tools::ParamBlockBuilder& parent, const tools::ParamBlockBuilder& child) {
-    const std::vector<uint8_t> bytes = child.Bytes();
-    std::vector<uint32_t> words(1 + bytes.size() / 4, 0);
-    words[0] = uint32_t(child.Size());
-    std::memcpy(&words[1], bytes.data(), bytes.size() / 4 * 4);
-    return parent.Record(words);
-}
-
 uint32_t Bits(float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
@@ -64,8 +55,8 @@ std::vector<uint8_t> VentBlock() {
     hit.F32(20, 1.0f);
     hit.U32(24, 0);
     hit.U32(28, kVentDamage);
-    settings.SelfOffset(Z::kSetHit, Nest(settings, hit));
-    b.SelfOffset(Z::kOffSettings, Nest(b, settings));
+    settings.Nested(Z::kSetHit, hit);
+    b.Nested(Z::kOffSettings, settings);
     b.U32(Z::kOffStartEnabled, 1);
     b.U32(Z::kOffHero, 1);
     return b.Bytes();

@@ -54,15 +54,6 @@ void SendAction(LogicSandbox& sb, sandbox::Obj o, uint32_t action, float arg = 0
     sb.Send(o, kMsg_DoAction, Bytes(data));
 }
 
-// Appends `child` (with its size word) to `parent` and answers its offset.
-size_t Nest(tools::ParamBlockBuilder& parent, const tools::ParamBlockBuilder& child) {
-    const std::vector<uint8_t> bytes = child.Bytes();
-    std::vector<uint32_t> words(1 + bytes.size() / 4, 0);
-    words[0] = uint32_t(child.Size());
-    std::memcpy(&words[1], bytes.data(), bytes.size() / 4 * 4);
-    return parent.Record(words);
-}
-
 struct ZoneSettings {
     float tick, duration, rest, warning;
     uint32_t damage = 5;
@@ -83,10 +74,8 @@ std::vector<uint8_t> ZoneBlock(const ZoneSettings& s, uint32_t extraCRC, uint32_
     hit.U32(16, 1);
     hit.F32(20, 1.0f);
     hit.U32(28, s.damage);
-    const size_t hitAt = Nest(settings, hit);
-    settings.SelfOffset(DamageZone::kSetHit, hitAt);
-    const size_t at = Nest(b, settings);
-    b.SelfOffset(DamageZone::kOffSettings, at);
+    settings.Nested(DamageZone::kSetHit, hit);
+    b.Nested(DamageZone::kOffSettings, settings);
     b.U32(DamageZone::kOffStartEnabled, 1);
     std::vector<uint32_t> list(extras, extraCRC);
     const size_t listAt = b.Record(list);
@@ -340,7 +329,7 @@ TEST(DamageZoneSandbox, TheHeroEntersWithTwoPointsStaysWithOne) {
             b.U32(DamageZone::kOffSettingsResource, 0xFFFFFFFFu);
             tools::ParamBlockBuilder settings(36);
             settings.F32(DamageZone::kSetTick, 0.5f);  // no warning, endless damage
-            b.SelfOffset(DamageZone::kOffSettings, Nest(b, settings));
+            b.Nested(DamageZone::kOffSettings, settings);
             b.U32(DamageZone::kOffStartEnabled, 1);
             b.U32(DamageZone::kOffHero, 1);
             const sandbox::Obj zone = sb.Spawn("DamageZone", b.Bytes(), {.name = "Vent", .type = 262});

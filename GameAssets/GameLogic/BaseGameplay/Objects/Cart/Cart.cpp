@@ -32,30 +32,30 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t cart_kNone = 0xFFFFFFFFu;
-constexpr uint32_t cart_kSplineType = 263, cart_kLightType = 260, cart_kFxType = 259, cart_kAnyType = 264;
-constexpr uint32_t cart_kAnimType = 23, cart_kTreeType = 24, cart_kSoundType = 12;
-constexpr uint32_t cart_kTreeCRC = 0x421519C7u, cart_kBlendNode = 0xCCCCC9A9u, cart_kCartNode = 0x2DBF9FD4u;
-constexpr uint32_t cart_kGroupMask = 0x8A020u;
-constexpr uint32_t cart_kObjCollision = 0x2C1u, cart_kEnvCollision = 0x2000001u, cart_kPrimFlags = 0x11u;
-constexpr uint32_t cart_kSkippedEnemyKind = 23;
-constexpr uint32_t cart_kBossBar = 7;
-constexpr uint32_t cart_kSound3D = 2, cart_kStopFade = 3;
-constexpr float cart_kChunkStrength = 10.0f;
-constexpr float cart_kForwardBlock = 0.7f;
-constexpr float cart_kGroundAbove = 0.5f, cart_kGroundRay = 2.5f;
+constexpr uint32_t kCartNone = 0xFFFFFFFFu;
+constexpr uint32_t kCartSplineType = 263, kCartLightType = 260, kCartFxType = 259, kCartAnyType = 264;
+constexpr uint32_t kCartAnimType = 23, kCartTreeType = 24, kCartSoundType = 12;
+constexpr uint32_t kCartTreeCRC = 0x421519C7u, kCartBlendNode = 0xCCCCC9A9u, kCartNode = 0x2DBF9FD4u;
+constexpr uint32_t kCartGroupMask = 0x8A020u;
+constexpr uint32_t kCartObjCollision = 0x2C1u, kCartEnvCollision = 0x2000001u, kCartPrimFlags = 0x11u;
+constexpr uint32_t kCartSkippedEnemyKind = 23;
+constexpr uint32_t kCartBossBar = 7;
+constexpr uint32_t kCartSound3D = 2, kCartStopFade = 3;
+constexpr float kCartChunkStrength = 10.0f;
+constexpr float kCartForwardBlock = 0.7f;
+constexpr float kCartGroundAbove = 0.5f, kCartGroundRay = 2.5f;
 // Geometry block of the cart: animation, two material groups, explosion emitter, light bone.
-constexpr uint32_t cart_kGeoAnimation = 12, cart_kGeoMaterials0 = 16, cart_kGeoMaterials1 = 20, cart_kGeoExplosion = 24, cart_kGeoLightBone = 28;
+constexpr uint32_t kCartGeoAnimation = 12, kCartGeoMaterials0 = 16, kCartGeoMaterials1 = 20, kCartGeoExplosion = 24, kCartGeoLightBone = 28;
 
-GameObjHandle cart_OwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
+GameObjHandle CartOwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
 
-BUVector3 cart_PositionOf(GameObjHandle h) {
+BUVector3 CartPositionOf(GameObjHandle h) {
     BUVector3 p(0.0f, 0.0f, 0.0f);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
     return p;
 }
 
-breakables::BlockView cart_GeometryBlock() {
+breakables::BlockView CartGeometryBlock() {
     if (gpAPI3dObj == nullptr || gpAPIResource == nullptr) return {};
     const ResourceHandle geometry = gpAPI3dObj->GeometryGet(kGameObjHandle_Self, nullptr);
     if (geometry == kInvalidResourceHandle) return {};
@@ -63,15 +63,6 @@ breakables::BlockView cart_GeometryBlock() {
     return pb != nullptr ? breakables::BlockView(pb->GetData(), pb->GetSize()) : breakables::BlockView();
 }
 
-// The block reached through the u16 self-relative offset at `offset` (empty when outside).
-breakables::BlockView cart_NestedBlock(const breakables::BlockView& block, uint32_t offset) {
-    if (!block.Has(offset, 2)) return {};
-    uint16_t rel = 0;
-    std::memcpy(&rel, block.Data() + offset, 2);
-    const uint64_t at = uint64_t(offset) + rel;
-    if (rel == 0 || at + 4 > block.Size()) return {};
-    return breakables::BlockView(block.Data() + at, uint32_t(block.Size() - at));
-}
 }  // namespace
 
 Cart::Cart(void* paramData)
@@ -85,8 +76,8 @@ Cart::Cart(void* paramData)
       mahLights{kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle},
       muiSavedHitPoints(0),
       muiSavedNode(0),
-      mhMovingSound(cart_kNone),
-      mhObstacleSound(cart_kNone),
+      mhMovingSound(kCartNone),
+      mhObstacleSound(kCartNone),
       muiHitPoints(0),
       muiNode(0),
       mfDistance(0.0f),
@@ -102,7 +93,7 @@ Cart::Cart(void* paramData)
     SetStateFn(kState_WaitingToPlug, nullptr, StateFn(&Cart::EnterWaitingToPlug), nullptr);
     SetStateFn(kState_Plugged, nullptr, StateFn(&Cart::EnterPlugged), nullptr);
     SetStateFn(kState_Dying, nullptr, StateFn(&Cart::EnterDying), nullptr);
-    mConflict.hObject = cart_OwnHandle();
+    mConflict.hObject = CartOwnHandle();
     mConflict.fLockRadius = 20.0f;
     mConflict.fHorizontalRadius = 1.5f;
     mConflict.fMass = 1.0f;
@@ -115,7 +106,7 @@ Cart::~Cart() {
 }
 
 const char* Cart::Name() {
-    if (mszName[0] == 0) std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(cart_OwnHandle()).szText);
+    if (mszName[0] == 0) std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(CartOwnHandle()).szText);
     return mszName;
 }
 
@@ -129,17 +120,17 @@ void Cart::Init() {
     const breakables::BlockView block(GetParamData());
     muiHitPoints = muiSavedHitPoints = block.U32(kOffHitPoints, 0);
     muiSavedNode = 0;
-    mConflict.hObject = cart_OwnHandle();
+    mConflict.hObject = CartOwnHandle();
     mConflict.fHorizontalRadius = 1.5f;
     mConflict.fMass = 1.0f;
-    const uint32_t spline = block.U32(kOffSpline, cart_kNone);
-    mhSpline = (gpAPIGameObj != nullptr && spline != cart_kNone) ? gpAPIGameObj->FindGameObjFromCRC(cart_kSplineType, spline) : kInvalidGameObjHandle;
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, cart_kGroupMask);
+    const uint32_t spline = block.U32(kOffSpline, kCartNone);
+    mhSpline = (gpAPIGameObj != nullptr && spline != kCartNone) ? gpAPIGameObj->FindGameObjFromCRC(kCartSplineType, spline) : kInvalidGameObjHandle;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kCartGroupMask);
     SetupArt();
     SetupObstacles();
-    const uint32_t lights[3] = {block.U32(kOffMovingLight, cart_kNone), block.U32(kOffObstacleLight, cart_kNone), block.U32(kOffPluggedLight, cart_kNone)};
+    const uint32_t lights[3] = {block.U32(kOffMovingLight, kCartNone), block.U32(kOffObstacleLight, kCartNone), block.U32(kOffPluggedLight, kCartNone)};
     for (uint32_t i = 0; i < 3; ++i) {
-        mahLights[i] = (gpAPIGameObj != nullptr && lights[i] != cart_kNone) ? gpAPIGameObj->FindGameObjFromCRC(cart_kLightType, lights[i])
+        mahLights[i] = (gpAPIGameObj != nullptr && lights[i] != kCartNone) ? gpAPIGameObj->FindGameObjFromCRC(kCartLightType, lights[i])
                                                                        : kInvalidGameObjHandle;
     }
     Go(kState_Idle);
@@ -150,24 +141,24 @@ void Cart::PostInit() { GOUtil::AddDistanceDeactivation(); }
 
 void Cart::SetupArt() {
     if (gpAPIAnimation != nullptr && gpAPIResource != nullptr) {
-        gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr, gpAPIResource->FindResourceFromCRC(cart_kTreeType, cart_kTreeCRC));
-        mTree.BlenderSetFade(cart_kBlendNode, 1.0f, 0.0f, 0);
+        gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr, gpAPIResource->FindResourceFromCRC(kCartTreeType, kCartTreeCRC));
+        mTree.BlenderSetFade(kCartBlendNode, 1.0f, 0.0f, 0);
     }
-    const breakables::BlockView geo = cart_GeometryBlock();
-    const breakables::BlockView groups[2] = {cart_NestedBlock(geo, cart_kGeoMaterials0), cart_NestedBlock(geo, cart_kGeoMaterials1)};
+    const breakables::BlockView geo = CartGeometryBlock();
+    const breakables::BlockView groups[2] = {geo.Sub(kCartGeoMaterials0), geo.Sub(kCartGeoMaterials1)};
     for (uint32_t g = 0; g < 2; ++g) {
         for (uint32_t s = 0; s < 4; ++s) {
-            const uint32_t crc = groups[g].U32(12 + 4 * s, cart_kNone);
-            maiMaterials[g][s] = (gpAPI3dObj != nullptr && crc != cart_kNone) ? gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, crc) : -1;
+            const uint32_t crc = groups[g].U32(12 + 4 * s, kCartNone);
+            maiMaterials[g][s] = (gpAPI3dObj != nullptr && crc != kCartNone) ? gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, crc) : -1;
         }
     }
-    const uint32_t anim = geo.U32(cart_kGeoAnimation, cart_kNone);
-    mhAnimation = (gpAPIResource != nullptr && anim != cart_kNone) ? gpAPIResource->FindResourceFromCRC(cart_kAnimType, anim) : kInvalidResourceHandle;
-    if (mhAnimation != kInvalidResourceHandle) mTree.Play(cart_kCartNode, mhAnimation, 5, 3, 0.0f, 0.0f, 1.0f, 1.0f, 3);
-    const uint32_t explosion = geo.U32(cart_kGeoExplosion, cart_kNone);
-    mhExplosion = (gpAPIGameObj != nullptr && explosion != cart_kNone) ? gpAPIGameObj->FindGameObjFromCRC(cart_kFxType, explosion) : kInvalidGameObjHandle;
-    const uint32_t bone = geo.U32(cart_kGeoLightBone, cart_kNone);
-    muiLightBone = (gpAPI3dObj != nullptr && bone != cart_kNone) ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, bone) : 255u;
+    const uint32_t anim = geo.U32(kCartGeoAnimation, kCartNone);
+    mhAnimation = (gpAPIResource != nullptr && anim != kCartNone) ? gpAPIResource->FindResourceFromCRC(kCartAnimType, anim) : kInvalidResourceHandle;
+    if (mhAnimation != kInvalidResourceHandle) mTree.Play(kCartNode, mhAnimation, 5, 3, 0.0f, 0.0f, 1.0f, 1.0f, 3);
+    const uint32_t explosion = geo.U32(kCartGeoExplosion, kCartNone);
+    mhExplosion = (gpAPIGameObj != nullptr && explosion != kCartNone) ? gpAPIGameObj->FindGameObjFromCRC(kCartFxType, explosion) : kInvalidGameObjHandle;
+    const uint32_t bone = geo.U32(kCartGeoLightBone, kCartNone);
+    muiLightBone = (gpAPI3dObj != nullptr && bone != kCartNone) ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, bone) : 255u;
 }
 
 uint32_t Cart::NodeCount() const {
@@ -215,7 +206,7 @@ void Cart::SetMaterials(uint32_t state) {
     }
 }
 
-void Cart::ShowHealthBar(bool show) { HUDManager::ShowHUDElement(cart_kBossBar, show); }
+void Cart::ShowHealthBar(bool show) { HUDManager::ShowHUDElement(kCartBossBar, show); }
 
 void Cart::Go(uint32_t state) { SetNextState(state); }
 
@@ -231,14 +222,14 @@ void Cart::ApplyAction(uint32_t action) {
 
 bool Cart::EnemyNear() const {
     const float radius = breakables::BlockView(GetParamData()).F32(kOffEnemyRadius, 0.0f);
-    const BUVector3 pos = cart_PositionOf(kGameObjHandle_Self);
+    const BUVector3 pos = CartPositionOf(kGameObjHandle_Self);
     const uint32_t count = EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies < EnemyGroupManager::kMaxCombatEnemies
                                ? EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies
                                : EnemyGroupManager::kMaxCombatEnemies;
     for (uint32_t i = 0; i < count; ++i) {
         const EnemyInfo& e = EnemyGroupManager::smpRegisteredCombatEnemies[i];
-        if (e.hEnemy == kInvalidGameObjHandle || e.uiAIType == cart_kSkippedEnemyKind) continue;
-        const BUVector3 p = cart_PositionOf(e.hEnemy);
+        if (e.hEnemy == kInvalidGameObjHandle || e.uiAIType == kCartSkippedEnemyKind) continue;
+        const BUVector3 p = CartPositionOf(e.hEnemy);
         const float dx = p.x - pos.x, dy = p.y - pos.y, dz = p.z - pos.z;
         if (dx * dx + dy * dy + dz * dz <= radius * radius) return true;
     }
@@ -253,12 +244,12 @@ void Cart::PlaceAt(float distance) {
     BUVector3 up(0.0f, 1.0f, 0.0f);
     if (gpAPIPhysic != nullptr) {
         PSRayIntersectionIn in;
-        in.vOrigin = BUVector3(pos.x, pos.y + cart_kGroundAbove, pos.z);
-        in.vDelta = BUVector3(0.0f, -cart_kGroundRay, 0.0f);
+        in.vOrigin = BUVector3(pos.x, pos.y + kCartGroundAbove, pos.z);
+        in.vDelta = BUVector3(0.0f, -kCartGroundRay, 0.0f);
         in.uiObjMask = 0;
-        in.uiEnvMask = cart_kEnvCollision;
-        in.hIgnored = cart_OwnHandle();
-        in.hRequester = cart_OwnHandle();
+        in.uiEnvMask = kCartEnvCollision;
+        in.hIgnored = CartOwnHandle();
+        in.hRequester = CartOwnHandle();
         PSRayIntersectionOut out;
         if (gpAPIPhysic->RayIntersect(in, out) != 0) {
             up = out.vNormal;
@@ -270,9 +261,9 @@ void Cart::PlaceAt(float distance) {
 
 void Cart::RefreshNavLock() {
     if (gpAPINavMesh == nullptr) return;
-    const BUVector3 pos = cart_PositionOf(kGameObjHandle_Self);
-    EnvironmentHandle env = cart_kNone;
-    uint32_t mesh = cart_kNone;
+    const BUVector3 pos = CartPositionOf(kGameObjHandle_Self);
+    EnvironmentHandle env = kCartNone;
+    uint32_t mesh = kCartNone;
     const int32_t tri = gpAPINavMesh->FindNavMeshNearestTriIdxFromRay(BUVector3(pos.x, pos.y + 1.0f, pos.z),
                                                                        BUVector3(pos.x, pos.y - 5.0f, pos.z), env, mesh);
     mConflict.vPosition = BXVector3(pos.x, pos.y, pos.z);
@@ -290,22 +281,22 @@ void Cart::EnterIdle(uint32_t previous) {
     if (previous < kStateCount) VK_LOG("cart", "F%u %s state %u -> 0", camlog::Frame(), Name(), previous);
     SetMaterials(kMaterial_Idle);
     SetLights(kLight_AllOff);
-    mTree.SetSpeed(cart_kCartNode, 0.0f);
+    mTree.SetSpeed(kCartNode, 0.0f);
     ShowHealthBar(false);
 }
 
 void Cart::EnterMoving(uint32_t previous) {
     VK_LOG("cart", "F%u %s state %u -> 1", camlog::Frame(), Name(), previous);
-    mTree.SetSpeed(cart_kCartNode, 1.0f);
-    const uint32_t cue = breakables::BlockView(GetParamData()).U32(kOffMovingSound, cart_kNone);
-    if (cue != cart_kNone && gpAPIResource != nullptr) {
-        mhMovingSound = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, gpAPIResource->FindResourceFromCRC(cart_kSoundType, cue),
-                                                cart_kSound3D, kInvalidResourceHandle, false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
+    mTree.SetSpeed(kCartNode, 1.0f);
+    const uint32_t cue = breakables::BlockView(GetParamData()).U32(kOffMovingSound, kCartNone);
+    if (cue != kCartNone && gpAPIResource != nullptr) {
+        mhMovingSound = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, gpAPIResource->FindResourceFromCRC(kCartSoundType, cue),
+                                                kCartSound3D, kInvalidResourceHandle, false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
     }
     SetMaterials(kMaterial_Moving);
     SetLights(kLight_Moving);
     ShowHealthBar(true);
-    HUDManagerVK3380::UpdateBossHealthBar(muiHitPoints, breakables::BlockView(GetParamData()).U32(kOffHitPoints, 0), cart_kNone, 0.0f, 0.0f);
+    HUDManagerVK3380::UpdateBossHealthBar(muiHitPoints, breakables::BlockView(GetParamData()).U32(kOffHitPoints, 0), kCartNone, 0.0f, 0.0f);
 }
 
 void Cart::UpdateMoving(float dt) {
@@ -353,21 +344,21 @@ void Cart::UpdateMoving(float dt) {
 }
 
 void Cart::ExitMoving(uint32_t) {
-    FXUtil::StopSoundEvent(&mhMovingSound, cart_kStopFade);
-    mConflict.uiTriangle = cart_kNone;
+    FXUtil::StopSoundEvent(&mhMovingSound, kCartStopFade);
+    mConflict.uiTriangle = kCartNone;
     RefreshNavLock();
 }
 
 void Cart::EnterObstacle(uint32_t previous) {
     VK_LOG("cart", "F%u %s state %u -> 2", camlog::Frame(), Name(), previous);
-    const uint32_t cue = breakables::BlockView(GetParamData()).U32(kOffObstacleSound, cart_kNone);
-    if (cue != cart_kNone && gpAPIResource != nullptr) {
-        mhObstacleSound = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, gpAPIResource->FindResourceFromCRC(cart_kSoundType, cue),
-                                                  cart_kSound3D, kInvalidResourceHandle, false, 255, true, BUVector3(0.0f, 0.0f, 0.0f));
+    const uint32_t cue = breakables::BlockView(GetParamData()).U32(kOffObstacleSound, kCartNone);
+    if (cue != kCartNone && gpAPIResource != nullptr) {
+        mhObstacleSound = FXUtil::StartSoundEvent(kGameObjHandle_Self, nullptr, gpAPIResource->FindResourceFromCRC(kCartSoundType, cue),
+                                                  kCartSound3D, kInvalidResourceHandle, false, 255, true, BUVector3(0.0f, 0.0f, 0.0f));
     }
     SetMaterials(kMaterial_Obstacle);
     SetLights(kLight_Obstacle);
-    mTree.SetSpeed(cart_kCartNode, 0.0f);
+    mTree.SetSpeed(kCartNode, 0.0f);
     mfSpeed = 0.0f;
     mfObstacleTimer = 0.0f;
 }
@@ -384,21 +375,21 @@ void Cart::UpdateObstacle(float dt) {
     if (mfObstacleTimer > kObstacleWait) Go(kState_Moving);
 }
 
-void Cart::ExitObstacle(uint32_t) { FXUtil::StopSoundEvent(&mhObstacleSound, cart_kStopFade); }
+void Cart::ExitObstacle(uint32_t) { FXUtil::StopSoundEvent(&mhObstacleSound, kCartStopFade); }
 
 void Cart::EnterWaitingToPlug(uint32_t previous) {
     VK_LOG("cart", "F%u %s state %u -> 3", camlog::Frame(), Name(), previous);
     SetMaterials(kMaterial_Moving);
     SetLights(kLight_Moving);
     ShowHealthBar(false);
-    mTree.SetSpeed(cart_kCartNode, 0.0f);
-    const uint32_t plug = breakables::BlockView(GetParamData()).U32(kOffPlug, cart_kNone);
-    const GameObjHandle h = (gpAPIGameObj != nullptr && plug != cart_kNone) ? gpAPIGameObj->FindGameObjFromCRC(cart_kAnyType, plug) : kInvalidGameObjHandle;
+    mTree.SetSpeed(kCartNode, 0.0f);
+    const uint32_t plug = breakables::BlockView(GetParamData()).U32(kOffPlug, kCartNone);
+    const GameObjHandle h = (gpAPIGameObj != nullptr && plug != kCartNone) ? gpAPIGameObj->FindGameObjFromCRC(kCartAnyType, plug) : kInvalidGameObjHandle;
     if (h == kInvalidGameObjHandle) {
         Go(kState_Plugged);
         return;
     }
-    const BUVector3 pos = cart_PositionOf(kGameObjHandle_Self);
+    const BUVector3 pos = CartPositionOf(kGameObjHandle_Self);
     gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
     const uint32_t one = 1;
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(h, nullptr, kMsg_EnableInteraction, &one, sizeof one, kPostQueue_Auto);
@@ -414,9 +405,9 @@ void Cart::EnterPlugged(uint32_t previous) {
 void Cart::EnterDying(uint32_t previous) {
     VK_LOG("cart", "F%u %s state %u -> 5", camlog::Frame(), Name(), previous);
     breakables::BlockView(GetParamData()).SendList(kOffDestroyedActions);
-    ChunkHelper::CreateSubModelChunk(nullptr, cart_kChunkStrength, false, nullptr);
+    ChunkHelper::CreateSubModelChunk(nullptr, kCartChunkStrength, false, nullptr);
     if (mhExplosion != kInvalidGameObjHandle) {
-        const BUVector3 pos = cart_PositionOf(kGameObjHandle_Self);
+        const BUVector3 pos = CartPositionOf(kGameObjHandle_Self);
         FXUtil::StartFxEventPosInWorld(mhExplosion, &pos, nullptr, nullptr, false, false);
     }
     if (gpAPILogic != nullptr) {
@@ -436,9 +427,9 @@ void Cart::Reset() {
     if (gpAPIPhysic != nullptr) {
         const uint32_t prims = gpAPIPhysic->ColPrimGetNb(kGameObjHandle_Self, nullptr);
         for (uint32_t i = 0; i < prims; ++i) {
-            gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, cart_kObjCollision);
-            gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, i, cart_kEnvCollision);
-            gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, cart_kPrimFlags);
+            gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, kCartObjCollision);
+            gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, i, kCartEnvCollision);
+            gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, kCartPrimFlags);
         }
         if (prims != 0) {
             BUVector3 dim(0.0f, 0.0f, 0.0f);
@@ -463,9 +454,9 @@ void Cart::Reset() {
         return;
     }
     const uint32_t nodes = NodeCount();
-    const uint32_t pluggedAt = block.U32(kOffPluggedCheckpoint, cart_kNone);
+    const uint32_t pluggedAt = block.U32(kOffPluggedCheckpoint, kCartNone);
     const float length = gpAPIBSpline != nullptr ? gpAPIBSpline->GetLength(mhSpline, nullptr) : 0.0f;
-    if (pluggedAt != cart_kNone && CheckpointUtil::GetCurrentCheckpointIndex() >= pluggedAt && nodes != 0) {
+    if (pluggedAt != kCartNone && CheckpointUtil::GetCurrentCheckpointIndex() >= pluggedAt && nodes != 0) {
         muiNode = nodes - 1;
         mfDistance = gpAPIBSpline->GetNodePosInSpline(mhSpline, nullptr, muiNode) * length;
         PlaceAt(mfDistance);
@@ -493,7 +484,7 @@ void Cart::HandleHit(const void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : HitData::kWireSize;
     if (size < HitData::kWireSize) return;
     const HitData hit = HitData::FromBytes(data, HitData::kWireSize);
-    const GameObjHandle self = cart_OwnHandle();
+    const GameObjHandle self = CartOwnHandle();
     HitDataResult result;
     result.uiWord = hit.uiTagValue;
     result.hObject = self;
@@ -505,7 +496,7 @@ void Cart::HandleHit(const void* data) {
         result.ucCode = HitDataResult::kCode_Taken;
         const bool zeroOrigin = hit.afOrigin[0] == 0.0f && hit.afOrigin[1] == 0.0f && hit.afOrigin[2] == 0.0f;
         const bool zeroDir = hit.afDirection[0] == 0.0f && hit.afDirection[1] == 0.0f && hit.afDirection[2] == 0.0f;
-        const BUVector3 pos = cart_PositionOf(kGameObjHandle_Self);
+        const BUVector3 pos = CartPositionOf(kGameObjHandle_Self);
         result.afPosition[0] = zeroOrigin ? pos.x : hit.afOrigin[0];
         result.afPosition[1] = zeroOrigin ? pos.y : hit.afOrigin[1];
         result.afPosition[2] = zeroOrigin ? pos.z : hit.afOrigin[2];
@@ -522,7 +513,7 @@ void Cart::HandleHit(const void* data) {
             muiHitPoints = 0;
             Go(kState_Dying);
         }
-        HUDManagerVK3380::UpdateBossHealthBar(muiHitPoints, breakables::BlockView(GetParamData()).U32(kOffHitPoints, 0), cart_kNone, 1.0f, 1.0f);
+        HUDManagerVK3380::UpdateBossHealthBar(muiHitPoints, breakables::BlockView(GetParamData()).U32(kOffHitPoints, 0), kCartNone, 1.0f, 1.0f);
     } else {
         result.ucCode = HitDataResult::kCode_NotTaken;
     }
@@ -548,7 +539,7 @@ void Cart::BlockingContact(const void* data) {
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &forward, &pos);
     const BUVector3 d(contact.vPoint.x - pos.x, contact.vPoint.y - pos.y, contact.vPoint.z - pos.z);
     const float ahead = d.x * forward.x + d.y * forward.y + d.z * forward.z;
-    if (ahead > cart_kForwardBlock || d.y > mfContactHeight) {
+    if (ahead > kCartForwardBlock || d.y > mfContactHeight) {
         mfObstacleTimer = 0.0f;
         if (state != kState_Obstacle) Go(kState_Obstacle);
     }
@@ -558,7 +549,7 @@ int32_t Cart::HandleAction(DoActionData* data) {
     switch (fxlogic::ActionOf(data)) {
         case kAction_CartStart: Go(kState_Moving); return 1;
         case kAction_CartClearObstacle: {
-            const uint32_t node = breakables::BlockView(data->pAction).U32(12, cart_kNone);
+            const uint32_t node = breakables::BlockView(data->pAction).U32(12, kCartNone);
             for (uint32_t k = 0; k < muiObstacleCount; ++k) {
                 Obstacle& o = maObstacles[k];
                 if (o.uiNode != node) continue;
@@ -594,7 +585,7 @@ int32_t Cart::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_GetAnimTreeNodes:
             if (data != nullptr && gpAPILogic != nullptr && gpAPILogic->GetMessageSize() >= 16) {
-                const uint32_t words[2] = {0, cart_kCartNode};
+                const uint32_t words[2] = {0, kCartNode};
                 std::memcpy(static_cast<uint8_t*>(data) + 8, words, sizeof words);
             }
             return 1;
@@ -606,7 +597,7 @@ int32_t Cart::HandleMessage(uint32_t message, void* data) {
                 std::memcpy(&resource, p + 32, 4);
                 std::memcpy(&flags, p + 28, 4);
                 std::memcpy(&blend, p + 56, 4);
-                mTree.Play(cart_kCartNode, resource, flags, p[52], blend, 0.0f, 1.0f, 1.0f, 3);
+                mTree.Play(kCartNode, resource, flags, p[52], blend, 0.0f, 1.0f, 1.0f, 3);
                 std::memset(p + 84, 0, 4);
             }
             return 1;

@@ -14,16 +14,16 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t ds_kNone = 0xFFFFFFFFu;
+constexpr uint32_t kSurfaceNone = 0xFFFFFFFFu;
 
-GameObjHandle ds_OwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
+GameObjHandle SurfaceOwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
 
 // The environment and material of element `at`; false when either is not found.
-bool ds_Locate(const breakables::BlockView& block, uint32_t at, EnvironmentHandle* env, int32_t* material) {
+bool SurfaceLocate(const breakables::BlockView& block, uint32_t at, EnvironmentHandle* env, int32_t* material) {
     if (gpAPIEnvironment == nullptr || gpAPIPhysic == nullptr) return false;
-    *env = gpAPIEnvironment->FindEnvironmentFromCRC(block.U32(at + DamageSurface::kElemEnvironment, ds_kNone));
-    if (*env == ds_kNone) return false;
-    *material = gpAPIPhysic->ColMaterialFindIndexFromCRC(*env, block.U32(at + DamageSurface::kElemMaterial, ds_kNone));
+    *env = gpAPIEnvironment->FindEnvironmentFromCRC(block.U32(at + DamageSurface::kElemEnvironment, kSurfaceNone));
+    if (*env == kSurfaceNone) return false;
+    *material = gpAPIPhysic->ColMaterialFindIndexFromCRC(*env, block.U32(at + DamageSurface::kElemMaterial, kSurfaceNone));
     return *material >= 0;
 }
 }  // namespace
@@ -44,14 +44,14 @@ void DamageSurface::RegisterAllSurfaces() {
     block.Element(kOffSurfaces, 0, kElemBytes, &count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = block.Element(kOffSurfaces, i, kElemBytes, nullptr);
-        EnvironmentHandle env = ds_kNone;
+        EnvironmentHandle env = kSurfaceNone;
         int32_t material = -1;
-        if (at == 0 || !ds_Locate(block, at, &env, &material)) continue;
+        if (at == 0 || !SurfaceLocate(block, at, &env, &material)) continue;
         gpAPIPhysic->ColMaterialAddCollisionFlags(env, uint32_t(material), kDamageSurfaceFlag);
         const uint32_t preset = block.U32(at + kElemPreset, 0);
-        VK_LOG("hazard", "F%u %s register %u %d preset %u", camlog::Frame(), camlog::Name(ds_OwnHandle()).szText, env, material, preset);
+        VK_LOG("hazard", "F%u %s register %u %d preset %u", camlog::Frame(), camlog::Name(SurfaceOwnHandle()).szText, env, material, preset);
         if (preset != 0) {
-            DamageSurfaceManager::RegisterSurface(ds_OwnHandle(), env, unsigned(material), preset, nullptr);
+            DamageSurfaceManager::RegisterSurface(SurfaceOwnHandle(), env, unsigned(material), preset, nullptr);
             continue;
         }
         // The element's own damage values, from its nested block.
@@ -63,7 +63,7 @@ void DamageSurface::RegisterAllSurfaces() {
             ParamDescBlocks::DamageSurfaceDamageArgs::FromElement(block.Data() + nested, size_t(block.Size() - nested), &args);
         }
         const DamageSurfaceDamage damage(&args);
-        DamageSurfaceManager::RegisterSurface(ds_OwnHandle(), env, unsigned(material), 0, &damage);
+        DamageSurfaceManager::RegisterSurface(SurfaceOwnHandle(), env, unsigned(material), 0, &damage);
     }
     mbRegistered = true;
 }
@@ -75,9 +75,9 @@ void DamageSurface::UnregisterAllSurfaces() {
     block.Element(kOffSurfaces, 0, kElemBytes, &count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = block.Element(kOffSurfaces, i, kElemBytes, nullptr);
-        EnvironmentHandle env = ds_kNone;
+        EnvironmentHandle env = kSurfaceNone;
         int32_t material = -1;
-        if (at != 0 && ds_Locate(block, at, &env, &material)) DamageSurfaceManager::UnregisterAllSurfaces(ds_OwnHandle());
+        if (at != 0 && SurfaceLocate(block, at, &env, &material)) DamageSurfaceManager::UnregisterAllSurfaces(SurfaceOwnHandle());
     }
     mbRegistered = false;
 }

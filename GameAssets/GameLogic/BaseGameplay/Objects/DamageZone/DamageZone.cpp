@@ -26,36 +26,26 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t dz_kNone = 0xFFFFFFFFu;
-constexpr uint32_t dz_kZoneType = 262, dz_kAnyType = 264, dz_kSettingsType = 21;
-constexpr uint32_t dz_kGroupMask = 0xC000u;
-constexpr uint32_t dz_kAIGroupId = 14;
-constexpr uint32_t dz_kSpawned = 2;
-constexpr uint32_t dz_kHeroActionsWarningStart = 12, dz_kHeroActionsWarningEnd = 16, dz_kHeroActionsHit = 20;
-constexpr uint32_t dz_kHitType = 12, dz_kHitSubtype = 16, dz_kHitForce = 20, dz_kHitSubtypeParam = 24, dz_kHitDamage = 28;
-constexpr float dz_kRaiseAI = 0.5f, dz_kRaiseExtra = 0.25f;
+constexpr uint32_t kZoneNone = 0xFFFFFFFFu;
+constexpr uint32_t kZoneType = 262, kZoneAnyType = 264, kZoneSettingsType = 21;
+constexpr uint32_t kZoneGroupMask = 0xC000u;
+constexpr uint32_t kZoneAIGroupId = 14;
+constexpr uint32_t kZoneSpawned = 2;
+constexpr uint32_t kZoneHeroActionsWarningStart = 12, kZoneHeroActionsWarningEnd = 16, kZoneHeroActionsHit = 20;
+constexpr uint32_t kZoneHitType = 12, kZoneHitSubtype = 16, kZoneHitForce = 20, kZoneHitSubtypeParam = 24, kZoneHitDamage = 28;
+constexpr float kZoneRaiseAI = 0.5f, kZoneRaiseExtra = 0.25f;
 
-GameObjHandle dz_OwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
+GameObjHandle ZoneOwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
 
-bool dz_Killed(GameObjHandle h) { return gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(h, nullptr); }
+bool ZoneKilled(GameObjHandle h) { return gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(h, nullptr); }
 
-BUVector3 dz_PositionOf(GameObjHandle h) {
+BUVector3 ZonePositionOf(GameObjHandle h) {
     BUVector3 p(0.0f, 0.0f, 0.0f);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
     return p;
 }
 
-// The block reached through the u16 self-relative offset at `offset` (empty when outside).
-breakables::BlockView dz_NestedBlock(const breakables::BlockView& block, uint32_t offset) {
-    if (!block.Has(offset, 2)) return {};
-    uint16_t rel = 0;
-    std::memcpy(&rel, block.Data() + offset, 2);
-    const uint64_t at = uint64_t(offset) + rel;
-    if (rel == 0 || at + 4 > block.Size()) return {};
-    return breakables::BlockView(block.Data() + at, uint32_t(block.Size() - at));
-}
-
-const char* dz_PhaseName(uint32_t p) {
+const char* ZonePhaseName(uint32_t p) {
     static const char* const kNames[] = {"0", "1", "2", "3"};
     return p < 4 ? kNames[p] : "3";
 }
@@ -78,13 +68,13 @@ DamageZone::DamageZone(void* paramData)
     }
     for (GameObjHandle& h : mahExtras) h = kInvalidGameObjHandle;
     const breakables::BlockView block(paramData);
-    const uint32_t zone = block.U32(kOffZone, dz_kNone);
-    if (zone == dz_kNone) mhZone = dz_OwnHandle();
-    else if (gpAPIGameObj != nullptr) mhZone = gpAPIGameObj->FindGameObjFromCRC(dz_kZoneType, zone);
+    const uint32_t zone = block.U32(kOffZone, kZoneNone);
+    if (zone == kZoneNone) mhZone = ZoneOwnHandle();
+    else if (gpAPIGameObj != nullptr) mhZone = gpAPIGameObj->FindGameObjFromCRC(kZoneType, zone);
     // The settings: a data resource when one is named and found, else the nested block.
-    const uint32_t resource = block.U32(kOffSettingsResource, dz_kNone);
-    if (resource != dz_kNone && gpAPIResource != nullptr) {
-        const ResourceHandle r = gpAPIResource->FindResourceFromCRC(dz_kSettingsType, resource);
+    const uint32_t resource = block.U32(kOffSettingsResource, kZoneNone);
+    if (resource != kZoneNone && gpAPIResource != nullptr) {
+        const ResourceHandle r = gpAPIResource->FindResourceFromCRC(kZoneSettingsType, resource);
         const GLParamBlock* pb = r != kInvalidResourceHandle ? gpAPIResource->GetParamBlock(r) : nullptr;
         if (pb != nullptr && pb->GetSize() >= 12) {
             mpSettings = static_cast<const uint8_t*>(pb->GetData());
@@ -92,7 +82,7 @@ DamageZone::DamageZone(void* paramData)
         }
     }
     if (mpSettings == nullptr) {
-        const breakables::BlockView nested = dz_NestedBlock(block, kOffSettings);
+        const breakables::BlockView nested = block.Sub(kOffSettings);
         mpSettings = nested.Data();
         muiSettingsSize = nested.Size();
     }
@@ -104,7 +94,7 @@ DamageZone::DamageZone(void* paramData)
 DamageZone::~DamageZone() { ClearAllZoneEffect(); }
 
 const char* DamageZone::Name() {
-    if (mszName[0] == 0) std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(dz_OwnHandle()).szText);
+    if (mszName[0] == 0) std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(ZoneOwnHandle()).szText);
     return mszName;
 }
 
@@ -126,23 +116,23 @@ void DamageZone::Init() {
     if (gpAPIGameObj != nullptr) {
         muiTimers[0] = gpAPIGameObj->TimerCreate(kGameObjHandle_Self, nullptr, 0);
         muiTimers[1] = gpAPIGameObj->TimerCreate(kGameObjHandle_Self, nullptr, 1);
-        gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, dz_kGroupMask);
+        gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kZoneGroupMask);
     }
-    const bool on = block.U32(kOffStartEnabled, 0) != 0 && GameManager::smuiSpawnStatus == dz_kSpawned;
+    const bool on = block.U32(kOffStartEnabled, 0) != 0 && GameManager::smuiSpawnStatus == kZoneSpawned;
     SetNextState(on ? kState_Enabled : kState_Disabled);
     // Entries past the block are left out; a list of 15 or more is ignored as a whole.
     const uint32_t declared = ExtraListCount();
     if (declared < kMaxExtras + 1 && gpAPIGameObj != nullptr) {
         const uint32_t inside = block.WordCount(kOffExtras);
         for (uint32_t i = 0; i < inside && i < kMaxExtras; ++i) {
-            mahExtras[i] = gpAPIGameObj->FindGameObjFromCRC(dz_kAnyType, block.Word(kOffExtras, i, dz_kNone));
+            mahExtras[i] = gpAPIGameObj->FindGameObjFromCRC(kZoneAnyType, block.Word(kOffExtras, i, kZoneNone));
         }
     }
 }
 
 void DamageZone::LogPhase(GameObjHandle target, uint32_t from, uint32_t to) {
-    VK_LOG("hazard", "F%u %s %s phase %s -> %s", camlog::Frame(), Name(), camlog::Name(target).szText, dz_PhaseName(from),
-           dz_PhaseName(to));
+    VK_LOG("hazard", "F%u %s %s phase %s -> %s", camlog::Frame(), Name(), camlog::Name(target).szText, ZonePhaseName(from),
+           ZonePhaseName(to));
 }
 
 void DamageZone::EnterDisabled(uint32_t) { breakables::BlockView(GetParamData()).SendList(kOffDisabledActions); }
@@ -179,7 +169,7 @@ void DamageZone::ToManager(uint32_t message, const void* data, uint32_t size) {
 
 void DamageZone::SendHeroActions(uint32_t offset) {
     const breakables::BlockView settings(mpSettings, muiSettingsSize);
-    dz_NestedBlock(settings, kSetHeroActions).SendList(offset);
+    settings.Sub(kSetHeroActions).SendList(offset);
 }
 
 uint32_t DamageZone::SlotOf(GameObjHandle target) const {
@@ -195,9 +185,9 @@ uint32_t DamageZone::SlotOf(GameObjHandle target) const {
 }
 
 void DamageZone::WarningEnd(uint32_t slot, GameObjHandle target) {
-    if (dz_Killed(target)) return;
+    if (ZoneKilled(target)) return;
     if (slot == kHeroSlot) {
-        SendHeroActions(dz_kHeroActionsWarningEnd);
+        SendHeroActions(kZoneHeroActionsWarningEnd);
     } else if (gpAPILogic != nullptr) {
         gpAPILogic->PostMessage(target, nullptr, kMsg_StopBodyFX, nullptr, 0, kPostQueue_Auto);
     }
@@ -215,7 +205,7 @@ void DamageZone::ApplyZoneEffect(GameObjHandle target, uint32_t phase) {
     if (slot == kSlotCount) {
         if (target == PlayerData::GetObjControlled()) {
             slot = kHeroSlot;
-        } else if (gpAPIGameObj != nullptr && gpAPIGameObj->GetGroupId(target, nullptr) == dz_kAIGroupId) {
+        } else if (gpAPIGameObj != nullptr && gpAPIGameObj->GetGroupId(target, nullptr) == kZoneAIGroupId) {
             if (muiAICount >= kMaxAI) return;
             slot = kFirstAISlot + muiAICount++;
         } else {
@@ -228,7 +218,7 @@ void DamageZone::ApplyZoneEffect(GameObjHandle target, uint32_t phase) {
         old = mauiPhases[slot];
         if (old == phase) return;
         if (old == kPhase_Damage) {
-            const GameObjHandle pair[2] = {target, dz_OwnHandle()};
+            const GameObjHandle pair[2] = {target, ZoneOwnHandle()};
             ToManager(kMsg_RemoveTargetDoT, pair, sizeof pair);
         } else if (old == kPhase_Warning) {
             WarningEnd(slot, target);
@@ -240,23 +230,23 @@ void DamageZone::ApplyZoneEffect(GameObjHandle target, uint32_t phase) {
     mafTimes[slot] = 0.0f;
     // 5. The warning is announced.
     if (phase == kPhase_Warning) {
-        if (slot == kHeroSlot) SendHeroActions(dz_kHeroActionsWarningStart);
+        if (slot == kHeroSlot) SendHeroActions(kZoneHeroActionsWarningStart);
         else if (gpAPILogic != nullptr) gpAPILogic->PostMessage(target, nullptr, kMsg_StartBodyFX, nullptr, 0, kPostQueue_Auto);
     }
     // 6. The damage: one hit when a tick is as long as the phase, else damage over time.
     if (phase != kPhase_Damage) return;
     const float tick = settings.F32(kSetTick, 0.0f);
     const float duration = settings.F32(kSetDuration, 0.0f);
-    const breakables::BlockView hitBlock = dz_NestedBlock(settings, kSetHit);
+    const breakables::BlockView hitBlock = settings.Sub(kSetHit);
     HitData hit;
-    hit.uiType = hitBlock.U32(dz_kHitType, 2);
-    hit.uiEffect = hitBlock.U32(dz_kHitSubtype, 1);
-    hit.uiWord = hitBlock.U32(dz_kHitSubtypeParam, 0);
-    hit.fForce = hitBlock.F32(dz_kHitForce, 1.0f);
-    hit.iDamage = int32_t(hitBlock.U32(dz_kHitDamage, 0));
+    hit.uiType = hitBlock.U32(kZoneHitType, 2);
+    hit.uiEffect = hitBlock.U32(kZoneHitSubtype, 1);
+    hit.uiWord = hitBlock.U32(kZoneHitSubtypeParam, 0);
+    hit.fForce = hitBlock.F32(kZoneHitForce, 1.0f);
+    hit.iDamage = int32_t(hitBlock.U32(kZoneHitDamage, 0));
     hit.uiTagValue = 0;
     hit.uiFlags = kHitFlags;
-    hit.hAttacker = dz_OwnHandle();
+    hit.hAttacker = ZoneOwnHandle();
     hit.hSource = kInvalidGameObjHandle;
     if (tick >= duration && duration != 0.0f) {
         if (gpAPIGameObj != nullptr && (gpAPIGameObj->GetGroupMask(target, nullptr) & kHittableBit) != 0 && gpAPILogic != nullptr) {
@@ -272,7 +262,7 @@ void DamageZone::ApplyZoneEffect(GameObjHandle target, uint32_t phase) {
     dot.fTickInterval = tick;
     dot.fRemaining = duration == 0.0f ? kEndless : duration;
     dot.hTarget = target;
-    dot.hOwner = dz_OwnHandle();
+    dot.hOwner = ZoneOwnHandle();
     dot.uiFlags = 0;
     VK_LOG("hazard", "F%u %s dot %s every %g for %g", camlog::Frame(), Name(), camlog::Name(target).szText, double(tick),
            double(dot.fRemaining));
@@ -284,7 +274,7 @@ void DamageZone::RemoveZoneEffect(uint32_t slot) {
     const GameObjHandle target = mahTargets[slot];
     const uint32_t phase = mauiPhases[slot];
     if (phase == kPhase_Damage) {
-        const GameObjHandle pair[2] = {target, dz_OwnHandle()};
+        const GameObjHandle pair[2] = {target, ZoneOwnHandle()};
         ToManager(kMsg_RemoveTargetDoT, pair, sizeof pair);
     } else if (phase == kPhase_Warning) {
         WarningEnd(slot, target);
@@ -311,7 +301,7 @@ void DamageZone::RemoveZoneEffect(uint32_t slot) {
 }
 
 void DamageZone::ClearAllZoneEffect() {
-    const GameObjHandle self = dz_OwnHandle();
+    const GameObjHandle self = ZoneOwnHandle();
     ToManager(kMsg_RemoveOwnerDoT, &self, sizeof self);
     for (uint32_t s = kFirstAISlot; s < kSlotCount; ++s) {
         const GameObjHandle t = mahTargets[s];
@@ -330,7 +320,7 @@ bool DamageZone::Inside(const BUVector3& point) const {
 }
 
 bool DamageZone::Inside(GameObjHandle target, float raise) const {
-    BUVector3 p = dz_PositionOf(target);
+    BUVector3 p = ZonePositionOf(target);
     p.y += raise;
     return Inside(p);
 }
@@ -344,7 +334,7 @@ void DamageZone::HeroTest() {
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(hero, nullptr, kMsg_QueryHeroUnavailable, &protectedHero);
     if (protectedHero == 0) {
         BUVector3 points[3];
-        points[0] = dz_PositionOf(hero);
+        points[0] = ZonePositionOf(hero);
         const bool noUniverse = UniverseManager::smuiControlledUniverse >= 2;
         const uint32_t bones[2] = {
             noUniverse ? 255u : PlayerData::GetHeroAimBone(PlayerData::kControlledHero),
@@ -371,7 +361,7 @@ void DamageZone::AITest() {
     if (breakables::BlockView(GetParamData()).U32(kOffAI, 0) == 0) return;
     for (uint32_t s = kFirstAISlot; s < kFirstAISlot + muiAICount;) {
         const GameObjHandle t = mahTargets[s];
-        bool drop = dz_Killed(t);
+        bool drop = ZoneKilled(t);
         if (!drop) {
             uint8_t dead = 1;
             const int32_t answered = gpAPILogic != nullptr ? gpAPILogic->SendMessage(t, nullptr, kMsg_IsDead, &dead) : 0;
@@ -383,7 +373,7 @@ void DamageZone::AITest() {
                 }
             }
         }
-        if (!drop) drop = !Inside(t, dz_kRaiseAI);
+        if (!drop) drop = !Inside(t, kZoneRaiseAI);
         if (drop) RemoveZoneEffect(s);
         else ++s;
     }
@@ -391,7 +381,7 @@ void DamageZone::AITest() {
     auto enter = [this](const EnemyInfo* list, uint32_t count, uint32_t max) {
         for (uint32_t i = 0; i < count && i < max && muiAICount < kMaxAI; ++i) {
             const GameObjHandle e = list[i].hEnemy;
-            if (e == kInvalidGameObjHandle || dz_Killed(e) || !Inside(e, dz_kRaiseAI)) continue;
+            if (e == kInvalidGameObjHandle || ZoneKilled(e) || !Inside(e, kZoneRaiseAI)) continue;
             bool known = false;
             for (uint32_t k = 0; k < muiAICount && !known; ++k) known = mahTargets[kFirstAISlot + k] == e;
             if (!known) ApplyZoneEffect(e, kPhase_None);
@@ -407,11 +397,11 @@ void DamageZone::ExtraTest() {
     if (declared == 0 || declared > kMaxExtras) return;
     for (uint32_t s = kFirstExtraSlot; s < kFirstExtraSlot + muiExtraCount;) {
         const GameObjHandle t = mahTargets[s];
-        if (dz_Killed(t) || !Inside(t, dz_kRaiseAI)) RemoveZoneEffect(s);
+        if (ZoneKilled(t) || !Inside(t, kZoneRaiseAI)) RemoveZoneEffect(s);
         else ++s;
     }
     for (GameObjHandle e : mahExtras) {
-        if (e == kInvalidGameObjHandle || dz_Killed(e) || !Inside(e, dz_kRaiseExtra)) continue;
+        if (e == kInvalidGameObjHandle || ZoneKilled(e) || !Inside(e, kZoneRaiseExtra)) continue;
         bool known = false;
         for (uint32_t k = 0; k < muiExtraCount && !known; ++k) known = mahTargets[kFirstExtraSlot + k] == e;
         if (!known) ApplyZoneEffect(e, kPhase_None);
@@ -425,7 +415,7 @@ void DamageZone::Tick(float elapsed) {
     const float rest = settings.F32(kSetRest, 0.0f);
     for (uint32_t s = 0; s < kSlotCount; ++s) {
         const GameObjHandle t = mahTargets[s];
-        if (t == kInvalidGameObjHandle || dz_Killed(t)) continue;
+        if (t == kInvalidGameObjHandle || ZoneKilled(t)) continue;
         mafTimes[s] += elapsed;
         switch (mauiPhases[s]) {
             case kPhase_Warning:
@@ -491,7 +481,7 @@ int32_t DamageZone::HandleMessage(uint32_t message, void* data) {
             if (data == nullptr || gpAPILogic == nullptr || gpAPILogic->GetMessageSize() < HitDataResult::kWireSize) return 1;
             const HitDataResult result = HitDataResult::FromBytes(data, HitDataResult::kWireSize);
             if (result.hObject != kInvalidGameObjHandle && result.hObject == mahTargets[kHeroSlot]) {
-                SendHeroActions(dz_kHeroActionsHit);
+                SendHeroActions(kZoneHeroActionsHit);
             } else if (result.hObject != kInvalidGameObjHandle) {
                 gpAPILogic->PostMessage(result.hObject, nullptr, kMsg_StartBodyFX2, nullptr, 0, kPostQueue_Auto);
             }

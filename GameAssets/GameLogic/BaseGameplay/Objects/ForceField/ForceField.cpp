@@ -18,11 +18,11 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t ff_kNone = 0xFFFFFFFFu;
-constexpr uint32_t ff_kGroupMask = 0x8C000u;
-constexpr uint32_t ff_kBodyFlag = 8u, ff_kPrimFlags = 3u, ff_kObjCollision = 0x285u;
-constexpr uint32_t ff_kPlayNotified = 4u, ff_kPlayLoop = 1u;
-constexpr uint32_t ff_kGeoMaterial = 12, ff_kGeoSwitchOn = 16, ff_kGeoOn = 20, ff_kGeoSwitchOff = 24;
+constexpr uint32_t kFieldNone = 0xFFFFFFFFu;
+constexpr uint32_t kFieldGroupMask = 0x8C000u;
+constexpr uint32_t kFieldBodyFlag = 8u, kFieldPrimFlags = 3u, kFieldObjCollision = 0x285u;
+constexpr uint32_t kFieldPlayNotified = 4u, kFieldPlayLoop = 1u;
+constexpr uint32_t kFieldGeoMaterial = 12, kFieldGeoSwitchOn = 16, kFieldGeoOn = 20, kFieldGeoSwitchOff = 24;
 }  // namespace
 
 ForceField::ForceField(void* paramData)
@@ -30,17 +30,17 @@ ForceField::ForceField(void* paramData)
       mhSelf(kInvalidGameObjHandle),
       mucFlags(0),
       miMaterial(-1),
-      mhSwitchOn(ff_kNone),
-      mhOn(ff_kNone),
-      mhSwitchOff(ff_kNone),
-      muiLogged(ff_kNone) {
+      mhSwitchOn(kFieldNone),
+      mhOn(kFieldNone),
+      mhSwitchOff(kFieldNone),
+      muiLogged(kFieldNone) {
     SetStateFn(kState_Disabled, nullptr, StateFn(&ForceField::EnterDisabled), nullptr);
     SetStateFn(kState_Visible, nullptr, StateFn(&ForceField::EnterVisible), StateFn(&ForceField::ExitVisible));
     SetStateFn(kState_Enabling, nullptr, StateFn(&ForceField::EnterEnabling), nullptr, nullptr, nullptr, nullptr, kState_Visible);
     SetStateFn(kState_Enabled, nullptr, StateFn(&ForceField::EnterEnabled), nullptr, nullptr, nullptr, nullptr, kState_Visible);
     SetStateFn(kState_Disabling, nullptr, StateFn(&ForceField::EnterDisabling), nullptr, nullptr, nullptr, nullptr, kState_Visible);
     if (gpAPIGameObj != nullptr) {
-        gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, ff_kGroupMask);
+        gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kFieldGroupMask);
         mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
     }
     if (breakables::BlockView(paramData).U32(kOffStartsOn, 0) != 0) mucFlags |= kFlag_OnAtCheckpoint;
@@ -53,11 +53,11 @@ bool ForceField::HasPhysic() const { return gpAPIGameObj != nullptr && gpAPIGame
 
 void ForceField::InitPhysics() {
     if (!HasPhysic() || gpAPIPhysic == nullptr) return;
-    gpAPIPhysic->AddFlags(kGameObjHandle_Self, nullptr, ff_kBodyFlag);
+    gpAPIPhysic->AddFlags(kGameObjHandle_Self, nullptr, kFieldBodyFlag);
     const uint32_t prims = gpAPIPhysic->ColPrimGetNb(kGameObjHandle_Self, nullptr);
     for (uint32_t i = 0; i < prims; ++i) {
-        gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, ff_kPrimFlags);
-        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, ff_kObjCollision);
+        gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, kFieldPrimFlags);
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, kFieldObjCollision);
     }
     gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, 0.0f);
     PSUpdateFrequencyParams frequency;
@@ -75,15 +75,15 @@ void ForceField::InitModelParams() {
     if (pb == nullptr) return;
     const breakables::BlockView geo(pb->GetData(), pb->GetSize());
     if (geo.U32(4, 0) != kGeometryBlockType) return;
-    miMaterial = gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, geo.U32(ff_kGeoMaterial, ff_kNone));
+    miMaterial = gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, geo.U32(kFieldGeoMaterial, kFieldNone));
     if (miMaterial < 0) return;
     auto anim = [&](uint32_t offset) {
-        const uint32_t crc = geo.U32(offset, ff_kNone);
-        return crc == ff_kNone ? ff_kNone : gpAPI3dObj->FindMaterialAnimHandleFromCRC(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), crc);
+        const uint32_t crc = geo.U32(offset, kFieldNone);
+        return crc == kFieldNone ? kFieldNone : gpAPI3dObj->FindMaterialAnimHandleFromCRC(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), crc);
     };
-    mhSwitchOn = anim(ff_kGeoSwitchOn);
-    mhOn = anim(ff_kGeoOn);
-    mhSwitchOff = anim(ff_kGeoSwitchOff);
+    mhSwitchOn = anim(kFieldGeoSwitchOn);
+    mhOn = anim(kFieldGeoOn);
+    mhSwitchOff = anim(kFieldGeoSwitchOff);
 }
 
 void ForceField::InitAutoDeactivate() { GOUtil::AddDistanceDeactivation(); }
@@ -102,7 +102,7 @@ void ForceField::EnableForceField(bool instant) {
     const uint32_t state = GetNextState();
     if (state == kState_Enabled) return;
     // A running animated switch-on only gives way to an instant one.
-    if (state == kState_Enabling && !(instant && (mucFlags & kFlag_InstantOn) == 0 && mhSwitchOn != ff_kNone)) return;
+    if (state == kState_Enabling && !(instant && (mucFlags & kFlag_InstantOn) == 0 && mhSwitchOn != kFieldNone)) return;
     mucFlags = instant ? uint8_t(mucFlags | kFlag_InstantOn) : uint8_t(mucFlags & ~kFlag_InstantOn);
     SetNextState(kState_Enabling);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
@@ -137,18 +137,18 @@ void ForceField::ExitVisible(uint32_t) {
 
 void ForceField::EnterEnabling(uint32_t previous) {
     LogState(previous, kState_Enabling);
-    if ((mucFlags & kFlag_InstantOn) != 0 || mhSwitchOn == ff_kNone || miMaterial < 0) {
+    if ((mucFlags & kFlag_InstantOn) != 0 || mhSwitchOn == kFieldNone || miMaterial < 0) {
         SetNextState(kState_Enabled);
         return;
     }
-    if (gpAPI3dObj != nullptr) gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), mhSwitchOn, ff_kPlayNotified, mhSelf, nullptr);
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), mhSwitchOn, kFieldPlayNotified, mhSelf, nullptr);
     Send(kOffSwitchOnStart);
 }
 
 void ForceField::EnterEnabled(uint32_t previous) {
     LogState(previous, kState_Enabled);
-    if (mhOn != ff_kNone && miMaterial >= 0 && gpAPI3dObj != nullptr) {
-        gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), mhOn, ff_kPlayLoop, kInvalidGameObjHandle, nullptr);
+    if (mhOn != kFieldNone && miMaterial >= 0 && gpAPI3dObj != nullptr) {
+        gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), mhOn, kFieldPlayLoop, kInvalidGameObjHandle, nullptr);
     }
     if ((mucFlags & kFlag_InstantOn) == 0) Send(kOffSwitchedOn);
     Send(kOffOn);
@@ -156,11 +156,11 @@ void ForceField::EnterEnabled(uint32_t previous) {
 
 void ForceField::EnterDisabling(uint32_t previous) {
     LogState(previous, kState_Disabling);
-    if ((mucFlags & kFlag_InstantOff) != 0 || mhSwitchOff == ff_kNone || miMaterial < 0) {
+    if ((mucFlags & kFlag_InstantOff) != 0 || mhSwitchOff == kFieldNone || miMaterial < 0) {
         SetNextState(kState_Disabled);
         return;
     }
-    if (gpAPI3dObj != nullptr) gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), mhSwitchOff, ff_kPlayNotified, mhSelf, nullptr);
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), mhSwitchOff, kFieldPlayNotified, mhSelf, nullptr);
     Send(kOffSwitchOffStart);
 }
 

@@ -25,23 +25,23 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-constexpr uint32_t pd_kAnimType = 23, pd_kTreeType = 24, pd_kTableType = 21, pd_kFxType = 259;
-constexpr uint32_t pd_kTreeCRC = 0xAC0AE35Eu, pd_kObjectNode = 0x8A289DE7u;
-constexpr uint32_t pd_kGroupMask = 0x2000u;
-constexpr uint32_t pd_kPrimFlags = 3u, pd_kObjCollision = 0x85u;
-constexpr uint32_t pd_kRayObjMask = 0x1u, pd_kRayEnvMask = 0x2000001u;
-constexpr uint32_t pd_kRewardGranted = 2;
-constexpr uint32_t pd_kNone = 0xFFFFFFFFu;
-constexpr float pd_kHighlight[4] = {218.0f / 255.0f, 178.0f / 255.0f, 20.0f / 255.0f, 1.0f};
+constexpr uint32_t kPickDropAnimType = 23, kPickDropTreeType = 24, kPickDropTableType = 21, kPickDropFxType = 259;
+constexpr uint32_t kPickDropTreeCRC = 0xAC0AE35Eu, kPickDropObjectNode = 0x8A289DE7u;
+constexpr uint32_t kPickDropGroupMask = 0x2000u;
+constexpr uint32_t kPickDropPrimFlags = 3u, kPickDropObjCollision = 0x85u;
+constexpr uint32_t kPickDropRayObjMask = 0x1u, kPickDropRayEnvMask = 0x2000001u;
+constexpr uint32_t kPickDropRewardGranted = 2;
+constexpr uint32_t kPickDropNone = 0xFFFFFFFFu;
+constexpr float kPickDropHighlight[4] = {218.0f / 255.0f, 178.0f / 255.0f, 20.0f / 255.0f, 1.0f};
 
-GameObjHandle pd_OwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
+GameObjHandle PickDropOwnHandle() { return gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle; }
 
-ResourceHandle pd_Animation(uint32_t crc) {
-    if (gpAPIResource == nullptr || crc == pd_kNone) return kInvalidResourceHandle;
-    return gpAPIResource->FindResourceFromCRC(pd_kAnimType, crc);
+ResourceHandle PickDropAnimation(uint32_t crc) {
+    if (gpAPIResource == nullptr || crc == kPickDropNone) return kInvalidResourceHandle;
+    return gpAPIResource->FindResourceFromCRC(kPickDropAnimType, crc);
 }
 
-const char* pd_StateName(uint32_t s) {
+const char* PickDropStateName(uint32_t s) {
     static const char* const kNames[] = {"0", "1", "2"};
     return s < 3 ? kNames[s] : "-";
 }
@@ -59,31 +59,31 @@ PickDropObject::PickDropObject(void* paramData)
     SetStateFn(kState_DetectHero, UpdateFn(&PickDropObject::UpdateDetectHero), nullptr, nullptr);
     SetStateFn(kState_PlayAnim, nullptr, StateFn(&PickDropObject::EnterPlayAnim), StateFn(&PickDropObject::ExitPlayAnim));
     SetStateFn(kState_Done, nullptr, StateFn(&PickDropObject::EnterDone), nullptr);
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, pd_kGroupMask);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kPickDropGroupMask);
 }
 
 PickDropObject::~PickDropObject() {
     for (GameObjHandle& h : mahStageFx) FXUtil::StopEmitterEvent(&h);
-    if (mbRegistered) ContextualActionManager::UnregisterAction(kContextualType, true, pd_OwnHandle());
+    if (mbRegistered) ContextualActionManager::UnregisterAction(kContextualType, true, PickDropOwnHandle());
 }
 
 void PickDropObject::Init() {
     BaseLogic::Init();
     const breakables::BlockView block(GetParamData());
-    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, pd_kGroupMask);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, kPickDropGroupMask);
     if (gpAPIAnimation != nullptr && gpAPIResource != nullptr) {
         gpAPIAnimation->TreeInitializeFromResourceID(kGameObjHandle_Self, nullptr,
-                                                     gpAPIResource->FindResourceFromCRC(pd_kTreeType, pd_kTreeCRC));
+                                                     gpAPIResource->FindResourceFromCRC(kPickDropTreeType, kPickDropTreeCRC));
     }
-    mhObjectAnim = pd_Animation(block.U32(kOffObjectAnim, pd_kNone));
-    mhHandAnim = pd_Animation(block.U32(kOffHandAnim, pd_kNone));
+    mhObjectAnim = PickDropAnimation(block.U32(kOffObjectAnim, kPickDropNone));
+    mhHandAnim = PickDropAnimation(block.U32(kOffHandAnim, kPickDropNone));
     // Physics: a fixed body that blocks the hero and takes no gravity.
     if (gpAPIPhysic != nullptr) {
         const uint32_t prims = gpAPIPhysic->ColPrimGetNb(kGameObjHandle_Self, nullptr);
         if (prims != 0) {
             for (uint32_t i = 0; i < prims; ++i) {
-                gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, pd_kPrimFlags);
-                gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, pd_kObjCollision);
+                gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, i, kPickDropPrimFlags);
+                gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, i, kPickDropObjCollision);
                 gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, i, 0xFFFFFFFFu);
                 gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, i, 0xFFFFFFFFu);
             }
@@ -98,8 +98,8 @@ void PickDropObject::Init() {
 }
 
 void PickDropObject::LogState(uint32_t from, uint32_t to) {
-    VK_LOG("pickdrop", "F%u %s state %s -> %s", camlog::Frame(), camlog::Name(pd_OwnHandle()).szText, pd_StateName(from),
-           pd_StateName(to));
+    VK_LOG("pickdrop", "F%u %s state %s -> %s", camlog::Frame(), camlog::Name(PickDropOwnHandle()).szText, PickDropStateName(from),
+           PickDropStateName(to));
 }
 
 bool PickDropObject::IsOwnAnim(uint32_t resource) const {
@@ -110,7 +110,7 @@ uint32_t PickDropObject::RewardId() const {
     const breakables::BlockView block(GetParamData());
     const uint32_t index = block.U32(kOffRewardIndex, 0);
     if (gpAPIResource == nullptr) return kRewardPastEnd;
-    const ResourceHandle table = gpAPIResource->FindResourceFromCRC(pd_kTableType, kRewardTableCRC);
+    const ResourceHandle table = gpAPIResource->FindResourceFromCRC(kPickDropTableType, kRewardTableCRC);
     if (table == kInvalidResourceHandle) return kRewardPastEnd;
     const GLParamBlock* pb = gpAPIResource->GetParamBlock(table);
     if (pb == nullptr) return kRewardPastEnd;
@@ -141,10 +141,10 @@ bool PickDropObject::HeroCanReach() const {
     PSRayIntersectionIn in;
     in.vOrigin = from;
     in.vDelta = BUVector3(pos.x - from.x, pos.y - from.y, pos.z - from.z);
-    in.uiObjMask = pd_kRayObjMask;
-    in.uiEnvMask = pd_kRayEnvMask;
-    in.hIgnored = pd_OwnHandle();
-    in.hRequester = pd_OwnHandle();
+    in.uiObjMask = kPickDropRayObjMask;
+    in.uiEnvMask = kPickDropRayEnvMask;
+    in.hIgnored = PickDropOwnHandle();
+    in.hRequester = PickDropOwnHandle();
     PSRayIntersectionOut out;
     return gpAPIPhysic->RayIntersect(in, out) == 0;
 }
@@ -163,7 +163,7 @@ void PickDropObject::EnterPlayAnim(uint32_t previous) {
     LogState(previous, kState_PlayAnim);
     breakables::BlockView(GetParamData()).SendList(kOffStartActions);
     if (mhObjectAnim != kInvalidResourceHandle) {
-        mTree.Play(pd_kObjectNode, mhObjectAnim, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
+        mTree.Play(kPickDropObjectNode, mhObjectAnim, 0, 0, 0.0f, 0.0f, 1.0f, 1.0f, 3);
     } else if (mhHandAnim == kInvalidResourceHandle) {
         SetNextState(kState_Done);
     }
@@ -179,7 +179,7 @@ void PickDropObject::ExitPlayAnim(uint32_t next) {
 void PickDropObject::EnterDone(uint32_t previous) { LogState(previous, kState_Done); }
 
 void PickDropObject::Show() {
-    const GameObjHandle self = pd_OwnHandle();
+    const GameObjHandle self = PickDropOwnHandle();
     OpacityManager::ChangeObjectOpacity(self, 1.0f, 0.0f, true, false);
     if (gpAPI3dObj != nullptr) gpAPI3dObj->SetRenderCamMask(kGameObjHandle_Self, nullptr, 15);
     mbShown = true;
@@ -187,7 +187,7 @@ void PickDropObject::Show() {
 }
 
 void PickDropObject::Hide() {
-    const GameObjHandle self = pd_OwnHandle();
+    const GameObjHandle self = PickDropOwnHandle();
     OpacityManager::ChangeObjectOpacity(self, 0.0f, 0.0f, true, false);
     if (gpAPI3dObj != nullptr) gpAPI3dObj->SetRenderCamMask(kGameObjHandle_Self, nullptr, 0);
     mbShown = false;
@@ -202,13 +202,13 @@ void PickDropObject::RefreshStageFx() {
     if (at == 0) return;
     uint32_t bone = 255;
     if (gpAPI3dObj != nullptr) {
-        const uint32_t crc = block.U32(kOffStageBone, pd_kNone);
-        if (crc != pd_kNone) bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
+        const uint32_t crc = block.U32(kOffStageBone, kPickDropNone);
+        if (crc != kPickDropNone) bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
     }
-    const uint32_t emitters[2] = {block.U32(at + kStageEmitter, pd_kNone), block.U32(at + kStageEmitter2, pd_kNone)};
+    const uint32_t emitters[2] = {block.U32(at + kStageEmitter, kPickDropNone), block.U32(at + kStageEmitter2, kPickDropNone)};
     for (uint32_t i = 0; i < 2; ++i) {
-        if (emitters[i] == pd_kNone) continue;
-        const GameObjHandle fx = gpAPIGameObj->FindGameObjFromCRC(pd_kFxType, emitters[i]);
+        if (emitters[i] == kPickDropNone) continue;
+        const GameObjHandle fx = gpAPIGameObj->FindGameObjFromCRC(kPickDropFxType, emitters[i]);
         if (fx == kInvalidGameObjHandle) continue;
         mahStageFx[i] = FXUtil::StartFxEventParentAtBone(kGameObjHandle_Self, nullptr, fx, bone, nullptr, nullptr,
                                                          nullptr, false, false);
@@ -218,14 +218,14 @@ void PickDropObject::RefreshStageFx() {
 void PickDropObject::Reset() {
     const breakables::BlockView block(GetParamData());
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
-    mhHandAnim = pd_Animation(block.U32(kOffHandAnim, pd_kNone));
+    mhHandAnim = PickDropAnimation(block.U32(kOffHandAnim, kPickDropNone));
     muiStage = 0;
     if (block.U32(kOffShownAtReset, 0) != 0) Show();
     else Hide();
     SetNextState(block.U32(kOffDetectAtReset, 0) != 0 ? kState_DetectHero : 0xFFFF);
     if (block.U32(kOffRemoveWithReward, 0) != 0) {
         const uint32_t id = RewardId();
-        if (id < ChallengeManager::kChallengeRewardCount && ChallengeManager::smChallengeRewardDesc[id].uiState == pd_kRewardGranted &&
+        if (id < ChallengeManager::kChallengeRewardCount && ChallengeManager::smChallengeRewardDesc[id].uiState == kPickDropRewardGranted &&
             gpAPIGameObj != nullptr) {
             gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
         }
@@ -253,7 +253,7 @@ int32_t PickDropObject::HandleAction(DoActionData* data) {
         case kAction_PickDropShow: Show(); return 1;
         case kAction_PickDropSetAnim: {
             const breakables::BlockView args(data->pAction);
-            mhHandAnim = pd_Animation(args.U32(12, pd_kNone));
+            mhHandAnim = PickDropAnimation(args.U32(12, kPickDropNone));
             return 1;
         }
         default: return BaseLogic::HandleAction(data);
@@ -265,7 +265,7 @@ int32_t PickDropObject::HandleMessage(uint32_t message, void* data) {
         case kMsg_DoContextualAction: {
             const GameObjHandle hero = PlayerData::GetObjControlled();
             if (hero != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-                uint32_t words[3] = {pd_OwnHandle(), 0, mhHandAnim};
+                uint32_t words[3] = {PickDropOwnHandle(), 0, mhHandAnim};
                 const float value = breakables::BlockView(GetParamData()).F32(kOffHandValue, 0.0f);
                 std::memcpy(&words[1], &value, 4);
                 gpAPILogic->SendMessage(hero, nullptr, kMsg_PickUpObject, words);
@@ -294,7 +294,7 @@ int32_t PickDropObject::HandleMessage(uint32_t message, void* data) {
             Reset();
             break;
         case kMsg_QueryHighlightColour:
-            if (data != nullptr) std::memcpy(data, pd_kHighlight, sizeof pd_kHighlight);
+            if (data != nullptr) std::memcpy(data, kPickDropHighlight, sizeof kPickDropHighlight);
             break;
         default: break;
     }
