@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Cart/Cart.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/DamageSurface/DamageSurface.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DamageZone/DamageZone.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/ForceField/ForceField.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/PickDropObject/PickDropObject.h"
@@ -367,6 +368,35 @@ TEST(DamageZoneSandbox, TheHeroEntersWithTwoPointsStaysWithOne) {
                 tick();
                 EXPECT_EQ(LogicOf<DamageZone>(sb, zone)->SlotTarget(0) != kInvalidGameObjHandle, free && s.held) << s.top;
             }
+        });
+    }
+}
+
+}  // namespace hazards_tests
+
+namespace hazards_tests {
+
+TEST(DamageSurfaceSandbox, MissingEnvironmentSkippedReloadRegistersAgain) {
+    for (const bool found : {false, true}) {
+        SCOPED_TRACE(found ? "found" : "missing");
+        test::RunInChildProcess([found] {
+            testsupport::TestTempDir dir("surface");
+            LogicSandbox sb(dir.Path());
+            tools::ParamBlockBuilder b(16);
+            const std::vector<size_t> e = b.List(DamageSurface::kOffSurfaces, 1, DamageSurface::kElemBytes);
+            b.U32(e[0] + DamageSurface::kElemMaterial, BUCRCGenerate("Lava"));
+            b.U32(e[0] + DamageSurface::kElemPreset, 2);
+            b.U32(e[0] + DamageSurface::kElemEnvironment, BUCRCGenerate("Courtyard"));
+            sb.AnswerValue("APIEnvironment.FindEnvironmentFromCRC", Value::Int(found ? 0xA0000 : -1));
+            sb.AnswerValue("APIPhysic.ColMaterialFindIndexFromCRC", Value::Int(3));
+            const sandbox::Obj surface = sb.Spawn("DamageSurface", b.Bytes(), {.name = "Lava"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            EXPECT_EQ(TraceLinesWith(sb, "Lava register 655360 3 preset 2"), found ? 1u : 0u) << sb.TraceText();
+            EXPECT_TRUE(LogicOf<DamageSurface>(sb, surface)->Registered());
+            sb.Send(surface, kMsg_ReloadParams);
+            EXPECT_EQ(TraceLinesWith(sb, "Lava register 655360 3 preset 2"), found ? 2u : 0u);
+            EXPECT_EQ(sb.Calls("APIPhysic.ColMaterialAddCollisionFlags").size(), found ? 2u : 0u);
         });
     }
 }
