@@ -402,3 +402,58 @@ TEST(DamageSurfaceSandbox, MissingEnvironmentSkippedReloadRegistersAgain) {
 }
 
 }  // namespace hazards_tests
+
+namespace hazards_tests {
+
+// A 12 m track of three nodes 6 m apart whose middle node is an obstacle.
+struct TrackRig {
+    explicit TrackRig(const char* name) : tmp(name), sb(tmp.Path()) {
+        sb.Spawn("", {}, {.name = "Track", .type = 263});
+        tools::ParamBlockBuilder b(72);
+        b.U32(Cart::kOffSpline, BUCRCGenerate("Track"));
+        b.U32(Cart::kOffHitPoints, 100);
+        b.F32(Cart::kOffTopSpeed, 3.0f);
+        b.F32(Cart::kOffEnemyRadius, 4.0f);
+        b.U32(Cart::kOffPlug, 0xFFFFFFFFu);
+        b.U32(Cart::kOffPluggedCheckpoint, 0xFFFFFFFFu);
+        cart = sb.Spawn("Cart", b.Bytes(), {.name = "Cart"});
+        sb.AnswerValue("APIBSpline.GetNodeCount", Value::Int(3));
+        sb.AnswerValue("APIBSpline.GetLength", Value::Float(12.0));
+        sb.Answer("APIBSpline.GetNodePosInSpline", [](const Call& c) -> std::optional<Value> { return Value::Float(0.5 * double(c.values[2].i)); });
+        sb.Answer("APIBSpline.GetNodeData", [this](const Call& c) -> std::optional<Value> {
+            return Value::Ptr(c.values[2].i == 1 ? static_cast<const void*>(obstacle) : static_cast<const void*>(plain));
+        });
+    }
+    testsupport::TestTempDir tmp;
+    LogicSandbox sb;
+    sandbox::Obj cart;
+    uint32_t obstacle[4] = {16, 0, 0, Cart::kAction_Obstacle};
+    uint32_t plain[3] = {12, 0, 0};  // too short for an action: keep going
+};
+
+TEST(CartSandbox, ObstacleStopsUntilClearedThenRollsOnAfterTheWait) {
+    for (const bool clearedFirst : {false, true}) {
+        SCOPED_TRACE(clearedFirst ? "cleared before" : "cleared at the node");
+        test::RunInChildProcess([clearedFirst] {
+            TrackRig rig("track");
+            ASSERT_TRUE(rig.sb.Start());
+            rig.sb.Step();
+            // The obstacle node's index as the action's first word.
+            static uint32_t clear[4] = {16, kAction_CartClearObstacle, 0, 1};
+            DoActionData data{kInvalidGameObjHandle, clear};
+            if (clearedFirst) rig.sb.Send(rig.cart, kMsg_DoAction, Bytes(data));
+            SendAction(rig.sb, rig.cart, kAction_CartStart);
+            for (int i = 0; i < 150; ++i) rig.sb.Step();  // 5 s: 6 m is reached after 3.5 s
+            EXPECT_EQ(TraceLinesWith(rig.sb, "Cart node 1 d 6."), 1u) << rig.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(rig.sb, "Cart state 1 -> 2"), clearedFirst ? 0u : 1u);
+            if (clearedFirst) return;
+            rig.sb.Send(rig.cart, kMsg_DoAction, Bytes(data));
+            for (int i = 0; i < 44; ++i) rig.sb.Step();
+            EXPECT_EQ(TraceLinesWith(rig.sb, "Cart state 2 -> 1"), 0u);
+            for (int i = 0; i < 4; ++i) rig.sb.Step();
+            EXPECT_EQ(TraceLinesWith(rig.sb, "Cart state 2 -> 1"), 1u) << rig.sb.TraceText();
+        });
+    }
+}
+
+}  // namespace hazards_tests
