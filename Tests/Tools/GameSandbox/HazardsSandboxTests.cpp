@@ -13,6 +13,7 @@
 #include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Cart/Cart.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DamageSurface/DamageSurface.h"
@@ -454,6 +455,52 @@ TEST(CartSandbox, ObstacleStopsUntilClearedThenRollsOnAfterTheWait) {
             EXPECT_EQ(TraceLinesWith(rig.sb, "Cart state 2 -> 1"), 1u) << rig.sb.TraceText();
         });
     }
+}
+
+}  // namespace hazards_tests
+
+namespace hazards_tests {
+
+TEST(DamageZoneSandbox, AnEleventhCharacterWaitsForASlot) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("zoneai");
+        LogicSandbox sb(dir.Path());
+        std::vector<sandbox::Obj> ai;
+        for (int i = 0; i < 11; ++i) {
+            tools::ParamBlockBuilder c(72);
+            c.U32(Cart::kOffSpline, 0xFFFFFFFFu);
+            c.U32(Cart::kOffHitPoints, 100);
+            ai.push_back(sb.Spawn("Cart", c.Bytes(), {.group = 14, .name = "Brute" + std::to_string(i)}));
+        }
+        tools::ParamBlockBuilder b(52);
+        b.U32(DamageZone::kOffZone, 0xFFFFFFFFu);
+        b.U32(DamageZone::kOffSettingsResource, 0xFFFFFFFFu);
+        tools::ParamBlockBuilder settings(36);
+        settings.F32(DamageZone::kSetTick, 0.5f);
+        b.Nested(DamageZone::kOffSettings, settings);
+        b.U32(DamageZone::kOffAI, 1);
+        b.U32(DamageZone::kOffStartEnabled, 1);
+        const sandbox::Obj zone = sb.Spawn("DamageZone", b.Bytes(), {.name = "Vent", .type = 262});
+        sb.AnswerValue("APIZone.IsPointInZone", Value::Int(1));
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        for (size_t i = 0; i < ai.size(); ++i) {
+            EnemyGroupManager::smpRegisteredCombatEnemies[i] = EnemyInfo();
+            EnemyGroupManager::smpRegisteredCombatEnemies[i].hEnemy = sb.Handle(ai[i]);
+        }
+        EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies = uint32_t(ai.size());
+        Timer_MsgData t{0, 0, 0.05f};
+        sb.Send(zone, kMsg_Timer, Bytes(t));
+        EXPECT_EQ(LogicOf<DamageZone>(sb, zone)->AICount(), DamageZone::kMaxAI);
+        EXPECT_EQ(TraceLinesWith(sb, "Vent Brute10 phase"), 0u);
+        // One dies (answers dead): the eleventh takes its slot at the next tick.
+        gpAPIGameObj->Kill(sb.Handle(ai[0]), nullptr);
+        sb.Step();
+        sb.Send(zone, kMsg_Timer, Bytes(t));
+        EXPECT_EQ(LogicOf<DamageZone>(sb, zone)->AICount(), DamageZone::kMaxAI);
+        EXPECT_EQ(TraceLinesWith(sb, "Vent Brute10 phase 3 -> 1"), 1u) << sb.TraceText();
+        EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies = 0;
+    });
 }
 
 }  // namespace hazards_tests
