@@ -35,6 +35,9 @@
 // BM_NodeMapFrame: one frame of the challenge node map with 128 nodes and 128 strands (the wave
 // placing and scaling every node, every strand refreshed from its ends, the selector following
 // its node). Goal: under 0.2 ms.
+// BM_DamageZoneTick: one tick of a damage zone holding the hero, 10 AI characters and 14 extra
+// objects, all inside (the hero test, the AI test with its is-dead queries, the extra test).
+// Goal: under 30 µs: zones tick every 0.05 s, several in a section.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,6 +79,10 @@
 #include "Engine/Physic/PSColModelBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Collectibles/VelkarEssence.h"
+#include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/DamageZone/DamageZone.h"
+#include "Engine/EngineMessages.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/BaseStand.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Turret/TurretWeapon/Cannon.h"
@@ -1171,3 +1178,69 @@ void BM_NodeMapFrame(benchmark::State& state) {
 BENCHMARK(BM_NodeMapFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+void BM_DamageZoneTick(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    static sandbox::Obj zone;
+    static std::vector<uint32_t> ai;
+    constexpr uint32_t kAI = 10, kExtras = 14;
+    if (!zone.Valid()) {
+        const sandbox::Obj hero = w.sb.Spawn("SandboxFreeHero", {}, {.name = "ZoneHero"});
+        for (uint32_t i = 0; i < kAI; ++i) {
+            tools::ParamBlockBuilder cart(72);
+            cart.U32(20, 100);
+            for (uint32_t off : {12u, 40u, 56u}) cart.U32(off, 0xFFFFFFFFu);
+            const sandbox::Obj o = w.sb.Spawn("Cart", cart.Bytes(), {.group = 14, .name = "ZoneAI" + std::to_string(i)});
+            w.sb.Step();
+            ai.push_back(w.sb.Handle(o));
+        }
+        std::vector<uint32_t> extras;
+        for (uint32_t i = 0; i < kExtras; ++i) {
+            const std::string name = "ZoneExtra" + std::to_string(i);
+            w.sb.Spawn("SandboxEcho", {}, {.name = name});
+            extras.push_back(BUCRCGenerate(name.c_str()));
+        }
+        tools::ParamBlockBuilder b(52);
+        b.U32(DamageZone::kOffZone, 0xFFFFFFFFu);
+        b.U32(DamageZone::kOffSettingsResource, 0xFFFFFFFFu);
+        // Settings: tick 0.5 s, damage 2 s, rest 1 s, warning 1 s.
+        b.SelfOffset(DamageZone::kOffSettings, b.Record({36, 0, 0, 0x3F000000u, 0x40000000u, 0x3F800000u, 0x3F800000u, 0, 0}));
+        b.U32(DamageZone::kOffAI, 1);
+        b.SelfOffset(DamageZone::kOffExtras, b.Record(extras));
+        b.U16(DamageZone::kOffExtras + 2, uint16_t(kExtras));
+        b.U32(DamageZone::kOffStartEnabled, 1);
+        b.U32(DamageZone::kOffHero, 1);
+        zone = w.sb.Spawn("DamageZone", b.Bytes(), {.name = "BenchZone", .type = 262});
+        w.sb.Step();
+        w.sb.AnswerValue("APIZone.IsPointInZone", sandbox::Value::Int(1));
+        PlayerData::RegisterHero(w.sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+    }
+    // The AI characters as registered combat enemies for the run.
+    const uint32_t kept = EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies;
+    EnemyInfo saved[kAI];
+    for (uint32_t i = 0; i < kAI; ++i) {
+        saved[i] = EnemyGroupManager::smpRegisteredCombatEnemies[i];
+        EnemyGroupManager::smpRegisteredCombatEnemies[i] = EnemyInfo();
+        EnemyGroupManager::smpRegisteredCombatEnemies[i].hEnemy = ai[i];
+    }
+    EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies = kAI;
+    const Timer_MsgData tick{0, 0, DamageZone::kTick};
+    std::vector<uint8_t> payload(sizeof tick);
+    std::memcpy(payload.data(), &tick, sizeof tick);
+    w.sb.Send(zone, kMsg_Timer, payload);
+    for (auto _ : state) {
+        w.sb.Send(zone, kMsg_Timer, payload);
+        state.PauseTiming();
+        w.sb.Step();
+        w.sb.ClearRecord();
+        state.ResumeTiming();
+    }
+    DamageZone* z = LogicOf<DamageZone>(w.sb, zone);
+    if (z == nullptr || z->AICount() != kAI || z->ExtraCount() != kExtras || z->SlotTarget(0) == kInvalidGameObjHandle) {
+        state.SkipWithError("targets lost");
+    }
+    for (uint32_t i = 0; i < kAI; ++i) EnemyGroupManager::smpRegisteredCombatEnemies[i] = saved[i];
+    EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies = kept;
+}
+BENCHMARK(BM_DamageZoneTick)->Unit(benchmark::kMicrosecond);

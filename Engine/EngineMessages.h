@@ -21,7 +21,7 @@ enum EngineMessages_e : uint32_t {
     kMsg_ModuleDeactivate = 129,     // the module's layer was taken back; no payload
     kMsg_ThreadDone = 135,           // a logic thread function finished; the caller's data pointer
     kMsg_AutoDeactivationChanged = 86,  // switched by distance; u32 1 back in range, 0 out of range; also named kMsg_AutoDeactivation
-    kMsg_SphereOnWallParams = 138,   // the two words of a sphere-on-wall registration (u32[2], may be changed)
+    kMsg_SphereOnWallParams = 138,   // the two words of a sphere-on-wall registration (u32[2], may be changed); also named kMsg_QueryWallCrawlParams
     kMsg_EmitterUpdateParticles = 16,   // the logic updates a group's particles; EmitterParticles_MsgData
     kMsg_EmitterEmitParticles = 17,     // the logic emits into a group; EmitterEmit_MsgData
     kMsg_EmitterParticlesUpdated = 31,  // after a group update; EmitterParticles_MsgData

@@ -149,6 +149,9 @@ const LogChannelInfo kKnownChannels[] = {
     {"collect", "collectibles: pick-ups, hidden collectibles found, totems picked and saved, essence rewards, orb grants and the essence count"},
     {"web", "the web gear: zip nodes registered and removed, the nearest rail point, ropes stretching, fading and removed, the pull puzzle's states, progress and steps"},
     {"doors", "doors, switches and keys: door states, lock lights put out, switches turned on or off, key states and keys inserted"},
+    {"cart", "the escorted cart: its states, the spline nodes it reaches with distance and speed, the hits it takes"},
+    {"pickdrop", "pick-and-drop objects: their states from waiting for the hero to done"},
+    {"hazard", "damage zones (each target's phases, damage over time started), force field states and damage surfaces registered"},
 };
 
 // Every known channel can be switched on at once (--log all of them by name).

@@ -32,6 +32,8 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/ReminderManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Destructible/Destructible.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DestructibleChunk/DestructibleChunk.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Cart/Cart.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/DamageZone/DamageZone.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/BaseMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
@@ -55,7 +57,7 @@ struct ManagerWorld {
     sandbox::Obj bullet;                               // a pooled ray-cast bullet
     GameObjHandle cannon = kInvalidGameObjHandle;       // the cannon copy a stand made
     sandbox::Obj hazards[2];                           // a pooled rocket and a homing mine
-    sandbox::Obj breakables[2];                        // a crate of two stages and a chunk
+    sandbox::Obj breakables[4];                        // a crate of two stages, a chunk, a cart, a damage zone
 };
 
 constexpr uint32_t kBullet = 12, kCannon = 13;
@@ -163,6 +165,25 @@ ManagerWorld& World() {
             std::memcpy(&preset[14], &mass, 4);
             chunk.SelfOffset(DestructibleChunk::kChunkOffPhysics, chunk.Record(preset));
             made->breakables[1] = made->sb.Spawn("DestructibleChunk", chunk.Bytes(), {.package = 2, .name = "FuzzChunk", .type = 258});
+            // The escorted cart (no spline) and a damage zone over its own object, tracking the cart.
+            tools::ParamBlockBuilder cart(72);
+            cart.U32(Cart::kOffSpline, 0xFFFFFFFFu);
+            cart.U32(Cart::kOffHitPoints, 50);
+            cart.F32(Cart::kOffTopSpeed, 3.0f);
+            cart.U32(Cart::kOffPlug, 0xFFFFFFFFu);
+            cart.U32(Cart::kOffPluggedCheckpoint, 0xFFFFFFFFu);
+            made->breakables[2] = made->sb.Spawn("Cart", cart.Bytes(), {.package = 2, .name = "FuzzCart", .type = 258});
+            tools::ParamBlockBuilder zone(52);
+            zone.U32(DamageZone::kOffZone, 0xFFFFFFFFu);
+            zone.U32(DamageZone::kOffSettingsResource, 0xFFFFFFFFu);
+            const std::vector<uint32_t> settings = {36, 0, 0, 0x3F000000u, 0x40000000u, 0x3F800000u, 0x3F800000u, 0, 0};
+            zone.SelfOffset(DamageZone::kOffSettings, zone.Record(settings));
+            zone.U32(DamageZone::kOffStartEnabled, 1);
+            zone.U32(DamageZone::kOffAI, 1);
+            const size_t extras = zone.Record({BUCRCGenerate("FuzzCart")});
+            zone.SelfOffset(DamageZone::kOffExtras, extras);
+            zone.U16(DamageZone::kOffExtras + 2, 1);
+            made->breakables[3] = made->sb.Spawn("DamageZone", zone.Bytes(), {.package = 2, .name = "FuzzZone", .type = 262});
         }
         if (!made->sb.Start()) std::abort();
         made->sb.Send(made->hazards[0], kMsg_SetPooled, {});
@@ -187,13 +208,16 @@ constexpr uint32_t kHazardMessages[2][8] = {
     {5, 32, kMsg_SetAggressor, kMsg_MineLaserOff, kMsg_Explode, 7, kMsg_HitData, kMsg_Respawned},
 };
 
-// The breakables' messages (a third pass: bit 0 picks the crate or the chunk, bits 2-4 the
-// message, bit 7 sent at once).
-constexpr uint32_t kBreakableMessages[2][8] = {
+// The breakables' messages (a third pass: bits 0-1 pick the crate, the chunk, the cart or the
+// damage zone, bits 2-4 the message, bit 7 sent at once).
+constexpr uint32_t kBreakableMessages[4][8] = {
     // kMsg_GetEnvCheckPoint is the target-position query the crate answers.
     {kMsg_HitData, kMsg_SetGeometry, kMsg_DestructibleInvulnerable, kMsg_DestructibleVulnerable, kMsg_GetEnvCheckPoint,
      kMsg_QueryDamageableBy, kMsg_DestructibleCreateResidual, kMsg_LevelRespawned},
     {kMsg_SetPhysicsParams, kMsg_ChunkFlag, kMsg_SetLifetime, kMsg_ChunkStart, kMsg_ThrowChunk, kMsg_HitData, 32, kMsg_SetMass},
+    {kMsg_HitData, 7, kMsg_ControllerUpdate, kMsg_GetAnimTreeNodes, kMsg_IsDead, kMsg_CheckpointReachedBroadcast, kMsg_HitData,
+     kMsg_LevelRespawned},
+    {5, kMsg_HitResult, kMsg_RespawnReset, kMsg_Respawned, 5, kMsg_HitResult, kMsg_HitData, kMsg_Respawned},
 };
 
 constexpr uint32_t kMessages[14][8] = {
@@ -397,14 +421,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t selector = data[step++];
         size_t length = data[step++];
         if (length > size - step) length = size - step;
-        const uint32_t message = kBreakableMessages[selector & 1][(selector >> 2) & 7];
+        const uint32_t message = kBreakableMessages[selector & 3][(selector >> 2) & 7];
         std::vector<uint8_t> payload(data + step, data + step + length);
         step += length;
         if ((selector & 0x80) != 0) {
             payload.resize(kSendBytes, 0);
-            w.sb.Send(w.breakables[selector & 1], message, payload);
+            w.sb.Send(w.breakables[selector & 3], message, payload);
         } else {
-            w.sb.Post(w.breakables[selector & 1], -1, message, payload);
+            w.sb.Post(w.breakables[selector & 3], -1, message, payload);
         }
         w.sb.Step();
     }

@@ -643,7 +643,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The game's classes, the HUD element base through the sandbox's subclass, the level
         // trigger, impact maker and grabber stand-ins (their blocks are level data), the effects utility's
         // driver, the stand-in hero (activated first), the demo's no-swing zones, the contextual
-        // action's, the damage surface's, the sentry's, the training dummy's and the loot's stand-ins, the combo tracer.
+        // action's, the sentry's, the training dummy's and the loot's stand-ins, the combo tracer.
         if (info.eKind != kLogicClass_Game && std::strcmp(info.szName, "SandboxHudElement") != 0 &&
             std::strcmp(info.szName, "DemoTrigger") != 0 && std::strcmp(info.szName, "DemoImpactMaker") != 0 &&
             std::strcmp(info.szName, "FXUtilFuzzDriver") != 0 && std::strcmp(info.szName, "DemoHeroVK") != 0 &&
@@ -652,7 +652,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::strcmp(info.szName, "ComboTrace") != 0 &&
             std::strcmp(info.szName, "DemoSentry") != 0 && std::strcmp(info.szName, "DemoEnemy") != 0 &&
             std::strcmp(info.szName, "DemoSpawnPoint") != 0 && std::strcmp(info.szName, "DemoCombatDummy") != 0 &&
-            std::strcmp(info.szName, "DemoDamageSurface") != 0 && std::strcmp(info.szName, "DemoWebBullet") != 0 &&
+            std::strcmp(info.szName, "DemoWebBullet") != 0 &&
             std::strcmp(info.szName, "DemoLoot") != 0) {
             continue;
         }

@@ -198,6 +198,10 @@ const std::vector<Area>& Areas() {
         // goes when touched, a hidden golden collectible, a totem and the checkpoint that saves it.
         {"Treasure", -214.0f, -198.0f, -5.0f, 45.0f, -206.0f, 0.0f, "treasure",
          "treasure to find: a gem chimes and goes, a hidden golden collectible bursts into essence orbs that home onto the hero, a totem is saved at the checkpoint"},
+        // In the gameplay objects' band, a yard of its own (ground at 0): a steam vent that warns
+        // and scalds, a hot floor strip, and a cyan barrier switched off from a pad before it.
+        {"Hazards", -302.0f, -278.0f, -5.0f, 45.0f, -290.0f, 0.0f, "hazards",
+         "hazards: a steam vent warns, then scalds whoever stands in it; a hot floor burns; a barrier goes off from its lever"},
     };
     return areas;
 }

@@ -82,6 +82,7 @@
 #include "Tools/MakeDemo/HeroCrawlArea.h"
 #include "Tools/MakeDemo/BlastsArea.h"
 #include "Tools/MakeDemo/BreakablesArea.h"
+#include "Tools/MakeDemo/HazardsArea.h"
 #include "Tools/MakeDemo/VitalsArea.h"
 #include "Tools/MakeDemo/WiringArea.h"
 #include "Tools/MakeDemo/DialogsArea.h"
@@ -686,6 +687,7 @@ tools::ColMapData ArenaCollision() {
     guidance::AddGuidanceGround(map);
     dialogs::AddDialogsGround(map);
     breakablesarea::AddBreakablesGround(map);
+    hazardsarea::AddHazardsGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1879,6 +1881,7 @@ bool SaveArena(const std::string& root) {
     guidance::AddGuidanceArea(objects, classes);
     dialogs::AddDialogsArea(objects, classes);
     breakablesarea::AddBreakablesArea(objects, classes);
+    hazardsarea::AddHazardsArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1979,7 +1982,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
-                                              "enemy-patrol", "breakables"};
+                                              "enemy-patrol", "breakables", "hazards"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -303,6 +303,19 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& TreasureGeometr
     return sGeometries;
 }
 
+// The hazards' yard: the barrier panel (6 x 3 x 0.2 m about its middle), a glowing cyan nothing
+// else in the yard uses.
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& HazardsGeometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
+        const float lo[3] = {-3.0f, -1.5f, -0.1f}, hi[3] = {3.0f, 1.5f, 0.1f};
+        tools::ModelGeometry barrier = BoxBetweenGeometry("BarrierMaterial", 0x10F0F0FFu, lo, hi);
+        // A glowing field: its flat colour, unshaded by the scene's lights.
+        for (tools::ModelMaterial& m : barrier.materials) m.shaded = false;
+        return std::vector<std::pair<std::string, tools::ModelGeometry>>{{kBarrierMesh, barrier}};
+    }();
+    return sGeometries;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -330,6 +343,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         for (const auto& g : PropsGeometries()) all.push_back(g);
         for (const auto& g : BreakablesGeometries()) all.push_back(g);
         for (const auto& g : TreasureGeometries()) all.push_back(g);
+        for (const auto& g : HazardsGeometries()) all.push_back(g);
         return all;
     }();
     return game ? sAllGameGeometries : sGeometries;

@@ -74,6 +74,8 @@ inline constexpr const char* kCrateWreckMesh = "CrateWreckMesh";
 inline constexpr float kCrateSize = 1.5f;
 // The treasure yard's meshes: the gem, the golden collectible, the totem and the essence orb.
 inline constexpr const char* kTreasureGemMesh = "TreasureGemMesh";
+// The hazards' yard: the barrier, a saturated cyan panel 6 m wide and 3 m tall about its middle.
+inline constexpr const char* kBarrierMesh = "BarrierMesh";
 inline constexpr const char* kTreasureGoldMesh = "TreasureGoldMesh";
 inline constexpr const char* kTreasureTotemMesh = "TreasureTotemMesh";
 inline constexpr const char* kEssenceOrbMesh = "EssenceOrbMesh";

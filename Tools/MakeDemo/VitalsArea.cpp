@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "GameAssets/GameLogic/BaseGameplay/Misc/DemoDamageSurface.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
@@ -11,14 +10,12 @@
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
+#include "Tools/MakeDemo/HazardsArea.h"
 
 namespace vitals {
 
 namespace {
 
-// The material flags of an environment floor (its surface type remembered) that damages.
-constexpr uint32_t kVitalsEnvFlags = 0x2000001u;
-constexpr uint32_t kVitalsDamagingFlag = 0x4000000u;
 // Every query bit but the crawlable ones.
 constexpr uint32_t kVitalsQueryMask = 0xFFD7FFFFu;
 // Curve entries of the regen block: one per unlocked count.
@@ -43,9 +40,7 @@ void AddVitalsGround(tools::ColMapData& map) {
     map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("VitalsGround"), uint16_t(map.materials.size() + 1), 0,
                                                   kVitalsQueryMask, 0.6f, 0.0f, 0.0f});
     const uint32_t ground = uint32_t(map.materials.size() - 1);
-    map.materials.push_back(tools::ColMapMaterial{tools::PakCrc("HotFloor"), kHotFloorSurface,
-                                                  kVitalsEnvFlags | kVitalsDamagingFlag, kVitalsQueryMask, 0.6f, 0.0f, 0.0f});
-    const uint32_t hot = uint32_t(map.materials.size() - 1);
+    const uint32_t hot = hazardsarea::AddDamagingMaterial(map, "HotFloor", kVitalsQueryMask);
     auto box = [&map](uint32_t material, float z0, float z1) {
         const arena::Area& r = VitalsAreaRect();
         const float lo[3] = {r.minX, -0.5f, z0}, hi[3] = {r.maxX, 0.0f, z1};
@@ -67,26 +62,17 @@ std::vector<uint8_t> RegenBlock() {
 }
 
 void AddVitalsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"DamageSurfaceManager", "DoTManager", "DemoDamageSurface"}) {
+    for (const char* name : {"DamageSurfaceManager", "DoTManager", "DamageSurface"}) {
         classes.push_back(tools::LogicResource(name));
     }
     objects.push_back(VitalsLogic("DamageSurfaceManager", "DamageSurfaceManager", {}, 0.0f));
     objects.push_back(VitalsLogic("DoTManager", "DoTManager", {}, 0.0f));
     objects.push_back(arenafx::SparkEmitter("HotSpark"));
-    // The stand-in registering HotFloor's surface type with its damage.
-    tools::ParamBlockBuilder hot(DemoDamageSurface::kBlockSize);
-    hot.U32(DemoDamageSurface::kOffEnvironment, tools::PakCrc("Courtyard"));
-    hot.U32(DemoDamageSurface::kOffSurface, kHotFloorSurface);
-    const size_t d = DemoDamageSurface::kOffDamage;
-    hot.F32(d + 0, kHotTick);
-    hot.F32(d + 4, kHotLinger);
-    hot.U32(d + 8, tools::PakCrc("HotSpark"));
-    hot.U32(d + 12, 2);  // type
-    hot.U32(d + 16, 1);  // subtype
-    hot.U32(d + 20, 0);  // subtype parameter
-    hot.F32(d + 24, 1.0f);
-    hot.U32(d + 28, kHotDamage);
-    objects.push_back(VitalsLogic("HotFloor", "DemoDamageSurface", hot.Bytes(), (kHotFloorZ0 + kHotFloorZ1) * 0.5f));
+    // HotFloor's material burns: damage 5 every 0.5 s, lingering 0.2 s, sparks on the victim.
+    objects.push_back(VitalsLogic("HotFloor", "DamageSurface",
+                                  hazardsarea::OwnDamageSurfaceBlock(tools::PakCrc("HotFloor"), tools::PakCrc("Courtyard"), kHotDamage,
+                                                                     kHotTick, kHotLinger, tools::PakCrc("HotSpark")),
+                                  (kHotFloorZ0 + kHotFloorZ1) * 0.5f));
     // HitPad: one hit of type 0, damage 60.
     objects.push_back(VitalsZone("VitalsHitPad", kHitPadZ0, kHitPadZ1));
     tools::TriggerBlock t;

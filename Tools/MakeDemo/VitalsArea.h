@@ -1,6 +1,6 @@
 // The health demo (area Vitals, 12 x 40 m): the damage-surface and damage-over-time managers;
-// HotFloor, a strip of floor across the way (6 to 9 m ahead of the start) whose material's
-// surface type the stand-in "HotFloor" registers (damage 5 every 0.5 s, 0.2 s after the last
+// HotFloor, a strip of floor across the way (6 to 9 m ahead of the start) whose material the
+// damage surface "HotFloor" registers (damage 5 every 0.5 s, 0.2 s after the last
 // contact, orange sparks "HotSpark" on the hurt hero); HitPad (20 to 22 m ahead) whose hitter
 // deals one hit of type 0 and damage 60.
 #pragma once
@@ -18,8 +18,6 @@ namespace vitals {
 
 constexpr float kHotFloorZ0 = 6.0f, kHotFloorZ1 = 9.0f;
 constexpr float kHitPadZ0 = 20.0f, kHitPadZ1 = 22.0f;
-// HotFloor's surface type (its material's surface identifier, one no other material uses).
-constexpr uint16_t kHotFloorSurface = 190;
 constexpr uint32_t kHotDamage = 5;
 constexpr float kHotTick = 0.5f, kHotLinger = 0.2f;
 constexpr int32_t kHitPadDamage = 60;

@@ -335,6 +335,13 @@ const std::vector<Route>& Routes() {
          {{10, 6.0f, 0.0f, kOwn}, {130, 2.5f, 0.0f, kOwn}},
          {},
          600},
+        {"hazards",
+         "The hazards (area Hazards): north 10 m into SteamVent's zone, 6 s standing (warned, scalded,\n"
+         "resting, warned again); north 6.9 m to the hot floor's edge, then 16.6 m (the burns slow him) over it\n"
+         "onto BarrierLever's pad, 2.5 s standing while Barrier goes off; north 8 m on through where it stood.",
+         {{10, 10.0f, 0.0f, kOwn}, {270, 6.9f, 0.0f, kOwn}, {340, 16.6f, 0.0f, kOwn}, {560, 8.0f, 0.0f, kOwn}},
+         {},
+         620},
         {"treasure",
          "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
          "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"

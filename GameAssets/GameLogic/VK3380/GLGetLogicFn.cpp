@@ -79,7 +79,6 @@ RegistryEntry sClasses[] = {
     {"DemoMarkerDriver", &GLInstanciateDemoMarkerDriver, {kNoCRC}, {false}},
     {"DemoCrateThrow", &GLInstanciateDemoCrateThrow, {kNoCRC}, {false}},
     {"DemoHeroVK", &GLInstanciateDemoHeroVK, {kNoCRC}, {false}},
-    {"DemoDamageSurface", &GLInstanciateDemoDamageSurface, {kNoCRC}, {false}},
     {"DemoImpactMaker", &GLInstanciateDemoImpactMaker, {kNoCRC}, {false}},
     {"DemoLightCues", &GLInstanciateDemoLightCues, {kNoCRC}, {false}},
     {"DemoContextual", &GLInstanciateDemoContextual, {kNoCRC}, {false}},

@@ -331,7 +331,12 @@ class BaseObject;
     X(WebOfChallengeAdvertiser) \
     X(WebOfChallengeBackground) \
     X(WebOfChallengeHUD) \
-    X(WebOfChallengeDetailsHUD)
+    X(WebOfChallengeDetailsHUD) \
+    X(PickDropObject) \
+    X(Cart) \
+    X(DamageZone) \
+    X(DamageSurface) \
+    X(ForceField)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -350,7 +355,6 @@ BaseObject* GLInstanciateDemoEssencePickup(void* paramData, uint32_t* out1, uint
 BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoCrateThrow(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoHeroVK(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoDamageSurface(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoImpactMaker(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLightCues(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoContextual(void* paramData, uint32_t* out1, uint32_t* out2);

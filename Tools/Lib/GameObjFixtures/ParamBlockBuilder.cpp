@@ -63,6 +63,16 @@ size_t ParamBlockBuilder::Record(const std::vector<uint32_t>& words) {
     return at;
 }
 
+size_t ParamBlockBuilder::Nested(size_t field, const ParamBlockBuilder& child) {
+    const std::vector<uint8_t> bytes = child.Bytes();
+    std::vector<uint32_t> words(1 + (bytes.size() + 3) / 4, 0);
+    words[0] = uint32_t(child.Size());
+    std::memcpy(&words[1], bytes.data(), bytes.size());
+    const size_t at = Record(words);
+    SelfOffset(field, at);
+    return at;
+}
+
 void ParamBlockBuilder::SelfOffset(size_t field, size_t target) { U16(field, uint16_t(target - field)); }
 
 void ParamBlockBuilder::Actions(size_t headerOffset, const std::vector<Action>& actions) {

@@ -41,6 +41,9 @@ public:
     std::vector<size_t> List(size_t headerOffset, uint32_t count, uint32_t stride);
     // Appends a record of `words` and answers its offset.
     size_t Record(const std::vector<uint32_t>& words);
+    // Appends `child` whole (its size word first) as a nested block and points the u16
+    // self-relative offset at `field` to it; its offset.
+    size_t Nested(size_t field, const ParamBlockBuilder& child);
     // Points the u16 self-relative offset at `field` to `target`.
     void SelfOffset(size_t field, size_t target);
 

@@ -82,6 +82,27 @@ BaseObject* GLInstanciateSandboxEvader(void* paramData, uint32_t* out1, uint32_t
     return GLInstanciateClass<SandboxEvader>(paramData, out1, out2, "SandboxEvader");
 }
 
+// A hero that is free: answers kMsg_CanInteract with 1 and kMsg_QueryHeroUnavailable with 0.
+class SandboxFreeHero : public BaseObject {
+public:
+    explicit SandboxFreeHero(void* paramData) : BaseObject(1, paramData, false) {
+        SetStateFn(0, UpdateFn(&SandboxFreeHero::Idle), nullptr, nullptr);
+        SetNextState(0);
+    }
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kMsg_CanInteract && data != nullptr) *static_cast<uint8_t*>(data) = 1;
+        if (message == kMsg_QueryHeroUnavailable && data != nullptr) *static_cast<uint8_t*>(data) = 0;
+        return 1;
+    }
+
+private:
+    void Idle(float) {}
+};
+
+BaseObject* GLInstanciateSandboxFreeHero(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxFreeHero>(paramData, out1, out2, "SandboxFreeHero");
+}
+
 // A plain BaseLogic with one empty state: the logic base's own behaviour.
 class SandboxLogic : public BaseLogic {
 public:
@@ -231,6 +252,7 @@ constexpr SandboxClass kClasses[] = {
     {"SandboxMenuBar", &GLInstanciateSandboxMenuBar},
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxEvader", &GLInstanciateSandboxEvader},
+    {"SandboxFreeHero", &GLInstanciateSandboxFreeHero},
     {"SandboxFighter", &GLInstanciateSandboxFighter},
     {"SandboxGameStateManager", &GLInstanciateSandboxGameStateManager},
     {"SandboxHudElement", &GLInstanciateSandboxHudElement},

@@ -5,6 +5,8 @@
 //   decoy double as the hazards ask it).
 // - SandboxEvader: SandboxEcho that writes 1 into kMsg_IsWebSwinging's reply byte (a target
 //   evading a rocket).
+// - SandboxFreeHero: SandboxEcho that answers kMsg_CanInteract with 1 and
+//   kMsg_QueryHeroUnavailable with 0 (a hero free to pick things up and to be hurt).
 // - SandboxLogic: a BaseLogic with one empty state, for the logic base's own behaviour.
 // - SandboxGameStateManager: the base game state manager under a name of its own (the game
 //   places only its subclass), to run the flag sets' transitions alone.

@@ -61,7 +61,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "RailZip", "RailSpline", "PullShutter", "RailChime", "StepChime",
                                   "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind",
                                   "Gate", "GateLever", "KeyA", "KeyB", "KeyC", "VaultDoor", "AimDoor", "CtxSwitch", "CtxKey",
-                                  "Lever", "Button", "Vault", "Thing"};
+                                  "Lever", "Button", "Vault", "Thing",
+                                  "SteamVent", "SteamVentZone", "VentOn", "HotFloor2", "Barrier", "BarrierLever", "BarrierLeverPad"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.

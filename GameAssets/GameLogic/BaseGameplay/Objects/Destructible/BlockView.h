@@ -88,6 +88,16 @@ public:
         if (rel == 0 || at + bytes > muiSize) return false;
         return ParamDescBlocks::PositionHelperArgs::Read(mpData + at, uint32_t(muiSize - at), *out);
     }
+    // The block reached through the u16 self-relative offset at `offset`, bounded by this one's
+    // end (empty when the offset is 0 or leads outside).
+    BlockView Sub(uint32_t offset) const {
+        if (!Has(offset, 2)) return {};
+        uint16_t rel = 0;
+        std::memcpy(&rel, mpData + offset, 2);
+        const uint64_t at = uint64_t(offset) + rel;
+        if (rel == 0 || at + 4 > muiSize) return {};
+        return BlockView(mpData + at, uint32_t(muiSize - at));
+    }
     // Sends the action list whose header lies at `offset`; false when it is empty or outside.
     bool SendList(uint32_t offset) const {
         if (!Has(offset, 4)) return false;
