@@ -269,6 +269,12 @@ class BaseObject;
     X(FXMatAnimByDistance) \
     X(PreparedCue) \
     X(FXEnvForceFieldManager) \
+    X(TimeParadoxSphere) \
+    X(FXPortal) \
+    X(ButtonTip) \
+    X(ButtonPromptWindow) \
+    X(TutorialScreen) \
+    X(ContextualActionButton) \
     X(MovingObject) \
     X(Simple3DObj) \
     X(SpikeTentacle) \

@@ -1,0 +1,62 @@
+// The prompts' shared actions and answers.
+#include "GameAssets/GameLogic/BaseGameplay/Objects/PromptUtil.h"
+
+#include <cstring>
+
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/Main/HUD/HUDWindowManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/DataUtil.h"
+#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
+
+namespace prompt {
+
+void SendActions(const void* block, uint32_t offset) {
+    const ParamFields fields(block);
+    if (!fields.Has(offset)) return;
+    const uint8_t* base = static_cast<const uint8_t*>(block);
+    const auto* actions = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(base + offset);
+    if (actions->GetCount() != 0) TriggerUtil::SendActions(*actions, nullptr, base, base + fields.U32(0));
+}
+
+bool SendAnswer(uint32_t type) {
+    GameObjHandle receiver = kInvalidGameObjHandle;
+    uint32_t message = 0;
+    switch (type) {
+        case 0:
+        case 1:
+            receiver = trigger::ControlledHero();
+            message = kMsg_PromptClosed;
+            break;
+        case 2: {
+            const uint32_t universe = UniverseManager::smuiControlledUniverse;
+            receiver = universe < 2 ? PlayerData::GetSenseObject(universe) : kInvalidGameObjHandle;
+            message = kMsg_RequestVelkarSense;  // the sense object's answer to a prompt
+            break;
+        }
+        case 4:
+            if (TimeParadoxManager::smhCurrentSphere != kInvalidGameObjHandle) return false;
+            receiver = trigger::ControlledHero();
+            message = kMsg_TimeParadoxAttack;  // the type-4 answer the hero takes
+            break;
+        default:
+            return false;
+    }
+    if (receiver == kInvalidGameObjHandle || gpAPILogic == nullptr) return false;
+    gpAPILogic->SendMessage(receiver, nullptr, message, nullptr);
+    return true;
+}
+
+WindowResult_e ReadWindowResult(const void* data, uint32_t own) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
+    if (data == nullptr || size < 4) return kResult_NoPayload;
+    uint32_t id = 0;
+    std::memcpy(&id, data, 4);
+    return own != HUDWindowManager::kNoWindow && id == own ? kResult_Own : kResult_Other;
+}
+
+}  // namespace prompt
