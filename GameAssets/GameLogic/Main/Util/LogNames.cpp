@@ -59,7 +59,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "Crate1", "CrateWreck", "CrateCentre", "BlastPad1", "BlastPad2", "Leftover", "ChunkSetup",
                                   "ChunkManager",
                                   "RailZip", "RailSpline", "PullShutter", "RailChime", "StepChime",
-                                  "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind"};
+                                  "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind",
+                                  "ButtonTip", "FXPortal", "ButtonPromptWindow", "TutorialScreen", "ContextualActionButton",
+                                  "JumpTip", "TipPad", "PortalArch", "PortalPad", "ClosePad", "FluxPad", "LeverButton", "BellCue", "SphereT"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.
