@@ -331,6 +331,7 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         o.name = s.name;
         o.crc = NameCRC(s.name);
         o.type = s.options.type;
+        if (!s.options.objectActive) o.flags &= ~0x1u;
         if (o.type == 262) {
             o.zone.height = 2.0f;
             o.zone.points = {{-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 1.0f}};
