@@ -198,6 +198,10 @@ const std::vector<Area>& Areas() {
         // goes when touched, a hidden golden collectible, a totem and the checkpoint that saves it.
         {"Treasure", -214.0f, -198.0f, -5.0f, 45.0f, -206.0f, 0.0f, "treasure",
          "treasure to find: a gem chimes and goes, a hidden golden collectible bursts into essence orbs that home onto the hero, a totem is saved at the checkpoint"},
+        // In the gameplay objects' band, a yard of its own (ground at 0): a button tip stops the
+        // game until L, a portal arch opens blue and hums near, a lever rings, the flux sphere.
+        {"Paradox", -358.0f, -338.0f, -5.0f, 45.0f, -348.0f, 0.0f, "paradox",
+         "time and teaching: a tip stops the game until L is pressed, a portal opens blue and hums while the hero is near, a lever rings a bell, the flux sphere closes round the hero"},
     };
     return areas;
 }

@@ -181,13 +181,14 @@ TEST(ParadoxSphereSandbox, TimesOnTheirEdges) {
 TEST(ParadoxSphereSandbox, EndsOnItsAnimationOrAResetAndClearsTheManagersSphere) {
     struct Row {
         const char* name;
-        uint32_t message;
-        bool endActionsOwed;  // sent before the time ran out
+        float time;
+        uint32_t message;  // 0: none (the time runs out)
     };
     const Row rows[] = {
-        {"the closing animation ended", kMsg_MaterialAnimEnded, false},
-        {"a reset while active", kMsg_RespawnReset, true},
-        {"a reload while active", kMsg_LevelReload, true},
+        {"the closing animation ended", 5.0f, kMsg_MaterialAnimEnded},
+        {"a reset while active", 5.0f, kMsg_RespawnReset},
+        {"a reload while active", 5.0f, kMsg_LevelReload},
+        {"no closing animation to wait for: ends with its time", 0.5f, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -200,16 +201,17 @@ TEST(ParadoxSphereSandbox, EndsOnItsAnimationOrAResetAndClearsTheManagersSphere)
             stage.Control(sb);
             sb.Step();
             TimeParadoxManager::smhCurrentSphere = sb.Handle(sphere);
-            sb.Send(sphere, kMsg_FluxAttackTime, Bytes(r.endActionsOwed ? 5.0f : 0.5f));
-            Steps(sb, r.endActionsOwed ? 3 : 20);
-            MaterialAnimEnd_MsgData end{};
-            sb.Send(sphere, r.message, r.message == kMsg_MaterialAnimEnded ? Bytes(end) : std::vector<uint8_t>{});
+            const GameObjHandle handle = sb.Handle(sphere);
+            sb.Send(sphere, kMsg_FluxAttackTime, Bytes(r.time));
             Steps(sb, 3);
+            MaterialAnimEnd_MsgData end{};
+            if (r.message != 0) sb.Send(sphere, r.message, r.message == kMsg_MaterialAnimEnded ? Bytes(end) : std::vector<uint8_t>{});
+            Steps(sb, 30);
             const std::string t = sb.TraceText();
             EXPECT_EQ(TimeParadoxManager::smhCurrentSphere, kInvalidGameObjHandle);
             EXPECT_EQ(Count(sb, "sphere end"), 1u) << t;
             EXPECT_EQ(Count(sb, "kMsg_DoAction -> Second"), 1u) << t;
-            EXPECT_TRUE(gpAPIGameObj->IsKilled(sb.Handle(sphere), nullptr) || !sphere.Valid()) << t;
+            EXPECT_TRUE(gpAPIGameObj->IsKilled(handle, nullptr)) << t;
         });
     }
 }

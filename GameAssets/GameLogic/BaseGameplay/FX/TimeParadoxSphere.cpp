@@ -25,7 +25,7 @@ constexpr uint32_t kTpsNone = 0xFFFFFFFFu;
 
 TimeParadoxSphere::TimeParadoxSphere(void* paramData)
     : BaseLogic(kStateCount, paramData), mfRemaining(0.0f), miMaterial(-1), mhCloseAnim(kTpsNone), mbClosingPlayed(0),
-      mbRunning(0) {
+      mbClosingAnimated(0), mbRunning(0), mbEnded(0) {
     SetStateFn(kState_Active, UpdateFn(&TimeParadoxSphere::UpdateActive), StateFn(&TimeParadoxSphere::EnterActive),
                StateFn(&TimeParadoxSphere::ExitActive));
 }
@@ -92,13 +92,14 @@ void TimeParadoxSphere::EnterActive(uint32_t) {
     aoe.uiIgnoredGroupId = kIgnoredGroup;
     AoeManager::ExecuteAoe(aoe);
     mbClosingPlayed = 0;
-    VK_LOG("paradox", "F%u sphere active time %.3f", fxlogic::Frame(), double(mfRemaining));
+    mbClosingAnimated = 0;
 }
 
 void TimeParadoxSphere::PlayClosing() {
     mbClosingPlayed = 1;
     VK_LOG("paradox", "F%u sphere closing", fxlogic::Frame());
     if (gpAPI3dObj == nullptr || miMaterial < 0 || mhCloseAnim == kTpsNone) return;
+    mbClosingAnimated = 1;
     gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, uint32_t(miMaterial), mhCloseAnim,
                                  ANMaterialAnim::kPlay_NotifyOwner, kGameObjHandle_Self, nullptr);
 }
@@ -112,6 +113,9 @@ void TimeParadoxSphere::UpdateActive(float dt) {
 void TimeParadoxSphere::ExitActive(uint32_t) {
     if (mbClosingPlayed == 0) PlayClosing();
     Finish();
+    // Without a closing animation no end message comes: the sphere would stay, and the manager
+    // would refuse every later attack. It ends with its time instead.
+    if (mbClosingAnimated == 0) End();
 }
 
 void TimeParadoxSphere::Finish() {
@@ -127,6 +131,8 @@ void TimeParadoxSphere::Finish() {
 }
 
 void TimeParadoxSphere::End() {
+    if (mbEnded != 0) return;
+    mbEnded = 1;
     // Ended before its time ran out (a reset or a reload): the end actions are still owed.
     Finish();
     TimeParadoxManager::smhCurrentSphere = kInvalidGameObjHandle;
@@ -151,6 +157,7 @@ int32_t TimeParadoxSphere::HandleMessage(uint32_t message, void* data) {
             }
             mfRemaining = seconds;
             SetNextState(kState_Active);
+            VK_LOG("paradox", "F%u sphere active time %.3f", fxlogic::Frame(), double(mfRemaining));
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1u);
             return 1;
         }

@@ -55,5 +55,7 @@ private:
     int32_t miMaterial;
     uint32_t mhCloseAnim;
     uint8_t mbClosingPlayed;
+    uint8_t mbClosingAnimated;  // the closing animation really plays: its end ends the sphere
     uint8_t mbRunning;  // started and not yet finished: the end actions are still owed
+    uint8_t mbEnded;    // removed: a later exit or message ends nothing more
 };
