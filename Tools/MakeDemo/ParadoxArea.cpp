@@ -131,7 +131,7 @@ void AddParadoxHudData(huddemo::GameHudData& hud) {
     hud.SetLabel(kTipTextCRC, kTipText);
     // A dark band across the upper screen's top with the tip's line in it.
     std::vector<huddemo::PlainWindow> windows = {
-        huddemo::UpperWindow("ButtonTipPanel", HUDButtonTip::kMainWindowCRC, 0, 0.2f, 0.06f, 0.6f, 0.12f, 0x181820E0u, 955, false)};
+        huddemo::UpperWindow("ButtonTipPanel", HUDButtonTip::kMainWindowCRC, 0, 0.2f, 0.2f, 0.6f, 0.12f, 0x181820E0u, 955, false)};
     huddemo::PlainWindow text =
         huddemo::UpperWindow("ButtonTipText", HUDButtonTip::kTextWindowCRC, HUDButtonTip::kMainWindowCRC, 0.04f, 0.1f, 0.92f, 0.8f, 0, 1, true);
     text.text = true;
