@@ -14,10 +14,6 @@ GL_LOGIC_FACTORY(ButtonPromptWindow)
 
 namespace {
 constexpr uint32_t kBpNone = 0xFFFFFFFFu;
-
-StringHandle BpFindString(uint32_t crc) {
-    return crc != kBpNone && gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(crc) : kBpNone;
-}
 }  // namespace
 
 ButtonPromptWindow::ButtonPromptWindow(void* paramData)
@@ -34,8 +30,8 @@ ButtonPromptWindow::~ButtonPromptWindow() {
 
 void ButtonPromptWindow::LookUpStrings() {
     const ParamFields block(GetParamData(), "ButtonPromptWindow");
-    mhTitle = BpFindString(block.U32(kOffTitle, kBpNone));
-    mhText = BpFindString(block.U32(kOffText, kBpNone));
+    mhTitle = prompt::FindString(block.U32(kOffTitle, kBpNone));
+    mhText = prompt::FindString(block.U32(kOffText, kBpNone));
 }
 
 void ButtonPromptWindow::Open() {
@@ -70,17 +66,12 @@ int32_t ButtonPromptWindow::HandleMessage(uint32_t message, void* data) {
         case kMsg_ReloadParams:
             LookUpStrings();
             break;
-        case kMsg_WindowResult:
-            switch (prompt::ReadWindowResult(data, mbOpen != 0 ? muiWindowId : HUDWindowManager::kNoWindow)) {
-                case prompt::kResult_NoPayload: return 1;
-                case prompt::kResult_Other: return 0;
-                case prompt::kResult_Own: break;
-            }
-            mbOpen = 0;
-            muiWindowId = HUDWindowManager::kNoWindow;
-            VK_LOG("prompt", "F%u %s closed", fxlogic::Frame(), fxlogic::NameOf(mhSelf).sz);
-            AfterCloseWindow();
-            return 1;
+        case kMsg_WindowResult: {
+            bool closed = false;
+            const int32_t result = prompt::WindowResult(data, mbOpen, muiWindowId, closed, fxlogic::NameOf(mhSelf).sz);
+            if (closed) AfterCloseWindow();
+            return result;
+        }
         default:
             break;
     }

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
+#include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Main/HUD/HUDWindowManager.h"
+#include "Platform/Os/Log.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -51,12 +54,22 @@ bool SendAnswer(uint32_t type) {
     return true;
 }
 
-WindowResult_e ReadWindowResult(const void* data, uint32_t own) {
+uint32_t FindString(uint32_t crc) {
+    return crc != 0xFFFFFFFFu && gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(crc) : 0xFFFFFFFFu;
+}
+
+int32_t WindowResult(const void* data, uint8_t& open, uint32_t& windowId, bool& closed, const char* name) {
+    closed = false;
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
-    if (data == nullptr || size < 4) return kResult_NoPayload;
+    if (data == nullptr || size < 4) return 1;
     uint32_t id = 0;
     std::memcpy(&id, data, 4);
-    return own != HUDWindowManager::kNoWindow && id == own ? kResult_Own : kResult_Other;
+    if (open == 0 || windowId == HUDWindowManager::kNoWindow || id != windowId) return 0;
+    open = 0;
+    windowId = HUDWindowManager::kNoWindow;
+    closed = true;
+    VK_LOG("prompt", "F%u %s closed", fxlogic::Frame(), name);
+    return 1;
 }
 
 }  // namespace prompt

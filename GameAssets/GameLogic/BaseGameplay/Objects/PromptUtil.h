@@ -13,10 +13,11 @@ void SendActions(const void* block, uint32_t offset);
 // Sends the type's answer message; false when the type has none or its receiver is missing.
 bool SendAnswer(uint32_t type);
 
-// How a prompt window reads kMsg_WindowResult: without a payload it is handled and ignored,
-// another window's result is left to its owner, its own window's result closes it.
-enum WindowResult_e : uint32_t { kResult_NoPayload, kResult_Other, kResult_Own };
-// The result's window id checked against `own` (the open window's id, -1 when none is open).
-WindowResult_e ReadWindowResult(const void* data, uint32_t own);
+// A HUD string by its CRC; -1 for -1 or a string not found.
+uint32_t FindString(uint32_t crc);
+// A prompt window's kMsg_WindowResult: without a payload it is handled and ignored (1), another
+// window's result is left to its owner (0), its own open window's result closes it: `open` and
+// `windowId` are reset, `closed` set and the name's "closed" line written (1).
+int32_t WindowResult(const void* data, uint8_t& open, uint32_t& windowId, bool& closed, const char* name);
 
 }  // namespace prompt

@@ -15,10 +15,6 @@ GL_LOGIC_FACTORY(TutorialScreen)
 
 namespace {
 constexpr uint32_t kTsNone = 0xFFFFFFFFu;
-
-StringHandle TsFindString(uint32_t crc) {
-    return crc != kTsNone && gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(crc) : kTsNone;
-}
 }  // namespace
 
 TutorialScreen::TutorialScreen(void* paramData)
@@ -35,8 +31,8 @@ TutorialScreen::~TutorialScreen() {
 
 void TutorialScreen::LookUpStrings() {
     const ParamFields block(GetParamData(), "TutorialScreen");
-    mhTitle = TsFindString(block.U32(kOffTitle, kTsNone));
-    mhText = TsFindString(block.U32(kOffText, kTsNone));
+    mhTitle = prompt::FindString(block.U32(kOffTitle, kTsNone));
+    mhText = prompt::FindString(block.U32(kOffText, kTsNone));
     const uint32_t picture = block.U32(kOffPicture, kTsNone);
     mhPicture = picture != kTsNone && gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kPictureType, picture)
                                                                : kInvalidResourceHandle;
@@ -69,17 +65,12 @@ int32_t TutorialScreen::HandleMessage(uint32_t message, void* data) {
         case kMsg_ReloadParams:
             LookUpStrings();
             break;
-        case kMsg_WindowResult:
-            switch (prompt::ReadWindowResult(data, mbOpen != 0 ? muiWindowId : HUDWindowManager::kNoWindow)) {
-                case prompt::kResult_NoPayload: return 1;
-                case prompt::kResult_Other: return 0;
-                case prompt::kResult_Own: break;
-            }
-            mbOpen = 0;
-            muiWindowId = HUDWindowManager::kNoWindow;
-            VK_LOG("prompt", "F%u %s closed", fxlogic::Frame(), fxlogic::NameOf(mhSelf).sz);
-            prompt::SendActions(GetParamData(), kOffActions);
-            return 1;
+        case kMsg_WindowResult: {
+            bool closed = false;
+            const int32_t result = prompt::WindowResult(data, mbOpen, muiWindowId, closed, fxlogic::NameOf(mhSelf).sz);
+            if (closed) prompt::SendActions(GetParamData(), kOffActions);
+            return result;
+        }
         default:
             break;
     }
