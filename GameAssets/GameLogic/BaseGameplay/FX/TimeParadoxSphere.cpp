@@ -161,7 +161,7 @@ int32_t TimeParadoxSphere::HandleMessage(uint32_t message, void* data) {
             if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1u);
             return 1;
         }
-        case kMsg_GetTimeParadoxTimeLeft:
+        case kMsg_GetTimeParadoxTimeLeft:  // also named kMsg_QuerySphereTime
             if (data != nullptr && size >= 4) std::memcpy(data, &mfRemaining, 4);
             return 1;
         case kMsg_MaterialAnimEnded:

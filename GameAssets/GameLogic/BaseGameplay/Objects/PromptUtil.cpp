@@ -33,18 +33,18 @@ bool SendAnswer(uint32_t type) {
         case 0:
         case 1:
             receiver = trigger::ControlledHero();
-            message = kMsg_PromptClosed;
+            message = kMsg_PromptClosed;  // also named kMsg_HeroPromptDone
             break;
         case 2: {
             const uint32_t universe = UniverseManager::smuiControlledUniverse;
             receiver = universe < 2 ? PlayerData::GetSenseObject(universe) : kInvalidGameObjHandle;
-            message = kMsg_RequestVelkarSense;  // the sense object's answer to a prompt
+            message = kMsg_RequestVelkarSense;  // also named kMsg_SensePromptDone
             break;
         }
         case 4:
             if (TimeParadoxManager::smhCurrentSphere != kInvalidGameObjHandle) return false;
             receiver = trigger::ControlledHero();
-            message = kMsg_TimeParadoxAttack;  // the type-4 answer the hero takes
+            message = kMsg_TimeParadoxAttack;  // also named kMsg_HeroPromptType4Done
             break;
         default:
             return false;
