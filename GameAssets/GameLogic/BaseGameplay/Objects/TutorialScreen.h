@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GOGameObjHandle.h"
+#include "Engine/Resources/RZResource.h"
 #include "GameAssets/GameLogic/BaseGameplay/HUD/TutorialScreenWindowComponent.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
