@@ -109,6 +109,8 @@ const LogChannelInfo kKnownChannels[] = {
     {"dot", "damage over time: each tick (target, damage)"},
     {"special", "the special ability's energy: settings read, abilities started, stopped and refused, exhaustion, perfect starts, full bars"},
     {"flux", "the time paradox's flux: each change of the count, refused changes, attacks (flux, time), the drain and its end"},
+    {"paradox", "the flux sphere (active with its time, closing, end, refusals) and the portals (open, close, the hero near or gone)"},
+    {"prompt", "in-level prompts: button tips' state changes and answers, prompt windows and tutorial screens opened and closed, contextual buttons' state changes"},
     {"hits", "hittable stand-ins: each hit taken (type, damage)"},
     {"enemy", "AI characters: state changes, the target seen or lost, each hit posted, orders pushed or refused"},
     {"enemyframe", "one line per frame and AI character: state, position, facing, target distance, visibility, ground, health"},

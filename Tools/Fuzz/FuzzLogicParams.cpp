@@ -421,6 +421,12 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"HiddenVelkar", {0x30867869u, 0x38E156EAu, 0x4CBDF288u, 0x2E5C66D6u, 0x572244B1u, 0x56BEE927u, 0x89DA80CFu}},
     {"VelkarTotem", {0x2DE0D24Cu, 0x4CBDF288u, 0x2E5C66D6u, 0x30867869u, 0x31C211E6u, 0xD9843601u, 0x5D3D2690u, 0x9F5E9EAFu}},
     {"VelkarEssence", {5u, 0xD023787Du, 0x6A5892DAu, 0xC03F43DBu, 0x77E2FA71u, 0x572244B1u, 0x391E274Eu, 0x13E5F310u}},
+    {"TimeParadoxSphere", {kMsg_FluxAttackTime, kMsg_GetTimeParadoxTimeLeft, kMsg_MaterialAnimEnded, kMsg_RespawnReset}},
+    {"FXPortal", {kMsg_FXPortalOpen, kMsg_MaterialAnimEnded, kMsg_FXPortalLoopModel, kMsg_FXPortalLoopSelf, kMsg_FrontScreenEntered, kMsg_FXPortalNoIntroPause, kMsg_LevelRespawned, kMsg_FXPortalClose}},
+    {"ButtonTip", {kMsg_ReloadParams}},
+    {"ButtonPromptWindow", {kMsg_ReloadParams, kMsg_WindowResult}},
+    {"TutorialScreen", {kMsg_ReloadParams, kMsg_WindowResult}},
+    {"ContextualActionButton", {kMsg_Activate, kMsg_DoContextualAction, kMsg_CheckpointReachedBroadcast, kMsg_RespawnReset, kMsg_Respawned}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.
@@ -449,6 +455,11 @@ constexpr ClassActions kClassActions[] = {
     {"AnimatedObject", {0xC83114D2u, 0x304D6448u, 0x38B7E9F5u}},
     {"Collectible", {kAction_CollectibleShow, kAction_CollectibleEnable, kAction_CollectibleHide, kAction_CollectibleMoveToSender}},
     {"HiddenVelkar", {kAction_Activate}},
+    {"FXPortal", {kAction_FXPortalOpen, kAction_FXPortalLight, kAction_FXPortalClose}},
+    {"ButtonTip", {kAction_ButtonTipShow, kAction_ButtonTipHide}},
+    {"ButtonPromptWindow", {kAction_ButtonPromptOpen}},
+    {"TutorialScreen", {kAction_TutorialScreenOpen}},
+    {"ContextualActionButton", {kAction_ContextualButtonEnable, kAction_ContextualButtonDisable}},
     {"TimeParadoxManager", {kAction_AddFlux, kAction_FillFlux, kAction_EmptyFlux, kAction_UnlockFlux}},
     {"ZoneTrigger", {kAction_ZoneTriggerEnable, kAction_ZoneTriggerDisable}},
     {"ProximityTrigger", {kAction_ProximityTriggerEnable, kAction_ProximityTriggerDisable}},

@@ -202,6 +202,10 @@ const std::vector<Area>& Areas() {
         // and scalds, a hot floor strip, and a cyan barrier switched off from a pad before it.
         {"Hazards", -302.0f, -278.0f, -5.0f, 45.0f, -290.0f, 0.0f, "hazards",
          "hazards: a steam vent warns, then scalds whoever stands in it; a hot floor burns; a barrier goes off from its lever"},
+        // In the gameplay objects' band, a yard of its own (ground at 0): a button tip stops the
+        // game until L, a portal arch opens blue and hums near, a lever rings, the flux sphere.
+        {"Paradox", -358.0f, -338.0f, -5.0f, 45.0f, -348.0f, 0.0f, "paradox",
+         "time and teaching: a tip stops the game until L is pressed, a portal opens blue and hums while the hero is near, a lever rings a bell, the flux sphere closes round the hero"},
     };
     return areas;
 }

@@ -94,6 +94,7 @@
 #include "Tools/MakeDemo/SentriesArea.h"
 #include "Tools/MakeDemo/PropsArea.h"
 #include "Tools/MakeDemo/TreasureArea.h"
+#include "Tools/MakeDemo/ParadoxArea.h"
 #include "Tools/MakeDemo/GuidanceArea.h"
 #include "Tools/MakeDemo/EnemyIdleArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
@@ -684,6 +685,7 @@ tools::ColMapData ArenaCollision() {
     sentries::AddSentriesGround(map);
     props::AddPropsGround(map);
     treasure::AddTreasureGround(map);
+    paradox::AddParadoxGround(map);
     guidance::AddGuidanceGround(map);
     dialogs::AddDialogsGround(map);
     breakablesarea::AddBreakablesGround(map);
@@ -1878,6 +1880,7 @@ bool SaveArena(const std::string& root) {
     sentries::AddSentriesArea(objects, classes);
     props::AddPropsArea(objects, classes);
     treasure::AddTreasureArea(objects, classes);
+    paradox::AddParadoxArea(objects, classes);
     guidance::AddGuidanceArea(objects, classes);
     dialogs::AddDialogsArea(objects, classes);
     breakablesarea::AddBreakablesArea(objects, classes);
@@ -1982,7 +1985,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
-                                              "enemy-patrol", "breakables", "hazards"};
+                                              "enemy-patrol", "breakables", "hazards", "paradox"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
@@ -2418,6 +2421,7 @@ bool SaveGameHud(const std::string& root) {
     optionshud::AddOptionsHudData(hud);
     extrashud::AddExtrasHudData(hud);
     aimarea::AddAimHudData(hud);
+    paradox::AddParadoxHudData(hud);
     herohudarea::AddHeroHudData(hud);
     wiring::AddWiringHudData(hud);
     guidance::AddGuidanceHudData(hud);
@@ -2479,6 +2483,8 @@ bool SaveGameHud(const std::string& root) {
     objects.push_back(LogicObjectWithBlock("CheckpointIcon", "HUDCheckpoint", checkpointIcon.Bytes()));
     // The contextual action prompt (element 16) and the combat banner (element 32).
     aimarea::AddAimHudObjects(objects, classes);
+    // The button tip (element 12).
+    paradox::AddParadoxHudObjects(objects, classes);
     // The hero's health bar, gauge, combo counter and the boss bar.
     herohudarea::AddHeroHudObjects(objects, classes);
     // The guidance yard's goal banner (element 28).

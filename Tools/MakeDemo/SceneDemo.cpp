@@ -316,6 +316,39 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& HazardsGeometri
     return sGeometries;
 }
 
+// The paradox yard: the portal's blue disc (2.4 m wide, 2.4 m tall, 0.1 m thick, its bottom at its
+// origin) with its material animations "DiscOpen" (black to blue in 0.6 s), "DiscLoop" (a 1 s
+// pulse) and "DiscClose" (blue to black in 0.5 s), the grey arch's top beam above it, and the
+// violet flux bubble 3 m wide and 2.5 m tall whose "SphereClose" darkens it over 2 s.
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& ParadoxGeometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
+        const float discLo[3] = {-1.2f, 0.0f, -0.05f}, discHi[3] = {1.2f, 2.4f, 0.05f};
+        const float archLo[3] = {-1.6f, 2.5f, -0.2f}, archHi[3] = {1.6f, 2.9f, 0.2f};
+        const float sphereLo[3] = {-1.5f, 0.0f, -1.5f}, sphereHi[3] = {1.5f, 2.5f, 1.5f};
+        constexpr uint32_t kBlack = 0xFF000000u, kBlue = 0xFF2850F0u, kPale = 0xFF5070FFu, kViolet = 0xFF9040D0u;
+        tools::ModelGeometry disc = BoxBetweenGeometry("ParadoxDiscMaterial", 0x2850F0FFu, discLo, discHi);
+        tools::ModelMatAnim open, loop, close;
+        open.name = "DiscOpen";
+        open.channels.push_back({1, 0, {{0.0f, 0, {kBlack}}, {0.6f, 0, {kBlue}}}});
+        loop.name = "DiscLoop";
+        loop.channels.push_back({1, 0, {{0.0f, 0, {kBlue}}, {0.5f, 0, {kPale}}, {1.0f, 0, {kBlue}}}});
+        close.name = "DiscClose";
+        close.channels.push_back({1, 0, {{0.0f, 0, {kBlue}}, {0.5f, 0, {kBlack}}}});
+        disc.materialAnimations = {{0, open}, {0, loop}, {0, close}};
+        tools::ModelGeometry sphere = BoxBetweenGeometry("ParadoxSphereMaterial", 0x9040D0FFu, sphereLo, sphereHi);
+        tools::ModelMatAnim fade;
+        fade.name = "SphereClose";
+        fade.channels.push_back({1, 0, {{0.0f, 0, {kViolet}}, {2.0f, 0, {kBlack}}}});
+        sphere.materialAnimations = {{0, fade}};
+        return std::vector<std::pair<std::string, tools::ModelGeometry>>{
+            {kParadoxDiscMesh, disc},
+            {kParadoxArchMesh, BoxBetweenGeometry("ParadoxArchMaterial", 0x808488FFu, archLo, archHi)},
+            {kParadoxSphereMesh, sphere},
+        };
+    }();
+    return sGeometries;
+}
+
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool game) {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
         {"SkyMesh", tools::DemoSkyDome()},
@@ -344,6 +377,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& Geometries(bool
         for (const auto& g : BreakablesGeometries()) all.push_back(g);
         for (const auto& g : TreasureGeometries()) all.push_back(g);
         for (const auto& g : HazardsGeometries()) all.push_back(g);
+        for (const auto& g : ParadoxGeometries()) all.push_back(g);
         return all;
     }();
     return game ? sAllGameGeometries : sGeometries;

@@ -79,6 +79,10 @@ inline constexpr const char* kBarrierMesh = "BarrierMesh";
 inline constexpr const char* kTreasureGoldMesh = "TreasureGoldMesh";
 inline constexpr const char* kTreasureTotemMesh = "TreasureTotemMesh";
 inline constexpr const char* kEssenceOrbMesh = "EssenceOrbMesh";
+// The paradox yard's meshes: the portal's blue disc, its grey arch and the violet flux sphere.
+inline constexpr const char* kParadoxDiscMesh = "ParadoxDiscMesh";
+inline constexpr const char* kParadoxArchMesh = "ParadoxArchMesh";
+inline constexpr const char* kParadoxSphereMesh = "ParadoxSphereMesh";
 
 // A model object of a unit-box mesh stretched from lo to hi (the object's axes carry the size).
 tools::PakGameObj BoxModel(const std::string& name, const std::string& mesh, const float lo[3], const float hi[3]);

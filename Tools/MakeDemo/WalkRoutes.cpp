@@ -350,6 +350,14 @@ const std::vector<Route>& Routes() {
           {310, 14.5f, 0.0f, kOwn}},
          {},
          520},
+        {"paradox",
+         "The paradox yard (area Paradox): north 5 m onto TipPad (JumpTip shows and the game stops), L\n"
+         "0.2 s after the tip (ignored) and 1 s after (answered); north 13 m over PortalPad to 2 m before\n"
+         "the arch (open, the hum near it), 2 s standing, X (the lever rings); north 19 m over ClosePad\n"
+         "onto FluxPad, 9 s standing in the sphere; 6 m back south onto ClosePad.",
+         {{10, 5.0f, 0.0f, kOwn}, {110, 13.0f, 0.0f, kOwn}, {280, 19.0f, 0.0f, kOwn}, {720, 6.0f, 180.0f, kOwn}},
+         {{47, "l", 2}, {71, "l", 2}, {262, "x", 2}},
+         900},
         {"hero-specials",
          "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 31 m to\n"
          "beside DummyC, X held 2.8 s (the charged attack rises to level 3 and strikes on the release);\n"

@@ -274,6 +274,12 @@ class BaseObject;
     X(FXMatAnimByDistance) \
     X(PreparedCue) \
     X(FXEnvForceFieldManager) \
+    X(TimeParadoxSphere) \
+    X(FXPortal) \
+    X(ButtonTip) \
+    X(ButtonPromptWindow) \
+    X(TutorialScreen) \
+    X(ContextualActionButton) \
     X(MovingObject) \
     X(Simple3DObj) \
     X(Simple3DObjAnimated) \

@@ -115,7 +115,7 @@ void OtherChannel(const char* channel, const char* line, void* user) {
 }
 
 // The game's log channels written into the trace.
-constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "section", "fx", "camera", "postfx", "timescale", "cameraview", "gamemovie", "gamecutscene", "hero", "heroframe", "aoe", "bullets", "dot", "dmgsurf", "health", "shield", "hits", "ctx", "cooldown", "mash", "target", "special", "flux", "combat", "enemy", "enemyframe", "frontend", "path", "reminder", "enemygroup", "scripted", "costume", "debris", "pickable", "sense", "props", "tentacle", "heroobj", "projectile", "turret", "weapon", "mine", "rocket", "breakables", "spawn", "dialog", "pip", "web", "collect", "doors", "cart", "pickdrop", "hazard"};
+constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "section", "fx", "camera", "postfx", "timescale", "cameraview", "gamemovie", "gamecutscene", "hero", "heroframe", "aoe", "bullets", "dot", "dmgsurf", "health", "shield", "hits", "ctx", "cooldown", "mash", "target", "special", "flux", "combat", "enemy", "enemyframe", "frontend", "path", "reminder", "enemygroup", "scripted", "costume", "debris", "pickable", "sense", "props", "tentacle", "heroobj", "projectile", "turret", "weapon", "mine", "rocket", "breakables", "spawn", "dialog", "pip", "web", "collect", "doors", "cart", "pickdrop", "hazard", "paradox", "prompt"};
 
 }  // namespace
 
@@ -331,6 +331,7 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         o.name = s.name;
         o.crc = NameCRC(s.name);
         o.type = s.options.type;
+        if (!s.options.objectActive) o.flags &= ~0x1u;
         if (o.type == 262) {
             o.zone.height = 2.0f;
             o.zone.points = {{-1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 1.0f}};

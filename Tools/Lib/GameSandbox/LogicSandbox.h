@@ -39,6 +39,7 @@ struct SpawnOptions {
     std::function<void(tools::PakWriter&)> resources;
     std::function<void(tools::PakWriter&)> streamed;
     uint32_t type = 257;       // object type; 262 places a zone (a 2 m square, 2 m high, at the origin)
+    bool objectActive = true;  // the object is placed active (0x1 of its placement flags)
 };
 
 // A spawned object: its index in the sandbox.

@@ -9,6 +9,8 @@ uint32_t AddGameFlag(bool busy, uint32_t kind) {
     return busy ? GameStateManager::AddBusyFlag(BusyFlag_e(kind)) : GameStateManager::AddPauseFlag(PauseFlag_e(kind));
 }
 
+uint32_t AddGameMask(uint32_t mask, uint32_t priority) { return GameStateManager::smInputMask.AddMask(mask, priority); }
+
 void RemoveGameFlag(bool busy, uint32_t handle) {
     if (busy) GameStateManager::RemoveBusyFlag(handle);
     else GameStateManager::RemovePauseFlag(handle);

@@ -361,6 +361,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
         } else if (a == "mask") {
             l.kind = ScriptLine::Mask;
             if (w.size() != 3 || !Unsigned(w[2], &l.message)) return Fail(error, lineNo, "expected: mask <bits>", raw);
+        } else if (a == "gamemask") {
+            l.kind = ScriptLine::GameMask;
+            if (w.size() != 4 || !Unsigned(w[2], &l.message) || !Unsigned(w[3], &l.count)) {
+                return Fail(error, lineNo, "expected: gamemask <bits> <priority>", raw);
+            }
         } else if (a == "flag") {
             l.kind = ScriptLine::Flag;
             if (w.size() != 5 || (w[2] != "busy" && w[2] != "pause") || !Unsigned(w[3], &l.count) ||
@@ -865,6 +870,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
         case ScriptLine::Delayed: mSandbox.PostDelayed(mTarget, l.message, l.payload, l.count); break;
         case ScriptLine::Input: world.SetInput(l.count, float(l.value)); break;
         case ScriptLine::Mask: world.SetInputMask(l.message); break;
+        case ScriptLine::GameMask: AddGameMask(l.message, l.count); break;
         case ScriptLine::Flag: {
             auto& held = l.word == "busy" ? mBusy : mPause;
             if (l.add) {

@@ -4,6 +4,8 @@
 //   <frame> delayed <frames> <message name|0xHEX> [payload hex]
 //   <frame> input <logic input> <value>
 //   <frame> mask <bits>
+//   <frame> gamemask <bits> <priority>   (an entry pushed on the game's input-mask stack, as a
+//                                          level control's gameplay mask is)
 //   <frame> flag busy|pause <kind> add|remove      (remove drops the latest entry of the kind)
 //   <frame> package <index> loaded|active|unloaded
 //   <frame> spawn <class|name> [package <index>] [group <id>] [type <n>] [as <name>] [params <hex>]
@@ -82,7 +84,7 @@ class PathMeshWorld;
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill, Pattern };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill, Pattern, GameMask };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post

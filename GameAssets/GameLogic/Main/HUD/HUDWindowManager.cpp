@@ -332,6 +332,35 @@ void HUDWindowManager::RemoveAllComponents() {
         gpAPILogic->SendMessage(smhMyID, nullptr, GameMessages::kMsg_WindowsRemoved, nullptr);
 }
 
+bool HUDWindowManager::RemoveComponent(uint32_t windowId) {
+    const uint32_t index = windowId & 0xFFFFu;
+    if (windowId == kNoWindow || index >= kSlotCount || sWindowIds[index] != windowId ||
+        smWindows[index].hWindowObject == kInvalidGameObjHandle) {
+        return false;
+    }
+    WindowComponentParams& slot = smWindows[index];
+    const bool shown = smpTopWindow == &slot;
+    if (shown) {
+        WindowShowMsg hide{0, kInvalidHUDWndHandle, kInvalidHUDWndHandle};
+        SendToWindow(slot, GameMessages::kMsg_WindowShow, &hide);
+    }
+    FreeWindow(slot);
+    if (shown) {
+        // The manager goes back to idle and picks the next window waiting.
+        smpTopWindow = nullptr;
+        smbDirty = true;
+        if (smhMyID != kInvalidGameObjHandle && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(smhMyID, nullptr, GameMessages::kMsg_WindowsRemoved, nullptr);
+    }
+    return true;
+}
+
+uint32_t HUDWindowManager::ComponentCount() {
+    uint32_t count = 0;
+    for (const WindowComponentParams& slot : smWindows) count += slot.hWindowObject != kInvalidGameObjHandle ? 1u : 0u;
+    return count;
+}
+
 void HUDWindowManager::FreeWindow(WindowComponentParams& slot) {
     SendToWindow(slot, GameMessages::kMsg_WindowFreeComponent, nullptr);
     const uint32_t index = uint32_t(&slot - smWindows);

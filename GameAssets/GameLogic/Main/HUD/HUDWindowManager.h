@@ -185,6 +185,11 @@ public:
     static uint32_t AddComponentEx(BaseWindowComponent* component, const BXVector2& size);
     static void OnResult();
     static void RemoveAllComponents();
+    // Closes and frees the window `windowId` (its component is no longer referenced after); false
+    // when no such window is up. The next window waiting is shown.
+    static bool RemoveComponent(uint32_t windowId);
+    // The windows up or waiting (tests).
+    static uint32_t ComponentCount();
 
     static WindowComponentParams smWindows[kSlotCount];
     static bool smbDirty;

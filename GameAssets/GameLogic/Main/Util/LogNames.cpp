@@ -62,7 +62,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind",
                                   "Gate", "GateLever", "KeyA", "KeyB", "KeyC", "VaultDoor", "AimDoor", "CtxSwitch", "CtxKey",
                                   "Lever", "Button", "Vault", "Thing",
-                                  "SteamVent", "SteamVentZone", "VentOn", "HotFloor2", "Barrier", "BarrierLever", "BarrierLeverPad"};
+                                  "SteamVent", "SteamVentZone", "VentOn", "HotFloor2", "Barrier", "BarrierLever", "BarrierLeverPad",
+                                  "ButtonTip", "FXPortal", "ButtonPromptWindow", "TutorialScreen", "ContextualActionButton",
+                                  "JumpTip", "TipPad", "PortalArch", "PortalPad", "ClosePad", "FluxPad", "LeverButton", "BellCue", "SphereT"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.
