@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/Audio/ADCue.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "Engine/GameObj/GOGameObjHandle.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
