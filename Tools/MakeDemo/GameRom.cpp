@@ -75,6 +75,7 @@
 #include "Tools/MakeDemo/HeroCombatArea.h"
 #include "Tools/MakeDemo/HeroSpecialsArea.h"
 #include "Tools/MakeDemo/Hero3150Area.h"
+#include "Tools/MakeDemo/HeroShaftArea.h"
 #include "Tools/MakeDemo/HeroHudArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/AimArea.h"
@@ -464,6 +465,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     hero3150area::AddHero3150Blocks(entries);
+    heroshaft::AddHeroShaftBlocks(entries);
     enemyarena::AddEnemyArenaBlocks(entries);
     dialogs::AddDialogsBlocks(entries);
     return entries;
@@ -690,6 +692,7 @@ tools::ColMapData ArenaCollision() {
     herocombatarea::AddHeroCombatGround(map);
     herospecialsarea::AddHeroSpecialsGround(map);
     hero3150area::AddHero3150Ground(map);
+    heroshaft::AddHeroShaftGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
@@ -1891,6 +1894,7 @@ bool SaveArena(const std::string& root) {
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
     hero3150area::AddHero3150Objects(objects, classes);
+    heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();

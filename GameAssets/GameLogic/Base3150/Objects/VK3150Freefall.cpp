@@ -178,7 +178,7 @@ void VK3150::InitializeCurrentFreefallData() {
     if (mFreefallStart.hStartPosition != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPIBSpline != nullptr) {
         BUVector3 p(0, 0, 0);
         gpAPIGameObj->GetPos(mFreefallStart.hStartPosition, nullptr, nullptr, nullptr, nullptr, &p);
-        mfFreefallProgress = gpAPIBSpline->GetNearestPoint(spline, nullptr, 7, p, nullptr, nullptr);
+        mfFreefallProgress = gpAPIBSpline->GetNearestPoint(spline, nullptr, 0, p, nullptr, nullptr);
     }
     // 4. No velocity, no gravity: the code places the body.
     if (gpAPIPhysic != nullptr) {
@@ -257,7 +257,7 @@ void VK3150::BeginFreefall() {
         BUVector3 here(0, 0, 0);
         if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &here);
         if (gpAPIBSpline != nullptr) {
-            mfFreefallProgress = gpAPIBSpline->GetNearestPoint(mFreefallStart.hSpline, nullptr, 7, here, nullptr, nullptr);
+            mfFreefallProgress = gpAPIBSpline->GetNearestPoint(mFreefallStart.hSpline, nullptr, 0, here, nullptr, nullptr);
         }
         FreefallInterpolateDataFromSpline();
         BXVector3 p, x, y, z;
@@ -595,7 +595,7 @@ void VK3150::ManageFreefallMoveVelocity(float dt) {
     FreefallCheckForEnvironmentCollisionHurt(X3(before), placed);
     // 11.
     if ((mucFreefallFlags & kFF_FollowPosition) != 0 && gpAPIBSpline != nullptr) {
-        mfFreefallProgress = gpAPIBSpline->GetNearestPoint(mFreefallStart.hSpline, nullptr, 7, before, nullptr, nullptr);
+        mfFreefallProgress = gpAPIBSpline->GetNearestPoint(mFreefallStart.hSpline, nullptr, 0, before, nullptr, nullptr);
     }
     // 12.
     if (mfFreefallLength > ff::kTiny) mfFreefallProgress += speed * dtPhys / mfFreefallLength;

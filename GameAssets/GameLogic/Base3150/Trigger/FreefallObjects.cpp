@@ -170,7 +170,7 @@ void FreefallCamTarget::Place() {
     if (mhSpline != kInvalidGameObjHandle && gpAPIBSpline != nullptr) {
         const camparams::Reader r(GetParamData(), "FreefallCamTarget");
         const float L = gpAPIBSpline->GetLength(mhSpline, nullptr);
-        const float t = gpAPIBSpline->GetNearestPoint(mhSpline, nullptr, 7, bone, nullptr, nullptr);
+        const float t = gpAPIBSpline->GetNearestPoint(mhSpline, nullptr, 0, bone, nullptr, nullptr);
         const float d = r.F32(0x10, 0.0f) + t * L;
         if (d <= L) {
             gpAPIBSpline->GetPosAtDistance(mhSpline, nullptr, d, &pos, nullptr, nullptr);
