@@ -19,6 +19,11 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr float kWall = 0.5f;
 
+// A block as the package writers take it: without its size word (the loader writes it).
+std::vector<uint8_t> WithoutSizeWord(const std::vector<uint8_t>& block) {
+    return block.size() > 4 ? std::vector<uint8_t>(block.begin() + 4, block.end()) : std::vector<uint8_t>();
+}
+
 const arena::Area& ThisArea() { return arena::RequireArea("HeroShaft"); }
 
 float ShaftX() { return ThisArea().startX + kShaftEast; }
@@ -59,7 +64,8 @@ tools::PakGameObj FallSpline() {
         std::vector<uint8_t> block(freefall3150::kNodeDataSize);
         freefall3150::WriteNodeData(block.data(), n);
         spline.infoSubChunks.push_back(tools::SplineNodeSubChunkWithBlock({x, y + 1.0f, z}, {x, y, z}, {x, y - 1.0f, z},
-                                                                          tools::PakCrc("ShaftNode" + std::to_string(i)), block));
+                                                                          tools::PakCrc("ShaftNode" + std::to_string(i)),
+                                                                          WithoutSizeWord(block)));
     }
     return spline;
 }
@@ -87,7 +93,9 @@ void AddHeroShaftObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     }
     // The fall and its trigger.
     objects.push_back(FallSpline());
-    objects.push_back(arena::CrossZone("ShaftBottom", a, kBottomZ, kBottomZ + 1.0f));
+    // Where the hero stands again: a small zone on the pad (its centre is its place).
+    objects.push_back(arena::Centred(arena::ZoneObject("ShaftBottom", a, a.startX - 1.0f, a.startX + 1.0f, a.startZ + kBottomZ,
+                                                       a.startZ + kBottomZ + 1.0f)));
     tools::ParamBlockBuilder start(0x50);
     start.U32(0x0C, tools::PakCrc("ShaftSpline"));
     start.U32(0x10, 0);
@@ -137,7 +145,7 @@ void AddHeroShaftBlocks(std::vector<tools::PakParamEntry>& entries) {
     v.uiDamage = kDamage;
     std::vector<uint8_t> bytes(freefall3150::kBlockSize);
     freefall3150::WriteBlock(bytes.data(), v);
-    entries.push_back(arena::BlockEntry("FreefallBlock", VK3150::kFreefallBlockCRC, bytes));
+    entries.push_back(arena::BlockEntry("FreefallBlock", VK3150::kFreefallBlockCRC, WithoutSizeWord(bytes)));
 }
 
 }  // namespace heroshaft

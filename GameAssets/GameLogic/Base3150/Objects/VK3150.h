@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GODeactivableDistances.h"
 #include "GameAssets/GameLogic/Base3150/Misc/FreefallRules.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
 #include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
@@ -302,6 +303,7 @@ protected:
     bool mbFreefallHurtInput = false;
     bool mbFreefallDeath = false;
     int32_t miFreefallKeyPrim = -1;
+    GODeactivableDistances mFreefallSavedDistances;
     bool mbDodging = false;
     bool mbDodgeInterrupt = false;
 };

@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
+#include "Engine/GameObj/GODeactivableDistances.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
@@ -239,6 +240,13 @@ void VK3150::BeginFreefall() {
     mbFreefallDeath = false;
     mbFreefallHurtInput = false;
     muiFreefallHurtAnim = kNoneWord;
+    // The body is placed by code every step: it keeps stepping however far the camera lags.
+    if (gpAPIGameObj != nullptr) {
+        gpAPIGameObj->GetAutoDeactivationDistances(kGameObjHandle_Self, nullptr, mFreefallSavedDistances);
+        GODeactivableDistances far = mFreefallSavedDistances;
+        far.fPhysic = 1.0e30f;
+        gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, far);
+    }
     // 2. No shadow while falling.
     if (gpAPI3dObj != nullptr) {
         Shadow3dObjParams shadow;
@@ -322,6 +330,7 @@ void VK3150::EndFreefall(uint32_t next) {
     RegisterFreefallCamera(mFreefallStart.hCamera, false);
     RegisterFreefallCamera(mFreefallStart.hIntroCamera, false);
     mucFreefallFlags = 0;
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->AutoDeactivationAddDeactivableObjects(kGameObjHandle_Self, nullptr, mFreefallSavedDistances);
     // The body falls again, faces along its front with the world up, keeps its key primitive.
     if (gpAPIGameObj != nullptr) {
         BUVector3 front(0, 0, 1);
