@@ -1,0 +1,125 @@
+// The game ROM's free-fall demo (area HeroShaft, input hero-freefall.txt), one run: the pad starts
+// the fall in its intro (88) at 0.3 of the node speed, the intro gives way to FreefallIdleMove
+// (85), the stick held right for 1 s carries the hero one lane over (3 m) where it stays, the
+// boost (86) adds the block's 10 m/s, the hero never leaves the node extents, the flying crates
+// move along their spline across the shaft, and the spline's end respawns the hero at
+// ShaftBottom, standing (Idle) within 2 s.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/HeroShaftArea.h"
+
+namespace heroshaftrun {
+
+struct Step {
+    int frame;
+    float t, x, y, speed;
+};
+
+std::vector<Step> Steps(const std::vector<demorun::FrameLine>& lines) {
+    std::vector<Step> out;
+    for (const demorun::FrameLine& l : lines) {
+        const size_t at = l.text.find("freefall t ");
+        if (at == std::string::npos) continue;
+        Step s{l.frame, 0, 0, 0, 0};
+        if (std::sscanf(l.text.c_str() + at, "freefall t %f off %f %f speed %f", &s.t, &s.x, &s.y, &s.speed) == 4) out.push_back(s);
+    }
+    return out;
+}
+
+int FirstAfter(const std::vector<demorun::FrameLine>& lines, const std::string& what, int from = -1) {
+    for (const demorun::FrameLine& l : lines) {
+        if (l.frame > from && l.text.find(what) != std::string::npos) return l.frame;
+    }
+    return -1;
+}
+
+TEST(GameHeroShaftRun, TheHeroFallsSteersBoostsAndStandsAgainAtTheBottom) {
+    testsupport::TestTempDir dir("game-hero-shaft");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-freefall.txt";
+    const int offset = demorun::ScriptOffset(script);
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(offset + 600), "--log", "hero,heroobj"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
+
+    // The intro, then the free fall proper.
+    const int intro = FirstAfter(lines, "-> 88");
+    ASSERT_GT(intro, 0) << log.substr(0, 4000);
+    const int idle = FirstAfter(lines, "88 -> 85", intro);
+    ASSERT_GT(idle, intro);
+    EXPECT_NEAR(idle - intro, 60, 3);  // the 2 s speed ramp
+    const std::vector<Step> steps = Steps(lines);
+    ASSERT_GT(steps.size(), 100u);
+    EXPECT_NEAR(steps.front().speed, 0.3f * heroshaft::kNodeSpeeds[0], 0.5f);
+
+    // The stick held right (script frames 110..140): one lane over, and it stays there.
+    const int release = offset + 140;
+    float lastX = 0.0f;
+    for (const Step& s : steps) {
+        EXPECT_LE(std::fabs(s.x), heroshaft::kExtent) << s.frame;
+        EXPECT_LE(std::fabs(s.y), heroshaft::kExtent) << s.frame;
+        if (s.frame >= release + 45) EXPECT_NEAR(s.x, heroshaft::kGridSpacing, 0.3f) << s.frame;
+        lastX = s.x;
+    }
+    EXPECT_NEAR(lastX, heroshaft::kGridSpacing, 0.3f);
+
+    // The boost: 86, the node speed plus the block's 10 at its end.
+    const int boost = FirstAfter(lines, "-> 86");
+    const int boostEnd = FirstAfter(lines, "86 -> 85", boost);
+    ASSERT_GT(boost, 0);
+    ASSERT_GT(boostEnd, boost);
+    float top = 0.0f;
+    for (const Step& s : steps) {
+        if (s.frame >= boost && s.frame <= boostEnd) top = std::fmax(top, s.speed);
+    }
+    EXPECT_NEAR(top, heroshaft::kNodeSpeeds[1] + heroshaft::kBoost, 1.0f);
+
+    // The crates on their spline across the shaft.
+    const arena::Area* a = arena::FindArea("HeroShaft");
+    ASSERT_NE(a, nullptr);
+    int onSpline = 0;
+    for (const demorun::FrameLine& l : lines) {
+        const size_t at = l.text.find("FlyingCar ");
+        float x = 0, y = 0, z = 0;
+        if (at == std::string::npos || l.text.find(" at ", at) == std::string::npos) continue;
+        if (std::sscanf(l.text.c_str() + l.text.find(" at ", at), " at %f %f %f", &x, &y, &z) != 3) continue;
+        const bool across = std::fabs(x - (a->startX + heroshaft::kShaftEast)) <= 3.0f && std::fabs(y - heroshaft::kCarsY) < 0.01f &&
+                            std::fabs(z - (a->startZ + heroshaft::kShaftAhead)) <= heroshaft::kShaftHalf + 0.01f;
+        onSpline += across;
+        EXPECT_TRUE(across) << l.text;
+    }
+    EXPECT_GE(onSpline, 5);
+
+    // The end: the spline's end, the respawn at ShaftBottom, Idle within 2 s.
+    const int end = FirstAfter(lines, "freefall end");
+    ASSERT_GT(end, boostEnd);
+    EXPECT_GE(steps.back().t, 0.99f);
+    const int respawn = FirstAfter(lines, "respawn at ", end - 1);
+    ASSERT_GE(respawn, end);
+    const int stand = FirstAfter(lines, "-> 4", respawn - 1);
+    ASSERT_GT(stand, 0);
+    EXPECT_LE(stand - end, 60);
+    float rx = 0, ry = 0, rz = 0;
+    for (const demorun::FrameLine& l : lines) {
+        const size_t at = l.text.find("VK3150 respawn at ");
+        if (at != std::string::npos && l.frame >= end) {
+            std::sscanf(l.text.c_str() + at, "VK3150 respawn at %f %f %f", &rx, &ry, &rz);
+            break;
+        }
+    }
+    EXPECT_NEAR(rx, a->startX, 0.1f);
+    EXPECT_NEAR(rz, a->startZ + heroshaft::kBottomZ + 0.5f, 0.1f);
+}
+
+}  // namespace heroshaftrun
