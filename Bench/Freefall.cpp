@@ -56,7 +56,7 @@ void BM_FreefallStep(benchmark::State& state) {
         const float dt = 1.0f / 30.0f;
         const BXVector2 input = (frame++ / 30) % 2 == 0 ? BXVector2(1.0f, 0.3f) : BXVector2(0.0f, 0.0f);
         const BXVector3 P(0.0f, 155.0f - 150.0f * progress, 0.0f);
-        const BXVector2 speed = ff::SteerVersion2(s, l, b.grid, b, input, dt, false);
+        const BXVector2 speed = ff::FreefallUpdateWantedLateralSpeedVersion2Point0(s, l, b.grid, b, input, dt, false);
         BXVector2 next = l.vOffset + ff::LateralStep(l, speed, dt, true);
         // The probes: the point ahead, then two pairs of side rays, then the move itself.
         PSRayIntersectOut out;

@@ -123,7 +123,7 @@ TEST(FreefallSpeed, IntroFactorOverTwoSeconds) {
 BXVector2 RunVersion2(SteerStatics& s, Lateral& l, const BlockValues& b, BXVector2 input, float seconds) {
     const float dt = 1.0f / 60.0f;
     for (int i = 0; i < int(seconds * 60.0f + 0.5f); ++i) {
-        const BXVector2 speed = SteerVersion2(s, l, b.grid, b, input, dt, false);
+        const BXVector2 speed = FreefallUpdateWantedLateralSpeedVersion2Point0(s, l, b.grid, b, input, dt, false);
         l.vOffset = l.vOffset + LateralStep(l, speed, dt, true);
     }
     return l.vOffset;
@@ -150,7 +150,7 @@ TEST(FreefallSteer2, SnapsToNodes) {
         BlockValues b = Block3x3();
         b.grid = MakeGrid(c.columns, 3, 3.0f, 3.0f, Grid());
         SteerStatics s;
-        s.vLastInput = c.lastInput;
+        s.svLastInput = c.lastInput;
         Lateral l;
         l.vOffset = c.start;
         const BXVector2 end = RunVersion2(s, l, b, BXVector2(0.0f, 0.0f), 3.0f);
@@ -169,7 +169,7 @@ TEST(FreefallSteer2, StickRightThenReleaseStaysOnTheNextColumn) {
     const float dt = 1.0f / 60.0f;
     for (int i = 0; i < 240; ++i) {
         const BXVector2 in = i < 60 ? BXVector2(1.0f, 0.0f) : BXVector2(0.0f, 0.0f);
-        const BXVector2 speed = SteerVersion2(s, l, b.grid, b, in, dt, false);
+        const BXVector2 speed = FreefallUpdateWantedLateralSpeedVersion2Point0(s, l, b.grid, b, in, dt, false);
         l.vOffset = ClampToCorridor(l.vOffset + LateralStep(l, speed, dt, true), corridor, 0.5f, l.afFactor);
         EXPECT_LE(l.vOffset.x, 5.5f + 1e-4f);
     }
@@ -181,7 +181,7 @@ TEST(FreefallSteer2, RunningStartHoldsStill) {
     const BlockValues b = Block3x3();
     SteerStatics s;
     Lateral l;
-    const BXVector2 v = SteerVersion2(s, l, b.grid, b, BXVector2(1.0f, 0.0f), 0.1f, true);
+    const BXVector2 v = FreefallUpdateWantedLateralSpeedVersion2Point0(s, l, b.grid, b, BXVector2(1.0f, 0.0f), 0.1f, true);
     EXPECT_EQ(v.x, 0.0f);
     EXPECT_EQ(v.y, 0.0f);
 }
@@ -192,7 +192,7 @@ TEST(FreefallSteer1, StickAtFortyFiveMovesBothAxesFully) {
     const float k = 0.7071068f * 0.9f;  // length 0.9, within the 0.75 tolerance on one axis alone
     const float dt = 1.0f / 60.0f;
     BXVector2 v;
-    for (int i = 0; i < 30; ++i) v = SteerVersion1(l, b.grid, b, BXVector2(k, k), dt, false);
+    for (int i = 0; i < 30; ++i) v = FreefallUpdateWantedLateralSpeedVersion1Point0(l, b.grid, b, BXVector2(k, k), dt, false);
     // Both components count as 0.9 (above the maximum tolerance): move at the input.
     EXPECT_EQ(l.aucMoveStatus[0], 1);
     EXPECT_EQ(l.aucMoveStatus[1], 1);
@@ -201,7 +201,7 @@ TEST(FreefallSteer1, StickAtFortyFiveMovesBothAxesFully) {
     // Pushing off the grid's last node does not start a move.
     Lateral edge;
     edge.vOffset = BXVector2(3.0f, 0.0f);
-    SteerVersion1(edge, b.grid, b, BXVector2(1.0f, 0.0f), dt, false);
+    FreefallUpdateWantedLateralSpeedVersion1Point0(edge, b.grid, b, BXVector2(1.0f, 0.0f), dt, false);
     EXPECT_EQ(edge.aucMoveStatus[0], 0);
 }
 
@@ -211,7 +211,7 @@ TEST(FreefallSteer1, NodeToNodeThenStop) {
     const float dt = 1.0f / 60.0f;
     for (int i = 0; i < 240; ++i) {
         const BXVector2 in = i < 20 ? BXVector2(1.0f, 0.0f) : BXVector2(0.0f, 0.0f);
-        l.vOffset = l.vOffset + LateralStep(l, SteerVersion1(l, b.grid, b, in, dt, false), dt, false);
+        l.vOffset = l.vOffset + LateralStep(l, FreefallUpdateWantedLateralSpeedVersion1Point0(l, b.grid, b, in, dt, false), dt, false);
     }
     EXPECT_GT(l.vOffset.x, 1.5f);  // past the middle toward the next node
     EXPECT_LE(l.vOffset.x, 3.6f);

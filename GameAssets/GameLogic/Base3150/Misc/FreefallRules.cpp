@@ -133,6 +133,9 @@ NodeData LerpNode(const NodeData& a, const NodeData& b, float f) {
 
 float IntroSpeedFactor(float time) { return 0.3f + 0.4f * Clamp(time * 0.5f, 0.0f, 1.0f); }
 
+const BXVector2 skvFreefallMinInputTolerance(0.2f, 0.2f);
+const BXVector2 skvFreefallMaxInputTolerance(0.75f, 0.75f);
+
 SteerStatics& Statics() {
     static SteerStatics s;
     return s;
@@ -149,7 +152,7 @@ void SpeedsFromDirection(Lateral& l, const BlockValues& b, const BXVector2& dir,
 
 }  // namespace
 
-BXVector2 SteerVersion2(SteerStatics& s, Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt,
+BXVector2 FreefallUpdateWantedLateralSpeedVersion2Point0(SteerStatics& s, Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt,
                         bool runningStart) {
     l.afRemaining[0] = input.x >= 0.0f ? kFar : -kFar;
     l.afRemaining[1] = input.y >= 0.0f ? kFar : -kFar;
@@ -157,17 +160,17 @@ BXVector2 SteerVersion2(SteerStatics& s, Lateral& l, const Grid& g, const BlockV
     const BXVector2 counted(std::fabs(input.x) >= 0.1f ? input.x : 0.0f, std::fabs(input.y) >= 0.1f ? input.y : 0.0f);
     const bool hasInput = counted.x != 0.0f || counted.y != 0.0f;
     const bool strong = input.x * input.x + input.y * input.y > 0.81f;
-    if (hasInput && !s.bInputLastFrame) s.fStrongInputTime = 0.0f;
-    if (strong && !s.bStrongInputLastFrame) s.fStrongInputTime = 0.5f;
+    if (hasInput && !s.sbInputLastFrame) s.sfStrongInputTime = 0.0f;
+    if (strong && !s.sbStrongInputLastFrame) s.sfStrongInputTime = 0.5f;
     BXVector2 dir;
     if (hasInput) {
-        if (s.fStrongInputTime > 0.0f) s.fStrongInputTime -= dt;
+        if (s.sfStrongInputTime > 0.0f) s.sfStrongInputTime -= dt;
         dir = counted;
     } else {
         const uint32_t ix = CellIndex(g, 0, l.vOffset.x), iy = CellIndex(g, 1, l.vOffset.y);
         const uint32_t ix1 = ix + 1 < g.uiColumns ? ix + 1 : g.uiColumns - 1;
         const uint32_t iy1 = iy + 1 < g.uiRows ? iy + 1 : g.uiRows - 1;
-        BXVector2 last = s.vLastInput;
+        BXVector2 last = s.svLastInput;
         const float lastSq = last.x * last.x + last.y * last.y;
         const bool lastValid = lastSq > kTiny;
         if (lastValid) last = last * (1.0f / std::sqrt(lastSq));
@@ -185,7 +188,7 @@ BXVector2 SteerVersion2(SteerStatics& s, Lateral& l, const Grid& g, const BlockV
             }
         }
         BXVector2 target;
-        if (s.fStrongInputTime > 0.0f && bestCos > 0.5f) {
+        if (s.sfStrongInputTime > 0.0f && bestCos > 0.5f) {
             target = aligned;
         } else if (std::fabs(nearest.x) <= g.fSpacingX * 0.25f && std::fabs(nearest.y) <= g.fSpacingY * 0.25f) {
             target = nearest;
@@ -203,14 +206,14 @@ BXVector2 SteerVersion2(SteerStatics& s, Lateral& l, const Grid& g, const BlockV
     }
     BXVector2 speed;
     SpeedsFromDirection(l, b, dir, dt, &speed);
-    s.vLastWantedSpeed = speed;
-    if (hasInput) s.vLastInput = dir;
-    s.bInputLastFrame = hasInput;
-    s.bStrongInputLastFrame = strong;
+    s.svLastWantedSpeed = speed;
+    if (hasInput) s.svLastInput = dir;
+    s.sbInputLastFrame = hasInput;
+    s.sbStrongInputLastFrame = strong;
     return speed;
 }
 
-BXVector2 SteerVersion1(Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt, bool runningStart) {
+BXVector2 FreefallUpdateWantedLateralSpeedVersion1Point0(Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt, bool runningStart) {
     if (runningStart) return BXVector2(0.0f, 0.0f);
     BXVector2 a(std::fabs(input.x), std::fabs(input.y));
     // A stick near 45 degrees moves both axes with the whole input length.
@@ -221,16 +224,16 @@ BXVector2 SteerVersion1(Lateral& l, const Grid& g, const BlockValues& b, const B
             a = BXVector2(len, len);
         }
     }
-    constexpr float kMinTol = 0.2f, kMaxTol = 0.75f;
     BXVector2 speed;
     for (int ax = 0; ax < 2; ++ax) {
+        const float minTol = Comp(skvFreefallMinInputTolerance, ax), maxTol = Comp(skvFreefallMaxInputTolerance, ax);
         const float in = Comp(input, ax), mag = Comp(a, ax), s = Spacing(g, ax);
         const float sign = in < 0.0f ? -1.0f : 1.0f;
         const uint32_t c = ClosestIndex(g, ax, Comp(l.vOffset, ax));
         const float n = Comp(l.vOffset, ax) - NodeAt(g, ax, c);
-        const float w = mag > kMaxTol ? kFar : (mag > kMinTol ? sign * (mag - kMinTol) / (kMaxTol - kMinTol) * s : 0.0f);
+        const float w = mag > maxTol ? kFar : (mag > minTol ? sign * (mag - minTol) / (maxTol - minTol) * s : 0.0f);
         uint8_t& status = l.aucMoveStatus[ax];
-        if (mag > kMaxTol) {
+        if (mag > maxTol) {
             const bool blocked = (c == 0 && in < 0.0f) || (c == Count(g, ax) - 1 && in > 0.0f);
             if (status == 0 && !blocked) status = 1, l.afStoredInput[ax] = in, l.auiStoredNode[ax] = c;
             else if (status == 1) l.afStoredInput[ax] = in;

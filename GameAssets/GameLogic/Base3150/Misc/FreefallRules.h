@@ -67,14 +67,18 @@ float IntroSpeedFactor(float time);
 
 // Stick input: a component counts from 0.1 on.
 struct SteerStatics {
-    BXVector2 vLastInput;
-    BXVector2 vLastWantedSpeed;
-    bool bInputLastFrame = false;
-    bool bStrongInputLastFrame = false;
-    float fStrongInputTime = 0.0f;
+    BXVector2 svLastInput;
+    BXVector2 svLastWantedSpeed;
+    bool sbInputLastFrame = false;
+    bool sbStrongInputLastFrame = false;
+    float sfStrongInputTime = 0.0f;
 };
 // Shared by every hero and every fall.
 SteerStatics& Statics();
+// Version 1's input tolerances per axis: below the minimum no move, above the maximum a whole
+// node-to-node move.
+extern const BXVector2 skvFreefallMinInputTolerance;
+extern const BXVector2 skvFreefallMaxInputTolerance;
 
 // The lateral state a steering step reads and moves.
 struct Lateral {
@@ -88,10 +92,10 @@ struct Lateral {
 
 // Version 2: toward the input, else snap to a surrounding node (the nearest within a quarter
 // spacing, else the one along the last input, else the nearest). Returns the wanted speed.
-BXVector2 SteerVersion2(SteerStatics& s, Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt,
+BXVector2 FreefallUpdateWantedLateralSpeedVersion2Point0(SteerStatics& s, Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt,
                         bool runningStart);
 // Version 1: node to node by the input's strength. Returns the wanted speed.
-BXVector2 SteerVersion1(Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt, bool runningStart);
+BXVector2 FreefallUpdateWantedLateralSpeedVersion1Point0(Lateral& l, const Grid& g, const BlockValues& b, const BXVector2& input, float dt, bool runningStart);
 // The lateral step of a wanted speed; version 2 never passes the remaining distance.
 BXVector2 LateralStep(const Lateral& l, const BXVector2& speed, float dt, bool version2);
 // The offset kept inside the extents for a sphere of radius r (a corridor narrower than the

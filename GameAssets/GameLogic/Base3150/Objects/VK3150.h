@@ -215,6 +215,8 @@ protected:
     void FreefallEnableBoostFX(bool on);
     void RegisterFreefallCamera(GameObjHandle camera, bool on);
     void HandlePSRedirectorPreUpdate(void* data) override;
+    // One physics step of the fall (unless flag 0x02): the step time scaled by the engine's.
+    void HandleFreefallPrePhysUpdate(void* data);
     void HandlePSRedirectorUpdate(void* data) override;
     void EnterGhostStrikeWait(uint32_t previous);
     void UpdateGhostStrikeWait(float dt);

@@ -522,6 +522,10 @@ void VK3150::HandlePSRedirectorPreUpdate(void* data) {
         if (GetCurrentState(0) < kState_FreefallIdleMove) BaseHeroVK::HandlePSRedirectorPreUpdate(data);
         return;
     }
+    HandleFreefallPrePhysUpdate(data);
+}
+
+void VK3150::HandleFreefallPrePhysUpdate(void* data) {
     if ((mucFreefallFlags & kFF_NoPrePhys) != 0) return;
     PSRedirector_Base_MsgData msg;
     if (data != nullptr) std::memcpy(&msg, data, sizeof msg);
@@ -575,8 +579,8 @@ void VK3150::ManageFreefallMoveVelocity(float dt) {
     // 4.
     const bool version2 = smbUseFreefallGridVersion2Point0;
     const BXVector2 wanted =
-        version2 ? ff::SteerVersion2(ff::Statics(), mFreefallLateral, mFreefallGrid, mFreefallBlock, input, dtEngine, IsRunningStartActive())
-                 : ff::SteerVersion1(mFreefallLateral, mFreefallGrid, mFreefallBlock, input, dtEngine, IsRunningStartActive());
+        version2 ? ff::FreefallUpdateWantedLateralSpeedVersion2Point0(ff::Statics(), mFreefallLateral, mFreefallGrid, mFreefallBlock, input, dtEngine, IsRunningStartActive())
+                 : ff::FreefallUpdateWantedLateralSpeedVersion1Point0(mFreefallLateral, mFreefallGrid, mFreefallBlock, input, dtEngine, IsRunningStartActive());
     // 5.
     float speed = mFreefallNode.fSpeed;
     const float target = state == kState_FreefallBoostMove ? mFreefallBlock.fBoostTarget : 0.0f;
