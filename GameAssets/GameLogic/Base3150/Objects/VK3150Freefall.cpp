@@ -44,6 +44,7 @@ constexpr uint32_t kAnimIntro = 212;
 // The lean entries by stick direction: none, left, right, up, down.
 constexpr uint32_t kLeanAnims[5] = {190, 191, 192, 193, 194};
 constexpr uint32_t kCameraPriority = 17;
+constexpr uint32_t kRunCameraSlot = 6;
 constexpr uint32_t kCameraLayer = 1;
 constexpr float kRayLength = 300.0f;
 constexpr float kLookAhead = 15.0f;
@@ -295,9 +296,17 @@ void VK3150::BeginFreefall() {
 }
 
 void VK3150::RegisterFreefallCamera(GameObjHandle camera, bool on) {
-    if (camera == kInvalidGameObjHandle) return;
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
     if (manager == kInvalidGameObjHandle) return;
+    if (camera == kInvalidGameObjHandle) {
+        // A fall without a camera of its own keeps the hero's run camera on him, so that the
+        // player does not watch the empty place he fell from.
+        if (camera == mFreefallStart.hCamera && GetCameraRecord(kRunCameraSlot).hCamera != kInvalidGameObjHandle) {
+            if (on) CameraManager::RegisterCamera(manager, GetCameraRecord(kRunCameraSlot));
+            else CameraManager::UnregisterCamera(manager, GetCameraRecord(kRunCameraSlot));
+        }
+        return;
+    }
     if (on) CameraManager::RegisterCamera(manager, camera, kCameraPriority, kCameraLayer, 2, 0.0f);
     else CameraManager::UnregisterCamera(manager, camera);
 }
