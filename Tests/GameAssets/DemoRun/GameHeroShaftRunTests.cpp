@@ -3,7 +3,8 @@
 // (85), the stick held right for 1 s carries the hero one lane over (3 m) where it stays, the
 // boost (86) adds the block's 10 m/s, the hero never leaves the node extents, the flying crates
 // move along their spline across the shaft, and the spline's end respawns the hero at
-// ShaftBottom, standing (Idle) within 2 s.
+// ShaftBottom, standing (Idle) within 2 s. The camera keeps the falling hero in the middle third
+// of the upper screen.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroShaftArea.h"
@@ -48,7 +50,7 @@ TEST(GameHeroShaftRun, TheHeroFallsSteersBoostsAndStandsAgainAtTheBottom) {
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(offset + 600), "--log", "hero,heroobj"},
+                                  std::to_string(offset + 600), "--log", "hero,heroobj,cameraview"},
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
@@ -100,6 +102,25 @@ TEST(GameHeroShaftRun, TheHeroFallsSteersBoostsAndStandsAgainAtTheBottom) {
         EXPECT_TRUE(across) << l.text;
     }
     EXPECT_GE(onSpline, 5);
+
+    // The view: every 15th frame of the fall the hero shows in the middle third of the picture.
+    int views = 0;
+    size_t pos = 0;
+    while ((pos = log.find("[cameraview]", pos)) != std::string::npos) {
+        const size_t eol = log.find('\n', pos);
+        demorun::CameraViewLine v;
+        const bool ok = demorun::ParseCameraViewLine(log.substr(pos, eol - pos), v, true);
+        pos = eol;
+        if (!ok || int(v.frame) <= intro || int(v.frame) >= FirstAfter(lines, "freefall end") || v.frame % 15 != 0) continue;
+        int x = 0, y = 0;
+        ASSERT_TRUE(demorun::ProjectToPicture(v, v.hero, &x, &y)) << v.frame;
+        EXPECT_GE(x, 400 / 3) << v.frame;
+        EXPECT_LE(x, 2 * 400 / 3) << v.frame;
+        EXPECT_GE(y, 0) << v.frame;
+        EXPECT_LT(y, 240) << v.frame;
+        ++views;
+    }
+    EXPECT_GE(views, 10);
 
     // The end: the spline's end, the respawn at ShaftBottom, Idle within 2 s.
     const int end = FirstAfter(lines, "freefall end");
