@@ -1,6 +1,6 @@
 // The free fall's movement model as tables: grid and block fallbacks, node data and its
 // interpolation, the two steerings, the corridor clamp, the intro speed, and the flying cars'
-// spacing, sway, wrap and sampling.
+// spacing, sway, wrap and sampling; the start record of a fall refused when short.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/Base3150/Misc/FreefallRules.h"
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
 
 namespace {
 
@@ -299,6 +300,35 @@ TEST(FlyingCars, SwayWrapAndSampling) {
     EXPECT_FLOAT_EQ(s, 0.2f);
     CarIntervals(2000.0f, true, &s, &i);
     EXPECT_FLOAT_EQ(s, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FreefallStart, ShortRecordsAreRefused) {
+    std::vector<uint8_t> bytes(VK3150::kFreefallStartDataSize, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(bytes.data() + 8, &nan, 4);  // the reference vector's x
+    struct Case {
+        const char* name;
+        const void* data;
+        uint32_t size;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"whole record", bytes.data(), 68, true},
+        {"sent directly (size unknown)", bytes.data(), 0xFFFFFFFFu, true},
+        {"one byte short", bytes.data(), 67, false},
+        {"empty", bytes.data(), 0, false},
+        {"no payload", nullptr, 68, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VK3150::FreefallStartData out;
+        EXPECT_EQ(VK3150::ReadFreefallStartData(c.data, c.size, &out), c.accepted);
+        if (c.accepted) EXPECT_EQ(out.afReference[0], 0.0f);  // not a number: 0
+    }
 }
 
 }  // namespace
