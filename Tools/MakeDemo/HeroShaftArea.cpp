@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr float kWall = 0.5f;
+constexpr float kBand = 8.0f;
 
 // A block as the package writers take it: without its size word (the loader writes it).
 std::vector<uint8_t> WithoutSizeWord(const std::vector<uint8_t>& block) {
@@ -85,11 +86,17 @@ void AddHeroShaftGround(tools::ColMapData& map) {
 void AddHeroShaftObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     const arena::Area& a = ThisArea();
     for (const char* name : {"StartFreefall", "FlyingCarSpawner", "FlyingCar"}) classes.push_back(tools::LogicResource(name));
-    // The walls seen, in the arena's block material.
+    // The walls seen: bands of two materials, so that the fall scrolls past them.
     float walls[4][2][3];
     Walls(walls);
+    const uint32_t bands = uint32_t(kShaftTop / kBand);
     for (int i = 0; i < 4; ++i) {
-        objects.push_back(scenedemo::BoxModel("ShaftWall" + std::to_string(i), scenedemo::kArenaBlockMesh, walls[i][0], walls[i][1]));
+        for (uint32_t b = 0; b < bands; ++b) {
+            float lo[3] = {walls[i][0][0], kBand * float(b), walls[i][0][2]};
+            float hi[3] = {walls[i][1][0], kBand * float(b + 1), walls[i][1][2]};
+            const char* mesh = (b + uint32_t(i)) % 2 == 0 ? scenedemo::kArenaBlockMesh : "DemoCrateMesh";
+            objects.push_back(scenedemo::BoxModel("ShaftWall" + std::to_string(i) + "_" + std::to_string(b), mesh, lo, hi));
+        }
     }
     // The fall and its trigger.
     objects.push_back(FallSpline());
