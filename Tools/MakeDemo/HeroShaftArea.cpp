@@ -1,6 +1,7 @@
 // The 3150 hero's free-fall shaft.
 #include "Tools/MakeDemo/HeroShaftArea.h"
 
+#include <algorithm>
 #include <string>
 
 #include "GameAssets/GameLogic/Base3150/Misc/FreefallRules.h"
@@ -18,7 +19,8 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr float kWall = 0.5f;
-constexpr float kBand = 8.0f;
+constexpr uint32_t kBandCount = 7;
+constexpr float kBands[kBandCount] = {4.0f, 7.0f, 5.0f, 9.0f, 3.0f, 6.0f, 8.0f};
 
 // A block as the package writers take it: without its size word (the loader writes it).
 std::vector<uint8_t> WithoutSizeWord(const std::vector<uint8_t>& block) {
@@ -89,13 +91,16 @@ void AddHeroShaftObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     // The walls seen: bands of two materials, so that the fall scrolls past them.
     float walls[4][2][3];
     Walls(walls);
-    const uint32_t bands = uint32_t(kShaftTop / kBand);
+    // Bands of uneven heights: no fall speed sees the same picture again half a second on.
     for (int i = 0; i < 4; ++i) {
-        for (uint32_t b = 0; b < bands; ++b) {
-            float lo[3] = {walls[i][0][0], kBand * float(b), walls[i][0][2]};
-            float hi[3] = {walls[i][1][0], kBand * float(b + 1), walls[i][1][2]};
+        uint32_t b = 0;
+        for (float y = 0.0f; y < kShaftTop; ++b) {
+            const float top = std::min(kShaftTop, y + kBands[(b + uint32_t(i)) % kBandCount]);
+            float lo[3] = {walls[i][0][0], y, walls[i][0][2]};
+            float hi[3] = {walls[i][1][0], top, walls[i][1][2]};
             const char* mesh = (b + uint32_t(i)) % 2 == 0 ? scenedemo::kArenaBlockMesh : "DemoCrateMesh";
             objects.push_back(scenedemo::BoxModel("ShaftWall" + std::to_string(i) + "_" + std::to_string(b), mesh, lo, hi));
+            y = top;
         }
     }
     // The fall and its trigger.

@@ -4,7 +4,7 @@
 // boost (86) adds the block's 10 m/s, the hero never leaves the node extents, the flying crates
 // move along their spline across the shaft, and the spline's end respawns the hero at
 // ShaftBottom, standing (Idle) within 2 s. The camera keeps the falling hero in the middle third
-// of the upper screen.
+// of the upper screen, and the banded walls scroll through the pictures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,10 +15,13 @@
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/CameraViewLine.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/HeroShaftArea.h"
 
 namespace heroshaftrun {
+
+constexpr int kPngEvery = 15;
 
 struct Step {
     int frame;
@@ -49,8 +52,9 @@ TEST(GameHeroShaftRun, TheHeroFallsSteersBoostsAndStandsAgainAtTheBottom) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-freefall.txt";
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(offset + 600), "--log", "hero,heroobj,cameraview"},
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
+                                                        "--frames", std::to_string(offset + 600), "--log", "hero,heroobj,cameraview"},
+                                                       dir.Path() + "/png", kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
@@ -111,7 +115,9 @@ TEST(GameHeroShaftRun, TheHeroFallsSteersBoostsAndStandsAgainAtTheBottom) {
         demorun::CameraViewLine v;
         const bool ok = demorun::ParseCameraViewLine(log.substr(pos, eol - pos), v, true);
         pos = eol;
-        if (!ok || int(v.frame) <= intro || int(v.frame) >= FirstAfter(lines, "freefall end") || v.frame % 15 != 0) continue;
+        // From the intro's end: the run camera standing in for the fall's own needs the intro to
+        // catch up with the hero put at the top of the shaft.
+        if (!ok || int(v.frame) <= idle || int(v.frame) >= FirstAfter(lines, "freefall end") || v.frame % 15 != 0) continue;
         int x = 0, y = 0;
         ASSERT_TRUE(demorun::ProjectToPicture(v, v.hero, &x, &y)) << v.frame;
         EXPECT_GE(x, 400 / 3) << v.frame;
@@ -121,6 +127,22 @@ TEST(GameHeroShaftRun, TheHeroFallsSteersBoostsAndStandsAgainAtTheBottom) {
         ++views;
     }
     EXPECT_GE(views, 10);
+
+    // Seen: the banded walls scroll by, so every sampled picture of the fall differs from the
+    // one before in at least a fifth of its pixels (the far end of the shaft in the middle and
+    // the HUD bars stay as they are).
+    if (demorun::kChecksPictures) {
+        const int fallEnd = FirstAfter(lines, "freefall end");
+        const int first = (intro / kPngEvery + 2) * kPngEvery;
+        int pictures = 0;
+        for (int f = first; f + kPngEvery < fallEnd; f += kPngEvery) {
+            const int changed = demorun::PictureChange(dir.Path() + "/png", f, f + kPngEvery, 0, 399, 0, 239);
+            ASSERT_GE(changed, 0) << f;
+            EXPECT_GE(changed, 400 * 240 / 5) << f;
+            ++pictures;
+        }
+        EXPECT_GE(pictures, 10);
+    }
 
     // The end: the spline's end, the respawn at ShaftBottom, Idle within 2 s.
     const int end = FirstAfter(lines, "freefall end");

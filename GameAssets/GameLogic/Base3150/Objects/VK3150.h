@@ -304,6 +304,7 @@ protected:
     bool mbInFreefall = false;
     bool mbFreefallHurtInput = false;
     bool mbFreefallDeath = false;
+    bool mbFreefallIntroCameraDue = false;
     int32_t miFreefallKeyPrim = -1;
     GODeactivableDistances mFreefallSavedDistances;
     bool mbDodging = false;

@@ -366,17 +366,24 @@ void VK3150::EndFreefall(uint32_t next) {
 void VK3150::EnterFreefallIntro(uint32_t) {
     PlayOwnAnim(kAnimIntro, 24);
     mucFreefallFlags |= kFF_IntroSlow;
-    RegisterFreefallCamera(mFreefallStart.hIntroCamera, true);
+    // The intro's camera; without one the fall's takes over at the intro's first update (after
+    // the state change has let go of the hero's state camera).
+    if (mFreefallStart.hIntroCamera != kInvalidGameObjHandle) RegisterFreefallCamera(mFreefallStart.hIntroCamera, true);
+    mbFreefallIntroCameraDue = mFreefallStart.hIntroCamera == kInvalidGameObjHandle;
 }
 
 void VK3150::UpdateFreefallIntro(float) {
+    if (mbFreefallIntroCameraDue) {
+        mbFreefallIntroCameraDue = false;
+        RegisterFreefallCamera(mFreefallStart.hCamera, true);
+    }
     // Without its animation (or its speed-burst event) the intro ends with the speed ramp.
     if (OwnAnim(kAnimIntro) == kNoAnim && mfFreefallTime >= kIntroLength) RequestState(kState_FreefallIdleMove);
 }
 
 void VK3150::ExitFreefallIntro(uint32_t next) {
     mucFreefallFlags &= uint8_t(~kFF_IntroSlow);
-    RegisterFreefallCamera(mFreefallStart.hIntroCamera, false);
+    if (mFreefallStart.hIntroCamera != kInvalidGameObjHandle) RegisterFreefallCamera(mFreefallStart.hIntroCamera, false);
     RegisterFreefallCamera(mFreefallStart.hCamera, true);
     if (!IsFreefallState(next)) EndFreefall(next);
 }
