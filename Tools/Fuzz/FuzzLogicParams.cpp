@@ -257,6 +257,12 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FXSimpleInZoneSpawner", {0x705598E1u, 0x8E994834u, 0x13E5F310u}},
     {"DemoHeroVK", {0x786620A9u, 0x6C1D2E43u, 0xD7CB4675u, 0x98A80A28u, 0x0E1759A5u, 0x09F39AD2u, 0x1FE209CAu, 0x9C988044u}},
     {"VK3150", {0x786620A9u, 0x203A278Fu, 0x0B995A87u, 0xC0AF279Bu, 0x1DED6142u, 0xD7CB4675u}},
+    // The free fall: its start record (a short one refused), the setters, the end.
+    {"VK3150", {0x796F6ED8u, 0x3D2AF27Fu, 0xF625C333u, 0xA0A934AEu, 0xFFC249D9u, 0x4E27042Bu, 0x911C9398u, 0xD7CB4675u}},
+    {"StartFreefall", {0xFD095DD7u, 0xAC9C2961u}},
+    {"FreefallCamTarget", {0x6FFD5BFCu, 0x78277284u}},
+    {"FlyingCarSpawner", {0xDC02E92Eu, 0x705598E1u, 0xF5A9CE6Cu}},
+    {"FlyingCar", {0xCA56E456u}},
     {"VK3150Ghost", {kMsg_SetDecoyOwner, kMsg_ControllerUpdate, kMsg_HitData, kMsg_DecoyStart, kMsg_Activate, 5, 32}},
     {"VK3150Ghost", {kMsg_ExternalControl, kMsg_DecoyNotifyOwner, kMsg_CostumeChanged, kMsg_DecoyStop}},
     {"VK3150_CombatGhost", {kMsg_GhostStrike, kMsg_Activate, kMsg_SetSpecialAttackPassThrough, kMsg_CostumeChanged,
@@ -435,6 +441,8 @@ struct ClassActions {
     uint32_t auiActions[4];
 };
 constexpr ClassActions kClassActions[] = {
+    {"StartFreefall", {0x9AC1600Au}},
+    {"FlyingCarSpawner", {0xFDB1B17Du}},
     {"OpacityManager", {0x7D1BD363u, 0xF2AF377Du, 0xADB124C5u}},
     {"Spawner", {0x57058C20u, 0x6A1F9C7Au, 0x0BC8E86Bu, 0xE53FA131u}},
     {"ArenaController", {0xEBE98884u, 0x1E66C286u, 0x30D13289u, 0xB32DA68Eu}},

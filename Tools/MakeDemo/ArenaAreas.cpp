@@ -186,6 +186,10 @@ const std::vector<Area>& Areas() {
         // three crates and a teleport pit.
         {"Hero3150", 1236.0f, 1248.0f, -5.0f, 48.0f, 1242.0f, 0.0f, "hero-3150",
          "the hero's shield blocks three hits and breaks, the sense wave lights three crates, the speed hums, a pit sends him back"},
+        // East of the 3150 hero's way, a yard of its own (ground at 0): a pad beside a shaft
+        // 160 m tall, the walls standing clear of every other area's cameras.
+        {"HeroShaft", 1300.0f, 1340.0f, -5.0f, 20.0f, 1310.0f, 0.0f, "hero-freefall",
+         "the 3150 hero free-falls down a shaft: the intro, a lane to the right, a boost, flying crates, the respawn at the bottom"},
         // Far west, a yard of its own (ground at 0), clear of the subsystem band: a pad starts a
         // radio exchange, the radio man on the TV view, the hero's reply off it.
         {"Dialogs", -1420.0f, -1400.0f, -5.0f, 45.0f, -1410.0f, 0.0f, "dialogs",

@@ -76,6 +76,7 @@
 #include "Tools/MakeDemo/HeroCombatArea.h"
 #include "Tools/MakeDemo/HeroSpecialsArea.h"
 #include "Tools/MakeDemo/Hero3150Area.h"
+#include "Tools/MakeDemo/HeroShaftArea.h"
 #include "Tools/MakeDemo/HeroHudArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
 #include "Tools/MakeDemo/AimArea.h"
@@ -467,6 +468,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     hero3150area::AddHero3150Blocks(entries);
+    heroshaft::AddHeroShaftBlocks(entries);
     enemyarena::AddEnemyArenaBlocks(entries);
     dialogs::AddDialogsBlocks(entries);
     return entries;
@@ -695,6 +697,7 @@ tools::ColMapData ArenaCollision() {
     herocombatarea::AddHeroCombatGround(map);
     herospecialsarea::AddHeroSpecialsGround(map);
     hero3150area::AddHero3150Ground(map);
+    heroshaft::AddHeroShaftGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
     enemyidle::AddEnemyIdleYard(map);
@@ -1898,6 +1901,7 @@ bool SaveArena(const std::string& root) {
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
     hero3150area::AddHero3150Objects(objects, classes);
+    heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();

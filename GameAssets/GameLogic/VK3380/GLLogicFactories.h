@@ -293,6 +293,10 @@ class BaseObject;
     X(VK3150) \
     X(VK3150Ghost) \
     X(VK3150_CombatGhost) \
+    X(StartFreefall) \
+    X(FreefallCamTarget) \
+    X(FlyingCarSpawner) \
+    X(FlyingCar) \
     X(VelkarSense3150) \
     X(VelkarSenseOstral) \
     X(VKOstral) \

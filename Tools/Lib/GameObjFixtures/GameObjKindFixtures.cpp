@@ -83,13 +83,18 @@ std::vector<uint8_t> SplineRecordTail(const PakSpline& s) {
 
 PakSubChunk SplineNodeSubChunk(const PakVec3& before, const PakVec3& position, const PakVec3& after,
                                uint32_t paramBlockId, uint32_t paramBytes) {
+    return SplineNodeSubChunkWithBlock(before, position, after, paramBlockId, std::vector<uint8_t>(paramBytes, 7));
+}
+
+PakSubChunk SplineNodeSubChunkWithBlock(const PakVec3& before, const PakVec3& position, const PakVec3& after,
+                                        uint32_t paramBlockId, const std::vector<uint8_t>& block) {
     PakWriter w;
     w.Begin(2503, 1);
     w.Begin(1, 1);
     for (const PakVec3* v : {&before, &position, &after})
         for (float f : *v) w.F32(f);
     w.End();
-    if (paramBlockId != 0) WriteParamBlock(w, {paramBlockId, PakParamBlock::Blob(std::vector<uint8_t>(paramBytes, 7))});
+    if (paramBlockId != 0) WriteParamBlock(w, {paramBlockId, PakParamBlock::Blob(block)});
     w.End();
     PakSubChunk sub;
     sub.type = 2503;

@@ -58,6 +58,9 @@ std::vector<uint8_t> SplineRecordTail(const PakSpline& spline);
 // when paramBlockId is not 0, a parameter block of `paramBytes` bytes of content.
 PakSubChunk SplineNodeSubChunk(const PakVec3& before, const PakVec3& position, const PakVec3& after,
                                uint32_t paramBlockId = 0, uint32_t paramBytes = 0);
+// The same with the node's parameter block given whole (its first word its size).
+PakSubChunk SplineNodeSubChunkWithBlock(const PakVec3& before, const PakVec3& position, const PakVec3& after,
+                                        uint32_t paramBlockId, const std::vector<uint8_t>& block);
 
 // The demo level's camera (riding the spline with the DemoSplineRider class and the reference
 // of auto-deactivation), its lights (ambient, directional, point, spot), its looped spline

@@ -60,7 +60,7 @@ VK3150::VK3150(void* paramData) : DemoHeroVK(paramData, kState3150_Count, "VK315
          StateFn(&VK3150::ExitFreefallBoostMove), kHeroState_None},
         {kState_FreefallHurt, UpdateFn(&VK3150::UpdateFreefallHurt), StateFn(&VK3150::EnterFreefallHurt),
          StateFn(&VK3150::ExitFreefallHurt), kHeroState_None},
-        {kState_FreefallIntro, nullptr, StateFn(&VK3150::EnterFreefallIntro), StateFn(&VK3150::ExitFreefallIntro), kHeroState_None},
+        {kState_FreefallIntro, UpdateFn(&VK3150::UpdateFreefallIntro), StateFn(&VK3150::EnterFreefallIntro), StateFn(&VK3150::ExitFreefallIntro), kHeroState_None},
         {kState_HurtShieldKnockback, UpdateFn(&VK3150::UpdateHurtShieldKnockback), StateFn(&VK3150::EnterHurtShieldKnockback),
          StateFn(&VK3150::ExitHurtShieldKnockback), kHeroState_Hurt},
         {kState_GhostEvade, UpdateFn(&VK3150::UpdateGhostEvade), StateFn(&VK3150::EnterGhostEvade),
@@ -269,7 +269,11 @@ void VK3150::HandleHit(HitData* hit, HitDataResult* result) {
         BaseHeroVK::HandleHit(hit, result);
         return;
     }
-    // 4. (Free fall joins with its states.)
+    // 4.
+    if ((GetCachedStateFlags() & kPlayerStateFlag_FreeFall) != 0) {
+        HandleFreefallHit(hit, result);
+        return;
+    }
     // 5.
     const bool blocked = HandleHitOnShield(hit);
     if (!blocked || IsInteractingWithWebPPOrSwitch() || hit->uiEffect == 4) {
@@ -383,6 +387,7 @@ int32_t VK3150::HandleAnimEnd(void* data) {
     if (data == nullptr) return 0;
     const uint32_t ended = static_cast<const AnimCueEnd_MsgData*>(data)->hResource;
     const uint32_t state = GetCurrentState(0);
+    if (ended != kNoAnim && (GetCachedStateFlags() & kPlayerStateFlag_FreeFall) != 0 && HandleFreefallAnimEnd(ended)) return 1;
     if (ended != kNoAnim) {
         if (state == kState_HurtShieldKnockback && ended == OwnAnim(kAnim_ShieldKnockback)) {
             RequestState(kHeroState_Idle);
@@ -430,6 +435,7 @@ void VK3150::SetAudioVariable(uint32_t variable, float value) {
 int32_t VK3150::HandleMessageImp(uint32_t message, void* data) {
     int32_t result = 0;
     if (Handle3150CombatMessage(message, data, &result)) return result;
+    if (HandleFreefallMessage(message, data, &result)) return result;
     switch (message) {
         case kMsg_QueryDamperBlock:  // is the hero evading: never
             if (data != nullptr) std::memset(data, 0, 1);

@@ -6,8 +6,11 @@
 // slows time (the break record of the hero's block). GhostEvade (90) dodges forward or backward
 // by the stick, its root motion scaled so that it stops before a drop.
 //
-// The free-fall states (85 to 88) and the main ability's states (91 to 93) are registered with
-// neutral bodies that later work fills: their enter, update and exit do nothing yet.
+// Free fall (VK3150Freefall.cpp): kMsg_StartFreefall drops the hero along a spline; each physics
+// step moves its progress by the node speed (plus boost) and the stick steers it across a lane
+// grid inside the node's extents; the body is placed by code. States FreefallIntro (88),
+// FreefallIdleMove (85), FreefallBoostMove (86), FreefallHurt (87); the end of the spline posts
+// kMsg_EndFreefall and the trigger decides what follows (kMsg_FreefallEnded).
 //
 // Lines on "hero": "shield hit count <n> blocked <0|1>" for each hit the active shield judges,
 // "dodge <entry> allowed <d>" when a dodge starts. Demo data and scenarios start a custom combo
@@ -16,6 +19,8 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GODeactivableDistances.h"
+#include "GameAssets/GameLogic/Base3150/Misc/FreefallRules.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
 #include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
@@ -92,6 +97,39 @@ public:
     int32_t HandleCombatRedirectionMessage(uint32_t message, void* data) override;
     void ApplyDamage(GameObjHandle target, const void* params, HitData* hit) override;
 
+    // kMsg_StartFreefall's payload (68 bytes, 17 words).
+    struct FreefallStartData {
+        GameObjHandle hTrigger = kInvalidGameObjHandle;
+        GameObjHandle hSpline = kInvalidGameObjHandle;
+        float afReference[3] = {0.0f, 0.0f, 0.0f};
+        uint32_t uiStartFlags = 0;
+        GameObjHandle hStartPosition = kInvalidGameObjHandle;
+        GameObjHandle hCamera = kInvalidGameObjHandle;
+        GameObjHandle hIntroCamera = kInvalidGameObjHandle;
+        uint32_t uiDataBlock = 0;  // 0: the default block (no pointer crosses a message here)
+        uint8_t aucGridOverride[4] = {0, 0, 0, 0};
+        float afSpacing[2] = {0.0f, 0.0f};
+        uint32_t auiCounts[2] = {0, 0};
+        float afPassThrough[2] = {0.0f, 0.0f};
+    };
+    static constexpr uint32_t kFreefallStartDataSize = 68;
+    static constexpr uint32_t kFreefallBlockCRC = 0x52ECA43Cu;
+    enum FreefallFlag_e : uint8_t {
+        kFF_IntroSlow = 0x01,
+        kFF_NoPrePhys = 0x02,
+        kFF_FollowPosition = 0x04,
+        kFF_BoostAllowed = 0x08,
+        kFF_Ending = 0x10,
+    };
+    // Copies a start record from a payload of `size` bytes; shorter ones are refused.
+    static bool ReadFreefallStartData(const void* data, uint32_t size, FreefallStartData* out);
+    // The steering version: true (version 2) at start; nothing in the game changes it.
+    static bool smbUseFreefallGridVersion2Point0;
+    bool InFreefall() const { return mbInFreefall; }
+    float FreefallProgress() const { return mfFreefallProgress; }
+    const BXVector2& FreefallOffset() const { return mFreefallLateral.vOffset; }
+    float FreefallSpeed() const { return mfFreefallSpeed; }
+
     void ActivateGhostMaterial(bool on);
     void ActivateWingMaterial(bool on);
     // Sends one to three combat ghosts at the targets found; false when no valid first target.
@@ -144,18 +182,42 @@ protected:
     void EnterGhostEvade(uint32_t previous);
     void UpdateGhostEvade(float dt);
     void ExitGhostEvade(uint32_t next);
-    // The free-fall and main-ability states: neutral until their mechanics exist.
-    void EnterFreefallIdleMove(uint32_t) {}
-    void UpdateFreefallIdleMove(float) {}
-    void ExitFreefallIdleMove(uint32_t) {}
-    void EnterFreefallBoostMove(uint32_t) {}
-    void UpdateFreefallBoostMove(float) {}
-    void ExitFreefallBoostMove(uint32_t) {}
-    void EnterFreefallHurt(uint32_t) {}
+    // The free-fall states.
+    void EnterFreefallIdleMove(uint32_t previous);
+    void UpdateFreefallIdleMove(float dt);
+    void ExitFreefallIdleMove(uint32_t next);
+    void EnterFreefallBoostMove(uint32_t previous);
+    void UpdateFreefallBoostMove(float dt);
+    void ExitFreefallBoostMove(uint32_t next);
+    void EnterFreefallHurt(uint32_t previous);
     void UpdateFreefallHurt(float) {}
-    void ExitFreefallHurt(uint32_t) {}
-    void EnterFreefallIntro(uint32_t) {}
-    void ExitFreefallIntro(uint32_t) {}
+    void ExitFreefallHurt(uint32_t next);
+    void EnterFreefallIntro(uint32_t previous);
+    void UpdateFreefallIntro(float dt);
+    void ExitFreefallIntro(uint32_t next);
+    // Free fall (VK3150Freefall.cpp).
+    bool HandleFreefallMessage(uint32_t message, void* data, int32_t* result);
+    void BeginFreefall();
+    void BeforeEndFreefall();
+    void EndFreefall(uint32_t next);
+    void InitializeCurrentFreefallData();
+    void FreefallInterpolateDataFromSpline();
+    void FreefallSplineFrame(float t, BXVector3* p, BXVector3* x, BXVector3* y, BXVector3* z) const;
+    void ManageFreefallMoveVelocity(float dt);
+    BXVector2 GetFreefallInputInSplineFrame();
+    BXVector2 FreefallDoCollisionTestsAndResponse(const BXVector2& offset, const BXVector3& p, const BXVector3& x,
+                                                  const BXVector3& y, const BXVector3& z);
+    void FreefallValidateAndApplyNewPosition(float t, const BXVector2& offset);
+    void FreefallCheckForEnvironmentCollisionHurt(const BXVector3& from, const BXVector3& to);
+    void HandleFreefallHit(HitData* hit, HitDataResult* result);
+    bool HandleFreefallAnimEnd(uint32_t ended);
+    bool CommonUpdateFreefall(float dt);
+    void FreefallEnableBoostFX(bool on);
+    void RegisterFreefallCamera(GameObjHandle camera, bool on);
+    void HandlePSRedirectorPreUpdate(void* data) override;
+    // One physics step of the fall (unless flag 0x02): the step time scaled by the engine's.
+    void HandleFreefallPrePhysUpdate(void* data);
+    void HandlePSRedirectorUpdate(void* data) override;
     void EnterGhostStrikeWait(uint32_t previous);
     void UpdateGhostStrikeWait(float dt);
     void ExitGhostStrikeWait(uint32_t next);
@@ -219,6 +281,32 @@ protected:
     uint32_t mauiOwnTimers[2] = {0, 0};
     uint8_t maucMiscBytes[3] = {0, 0, 0};
     uint32_t muiDodgeAnim = 0xFFFFFFFFu;
+    // Free fall.
+    FreefallStartData mFreefallStart;
+    freefall3150::BlockValues mFreefallBlock;
+    freefall3150::Grid mFreefallGrid;
+    freefall3150::NodeData mFreefallNode;
+    freefall3150::Lateral mFreefallLateral;
+    BXVector3 mvFreefallReference = BXVector3(0.0f, -1.0f, 0.0f);
+    float mfFreefallProgress = 0.0f;
+    float mfFreefallSpeed = 0.0f;
+    float mfFreefallBoost = 0.0f;
+    float mfFreefallLength = 0.0f;
+    float mfFreefallTime = 0.0f;
+    float mafFreefallLean[2] = {0.0f, 0.0f};
+    uint32_t muiFreefallDamageFrame = 0xFFFFFFFFu;
+    uint32_t muiFreefallUpdates = 0;
+    uint32_t muiFreefallHurtAnim = 0xFFFFFFFFu;
+    uint32_t muiFreefallLeanAnim = 0;
+    GameObjHandle mhFreefallMarker = kInvalidGameObjHandle;
+    uint8_t mucFreefallFlags = 0;
+    uint8_t mucFreefallHurtRecovery = 0;
+    bool mbInFreefall = false;
+    bool mbFreefallHurtInput = false;
+    bool mbFreefallDeath = false;
+    bool mbFreefallIntroCameraDue = false;
+    int32_t miFreefallKeyPrim = -1;
+    GODeactivableDistances mFreefallSavedDistances;
     bool mbDodging = false;
     bool mbDodgeInterrupt = false;
 };

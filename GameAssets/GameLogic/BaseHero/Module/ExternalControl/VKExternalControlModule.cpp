@@ -5,7 +5,9 @@
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Platform/Os/Log.h"
 
 VKExternalControlModule::VKExternalControlModule(uint32_t stateCount, uint32_t flags)
     : BaseModule(stateCount, 1), muiModuleFlags(flags) {}
@@ -39,12 +41,14 @@ void VKExternalControlModule::Start() {
         controlled = kInvalidGameObjHandle;
     }
     mhControlled = controlled;
+    VK_LOG("hero", "F%u module %s start", camlog::Frame(), ModuleName());
     if (controlled == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     VKExternalControlModule* self = this;
     gpAPILogic->SendMessage(controlled, nullptr, kMsg_StartExternalControl, &self);
 }
 
 void VKExternalControlModule::Stop() {
+    VK_LOG("hero", "F%u module %s stop", camlog::Frame(), ModuleName());
     if (mhControlled == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     VKExternalControlModule* self = this;
     gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_StopExternalControl, &self);

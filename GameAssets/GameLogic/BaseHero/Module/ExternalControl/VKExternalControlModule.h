@@ -41,6 +41,8 @@ public:
     GameObjHandle GetControlledObject() const { return mhControlled; }
     uint32_t GetModuleFlags() const { return muiModuleFlags; }
     bool IsActive() const { return (GetFlags() & kBaseObjectFlag_Active) != 0; }
+    // The class's name for the "hero" lines "module <class> start|stop".
+    virtual const char* ModuleName() const { return "VKExternalControlModule"; }
 
 protected:
     // Plays `anim` on the held hero's state node 0xE754006A (the usual call: cue flags 1,

@@ -53,6 +53,7 @@ public:
     void PostInitData(GameObjHandle trigger);
 
     void Activate() override;
+    const char* ModuleName() const override { return "VKForceWalkModule"; }
     void Deactivate() override;
     bool NeedToLandBeforeStart() override { return (muiFlags & kFlag_NeedLanding) != 0; }
     void StartHoldedObjectAdditiveAnim();
