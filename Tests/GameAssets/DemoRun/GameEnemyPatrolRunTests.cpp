@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kPatrolRunFrames = 1700;
+constexpr int kPatrolRunFrames = 1780;  // the enemy sees the hero near 1690 (its far updates shift with the world's objects)
 constexpr int kPatrolPngEvery = 15;
 
 struct PatrolLine {
