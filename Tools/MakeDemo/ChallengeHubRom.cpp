@@ -45,24 +45,7 @@ tools::PakGameObj Marker(const std::string& name, uint32_t crc, float x, float y
 
 // The node map resource (binary data, type 6), loaded with the package.
 tools::PakStreamedEntry NodeMapEntry() {
-    const std::vector<uint8_t> bytes = tools::DemoNodeMapBytes();
-    tools::PakStreamedEntry e;
-    e.name = "WebOfChallengeNodeMap";
-    e.crc = WebOfChallengeObj::kNodeMapCRC;
-    e.bodyVersion = 1;
-    e.body = tools::BinaryDataBody(uint32_t(bytes.size()));
-    e.preload = 1;
-    tools::PakWriter data;
-    data.Begin(22, 1);
-    data.Begin(0, 1);
-    data.U32(uint32_t(bytes.size()));
-    data.End();
-    data.Begin(1, 1);
-    for (uint8_t b : bytes) data.U8(b);
-    data.End();
-    data.End();
-    e.streamed = data.Data();
-    return e;
+    return tools::BinaryDataEntry("WebOfChallengeNodeMap", WebOfChallengeObj::kNodeMapCRC, tools::DemoNodeMapBytes());
 }
 
 // The strands' colours: game sessions 0 and 1, then the three package bands.

@@ -1176,23 +1176,7 @@ tools::PakStreamedEntry ColonnadeKeys() {
             for (int c = 0; c < 3; ++c) bin.F32(row[c]);
     }
     bin.U32(0);
-    const std::vector<uint8_t> bytes = bin.Data();
-    tools::PakStreamedEntry e;
-    e.name = "ColonnadeKeys";
-    e.bodyVersion = 1;
-    e.body = tools::BinaryDataBody(uint32_t(bytes.size()));
-    e.preload = 1;
-    tools::PakWriter data;
-    data.Begin(22, 1);
-    data.Begin(0, 1);
-    data.U32(uint32_t(bytes.size()));
-    data.End();
-    data.Begin(1, 1);
-    for (uint8_t b : bytes) data.U8(b);
-    data.End();
-    data.End();
-    e.streamed = data.Data();
-    return e;
+    return tools::BinaryDataEntry("ColonnadeKeys", 0, bin.Data());
 }
 
 // The scripted views, in area coordinates: ColonnadeCam rides the colonnade's spline (0, 0, 2)

@@ -509,6 +509,26 @@ std::vector<uint8_t> BinaryDataBody(uint32_t size) {
     return w.Data();
 }
 
+PakStreamedEntry BinaryDataEntry(const std::string& name, uint32_t crc, const std::vector<uint8_t>& bytes) {
+    PakStreamedEntry e;
+    e.name = name;
+    e.crc = crc;
+    e.bodyVersion = 1;
+    e.body = BinaryDataBody(uint32_t(bytes.size()));
+    e.preload = 1;
+    PakWriter data;
+    data.Begin(22, 1);
+    data.Begin(0, 1);
+    data.U32(uint32_t(bytes.size()));
+    data.End();
+    data.Begin(1, 1);
+    for (uint8_t b : bytes) data.U8(b);
+    data.End();
+    data.End();
+    e.streamed = data.Data();
+    return e;
+}
+
 std::vector<size_t> WriteStreamedLibrary(PakWriter& w, uint32_t chunkType, const std::vector<PakStreamedEntry>& entries) {
     std::vector<size_t> patches;
     w.Begin(chunkType, 1);

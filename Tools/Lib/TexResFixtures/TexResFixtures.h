@@ -149,6 +149,8 @@ struct PakStreamedEntry {
 // data area started; it patches each header's offset. Returns the positions to patch.
 std::vector<size_t> WriteStreamedLibrary(PakWriter& w, uint32_t chunkType, const std::vector<PakStreamedEntry>& entries);
 void WriteStreamedData(PakWriter& w, const std::vector<PakStreamedEntry>& entries, const std::vector<size_t>& patches);
+// A binary-data resource (type 6) holding `bytes`, loaded with its package; crc 0: the CRC of name.
+PakStreamedEntry BinaryDataEntry(const std::string& name, uint32_t crc, const std::vector<uint8_t>& bytes);
 
 // The demo package of these resources (textures, one at reduced quality, a font, a text
 // style, curves, trails, binary data, and an object that starts using a texture after 20
