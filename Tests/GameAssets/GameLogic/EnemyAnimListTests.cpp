@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -154,6 +155,15 @@ TEST(EnemyAnimListSandbox, GuardSwapBothWaysAndARebuildAfterFreeMemory) {
             ASSERT_NE(again, nullptr);
             EXPECT_GT(AnimationModule::suiLookups, 100u);
             EXPECT_EQ(again[9], 0xA7B6863Fu);
+
+            // A list freed with its owner before the owner's destructor frees the lists: neither
+            // the rebuild nor FreeMemory reads the freed block (the sanitizer builds catch a read).
+            gpAPIUtil->MemoryFree(AnimationModule::smauiAnimationListHandle[7]);
+            AnimationModule::FreeMemory();
+            EXPECT_EQ(AnimationModule::smphAnimationList[7], nullptr);
+            EXPECT_NE(AnimationModule::Init(7, &c), nullptr) << "built anew";
+            gpAPIUtil->MemoryFree(AnimationModule::smauiAnimationListHandle[7]);
+            EXPECT_NE(AnimationModule::Init(7, &c), nullptr) << "a freed list is not shared";
         });
     });
 }

@@ -10,6 +10,7 @@
 #include "Platform/Os/Log.h"
 
 uint32_t* AnimationModule::smphAnimationList[AnimationModule::kClassCount] = {};
+uint32_t AnimationModule::smauiAnimationListHandle[AnimationModule::kClassCount] = {};
 uint8_t AnimationModule::smbAnimationListInitialized = 0;
 uint32_t AnimationModule::suiLookups = 0;
 
@@ -135,6 +136,7 @@ uint32_t AnimationModule::GetAnimCountPerType(uint32_t enemyClass) {
 const uint32_t* AnimationModule::Init(uint32_t enemyClass, uint32_t* outCount, const char* logName) {
     if (!smbAnimationListInitialized) {
         for (uint32_t*& p : smphAnimationList) p = nullptr;
+        for (uint32_t& h : smauiAnimationListHandle) h = 0;
         smbAnimationListInitialized = 1;
     }
     const uint32_t count = GetAnimCountPerType(enemyClass);
@@ -144,7 +146,10 @@ const uint32_t* AnimationModule::Init(uint32_t enemyClass, uint32_t* outCount, c
     uint32_t*& slot = smphAnimationList[enemyClass];
     // A block freed with its owner behind our back (no combat manager took it) is built anew
     // rather than read.
-    if (slot != nullptr && (gpAPIUtil == nullptr || gpAPIUtil->MemoryGetData(slot[-1]) != static_cast<void*>(slot - 2))) slot = nullptr;
+    if (slot != nullptr &&
+        (gpAPIUtil == nullptr || gpAPIUtil->MemoryGetData(smauiAnimationListHandle[enemyClass]) != static_cast<void*>(slot - 2))) {
+        slot = nullptr;
+    }
     if (slot != nullptr) {
         VK_LOG("enemy", "F%u %s animlist class %u count %u shared", camlog::Frame(), who, enemyClass, count);
         return slot;
@@ -158,6 +163,7 @@ const uint32_t* AnimationModule::Init(uint32_t enemyClass, uint32_t* outCount, c
     }
     block[0] = kKind_Alloc;
     block[1] = handle;
+    smauiAnimationListHandle[enemyClass] = handle;
     if (CombatManager::smhMyHandle != kInvalidGameObjHandle) gpAPIUtil->MemoryChangeOwner(handle, CombatManager::smhMyHandle, nullptr);
     slot = block + 2;
     std::memset(slot, 0xFF, count * 4);
@@ -168,17 +174,22 @@ const uint32_t* AnimationModule::Init(uint32_t enemyClass, uint32_t* outCount, c
 
 void AnimationModule::FreeMemory() {
     if (!smbAnimationListInitialized) return;
-    for (uint32_t*& p : smphAnimationList) {
+    for (uint32_t c = 0; c < kClassCount; ++c) {
+        uint32_t*& p = smphAnimationList[c];
         if (p == nullptr) continue;
         uint32_t* block = p - 2;
-        if (gpAPIUtil != nullptr && gpAPIUtil->MemoryGetData(block[1]) == static_cast<void*>(block)) {
+        // Only a block still alive under its handle is read and freed; one freed with its owner
+        // is gone already.
+        const uint32_t handle = smauiAnimationListHandle[c];
+        if (gpAPIUtil != nullptr && gpAPIUtil->MemoryGetData(handle) == static_cast<void*>(block)) {
             if (block[0] == kKind_Alloc) {
-                gpAPIUtil->MemoryFree(block[1]);
+                gpAPIUtil->MemoryFree(handle);
             } else {
-                gpAPIUtil->FreeWorkBuffer(block[1], block);
+                gpAPIUtil->FreeWorkBuffer(handle, block);
             }
         }
         p = nullptr;
+        smauiAnimationListHandle[c] = 0;
     }
 }
 

@@ -68,6 +68,9 @@ public:
     static void ApplySet(uint32_t* list, Set_e set);
 
     static uint32_t* smphAnimationList[kClassCount];
+    // Each list's memory handle, kept beside it: a list freed with its owner is told apart by its
+    // handle alone, never by reading the freed block.
+    static uint32_t smauiAnimationListHandle[kClassCount];
     static uint8_t smbAnimationListInitialized;
     // Resource lookups made while building (a shared list makes none).
     static uint32_t suiLookups;
