@@ -4,7 +4,7 @@
 // enemy through a copied spawner (its successor one generation older, dropping no essence).
 // This frame holds construction, the state table, the combat order rows, the fixed record, the
 // messages, timers and contacts, the spawn and the mutation; the hatchling and infant states
-// live in Specific/Enemy_Hatchling.cpp. Writes channel enemy: "F<frame> <name> perch <point> at
+// live in Kinds/Enemy_Hatchling.cpp. Writes channel enemy: "F<frame> <name> perch <point> at
 // x y z", "laser aim x y z end x y z", "laser hit <object>", "mutate -> <spawner> gen <g>",
 // "explode". Main thread.
 #pragma once
@@ -187,7 +187,7 @@ public:
     void InitClassHatchling();
     void UnInitClassHatchling();
 
-    // Hatchling states (Specific/Enemy_Hatchling.cpp).
+    // Hatchling states (Kinds/Enemy_Hatchling.cpp).
     void EnterHatchling_Perched(uint32_t from);
     void UpdateHatchling_Perched(float dt);
     // The jump chain of perching and leaving the perch: the jump up ends at the landing point,

@@ -3,7 +3,7 @@
 // the class's fixed record read from its model, the numbering of the class states (every
 // instance registers the states of all kinds), the default combat order rows and the kind's
 // rows, the message handling, the attack contacts of its own body, the low-health effect and the
-// side roll away from a grenade or rocket. Each kind lives in a file of its own under Specific/;
+// side roll away from a grenade or rocket. Each kind lives in a file of its own under Kinds/;
 // kinds not built yet register no states and run with the default rows only. Main thread.
 #pragma once
 
@@ -130,7 +130,7 @@ public:
     void ConstructClassCleaner() {}
     void ConstructClassLaserBot() {}
 
-    // Basher (Specific/Enemy_Basher.cpp).
+    // Basher (Kinds/Enemy_Basher.cpp).
     static constexpr float skfMaxSpeedToHit = 15.0f;
     static constexpr float kPrepareLeapSeconds = 0.7f;
     static constexpr float kMarkerRay = 10.0f, kMarkerLift = 0.5f;
@@ -173,7 +173,7 @@ public:
     // Places the leap marker on the ground under the enemy; its height.
     void PlaceLeapMarker();
 
-    // Gunner (Specific/Enemy_Gunner.cpp).
+    // Gunner (Kinds/Enemy_Gunner.cpp).
     static constexpr float kGunnerAimSeconds = 0.5f, kGunnerReadySeconds = 1.0f, kGunnerBlinkStart = 0.5f,
                            kGunnerBlinkFactor = 0.75f, kGunnerGroundShotTimer = 2.0f, kGunnerHoverSeconds = 2.0f,
                            kGunnerRiseSpeed = 1.5f, kNoTimeout = 3e37f;
@@ -221,7 +221,7 @@ public:
     void EnterLeapMove(uint32_t backIn, uint32_t frontIn);
     void UpdateLeapMove(float dt);
 
-    // Ranger (Specific/Enemy_Ranger.cpp).
+    // Ranger (Kinds/Enemy_Ranger.cpp).
     static constexpr uint32_t kRangerRocketCRC = 0x27989647u, kRangerRocketPool = 12;
     static constexpr float kSweepFar = 0.2618f, kSweepNear = 0.1f, kSweepRate = 0.075f, kSweepDone = 0.01f,
                            kSweepPhaseRate = 12.0f, kSweepWidth = 7.0f, kSweepNearDistance = 4.0f, kEvadeDistance = 5.0f,
@@ -266,7 +266,7 @@ public:
     HitDefinition mRocketAttack;
     HitDefinition mBashAttack;
 
-    // Stunner (Specific/Enemy_Stunner.cpp).
+    // Stunner (Kinds/Enemy_Stunner.cpp).
     static constexpr uint32_t kStunFXTemplate28 = 0xE3CE9BF4u, kStunFXTemplate9 = 0xA4A762DEu, kStunFXObjectType = 0x102,
                               kStunGlowMaterial = 0x933DAD04u, kStunGlowStart = 0x699FAB81u, kStunGlowLoop = 0x08D33031u,
                               kStunGlowDischarge = 0x8969E155u, kTeleportGlowMaterial = 0x58D1D2D1u,
