@@ -45,4 +45,15 @@ uint32_t CompareWithGolden(const std::string& path, const std::vector<uint8_t>& 
     return off;
 }
 
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t step) {
+    if (a.empty() || a.size() != b.size() || step == 0) return -1.0;
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3 * step) {
+        for (size_t c = 0; c < 3; ++c) sum += std::abs(int(a[i + c]) - int(b[i + c]));
+        n += 3;
+    }
+    return n != 0 ? sum / double(n) : -1.0;
+}
+
 }  // namespace testsupport

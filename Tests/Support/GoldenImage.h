@@ -18,5 +18,8 @@ bool ReadPngRgb(const std::string& path, std::vector<uint8_t>& rgb, uint32_t& w,
 // in size.
 uint32_t CompareWithGolden(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h,
                            int tolerance);
+// The mean difference of two pictures' channels, every `step`-th pixel (-1 when they differ in
+// size or are empty).
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t step = 1);
 
 }  // namespace testsupport

@@ -164,6 +164,42 @@ void WriteMeshesStreamed(tools::PakWriter& w, const MeshPatches& patches) {
     }
 }
 
+tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, uint32_t bone, const float lo[3], const float hi[3],
+                                 float sphereY, float radius) {
+    tools::ModelGeometry g;
+    g.sphere[0] = 0.0f, g.sphere[1] = sphereY, g.sphere[2] = 0.0f, g.sphere[3] = radius;
+    g.distances[1] = g.distances[2] = g.distances[3] = 4000.0f;
+    tools::ModelMaterial m;
+    m.name = material;
+    m.flags = 0x800;
+    m.colour = colour;
+    m.shaded = true;
+    g.materials.push_back(m);
+    tools::ModelLOD l;
+    tools::AddDemoWalkerBox(l, bone, lo, hi, 0);
+    l.groups[0] = uint32_t(l.prims.size());
+    g.lods.push_back(l);
+    return g;
+}
+
+void WriteClips(tools::PakWriter& w, const std::vector<tools::AnimClip>& clips, AnimatedModelPatches& patches) {
+    constexpr uint32_t kAnimLib = 6;
+    for (const tools::AnimClip& c : clips) {
+        tools::PakStreamedEntry e;
+        e.name = c.name;
+        e.body = tools::AnimBody(c);
+        e.streamed = tools::AnimStreamedChunk(c);
+        e.preload = 1;
+        patches.clips.push_back(e);
+    }
+    patches.clipPatches = tools::WriteStreamedLibrary(w, kAnimLib, patches.clips);
+}
+
+void WriteAnimatedModelStreamed(tools::PakWriter& w, const AnimatedModelPatches& patches) {
+    WriteMeshesStreamed(w, patches.meshes);
+    tools::WriteStreamedData(w, patches.clips, patches.clipPatches);
+}
+
 tools::PakGameObj PlacedModel(const Area& area, const std::string& name, const char* mesh, float east, float up, float ahead,
                               bool back) {
     auto bits = [](float f) {

@@ -10,6 +10,7 @@
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 
@@ -82,5 +83,21 @@ struct MeshPatches {
 void WriteMeshes(tools::PakWriter& w, const std::vector<std::pair<std::string, tools::ModelGeometry>>& meshes,
                  MeshPatches& patches);
 void WriteMeshesStreamed(tools::PakWriter& w, const MeshPatches& patches);
+
+// A one-material box mesh skinned whole to `bone`, lit when `colour`'s material is shaded; its
+// bounding sphere at height `sphereY` with `radius`.
+tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, uint32_t bone, const float lo[3], const float hi[3],
+                                 float sphereY, float radius);
+
+// An animated model's meshes and clips: written before the package's objects, their data in the
+// streamed part.
+struct AnimatedModelPatches {
+    MeshPatches meshes;
+    std::vector<tools::PakStreamedEntry> clips;
+    std::vector<size_t> clipPatches;
+};
+// Writes the clips (preloaded) as one streamed animation library and adds them to `patches`.
+void WriteClips(tools::PakWriter& w, const std::vector<tools::AnimClip>& clips, AnimatedModelPatches& patches);
+void WriteAnimatedModelStreamed(tools::PakWriter& w, const AnimatedModelPatches& patches);
 
 }  // namespace arena

@@ -178,9 +178,9 @@ const std::vector<Area>& Areas() {
         {"Sentries", -1240.0f, -1200.0f, -5.0f, 65.0f, -1220.0f, 0.0f, "sentries",
          "sentry turrets watch and burn: one pops out and scorches the hero, one sweeps red lasers and fires until he hides, a laser fence hurts"},
         // West of the common ground, a yard of its own (ground at 0): a lift a pad starts, a
-        // panel glowing brighter as the hero comes near.
+        // drawbridge lowering as the hero comes near, a panel glowing brighter as he nears it.
         {"Props", -84.0f, -64.0f, -5.0f, 55.0f, -74.0f, 0.0f, "props",
-         "the level's props: a lift speeding up, cruising and slowing down between its stops with its hum, a panel glowing as the hero nears"},
+         "the level's props: a lift speeding up, cruising and slowing down between its stops with its hum, a drawbridge lowering as the hero comes near, a panel glowing as the hero nears"},
         // Far east, beside the special moves' yard, a straight way north of its own (ground at
         // 0), the only place the hero's shield is on: two shield pads, the sense point with
         // three crates and a teleport pit.

@@ -1904,6 +1904,7 @@ bool SaveArena(const std::string& root) {
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
+    const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
     const arena::MeshPatches guidanceModels = guidance::WriteGuidanceModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
@@ -1940,6 +1941,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
+    props::WriteBridgeModelStreamed(w, bridgeModel);
     arena::WriteMeshesStreamed(w, guidanceModels);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);

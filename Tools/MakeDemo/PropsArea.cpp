@@ -1,17 +1,20 @@
 // The props' yard.
 #include "Tools/MakeDemo/PropsArea.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXMatAnimByDistance.h"
 #include "GameAssets/GameLogic/BaseGameplay/Misc/PreparedCue.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/AnimatedObject.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/MovingObject.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Simple3DObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -83,6 +86,63 @@ std::vector<uint8_t> SpikeBlock() {
     return b.Bytes();
 }
 
+// The drawbridge: its deck bone turns about x on the hinge, standing up (a quarter turn) at rest,
+// lying flat ahead once lowered. Its two cues play the lowering (its end goes on to the next)
+// and the tremble, which loops.
+constexpr uint32_t kHierarchyLib = 5, kCueLib = 52;
+constexpr float kUpright = -1.5707964f;
+constexpr uint32_t kDeckColour = 0x8C5A32FFu;  // weathered planks
+const char* const kBridgeCues[2] = {"BridgeLower", "BridgeShake"};
+
+tools::AnimQuat AboutX(float angle) { return {std::sin(0.5f * angle), 0.0f, 0.0f, std::cos(0.5f * angle)}; }
+
+// A clip of the deck bone turning by angle(f) over `seconds`, keyed every 3 frames.
+template <class Angle>
+tools::AnimClip DeckClip(const char* name, float seconds, Angle angle) {
+    tools::AnimClipBone b;
+    b.name = "BridgeDeck";
+    const uint32_t n = uint32_t(std::lround(seconds * 10.0f));
+    for (uint32_t k = 0; k <= n; ++k) {
+        const float f = float(k) / float(n);
+        b.times.push_back(float(k) * (1.0f / 30.0f) * 3.0f);
+        b.rot.push_back(AboutX(angle(f)));
+    }
+    tools::AnimClip c;
+    c.name = name;
+    c.duration = seconds;
+    c.bones = {b};
+    return c;
+}
+
+std::vector<uint8_t> BridgeBlock() {
+    using A = AnimatedObject;
+    tools::ParamBlockBuilder b(A::kBlockSize);
+    for (uint32_t off : {A::kOffSpline, A::kOffLoopCue, A::kOffOnceCue, A::kOffLinked, A::kOffSoundBone}) b.U32(off, kNone);
+    const std::vector<size_t> e = b.List(A::kOffAnims, 2, A::kAnimBytes);
+    const uint32_t endModes[2] = {A::kEnd_Next, A::kEnd_Loop};
+    for (size_t i = 0; i < 2; ++i) {
+        b.U32(e[i] + A::kAnimOffAnim, Crc(kBridgeCues[i]));
+        b.U32(e[i] + A::kAnimOffEndMode, endModes[i]);
+        b.U32(e[i] + A::kAnimOffZone, i == 0 ? Crc("BridgeZone") : kNone);
+        b.U32(e[i] + A::kAnimOffZoneObject, kNone);
+        b.U32(e[i] + A::kAnimOffStartMode, 0);
+    }
+    return b.Bytes();
+}
+
+tools::PakGameObj BridgeObject() {
+    const arena::Area& a = Area();
+    tools::PakGameObj o;
+    o.name = "Drawbridge";
+    o.type = 258;
+    o.infoVersion = 18;
+    o.position[0] = a.startX, o.position[1] = 0.0f, o.position[2] = a.startZ + kBridgeAhead;
+    o.recordWords = {{80, Crc("BridgeSkeleton")}, {84, Crc("BridgeMesh")}, {88, 1}, {276, AnimatedObject::kTreeCRC}};
+    o.refResources = {{3, Crc("BridgeMesh")}, {24, AnimatedObject::kTreeCRC}};
+    for (const char* cue : kBridgeCues) o.refResources.push_back({23, Crc(cue)});
+    return arena::WithLogic(o, "AnimatedObject", BridgeBlock());
+}
+
 }  // namespace
 
 void AddPropsGround(tools::ColMapData& map) {
@@ -119,6 +179,59 @@ void AddPropsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
                                        "FXMatAnimByDistance", glow.Bytes()));
     objects.push_back(Marker("GlowRef", 0.0f, 0.0f, kPanelAhead));
     objects.push_back(StartTrigger("GlowStart", kStartDelay, {{Crc("GlowPanel"), kAction_MatAnimSetReference, {Crc("GlowRef")}}}));
+
+    classes.push_back(tools::LogicResource("AnimatedObject"));
+    objects.push_back(arena::CrossZone("BridgeZone", a, kBridgeZoneZ0, kBridgeZoneZ1));
+    objects.push_back(BridgeObject());
+}
+
+arena::AnimatedModelPatches WriteBridgeModel(tools::PakWriter& w) {
+    arena::AnimatedModelPatches p;
+    tools::ModelBone hinge;
+    hinge.name = "BridgeHinge";
+    tools::ModelBone deck;
+    deck.name = "BridgeDeck";
+    deck.parent = 0;
+    // Standing up: the deck's length (its z) along the world's y.
+    deck.local.m[5] = 0.0f, deck.local.m[6] = -1.0f;
+    deck.local.m[9] = 1.0f, deck.local.m[10] = 0.0f;
+    deck.sphere[2] = 0.5f * kBridgeLength, deck.sphere[3] = 0.5f * kBridgeLength + 0.5f;
+    tools::ModelHierarchy h;
+    h.bones = {hinge, deck};
+    tools::PakResource skeleton;
+    skeleton.name = "BridgeSkeleton";
+    skeleton.body = tools::HierarchyBody(h);
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+
+    // The deck in its bone's space: 3 m wide, 0.2 m thick with its top a little above the
+    // ground once lowered, 6 m long from the hinge.
+    const float lo[3] = {-kBridgeHalfWidth, -0.18f, 0.0f}, hi[3] = {kBridgeHalfWidth, 0.02f, kBridgeLength};
+    arena::WriteMeshes(w, {{"BridgeMesh", arena::BoxGeometry("BridgePlanks", kDeckColour, 1, lo, hi, 0.5f * kBridgeLength,
+                                                                 0.5f * kBridgeLength + 1.0f)}},
+                       p.meshes);
+
+    // Lowering eases in and out from upright to flat; the tremble lifts the far end by up to
+    // 0.18 m and lets it fall back.
+    arena::WriteClips(w,
+                      {DeckClip("BridgeLowerClip", kBridgeLowerSeconds,
+                                [](float f) { return kUpright * (1.0f - f * f * (3.0f - 2.0f * f)); }),
+                       DeckClip("BridgeShakeClip", kBridgeShakeSeconds,
+                                [](float f) { return -0.015f * (1.0f - std::cos(6.2831853f * f)); })},
+                      p);
+
+    std::vector<tools::PakResource> cues;
+    for (const char* name : kBridgeCues) {
+        tools::PakResource r;
+        r.name = name;
+        r.body = tools::AnimCueBody({{std::string(name) + "Clip", 1, 1.0f, 0}});
+        cues.push_back(r);
+    }
+    tools::WriteLibrary(w, kCueLib, cues);
+    return p;
+}
+
+void WriteBridgeModelStreamed(tools::PakWriter& w, const arena::AnimatedModelPatches& patches) {
+    arena::WriteAnimatedModelStreamed(w, patches);
 }
 
 }  // namespace props

@@ -24,7 +24,7 @@ namespace tentacles {
 
 namespace {
 
-constexpr uint32_t kHierarchyLib = 5, kAnimLib = 6, kCueLib = 52, kTreeLib = 53;
+constexpr uint32_t kHierarchyLib = 5, kCueLib = 52, kTreeLib = 53;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kYardMask = 0xFFD7FFFFu;
 constexpr float kSunk = -3.5f;
@@ -211,23 +211,6 @@ std::vector<tools::AnimClip> Clips() {
     return clips;
 }
 
-tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, uint32_t bone, const float lo[3],
-                                 const float hi[3], float sphereY, float radius) {
-    tools::ModelGeometry g;
-    g.sphere[0] = 0.0f, g.sphere[1] = sphereY, g.sphere[2] = 0.0f, g.sphere[3] = radius;
-    g.distances[1] = g.distances[2] = g.distances[3] = 4000.0f;
-    tools::ModelMaterial m;
-    m.name = material;
-    m.flags = 0x800;
-    m.colour = colour;
-    m.shaded = true;
-    g.materials.push_back(m);
-    tools::ModelLOD l;
-    tools::AddDemoWalkerBox(l, bone, lo, hi, 0);
-    l.groups[0] = uint32_t(l.prims.size());
-    g.lods.push_back(l);
-    return g;
-}
 
 }  // namespace
 
@@ -377,23 +360,15 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
     const float swirlLo[3] = {-1.2f, 0.02f, -1.2f}, swirlHi[3] = {1.2f, 0.08f, 1.2f};
     const float puffLo[3] = {-0.6f, 0.05f, -0.6f}, puffHi[3] = {0.6f, 0.7f, 0.6f};
     arena::WriteMeshes(w,
-                       {{"SpikeMesh", BoxGeometry("SpikeSkin", kSkin, 1, spikeLo, spikeHi, 1.5f, 4.5f)},
-                        {"SlammerMesh", BoxGeometry("SlammerSkin", kSkin, 1, armLo, armHi, 1.5f, 4.5f)},
-                        {"SwirlMesh", BoxGeometry("SwirlColour", kSwirl, 0, swirlLo, swirlHi, 0.0f, 2.0f)},
-                        {"PuffMesh", BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f)},
-                        {"HeaderMesh", BoxGeometry("HeaderSkin", kSkin, 1, spikeLo, headerHi, 0.5f * headerHi[1],
+                       {{"SpikeMesh", arena::BoxGeometry("SpikeSkin", kSkin, 1, spikeLo, spikeHi, 1.5f, 4.5f)},
+                        {"SlammerMesh", arena::BoxGeometry("SlammerSkin", kSkin, 1, armLo, armHi, 1.5f, 4.5f)},
+                        {"SwirlMesh", arena::BoxGeometry("SwirlColour", kSwirl, 0, swirlLo, swirlHi, 0.0f, 2.0f)},
+                        {"PuffMesh", arena::BoxGeometry("PuffColour", kPuff, 0, puffLo, puffHi, 0.3f, 1.0f)},
+                        {"HeaderMesh", arena::BoxGeometry("HeaderSkin", kSkin, 1, spikeLo, headerHi, 0.5f * headerHi[1],
                                                    0.5f * headerHi[1] + 1.5f)}},
                        p.meshes);
 
-    for (const tools::AnimClip& c : Clips()) {
-        tools::PakStreamedEntry e;
-        e.name = c.name;
-        e.body = tools::AnimBody(c);
-        e.streamed = tools::AnimStreamedChunk(c);
-        e.preload = 1;
-        p.clips.push_back(e);
-    }
-    p.clipPatches = tools::WriteStreamedLibrary(w, kAnimLib, p.clips);
+    arena::WriteClips(w, Clips(), p);
 
     std::vector<tools::PakResource> cues;
     for (const std::vector<CueDef>* list : {&SpikeCues(), &SlammerCues()}) {
@@ -420,8 +395,7 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
 }
 
 void WriteTentacleModelsStreamed(tools::PakWriter& w, const TentaclePatches& patches) {
-    arena::WriteMeshesStreamed(w, patches.meshes);
-    tools::WriteStreamedData(w, patches.clips, patches.clipPatches);
+    arena::WriteAnimatedModelStreamed(w, patches);
 }
 
 }  // namespace tentacles

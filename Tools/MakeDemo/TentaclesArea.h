@@ -33,11 +33,7 @@ void AddTentaclesBlocks(std::vector<tools::PakParamEntry>& entries);
 
 // The tentacles' and effects' skeletons, meshes, clips, cues and tree, written before the
 // package's objects; the meshes' and clips' data follow in the streamed part.
-struct TentaclePatches {
-    arena::MeshPatches meshes;
-    std::vector<tools::PakStreamedEntry> clips;
-    std::vector<size_t> clipPatches;
-};
+using TentaclePatches = arena::AnimatedModelPatches;
 TentaclePatches WriteTentacleModels(tools::PakWriter& w);
 void WriteTentacleModelsStreamed(tools::PakWriter& w, const TentaclePatches& patches);
 

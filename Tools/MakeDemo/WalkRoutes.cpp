@@ -322,7 +322,7 @@ const std::vector<Route>& Routes() {
          1060},
         {"props",
          "The props (area Props): north 5 m onto LiftPad (the lift starts, its hum plays), 4 s standing\n"
-         "while it rises; north 11 m to 16 m ahead, 3 s standing; 3 m west and north against\n"
+         "while it rises; north 11 m to 16 m ahead (Drawbridge lowers), 3 s standing; 3 m west and north against\n"
          "SpikeBlock (its hit stuns him for half a second), 1 m back south off it, 3 m east back onto the\n"
          "way, north to 4 m before GlowRef, 2 s standing; 3 m on to 1 m before it, 2 s standing.",
          {{10, 5.0f, 0.0f, kOwn}, {170, 11.0f, 0.0f, kOwn}, {345, 3.0f, -90.0f, kOwn}, {375, 7.5f, 0.0f, kOwn},

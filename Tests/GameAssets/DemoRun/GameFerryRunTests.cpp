@@ -38,14 +38,6 @@ std::vector<uint8_t> Upper(const std::string& dir, int frame, bool before = fals
     return rgb;
 }
 
-// The mean difference of two pictures' channels (-1 when they differ in size or are missing).
-double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.empty() || a.size() != b.size()) return -1.0;
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / double(a.size());
-}
-
 }  // namespace
 
 TEST(GameFerryRun, EventsChainZonesCutShortAndTheFerrysCamera) {
@@ -91,9 +83,9 @@ TEST(GameFerryRun, EventsChainZonesCutShortAndTheFerrysCamera) {
     const std::vector<uint8_t> before = Upper(png, start2 - 1, true);
     const std::vector<uint8_t> ferryView = Upper(png, (on + off) / 2);
     const std::vector<uint8_t> after = Upper(png, off + 30);
-    const double seen = MeanDifference(before, ferryView);
+    const double seen = testsupport::MeanDifference(before, ferryView);
     EXPECT_GE(seen, 10.0);
-    const double toHero = MeanDifference(after, before), toFerry = MeanDifference(after, ferryView);
+    const double toHero = testsupport::MeanDifference(after, before), toFerry = testsupport::MeanDifference(after, ferryView);
     EXPECT_GE(toHero, 0.0);
     EXPECT_LT(toHero, toFerry);
     std::printf("ferry view differs by %.1f; a second after: %.1f from the hero's view, %.1f from the ferry's\n", seen,

@@ -4,7 +4,9 @@
 // 3 s and starts back 1 s later. The hum's 220 Hz comes in within 3 frames of the lift's start.
 // SpikeBlock hits at most once a frame, and its first hit takes 10 from the hero's health.
 // GlowPanel's target is 1 - (q - 1)/36 with the hero standing 4 m from GlowRef (0.58) and almost
-// the end at 1 m. Seen: the panel holds clearly more bright yellow at 1 m than at 4 m.
+// the end at 1 m. Drawbridge starts lowering within 2 frames of the hero entering BridgeZone,
+// takes 2 s and goes straight on to its tremble. Seen: the panel holds clearly more bright
+// yellow at 1 m than at 4 m, and the lowered deck changes the view.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,7 +186,38 @@ TEST(GamePropsRun, LiftRampsAndWaitsItsHumComesInAndThePanelGlowsAsTheHeroNears)
     EXPECT_NEAR(targetAt(at4), 0.583f, 0.03f) << "at " << distanceAt(at4) << " m";
     EXPECT_FLOAT_EQ(targetAt(at1), 0.99999f);
 
+    // The drawbridge: lowered as the hero enters BridgeZone (15 m ahead), in 2 s, and its end
+    // goes straight on to the tremble.
+    int inZone = -1;
+    for (const demorun::HeroFrameLine& h : hero) {
+        if (h.pos[2] >= area->startZ + 15.0f) {
+            inZone = h.frame;
+            break;
+        }
+    }
+    const int lower = demorun::FrameOf(log, "Drawbridge anim 0 start");
+    const int lowered = demorun::FrameOf(log, "Drawbridge anim 0 end");
+    const int shake = demorun::FrameOf(log, "Drawbridge anim 1 start");
+    ASSERT_GE(inZone, 0);
+    ASSERT_GE(lower, 0);
+    ASSERT_GE(lowered, 0);
+    EXPECT_LE(std::abs(lower - inZone), 2);
+    EXPECT_NEAR(lowered - lower, 60, 2) << "2 s";
+    EXPECT_GE(shake, lowered);
+    EXPECT_LE(shake - lowered, 2);
+
     if (!demorun::kChecksPictures) return;
+    // Seen: the upright deck before the lowering and the deck lying flat 0.5 s after it ended.
+    {
+        std::vector<uint8_t> before, after;
+        uint32_t w = 0, h = 0;
+        char name[64];
+        std::snprintf(name, sizeof name, "/props/frame%06d-upper-left.png", PictureFrame(lower - 1));
+        ASSERT_TRUE(testsupport::ReadPngRgb(dir.Path() + name, before, w, h));
+        std::snprintf(name, sizeof name, "/props/frame%06d-upper-left.png", PictureFrame(lowered + 15));
+        ASSERT_TRUE(testsupport::ReadPngRgb(dir.Path() + name, after, w, h));
+        EXPECT_GE(testsupport::MeanDifference(before, after, 4), 10.0);
+    }
     // Seen: at 1 m the upper screen holds at least 500 more bright yellow pixels than at 4 m.
     const int yellow4 = YellowPixels(dir.Path() + "/props", PictureFrame(at4));
     const int yellow1 = YellowPixels(dir.Path() + "/props", PictureFrame(at1));

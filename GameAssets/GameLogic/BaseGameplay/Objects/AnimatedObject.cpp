@@ -38,7 +38,8 @@ namespace {
 constexpr uint32_t kAoNone = 0xFFFFFFFFu;
 constexpr uint32_t kAoAnimType = 23, kAoTreeType = 24, kAoCueType = 12, kAoCurveType = 9, kAoKeyFrameType = 5;
 constexpr uint32_t kAoZoneType = 262, kAo3dType = 258, kAoSplineType = 263, kAoAnyType = 264, kAoEmitterType = 259;
-constexpr uint32_t kAoCue = 0;
+// The generic object tree's one cue, which every animation of the object plays on.
+constexpr uint32_t kAoCue = 0x8A289DE7u;
 constexpr uint32_t kAoColFlags = 0x201;
 constexpr float kAoZoneDistance = 0.25f;
 // Messages this class knows by its own names; the table names them otherwise.
@@ -350,6 +351,7 @@ void AnimatedObject::HandleAnimEnd(const AnimCueEnd_MsgData& end) {
 // Zones, primitives, effects
 
 void AnimatedObject::RemoveZone() {
+    miZoneWaitsForHero = -1;
     if (mhZone == kInvalidGameObjHandle) return;
     ZoneManager::RemoveZoneListener(mhZone, kGameObjHandle_Self, nullptr);
     ZoneManager::RemoveZone(mhZone);
@@ -364,6 +366,9 @@ void AnimatedObject::RegisterZoneOf(uint32_t i) {
     const uint32_t objectCRC = AnimU32(i, kAnimOffZoneObject, kAoNone);
     GameObjHandle counted = objectCRC != kAoNone ? AoFind(kAo3dType, objectCRC) : trigger::ControlledHero();
     if (counted != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(counted, nullptr)) counted = kInvalidGameObjHandle;
+    // The controlled hero is counted; before he spawns there is none yet, and the zone is
+    // registered again once he is (in the active update).
+    miZoneWaitsForHero = objectCRC == kAoNone && counted == kInvalidGameObjHandle ? int32_t(i) : -1;
     mhZone = ZoneManager::RegisterZone(zone, counted, nullptr, true);
     if (mhZone != kInvalidGameObjHandle) ZoneManager::AddZoneListener(mhZone, kGameObjHandle_Self, nullptr, kAoZoneDistance);
 }
@@ -462,7 +467,10 @@ void AnimatedObject::EnterActive(uint32_t) {
     if (gpAPIAnimation != nullptr) gpAPIAnimation->UpdateFrequencySetParams(kGameObjHandle_Self, nullptr, params);
 }
 
-void AnimatedObject::UpdateActiveState(float dt) { UpdateActive(dt); }
+void AnimatedObject::UpdateActiveState(float dt) {
+    if (miZoneWaitsForHero >= 0 && trigger::ControlledHero() != kInvalidGameObjHandle) RegisterZoneOf(uint32_t(miZoneWaitsForHero));
+    UpdateActive(dt);
+}
 
 void AnimatedObject::UpdateActive(float dt) {
     if (mhSpline == kInvalidGameObjHandle || gpAPIBSpline == nullptr || gpAPIGameObj == nullptr) return;

@@ -94,6 +94,9 @@ protected:
     uint32_t muiStartedMask = 0;
     AnimTreeHelper mTree;
     GameObjHandle mhZone = kInvalidGameObjHandle;
+    // The animation whose zone counts the controlled hero, registered before there was one; -1
+    // for none.
+    int32_t miZoneWaitsForHero = -1;
     uint32_t muiAnimCount = 0;
     ResourceHandle mahAnims[kMaxAnims];
     BUVector3 mvInitUp, mvInitAt, mvInitPos;

@@ -26,7 +26,8 @@ constexpr uint32_t kSaZoneType = 262;
 // The message the prop posts itself to set its cue's speed once a chained animation plays.
 constexpr uint32_t kSaMsgApplyAnimSpeed = kMsg_AnimationTimeRestart;  // 0x6492B74A
 constexpr uint32_t kSaMsgReloadParams = kMsg_ReloadParams;            // 18
-constexpr uint32_t kSaCue = 0;
+// The generic object tree's one cue, which every animation of the object plays on.
+constexpr uint32_t kSaCue = 0x8A289DE7u;
 const char* const kSaAnimNames[4] = {"intro", "loop", "outro", "none"};
 
 }  // namespace

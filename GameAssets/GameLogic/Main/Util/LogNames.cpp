@@ -49,7 +49,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TrackStand", "PatrolTower", "FenceStand", "HeatNozzle", "DetectLaser", "FenceBeam",
                                   "TowerGun", "HeatFlame", "PatrolPath", "Pillar", "FlameHit", "FenceHit",
                                   "DemoMusicCombat",
-                                  "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock",
+                                  "Lift", "LiftHum", "LiftHumPrepare", "LiftPadZone", "GlowPanel", "GlowRef", "GlowStart", "SpikeBlock", "Drawbridge", "BridgeZone",
                                   "HeroShield", "HeroSense", "SenseCrateNear", "SenseCrateMid", "SenseCrateFar",
                                   "TeleportPit", "PitReturn", "RunStart", "RunStartPadTrigger",
                                   "WaveArena", "WaveSpawnA", "WaveSpawnB", "WaveSpawnC", "WaveSpawnD", "WaveSpawnE",
