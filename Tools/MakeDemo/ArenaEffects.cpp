@@ -146,15 +146,25 @@ void WriteParticleTypes(tools::PakWriter& w) {
     dust.sizeMin = 0.3f, dust.sizeMax = 0.45f;
     dust.sizeCurve = {0.6f, 0.6f, 0.9f, 0.9f, 1.2f, 1.2f, 1.4f, 1.4f};
     dust.colourCurve = {0.3f, 0.25f, 0.2f, 0.9f, 0.3f, 0.25f, 0.2f, 0.8f, 0.3f, 0.25f, 0.2f, 0.5f, 0.3f, 0.25f, 0.2f, 0.0f};
+    // The flux sphere's violet motes.
+    tools::PakParticleType flux = spark;
+    flux.lifeMin = 0.6f, flux.lifeMax = 0.9f;
+    flux.colourCurve = {0.75f, 0.35f, 1.0f, 1.0f, 0.65f, 0.25f, 0.95f, 1.0f, 0.5f, 0.15f, 0.85f, 0.8f, 0.35f, 0.1f, 0.7f, 0.0f};
     tools::WriteLibrary(w, tools::kParticleTypeLibrary,
                         {tools::ParticleTypeResource("FxSpark", spark), tools::ParticleTypeResource("FxDust", dust),
-                         tools::ParticleTypeResource("FxDrop", drop)});
+                         tools::ParticleTypeResource("FxDrop", drop), tools::ParticleTypeResource("FxFlux", flux)});
 }
 
 tools::PakGameObj SparkEmitter(const std::string& name) {
     tools::PakGameObj spark = tools::EmitterObject(name, {Emission("FxSpark", 200.0f, 64, 0.8f, 1.8f, 1.2f, {0.1f, 0.1f, 0.1f})}, {});
     spark.flags = 0;
     return WithLogic(spark, "FXEmitter", EmitterBlock(0.3f, 0.5f, false, 0.0f, 0));
+}
+
+tools::PakGameObj FluxEmitter(const std::string& name) {
+    tools::PakGameObj flux = tools::EmitterObject(name, {Emission("FxFlux", 160.0f, 96, 0.6f, 1.4f, 1.0f, {0.6f, 0.4f, 0.6f})}, {});
+    flux.flags = 0;
+    return WithLogic(flux, "FXEmitter", EmitterBlock(0.6f, 1.0f, false, 0.0f, 0));
 }
 
 std::vector<std::string> ArenaEffectTriggers() { return {"ArenaFxStart", "ArenaFxLoops", "ArenaFxPane", "ArenaFxEnd"}; }

@@ -25,6 +25,8 @@ std::vector<std::string> ArenaEffectTriggers();
 // An emitter template of orange sparks like "SparkBurst" under another name (a burst of 0.3 s,
 // then 0.5 s for the sparks to die); its classes come with AddArenaEffects.
 tools::PakGameObj SparkEmitter(const std::string& name);
+// A template emitter of the same shape throwing violet motes for a second (the flux sphere's).
+tools::PakGameObj FluxEmitter(const std::string& name);
 
 // The marks window of the timeline (36 s to 48 s): the decal manager and the opacity manager
 // (found by their name CRCs), the impact maker "ArenaImpactMaker" scorching the walls of the

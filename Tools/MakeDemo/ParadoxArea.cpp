@@ -18,6 +18,8 @@
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/ArenaEffects.h"
+#include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace paradox {
@@ -64,10 +66,12 @@ void AddParadoxArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     objects.push_back(arena::AreaLogic("JumpTip", a, "ButtonTip", tip.Bytes(), kTipPadZ1));
     arena::AddPadTrigger(objects, "TipPad", a, kTipPadZ0, kTipPadZ1, Crc("JumpTip"), kAction_ButtonTipShow, 0);
 
-    // PortalArch: one type, the blue disc copied onto the arch and humming while the hero is
-    // within 3 m; the grey beam above it stays.
+    // PortalArch: one type, the blue disc and a blue light copied onto the arch, humming while
+    // the hero is within 3 m; the grey beam above it stays.
     objects.push_back(arena::MeshModel("ArchBeam", a, scenedemo::kParadoxArchMesh, 0.0f, 0.0f, kArchAhead));
     objects.push_back(Template("PortalDisc", scenedemo::kParadoxDiscMesh, 44.0f));
+    objects.push_back(arenalights::LightObject("PortalLight", 0x10, a.startX, 1.5f, a.startZ + kArchAhead, 1.5f, 0.5f, 6.0f,
+                                               {70, 110, 255}, false));
     tools::ParamBlockBuilder portal(FXPortal::kBlockSize);
     portal.U32(FXPortal::kOffPortalBone, kNone);
     portal.U32(FXPortal::kOffSpline, kNone);
@@ -81,6 +85,7 @@ void AddParadoxArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     portal.U32(types[0] + FXPortal::kElModelLoop, Crc("DiscLoop"));
     portal.U32(types[0] + FXPortal::kElModelClose, Crc("DiscClose"));
     portal.U32(types[0] + FXPortal::kElNearSound, Crc("DemoLiftHum"));
+    portal.U32(types[0] + FXPortal::kElLight, Crc("PortalLight"));
     tools::PakGameObj arch = arena::AreaLogic("PortalArch", a, "FXPortal", portal.Bytes(), kArchAhead);
     arch.flags = 0;  // closed until PortalPad opens it
     objects.push_back(arch);
@@ -103,7 +108,8 @@ void AddParadoxArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     // The sphere's template (found by the manager by its CRC alone) and the manager.
     tools::ParamBlockBuilder sphere(TimeParadoxSphere::kBlockSize);
     sphere.F32(TimeParadoxSphere::kOffRadius, kSphereRadius);
-    sphere.U32(TimeParadoxSphere::kOffEmitter, kNone);
+    objects.push_back(arenafx::FluxEmitter("SphereMotes"));
+    sphere.U32(TimeParadoxSphere::kOffEmitter, Crc("SphereMotes"));
     sphere.U32(TimeParadoxSphere::kOffMaterial, Crc("ParadoxSphereMaterial"));
     sphere.U32(TimeParadoxSphere::kOffCloseAnim, Crc("SphereClose"));
     tools::PakGameObj sphereT = arena::WithLogic(Template("SphereT", scenedemo::kParadoxSphereMesh, 46.0f), "TimeParadoxSphere",
