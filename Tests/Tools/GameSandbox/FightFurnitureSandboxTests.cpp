@@ -150,7 +150,8 @@ TEST(FightSandbox, FinishingMarkerTellsTheRangeUpToFourUnitsAndGoesWithItsBoss) 
         const GameObjHandle copy = gpAPIGameObj->Copy(sb.Handle(master), nullptr, nullptr, 0);
         ASSERT_NE(copy, kInvalidGameObjHandle);
         FfPlace(sb, boss, BXVector3(0.0f, 0.0f, 0.0f));
-        PositionHelper follow(BXVector3(0.0f, 2.0f, 0.0f));
+        PositionHelper follow;
+        follow.Init(BXVector3(0.0f, 2.0f, 0.0f));
         PromptFinish::SetupData setup;
         setup.pPosition = &follow;
         setup.hCreator = sb.Handle(boss);
@@ -228,9 +229,10 @@ TEST(FightSandbox, EvadeCloneWithATargetWaitsJumpsComesBackAndReportsDone) {
         const int back = FfFirstFrame(r.sb, "Clone state 1 -> 0");
         const int done = FfFirstFrame(r.sb, "Clone state 0 -> 3");
         ASSERT_GE(wait, 0) << r.sb.TraceText();
-        EXPECT_EQ(enemy - wait, 3) << r.sb.TraceText();
+        // The wait asks for the next state 3 frames after it began; the next pass enters it.
+        EXPECT_EQ(enemy - wait, 4) << r.sb.TraceText();
         EXPECT_GT(back, enemy);
-        EXPECT_EQ(done - back, 3) << r.sb.TraceText();
+        EXPECT_EQ(done - back, 4) << r.sb.TraceText();
         EXPECT_EQ(FfLines(r.sb, "send kMsg_EvadeCloneDone -> Owner"), 1u) << r.sb.TraceText();
         // Back at the owner, facing it from the target.
         const BXVector3 p = FfPos(r.sb, r.clone);

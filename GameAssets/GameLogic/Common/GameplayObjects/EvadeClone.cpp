@@ -207,8 +207,7 @@ void EvadeClone::UpdateOpacity(float dt) {
     }
     if (gpAPI3dObj != nullptr) gpAPI3dObj->SetObjectOpacity(kGameObjHandle_Self, nullptr, mfOpacity);
     // Without an animation its default length stands in for the cue's end.
-    if (muiAnim == 0xFFFFFFFFu && (state == kState_EvadeEnemy || state == kState_Evade) && mfElapsed >= mfDuration &&
-        GetNextState() == kEcNoState) {
+    if (muiAnim == 0xFFFFFFFFu && (state == kState_EvadeEnemy || state == kState_Evade) && mfElapsed >= mfDuration) {
         AnimEnded();
     }
 }
