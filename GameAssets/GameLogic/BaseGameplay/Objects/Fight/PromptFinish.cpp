@@ -74,12 +74,14 @@ int32_t PromptFinish::HandleMessage(uint32_t message, void* data) {
             mucType = setup.ucType;
             if (setup.pPosition != nullptr) mPosition = *setup.pPosition;
             Activate();
-            break;
+            BaseLogic::HandleMessage(message, data);
+            return 1;
         }
         case kMsg_PromptFinishKill:
             // The master stays.
             if (fxlogic::IsCopy(mhSelf) && gpAPIGameObj != nullptr) gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
-            break;
+            BaseLogic::HandleMessage(message, data);
+            return 1;
         default:
             break;
     }
@@ -103,6 +105,7 @@ void PromptFinish::Activate() {
 void PromptFinish::UpdateActive(float) {
     if (gpAPIGameObj == nullptr) return;
     if (!PfAlive(mhCreator)) {
+        VK_LOG("fight", "F%u %s removed", fxlogic::Frame(), fxlogic::NameOf(mhSelf).sz);
         gpAPIGameObj->Kill(kGameObjHandle_Self, nullptr);
         SetNextState(0xFFFF);
         return;
