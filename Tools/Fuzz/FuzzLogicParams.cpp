@@ -307,7 +307,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"WebPP", {0x2FBC73E6u, 0xD88EE329u, 0x5D46F0F9u, 0xB22BA45Bu, 0x705598E1u, 0xBB9510F7u, 0x0D25EB49u, 0xA7C97DFDu}},
     {"WebPP", {0x7EC041D6u, 0xFC86B92Au, 0x2DE0D24Cu, 0x5D3D2690u}},
     {"HUDWebPP", {0x049B34B5u, 0x13E5F310u}},
-    {"WebShotTarget", {kMsg_HitData, kMsg_Reset, kMsg_RespawnReset, kMsg_DoAction}},
+    {"WebShotTarget", {kMsg_HitData, kMsg_Reset, kMsg_RespawnReset, kMsg_Activate}},
     {"SchmuSpot", {kMsg_AnimCueEnd, kMsg_MaterialAnimEnded, kMsg_Activate, kMsg_SchmuSpotStartTrap, kMsg_SchmuSpotLaunch,
                    kMsg_SchmuSpotRecall, kMsg_SchmuSpotLowThreshold, kMsg_Reset}},
     // (kMsg_ForwardAnimEvent carries a pointer to the animation's end record: sent within the process only.)
