@@ -240,6 +240,28 @@ constexpr uint32_t kFightMessages[2][8] = {
      kMsg_ExternalControlEnded, kMsg_Respawned, kMsg_AnimCueEnd},
 };
 
+// One pass of the input's steps {selector, length, payload} to `objects`: bits 0-1 of the
+// selector (as `mask` keeps them) pick the object, bits 2-4 the message of its row, bit 7 sends
+// it at once (padded) instead of posting it.
+void RunPass(sandbox::LogicSandbox& sb, const uint8_t* data, size_t size, const uint32_t (*table)[8],
+             const sandbox::Obj* objects, uint8_t mask) {
+    for (size_t step = 0; step + 1 < size;) {
+        const uint8_t selector = data[step++];
+        size_t length = data[step++];
+        if (length > size - step) length = size - step;
+        const uint32_t message = table[selector & mask][(selector >> 2) & 7];
+        std::vector<uint8_t> payload(data + step, data + step + length);
+        step += length;
+        if ((selector & 0x80) != 0) {
+            payload.resize(kSendBytes, 0);
+            sb.Send(objects[selector & mask], message, payload);
+        } else {
+            sb.Post(objects[selector & mask], -1, message, payload);
+        }
+        sb.Step();
+    }
+}
+
 constexpr uint32_t kMessages[14][8] = {
     {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
     {kMsg_ApplyDoT, kMsg_RemoveTargetDoT, kMsg_RemoveOwnerDoT, kMsg_RespawnReset, kMsg_ApplyDoT, kMsg_RemoveTargetDoT,
@@ -436,39 +458,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         w.sb.Step();
     }
-    // And once more to the crate and the chunk.
-    for (size_t step = 0; step + 1 < size;) {
-        const uint8_t selector = data[step++];
-        size_t length = data[step++];
-        if (length > size - step) length = size - step;
-        const uint32_t message = kBreakableMessages[selector & 3][(selector >> 2) & 7];
-        std::vector<uint8_t> payload(data + step, data + step + length);
-        step += length;
-        if ((selector & 0x80) != 0) {
-            payload.resize(kSendBytes, 0);
-            w.sb.Send(w.breakables[selector & 3], message, payload);
-        } else {
-            w.sb.Post(w.breakables[selector & 3], -1, message, payload);
-        }
-        w.sb.Step();
-    }
-    // And once more to the fight objects (kMsg_DoAction, which carries a pointer, is not among
-    // them).
-    for (size_t step = 0; step + 1 < size;) {
-        const uint8_t selector = data[step++];
-        size_t length = data[step++];
-        if (length > size - step) length = size - step;
-        const uint32_t message = kFightMessages[selector & 1][(selector >> 2) & 7];
-        std::vector<uint8_t> payload(data + step, data + step + length);
-        step += length;
-        if ((selector & 0x80) != 0) {
-            payload.resize(kSendBytes, 0);
-            w.sb.Send(w.fight[selector & 1], message, payload);
-        } else {
-            w.sb.Post(w.fight[selector & 1], -1, message, payload);
-        }
-        w.sb.Step();
-    }
+    // And once more to the crate and the chunk, then to the fight objects (kMsg_DoAction, which
+    // carries a pointer, is not among theirs).
+    RunPass(w.sb, data, size, kBreakableMessages, w.breakables, 3);
+    RunPass(w.sb, data, size, kFightMessages, w.fight, 1);
     for (const sandbox::Obj& o : w.breakables) {
         if (w.sb.Handle(o) != kInvalidGameObjHandle) w.sb.Send(o, kMsg_LevelRespawned, {});
     }

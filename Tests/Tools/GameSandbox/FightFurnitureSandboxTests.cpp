@@ -23,6 +23,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -32,19 +33,8 @@ namespace {
 using sandbox::LogicSandbox;
 using sandbox::Value;
 
-size_t FfLines(const LogicSandbox& sb, const std::string& text) {
-    size_t n = 0;
-    for (const std::string& line : sb.Trace()) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-}
-
-// The frame of the first trace line holding `text` (-1 when none).
-int FfFirstFrame(const LogicSandbox& sb, const std::string& text) {
-    for (const std::string& line : sb.Trace()) {
-        if (line.find(text) != std::string::npos && line.size() > 1 && line[0] == 'F') return std::stoi(line.substr(1));
-    }
-    return -1;
-}
+using sandboxtest::FirstFrameWith;
+using sandboxtest::TraceLinesWith;
 
 template <class T>
 std::vector<uint8_t> FfBytes(const T& v) {
@@ -105,8 +95,8 @@ TEST(FightSandbox, WebShotTargetHitsOfTypeThirteenSendItsActionsAndRegistersOnce
             hit.ToBytes(wire);
             EXPECT_EQ(sb.Send(target, kMsg_HitData, std::vector<uint8_t>(wire, wire + sizeof wire)), 1);
             sb.Step();
-            EXPECT_EQ(FfLines(sb, h.line), 1u) << sb.TraceText();
-            EXPECT_EQ(FfLines(sb, "kMsg_DoAction -> 0x4E2C1D00"), h.actions) << sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(sb, h.line), 1u) << sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(sb, "kMsg_DoAction -> 0x4E2C1D00"), h.actions) << sb.TraceText();
         }
         struct Step {
             const char* name;
@@ -160,7 +150,7 @@ TEST(FightSandbox, FinishingMarkerTellsTheRangeUpToFourUnitsAndGoesWithItsBoss) 
         gpAPILogic->PostMessage(copy, nullptr, kMsg_PromptFinishSetup, &setup, 12, kPostQueue_Auto);
         sb.Step();
         sb.Step();
-        EXPECT_EQ(FfLines(sb, "kMsg_RegisterCombatObject"), 0u) << sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(sb, "kMsg_RegisterCombatObject"), 0u) << sb.TraceText();
         gpAPILogic->PostMessage(copy, nullptr, kMsg_PromptFinishSetup, &setup, sizeof setup, kPostQueue_Auto);
         struct Case {
             float distance;
@@ -172,7 +162,7 @@ TEST(FightSandbox, FinishingMarkerTellsTheRangeUpToFourUnitsAndGoesWithItsBoss) 
             FfPlace(sb, hero, BXVector3(0.0f, 0.0f, c.distance));
             sb.Step();
             sb.Step();
-            EXPECT_EQ(FfLines(sb, c.line), 1u) << sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(sb, c.line), 1u) << sb.TraceText();
         }
         // The master, -1 and a dead marker are left alone.
         PromptFinish::KillPrompt(sb.Handle(master));
@@ -224,16 +214,16 @@ TEST(FightSandbox, EvadeCloneWithATargetWaitsJumpsComesBackAndReportsDone) {
         FfPlace(r.sb, r.clone, BXVector3(1.0f, 0.0f, 0.0f));
         r.Start(true, BXVector3(5.0f, 0.0f, 5.0f));
         for (int i = 0; i < 40; ++i) r.sb.Step();
-        const int wait = FfFirstFrame(r.sb, "Clone state -1 -> 0");
-        const int enemy = FfFirstFrame(r.sb, "Clone state 0 -> 1");
-        const int back = FfFirstFrame(r.sb, "Clone state 1 -> 0");
-        const int done = FfFirstFrame(r.sb, "Clone state 0 -> 3");
+        const int wait = FirstFrameWith(r.sb, "Clone state -1 -> 0");
+        const int enemy = FirstFrameWith(r.sb, "Clone state 0 -> 1");
+        const int back = FirstFrameWith(r.sb, "Clone state 1 -> 0");
+        const int done = FirstFrameWith(r.sb, "Clone state 0 -> 3");
         ASSERT_GE(wait, 0) << r.sb.TraceText();
         // The wait asks for the next state 3 frames after it began; the next pass enters it.
         EXPECT_EQ(enemy - wait, 4) << r.sb.TraceText();
         EXPECT_GT(back, enemy);
         EXPECT_EQ(done - back, 4) << r.sb.TraceText();
-        EXPECT_EQ(FfLines(r.sb, "send kMsg_EvadeCloneDone -> Owner"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(r.sb, "send kMsg_EvadeCloneDone -> Owner"), 1u) << r.sb.TraceText();
         // Back at the owner, facing it from the target.
         const BXVector3 p = FfPos(r.sb, r.clone);
         EXPECT_NEAR(p.x, 0.0f, 1e-4f);
@@ -248,9 +238,9 @@ TEST(FightSandbox, EvadeCloneWithoutATargetNeverMovesAndACoincidentOwnerFacesPlu
             FfPlace(r.sb, r.clone, BXVector3(2.0f, 0.0f, 3.0f), BXVector3(1.0f, 0.0f, 0.0f));
             r.Start(false, BXVector3(9.0f, 0.0f, 9.0f));
             for (int i = 0; i < 30; ++i) r.sb.Step();
-            EXPECT_EQ(FfLines(r.sb, "Clone state -1 -> 2"), 1u) << r.sb.TraceText();
-            EXPECT_EQ(FfLines(r.sb, "Clone state 2 -> 3"), 1u) << r.sb.TraceText();
-            EXPECT_EQ(FfLines(r.sb, "Clone state 0"), 0u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "Clone state -1 -> 2"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "Clone state 2 -> 3"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "Clone state 0"), 0u) << r.sb.TraceText();
             const BXVector3 p = FfPos(r.sb, r.clone);
             EXPECT_NEAR(p.x, 2.0f, 1e-5f);
             EXPECT_NEAR(p.z, 3.0f, 1e-5f);
@@ -263,7 +253,7 @@ TEST(FightSandbox, EvadeCloneWithoutATargetNeverMovesAndACoincidentOwnerFacesPlu
             FfPlace(r.sb, r.owner, spot, BXVector3(1.0f, 0.0f, 0.0f));
             r.Start(true, spot);
             for (int i = 0; i < 40; ++i) r.sb.Step();
-            ASSERT_EQ(FfLines(r.sb, "Clone state 0 -> 3"), 1u) << r.sb.TraceText();
+            ASSERT_EQ(TraceLinesWith(r.sb, "Clone state 0 -> 3"), 1u) << r.sb.TraceText();
             BUVector3 at;
             FfPos(r.sb, r.clone, &at);
             EXPECT_NEAR(at.x, 0.0f, 1e-4f);
@@ -284,7 +274,7 @@ TEST(FightSandbox, CostumedEvadeCloneTakesOnlyUniverseOnesCostumeChanges) {
             EXPECT_EQ(r.sb.Send(r.clone, kMsg_CostumeChanged, FfBytes(universe)), 1);
             r.sb.Step();
             r.sb.Step();
-            EXPECT_EQ(FfLines(r.sb, "-> Costumes"), universe == 1 ? 1u : 0u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "-> Costumes"), universe == 1 ? 1u : 0u) << r.sb.TraceText();
         }
         CostumeManager::smhCostumeManager = kInvalidGameObjHandle;
     });
@@ -397,18 +387,18 @@ TEST(FightSandbox, GooSpotOffScreenTrapsWithinATenthAndInViewAfterThreeQuartersO
         SpotRun r;
         r.Look(false);
         r.Steps(3);
-        EXPECT_EQ(FfLines(r.sb, "GooSpot radius 0.15"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(r.sb, "GooSpot radius 0.15"), 1u) << r.sb.TraceText();
         // Off screen: 1.0 away is outside a tenth of the radius.
         FfPlace(r.sb, r.hero, BXVector3(1.0f, 0.0f, 10.0f));
         r.Steps(3);
-        EXPECT_EQ(FfLines(r.sb, "state 2 -> 3"), 0u) << r.sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(r.sb, "state 2 -> 3"), 0u) << r.sb.TraceText();
         FfPlace(r.sb, r.hero, BXVector3(0.0f, 0.0f, -20.0f));
         r.Steps(1);
         r.Look(true);
         r.sb.Step();
         const int seen = int(r.sb.Frame());
         r.Steps(40);
-        const int full = FfFirstFrame(r.sb, "GooSpot radius 1.5");
+        const int full = FirstFrameWith(r.sb, "GooSpot radius 1.5");
         ASSERT_GE(full, 0) << r.sb.TraceText();
         EXPECT_NEAR(full - seen, 22, 1) << r.sb.TraceText();
     });
@@ -428,10 +418,10 @@ TEST(FightSandbox, GooSpotTrapsAHeroWithinTheRadiusBelowATenthAbove) {
         test::RunInChildProcess([&c] {
             SpotRun r;
             r.Trap(c.dx, c.dy);
-            EXPECT_EQ(FfLines(r.sb, "GooSpot state 2 -> 3"), c.trapped ? 1u : 0u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "GooSpot state 2 -> 3"), c.trapped ? 1u : 0u) << r.sb.TraceText();
             if (!c.trapped) return;
-            EXPECT_EQ(FfLines(r.sb, "send kMsg_ExternalControl -> Hero"), 1u) << r.sb.TraceText();
-            EXPECT_EQ(FfLines(r.sb, "kMsg_ApplyDoT -> DoTManager"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "send kMsg_ExternalControl -> Hero"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_ApplyDoT -> DoTManager"), 1u) << r.sb.TraceText();
         });
     }
 }
@@ -444,10 +434,10 @@ TEST(FightSandbox, GooSpotLowThresholdFreesAtOneWhereTheNormalOneNeedsFifteenHun
             SpotRun r(false, 5.0f);
             if (low) r.sb.Send(r.spot, kMsg_SchmuSpotLowThreshold);
             r.Trap();
-            ASSERT_EQ(FfLines(r.sb, "GooSpot state 2 -> 3"), 1u) << r.sb.TraceText();
+            ASSERT_EQ(TraceLinesWith(r.sb, "GooSpot state 2 -> 3"), 1u) << r.sb.TraceText();
             r.HeroAnimEnd(SchmuSpot::kAnim_HeroCaught);
             r.Steps(6);
-            EXPECT_EQ(FfLines(r.sb, "freed"), low ? 1u : 0u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "freed"), low ? 1u : 0u) << r.sb.TraceText();
         });
     }
 }
@@ -461,22 +451,22 @@ TEST(FightSandbox, GooSpotReusableIsBackThreeSecondsAfterTheTrapAndOneShotDies) 
             r.Trap();
             r.HeroAnimEnd(SchmuSpot::kAnim_HeroCaught);
             r.Steps(3);
-            ASSERT_EQ(FfLines(r.sb, "freed"), 1u) << r.sb.TraceText();
+            ASSERT_EQ(TraceLinesWith(r.sb, "freed"), 1u) << r.sb.TraceText();
             FfPlace(r.sb, r.hero, BXVector3(0.0f, 0.0f, -20.0f));
             r.HeroAnimEnd(SchmuSpot::kAnim_HeroBreakFree);
             r.Steps(100);
-            EXPECT_EQ(FfLines(r.sb, "kMsg_RemoveTargetDoT -> DoTManager"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_RemoveTargetDoT -> DoTManager"), 1u) << r.sb.TraceText();
             if (oneShot) {
-                EXPECT_EQ(FfLines(r.sb, "GooSpot killed"), 1u) << r.sb.TraceText();
+                EXPECT_EQ(TraceLinesWith(r.sb, "GooSpot killed"), 1u) << r.sb.TraceText();
                 EXPECT_TRUE(gpAPIGameObj->IsKilled(r.sb.Handle(r.spot), nullptr));
                 return;
             }
-            const int cooldown = FfFirstFrame(r.sb, "GooSpot state 3 -> 0");
-            const int active = FfFirstFrame(r.sb, "GooSpot state 0 -> 2");
+            const int cooldown = FirstFrameWith(r.sb, "GooSpot state 3 -> 0");
+            const int active = FirstFrameWith(r.sb, "GooSpot state 0 -> 2");
             ASSERT_GE(cooldown, 0) << r.sb.TraceText();
             EXPECT_NEAR(active - cooldown, 90, 3) << r.sb.TraceText();
             // External control given back at the end of the trap.
-            EXPECT_EQ(FfLines(r.sb, "send kMsg_ExternalControl -> Hero"), 2u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "send kMsg_ExternalControl -> Hero"), 2u) << r.sb.TraceText();
         });
     }
 }
@@ -496,7 +486,7 @@ TEST(FightSandbox, GooSpotWithoutItsTuningRemovesItselfAndRefusesShortRecords) {
         MaterialAnimEnd_MsgData end{};
         EXPECT_EQ(r.sb.Send(r.spot, kMsg_MaterialAnimEnded, FfBytes(end)), 1);
         r.Steps(3);
-        EXPECT_EQ(FfLines(r.sb, "GooSpot state 2 ->"), 0u) << r.sb.TraceText();
+        EXPECT_EQ(TraceLinesWith(r.sb, "GooSpot state 2 ->"), 0u) << r.sb.TraceText();
     });
 }
 
@@ -509,8 +499,8 @@ TEST(FightSandbox, GooSpotRecallOfZeroSecondsStoresNoSpeedAndDiesAtTheNextUpdate
             r.sb.Send(r.spot, kMsg_SchmuSpotRecall, FfBytes(t));
             r.Steps(3);
             if (std::isnan(t)) break;
-            EXPECT_EQ(FfLines(r.sb, "GooSpot state 2 -> 4"), 1u) << r.sb.TraceText();
-            EXPECT_EQ(FfLines(r.sb, "GooSpot killed"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "GooSpot state 2 -> 4"), 1u) << r.sb.TraceText();
+            EXPECT_EQ(TraceLinesWith(r.sb, "GooSpot killed"), 1u) << r.sb.TraceText();
         }
     });
     struct Case {
