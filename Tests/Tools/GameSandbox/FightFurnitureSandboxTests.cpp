@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -35,6 +36,11 @@ using sandbox::Value;
 
 using sandboxtest::FirstFrameWith;
 using sandboxtest::TraceLinesWith;
+
+template <class T>
+std::string PayloadHexOf(const T& v) {
+    return sandbox::PayloadHex(&v, sizeof v);
+}
 
 template <class T>
 std::vector<uint8_t> FfBytes(const T& v) {
@@ -280,6 +286,29 @@ TEST(FightSandbox, CostumedEvadeCloneTakesOnlyUniverseOnesCostumeChanges) {
     });
 }
 
+TEST(FightSandbox, EvadeCloneAsksItsOwnerToShootAtTheWebShotEvent) {
+    test::RunInChildProcess([] {
+        CloneRun r;
+        r.Start(false, BXVector3(0.0f, 0.0f, 0.0f));
+        r.sb.Step();
+        struct Case {
+            uint32_t event;
+            size_t shots;
+        };
+        for (const Case& c : {Case{EvadeClone::kShootEvent, 1}, Case{0x12345678u, 0}}) {
+            SCOPED_TRACE(c.event);
+            r.sb.ClearRecord();
+            AnimEvent_MsgData event{};
+            event.uiEventId = c.event;
+            event.uiData = 0xFFFFFFFFu;  // no bone named: the owner's default (255)
+            r.sb.Post(r.clone, -1, kMsg_AnimEvent, FfBytes(event));
+            r.sb.Step();
+            const std::string self = PayloadHexOf(GameObjHandle(r.sb.Handle(r.clone)));
+            EXPECT_EQ(TraceLinesWith(r.sb, "kMsg_EvadeCloneWebShot -> Owner " + self + "ff000000"), c.shots) << r.sb.TraceText();
+        }
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // The goo spot
 
@@ -467,6 +496,38 @@ TEST(FightSandbox, GooSpotReusableIsBackThreeSecondsAfterTheTrapAndOneShotDies) 
             EXPECT_NEAR(active - cooldown, 90, 3) << r.sb.TraceText();
             // External control given back at the end of the trap.
             EXPECT_EQ(TraceLinesWith(r.sb, "send kMsg_ExternalControl -> Hero"), 2u) << r.sb.TraceText();
+        });
+    }
+}
+
+TEST(FightSandbox, GooSpotEndsTheTrapOnlyForAnOwnersHit) {
+    struct Case {
+        const char* name;
+        uint32_t attackerGroup;
+        bool ends;
+    };
+    const Case cases[] = {{"a boss of group 14", 14, true}, {"anyone else", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            SpotRun r;
+            const sandbox::Obj attacker = r.sb.SpawnHelper("Attacker");
+            r.sb.Step();
+            gpAPIGameObj->SetGroupId(r.sb.Handle(attacker), nullptr, c.attackerGroup);
+            r.Trap();
+            ASSERT_EQ(TraceLinesWith(r.sb, "GooSpot state 2 -> 3"), 1u) << r.sb.TraceText();
+            HitData hit;
+            hit.hAttacker = r.sb.Handle(attacker);
+            uint8_t forward[8 + HitData::kWireSize] = {};
+            const uint32_t from = r.sb.Handle(r.hero), kind = kMsg_HitData;
+            std::memcpy(forward, &from, 4);
+            std::memcpy(forward + 4, &kind, 4);
+            uint8_t wire[HitData::kWireSize];
+            hit.ToBytes(wire);
+            std::memcpy(forward + 8, wire, sizeof wire);
+            r.sb.Send(r.spot, kMsg_ForwardAnimEvent, std::vector<uint8_t>(forward, forward + sizeof forward));
+            r.Steps(2);
+            EXPECT_EQ(TraceLinesWith(r.sb, "GooSpot state 3 -> 0"), c.ends ? 1u : 0u) << r.sb.TraceText();
         });
     }
 }

@@ -22,6 +22,9 @@ namespace {
 constexpr uint32_t kEcNoState = 0xFFFF;
 constexpr uint32_t kEcOffCostumed = 0x0C;
 
+// The engine's "no bone" (255) and -1 both leave the clone without an opacity bone.
+bool EcIsBone(uint32_t bone) { return bone != 0xFFFFFFFFu && bone != 255u; }
+
 uint32_t EcFrameCount() { return gpAPIEngine != nullptr ? gpAPIEngine->GetFrameCount() : 0; }
 
 BXVector3 EcPosOf(GameObjHandle h) {
@@ -183,8 +186,8 @@ void EvadeClone::EnterEvadeEnemy(uint32_t previous) {
 void EvadeClone::EnterEvade(uint32_t previous) { LogState(previous, kState_Evade); }
 
 void EvadeClone::EnterEvadeDone(uint32_t previous) {
-    if (muiOpacityBone == 0xFFFFFFFFu) mfOpacity = 0.0f;
-    if (gpAPI3dObj != nullptr && muiOpacityBone == 0xFFFFFFFFu) gpAPI3dObj->SetObjectOpacity(kGameObjHandle_Self, nullptr, 0.0f);
+    if (!EcIsBone(muiOpacityBone)) mfOpacity = 0.0f;
+    if (gpAPI3dObj != nullptr && !EcIsBone(muiOpacityBone)) gpAPI3dObj->SetObjectOpacity(kGameObjHandle_Self, nullptr, 0.0f);
     LogState(previous, kState_EvadeDone);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
     VK_LOG("heroobj", "F%u EvadeClone %s done", camlog::Frame(), Name());
@@ -197,7 +200,7 @@ void EvadeClone::EnterEvadeDone(uint32_t previous) {
 void EvadeClone::UpdateOpacity(float dt) {
     const uint32_t state = GetCurrentState();
     if (state != kState_EvadeDone) mfElapsed += std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
-    if (muiOpacityBone != 0xFFFFFFFFu) {
+    if (EcIsBone(muiOpacityBone)) {
         BUVector3 local(0.0f, 0.0f, 0.0f);
         if (gpAPI3dObj != nullptr) gpAPI3dObj->BoneGetLocalPos(kGameObjHandle_Self, nullptr, muiOpacityBone, nullptr, nullptr, nullptr, &local);
         mfOpacity = std::isfinite(local.y) ? local.y : 0.0f;

@@ -8,8 +8,8 @@
 // event of its animation it posts kMsg_EvadeCloneWebShot {its handle, bone} to the owner.
 // A costumed clone wears the current costume of universe 1.
 //
-// Where the record names no opacity bone the clone fades linearly over the animation; where no
-// animation plays, its default length stands in for the animation's end.
+// Where the record names no opacity bone (-1 or 255) the clone fades linearly over the
+// animation; where no animation plays, its default length stands in for the animation's end.
 //
 // Lines on "fight": "F<n> <clone> state <a> -> <b> opacity <o>"; on "heroobj": "EvadeClone
 // <name> start at x y z" and "EvadeClone <name> done". Main thread.
