@@ -26,4 +26,12 @@ inline uint32_t TraceLinesWith(const sandbox::LogicSandbox& sb, const std::strin
     return n;
 }
 
+// The frame of the first trace line containing `part` (-1 when none).
+inline int FirstFrameWith(const sandbox::LogicSandbox& sb, const std::string& part) {
+    for (const std::string& l : sb.Trace()) {
+        if (l.find(part) != std::string::npos && l.size() > 1 && l[0] == 'F') return std::stoi(l.substr(1));
+    }
+    return -1;
+}
+
 }  // namespace sandboxtest

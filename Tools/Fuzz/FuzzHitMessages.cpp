@@ -44,6 +44,7 @@
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -58,6 +59,7 @@ struct ManagerWorld {
     GameObjHandle cannon = kInvalidGameObjHandle;       // the cannon copy a stand made
     sandbox::Obj hazards[2];                           // a pooled rocket and a homing mine
     sandbox::Obj breakables[4];                        // a crate of two stages, a chunk, a cart, a damage zone
+    sandbox::Obj fight[2];                             // a web-shot target and a goo spot
 };
 
 constexpr uint32_t kBullet = 12, kCannon = 13;
@@ -185,6 +187,16 @@ ManagerWorld& World() {
             zone.U16(DamageZone::kOffExtras + 2, 1);
             made->breakables[3] = made->sb.Spawn("DamageZone", zone.Bytes(), {.package = 2, .name = "FuzzZone", .type = 262});
         }
+        {
+            // A target ringing the crate, and a goo spot (without its geometry's tuning it
+            // removes itself at once, so that its refusals are what is exercised).
+            tools::ParamBlockBuilder target(16);
+            target.Actions(0x0C, {{tools::PakCrc("FuzzCrate"), kAction_CuePlay, {}}});
+            made->fight[0] = made->sb.Spawn("WebShotTarget", target.Bytes(), {.package = 2, .name = "FuzzTarget"});
+            tools::ParamBlockBuilder spot(0x58);
+            spot.F32(0x20, 1.5f);
+            made->fight[1] = made->sb.Spawn("SchmuSpot", spot.Bytes(), {.package = 2, .name = "FuzzSpot"});
+        }
         if (!made->sb.Start()) std::abort();
         made->sb.Send(made->hazards[0], kMsg_SetPooled, {});
         GOGameObj* standGO = GOGameObjMgrBC::GetObj(made->sb.Handle(standObj), nullptr, nullptr, kGOType_Any);
@@ -219,6 +231,36 @@ constexpr uint32_t kBreakableMessages[4][8] = {
      kMsg_LevelRespawned},
     {5, kMsg_HitResult, kMsg_RespawnReset, kMsg_Respawned, 5, kMsg_HitResult, kMsg_HitData, kMsg_Respawned},
 };
+
+// The fight objects' messages (a fourth pass: bit 0 picks the target or the spot, bits 2-4 the
+// message, bit 7 sent at once).
+constexpr uint32_t kFightMessages[2][8] = {
+    {kMsg_HitData, kMsg_Reset, kMsg_RespawnReset, kMsg_HitData, kMsg_HitData, kMsg_Respawned, kMsg_HitData, kMsg_Reset},
+    {kMsg_HitData, kMsg_SchmuSpotLaunch, kMsg_SchmuSpotRecall, kMsg_SchmuSpotStartTrap, kMsg_SchmuSpotLowThreshold,
+     kMsg_ExternalControlEnded, kMsg_Respawned, kMsg_AnimCueEnd},
+};
+
+// One pass of the input's steps {selector, length, payload} to `objects`: bits 0-1 of the
+// selector (as `mask` keeps them) pick the object, bits 2-4 the message of its row, bit 7 sends
+// it at once (padded) instead of posting it.
+void RunPass(sandbox::LogicSandbox& sb, const uint8_t* data, size_t size, const uint32_t (*table)[8],
+             const sandbox::Obj* objects, uint8_t mask) {
+    for (size_t step = 0; step + 1 < size;) {
+        const uint8_t selector = data[step++];
+        size_t length = data[step++];
+        if (length > size - step) length = size - step;
+        const uint32_t message = table[selector & mask][(selector >> 2) & 7];
+        std::vector<uint8_t> payload(data + step, data + step + length);
+        step += length;
+        if ((selector & 0x80) != 0) {
+            payload.resize(kSendBytes, 0);
+            sb.Send(objects[selector & mask], message, payload);
+        } else {
+            sb.Post(objects[selector & mask], -1, message, payload);
+        }
+        sb.Step();
+    }
+}
 
 constexpr uint32_t kMessages[14][8] = {
     {kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction, kMsg_AoeRequest, kSphereCastHit, kMsg_RespawnReset, kMsg_DoAction},
@@ -416,22 +458,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         w.sb.Step();
     }
-    // And once more to the crate and the chunk.
-    for (size_t step = 0; step + 1 < size;) {
-        const uint8_t selector = data[step++];
-        size_t length = data[step++];
-        if (length > size - step) length = size - step;
-        const uint32_t message = kBreakableMessages[selector & 3][(selector >> 2) & 7];
-        std::vector<uint8_t> payload(data + step, data + step + length);
-        step += length;
-        if ((selector & 0x80) != 0) {
-            payload.resize(kSendBytes, 0);
-            w.sb.Send(w.breakables[selector & 3], message, payload);
-        } else {
-            w.sb.Post(w.breakables[selector & 3], -1, message, payload);
-        }
-        w.sb.Step();
-    }
+    // And once more to the crate and the chunk, then to the fight objects (kMsg_DoAction, which
+    // carries a pointer, is not among theirs).
+    RunPass(w.sb, data, size, kBreakableMessages, w.breakables, 3);
+    RunPass(w.sb, data, size, kFightMessages, w.fight, 1);
     for (const sandbox::Obj& o : w.breakables) {
         if (w.sb.Handle(o) != kInvalidGameObjHandle) w.sb.Send(o, kMsg_LevelRespawned, {});
     }

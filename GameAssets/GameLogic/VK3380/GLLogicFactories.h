@@ -346,7 +346,10 @@ class BaseObject;
     X(Cart) \
     X(DamageZone) \
     X(DamageSurface) \
-    X(ForceField)
+    X(ForceField) \
+    X(WebShotTarget) \
+    X(SchmuSpot) \
+    X(PromptFinish)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -323,8 +323,9 @@ TEST(HeroOstralSandbox, EvadeCloneFadesOverItsAnimationAndReportsDone) {
         sb.BeginFrame();
         EXPECT_EQ(sb.Send(clone, kMsg_StartEvadeClone, bytes), 1);
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "EvadeClone Clone2 start at 3.00 0.00 4.00"), 1u) << sb.TraceText();
-        // No animation: the default 0.5 s, 15 frames.
-        for (int i = 0; i < 20; ++i) sb.Step();
+        // No animation: 3 frames' wait, the default 0.5 s (15 frames) at the target, 3 frames'
+        // wait back at the owner.
+        for (int i = 0; i < 26; ++i) sb.Step();
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "EvadeClone Clone2 done"), 1u) << sb.TraceText();
         EXPECT_GE(sandboxtest::TraceLinesWith(sb, "kMsg_EvadeCloneDone"), 1u) << sb.TraceText();
         EXPECT_DOUBLE_EQ((*opacity)[0x80000001], 0.0);
