@@ -27,6 +27,7 @@ constexpr uint32_t kClosingInAnimType = 23;
 constexpr uint32_t kGroupGrabbing = 0x2000000u;
 constexpr uint32_t kNoCollideIntro = 2, kNoCollideHold = 0x40000u;
 constexpr float kUnlimited = 3e37f;
+const char* const kStateNames[GrabModule::kStateCount] = {"GrabIntro", "Grabbed", "GrabThrown", "GrabLostTarget", "GrabExplode"};
 
 // The external-control record the hero reads: controller, start, two flag bytes, a word, the
 // exit state, two spare words.
@@ -93,6 +94,11 @@ void GrabModule::Play(uint32_t entry, uint32_t flags) {
     if (mpEnemy == nullptr) return;
     mpEnemy->mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
     mpEnemy->PlayAnimSet(entry, flags, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+}
+
+void GrabModule::LogState(uint32_t state) const {
+    VK_LOG("enemy", "F%u %s grab %u %s", camlog::Frame(), mpEnemy != nullptr ? mpEnemy->LogName() : "?", state,
+           grabmodule::kStateNames[state % kStateCount]);
 }
 
 void GrabModule::Log(const char* what) const {
@@ -281,7 +287,7 @@ int32_t GrabModule::HandleMessageWhenActive(uint32_t message, void* data) {
 // GrabIntro: the approach, the closing in and the hold closing.
 
 void GrabModule::EnterGrabIntro(uint32_t) {
-    Log("grab 0");
+    LogState(0);
     if (mpEnemy == nullptr) return;
     mpEnemy->mKnowledgeBank.mbGroundSnap = 1;
     Play(kAnimIntro);
@@ -389,7 +395,7 @@ void GrabModule::ExitGrabIntro(uint32_t to) {
 // Grabbed: the hold while the player mashes.
 
 void GrabModule::EnterGrabbed(uint32_t) {
-    Log("grab 1");
+    LogState(1);
     BXVector3 targetFront, ownFront;
     const BXVector3 p = PosOf(Target(), &targetFront);
     PosOf(OwnHandle(), &ownFront);
@@ -468,7 +474,7 @@ void GrabModule::ExitGrabbed(uint32_t to) {
 // GrabThrown: the hero broke free and throws the owner off.
 
 void GrabModule::EnterGrabThrown(uint32_t) {
-    Log("grab 2");
+    LogState(2);
     if (mpEnemy != nullptr && mpEnemy->muiMoveByAnimModule != 0) {
         const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
         PhysicUtil::SetMoveByAnimationParams(mpEnemy->muiMoveByAnimModule, true, &zero, &one);
@@ -488,7 +494,7 @@ void GrabModule::ExitGrabThrown(uint32_t) { RestoreMasses(); }
 // GrabLostTarget: the grab failed or the hero got away.
 
 void GrabModule::EnterGrabLostTarget(uint32_t) {
-    Log("grab 3");
+    LogState(3);
     StopGrabbingExternalControl();
     Play(kAnimLost);
 }
@@ -500,6 +506,6 @@ void GrabModule::UpdateGrabLostTarget(float) {
 }
 
 void GrabModule::EnterGrabExplode(uint32_t) {
-    Log("grab 4");
+    LogState(4);
     End(115);
 }

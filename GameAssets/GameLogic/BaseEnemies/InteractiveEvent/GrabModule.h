@@ -98,6 +98,7 @@ private:
     void SetCollisionFlag(bool add, uint32_t flag, bool target);
     void End(uint32_t ownerState);
     void Log(const char* what) const;
+    void LogState(uint32_t state) const;
 
     void EnterGrabIntro(uint32_t from);
     void UpdateGrabIntro(float dt);

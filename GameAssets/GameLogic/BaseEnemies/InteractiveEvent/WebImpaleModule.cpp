@@ -13,6 +13,17 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "Platform/Os/Log.h"
 
+namespace webimpale {
+
+const char* const kStateNames[WebImpaleModule::kStateCount] = {"WebImpaleIntro", "WebImpaleInTrajectory", "WebImpaleStabilizing",
+                                                               "WebImplateToGround"};
+
+void LogState(const BaseEnemy* e, uint32_t state) {
+    if (e != nullptr) VK_LOG("enemy", "F%u %s impale %u %s", camlog::Frame(), e->LogName(), state, kStateNames[state % WebImpaleModule::kStateCount]);
+}
+
+}  // namespace webimpale
+
 WebImpaleModule::WebImpaleModule() : BaseModule(kStateCount, 1) {
     SetStateFn(kState_WebImpaleIntro, UpdateFn(&WebImpaleModule::UpdateIntro), StateFn(&WebImpaleModule::EnterIntro),
                StateFn(&WebImpaleModule::ExitIntro));
@@ -110,7 +121,7 @@ int32_t WebImpaleModule::HandleMessageWhenActive(uint32_t message, void* data) {
 void WebImpaleModule::EnterIntro(uint32_t) {
     BaseEnemy* e = Enemy();
     if (e == nullptr || gpAPIGameObj == nullptr || gpAPIPhysic == nullptr) return;
-    VK_LOG("enemy", "F%u %s impale 0", camlog::Frame(), e->LogName());
+    webimpale::LogState(e, kState_WebImpaleIntro);
     BUVector3 p(0, 0, 0);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
     const BUVector3 up(0.0f, 1.0f, 0.0f), front(-mvHitDirection.x, 0.0f, -mvHitDirection.z);
@@ -154,7 +165,7 @@ void WebImpaleModule::ExitIntro(uint32_t) {
 
 void WebImpaleModule::EnterStabilizing(uint32_t) {
     mfTimer = 0.0f;
-    if (BaseEnemy* e = Enemy()) VK_LOG("enemy", "F%u %s impale 2", camlog::Frame(), e->LogName());
+    webimpale::LogState(Enemy(), kState_WebImpaleStabilizing);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
 }
 
@@ -175,7 +186,7 @@ void WebImpaleModule::UpdateStabilizing(float dt) {
 void WebImpaleModule::EnterToGround(uint32_t) {
     BaseEnemy* e = Enemy();
     if (e == nullptr) return;
-    VK_LOG("enemy", "F%u %s impale 3", camlog::Frame(), e->LogName());
+    webimpale::LogState(e, kState_WebImplateToGround);
     e->mHitHelper.musIgnoreSubtypeMask = 0;
     e->mHitHelper.muiIgnoreTypeMask = 0;
     e->mWebStunnedModule.StartFadeOut();
