@@ -18,6 +18,9 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Support/ChildProcess.h"
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Tests/GameAssets/GameLogic/HumanEnemyRun.h"
 
 namespace {
@@ -44,6 +47,65 @@ struct RobotRun : humanrun::HumanEnemyRun {
             e.mKnowledgeBank.mvTargetAimPos = BXVector3(0.0f, 1.0f, heroDistance);
         });
         sb.Step();
+    }
+};
+
+// A grab target that agrees to be grabbed, is no decoy, takes external control (unless told to
+// refuse it) and names its controller.
+class GrabTargetScript : public BaseLogic {
+public:
+    static inline bool sbRefuse = false;
+    static inline uint32_t suiOtherController = 0xFFFFFFFFu;
+    explicit GrabTargetScript(void* data) : BaseLogic(0, data) {}
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        switch (message) {
+            case kMsg_CanBeGrabbed: *static_cast<uint8_t*>(data) = 1; return 1;
+            case kMsg_IsDecoy: *static_cast<uint8_t*>(data) = 0; return 1;
+            case kMsg_GetMainPrimitive: *static_cast<uint32_t*>(data) = 0; return 1;
+            case kMsg_GetExternalController:
+                std::memcpy(data, suiOtherController != 0xFFFFFFFFu ? &suiOtherController : &muiController, 4);
+                return 1;
+            case kMsg_ExternalControl: {
+                uint32_t controller = 0;
+                std::memcpy(&controller, data, 4);
+                const uint8_t start = static_cast<const uint8_t*>(data)[4];
+                if (!sbRefuse) muiController = start != 0 ? controller : 0xFFFFFFFFu;
+                ++suiControlMessages;
+                return 1;
+            }
+            default: return BaseLogic::HandleMessage(message, data);
+        }
+    }
+    static inline uint32_t suiControlMessages = 0;
+    uint32_t muiController = 0xFFFFFFFFu;
+};
+GL_LOGIC_FACTORY(GrabTargetScript)
+
+// A Cleaner half a metre behind the scripted target.
+struct GrabRun : humanrun::HumanEnemyRun {
+    AITargetRecord target;
+    explicit GrabRun(const char* name) : HumanEnemyRun(name) {
+        GLAddLogicClass("GrabTargetScript", &GLInstanciateGrabTargetScript);
+        enemy = sb.Spawn("EnemyHuman", humanrun::HumanBlock(10), sandbox::SpawnOptions{.package = 2, .name = "0xFFFFFFFF"});
+        const sandbox::Obj t = sb.Spawn("GrabTargetScript", {}, sandbox::SpawnOptions{.package = 2, .name = "Target"});
+        sb.Answer("APIPhysic.GetMass", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Float(100.0); });
+        Begin();
+        const uint32_t h = sb.Handle(t);
+        const BUVector3 pos(0.0f, 0.0f, 0.5f);
+        gpAPIGameObj->SetPos(h, nullptr, nullptr, nullptr, &pos);
+        target.hTarget = h;
+        target.Place(BXVector3(0.0f, 0.0f, 0.5f));
+        As([&](EnemyHuman& e) {
+            e.mKnowledgeBank.mpTarget = &target;
+            e.mKnowledgeBank.mfTargetDistance = 0.5f;
+        });
+        GoTo(EnemyHuman::kState_Cleaner_Grab);
+        sb.Step();
+        // The intro's three animations end one after the other.
+        for (uint32_t entry : {GrabModule::kAnimIntro, GrabModule::kAnimClosingIn, GrabModule::kAnimHoldCloses}) {
+            End(entry);
+            sb.Step();
+        }
     }
 };
 
@@ -255,5 +317,61 @@ TEST(EnemyRobotsSandbox, AGrabOfATargetThatDoesNotAgreePlaysTheIntroThenTheLossA
         run.sb.Step();
         EXPECT_GE(run.FirstFrame({"state 113 -> 7 (layer 2)"}), 0) << run.sb.TraceText();
         EXPECT_EQ(run.Count("grab 1"), 0u);
+    });
+}
+
+TEST(EnemyRobotsSandbox, TheHoldEndsWhenMashingReachesTheReleaseValueAndBothMassesComeBack) {
+    test::RunInChildProcess([] {
+        GrabRun run("robots-grab-hold");
+        EXPECT_EQ(run.Count("grab 1 Grabbed"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("mass 0 (saved 100.0 and 100.0)"), 1u);
+        EXPECT_EQ(run.Count("grab damage over time on"), 1u);
+        // Without presses the hold goes on.
+        for (int i = 0; i < 30; ++i) run.sb.Step();
+        EXPECT_EQ(run.Count("grab 2"), 0u);
+        for (int i = 0; i < 150 && run.Count("grab 2") == 0; ++i) {
+            run.As([](EnemyHuman& e) { e.mGrabModule.mbPressOverride = e.mGrabModule.mbPressed = true; });
+            run.sb.Step();
+        }
+        EXPECT_EQ(run.Count("grab 2 GrabThrown"), 1u) << run.sb.TraceText();
+        EXPECT_GE(run.Count(" mash "), 2u);
+        run.End(GrabModule::kAnimThrown);
+        run.sb.Step();
+        run.sb.Step();
+        EXPECT_GE(run.FirstFrame({"state 113 -> 62 (layer 2)"}), 0) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("mass restored 100.0 and 100.0"), 1u);
+        EXPECT_EQ(run.Count("grab releases"), 1u);
+    });
+}
+
+TEST(EnemyRobotsSandbox, DeactivatingTheHoldFromOutsideRestoresTheMassesAndFreesTheTarget) {
+    test::RunInChildProcess([] {
+        GrabRun run("robots-grab-deactivate");
+        ASSERT_EQ(run.Count("grab 1 Grabbed"), 1u) << run.sb.TraceText();
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        run.sb.Step();
+        EXPECT_EQ(run.Count("mass restored 100.0 and 100.0"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("grab releases"), 1u);
+    });
+}
+
+TEST(EnemyRobotsSandbox, ARefusedControlEndsTheGrabAndAnOvertakenOneIsNotReleased) {
+    test::RunInChildProcess([] {
+        GrabTargetScript::sbRefuse = true;
+        GrabRun run("robots-grab-refused-control");
+        EXPECT_EQ(run.Count("grab refused by the target"), 1u) << run.sb.TraceText();
+        run.sb.Step();
+        EXPECT_GE(run.FirstFrame({"state 113 -> 7 (layer 2)"}), 0) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("grab 1"), 0u);
+    });
+    test::RunInChildProcess([] {
+        GrabRun run("robots-grab-overtaken");
+        ASSERT_EQ(run.Count("grab 1 Grabbed"), 1u) << run.sb.TraceText();
+        GrabTargetScript::suiOtherController = 12345;
+        const uint32_t before = GrabTargetScript::suiControlMessages;
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        run.sb.Step();
+        EXPECT_EQ(GrabTargetScript::suiControlMessages, before);
+        EXPECT_EQ(run.Count("grab releases"), 0u);
     });
 }

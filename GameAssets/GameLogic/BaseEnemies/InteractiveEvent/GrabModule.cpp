@@ -356,6 +356,14 @@ void GrabModule::PostUpdateGrabIntro(float dt) {
     }
     if (mbHoldClosing && Ended(kAnimHoldCloses)) {
         stop();
+        // A target that refused the external control ends the grab before the hold starts.
+        uint32_t controller = kInvalidGameObjHandle;
+        if (target != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(target, nullptr, kMsg_GetExternalController, &controller);
+        if (controller != OwnHandle()) {
+            Log("grab refused by the target");
+            End(7);
+            return;
+        }
         SetNextState(kState_Grabbed, 0);
         return;
     }
@@ -378,18 +386,10 @@ void GrabModule::PostUpdateGrabIntro(float dt) {
     }
 }
 
-void GrabModule::ExitGrabIntro(uint32_t to) {
+void GrabModule::ExitGrabIntro(uint32_t) {
     SetCollisionFlag(false, grabmodule::kNoCollideIntro, false);
     mbIntroClosing = mbHoldClosing = false;
     if (mpEnemy != nullptr) mpEnemy->EnableGravity();
-    if (to != kState_Grabbed) return;
-    const GameObjHandle target = Target();
-    uint32_t controller = kInvalidGameObjHandle;
-    if (target != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(target, nullptr, kMsg_GetExternalController, &controller);
-    if (controller != OwnHandle()) {
-        Log("grab refused by the target");
-        End(7);
-    }
 }
 
 // Grabbed: the hold while the player mashes.
@@ -412,13 +412,16 @@ void GrabModule::EnterGrabbed(uint32_t) {
 
 void GrabModule::UpdateGrabbed(float dt) {
     if (mpEnemy == nullptr) return;
-    mpEnemy->SyncTimeScaleWithTarget(dt);
+    // The owner runs at the target's time scale while it holds it.
+    float scale = 1.0f;
+    mpEnemy->SyncTimeScaleWithTarget(scale);
     const float progress = mbPressOverride ? mButtonMashing.UpdateButtonMashing(dt, mbPressed) : mButtonMashing.UpdateButtonMashing(dt);
     mbPressed = false;
     const float clamped = std::fmax(0.0f, std::isfinite(progress) ? progress : 0.0f);
     HUDWebPP::SetPercent(uint32_t(std::fmin(clamped, 100.0f)), OwnHandle());
-    if (std::floor(clamped) != mfLoggedMash) {
-        mfLoggedMash = std::floor(clamped);
+    // The progress in steps of 5.
+    if (std::floor(clamped / 5.0f) * 5.0f != mfLoggedMash) {
+        mfLoggedMash = std::floor(clamped / 5.0f) * 5.0f;
         VK_LOG("enemy", "F%u %s mash %.0f", camlog::Frame(), mpEnemy->LogName(), double(mfLoggedMash));
     }
     if (progress + 1e-6f >= mTuning.afMashing[1]) {

@@ -39,7 +39,7 @@ public:
     // slow and fast press rates, change per second when slow, progress per press slow and fast),
     // the grab range (compared with the squared distance) and the hold's hit.
     struct Tuning {
-        float afMashing[7] = {0.0f, 100.0f, 3.0f, 6.0f, -10.0f, 8.0f, 12.0f};
+        float afMashing[7] = {0.0f, 100.0f, 3.0f, 6.0f, -10.0f, 20.0f, 30.0f};
         float fGrabRangeSq = 9.0f;
         HitDefinition oHoldHit;
         // Whether every float is finite.
