@@ -375,3 +375,46 @@ TEST(EnemyRobotsSandbox, ARefusedControlEndsTheGrabAndAnOvertakenOneIsNotRelease
         EXPECT_EQ(run.Count("grab releases"), 0u);
     });
 }
+
+TEST(EnemyRobotsSandbox, AnImpaleAgainstAWallSticksOneAndAHalfSecondsThenFallsOrDies) {
+    struct Case {
+        const char* name;
+        bool wall;
+        uint32_t health;
+        uint32_t ownerState;
+    };
+    const Case rows[] = {{"no wall: ends after 0.2 s", false, 100, 7},
+                         {"wall", true, 100, 7},
+                         {"wall without health", true, 0, BaseEnemy::kState_Dead}};
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&] {
+            RobotRun run("robots-impale", 1);
+            run.As([&](EnemyHuman& e) {
+                e.mKnowledgeBank.mvHitDir = BXVector3(0.0f, 0.0f, -1.0f);
+                e.mKnowledgeBank.muiHealth = c.health;
+            });
+            run.GoTo(BaseEnemy::kState_WebImpale);
+            run.sb.Step();
+            if (c.wall) {
+                std::vector<uint8_t> contact(16, 0);
+                const uint32_t prim = 99;
+                std::memcpy(&contact[12], &prim, 4);
+                run.sb.Send(run.enemy, WebImpaleModule::kMsgCollisionWithEnv, contact);
+            }
+            for (int i = 0; i < 3; ++i) run.sb.Step();
+            const int32_t stuck = run.FirstFrame({"impale 2"});
+            EXPECT_EQ(stuck >= 0, c.wall) << run.sb.TraceText();
+            for (int i = 0; i < 50; ++i) run.sb.Step();
+            if (c.wall && c.health != 0) {
+                const int32_t ground = run.FirstFrame({"impale 3"});
+                EXPECT_NEAR(ground - stuck, 45, 2) << run.sb.TraceText();
+                run.End(WebImpaleModule::kAnimToGround);
+                run.sb.Step();
+            }
+            EXPECT_EQ(run.Count("impale 3"), c.wall && c.health != 0 ? 1u : 0u);
+            const std::string to = "state 43 -> " + std::to_string(c.ownerState) + " (layer 2)";
+            EXPECT_GE(run.FirstFrame({to.c_str()}), 0) << run.sb.TraceText();
+        });
+    }
+}

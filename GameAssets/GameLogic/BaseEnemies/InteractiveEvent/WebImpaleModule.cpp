@@ -134,6 +134,7 @@ void WebImpaleModule::EnterIntro(uint32_t) {
     gpAPIPhysic->ApplyImpulse(kGameObjHandle_Self, nullptr, BUVector3(impulse.x, impulse.y, impulse.z), 2, nullptr, 0);
     mfTimer = 0.0f;
     mbAwaitLanding = 0;
+    mbFlying = mbLanding = false;
 }
 
 void WebImpaleModule::UpdateIntro(float dt) {
@@ -141,15 +142,18 @@ void WebImpaleModule::UpdateIntro(float dt) {
     if (e == nullptr) return;
     mfTimer += dt;
     if (mfTimer > kEndRequest && GetNextState(0) == kState_WebImpaleIntro) SetNextState(kState_Ended, 0);
-    if (mbAwaitLanding == 0 && e->IsCurrentPlayingAnimSet(kAnimImpale, 0) && Ended(kAnimImpale)) {
+    if (mbAwaitLanding == 0 && !mbLanding && !mbFlying && Ended(kAnimImpale)) {
+        mbFlying = true;
         Play(kAnimFlight, 1);
         mbAwaitLanding = 1;
     }
     if (mbAwaitLanding != 0 && e->mKnowledgeBank.mbOnGround != 0) {
         mbAwaitLanding = 0;
         Play(kAnimLanding, 24);
+        mbLanding = true;
     }
-    if (e->IsCurrentPlayingAnimSet(kAnimLanding, 0) && Ended(kAnimLanding)) {
+    if (mbLanding && Ended(kAnimLanding)) {
+        mbLanding = false;
         if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
         SetNextState(kState_WebImplateToGround, 0);
     }
@@ -197,7 +201,7 @@ void WebImpaleModule::EnterToGround(uint32_t) {
 void WebImpaleModule::UpdateToGround(float dt) {
     BaseEnemy* e = Enemy();
     if (e == nullptr) return;
-    if (e->mKnowledgeBank.mhLastEndedAnim[0] != 0xFFFFFFFFu && e->IsCurrentPlayingAnimSet(kAnimToGround, 0) && Ended(kAnimToGround)) {
+    if (Ended(kAnimToGround)) {
         StandUpright();
         SetNextState(kState_Ended, 0);
         return;

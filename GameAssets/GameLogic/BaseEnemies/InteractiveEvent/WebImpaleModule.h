@@ -49,6 +49,7 @@ public:
     uint8_t mbAwaitLanding = 0;
 
 private:
+    bool mbFlying = false, mbLanding = false;  // the flight loop and the landing have started
     BaseEnemy* Enemy() const;
     bool Ended(uint32_t entry) const;
     void Play(uint32_t entry, uint32_t flags);
