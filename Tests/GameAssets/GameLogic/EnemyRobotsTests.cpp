@@ -418,3 +418,38 @@ TEST(EnemyRobotsSandbox, AnImpaleAgainstAWallSticksOneAndAHalfSecondsThenFallsOr
         });
     }
 }
+
+TEST(EnemyRobotsSandbox, AGrenadeStillHeldWhenTheThrowIsLeftGoesBackToItsPool) {
+    test::RunInChildProcess([] {
+        RobotRun run("robots-grenade-return", 1);
+        run.GoTo(EnemyHuman::kState_Android_ThrowGrenade);
+        // No pool in the sandbox: the hero stands in for the grenade taken in hand.
+        run.As([&](EnemyHuman& e) { e.mhHeldGrenade = run.target.hTarget; });
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        EXPECT_EQ(run.Count("grenade returned"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(run.CountAll({"kMsg_RespawnReset", "Hero"}), 1u);
+        run.As([](EnemyHuman& e) { EXPECT_EQ(e.mhHeldGrenade, kInvalidGameObjHandle); });
+    });
+}
+
+TEST(EnemyRobotsSandbox, TheBeamsDodgeStopsWithinHalfAMetreOfItsPoint) {
+    struct Case {
+        float pointX;
+        bool stillDodging;
+    };
+    for (const Case& c : {Case{0.3f, false}, Case{5.0f, true}}) {
+        SCOPED_TRACE(c.pointX);
+        test::RunInChildProcess([&] {
+            RobotRun run("robots-dodge", 13);
+            run.GoTo(EnemyHuman::kState_LaserBot_DoTAttackD);
+            run.End(EnemyHuman::kAnimBeamCharge);
+            run.As([&](EnemyHuman& e) {
+                e.mvMoveBackLookOffset = e.OwnPos() + BXVector3(c.pointX, 0.0f, 0.0f);
+                e.maucHumanFlags[2] |= EnemyHuman::kFlag2_Dodge;
+            });
+            run.sb.Step();
+            run.As([&](EnemyHuman& e) { EXPECT_EQ((e.maucHumanFlags[2] & EnemyHuman::kFlag2_Dodge) != 0, c.stillDodging); });
+            EXPECT_EQ(run.CountAll({"SetLinearVelocity", "x=30"}) > 0, c.stillDodging) << run.sb.TraceText();
+        });
+    }
+}
