@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/OwnerAnim.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDWebPP.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DoTManager.h"
@@ -84,17 +85,9 @@ BXVector3 GrabModule::PosOf(GameObjHandle h, BXVector3* front) const {
     return BXVector3(p.x, p.y, p.z);
 }
 
-bool GrabModule::Ended(uint32_t entry) const {
-    if (mpEnemy == nullptr) return true;
-    const uint32_t anim = mpEnemy->ResolveAnimSet(entry);
-    return anim == 0xFFFFFFFFu || mpEnemy->mKnowledgeBank.mhLastEndedAnim[0] == anim;
-}
+bool GrabModule::Ended(uint32_t entry) const { return owneranim::Ended(mpEnemy, entry); }
 
-void GrabModule::Play(uint32_t entry, uint32_t flags) {
-    if (mpEnemy == nullptr) return;
-    mpEnemy->mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
-    mpEnemy->PlayAnimSet(entry, flags, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
-}
+void GrabModule::Play(uint32_t entry, uint32_t flags) { owneranim::Play(mpEnemy, entry, flags); }
 
 void GrabModule::LogState(uint32_t state) const {
     VK_LOG("enemy", "F%u %s grab %u %s", camlog::Frame(), mpEnemy != nullptr ? mpEnemy->LogName() : "?", state,

@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "GameAssets/GameLogic/BaseEnemies/Brain/AIKnowledgeBank.h"
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/OwnerAnim.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "Platform/Os/Log.h"
@@ -51,19 +52,9 @@ BXVector3 WebImpaleModule::Impulse(const BXVector3& direction, float force) {
 
 BaseEnemy* WebImpaleModule::Enemy() const { return static_cast<BaseEnemy*>(GetOwner()); }
 
-bool WebImpaleModule::Ended(uint32_t entry) const {
-    const BaseEnemy* e = Enemy();
-    if (e == nullptr) return true;
-    const uint32_t anim = e->ResolveAnimSet(entry);
-    return anim == 0xFFFFFFFFu || e->mKnowledgeBank.mhLastEndedAnim[0] == anim;
-}
+bool WebImpaleModule::Ended(uint32_t entry) const { return owneranim::Ended(Enemy(), entry); }
 
-void WebImpaleModule::Play(uint32_t entry, uint32_t flags) {
-    BaseEnemy* e = Enemy();
-    if (e == nullptr) return;
-    e->mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
-    e->PlayAnimSet(entry, flags, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
-}
+void WebImpaleModule::Play(uint32_t entry, uint32_t flags) { owneranim::Play(Enemy(), entry, flags); }
 
 void WebImpaleModule::StandUpright() {
     if (gpAPIGameObj == nullptr) return;

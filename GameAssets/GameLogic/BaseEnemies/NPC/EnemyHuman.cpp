@@ -14,6 +14,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/OwnerAnim.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -217,11 +218,7 @@ bool EnemyHuman::CanRoll() const {
     return CanRollWith(c);
 }
 
-bool EnemyHuman::AnimEnded(uint32_t entry) const {
-    const uint32_t anim = ResolveAnimSet(entry);
-    if (anim == 0xFFFFFFFFu) return true;
-    return mKnowledgeBank.mhLastEndedAnim[0] == anim;
-}
+bool EnemyHuman::AnimEnded(uint32_t entry) const { return owneranim::Ended(this, entry); }
 
 void EnemyHuman::PlayEntry(uint32_t entry, float blend, uint32_t flags, uint8_t transition) {
     // A new play: an earlier end of the same animation is not this one's.
