@@ -19,6 +19,8 @@
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Support/ChildProcess.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Tests/GameAssets/GameLogic/HumanEnemyRun.h"
@@ -450,6 +452,34 @@ TEST(EnemyRobotsSandbox, TheBeamsDodgeStopsWithinHalfAMetreOfItsPoint) {
             run.sb.Step();
             run.As([&](EnemyHuman& e) { EXPECT_EQ((e.maucHumanFlags[2] & EnemyHuman::kFlag2_Dodge) != 0, c.stillDodging); });
             EXPECT_EQ(run.CountAll({"SetLinearVelocity", "x=30"}) > 0, c.stillDodging) << run.sb.TraceText();
+        });
+    }
+}
+
+TEST(EnemyRobots, TheBeamDodgesTheseAnnouncedTypes) {
+    for (uint32_t type : {0u, 2u, 59u, 72u, 73u, 74u, 82u, 83u, 84u, 88u, 200u}) EXPECT_TRUE(EnemyHuman::LaserDodgesType(type)) << type;
+    for (uint32_t type : {60u, 71u, 75u, 81u, 85u, 87u}) EXPECT_FALSE(EnemyHuman::LaserDodgesType(type)) << type;
+}
+
+TEST(EnemyRobotsSandbox, AnAnnouncedHitOfTheControlledHeroIsDodgedWhileTheBeamIsOn) {
+    struct Case {
+        uint32_t type;
+        bool dodges;
+    };
+    for (const Case& c : {Case{72, true}, Case{61, false}}) {
+        SCOPED_TRACE(c.type);
+        test::RunInChildProcess([&] {
+            RobotRun run("robots-prehit", 13);
+            PlayerData::RegisterHero(run.target.hTarget, 0);
+            UniverseManager::smuiControlledUniverse = 0;
+            run.GoTo(EnemyHuman::kState_LaserBot_DoTAttackD);
+            run.End(EnemyHuman::kAnimBeamCharge);
+            uint32_t notice[6] = {c.type, 1, 0, 0, run.target.hTarget, 0};
+            std::vector<uint8_t> payload(sizeof notice);
+            std::memcpy(payload.data(), notice, sizeof notice);
+            run.sb.Send(run.enemy, kMsg_PreHit, payload);
+            run.As([&](EnemyHuman& e) { EXPECT_EQ((e.maucHumanFlags[2] & EnemyHuman::kFlag2_Dodge) != 0, c.dodges); });
+            EXPECT_EQ(run.Count("dodge to"), c.dodges ? 1u : 0u) << run.sb.TraceText();
         });
     }
 }

@@ -359,6 +359,8 @@ public:
     // The aiming ray's vector: to the aim point, or 50 m that way when the target damps the beam.
     static BXVector3 BeamVector(const BXVector3& from, const BXVector3& aim, bool blind);
     void LaserBotOnRayCastHit(const PSRayIntersectionOut* ray);
+    // Announced hit types the beam dodges: 72 to 74, 82 to 84 and any outside 60 to 87.
+    static bool LaserDodgesType(uint32_t type);
     void HandlePreHit(const PreHitDefinition& def, HitDataResult& result) override;
     BXVector3 ShootBonePos() const;
     bool TargetDampsBeam() const;

@@ -14,9 +14,12 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
@@ -28,7 +31,7 @@ constexpr uint32_t kLaserObjectType = 0x102;
 constexpr uint32_t kObjectFlags = 256, kEnvFlags = 0x2000001u, kDamageObjectFlags = 1;
 constexpr float kBlindRayLength = 50.0f;
 constexpr float kCoolDown = 0.8f;
-constexpr float kDodgeSpeed = 30.0f, kDodgeStop = 0.5f, kDodgeLength = 3.0f;
+constexpr float kDodgeSpeed = 30.0f, kDodgeStop = 0.5f, kDodgeLength = 10.0f;
 constexpr float kMinBeamSeconds = 1.5f, kMaxBeamSeconds = 2.0f;
 constexpr uint32_t kRayHitObjectKind = 2;
 
@@ -262,22 +265,47 @@ void EnemyHuman::UpdateLaserDodge() {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(d.x, 0.0f, d.z));
 }
 
+bool EnemyHuman::LaserDodgesType(uint32_t type) {
+    if (type < 60 || type > 87) return true;
+    const uint32_t t = type - 60;
+    return t == 12 || t == 13 || t == 14 || t == 22 || t == 23 || t == 24;
+}
+
 void EnemyHuman::HandlePreHit(const PreHitDefinition& def, HitDataResult& result) {
     BaseEnemy::HandlePreHit(def, result);
     if (mKnowledgeBank.GetEnemyMetaClass() != kKind_LaserBot || GetCurrentState(kMainLayer) != kState_LaserBot_DoTAttackD ||
-        (mucPhase & kPhase_BeamOn) == 0 || (maucHumanFlags[2] & kFlag2_Dodge) != 0 || gpAPIGameObj == nullptr) {
+        (mucPhase & kPhase_BeamOn) == 0 || mKnowledgeBank.mbFreezeTargetPos != 0) {
         return;
     }
-    // Sideways, away from the line of the announced attack.
-    BUVector3 a(0.0f, 0.0f, 0.0f);
-    gpAPIGameObj->GetPos(def.hAttacker, nullptr, nullptr, nullptr, nullptr, &a);
+    // Only the hero the player controls is dodged.
+    const uint32_t universe = UniverseManager::smuiControlledUniverse;
+    GameObjHandle hero = universe < 2 ? PlayerData::smPlayerSpecificData[universe].hHero : kInvalidGameObjHandle;
+    if (hero != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(hero, nullptr)) hero = kInvalidGameObjHandle;
+    if (hero == kInvalidGameObjHandle || CurrentTarget() != hero) return;
+    if (LaserDodgesType(def.auiWords[0])) maucHumanFlags[2] |= kFlag2_Dodge;
+    if ((maucHumanFlags[2] & kFlag2_Dodge) == 0) return;
+    result.ucCode = kOutcome_Absorbed;
     const BXVector3 own = OwnPos();
-    BXVector3 side(own.z - a.z, 0.0f, a.x - own.x);
-    const float l = std::sqrt(side.SquaredLength());
-    side = l > 1e-6f ? side * (enemylaserbot::kDodgeLength / l) : BXVector3(enemylaserbot::kDodgeLength, 0.0f, 0.0f);
-    mvMoveBackLookOffset = own + side;
-    maucHumanFlags[2] |= kFlag2_Dodge;
-    VK_LOG("enemy", "F%u %s dodge to %.2f %.2f", camlog::Frame(), LogName(), double(mvMoveBackLookOffset.x), double(mvMoveBackLookOffset.z));
+    BXVector3 point = CombatManager::GetSlotPos(&mKnowledgeBank);
+    if ((point - own).SquaredLength() <= 5.0f) {
+        BXVector3 dir(mKnowledgeBank.mvTargetDir.x, 0.0f, mKnowledgeBank.mvTargetDir.z);
+        const float l = std::sqrt(dir.SquaredLength());
+        dir = l > 1e-6f ? dir * (enemylaserbot::kDodgeLength / l) : BXVector3(enemylaserbot::kDodgeLength, 0.0f, 0.0f);
+        const bool positive = (gpAPIUtil != nullptr ? gpAPIUtil->Rand() : 0u) % 2 == 0;
+        const BXVector3 side = positive ? BXVector3(dir.z, 0.0f, -dir.x) : BXVector3(-dir.z, 0.0f, dir.x);
+        point = own + side;
+        const uint32_t tri = mKnowledgeBank.muiNavTri;
+        if (tri != 0xFFFFFFFFu) {
+            BXVector3 to = point;
+            if (PathfindingManager::NavMeshRayCast(mKnowledgeBank.mNavMesh, tri, own, to, true) == tri) {
+                to = own - side;
+                PathfindingManager::NavMeshRayCast(mKnowledgeBank.mNavMesh, tri, own, to, true);
+            }
+            point = to;
+        }
+    }
+    mvMoveBackLookOffset = point;
+    VK_LOG("enemy", "F%u %s dodge to %.2f %.2f", camlog::Frame(), LogName(), double(point.x), double(point.z));
 }
 
 void EnemyHuman::ExitLaserBot_DoTAttackD(uint32_t to) {
