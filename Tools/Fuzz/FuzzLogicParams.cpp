@@ -376,6 +376,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"EnemyHuman", {kMsg_GrenadeWarning, kMsg_QueryLeapAttack, kMsg_HeroSpecialAttack, kMsg_RollMoveAdjust, kMsg_WebGrabWeapon,
                     kMsg_IncomingProjectile, 6, 7}},
     {"EnemyHuman", {kMsg_LookAwayFromPoint, kMsg_IsInCombatState, kMsg_StopShooting}},
+    {"EnemyHuman", {119, kMsg_HeroStunnedWhileHeld, kMsg_ExternalControlEnded, kMsg_PreHit, 32, kMsg_SetAggressor}},
     {"EnemyCreature", {kMsg_GetPerchObject, kMsg_CanBeGrabbed, kMsg_WebStrikeEnded, kMsg_PreHit, 6, 7, 5}},
     {"EnemyCreatureMother", {kMsg_GetPerchObject, kMsg_CanBeGrabbed, kMsg_KillAndReward, 6, 7}},
     {"EnemyGrenade", {108, kMsg_ProjectileWallHit, kMsg_EffectFinished, kMsg_SetPooled, kMsg_HitResult}},
@@ -711,7 +712,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // input, chosen by its length) on the input's block with its class.
         if (std::strcmp(info.szName, "EnemyHuman") == 0) {
             constexpr uint32_t kShooters[] = {3u, 4u, 9u, 28u, 31u};
-            for (const uint32_t enemyClass : {kShooters[params.size() % 5]}) {
+            // And a robot's (Android, Blocker, Cleaner, LaserBot, the three-blow Android).
+            constexpr uint32_t kRobots[] = {1u, 7u, 10u, 13u, 36u};
+            for (const uint32_t enemyClass : {kShooters[params.size() % 5], kRobots[params.size() % 5]}) {
                 std::vector<uint8_t> block = params;
                 if (block.size() < 16) block.resize(16, 0);
                 std::memcpy(&block[12], &enemyClass, 4);

@@ -669,9 +669,9 @@ public:
     void EnterWebBlinded(uint32_t) {}
     void ExitWebBlinded(uint32_t) {}
     void UpdateWebBlinded(float) {}
-    void EnterWebImpale(uint32_t) {}
-    void ExitWebImpale(uint32_t) {}
-    void UpdateWebImpale(float) {}
+    void EnterWebImpale(uint32_t from);
+    void ExitWebImpale(uint32_t to);
+    void UpdateWebImpale(float dt);
     void EnterImpactGround(uint32_t);
     void ExitImpactGround(uint32_t) {}
     void UpdateImpactGround(float);

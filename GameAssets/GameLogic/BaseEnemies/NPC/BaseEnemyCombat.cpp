@@ -369,6 +369,7 @@ void BaseEnemy::ExitCombatPursuit(uint32_t to) {
 
 void BaseEnemy::EnterCombatAttack(uint32_t) {
     muiCombatFlags |= kCombatFlag_Attacking;
+    mucBlockCount = 0;
     TellCombatManager(kMsg_EnemyAttackStarted);
 }
 

@@ -205,11 +205,13 @@ void BaseEnemy::SendSenseRecord(uint32_t message, uint32_t kind, const uint8_t (
 
 void BaseEnemy::RegisterWithSense(bool on) {
     if (on) {
+        if (SenseAbility() != kInvalidGameObjHandle) VK_LOG("enemy", "F%u %s sense register", camlog::Frame(), LogName());
         SendSenseRecord(kMsg_RegisterVelkarSenseObject, kSenseKind_Enemy, {0, 0, 0, 0, 0});
         return;
     }
     const GameObjHandle sense = SenseAbility();
     if (sense == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    VK_LOG("enemy", "F%u %s sense remove", camlog::Frame(), LogName());
     GameObjHandle own = mhOwnObject;
     gpAPILogic->SendMessage(sense, nullptr, kMsg_UnregisterVelkarSenseHandle, &own);
 }

@@ -12,7 +12,9 @@
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/OwnerAnim.h"
 #include "GameAssets/GameLogic/Common/Pathfinding/PathfindingManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -97,6 +99,8 @@ void EnemyHuman::Construct() {
 EnemyHuman::~EnemyHuman() {
     if (IsTemplate()) return;
     if (mbRocketPoolJoined) UnInitClassRanger();
+    UnInitClassAndroid();
+    UnInitClassLaserBot();
     StopTargetFX();
     for (GameObjHandle* h : {&mhStunWeaponFX, &mhLeapMarker}) {
         if (*h != kInvalidGameObjHandle && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(*h, nullptr)) {
@@ -214,11 +218,7 @@ bool EnemyHuman::CanRoll() const {
     return CanRollWith(c);
 }
 
-bool EnemyHuman::AnimEnded(uint32_t entry) const {
-    const uint32_t anim = ResolveAnimSet(entry);
-    if (anim == 0xFFFFFFFFu) return true;
-    return mKnowledgeBank.mhLastEndedAnim[0] == anim;
-}
+bool EnemyHuman::AnimEnded(uint32_t entry) const { return owneranim::Ended(this, entry); }
 
 void EnemyHuman::PlayEntry(uint32_t entry, float blend, uint32_t flags, uint8_t transition) {
     // A new play: an earlier end of the same animation is not this one's.
@@ -325,7 +325,12 @@ int32_t EnemyHuman::HandleMessage(uint32_t message, void* data) {
     auto fits = [&](uint32_t need) { return data != nullptr && (size == GLPostedMessage::kUnknownSize || size >= need); };
     switch (message) {
         case enemyhuman::kMsgRayHitObject:
-            // The laser bot's beam: with its kind.
+            // What the LaserBot's damaging ray touched.
+            if (fits(sizeof(PSRayIntersectionOut))) {
+                PSRayIntersectionOut ray;
+                std::memcpy(&ray, data, sizeof ray);
+                LaserBotOnRayCastHit(&ray);
+            }
             return 1;
         case enemyhuman::kMsgAnimEvent:
             if (HandleAnimEventHuman(data)) return 1;
@@ -362,6 +367,17 @@ int32_t EnemyHuman::HandleMessage(uint32_t message, void* data) {
                 SetNextState(kState_SideRoll, kMainLayer);
             }
             return 1;
+        case kMsg_HeroStunnedWhileHeld:
+            // The held hero was stunned: the Cleaner lets go, pushed back.
+            if (GetCurrentState(kMainLayer) == kState_Cleaner_Grab) {
+                if (gpAPIPhysic != nullptr) {
+                    const BXVector3 back = mKnowledgeBank.mvTargetDir * -3.0f;
+                    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(back.x, 0.0f, back.z));
+                }
+                SetNextState(kState_CombatIdle, kMainLayer);
+                return 1;
+            }
+            break;
         case kMsg_RollMoveAdjust:
             RollMoveAdjust();
             return 1;

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/GrabModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyShootData.h"
+
+struct PSRayIntersectionOut;
 
 class EnemyHuman : public BaseEnemy {
 public:
@@ -37,6 +40,16 @@ public:
         kState_Stunner_AttackB = 107,
         kState_Stunner_AvoidWebShotRollA = 108,
         kState_CombatHurtBlock = 109,
+        kState_Android_AttackB = 99,
+        kState_Android_ThrowGrenade = 100,
+        kState_LaserBot_DoTAttackD = 110,
+        kState_LaserBot_AirLauncher = 111,
+        kState_CleanerDashMoveSpecial = 112,
+        kState_Cleaner_Grab = 113,
+        kState_Cleaner_AerialAttack = 116,
+        kState_DashMoveSpecial = 125,
+        kState_Blocker_QuickBash = 126,
+        kState_Blocker_GuardBreaker = 127,
         kState_SideRoll = 128,
     };
     // Meta classes of the kinds.
@@ -112,23 +125,25 @@ public:
     void RollMoveAdjust();
 
     // The kinds: set-up and state registration (kinds not built yet do nothing).
-    void InitClassAndroid() {}
+    void InitClassAndroid();
+    void UnInitClassAndroid();
     void InitClassBasher();
     void InitClassRanger();
     void UnInitClassRanger();
     void InitClassGunner();
-    void InitClassBlocker() {}
+    void InitClassBlocker();
     void InitClassStunner();
-    void InitClassCleaner() {}
-    void InitClassLaserBot() {}
-    void ConstructClassAndroid() {}
+    void InitClassCleaner();
+    void InitClassLaserBot();
+    void UnInitClassLaserBot();
+    void ConstructClassAndroid();
     void ConstructClassBasher();
     void ConstructClassRanger();
     void ConstructClassGunner();
-    void ConstructClassBlocker() {}
+    void ConstructClassBlocker();
     void ConstructClassStunner();
-    void ConstructClassCleaner() {}
-    void ConstructClassLaserBot() {}
+    void ConstructClassCleaner();
+    void ConstructClassLaserBot();
 
     // Basher (Kinds/Enemy_Basher.cpp).
     static constexpr float skfMaxSpeedToHit = 15.0f;
@@ -307,6 +322,92 @@ public:
     uint32_t mauiStunGlows[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // start, loop, discharge
     HitDefinition mStunAttack;
     HitDefinition mStunShot;
+
+    // Android (Kinds/Enemy_Android.cpp).
+    static constexpr uint32_t kGrenadeCRC = 0xB759E14Du, kGrenadePool = 10;
+    static constexpr uint32_t kAnimBlowA = 64, kAnimBlowARecover = 65, kAnimBlowB = 66, kAnimBlowBRecover = 67, kAnimBlowC = 68,
+                              kAnimBlowCRecover = 69, kAnimGrenadeTake = 172, kAnimGrenadeThrow = 173;
+    // The root-motion scale of a strike that stops `shortBy` before the target: (distance -
+    // shortBy) over the animation's displacement, within [0, 3] (0 for values not finite).
+    static float StrikeRootScale(float distance, float displacement, float shortBy);
+    // The blows of the combo by enemy class: three for 36 and 38, two for 35 and 37, else one.
+    static uint32_t ComboBlows(uint32_t enemyClass);
+    // The first speed of 2, 3, ... below 20 with a ballistic flight from `from` to `to` (gravity
+    // -10, the shorter flight): its velocity; else the straight line at 20.
+    static float GrenadeThrowSpeed(const BXVector3& from, const BXVector3& to, BXVector3* velocity);
+    void InitMeleeAttacks();
+    void ScaleStrikeRoot(float shortBy);
+    void StartBlow(uint32_t blow);
+    void ThrowHeldGrenade();
+    void EnterAndroid_AttackB(uint32_t from);
+    void UpdateAndroid_AttackB(float dt);
+    void ExitAndroid_AttackB(uint32_t to);
+    void EnterAndroid_ThrowGrenade(uint32_t from);
+    void UpdateAndroid_ThrowGrenade(float dt);
+    void ExitAndroid_ThrowGrenade(uint32_t to);
+    void PostUpdateAndroid_ThrowGrenade(float dt);
+    HitDefinition mMeleeAttacks[3];
+    HitDefinition mGrenadeAttack;
+    GameObjHandle mhHeldGrenade = kInvalidGameObjHandle;
+    bool mbGrenadePoolJoined = false;
+
+    // LaserBot (Kinds/Enemy_LaserBot.cpp).
+    static constexpr uint32_t kLaserTemplateCRC = 0x73CC5B29u, kLaserStartBoneCRC = 0x0AFB9DABu, kLaserEndBoneCRC = 0x0D2BEEFFu;
+    static constexpr uint32_t kAnimBeamCharge = 152, kAnimDash = 175, kAnimDodge = 177, kAnimLauncher = 178;
+    static constexpr uint8_t kPhase_BeamCoolDown = 0x01, kPhase_BeamOn = 0x02;
+    static constexpr uint8_t kFlag2_Dodge = 0x10, kFlag2_BeamStarted = 0x40;
+    // The aiming ray's vector: to the aim point, or 50 m that way when the target damps the beam.
+    static BXVector3 BeamVector(const BXVector3& from, const BXVector3& aim, bool blind);
+    void LaserBotOnRayCastHit(const PSRayIntersectionOut* ray);
+    // Announced hit types the beam dodges: 72 to 74, 82 to 84 and any outside 60 to 87.
+    static bool LaserDodgesType(uint32_t type);
+    void HandlePreHit(const PreHitDefinition& def, HitDataResult& result) override;
+    BXVector3 ShootBonePos() const;
+    bool TargetDampsBeam() const;
+    void AimBeam(bool start);
+    void FireBeamDamage();
+    void UpdateLaserDodge();
+    void EnterDashMoveSpecial(uint32_t from);
+    void UpdateDashMoveSpecial(float dt);
+    void ExitDashMoveSpecial(uint32_t to);
+    void EnterLaserBot_DoTAttackD(uint32_t from);
+    void UpdateLaserBot_DoTAttackD(float dt);
+    void ExitLaserBot_DoTAttackD(uint32_t to);
+    void EnterLaserBot_AirLauncher(uint32_t from);
+    void UpdateLaserBot_AirLauncher(float dt);
+    void ExitLaserBot_AirLauncher(uint32_t to);
+    GameObjHandle mhLaser = kInvalidGameObjHandle;
+    uint32_t muiBeamCounter = 0;
+    BXVector3 mvBeamEnd{0.0f, 0.0f, 0.0f};
+    HitDefinition mBeamAttack;
+    HitDefinition mLauncherAttack;
+
+    // Cleaner (Kinds/Enemy_Cleaner.cpp).
+    static constexpr uint32_t kGrabLayer = 1;
+    static constexpr uint32_t kAnimCleanerDashIn = 174, kAnimCleanerDash = 175, kAnimCleanerAerial = 176, kAnimCleanerAerialEnd = 177;
+    BXVector3 CleanerDashTarget() const;
+    void EnterCleanerDashMoveSpecial(uint32_t from);
+    void UpdateCleanerDashMoveSpecial(float dt);
+    void ExitCleanerDashMoveSpecial(uint32_t to);
+    void EnterCleaner_Grab(uint32_t from);
+    void UpdateCleaner_Grab(float dt);
+    void ExitCleaner_Grab(uint32_t to);
+    void EnterCleaner_AerialAttack(uint32_t from);
+    void UpdateCleaner_AerialAttack(float dt);
+    void ExitCleaner_AerialAttack(uint32_t to);
+    GrabModule mGrabModule;
+
+    // Blocker (Kinds/Enemy_Blocker.cpp).
+    static constexpr uint32_t kAnimShieldPush = 37, kAnimShieldBash = 151, kAnimGuardBroken = 32, kAnimGuardBrokenOut = 31;
+    void EnterBlocker_QuickBash(uint32_t from);
+    void UpdateBlocker_QuickBash(float dt);
+    void ExitBlocker_QuickBash(uint32_t to);
+    void EnterBlocker_GuardBreaker(uint32_t from);
+    void UpdateBlocker_GuardBreaker(float dt);
+    void ExitBlocker_GuardBreaker(uint32_t) {}
+    void ChooseNextHurtState(const HitData& hit) override;
+    void EnterAwaitingOrder(uint32_t from) override;
+    HitDefinition mShieldBashAttack;
 
     // Shared working fields of the kinds.
     GameObjHandle mhStunWeaponFX = kInvalidGameObjHandle;
