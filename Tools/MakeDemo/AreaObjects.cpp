@@ -144,16 +144,9 @@ tools::PakParamEntry BlockEntry(const char* name, uint32_t crc, const std::vecto
 
 void WriteMeshes(tools::PakWriter& w, const std::vector<std::pair<std::string, tools::ModelGeometry>>& meshes,
                  MeshPatches& patches) {
-    // Where the first entry's data offset word lies in a one-entry library chunk.
-    constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
-    constexpr uint32_t kGeometryLib = 7;
     for (const auto& [name, geometry] : meshes) {
-        tools::PakResource mesh;
-        mesh.name = name;
-        mesh.body = tools::GeometryBody(geometry);
         patches.meshes.push_back(geometry);
-        patches.offsetWords.push_back(w.Size() + kFirstEntryOffsetWord);
-        tools::WriteLibrary(w, kGeometryLib, {mesh});
+        patches.offsetWords.push_back(tools::WriteGeometryLibrary(w, name, geometry));
     }
 }
 
