@@ -8,6 +8,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DamageSurface/DamageSurface.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DamageZone/DamageZone.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/ForceField/ForceField.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/Switch.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -77,7 +78,45 @@ tools::PakGameObj BarrierModel(const arena::Area& a) {
     return o;
 }
 
+// The lever: its post with a box body of its size (from the ground up 1 m), facing back down
+// the way so that the hero walking up faces its front.
+tools::PakGameObj LeverPost(const arena::Area& a) {
+    tools::PakGameObj o = arena::PlacedModel(a, "BarrierLever", scenedemo::kLeverPostMesh, kLeverEast, 0.0f, kLeverAhead, true);
+    o.hasPhysic = true;
+    o.physic.bodyFlags = 0;
+    o.physic.physicDistance = 50.0f;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 1;
+    o.physic.volumeEntries = 1;
+    tools::ColVolume box;
+    box.a = 0.1f, box.b = 0.5f, box.c = 0.1f;
+    box.local[13] = 0.5f;
+    tools::AppendColVolume(o.physic.volumeData, box);
+    return o;
+}
+
 }  // namespace
+
+std::vector<uint8_t> BarrierGeometryBlock() {
+    tools::ParamBlockBuilder b(28, ForceField::kGeometryBlockType);
+    b.U32(12, HazardsCrc("BarrierMaterial"));
+    b.U32(16, kHazardsNone);  // no switch-on animation
+    b.U32(20, kHazardsNone);  // nor a loop while on
+    b.U32(24, HazardsCrc("BarrierFade"));
+    return b.Bytes();
+}
+
+std::vector<uint8_t> LeverGeometryBlock() {
+    using S = Switch;
+    tools::ParamBlockBuilder b(S::kSettingsSize, S::kSettingsCRC);
+    for (uint32_t offset : {S::kSetAnim3, S::kSetAnimOperate, S::kSetAnimEnable, S::kSetHeroAnim1, S::kSetHeroAnim0,
+                            S::kSetAnimDisable, S::kSetAnimReverse, S::kSetSpotBone, S::kSetAimBone, S::kSetOnCue, S::kSetOffCue}) {
+        b.U32(offset, kHazardsNone);
+    }
+    b.U32(S::kSetWebShotTarget, 0);
+    b.F32(S::kSetRange, kLeverRange);
+    return b.Bytes();
+}
 
 uint32_t AddDamagingMaterial(tools::ColMapData& map, const char* name, uint32_t queryMask) {
     const uint16_t index = uint16_t(map.materials.size());
@@ -129,9 +168,12 @@ void AddHazardsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     tools::ParamBlockBuilder field(40);
     field.U32(ForceField::kOffStartsOn, 1);
     objects.push_back(arena::WithLogic(BarrierModel(a), "ForceField", field.Bytes()));
-    // The lever: a pad that switches the barrier off when the hero steps on it.
-    objects.push_back(arena::Centred(arena::CrossZone("BarrierLeverPad", a, kLeverZ0, kLeverZ1)));
-    objects.push_back(arena::HeroZoneTrigger("BarrierLever", objects.back(), {{HazardsCrc("Barrier"), kAction_ForceFieldDisable, {}}}, {}, true));
+    // The lever starts On; pulled, it goes Off and switches the barrier off.
+    tools::ParamBlockBuilder lever(Switch::kBlockSize);
+    lever.U32(Switch::kOffResetPosition, 0);
+    lever.Actions(Switch::kOffOffActions, {{HazardsCrc("Barrier"), kAction_ForceFieldDisable, {}}});
+    classes.push_back(tools::LogicResource("Switch"));
+    objects.push_back(arena::WithLogic(LeverPost(a), "Switch", lever.Bytes()));
 }
 
 }  // namespace hazardsarea
