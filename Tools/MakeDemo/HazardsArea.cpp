@@ -78,10 +78,10 @@ tools::PakGameObj BarrierModel(const arena::Area& a) {
     return o;
 }
 
-// The lever: its post with a box body of its size (from the ground up 1 m), facing back down
-// the way so that the hero walking up faces its front.
-tools::PakGameObj LeverPost(const arena::Area& a) {
-    tools::PakGameObj o = arena::PlacedModel(a, "BarrierLever", scenedemo::kLeverPostMesh, kLeverEast, 0.0f, kLeverAhead, true);
+}  // namespace
+
+tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead) {
+    tools::PakGameObj o = arena::PlacedModel(a, name, scenedemo::kLeverPostMesh, east, 0.0f, ahead, true);
     o.hasPhysic = true;
     o.physic.bodyFlags = 0;
     o.physic.physicDistance = 50.0f;
@@ -94,8 +94,6 @@ tools::PakGameObj LeverPost(const arena::Area& a) {
     tools::AppendColVolume(o.physic.volumeData, box);
     return o;
 }
-
-}  // namespace
 
 std::vector<uint8_t> BarrierGeometryBlock() {
     tools::ParamBlockBuilder b(28, ForceField::kGeometryBlockType);
@@ -173,7 +171,7 @@ void AddHazardsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     lever.U32(Switch::kOffResetPosition, 0);
     lever.Actions(Switch::kOffOffActions, {{HazardsCrc("Barrier"), kAction_ForceFieldDisable, {}}});
     classes.push_back(tools::LogicResource("Switch"));
-    objects.push_back(arena::WithLogic(LeverPost(a), "Switch", lever.Bytes()));
+    objects.push_back(arena::WithLogic(LeverPost(a, "BarrierLever", kLeverEast, kLeverAhead), "Switch", lever.Bytes()));
 }
 
 }  // namespace hazardsarea

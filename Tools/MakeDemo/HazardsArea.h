@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
 
 namespace tools {
 struct ColMapData;
@@ -46,6 +48,10 @@ std::vector<uint8_t> OwnDamageSurfaceBlock(uint32_t material, uint32_t environme
 // animations, bones or cues).
 std::vector<uint8_t> BarrierGeometryBlock();
 std::vector<uint8_t> LeverGeometryBlock();
+// A lever: the post (LeverPostMesh, whose geometry carries the switch's tuning) with a box body
+// of its size from the ground up 1 m, at `east` and `ahead` metres from the area's start, facing
+// back down the area so that the hero coming up faces its front.
+tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead);
 // The barrier's switch-off fade: its material's colour from cyan to black in this time.
 constexpr float kBarrierFadeTime = 1.0f;
 

@@ -343,6 +343,12 @@ const std::vector<Route>& Routes() {
          {{10, 10.0f, 0.0f, kOwn}, {270, 6.9f, 0.0f, kOwn}, {340, 15.7f, 0.0f, kOwn}, {560, 8.0f, 0.0f, kOwn}},
          {{470, "x", 2}},
          620},
+        {"doors",
+         "The gated yard (area Doors): 1.3 m west, north 5 m to before GateLever, X (he pulls it On, Gate\n"
+         "swings open), 3 s standing; north 15 m on through the gate.",
+         {{10, 1.3f, -90.0f, kOwn}, {60, 5.0f, 0.0f, kOwn}, {240, 15.0f, 0.0f, kOwn}},
+         {{150, "x", 2}},
+         420},
         {"treasure",
          "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
          "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"

@@ -33,14 +33,6 @@ int CyanPixelsAt(const std::string& dir, int frame) {
     return n;
 }
 
-// The hero's z from a heroframe line (-1e9 when it holds none).
-float HeroZ(const demorun::FrameLine& l) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    const size_t at = l.text.find(" pos ");
-    if (at != std::string::npos && std::sscanf(l.text.c_str() + at, " pos %f %f %f", &x, &y, &z) == 3) return z;
-    return -1e9f;
-}
-
 }  // namespace
 
 TEST(GameHazardsRun, TheVentWarnsAndScaldsTheFloorBurnsTheBarrierGoesOff) {
@@ -93,11 +85,7 @@ TEST(GameHazardsRun, TheVentWarnsAndScaldsTheFloorBurnsTheBarrierGoesOff) {
     ASSERT_GT(pulled, offered);
     EXPECT_NEAR(lever, pulled, 1);
     EXPECT_NEAR(off - lever, kHazardFramesASecond, 2);
-    int passed = -1;
-    for (const demorun::FrameLine& l : lines) {
-        if (l.channel == "heroframe" && passed < 0 && HeroZ(l) > kBarrierZ) passed = l.frame;
-    }
-    EXPECT_GT(passed, off);
+    EXPECT_GT(demorun::FirstFrameHeroPast(lines, kBarrierZ), off);
 
     if (!demorun::kChecksPictures) return;
     const int before = CyanPixelsAt(dir.Path() + "/haz", lever - 1);
