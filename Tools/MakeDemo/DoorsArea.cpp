@@ -13,7 +13,6 @@
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
-#include "Tools/MakeDemo/HazardsArea.h"
 
 namespace doorsarea {
 
@@ -26,28 +25,78 @@ constexpr float kHalfPi = 1.57079633f;
 // The gate's leaves: a weathered green, 0.2 m thick.
 constexpr uint32_t kGateColour = 0x3C7850FFu;
 constexpr float kLeafThickness = 0.2f;
+// The levers: a warm red post 1 m tall, a yellow handle.
+constexpr uint32_t kPostColour = 0xC8402CFFu, kHandleColour = 0xE8C020FFu;
+constexpr float kPostHeight = 1.0f;
 
 const arena::Area& Area() { return arena::RequireArea("Doors"); }
 uint32_t Crc(const char* name) { return tools::PakCrc(name); }
 
-// A leaf's opening: its hinge bone at `hingeX` turning about the vertical by `angle` radians.
-tools::AnimClipBone LeafTrack(const char* bone, float hingeX, float angle) {
+// A bone turning about `axis` (0 x, 1 y) from `from` to `to` radians over `duration`, eased in
+// and out, standing at `at` from its parent.
+tools::AnimClipBone TurnTrack(const char* bone, const float at[3], int axis, float from, float to, float duration) {
     tools::AnimClipBone b;
     b.name = bone;
-    const uint32_t steps = uint32_t(std::lround(kGateOpenTime * 10.0f));
+    const uint32_t steps = uint32_t(std::lround(duration * 10.0f));
     for (uint32_t k = 0; k <= steps; ++k) {
-        const float t = kGateOpenTime * float(k) / float(steps);
-        // Eased in and out, as a heavy gate swings.
-        const float f = 0.5f - 0.5f * std::cos(3.14159265f * t / kGateOpenTime);
-        const float half = 0.5f * angle * f;
+        const float t = duration * float(k) / float(steps);
+        const float f = 0.5f - 0.5f * std::cos(3.14159265f * t / duration);
+        const float half = 0.5f * (from + (to - from) * f);
         b.times.push_back(t);
-        b.pos.push_back({hingeX, 0.0f, 0.0f});
-        b.rot.push_back(tools::AnimQuat{0.0f, std::sin(half), 0.0f, std::cos(half)});
+        b.pos.push_back({at[0], at[1], at[2]});
+        b.rot.push_back(axis == 0 ? tools::AnimQuat{std::sin(half), 0.0f, 0.0f, std::cos(half)}
+                                  : tools::AnimQuat{0.0f, std::sin(half), 0.0f, std::cos(half)});
     }
     return b;
 }
 
+tools::PakStreamedEntry ClipEntry(const tools::AnimClip& c) {
+    tools::PakStreamedEntry e;
+    e.name = c.name;
+    e.body = tools::AnimBody(c);
+    e.streamed = tools::AnimStreamedChunk(c);
+    e.preload = 1;
+    return e;
+}
+
+// The switch's tuning on the lever's geometry: reached from 1.5 m, the pull as its operating
+// animation; no other animations, bones, materials or cues.
+std::vector<uint8_t> LeverGeometryBlock() {
+    using S = Switch;
+    tools::ParamBlockBuilder b(S::kSettingsSize, S::kSettingsCRC);
+    for (uint32_t offset : {S::kSetAnim3, S::kSetAnimEnable, S::kSetHeroAnim1, S::kSetHeroAnim0, S::kSetAnimDisable,
+                            S::kSetAnimReverse, S::kSetSpotBone, S::kSetAimBone, S::kSetOnCue, S::kSetOffCue}) {
+        b.U32(offset, kNone);
+    }
+    b.U32(S::kSetAnimOperate, Crc("LeverPullCue"));
+    b.U32(S::kSetWebShotTarget, 0);
+    b.F32(S::kSetRange, kLeverRange);
+    return b.Bytes();
+}
+
 }  // namespace
+
+tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead) {
+    tools::PakGameObj o = arena::PlacedModel(a, name, "LeverPostMesh", east, 0.0f, ahead, true);
+    for (auto& word : o.recordWords) {
+        if (word.first == 80) word.second = Crc("LeverSkeleton");
+    }
+    o.recordWords.push_back({88, 1});
+    o.recordWords.push_back({276, gated::kBlendTreeCRC});
+    o.refResources.push_back({24, gated::kBlendTreeCRC});
+    o.refResources.push_back({23, Crc("LeverPullCue")});
+    o.hasPhysic = true;
+    o.physic.bodyFlags = 0;
+    o.physic.physicDistance = 50.0f;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 1;
+    o.physic.volumeEntries = 1;
+    tools::ColVolume box;
+    box.a = 0.1f, box.b = 0.5f, box.c = 0.1f;
+    box.local[13] = 0.5f;
+    tools::AppendColVolume(o.physic.volumeData, box);
+    return o;
+}
 
 void AddDoorsGround(tools::ColMapData& map) {
     const arena::Area& a = Area();
@@ -62,7 +111,7 @@ void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     tools::ParamBlockBuilder lever(Switch::kBlockSize);
     lever.U32(Switch::kOffResetPosition, 1);
     lever.Actions(Switch::kOffOnActions, {{Crc("Gate"), SimpleDoor::kAction_DoorOpen, {}}});
-    objects.push_back(arena::WithLogic(hazardsarea::LeverPost(a, "GateLever", kLeverEast, kLeverAhead), "Switch", lever.Bytes()));
+    objects.push_back(arena::WithLogic(LeverPost(a, "GateLever", kLeverEast, kLeverAhead), "Switch", lever.Bytes()));
 
     // The gate: closed at first, opening with its clip's cue, without sounds, materials or
     // occluders; a box body across its width, passable once it is open.
@@ -109,7 +158,19 @@ DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
     tools::PakResource skeleton;
     skeleton.name = "GateSkeleton";
     skeleton.body = tools::HierarchyBody(h);
-    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+    // The lever: its post and the handle's pivot on top of it.
+    tools::ModelHierarchy leverBones;
+    tools::ModelBone post;
+    post.name = "LeverRoot";
+    tools::ModelBone handle;
+    handle.name = "LeverHandle";
+    handle.parent = 0;
+    handle.local = tools::ModelMatrix::Translation(0.0f, kPostHeight, 0.0f);
+    leverBones.bones = {post, handle};
+    tools::PakResource leverSkeleton;
+    leverSkeleton.name = "LeverSkeleton";
+    leverSkeleton.body = tools::HierarchyBody(leverBones);
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton, leverSkeleton});
 
     // The mesh: each leaf a box reaching from its hinge to the middle.
     tools::ModelGeometry g;
@@ -129,25 +190,49 @@ DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
     tools::AddDemoWalkerBox(l, 2, rightLo, rightHi, 0);
     l.groups[0] = uint32_t(l.prims.size());
     g.lods.push_back(l);
-    arena::WriteMeshes(w, {{"GateMesh", g}}, p.meshes);
+    // The lever's mesh: a warm red post and a yellow handle; its geometry carries the switch's
+    // tuning.
+    tools::ModelGeometry lever;
+    lever.sphere[1] = 0.75f, lever.sphere[3] = 1.0f;
+    lever.distances[1] = lever.distances[2] = lever.distances[3] = 4000.0f;
+    tools::ModelMaterial postColour = m, handleColour = m;
+    postColour.name = "LeverPostMaterial";
+    postColour.colour = kPostColour;
+    handleColour.name = "LeverHandleMaterial";
+    handleColour.colour = kHandleColour;
+    lever.materials = {postColour, handleColour};
+    tools::ModelLOD leverLod;
+    const float postLo[3] = {-0.1f, 0.0f, -0.1f}, postHi[3] = {0.1f, kPostHeight, 0.1f};
+    const float handleLo[3] = {-0.04f, 0.0f, -0.04f}, handleHi[3] = {0.04f, 0.5f, 0.04f};
+    tools::AddDemoWalkerBox(leverLod, 0, postLo, postHi, 0);
+    tools::AddDemoWalkerBox(leverLod, 1, handleLo, handleHi, 1);
+    leverLod.groups[0] = uint32_t(leverLod.prims.size());
+    lever.lods.push_back(leverLod);
+    lever.paramBlock = LeverGeometryBlock();
+    arena::WriteMeshes(w, {{"GateMesh", g}, {"LeverPostMesh", lever}}, p.meshes);
 
     // The opening: both leaves swing a quarter turn away from the lever's side.
     tools::AnimClip open;
     open.name = "GateOpenClip";
     open.duration = kGateOpenTime;
-    open.bones = {LeafTrack("GateLeafL", -half, -kHalfPi), LeafTrack("GateLeafR", half, kHalfPi)};
-    tools::PakStreamedEntry e;
-    e.name = open.name;
-    e.body = tools::AnimBody(open);
-    e.streamed = tools::AnimStreamedChunk(open);
-    e.preload = 1;
-    p.clips.push_back(e);
+    const float leftHinge[3] = {-half, 0.0f, 0.0f}, rightHinge[3] = {half, 0.0f, 0.0f};
+    open.bones = {TurnTrack("GateLeafL", leftHinge, 1, 0.0f, -kHalfPi, kGateOpenTime),
+                  TurnTrack("GateLeafR", rightHinge, 1, 0.0f, kHalfPi, kGateOpenTime)};
+    // The pull: the handle on top of the post tilts from upright to 55 degrees back.
+    tools::AnimClip pull;
+    pull.name = "LeverPullClip";
+    pull.duration = kLeverPullTime;
+    const float handleAt[3] = {0.0f, kPostHeight, 0.0f};
+    pull.bones = {TurnTrack("LeverHandle", handleAt, 0, 0.0f, -0.96f, kLeverPullTime)};
+    p.clips = {ClipEntry(open), ClipEntry(pull)};
     p.clipPatches = tools::WriteStreamedLibrary(w, kAnimLib, p.clips);
 
-    tools::PakResource cue;
-    cue.name = "GateOpenCue";
-    cue.body = tools::AnimCueBody({{open.name, 1, 1.0f, 0}});
-    tools::WriteLibrary(w, kCueLib, {cue});
+    tools::PakResource openCue, pullCue;
+    openCue.name = "GateOpenCue";
+    openCue.body = tools::AnimCueBody({{open.name, 1, 1.0f, 0}});
+    pullCue.name = "LeverPullCue";
+    pullCue.body = tools::AnimCueBody({{pull.name, 1, 1.0f, 0}});
+    tools::WriteLibrary(w, kCueLib, {openCue, pullCue});
 
     tools::AnimTreeDef def;
     def.blenders = {{Crc("GatedTreeRoot"), 1, 0, 1, 1.0f}};

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
 
 namespace tools {
 struct ColMapData;
@@ -23,13 +25,22 @@ constexpr float kGateAhead = 10.0f, kGateWidth = 4.0f, kGateHeight = 3.0f;
 // The gate's opening time.
 constexpr float kGateOpenTime = 1.5f;
 
+// The levers: a 1 m post whose handle tilts back as it is pulled (in 1 s), reached from
+// 1.5 m (the switch's tuning on the post's geometry, its operating animation "LeverPullCue").
+constexpr float kLeverRange = 1.5f, kLeverPullTime = 1.0f;
+// A lever named `name` (its post with a box body of its size, from the ground up 1 m) at `east`
+// and `ahead` metres from the area's start, facing back down the area so that the hero coming up
+// faces its front.
+tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead);
+
 // The ground: flat at height 0 over the whole area.
 void AddDoorsGround(tools::ColMapData& map);
 // The lever and the gate.
 void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
-// The gate's skeleton, mesh, opening clip and cue, and the doors' blend tree, written before the
-// package's objects; the mesh's and clip's data follow in the streamed part.
+// The gate's and the levers' skeletons, meshes, clips and cues, and the doors' and switches'
+// blend tree, written before the package's objects; the meshes' and clips' data follow in the
+// streamed part.
 struct DoorsPatches {
     arena::MeshPatches meshes;
     std::vector<tools::PakStreamedEntry> clips;

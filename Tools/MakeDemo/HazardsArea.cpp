@@ -17,6 +17,7 @@
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/DoorsArea.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace hazardsarea {
@@ -80,39 +81,12 @@ tools::PakGameObj BarrierModel(const arena::Area& a) {
 
 }  // namespace
 
-tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead) {
-    tools::PakGameObj o = arena::PlacedModel(a, name, scenedemo::kLeverPostMesh, east, 0.0f, ahead, true);
-    o.hasPhysic = true;
-    o.physic.bodyFlags = 0;
-    o.physic.physicDistance = 50.0f;
-    o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
-    tools::ColVolume box;
-    box.a = 0.1f, box.b = 0.5f, box.c = 0.1f;
-    box.local[13] = 0.5f;
-    tools::AppendColVolume(o.physic.volumeData, box);
-    return o;
-}
-
 std::vector<uint8_t> BarrierGeometryBlock() {
     tools::ParamBlockBuilder b(28, ForceField::kGeometryBlockType);
     b.U32(12, HazardsCrc("BarrierMaterial"));
     b.U32(16, kHazardsNone);  // no switch-on animation
     b.U32(20, kHazardsNone);  // nor a loop while on
     b.U32(24, HazardsCrc("BarrierFade"));
-    return b.Bytes();
-}
-
-std::vector<uint8_t> LeverGeometryBlock() {
-    using S = Switch;
-    tools::ParamBlockBuilder b(S::kSettingsSize, S::kSettingsCRC);
-    for (uint32_t offset : {S::kSetAnim3, S::kSetAnimOperate, S::kSetAnimEnable, S::kSetHeroAnim1, S::kSetHeroAnim0,
-                            S::kSetAnimDisable, S::kSetAnimReverse, S::kSetSpotBone, S::kSetAimBone, S::kSetOnCue, S::kSetOffCue}) {
-        b.U32(offset, kHazardsNone);
-    }
-    b.U32(S::kSetWebShotTarget, 0);
-    b.F32(S::kSetRange, kLeverRange);
     return b.Bytes();
 }
 
@@ -171,7 +145,7 @@ void AddHazardsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     lever.U32(Switch::kOffResetPosition, 0);
     lever.Actions(Switch::kOffOffActions, {{HazardsCrc("Barrier"), kAction_ForceFieldDisable, {}}});
     classes.push_back(tools::LogicResource("Switch"));
-    objects.push_back(arena::WithLogic(LeverPost(a, "BarrierLever", kLeverEast, kLeverAhead), "Switch", lever.Bytes()));
+    objects.push_back(arena::WithLogic(doorsarea::LeverPost(a, "BarrierLever", kLeverEast, kLeverAhead), "Switch", lever.Bytes()));
 }
 
 }  // namespace hazardsarea

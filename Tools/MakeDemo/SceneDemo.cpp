@@ -302,8 +302,8 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& TreasureGeometr
 }
 
 // The hazards' yard: the barrier panel (6 x 3 x 0.2 m about its middle), a glowing cyan nothing
-// else in the yard uses, fading to black as it switches off ("BarrierFade"); the lever's post.
-// Each carries the tuning block its object reads.
+// else in the yard uses, fading to black as it switches off ("BarrierFade"), carrying the tuning
+// block the field reads.
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& HazardsGeometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
         const float lo[3] = {-3.0f, -1.5f, -0.1f}, hi[3] = {3.0f, 1.5f, 0.1f};
@@ -315,10 +315,7 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& HazardsGeometri
         fade.channels.push_back({1, 0, {{0.0f, 0, {0xFF10F0F0u}}, {hazardsarea::kBarrierFadeTime, 0, {0xFF000000u}}}});
         barrier.materialAnimations = {{0, fade}};
         barrier.paramBlock = hazardsarea::BarrierGeometryBlock();
-        const float postLo[3] = {-0.1f, 0.0f, -0.1f}, postHi[3] = {0.1f, 1.0f, 0.1f};
-        tools::ModelGeometry post = BoxBetweenGeometry("LeverPostMaterial", 0xC8402CFFu, postLo, postHi);
-        post.paramBlock = hazardsarea::LeverGeometryBlock();
-        return std::vector<std::pair<std::string, tools::ModelGeometry>>{{kBarrierMesh, barrier}, {kLeverPostMesh, post}};
+        return std::vector<std::pair<std::string, tools::ModelGeometry>>{{kBarrierMesh, barrier}};
     }();
     return sGeometries;
 }

@@ -76,8 +76,6 @@ inline constexpr float kCrateSize = 1.5f;
 inline constexpr const char* kTreasureGemMesh = "TreasureGemMesh";
 // The hazards' yard: the barrier, a saturated cyan panel 6 m wide and 3 m tall about its middle.
 inline constexpr const char* kBarrierMesh = "BarrierMesh";
-// A lever's post: 0.2 m square, 1 m tall from its origin on the ground, a warm red.
-inline constexpr const char* kLeverPostMesh = "LeverPostMesh";
 inline constexpr const char* kTreasureGoldMesh = "TreasureGoldMesh";
 inline constexpr const char* kTreasureTotemMesh = "TreasureTotemMesh";
 inline constexpr const char* kEssenceOrbMesh = "EssenceOrbMesh";
