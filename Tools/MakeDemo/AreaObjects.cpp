@@ -5,6 +5,7 @@
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,6 +94,19 @@ tools::PakGameObj MeshModel(const std::string& name, const Area& area, const cha
     o.recordWords = {{80, 0xFFFFFFFFu}, {84, tools::PakCrc(mesh)}};
     o.refResources = {{3, tools::PakCrc(mesh)}};
     return o;
+}
+
+void AddBoxBody(tools::PakGameObj& o, float hx, float hy, float hz, float up) {
+    o.hasPhysic = true;
+    o.physic.bodyFlags = 0;
+    o.physic.physicDistance = 50.0f;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 1;
+    o.physic.volumeEntries = 1;
+    tools::ColVolume box;
+    box.a = hx, box.b = hy, box.c = hz;
+    box.local[13] = up;
+    tools::AppendColVolume(o.physic.volumeData, box);
 }
 
 tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block) {

@@ -11,7 +11,6 @@
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
-#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 
 namespace doorsarea {
@@ -85,16 +84,7 @@ tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float
     o.recordWords.push_back({276, gated::kBlendTreeCRC});
     o.refResources.push_back({24, gated::kBlendTreeCRC});
     o.refResources.push_back({23, Crc("LeverPullCue")});
-    o.hasPhysic = true;
-    o.physic.bodyFlags = 0;
-    o.physic.physicDistance = 50.0f;
-    o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
-    tools::ColVolume box;
-    box.a = 0.1f, box.b = 0.5f, box.c = 0.1f;
-    box.local[13] = 0.5f;
-    tools::AppendColVolume(o.physic.volumeData, box);
+    arena::AddBoxBody(o, 0.1f, 0.5f * kPostHeight, 0.1f, 0.5f * kPostHeight);
     return o;
 }
 
@@ -127,16 +117,7 @@ void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     tools::PakGameObj o = arena::MeshModel("Gate", a, "GateMesh", 0.0f, 0.0f, kGateAhead);
     o.recordWords = {{80, Crc("GateSkeleton")}, {84, Crc("GateMesh")}, {88, 1}, {276, gated::kBlendTreeCRC}};
     o.refResources = {{3, Crc("GateMesh")}, {24, gated::kBlendTreeCRC}, {23, Crc("GateOpenCue")}};
-    o.hasPhysic = true;
-    o.physic.bodyFlags = 0;
-    o.physic.physicDistance = 50.0f;
-    o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
-    tools::ColVolume box;
-    box.a = 0.5f * kGateWidth, box.b = 0.5f * kGateHeight, box.c = 0.5f * kLeafThickness;
-    box.local[13] = 0.5f * kGateHeight;
-    tools::AppendColVolume(o.physic.volumeData, box);
+    arena::AddBoxBody(o, 0.5f * kGateWidth, 0.5f * kGateHeight, 0.5f * kLeafThickness, 0.5f * kGateHeight);
     objects.push_back(arena::WithLogic(o, "SimpleDoor", gate.Bytes()));
 }
 

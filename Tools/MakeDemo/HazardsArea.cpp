@@ -14,7 +14,6 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
-#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/DoorsArea.h"
@@ -67,15 +66,7 @@ std::vector<uint8_t> VentBlock() {
 // The barrier's model with a fixed box body of its size.
 tools::PakGameObj BarrierModel(const arena::Area& a) {
     tools::PakGameObj o = arena::MeshModel("Barrier", a, scenedemo::kBarrierMesh, 0.0f, 1.5f, kBarrierAhead);
-    o.hasPhysic = true;
-    o.physic.bodyFlags = 0;
-    o.physic.physicDistance = 50.0f;
-    o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
-    tools::ColVolume box;
-    box.a = 3.0f, box.b = 1.5f, box.c = 0.1f;
-    tools::AppendColVolume(o.physic.volumeData, box);
+    arena::AddBoxBody(o, 3.0f, 1.5f, 0.1f);
     return o;
 }
 

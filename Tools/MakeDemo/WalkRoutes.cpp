@@ -338,7 +338,7 @@ const std::vector<Route>& Routes() {
         {"hazards",
          "The hazards (area Hazards): north 10 m into SteamVent's zone, 6 s standing (warned, scalded,\n"
          "resting, warned again); north 6.9 m to the hot floor's edge, then 15.7 m (the burns slow him) over it\n"
-         "to just before BarrierLever, X (he pulls it: 1 s on, Barrier fades and goes off), 3 s standing; north 8 m\n"
+         "to just before BarrierLever, X (he pulls it; 1 s on Barrier fades for 1 s and goes), 3 s standing; north 8 m\n"
          "on through where it stood.",
          {{10, 10.0f, 0.0f, kOwn}, {270, 6.9f, 0.0f, kOwn}, {340, 15.7f, 0.0f, kOwn}, {560, 8.0f, 0.0f, kOwn}},
          {{470, "x", 2}},
