@@ -10,6 +10,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 
@@ -58,16 +59,20 @@ tools::PakStreamedEntry ClipEntry(const tools::AnimClip& c) {
     return e;
 }
 
-// The switch's tuning on the lever's geometry: reached from 1.5 m, the pull as its operating
-// animation; no other animations, bones, materials or cues.
-std::vector<uint8_t> LeverGeometryBlock() {
+// The switch's tuning on the lever's geometry: reached from 1.5 m, the handle's pull as its
+// operating animation; with `holdsHero`, the hero is placed on the spot bone in front of it and
+// held for his animation 0 (his ground idle standing in for a pull of his own); no other
+// animations, materials or cues.
+std::vector<uint8_t> LeverGeometryBlock(bool holdsHero) {
     using S = Switch;
     tools::ParamBlockBuilder b(S::kSettingsSize, S::kSettingsCRC);
-    for (uint32_t offset : {S::kSetAnim3, S::kSetAnimEnable, S::kSetHeroAnim1, S::kSetHeroAnim0, S::kSetAnimDisable,
-                            S::kSetAnimReverse, S::kSetSpotBone, S::kSetAimBone, S::kSetOnCue, S::kSetOffCue}) {
+    for (uint32_t offset : {S::kSetAnim3, S::kSetAnimEnable, S::kSetHeroAnim1, S::kSetAnimDisable, S::kSetAnimReverse,
+                            S::kSetAimBone, S::kSetOnCue, S::kSetOffCue}) {
         b.U32(offset, kNone);
     }
     b.U32(S::kSetAnimOperate, Crc("LeverPullCue"));
+    b.U32(S::kSetHeroAnim0, holdsHero ? tools::kHeroSlot_GroundIdle.crc : kNone);
+    b.U32(S::kSetSpotBone, holdsHero ? Crc("LeverSpot") : kNone);
     b.U32(S::kSetWebShotTarget, 0);
     b.F32(S::kSetRange, kLeverRange);
     return b.Bytes();
@@ -75,8 +80,9 @@ std::vector<uint8_t> LeverGeometryBlock() {
 
 }  // namespace
 
-tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead) {
-    tools::PakGameObj o = arena::PlacedModel(a, name, "LeverPostMesh", east, 0.0f, ahead, true);
+tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead, bool holdsHero) {
+    tools::PakGameObj o =
+        arena::PlacedModel(a, name, holdsHero ? "LeverPostMesh" : "FreeLeverPostMesh", east, 0.0f, ahead, true);
     for (auto& word : o.recordWords) {
         if (word.first == 80) word.second = Crc("LeverSkeleton");
     }
@@ -101,7 +107,7 @@ void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     tools::ParamBlockBuilder lever(Switch::kBlockSize);
     lever.U32(Switch::kOffResetPosition, 1);
     lever.Actions(Switch::kOffOnActions, {{Crc("Gate"), SimpleDoor::kAction_DoorOpen, {}}});
-    objects.push_back(arena::WithLogic(LeverPost(a, "GateLever", kLeverEast, kLeverAhead), "Switch", lever.Bytes()));
+    objects.push_back(arena::WithLogic(LeverPost(a, "GateLever", kLeverEast, kLeverAhead, true), "Switch", lever.Bytes()));
 
     // The gate: closed at first, opening with its clip's cue, without sounds, materials or
     // occluders; a box body across its width, passable once it is open.
@@ -147,7 +153,14 @@ DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
     handle.name = "LeverHandle";
     handle.parent = 0;
     handle.local = tools::ModelMatrix::Translation(0.0f, kPostHeight, 0.0f);
-    leverBones.bones = {post, handle};
+    // Where the hero stands to pull it: 0.9 m in front of the post and 0.7 m to its right as he
+    // faces it, turned towards it.
+    tools::ModelBone spot;
+    spot.name = "LeverSpot";
+    spot.parent = 0;
+    spot.local.m[0] = -1.0f, spot.local.m[10] = -1.0f;
+    spot.local.m[12] = -0.7f, spot.local.m[14] = 0.9f;
+    leverBones.bones = {post, handle, spot};
     tools::PakResource leverSkeleton;
     leverSkeleton.name = "LeverSkeleton";
     leverSkeleton.body = tools::HierarchyBody(leverBones);
@@ -189,8 +202,10 @@ DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
     tools::AddDemoWalkerBox(leverLod, 1, handleLo, handleHi, 1);
     leverLod.groups[0] = uint32_t(leverLod.prims.size());
     lever.lods.push_back(leverLod);
-    lever.paramBlock = LeverGeometryBlock();
-    arena::WriteMeshes(w, {{"GateMesh", g}, {"LeverPostMesh", lever}}, p.meshes);
+    lever.paramBlock = LeverGeometryBlock(true);
+    tools::ModelGeometry freeLever = lever;
+    freeLever.paramBlock = LeverGeometryBlock(false);
+    arena::WriteMeshes(w, {{"GateMesh", g}, {"LeverPostMesh", lever}, {"FreeLeverPostMesh", freeLever}}, p.meshes);
 
     // The opening: both leaves swing a quarter turn away from the lever's side.
     tools::AnimClip open;

@@ -30,8 +30,9 @@ constexpr float kGateOpenTime = 1.5f;
 constexpr float kLeverRange = 1.5f, kLeverPullTime = 1.0f;
 // A lever named `name` (its post with a box body of its size, from the ground up 1 m) at `east`
 // and `ahead` metres from the area's start, facing back down the area so that the hero coming up
-// faces its front.
-tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead);
+// faces its front. With `holdsHero`, pulling it places the hero 0.9 m in front of it and 0.7 m
+// to its right and holds him for his animation; else he stays free.
+tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead, bool holdsHero);
 
 // The ground: flat at height 0 over the whole area.
 void AddDoorsGround(tools::ColMapData& map);

@@ -136,7 +136,7 @@ void AddHazardsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     lever.U32(Switch::kOffResetPosition, 0);
     lever.Actions(Switch::kOffOffActions, {{HazardsCrc("Barrier"), kAction_ForceFieldDisable, {}}});
     classes.push_back(tools::LogicResource("Switch"));
-    objects.push_back(arena::WithLogic(doorsarea::LeverPost(a, "BarrierLever", kLeverEast, kLeverAhead), "Switch", lever.Bytes()));
+    objects.push_back(arena::WithLogic(doorsarea::LeverPost(a, "BarrierLever", kLeverEast, kLeverAhead, false), "Switch", lever.Bytes()));
 }
 
 }  // namespace hazardsarea

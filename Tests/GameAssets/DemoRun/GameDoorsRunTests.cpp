@@ -1,6 +1,6 @@
 // The game ROM's gated yard (area Doors, input doors.txt), one run: GateLever is offered to the
-// hero (contextual type 2) as he stands before it; X pulls it, and as its 1 s pull ends it is On,
-// which opens Gate in the same frame; the gate swings open in 1.5 s, and the hero passes its plane
+// hero (contextual type 2) as he stands before it; X puts him under its control (placed before
+// it) and pulls it, and as its 1 s pull ends it is On, which opens Gate in the same frame; the gate swings open in 1.5 s, and the hero passes its plane
 // only once it is open.
 // Seen: the gate's region changes between before it opens and after.
 #include <gtest/gtest.h>
@@ -63,10 +63,12 @@ TEST(GameDoorsRun, TheLeverOpensTheGate) {
     const int open = demorun::FrameOf(log, "Gate state 2 -> 3");
     ASSERT_GE(offered, 0) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
     ASSERT_GT(pulled, offered);
-    // The press takes the prompt away; the lever's On takes effect as its 1 s pull ends.
-    int pressed = -1;
-    for (int f : demorun::FramesOf(lines, "prompt none")) pressed = pressed < 0 && f > offered ? f : pressed;
-    EXPECT_NEAR(pulled - pressed, doorsarea::kLeverPullTime * kDoorsFramesASecond, 2);
+    // The press puts the hero under the lever's control; its On takes effect as its 1 s pull
+    // ends, and the hero is given back after his animation.
+    const int held = demorun::FrameOf(log, "state 4 -> 72");
+    ASSERT_GT(held, offered);
+    EXPECT_NEAR(pulled - held, doorsarea::kLeverPullTime * kDoorsFramesASecond, 2);
+    EXPECT_GT(demorun::FrameOf(log, "state 72 -> 4"), pulled);
     EXPECT_NEAR(opening, pulled, 1);
     EXPECT_NEAR(open - opening, doorsarea::kGateOpenTime * kDoorsFramesASecond, 2);
     EXPECT_EQ(demorun::FramesOf(lines, "GateLever off").size(), 0u);
