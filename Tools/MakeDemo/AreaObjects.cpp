@@ -5,6 +5,7 @@
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +96,19 @@ tools::PakGameObj MeshModel(const std::string& name, const Area& area, const cha
     return o;
 }
 
+void AddBoxBody(tools::PakGameObj& o, float hx, float hy, float hz, float up) {
+    o.hasPhysic = true;
+    o.physic.bodyFlags = 0;
+    o.physic.physicDistance = 50.0f;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 1;
+    o.physic.volumeEntries = 1;
+    tools::ColVolume box;
+    box.a = hx, box.b = hy, box.c = hz;
+    box.local[13] = up;
+    tools::AppendColVolume(o.physic.volumeData, box);
+}
+
 tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block) {
     o.hasLogic = true;
     o.logic.className = className;
@@ -144,16 +158,9 @@ tools::PakParamEntry BlockEntry(const char* name, uint32_t crc, const std::vecto
 
 void WriteMeshes(tools::PakWriter& w, const std::vector<std::pair<std::string, tools::ModelGeometry>>& meshes,
                  MeshPatches& patches) {
-    // Where the first entry's data offset word lies in a one-entry library chunk.
-    constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
-    constexpr uint32_t kGeometryLib = 7;
     for (const auto& [name, geometry] : meshes) {
-        tools::PakResource mesh;
-        mesh.name = name;
-        mesh.body = tools::GeometryBody(geometry);
         patches.meshes.push_back(geometry);
-        patches.offsetWords.push_back(w.Size() + kFirstEntryOffsetWord);
-        tools::WriteLibrary(w, kGeometryLib, {mesh});
+        patches.offsetWords.push_back(tools::WriteGeometryLibrary(w, name, geometry));
     }
 }
 

@@ -49,6 +49,9 @@ tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std
 // A model of a mesh (its geometry carries its size) at `east`, `up` and `ahead` metres from the
 // area's start, facing +Z.
 tools::PakGameObj MeshModel(const std::string& name, const Area& area, const char* mesh, float east, float up, float ahead);
+// Gives the object a fixed body of one box of half extents (hx, hy, hz), its middle `up` metres
+// above the object's origin.
+void AddBoxBody(tools::PakGameObj& o, float hx, float hy, float hz, float up = 0.0f);
 // The object with the logic of a class and its parameter block (when one is given).
 tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, const std::vector<uint8_t>& block);
 // A model of a yard mesh (its geometry carries its size) at `east`, `up` and `ahead` metres from

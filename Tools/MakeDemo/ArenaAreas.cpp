@@ -210,6 +210,10 @@ const std::vector<Area>& Areas() {
         // game until L, a portal arch opens blue and hums near, a lever rings, the flux sphere.
         {"Paradox", -358.0f, -338.0f, -5.0f, 45.0f, -348.0f, 0.0f, "paradox",
          "time and teaching: a tip stops the game until L is pressed, a portal opens blue and hums while the hero is near, a lever rings a bell, the flux sphere closes round the hero"},
+        // In the gameplay objects' band, a yard of its own (ground at 0): a lever and the gate it
+        // opens.
+        {"Doors", -192.0f, -168.0f, -5.0f, 65.0f, -180.0f, 0.0f, "doors",
+         "gated paths: the hero pulls a lever and a double gate swings open"},
     };
     return areas;
 }

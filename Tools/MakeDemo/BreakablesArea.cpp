@@ -11,7 +11,6 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DestructibleChunk/DestructibleChunk.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
-#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/BlastsArea.h"
@@ -36,15 +35,8 @@ uint32_t Bits(float f) {
 
 // The model with a rigid body: one box of the half sizes; `moves` lets it move and turn.
 tools::PakGameObj WithBoxBody(tools::PakGameObj o, float hx, float hy, float hz, bool moves) {
-    o.hasPhysic = true;
-    o.physic.bodyFlags = moves ? 0x2 : 0x0;
-    o.physic.physicDistance = 50.0f;
-    o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
-    tools::ColVolume box;
-    box.a = hx, box.b = hy, box.c = hz;
-    tools::AppendColVolume(o.physic.volumeData, box);
+    arena::AddBoxBody(o, hx, hy, hz);
+    if (moves) o.physic.bodyFlags = 0x2;
     return o;
 }
 

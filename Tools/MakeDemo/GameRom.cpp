@@ -90,6 +90,7 @@
 #include "Tools/MakeDemo/DebrisArea.h"
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
+#include "Tools/MakeDemo/DoorsArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 #include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/MakeDemo/SentriesArea.h"
@@ -692,6 +693,7 @@ tools::ColMapData ArenaCollision() {
     dialogs::AddDialogsGround(map);
     breakablesarea::AddBreakablesGround(map);
     hazardsarea::AddHazardsGround(map);
+    doorsarea::AddDoorsGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1872,6 +1874,7 @@ bool SaveArena(const std::string& root) {
     dialogs::AddDialogsArea(objects, classes);
     breakablesarea::AddBreakablesArea(objects, classes);
     hazardsarea::AddHazardsArea(objects, classes);
+    doorsarea::AddDoorsArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1905,6 +1908,7 @@ bool SaveArena(const std::string& root) {
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
+    const doorsarea::DoorsPatches doorsModels = doorsarea::WriteDoorsModels(w);
     const arena::MeshPatches guidanceModels = guidance::WriteGuidanceModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
@@ -1942,6 +1946,7 @@ bool SaveArena(const std::string& root) {
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);
+    doorsarea::WriteDoorsModelsStreamed(w, doorsModels);
     arena::WriteMeshesStreamed(w, guidanceModels);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
@@ -1975,7 +1980,8 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "enemy-paths", "hero-crawl", "hero-swing", "camera-blend", "camera-hero",
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
-                                              "enemy-patrol", "breakables", "hazards", "paradox"};
+                                              "enemy-patrol", "breakables", "hazards", "paradox",
+                                              "doors"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

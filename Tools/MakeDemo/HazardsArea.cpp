@@ -8,14 +8,15 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DamageSurface/DamageSurface.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/DamageZone/DamageZone.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/ForceField/ForceField.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/Switch.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
-#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/DoorsArea.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace hazardsarea {
@@ -65,19 +66,20 @@ std::vector<uint8_t> VentBlock() {
 // The barrier's model with a fixed box body of its size.
 tools::PakGameObj BarrierModel(const arena::Area& a) {
     tools::PakGameObj o = arena::MeshModel("Barrier", a, scenedemo::kBarrierMesh, 0.0f, 1.5f, kBarrierAhead);
-    o.hasPhysic = true;
-    o.physic.bodyFlags = 0;
-    o.physic.physicDistance = 50.0f;
-    o.physic.hasVolumes = true;
-    o.physic.volumeCount = 1;
-    o.physic.volumeEntries = 1;
-    tools::ColVolume box;
-    box.a = 3.0f, box.b = 1.5f, box.c = 0.1f;
-    tools::AppendColVolume(o.physic.volumeData, box);
+    arena::AddBoxBody(o, 3.0f, 1.5f, 0.1f);
     return o;
 }
 
 }  // namespace
+
+std::vector<uint8_t> BarrierGeometryBlock() {
+    tools::ParamBlockBuilder b(28, ForceField::kGeometryBlockType);
+    b.U32(12, HazardsCrc("BarrierMaterial"));
+    b.U32(16, kHazardsNone);  // no switch-on animation
+    b.U32(20, kHazardsNone);  // nor a loop while on
+    b.U32(24, HazardsCrc("BarrierFade"));
+    return b.Bytes();
+}
 
 uint32_t AddDamagingMaterial(tools::ColMapData& map, const char* name, uint32_t queryMask) {
     const uint16_t index = uint16_t(map.materials.size());
@@ -129,9 +131,12 @@ void AddHazardsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::
     tools::ParamBlockBuilder field(40);
     field.U32(ForceField::kOffStartsOn, 1);
     objects.push_back(arena::WithLogic(BarrierModel(a), "ForceField", field.Bytes()));
-    // The lever: a pad that switches the barrier off when the hero steps on it.
-    objects.push_back(arena::Centred(arena::CrossZone("BarrierLeverPad", a, kLeverZ0, kLeverZ1)));
-    objects.push_back(arena::HeroZoneTrigger("BarrierLever", objects.back(), {{HazardsCrc("Barrier"), kAction_ForceFieldDisable, {}}}, {}, true));
+    // The lever starts On; pulled, it goes Off and switches the barrier off.
+    tools::ParamBlockBuilder lever(Switch::kBlockSize);
+    lever.U32(Switch::kOffResetPosition, 0);
+    lever.Actions(Switch::kOffOffActions, {{HazardsCrc("Barrier"), kAction_ForceFieldDisable, {}}});
+    classes.push_back(tools::LogicResource("Switch"));
+    objects.push_back(arena::WithLogic(doorsarea::LeverPost(a, "BarrierLever", kLeverEast, kLeverAhead, false), "Switch", lever.Bytes()));
 }
 
 }  // namespace hazardsarea

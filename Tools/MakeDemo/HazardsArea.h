@@ -3,8 +3,9 @@
 // 0.5 s), rests for 1 s and starts again while the hero stands in it; the time trigger VentOn
 // switches it on 0.5 s into the level. HotFloor2, a strip of the ground 18 to 21 m ahead, burns
 // (damage 5 every 0.5 s) through the damage surface HotFloor2. Barrier, a cyan force field 6 x 3 m
-// 30 m ahead, blocks the way until the hero steps on BarrierLever's pad 25 to 27 m ahead, which
-// switches it off.
+// 30 m ahead, blocks the way until the hero pulls BarrierLever, a switch on a 1 m post beside the
+// way 26 m ahead (its front facing him), whose Off position at the end of its 1 s pull switches
+// it off: the field's cyan fades to black over 1 s, then it is gone.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace hazardsarea {
 // Where the yard's pieces stand, from the area's start (metres ahead).
 constexpr float kVentZ0 = 8.0f, kVentZ1 = 12.0f, kVentHalfWidth = 2.0f;
 constexpr float kHotZ0 = 18.0f, kHotZ1 = 21.0f;
-constexpr float kLeverZ0 = 25.0f, kLeverZ1 = 27.0f;
+constexpr float kLeverAhead = 26.0f, kLeverEast = 0.7f;
 constexpr float kBarrierAhead = 30.0f;
 // The vent's cycle and damage, the hot floor's damage.
 constexpr float kVentTick = 0.5f, kVentDamageTime = 2.0f, kVentRest = 1.0f, kVentWarning = 1.0f;
@@ -39,6 +40,12 @@ uint32_t AddDamagingMaterial(tools::ColMapData& map, const char* name, uint32_t 
 // seconds, lingering `linger` seconds, the effect `fxCRC` on a hit victim.
 std::vector<uint8_t> OwnDamageSurfaceBlock(uint32_t material, uint32_t environment, uint32_t damage, float tick, float linger,
                                            uint32_t fxCRC);
+
+// The tuning block the barrier's geometry carries: its material and its 1 s switch-off fade,
+// "BarrierFade".
+std::vector<uint8_t> BarrierGeometryBlock();
+// The barrier's switch-off fade: its material's colour from cyan to black in this time.
+constexpr float kBarrierFadeTime = 1.0f;
 
 // The yard's ground with the hot strip (its surface identifier is its material index, which the
 // damage surface registers).

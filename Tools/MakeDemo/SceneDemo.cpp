@@ -15,17 +15,15 @@
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
+#include "Tools/MakeDemo/HazardsArea.h"
 
 namespace scenedemo {
 
 namespace {
 
 constexpr uint32_t kHierarchyLib = 5;
-constexpr uint32_t kGeometryLib = 7;
 constexpr uint32_t kGeometryType = 3;
 constexpr uint32_t kTextureLibrary = 9;
-// The discardable offset word of a library's only entry (as the demo models write it).
-constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 // Material flag: the material writes depth.
 constexpr uint32_t kMaterialDepthWrite = 0x800;
 
@@ -304,13 +302,19 @@ const std::vector<std::pair<std::string, tools::ModelGeometry>>& TreasureGeometr
 }
 
 // The hazards' yard: the barrier panel (6 x 3 x 0.2 m about its middle), a glowing cyan nothing
-// else in the yard uses.
+// else in the yard uses, fading to black as it switches off ("BarrierFade"), carrying the tuning
+// block the field reads.
 const std::vector<std::pair<std::string, tools::ModelGeometry>>& HazardsGeometries() {
     static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = [] {
         const float lo[3] = {-3.0f, -1.5f, -0.1f}, hi[3] = {3.0f, 1.5f, 0.1f};
         tools::ModelGeometry barrier = BoxBetweenGeometry("BarrierMaterial", 0x10F0F0FFu, lo, hi);
         // A glowing field: its flat colour, unshaded by the scene's lights.
         for (tools::ModelMaterial& m : barrier.materials) m.shaded = false;
+        tools::ModelMatAnim fade;
+        fade.name = "BarrierFade";
+        fade.channels.push_back({1, 0, {{0.0f, 0, {0xFF10F0F0u}}, {hazardsarea::kBarrierFadeTime, 0, {0xFF000000u}}}});
+        barrier.materialAnimations = {{0, fade}};
+        barrier.paramBlock = hazardsarea::BarrierGeometryBlock();
         return std::vector<std::pair<std::string, tools::ModelGeometry>>{{kBarrierMesh, barrier}};
     }();
     return sGeometries;
@@ -501,13 +505,7 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
     patches.game = game;
     // Textures first: the materials of the geometries below find theirs by name as they load.
     patches.texturePatches = tools::WriteStreamedLibrary(w, kTextureLibrary, Textures(game));
-    for (const auto& g : Geometries(game)) {
-        tools::PakResource r;
-        r.name = g.first;
-        r.body = tools::GeometryBody(g.second);
-        patches.geometryWords.push_back(w.Size() + kFirstEntryOffsetWord);
-        tools::WriteLibrary(w, kGeometryLib, {r});
-    }
+    for (const auto& g : Geometries(game)) patches.geometryWords.push_back(tools::WriteGeometryLibrary(w, g.first, g.second));
     tools::PakResource skeleton;
     skeleton.name = "SceneArmSkeleton";
     skeleton.body = tools::HierarchyBody(tools::SampleArm());

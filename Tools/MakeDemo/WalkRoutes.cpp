@@ -337,11 +337,18 @@ const std::vector<Route>& Routes() {
          600},
         {"hazards",
          "The hazards (area Hazards): north 10 m into SteamVent's zone, 6 s standing (warned, scalded,\n"
-         "resting, warned again); north 6.9 m to the hot floor's edge, then 16.6 m (the burns slow him) over it\n"
-         "onto BarrierLever's pad, 2.5 s standing while Barrier goes off; north 8 m on through where it stood.",
-         {{10, 10.0f, 0.0f, kOwn}, {270, 6.9f, 0.0f, kOwn}, {340, 16.6f, 0.0f, kOwn}, {560, 8.0f, 0.0f, kOwn}},
-         {},
+         "resting, warned again); north 6.9 m to the hot floor's edge, then 15.7 m (the burns slow him) over it\n"
+         "to just before BarrierLever, X (he pulls it; 1 s on Barrier fades for 1 s and goes), 3 s standing; north 8 m\n"
+         "on through where it stood.",
+         {{10, 10.0f, 0.0f, kOwn}, {270, 6.9f, 0.0f, kOwn}, {340, 15.7f, 0.0f, kOwn}, {560, 8.0f, 0.0f, kOwn}},
+         {{470, "x", 2}},
          620},
+        {"doors",
+         "The gated yard (area Doors): 1.3 m west, north 5 m to before GateLever, X (he pulls it On, Gate\n"
+         "swings open), 3 s standing; north 15 m on through the gate.",
+         {{10, 1.3f, -90.0f, kOwn}, {60, 5.0f, 0.0f, kOwn}, {240, 15.0f, 0.0f, kOwn}},
+         {{150, "x", 2}},
+         420},
         {"treasure",
          "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
          "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"

@@ -8,9 +8,12 @@
 
 #include "../GameObj/GO3dObjTestWorld.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 
 namespace {
 
@@ -219,6 +222,45 @@ TEST_F(API3dObjTable, HaloAndSubModelsResolveSafely) {
         EXPECT_EQ(info.uiGeometryCRC, c.ok ? 0x1234u : 0xFFFFFFFFu);
     }
     EXPECT_EQ(GLAPI3dObj::GetNbSubModel(0x7FFFu), 0u);
+}
+
+// The tuning block a geometry's entry carries is what the object showing it reads through its
+// geometry, and the body beside it loads whole; a geometry without one answers none.
+TEST_F(API3dObjTable, GeometryCarriesItsParameterBlock) {
+    tools::ModelGeometry tuned = tools::SampleBox("TunedMat");
+    tools::ParamBlockBuilder block(24, 0xC81B4D32u);
+    block.F32(12, 1.5f);
+    block.U32(20, 0x12345678u);
+    tuned.paramBlock = block.Bytes();
+    struct Case {
+        const char* name;
+        tools::ModelGeometry geometry;
+        bool block;
+    };
+    const Case cases[] = {{"TunedMesh", tuned, true}, {"PlainMesh", tools::SampleBox("PlainMat"), false}};
+    uint32_t id = 0x70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RZGeometry* geo = Geometry(c.name, c.geometry);
+        ASSERT_NE(geo, nullptr);
+        GO3dObj* o = Make3d(id++);
+        ASSERT_TRUE(o->AllocateGeometryHierarchy(geo, nullptr));
+        EXPECT_EQ(GLAPI3dObj::FindMaterialIndexFromCRC(o->GetHandle(), nullptr, tools::PakCrc(c.block ? "TunedMat" : "PlainMat")), 0);
+        const ResourceHandle h = GLAPI3dObj::GeometryGet(o->GetHandle(), nullptr);
+        ASSERT_EQ(h, geo->GetHandle());
+        const GLParamBlock* pb = GLAPIResource::GetParamBlock(h);
+        ASSERT_EQ(pb != nullptr, c.block);
+        if (!c.block) continue;
+        ASSERT_EQ(pb->GetSize(), block.Size());
+        uint32_t words[6];
+        std::memcpy(words, pb->GetData(), sizeof words);
+        EXPECT_EQ(words[0], block.Size()) << "the size word";
+        EXPECT_EQ(words[1], 0xC81B4D32u) << "the type word";
+        float range;
+        std::memcpy(&range, &words[3], 4);
+        EXPECT_EQ(range, 1.5f);
+        EXPECT_EQ(words[5], 0x12345678u);
+    }
 }
 
 TEST_F(API3dObjTable, MaterialColourConversions) {

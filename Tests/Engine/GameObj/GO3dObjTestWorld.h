@@ -32,6 +32,11 @@ protected:
         tools::PakResource entry;
         entry.name = name;
         entry.body = body;
+        return Load<T>(lib, type, entry);
+    }
+    template <class T>
+    T* Load(uint32_t lib, uint32_t type, const tools::PakResource& entry) {
+        const std::string& name = entry.name;
         tools::PakWriter w;
         tools::WriteLibrary(w, lib, {entry});
         testsupport::ChunkBytes bytes(w.Data());
@@ -57,6 +62,6 @@ protected:
         return Load<RZHierarchy>(5, kRes_Hierarchy, name, tools::HierarchyBody(h));
     }
     RZGeometry* Geometry(const std::string& name, const tools::ModelGeometry& g) {
-        return Load<RZGeometry>(7, kRes_Geometry, name, tools::GeometryBody(g));
+        return Load<RZGeometry>(7, kRes_Geometry, tools::GeometryEntry(name, g));
     }
 };

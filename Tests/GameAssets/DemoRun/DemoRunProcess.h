@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,18 @@ inline std::vector<int> FramesStarting(const std::vector<FrameLine>& lines, cons
     std::vector<int> out;
     for (const FrameLine* l : LinesStarting(lines, prefix, channel)) out.push_back(l->frame);
     return out;
+}
+
+// The first frame whose heroframe line puts the hero beyond `z` ("pos x y z"); -1 when none does.
+inline int FirstFrameHeroPast(const std::vector<FrameLine>& lines, float z) {
+    for (const FrameLine& l : lines) {
+        const size_t at = l.channel == "heroframe" ? l.text.find(" pos ") : std::string::npos;
+        float px = 0.0f, py = 0.0f, pz = 0.0f;
+        if (at != std::string::npos && std::sscanf(l.text.c_str() + at, " pos %f %f %f", &px, &py, &pz) == 3 && pz > z) {
+            return l.frame;
+        }
+    }
+    return -1;
 }
 
 }  // namespace demorun

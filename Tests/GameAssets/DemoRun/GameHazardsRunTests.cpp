@@ -1,9 +1,9 @@
 // The game ROM's hazards (area Hazards, input hazards.txt), one run: SteamVent takes the hero
 // when two of his three points are inside, warns 1 s, scalds 2 s with ticks of damage 5 every
-// 0.5 s, rests 1 s and warns again; the hot floor burns him as he crosses; BarrierLever's pad
-// switches Barrier off (the demo's barrier has no switching animation, so it goes off in the
-// same frame) and the hero passes its plane only afterwards. Seen: the barrier's cyan before
-// the lever, gone after it.
+// 0.5 s, rests 1 s and warns again; the hot floor burns him as he crosses; the hero pulls
+// BarrierLever (X), whose Off position switches Barrier off: its 1 s fade runs, then it is gone,
+// and the hero passes its plane only afterwards. Seen: the barrier's cyan before the lever,
+// gone 1 s after the field is off.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,14 +33,6 @@ int CyanPixelsAt(const std::string& dir, int frame) {
     return n;
 }
 
-// The hero's z from a heroframe line (-1e9 when it holds none).
-float HeroZ(const demorun::FrameLine& l) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    const size_t at = l.text.find(" pos ");
-    if (at != std::string::npos && std::sscanf(l.text.c_str() + at, " pos %f %f %f", &x, &y, &z) == 3) return z;
-    return -1e9f;
-}
-
 }  // namespace
 
 TEST(GameHazardsRun, TheVentWarnsAndScaldsTheFloorBurnsTheBarrierGoesOff) {
@@ -50,7 +42,7 @@ TEST(GameHazardsRun, TheVentWarnsAndScaldsTheFloorBurnsTheBarrierGoesOff) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
                                                         "--frames", std::to_string(demorun::ScriptOffset(script) + 640),
-                                                        "--log", "hazard,dot,health,dmgsurf,heroframe"},
+                                                        "--log", "hazard,dot,health,dmgsurf,heroframe,doors,ctx"},
                                                        dir.Path() + "/haz", kHazardPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -83,16 +75,17 @@ TEST(GameHazardsRun, TheVentWarnsAndScaldsTheFloorBurnsTheBarrierGoesOff) {
     for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "tick Hero dmg 5", "dot")) floorTicks += l->frame > floor ? 1 : 0;
     EXPECT_GE(floorTicks, 1);
 
-    // The lever: the barrier goes off, and only then does the hero pass its plane.
+    // The lever: offered to the hero (contextual type 2), pulled, its Off position switches the
+    // barrier off; the field fades for 1 s, and only then does the hero pass its plane.
+    const int offered = demorun::FrameOf(log, "prompt type 2");
+    const int pulled = demorun::FrameOf(log, "BarrierLever off hero");
     const int lever = demorun::FrameOf(log, "Barrier state 3 -> 4");
     const int off = demorun::FrameOf(log, "Barrier state 4 -> 0");
-    ASSERT_GT(lever, floor);
-    EXPECT_EQ(off, lever);
-    int passed = -1;
-    for (const demorun::FrameLine& l : lines) {
-        if (l.channel == "heroframe" && passed < 0 && HeroZ(l) > kBarrierZ) passed = l.frame;
-    }
-    EXPECT_GT(passed, off);
+    ASSERT_GT(offered, floor);
+    ASSERT_GT(pulled, offered);
+    EXPECT_NEAR(lever, pulled, 1);
+    EXPECT_NEAR(off - lever, kHazardFramesASecond, 2);
+    EXPECT_GT(demorun::FirstFrameHeroPast(lines, kBarrierZ), off);
 
     if (!demorun::kChecksPictures) return;
     const int before = CyanPixelsAt(dir.Path() + "/haz", lever - 1);

@@ -654,6 +654,34 @@ TEST(HeroSandbox, ExternalControlAndAnchorRows) {
     });
 }
 
+// Taken and given back in one frame, before the control state is entered (a switch without a
+// hero animation does so): the pending entry is withdrawn, and the hero is never left under a
+// control nobody holds.
+TEST(HeroSandbox, ControlGivenBackBeforeItIsEnteredIsWithdrawn) {
+    test::RunInChildProcess([] {
+        HeroRun r;
+        const sandbox::Obj lever = r.sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "Lever"});
+        r.sb.Step();
+        const uint32_t before = HeroForTest::spHero->GetCurrentState(0);
+        ASSERT_NE(before, uint32_t(kHeroState_ExternalControl));
+        const uint32_t h = r.sb.Handle(lever), none = 0xFFFFFFFFu;
+        uint8_t take[16] = {}, give[16] = {};
+        std::memcpy(take, &h, 4);
+        take[4] = 1;
+        take[5] = give[5] = 5;
+        std::memcpy(take + 12, &none, 4);
+        std::memcpy(give + 12, &none, 4);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_ExternalControl, HeroBytes(take, sizeof take));
+        r.sb.Send(r.hero, kMsg_ExternalControl, HeroBytes(give, sizeof give));
+        r.sb.Step();
+        r.sb.BeginFrame();
+        r.sb.Step();
+        EXPECT_EQ(HeroForTest::spHero->GetCurrentState(0), before);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(r.sb, "-> 72"), 0u) << r.sb.TraceText();
+    });
+}
+
 }  // namespace
 
 // A hero block out of its checks (zeroed: the ground probe's distances at zero) has every

@@ -12,12 +12,8 @@ namespace tools {
 namespace {
 
 constexpr uint32_t kHierarchyLib = 5;
-constexpr uint32_t kGeometryLib = 7;
 constexpr uint32_t kGeometryType = 3;
 constexpr uint32_t kTextureLib = 9;
-// The discardable offset word of a library's only entry: library, count and entry headers,
-// then the resource header's fourth word.
-constexpr size_t kFirstEntryOffsetWord = 12 + 16 + 12 + 12 + 12;
 
 PakGameObj Object(const std::string& name, float x, float z) {
     PakGameObj o;
@@ -70,13 +66,7 @@ void WriteDemoModels(PakWriter& w) {
     const std::vector<PakStreamedEntry> textures = {DemoTextureEntry("CrateWoodTex", DemoWoodCrateImage(), 3)};
     const std::vector<size_t> texturePatches = WriteStreamedLibrary(w, kTextureLib, textures);
     std::vector<size_t> offsetWords;
-    for (const auto& g : geometries) {
-        PakResource r;
-        r.name = g.first;
-        r.body = GeometryBody(g.second);
-        offsetWords.push_back(w.Size() + kFirstEntryOffsetWord);
-        WriteLibrary(w, kGeometryLib, {r});
-    }
+    for (const auto& g : geometries) offsetWords.push_back(WriteGeometryLibrary(w, g.first, g.second));
 
     PakGameObj crate = Object("Crate", 0, 0);
     crate.recordWords = {{80, 0xFFFFFFFFu}, {84, PakCrc("CrateMesh")}, {88, 1}};

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Engine/Loading/CMChunkTypes.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
@@ -415,6 +416,23 @@ void WriteGeometryStreamed(PakWriter& w, const ModelGeometry& g) {
         w.End();
     }
     w.End();
+}
+
+PakResource GeometryEntry(const std::string& name, const ModelGeometry& g) {
+    PakResource r;
+    r.name = name;
+    r.body = GeometryBody(g);
+    if (!g.paramBlock.empty()) r.paramBlob = PakParamBlock::Blob(g.paramBlock);
+    return r;
+}
+
+size_t WriteGeometryLibrary(PakWriter& w, const std::string& name, const ModelGeometry& g) {
+    constexpr uint32_t kGeometryLib = 7;
+    // The library, count and entry headers, then the resource header's fourth word.
+    constexpr size_t kOffsetWord = 12 + 16 + 12 + 12 + 12;
+    const size_t at = w.Size() + kOffsetWord;
+    WriteLibrary(w, kGeometryLib, {GeometryEntry(name, g)});
+    return at;
 }
 
 std::vector<uint8_t> GeometryStreamedChunk(const ModelGeometry& g) {

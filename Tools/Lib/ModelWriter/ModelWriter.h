@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
 
 namespace tools {
@@ -156,11 +157,19 @@ struct ModelGeometry {
     // Keyed animations of the materials: (material index, animation), each written after that
     // material's empty ones, in this order.
     std::vector<std::pair<uint32_t, ModelMatAnim>> materialAnimations;
+    // The tuning block the geometry's library entry carries for the objects showing it (without
+    // its size word, as ParamBlockBuilder::Bytes gives it); empty: none.
+    std::vector<uint8_t> paramBlock;
 };
 
 // The body chunk payloads (a sequence of sub-chunks) the loaders read.
 std::vector<uint8_t> HierarchyBody(const ModelHierarchy& h);
 std::vector<uint8_t> GeometryBody(const ModelGeometry& g);
+// A geometry's library entry named `name`: its body and, when it carries one, its parameter block.
+PakResource GeometryEntry(const std::string& name, const ModelGeometry& g);
+// Writes that entry as a geometry library chunk of its own; where in the writer the entry's
+// streamed-data offset word lies (patched once its streamed data is written).
+size_t WriteGeometryLibrary(PakWriter& w, const std::string& name, const ModelGeometry& g);
 // The geometry's streamed data as one whole chunk: a header sub-chunk, then one sub-chunk per
 // LOD (header, index data, vertex data, optional 814 and 822).
 std::vector<uint8_t> GeometryStreamedChunk(const ModelGeometry& g);

@@ -72,6 +72,12 @@ void WriteLibrary(PakWriter& w, uint32_t chunkType, const std::vector<PakResourc
             }
             w.End();
         }
+        if (!r.paramBlob.empty()) {
+            w.Begin(kSubChunk_ParamBlock, 1);
+            w.U32(0xFFFFFFFFu);
+            w.Bytes(r.paramBlob.data(), r.paramBlob.size());
+            w.End();
+        }
         if (r.hasBody) {
             w.Begin(kSubChunk_EntryBody, 1);
             if (!r.body.empty()) w.Bytes(r.body.data(), r.body.size());

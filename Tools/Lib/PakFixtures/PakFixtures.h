@@ -20,6 +20,9 @@ struct PakResource {
     std::vector<std::pair<uint32_t, uint32_t>> refs;  // (type, CRC): a reference list chunk
     std::vector<uint8_t> body;        // payload of the body chunk
     bool hasBody = true;
+    // The entry's own parameter block (5009), between the reference list and the body: the
+    // unshared identifier, then this blob (its size word first); empty: none.
+    std::vector<uint8_t> paramBlob;
 };
 
 // One entry of the package list.

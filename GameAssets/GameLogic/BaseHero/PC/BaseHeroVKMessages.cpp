@@ -591,7 +591,14 @@ int32_t BaseHeroVK::HandleExternalControl(void* data) {
     muiControlParam = param;
     exitState = ValidExitState(exitState);
     muiExitState = exitState;
-    if (state == kHeroState_ExternalControl) RequestState(exitState == 0xFFFFFFFFu ? uint32_t(kHeroState_Idle) : exitState);
+    if (state == kHeroState_ExternalControl) {
+        RequestState(exitState == 0xFFFFFFFFu ? uint32_t(kHeroState_Idle) : exitState);
+    } else if (GetNextState(0) == kHeroState_ExternalControl) {
+        // Taken and given back before the control state was entered (in one frame): the pending
+        // entry is withdrawn, or the hero would stay under a control nobody holds any more.
+        SetNextState(state, 0);
+        if (exitState != 0xFFFFFFFFu) RequestState(exitState);
+    }
     return 1;
 }
 

@@ -1,0 +1,250 @@
+// The gated yard.
+#include "Tools/MakeDemo/DoorsArea.h"
+
+#include <cmath>
+#include <string>
+
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/GatedCommon.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/SimpleDoor.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Gated/Switch.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+
+namespace doorsarea {
+
+namespace {
+
+constexpr uint32_t kHierarchyLib = 5, kAnimLib = 6, kCueLib = 52, kTreeLib = 53;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kYardMask = 0xFFD7FFFFu;
+constexpr float kHalfPi = 1.57079633f;
+// The gate's leaves: a weathered green, 0.2 m thick.
+constexpr uint32_t kGateColour = 0x3C7850FFu;
+constexpr float kLeafThickness = 0.2f;
+// The levers: a warm red post 1 m tall, a yellow handle.
+constexpr uint32_t kPostColour = 0xC8402CFFu, kHandleColour = 0xE8C020FFu;
+constexpr float kPostHeight = 1.0f;
+
+const arena::Area& Area() { return arena::RequireArea("Doors"); }
+uint32_t Crc(const char* name) { return tools::PakCrc(name); }
+
+// A bone turning about `axis` (0 x, 1 y) from `from` to `to` radians over `duration`, eased in
+// and out, standing at `at` from its parent.
+tools::AnimClipBone TurnTrack(const char* bone, const float at[3], int axis, float from, float to, float duration) {
+    tools::AnimClipBone b;
+    b.name = bone;
+    const uint32_t steps = uint32_t(std::lround(duration * 10.0f));
+    for (uint32_t k = 0; k <= steps; ++k) {
+        const float t = duration * float(k) / float(steps);
+        const float f = 0.5f - 0.5f * std::cos(3.14159265f * t / duration);
+        const float half = 0.5f * (from + (to - from) * f);
+        b.times.push_back(t);
+        b.pos.push_back({at[0], at[1], at[2]});
+        b.rot.push_back(axis == 0 ? tools::AnimQuat{std::sin(half), 0.0f, 0.0f, std::cos(half)}
+                                  : tools::AnimQuat{0.0f, std::sin(half), 0.0f, std::cos(half)});
+    }
+    return b;
+}
+
+tools::PakStreamedEntry ClipEntry(const tools::AnimClip& c) {
+    tools::PakStreamedEntry e;
+    e.name = c.name;
+    e.body = tools::AnimBody(c);
+    e.streamed = tools::AnimStreamedChunk(c);
+    e.preload = 1;
+    return e;
+}
+
+// The switch's tuning on the lever's geometry: reached from 1.5 m, the handle's pull as its
+// operating animation; with `holdsHero`, the hero is placed on the spot bone in front of it and
+// held for his animation 0 (his ground idle standing in for a pull of his own); no other
+// animations, materials or cues.
+std::vector<uint8_t> LeverGeometryBlock(bool holdsHero) {
+    using S = Switch;
+    tools::ParamBlockBuilder b(S::kSettingsSize, S::kSettingsCRC);
+    for (uint32_t offset : {S::kSetAnim3, S::kSetAnimEnable, S::kSetHeroAnim1, S::kSetAnimDisable, S::kSetAnimReverse,
+                            S::kSetAimBone, S::kSetOnCue, S::kSetOffCue}) {
+        b.U32(offset, kNone);
+    }
+    b.U32(S::kSetAnimOperate, Crc("LeverPullCue"));
+    b.U32(S::kSetHeroAnim0, holdsHero ? tools::kHeroSlot_GroundIdle.crc : kNone);
+    b.U32(S::kSetSpotBone, holdsHero ? Crc("LeverSpot") : kNone);
+    b.U32(S::kSetWebShotTarget, 0);
+    b.F32(S::kSetRange, kLeverRange);
+    return b.Bytes();
+}
+
+}  // namespace
+
+tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float east, float ahead, bool holdsHero) {
+    tools::PakGameObj o =
+        arena::PlacedModel(a, name, holdsHero ? "LeverPostMesh" : "FreeLeverPostMesh", east, 0.0f, ahead, true);
+    for (auto& word : o.recordWords) {
+        if (word.first == 80) word.second = Crc("LeverSkeleton");
+    }
+    o.recordWords.push_back({88, 1});
+    o.recordWords.push_back({276, gated::kBlendTreeCRC});
+    o.refResources.push_back({24, gated::kBlendTreeCRC});
+    o.refResources.push_back({23, Crc("LeverPullCue")});
+    arena::AddBoxBody(o, 0.1f, 0.5f * kPostHeight, 0.1f, 0.5f * kPostHeight);
+    return o;
+}
+
+void AddDoorsGround(tools::ColMapData& map) {
+    const arena::Area& a = Area();
+    const uint32_t ground = arena::YardMaterial(map, "DoorsGround", kYardMask);
+    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+}
+
+void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"Switch", "SimpleDoor"}) classes.push_back(tools::LogicResource(name));
+    const arena::Area& a = Area();
+    // The lever starts Off; pulled On, it opens the gate.
+    tools::ParamBlockBuilder lever(Switch::kBlockSize);
+    lever.U32(Switch::kOffResetPosition, 1);
+    lever.Actions(Switch::kOffOnActions, {{Crc("Gate"), SimpleDoor::kAction_DoorOpen, {}}});
+    objects.push_back(arena::WithLogic(LeverPost(a, "GateLever", kLeverEast, kLeverAhead, true), "Switch", lever.Bytes()));
+
+    // The gate: closed at first, opening with its clip's cue, without sounds, materials or
+    // occluders; a box body across its width, passable once it is open.
+    tools::ParamBlockBuilder gate(SimpleDoor::kBlockSize);
+    for (uint32_t offset : {SimpleDoor::kOffClosingAnim, SimpleDoor::kOffMaterial, SimpleDoor::kOffClosingMatAnim,
+                            SimpleDoor::kOffOpeningMatAnim, SimpleDoor::kOffClosedMatAnim, SimpleDoor::kOffClosedAnim,
+                            SimpleDoor::kOffOpeningCue, SimpleDoor::kOffClosingCue, SimpleDoor::kOffOpenedAnim,
+                            SimpleDoor::kOffOpenedMatAnim, SimpleDoor::kOffKeyBone}) {
+        gate.U32(offset, kNone);
+    }
+    gate.U32(SimpleDoor::kOffOpeningAnim, Crc("GateOpenCue"));
+    gate.U32(SimpleDoor::kOffStartsClosed, 1);
+    tools::PakGameObj o = arena::MeshModel("Gate", a, "GateMesh", 0.0f, 0.0f, kGateAhead);
+    o.recordWords = {{80, Crc("GateSkeleton")}, {84, Crc("GateMesh")}, {88, 1}, {276, gated::kBlendTreeCRC}};
+    o.refResources = {{3, Crc("GateMesh")}, {24, gated::kBlendTreeCRC}, {23, Crc("GateOpenCue")}};
+    arena::AddBoxBody(o, 0.5f * kGateWidth, 0.5f * kGateHeight, 0.5f * kLeafThickness, 0.5f * kGateHeight);
+    objects.push_back(arena::WithLogic(o, "SimpleDoor", gate.Bytes()));
+}
+
+DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
+    DoorsPatches p;
+    // The skeleton: a root and a hinge bone at each outer end of the gate.
+    const float half = 0.5f * kGateWidth;
+    tools::ModelHierarchy h;
+    tools::ModelBone root;
+    root.name = "GateRoot";
+    tools::ModelBone left;
+    left.name = "GateLeafL";
+    left.parent = 0;
+    left.local = tools::ModelMatrix::Translation(-half, 0.0f, 0.0f);
+    tools::ModelBone right = left;
+    right.name = "GateLeafR";
+    right.local = tools::ModelMatrix::Translation(half, 0.0f, 0.0f);
+    h.bones = {root, left, right};
+    tools::PakResource skeleton;
+    skeleton.name = "GateSkeleton";
+    skeleton.body = tools::HierarchyBody(h);
+    // The lever: its post and the handle's pivot on top of it.
+    tools::ModelHierarchy leverBones;
+    tools::ModelBone post;
+    post.name = "LeverRoot";
+    tools::ModelBone handle;
+    handle.name = "LeverHandle";
+    handle.parent = 0;
+    handle.local = tools::ModelMatrix::Translation(0.0f, kPostHeight, 0.0f);
+    // Where the hero stands to pull it: 0.9 m in front of the post and 0.7 m to its right as he
+    // faces it, turned towards it.
+    tools::ModelBone spot;
+    spot.name = "LeverSpot";
+    spot.parent = 0;
+    spot.local.m[0] = -1.0f, spot.local.m[10] = -1.0f;
+    spot.local.m[12] = -0.7f, spot.local.m[14] = 0.9f;
+    leverBones.bones = {post, handle, spot};
+    tools::PakResource leverSkeleton;
+    leverSkeleton.name = "LeverSkeleton";
+    leverSkeleton.body = tools::HierarchyBody(leverBones);
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton, leverSkeleton});
+
+    // The mesh: each leaf a box reaching from its hinge to the middle.
+    tools::ModelGeometry g;
+    g.sphere[0] = 0.0f, g.sphere[1] = 0.5f * kGateHeight, g.sphere[2] = 0.0f, g.sphere[3] = half + kGateHeight;
+    g.distances[1] = g.distances[2] = g.distances[3] = 4000.0f;
+    tools::ModelMaterial m;
+    m.name = "GateMaterial";
+    m.flags = 0x800;
+    m.colour = kGateColour;
+    m.shaded = true;
+    g.materials.push_back(m);
+    tools::ModelLOD l;
+    const float t = 0.5f * kLeafThickness;
+    const float leftLo[3] = {0.0f, 0.0f, -t}, leftHi[3] = {half - 0.02f, kGateHeight, t};
+    const float rightLo[3] = {0.02f - half, 0.0f, -t}, rightHi[3] = {0.0f, kGateHeight, t};
+    tools::AddDemoWalkerBox(l, 1, leftLo, leftHi, 0);
+    tools::AddDemoWalkerBox(l, 2, rightLo, rightHi, 0);
+    l.groups[0] = uint32_t(l.prims.size());
+    g.lods.push_back(l);
+    // The lever's mesh: a warm red post and a yellow handle; its geometry carries the switch's
+    // tuning.
+    tools::ModelGeometry lever;
+    lever.sphere[1] = 0.75f, lever.sphere[3] = 1.0f;
+    lever.distances[1] = lever.distances[2] = lever.distances[3] = 4000.0f;
+    tools::ModelMaterial postColour = m, handleColour = m;
+    postColour.name = "LeverPostMaterial";
+    postColour.colour = kPostColour;
+    handleColour.name = "LeverHandleMaterial";
+    handleColour.colour = kHandleColour;
+    lever.materials = {postColour, handleColour};
+    tools::ModelLOD leverLod;
+    const float postLo[3] = {-0.1f, 0.0f, -0.1f}, postHi[3] = {0.1f, kPostHeight, 0.1f};
+    const float handleLo[3] = {-0.04f, 0.0f, -0.04f}, handleHi[3] = {0.04f, 0.5f, 0.04f};
+    tools::AddDemoWalkerBox(leverLod, 0, postLo, postHi, 0);
+    tools::AddDemoWalkerBox(leverLod, 1, handleLo, handleHi, 1);
+    leverLod.groups[0] = uint32_t(leverLod.prims.size());
+    lever.lods.push_back(leverLod);
+    lever.paramBlock = LeverGeometryBlock(true);
+    tools::ModelGeometry freeLever = lever;
+    freeLever.paramBlock = LeverGeometryBlock(false);
+    arena::WriteMeshes(w, {{"GateMesh", g}, {"LeverPostMesh", lever}, {"FreeLeverPostMesh", freeLever}}, p.meshes);
+
+    // The opening: both leaves swing a quarter turn away from the lever's side.
+    tools::AnimClip open;
+    open.name = "GateOpenClip";
+    open.duration = kGateOpenTime;
+    const float leftHinge[3] = {-half, 0.0f, 0.0f}, rightHinge[3] = {half, 0.0f, 0.0f};
+    open.bones = {TurnTrack("GateLeafL", leftHinge, 1, 0.0f, -kHalfPi, kGateOpenTime),
+                  TurnTrack("GateLeafR", rightHinge, 1, 0.0f, kHalfPi, kGateOpenTime)};
+    // The pull: the handle on top of the post tilts from upright to 55 degrees back.
+    tools::AnimClip pull;
+    pull.name = "LeverPullClip";
+    pull.duration = kLeverPullTime;
+    const float handleAt[3] = {0.0f, kPostHeight, 0.0f};
+    pull.bones = {TurnTrack("LeverHandle", handleAt, 0, 0.0f, -0.96f, kLeverPullTime)};
+    p.clips = {ClipEntry(open), ClipEntry(pull)};
+    p.clipPatches = tools::WriteStreamedLibrary(w, kAnimLib, p.clips);
+
+    tools::PakResource openCue, pullCue;
+    openCue.name = "GateOpenCue";
+    openCue.body = tools::AnimCueBody({{open.name, 1, 1.0f, 0}});
+    pullCue.name = "LeverPullCue";
+    pullCue.body = tools::AnimCueBody({{pull.name, 1, 1.0f, 0}});
+    tools::WriteLibrary(w, kCueLib, {openCue, pullCue});
+
+    tools::AnimTreeDef def;
+    def.blenders = {{Crc("GatedTreeRoot"), 1, 0, 1, 1.0f}};
+    def.leaves = {{gated::kAnimCue, 0, 0, "", 0}};
+    def.links = {{0, 1}};
+    tools::PakResource tree;
+    tree.name = "GatedTree";
+    tree.crc = gated::kBlendTreeCRC;
+    tree.body = tools::AnimTreeBody(def);
+    tools::WriteLibrary(w, kTreeLib, {tree});
+    return p;
+}
+
+void WriteDoorsModelsStreamed(tools::PakWriter& w, const DoorsPatches& patches) {
+    arena::WriteMeshesStreamed(w, patches.meshes);
+    tools::WriteStreamedData(w, patches.clips, patches.clipPatches);
+}
+
+}  // namespace doorsarea
