@@ -5,6 +5,7 @@
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -103,6 +104,23 @@ tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, c
         o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(block)};
     }
     return o;
+}
+
+tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, const float lo[3], const float hi[3]) {
+    tools::ModelGeometry g;
+    g.sphere[0] = 0.5f * (lo[0] + hi[0]), g.sphere[1] = 0.5f * (lo[1] + hi[1]), g.sphere[2] = 0.5f * (lo[2] + hi[2]);
+    g.sphere[3] = hi[1] - lo[1];
+    g.distances[1] = g.distances[2] = g.distances[3] = 4000.0f;
+    tools::ModelMaterial m;
+    m.name = material;
+    m.flags = 0x800;
+    m.colour = colour;
+    g.materials.push_back(m);
+    tools::ModelLOD l;
+    tools::AddDemoWalkerBox(l, 0, lo, hi, 0);
+    l.groups[0] = uint32_t(l.prims.size());
+    g.lods.push_back(l);
+    return g;
 }
 
 uint32_t YardMaterial(tools::ColMapData& map, const std::string& name, uint32_t mask) {

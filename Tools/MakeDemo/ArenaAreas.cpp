@@ -210,6 +210,10 @@ const std::vector<Area>& Areas() {
         // game until L, a portal arch opens blue and hums near, a lever rings, the flux sphere.
         {"Paradox", -358.0f, -338.0f, -5.0f, 45.0f, -348.0f, 0.0f, "paradox",
          "time and teaching: a tip stops the game until L is pressed, a portal opens blue and hums while the hero is near, a lever rings a bell, the flux sphere closes round the hero"},
+        // Far east, the enemy zoo's yards of their own (ground at 0). The riflemen: a Gunner and
+        // one with a jump pack 14 m ahead, 3 m either side of the way.
+        {"ZooGunner", 860.0f, 884.0f, -5.0f, 35.0f, 872.0f, 0.0f, "zoo-gunner",
+         "riflemen shoot: each aims with a blinking laser sight and fires a burst of tracers; one rises on its jump pack and fires from the air", true},
     };
     return areas;
 }

@@ -413,6 +413,12 @@ const std::vector<Route>& Routes() {
          {{10, 8.0f, 0.0f, kOwn}},
          {},
          600},
+        {"zoo-gunner",
+         "The riflemen (area ZooGunner): north 2 m, 12 m short of the two Gunners, then standing while\n"
+         "they fight him in turn: the aimed burst, then the jump pack's air attack.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

@@ -4,10 +4,11 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -20,11 +21,36 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
     camlog::AddKnownName("HitsEnemy");
     camlog::AddKnownName("PatternEnemy");
     for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast", "PatternWest", "PatternMiddle", "PatternEast"}) camlog::AddKnownName(n);
+    for (const char* n : {"ZooGunnerRifle", "ZooGunnerJumper", "ZooRifle", "ZooTracer"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     const camparams::Reader r(paramData);
     muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);
     muiTemplateType = r.U32(kOffTemplateType, kDefaultType);
     for (uint32_t i = 0; i < 3; ++i) mauiZoneCRCs[i] = r.U32(kOffZoneCRCs + 4 * i, 0xFFFFFFFFu);
+    mbSpawnRecord = r.U32(kOffSpawnRecord, 0) == 1;
+}
+
+void DemoSpawnPoint::SendSpawnRecord(const GameObjHandle (&zones)[3]) {
+    if (gpAPILogic == nullptr || gpAPIGameObj == nullptr) return;
+    SpawnData spawn;
+    spawn.hTarget = PlayerData::GetObjControlled();
+    BUVector3 x(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+    if (spawn.hTarget != kInvalidGameObjHandle) {
+        gpAPIGameObj->GetPos(spawn.hTarget, nullptr, &x, &up, &at, &pos);
+        spawn.vTargetPos = pos;
+    }
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &x, &up, &at, &pos);
+    spawn.vInitialPos = pos;
+    spawn.vInitialRight = x;
+    spawn.vInitialUp = up;
+    spawn.vInitialAt = at;
+    spawn.hSpawner = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+    spawn.hPatrolZone = zones[2];
+    spawn.hAttackZone = zones[1];
+    spawn.ucFlags = 1;
+    uint8_t bytes[SpawnData::kWireSize];
+    spawn.ToBytes(bytes);
+    gpAPILogic->PostMessage(mhCopy, nullptr, kMsg_Spawn, bytes, sizeof bytes, kPostQueue_Auto);
 }
 
 GameObjHandle DemoSpawnPoint::SpawnCopy() {
@@ -46,14 +72,15 @@ GameObjHandle DemoSpawnPoint::SpawnCopy() {
     gpAPIGameObj->SetPos(mhCopy, nullptr, &up, &at, &pos);
     // The copy's own record of where it started.
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_CaptureInitialPos, nullptr);
+    GameObjHandle zones[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        zones[i] = mauiZoneCRCs[i] != 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(kGOType_Zone, mauiZoneCRCs[i]) : kInvalidGameObjHandle;
+    }
     if (gpAPILogic != nullptr && (mauiZoneCRCs[0] != 0xFFFFFFFFu || mauiZoneCRCs[1] != 0xFFFFFFFFu || mauiZoneCRCs[2] != 0xFFFFFFFFu)) {
-        GameObjHandle zones[3];
-        for (uint32_t i = 0; i < 3; ++i) {
-            zones[i] = mauiZoneCRCs[i] != 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(kGOType_Zone, mauiZoneCRCs[i]) : kInvalidGameObjHandle;
-        }
         gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_DemoCombatZones, zones);
     }
     gpAPIGameObj->Activate(mhCopy, nullptr, 1);
+    if (mbSpawnRecord) SendSpawnRecord(zones);
     char copyName[48];
     BaseAI::MakeLogName(mhCopy, copyName, sizeof copyName);
     VK_LOG("enemy", "F%u %s copied %s -> %s", camlog::Frame(), self.szText, camlog::Name(templ).szText, copyName);

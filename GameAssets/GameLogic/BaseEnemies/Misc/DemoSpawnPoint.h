@@ -3,7 +3,10 @@
 // after its level is activated), puts the copy at its own place and facing and activates it. Parameter block: the
 // template's name CRC at byte 12 and its object type at byte 16 (258, a 3D object, when absent),
 // then the name CRCs of three zones it hands to its copy (kMsg_DemoCombatZones) as a spawn record
-// would: the inner and the outer attack zone and the patrol zone (-1 or absent: none).
+// would: the inner and the outer attack zone and the patrol zone (-1 or absent: none). A word
+// of 1 at byte 32 also hands the copy a spawn record (kMsg_Spawn) as a spawner would, with the
+// controlled hero as its target and the outer zone as its attack zone, so that the copy senses
+// the hero on its rounds and goes for him (0 or absent: none).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@ public:
     static constexpr uint32_t kOffTemplateType = 16;
     static constexpr uint32_t kDefaultType = 258;
     static constexpr uint32_t kOffZoneCRCs = 20;
+    static constexpr uint32_t kOffSpawnRecord = 32;
 
     explicit DemoSpawnPoint(void* paramData);
     void Init() override;
@@ -32,4 +36,8 @@ public:
     GameObjHandle mhCopy = kInvalidGameObjHandle;
     bool mbSpawned = false;
     uint32_t mauiZoneCRCs[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    bool mbSpawnRecord = false;
+
+private:
+    void SendSpawnRecord(const GameObjHandle (&zones)[3]);
 };

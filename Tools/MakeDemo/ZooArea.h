@@ -1,0 +1,53 @@
+// The enemy zoo's yards: one yard a kind of human enemy (area ZooGunner: the riflemen), each a
+// flat floor with its attack zones (outer -4..34 m, inner -3..33 m, patrol 8..34 m ahead, across
+// the yard), the kind's templates (EnemyHuman of the kind's classes, in the kind's look, with
+// the kind's gun), one spawn point per template 14 m ahead facing the start, and a pattern loader
+// that orders each enemy in combat through the kind's attacks in turn. The gun (EnemyRangedWeapon:
+// a shot every 0.25 s, a pool for 1.0 s) fires tracers (SimpleProjectile, a thin yellow box at
+// 40 m/s). Distances from the area's start (x east, z ahead).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/EnemyKindAnims.h"
+
+namespace zoo {
+
+constexpr float kSpawnAhead = 14.0f;
+constexpr float kShotInterval = 0.25f, kPoolTime = 1.0f, kTracerSpeed = 40.0f;
+constexpr uint32_t kMaxHealth = 60;
+
+// One enemy of a yard: its template's name, its class and where its spawn point stands.
+struct ZooEnemy {
+    const char* name;
+    uint32_t enemyClass;
+    float east;
+};
+// A yard: its area, the kind's look, its enemies and the combat orders each is given in turn.
+struct ZooYard {
+    const char* area;
+    const char* look;
+    std::vector<ZooEnemy> enemies;
+    std::vector<uint32_t> orders;
+};
+const std::vector<ZooYard>& Yards();
+
+void AddZooYards(tools::ColMapData& map);
+void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);
+void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+// The kinds' looks, their animations and the guns' and tracers' meshes; their streamed parts
+// through WriteZooModelsStreamed.
+struct ZooPatches {
+    enemykinds::EnemyKindPatches kinds;
+    arena::MeshPatches meshes;
+};
+ZooPatches WriteZooModels(tools::PakWriter& w);
+void WriteZooModelsStreamed(tools::PakWriter& w, const ZooPatches& patches);
+
+}  // namespace zoo
