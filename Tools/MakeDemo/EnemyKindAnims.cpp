@@ -60,8 +60,8 @@ const std::vector<PoseDef>& Poses() {
 }
 
 // The bones the human enemy looks up by CRC beside the hero's (whose chest is its targeting
-// bone): the eye in front of the face and three markers. No gun hand: a gun then hangs on the
-// body's root, held where its own model puts it.
+// bone): the eye in front of the face, the gun hand at the right hip (on the chest, so that a gun
+// held there points ahead whatever the arms do) and three markers.
 std::vector<tools::ModelBone> ExtraBones() {
     auto bone = [](uint32_t crc, uint32_t parent, float x, float y, float z) {
         tools::ModelBone b;
@@ -70,7 +70,7 @@ std::vector<tools::ModelBone> ExtraBones() {
         b.local = tools::ModelMatrix::Translation(x, y, z);
         return b;
     };
-    return {bone(EnemyHuman::kEyeBoneCRC, kHead, 0.0f, 0.12f, 0.35f),
+    return {bone(EnemyHuman::kEyeBoneCRC, kHead, 0.0f, 0.12f, 0.35f), bone(EnemyHuman::kHandBoneCRC, kChest, -0.25f, -0.2f, 0.25f),
             bone(EnemyHuman::kBone2CRC, 1, 0.0f, 0.0f, 0.0f), bone(EnemyHuman::kBone6CRC, kSpine, 0.0f, 0.1f, -0.15f),
             bone(EnemyHuman::kBone9CRC, 11, 0.0f, -0.08f, 0.0f)};
 }

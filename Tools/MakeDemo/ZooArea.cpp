@@ -34,9 +34,7 @@ constexpr const char* kRifleMesh = "ZooRifleMesh";
 constexpr const char* kTracerMesh = "ZooTracerMesh";
 constexpr const char* kRifleSkeleton = "ZooRifleSkeleton";
 constexpr uint32_t kHierarchyLib = 5;
-// The gun held at the right hip, pointing ahead: the grip's place on the body and the muzzle's
-// distance ahead of it.
-constexpr float kGripEast = -0.25f, kGripUp = 1.15f, kGripAhead = 0.25f;
+// The muzzle's distance ahead of the grip (the gun hand's bone).
 constexpr float kMuzzleAhead = 0.65f;
 constexpr float kPatternCooldown = 3.0f;
 
@@ -185,6 +183,9 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     const arena::Area& first = arena::RequireArea(Yards()[0].area);
     tools::PakGameObj rifle = TemplateModel(first, kRifle, kRifleMesh, -4.0f);
     rifle.recordWords = {{80, Crc(kRifleSkeleton)}, {84, Crc(kRifleMesh)}, {88, 1}};
+    // A copy hung on the gun hand keeps its template's placement as its place on the bone: the
+    // template stands at the origin.
+    rifle.position[0] = rifle.position[1] = rifle.position[2] = 0.0f;
     objects.push_back(arena::WithLogic(rifle, "EnemyRangedWeapon", RifleBlock()));
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
@@ -221,18 +222,17 @@ ZooPatches WriteZooModels(tools::PakWriter& w) {
     grip.name = "ZooRifleGrip";
     muzzle.nameCRC = EnemyRangedWeapon::kDefaultShootBoneCRC;
     muzzle.parent = 0;
-    muzzle.local = tools::ModelMatrix::Translation(kGripEast, kGripUp, kGripAhead + kMuzzleAhead);
+    muzzle.local = tools::ModelMatrix::Translation(0.0f, 0.0f, kMuzzleAhead);
     h.bones = {grip, muzzle};
     tools::PakResource skeleton;
     skeleton.name = kRifleSkeleton;
     skeleton.body = tools::HierarchyBody(h);
     tools::WriteLibrary(w, kHierarchyLib, {skeleton});
     // The rifle from the grip to the muzzle; the tracer a thin streak along its flight.
-    const float rifleLo[3] = {kGripEast - 0.05f, kGripUp - 0.06f, kGripAhead - 0.15f},
-                rifleHi[3] = {kGripEast + 0.05f, kGripUp + 0.06f, kGripAhead + kMuzzleAhead};
-    const float tracerLo[3] = {-0.03f, -0.03f, -0.4f}, tracerHi[3] = {0.03f, 0.03f, 0.4f};
+    const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
+    const float tracerLo[3] = {-0.06f, -0.06f, -0.6f}, tracerHi[3] = {0.06f, 0.06f, 0.6f};
     arena::WriteMeshes(w,
-                       {{kRifleMesh, arena::BoxGeometry("ZooRifleColour", 0x303038FFu, rifleLo, rifleHi)},
+                       {{kRifleMesh, arena::BoxGeometry("ZooRifleColour", 0xA0A0B0FFu, rifleLo, rifleHi)},
                         {kTracerMesh, arena::BoxGeometry("ZooTracerColour", 0xFFE020FFu, tracerLo, tracerHi)}},
                        p.meshes);
     return p;
