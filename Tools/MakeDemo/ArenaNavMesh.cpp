@@ -38,6 +38,7 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"EnemyPattern", 0.0f, {}},
         // The zoo's yards: flat floors.
         {"ZooGunner", 0.0f, {}},
+        {"ZooRanger", 0.0f, {}},
     };
     return rows;
 }

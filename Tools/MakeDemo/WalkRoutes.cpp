@@ -419,6 +419,12 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"zoo-ranger",
+         "The rocket trooper (area ZooRanger): north 2 m, 12 m short of the Ranger, then standing while\n"
+         "it leaps to its place and fires its rockets at him.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

@@ -14,6 +14,8 @@
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
+#include "Tools/MakeDemo/MinesArea.h"
+#include "Tools/MakeDemo/SceneDemo.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 
 namespace zoo {
@@ -29,6 +31,10 @@ constexpr uint32_t kOffExtraRanged = 52;
 // Templates lie under the yard's far end; copies are placed where they are used.
 constexpr float kTemplateUp = -5.0f, kTemplateAhead = 32.0f;
 constexpr const char* kRifle = "ZooRifle";
+constexpr const char* kLauncher = "ZooLauncher";
+constexpr const char* kRocket = "ZooRocket";
+constexpr const char* kLauncherMesh = "ZooLauncherMesh";
+constexpr float kRocketSpeed = 12.0f, kLauncherInterval = 1.0f;
 constexpr const char* kTracer = "ZooTracer";
 constexpr const char* kRifleMesh = "ZooRifleMesh";
 constexpr const char* kTracerMesh = "ZooTracerMesh";
@@ -41,13 +47,21 @@ constexpr float kPatternCooldown = 3.0f;
 uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
 std::string Named(const ZooYard& y, const char* what) { return std::string(y.area) + what; }
 
-// A combat order as a pattern event: 7 and beyond act at once (sub-type order - 7); the first
-// runs when the pattern starts, each later one once the enemy has finished the one before.
+// A combat order as a pattern event: 7 and beyond act at once (sub-type order - 7), 3 moves to
+// the free slot of band 2 (5..8 m) nearest the line from the hero; the first runs when the
+// pattern starts, each later one once the enemy has finished the one before.
 void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool first) {
     using ParamDescBlocks::TimeEventArgs;
     b.U32(ev + TimeEventArgs::kOffRole, 0);
-    b.U32(ev + TimeEventArgs::kOffKind, 4);
-    b.U32(ev + TimeEventArgs::kOffSubType, order - 7);
+    if (order >= 7) {
+        b.U32(ev + TimeEventArgs::kOffKind, 4);
+        b.U32(ev + TimeEventArgs::kOffSubType, order - 7);
+    } else {
+        b.U32(ev + TimeEventArgs::kOffKind, 2);
+        b.U32(ev + TimeEventArgs::kOffMoveMode, 1);
+        b.U32(ev + TimeEventArgs::kOffBand, 2);
+        b.U32(ev + TimeEventArgs::kOffMoveStyle, 2);
+    }
     b.U32(ev + TimeEventArgs::kOffWait, first ? 0 : 1);
     b.F32(ev + TimeEventArgs::kOffTime, first ? 0.0f : 0.1f);
 }
@@ -78,16 +92,16 @@ std::vector<uint8_t> LoaderBlock(const ZooYard& y) {
     return b.Bytes();
 }
 
-// The gun's record: a shot every 0.25 s from the muzzle bone, a pool for 1.0 s of shooting, its
-// tracer, the turrets' muzzle flash and impact cue; every other word none.
-std::vector<uint8_t> RifleBlock() {
+// A gun's record: a shot every `interval` s from the muzzle bone, a pool for 1.0 s of shooting,
+// its bullet, the turrets' muzzle flash and impact cue; every other word none.
+std::vector<uint8_t> GunBlock(float interval, uint32_t bullet) {
     using R = EnemyRangedParams;
     tools::ParamBlockBuilder b(R::kOffImpactCue + 4);
     for (uint32_t off = 12; off <= R::kOffImpactCue; off += 4) b.U32(off, kNone);
-    b.F32(R::kOffInterval, kShotInterval);
+    b.F32(R::kOffInterval, interval);
     b.F32(R::kOffPoolTime, kPoolTime);
     b.U32(R::kOffShootBone, EnemyRangedWeapon::kDefaultShootBoneCRC);
-    b.U32(R::kOffBulletType, Crc(kTracer));
+    b.U32(R::kOffBulletType, bullet);
     b.U32(R::kOffMuzzleFX, Crc("MuzzleFlash"));
     for (uint32_t k = 0; k < 3; ++k) b.F32(R::kOffMuzzleOffset + 4 * k, 0.0f);
     b.U32(R::kOffImpactCue, Crc("TurretImpactCue"));
@@ -154,7 +168,9 @@ const std::vector<ZooYard>& Yards() {
     static const std::vector<ZooYard> yards = {
         // A rifleman and one with a jump pack, 3 m either side of the way: the aimed burst (8),
         // then the air attack (10), in turn.
-        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f}, {"ZooGunnerJumper", 31, 3.0f}}, {8, 10}},
+        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f}, {"ZooGunnerJumper", 31, 3.0f}}, {8, 10}, kRifle},
+        // A Ranger on the way: the leap to its slot (3), then the rocket (7), in turn.
+        {"ZooRanger", "EnemyRanger", {{"ZooRangerA", 3, 0.0f}}, {3, 7}, kLauncher},
     };
     return yards;
 }
@@ -172,7 +188,7 @@ void AddZooBlocks(std::vector<tools::PakParamEntry>& entries) {
         tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
         extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
         extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
-        extra.U32(kOffExtraRanged, Crc(kRifle));
+        extra.U32(kOffExtraRanged, Crc(y.gun));
         const std::string name = Named(y, "Extra");
         entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
     }
@@ -181,12 +197,26 @@ void AddZooBlocks(std::vector<tools::PakParamEntry>& entries) {
 void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     for (const char* name : {"EnemyHuman", "EnemyRangedWeapon"}) classes.push_back(tools::LogicResource(name));
     const arena::Area& first = arena::RequireArea(Yards()[0].area);
-    tools::PakGameObj rifle = TemplateModel(first, kRifle, kRifleMesh, -4.0f);
-    rifle.recordWords = {{80, Crc(kRifleSkeleton)}, {84, Crc(kRifleMesh)}, {88, 1}};
-    // A copy hung on the gun hand keeps its template's placement as its place on the bone: the
-    // template stands at the origin.
-    rifle.position[0] = rifle.position[1] = rifle.position[2] = 0.0f;
-    objects.push_back(arena::WithLogic(rifle, "EnemyRangedWeapon", RifleBlock()));
+    struct Gun {
+        const char* name;
+        const char* mesh;
+        float interval;
+        uint32_t bullet;
+    };
+    for (const Gun& g : {Gun{kRifle, kRifleMesh, kShotInterval, Crc(kTracer)},
+                         Gun{kLauncher, kLauncherMesh, kLauncherInterval, EnemyHuman::kRangerRocketCRC}}) {
+        tools::PakGameObj gun = TemplateModel(first, g.name, g.mesh, -4.0f);
+        gun.recordWords = {{80, Crc(kRifleSkeleton)}, {84, Crc(g.mesh)}, {88, 1}};
+        // A copy hung on the gun hand keeps its template's placement as its place on the bone:
+        // the template stands at the origin.
+        gun.position[0] = gun.position[1] = gun.position[2] = 0.0f;
+        objects.push_back(arena::WithLogic(gun, "EnemyRangedWeapon", GunBlock(g.interval, g.bullet)));
+    }
+    // The Ranger's rocket, found by the name its rocket pool gives.
+    tools::PakGameObj rocket = arena::WithLogic(TemplateModel(first, kRocket, scenedemo::kRocketMesh, -8.0f), "SoldierSIEGERocket",
+                                                mines::RocketBlock(kRocketSpeed));
+    rocket.crc = EnemyHuman::kRangerRocketCRC;
+    objects.push_back(rocket);
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
     for (const ZooYard& y : Yards()) {
@@ -215,7 +245,7 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
 
 ZooPatches WriteZooModels(tools::PakWriter& w) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}});
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}});
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;
@@ -230,10 +260,12 @@ ZooPatches WriteZooModels(tools::PakWriter& w) {
     tools::WriteLibrary(w, kHierarchyLib, {skeleton});
     // The rifle from the grip to the muzzle; the tracer a thin streak along its flight.
     const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
+    const float launcherLo[3] = {-0.1f, -0.1f, -0.3f}, launcherHi[3] = {0.1f, 0.1f, kMuzzleAhead};
     const float tracerLo[3] = {-0.06f, -0.06f, -0.6f}, tracerHi[3] = {0.06f, 0.06f, 0.6f};
     arena::WriteMeshes(w,
                        {{kRifleMesh, arena::BoxGeometry("ZooRifleColour", 0xA0A0B0FFu, rifleLo, rifleHi)},
-                        {kTracerMesh, arena::BoxGeometry("ZooTracerColour", 0xFFE020FFu, tracerLo, tracerHi)}},
+                        {kTracerMesh, arena::BoxGeometry("ZooTracerColour", 0xFFE020FFu, tracerLo, tracerHi)},
+                        {kLauncherMesh, arena::BoxGeometry("ZooLauncherColour", 0x707868FFu, launcherLo, launcherHi)}},
                        p.meshes);
     return p;
 }

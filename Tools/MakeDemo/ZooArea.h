@@ -4,7 +4,10 @@
 // the kind's gun), one spawn point per template 14 m ahead facing the start, and a pattern loader
 // that orders each enemy in combat through the kind's attacks in turn. The gun (EnemyRangedWeapon:
 // a shot every 0.25 s, a pool for 1.0 s) fires tracers (SimpleProjectile, a thin yellow box at
-// 40 m/s). Distances from the area's start (x east, z ahead).
+// 40 m/s). The rocket troopers (area ZooRanger): a Ranger whose launcher fires a homing rocket
+// (SoldierSIEGERocket at 12 m/s, the template the Ranger's rocket pool names); its orders: the
+// leap to a slot 5..8 m from the hero (3), then the rocket (7). Distances from the area's start
+// (x east, z ahead).
 #pragma once
 
 #include <cstdint>
@@ -28,12 +31,14 @@ struct ZooEnemy {
     uint32_t enemyClass;
     float east;
 };
-// A yard: its area, the kind's look, its enemies and the combat orders each is given in turn.
+// A yard: its area, the kind's look, its enemies, the combat orders each is given in turn and
+// the gun template its enemies hold.
 struct ZooYard {
     const char* area;
     const char* look;
     std::vector<ZooEnemy> enemies;
     std::vector<uint32_t> orders;
+    const char* gun;
 };
 const std::vector<ZooYard>& Yards();
 
