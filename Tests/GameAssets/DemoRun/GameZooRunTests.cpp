@@ -129,3 +129,56 @@ TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
     }
     EXPECT_GE(seen, 3);
 }
+
+// The game ROM's rocket trooper (area ZooRanger, input zoo-ranger.txt): the Ranger leaps to its
+// slot 5 to 8 m from the standing hero (order 3), then fires its launcher (order 7), whose rocket
+// (the template its rocket pool names) starts its flight; the Ranger seen in its green.
+TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
+    testsupport::TestTempDir dir("game-zoo-ranger");
+    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-ranger.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                                        std::to_string(demorun::ScriptOffset(script) + 300), "--log",
+                                                        "enemy,weapon,rocket,heroframe"},
+                                                       png, kPngEvery),
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
+    const std::vector<const demorun::FrameLine*> leap = EnemyLines(lines, "ZooRangerA", " jump to ");
+    ASSERT_FALSE(leap.empty()) << log;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(leap[0]->text.c_str() + leap[0]->text.find(" jump to "), " jump to %f %f %f", &x, &y, &z), 3) << leap[0]->text;
+    // The slot is taken where the hero stood when the order came (band 2: 5 to 8 m from him).
+    const std::vector<const demorun::FrameLine*> ordered = EnemyLines(lines, "ZooRangerA", " -> 92");
+    ASSERT_FALSE(ordered.empty()) << log;
+    float hx = 0.0f, hy = 0.0f, hz = 0.0f;
+    bool found = false;
+    for (const demorun::FrameLine& l : lines) {
+        if (!found && l.channel == "heroframe" && l.frame == ordered[0]->frame) {
+            found = std::sscanf(l.text.c_str(), "%*s %*u pos %f %f %f", &hx, &hy, &hz) == 3;
+        }
+    }
+    ASSERT_TRUE(found) << log;
+    const float d = std::sqrt((x - hx) * (x - hx) + (z - hz) * (z - hz));
+    EXPECT_GE(d, 4.9f) << leap[0]->text;
+    EXPECT_LE(d, 8.1f) << leap[0]->text;
+    const std::vector<const demorun::FrameLine*> rocket = EnemyLines(lines, "ZooRangerA", " -> 94");
+    ASSERT_FALSE(rocket.empty()) << log;
+    EXPECT_GT(rocket[0]->frame, leap[0]->frame);
+    int shot = -1, flight = -1;
+    for (const demorun::FrameLine& l : lines) {
+        if (shot < 0 && l.channel == "weapon" && l.frame >= rocket[0]->frame && l.text.rfind("ZooLauncher#", 0) == 0 &&
+            l.text.find(" shot ") != std::string::npos) {
+            shot = l.frame;
+        }
+        if (shot >= 0 && flight < 0 && l.channel == "rocket" && l.text.find(" trigger") != std::string::npos) flight = l.frame;
+    }
+    ASSERT_GE(shot, 0) << log;
+    ASSERT_GE(flight, 0) << log;
+    EXPECT_LE(flight - shot, 2);
+
+    if (!demorun::kChecksPictures) return;
+    const auto green = [](int r, int g, int b) { return g >= r + 30 && g >= b + 30; };
+    EXPECT_GE(demorun::CountPixels(png, rocket[0]->frame, kPngEvery, green), 30);
+}
