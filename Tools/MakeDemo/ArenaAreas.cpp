@@ -217,6 +217,9 @@ const std::vector<Area>& Areas() {
         // The rocket trooper: a Ranger 14 m ahead on the way.
         {"ZooRanger", 886.0f, 910.0f, -5.0f, 35.0f, 898.0f, 0.0f, "zoo-ranger",
          "a rocket trooper leaps to its place, sweeps its laser onto the hero and fires a homing rocket", true},
+        // The stun trooper: a Stunner 14 m ahead on the way.
+        {"ZooStunner", 970.0f, 994.0f, -5.0f, 35.0f, 982.0f, 0.0f, "zoo-stunner",
+         "a stun trooper rolls in, charges, dashes at the hero and stuns him, and shoots", true},
     };
     return areas;
 }

@@ -39,6 +39,7 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         // The zoo's yards: flat floors.
         {"ZooGunner", 0.0f, {}},
         {"ZooRanger", 0.0f, {}},
+        {"ZooStunner", 0.0f, {}},
     };
     return rows;
 }

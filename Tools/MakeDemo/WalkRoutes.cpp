@@ -425,6 +425,12 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"zoo-stunner",
+         "The stun trooper (area ZooStunner): north 2 m, 12 m short of the Stunner, then standing while\n"
+         "it rolls in, charges and dashes at him, stuns him and shoots.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

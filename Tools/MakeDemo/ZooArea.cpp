@@ -171,6 +171,9 @@ const std::vector<ZooYard>& Yards() {
         {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f}, {"ZooGunnerJumper", 31, 3.0f}}, {8, 10}, kRifle},
         // A Ranger on the way: the leap to its slot (3), then the rocket (7), in turn.
         {"ZooRanger", "EnemyRanger", {{"ZooRangerA", 3, 0.0f}}, {3, 7}, kLauncher},
+        // A Stunner on the way: its rolling move (3), the charge and dash into the stun (7), the
+        // ranged shot (8), in turn.
+        {"ZooStunner", "EnemyStunner", {{"ZooStunnerA", 28, 0.0f}}, {3, 7, 8}, kRifle},
     };
     return yards;
 }
@@ -245,7 +248,7 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
 
 ZooPatches WriteZooModels(tools::PakWriter& w) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}});
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}});
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;

@@ -7,7 +7,8 @@
 // 40 m/s). The rocket troopers (area ZooRanger): a Ranger whose launcher fires a homing rocket
 // (SoldierSIEGERocket at 12 m/s, the template the Ranger's rocket pool names); its orders: the
 // leap to a slot 5..8 m from the hero (3), then the rocket (7). Distances from the area's start
-// (x east, z ahead).
+// (x east, z ahead). The stun trooper (area ZooStunner): a Stunner with a rifle: its rolling move
+// (3), its charge, dash and stun (7) and its shot (8).
 #pragma once
 
 #include <cstdint>
