@@ -50,7 +50,7 @@ std::string Named(const ZooYard& y, const char* what) { return std::string(y.are
 // A combat order as a pattern event: 7 and beyond act at once (sub-type order - 7), 3 moves to
 // the free slot of band 2 (5..8 m) nearest the line from the hero; the first runs when the
 // pattern starts, each later one once the enemy has finished the one before.
-void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool first) {
+void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool first, float start) {
     using ParamDescBlocks::TimeEventArgs;
     b.U32(ev + TimeEventArgs::kOffRole, 0);
     if (order >= 7) {
@@ -63,7 +63,7 @@ void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool fir
         b.U32(ev + TimeEventArgs::kOffMoveStyle, 2);
     }
     b.U32(ev + TimeEventArgs::kOffWait, first ? 0 : 1);
-    b.F32(ev + TimeEventArgs::kOffTime, first ? 0.0f : 0.1f);
+    b.F32(ev + TimeEventArgs::kOffTime, first ? start : 0.1f);
 }
 
 // The loader's block: one simple pattern per enemy class of the yard (its role takes that
@@ -83,8 +83,9 @@ std::vector<uint8_t> LoaderBlock(const ZooYard& y) {
         b.U32(role + 12, y.enemies[i].enemyClass);
         const size_t req = b.List(role + 20, 1, PatternParticipantRequirementArgs::kSize)[0];
         b.U32(req + PatternParticipantRequirementArgs::kOffKind, 1);
-        const std::vector<size_t> events = b.List(p + PatternArgs::kOffEvents, uint32_t(y.orders.size()), TimeEventArgs::kSize);
-        for (size_t e = 0; e < events.size(); ++e) OrderEvent(b, events[e], y.orders[e], e == 0);
+        const std::vector<uint32_t>& orders = y.enemies[i].orders.empty() ? y.orders : y.enemies[i].orders;
+        const std::vector<size_t> events = b.List(p + PatternArgs::kOffEvents, uint32_t(orders.size()), TimeEventArgs::kSize);
+        for (size_t e = 0; e < events.size(); ++e) OrderEvent(b, events[e], orders[e], e == 0, e == 0 ? y.enemies[i].start : 0.0f);
         const size_t cc = b.List(p + PatternArgs::kOffClassConditions, 1, 32)[0];
         b.U32(cc + 20, 1);
         b.U32(cc + 28, y.enemies[i].enemyClass);
@@ -166,9 +167,10 @@ tools::PakGameObj TemplateModel(const arena::Area& a, const char* name, const ch
 
 const std::vector<ZooYard>& Yards() {
     static const std::vector<ZooYard> yards = {
-        // A rifleman and one with a jump pack, 3 m either side of the way: the aimed burst (8),
-        // then the air attack (10), in turn.
-        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f}, {"ZooGunnerJumper", 31, 3.0f}}, {8, 10}, kRifle},
+        // A rifleman and one with a jump pack (class 32: it flies three times in four), 3 m either
+        // side of the way. The rifleman begins 12 s into the fight with the aimed burst (8), then
+        // the air attack (10), in turn; the jump pack's Gunner only the air attack.
+        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f, {8, 10}, 12.0f}, {"ZooGunnerJumper", 32, 3.0f, {10}}}, {8, 10}, kRifle},
         // A Ranger on the way: the leap to its slot (3), then the rocket (7), in turn.
         {"ZooRanger", "EnemyRanger", {{"ZooRangerA", 3, 0.0f}}, {3, 7}, kLauncher},
         // A Stunner on the way: its rolling move (3), the charge and dash into the stun (7), the

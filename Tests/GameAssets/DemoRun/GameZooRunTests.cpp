@@ -51,7 +51,7 @@ TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-gunner.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 600), "--log", "enemy,weapon"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 1000), "--log", "enemy,weapon"},
                                                        png, kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -181,4 +181,47 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
     if (!demorun::kChecksPictures) return;
     const auto green = [](int r, int g, int b) { return g >= r + 30 && g >= b + 30; };
     EXPECT_GE(demorun::CountPixels(png, rocket[0]->frame, kPngEvery, green), 30);
+}
+
+// The game ROM's stun trooper (area ZooStunner, input zoo-stunner.txt): the Stunner rolls to its
+// slot (order 3), charges and discharges its stun (order 7) and shoots (order 8), and the hero's
+// health falls under its shots; the Stunner seen in its yellow.
+TEST(GameZooRun, StunTrooperRollsStunsAndShoots) {
+    testsupport::TestTempDir dir("game-zoo-stunner");
+    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-stunner.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                                        std::to_string(demorun::ScriptOffset(script) + 200), "--log", "enemy,weapon,hero"},
+                                                       png, kPngEvery),
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
+    const std::vector<const demorun::FrameLine*> roll = EnemyLines(lines, "ZooStunnerA", " roll to ");
+    const std::vector<const demorun::FrameLine*> charge = EnemyLines(lines, "ZooStunnerA", " stun charge");
+    const std::vector<const demorun::FrameLine*> discharge = EnemyLines(lines, "ZooStunnerA", " stun discharge");
+    const std::vector<const demorun::FrameLine*> fire = EnemyLines(lines, "ZooStunnerA", " fire at Hero");
+    ASSERT_FALSE(roll.empty()) << log;
+    ASSERT_FALSE(charge.empty()) << log;
+    ASSERT_FALSE(discharge.empty()) << log;
+    ASSERT_FALSE(fire.empty()) << log;
+    EXPECT_LT(roll[0]->frame, charge[0]->frame);
+    EXPECT_LT(charge[0]->frame, discharge[0]->frame);
+    EXPECT_LT(discharge[0]->frame, fire[0]->frame);
+    // The hero's health falls under the shots.
+    int hurt = -1;
+    for (const demorun::FrameLine& l : lines) {
+        unsigned health = 0, full = 0;
+        if (hurt < 0 && l.channel == "hero" && l.frame > fire[0]->frame && std::sscanf(l.text.c_str(), "health %u/%u", &health, &full) == 2 &&
+            health < full) {
+            hurt = l.frame;
+        }
+    }
+    ASSERT_GE(hurt, 0) << log;
+    EXPECT_LE(hurt - fire[0]->frame, 30);
+
+    if (!demorun::kChecksPictures) return;
+    // Its yellow as the yard's light shades it: red and green well above blue.
+    const auto yellow = [](int r, int g, int b) { return r >= b + 30 && g >= b + 20 && r - g < 40; };
+    EXPECT_GE(demorun::CountPixels(png, charge[0]->frame, kPngEvery, yellow), 30);
 }
