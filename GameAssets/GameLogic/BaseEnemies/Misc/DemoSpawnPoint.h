@@ -4,9 +4,10 @@
 // template's name CRC at byte 12 and its object type at byte 16 (258, a 3D object, when absent),
 // then the name CRCs of three zones it hands to its copy (kMsg_DemoCombatZones) as a spawn record
 // would: the inner and the outer attack zone and the patrol zone (-1 or absent: none). A word
-// of 1 at byte 32 also hands the copy a spawn record (kMsg_Spawn) as a spawner would, with the
-// controlled hero as its target and the outer zone as its attack zone, so that the copy senses
-// the hero on its rounds and goes for him (0 or absent: none).
+// of 1 at byte 32 also hands the copy a spawn record (kMsg_Spawn) as a spawner would, once the
+// controlled hero is inside the outer zone, with him as its target and the outer zone as its
+// attack zone, so that the copy senses the hero on its rounds and goes for him (0 or absent:
+// none).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ public:
     GameObjHandle SpawnCopy();
 
     void WaitForLevel(float dt);
+    // After the copy: the spawn record once the hero is inside the outer zone.
+    void WaitForHero(float dt);
 
     uint32_t muiTemplateCRC = 0xFFFFFFFFu;
     uint32_t muiTemplateType = kDefaultType;
@@ -37,7 +40,8 @@ public:
     bool mbSpawned = false;
     uint32_t mauiZoneCRCs[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     bool mbSpawnRecord = false;
+    GameObjHandle mahZones[3] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
 
 private:
-    void SendSpawnRecord(const GameObjHandle (&zones)[3]);
+    void SendSpawnRecord();
 };
