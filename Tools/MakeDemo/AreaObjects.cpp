@@ -6,6 +6,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +120,34 @@ tools::PakGameObj WithLogic(tools::PakGameObj o, const std::string& className, c
     return o;
 }
 
+namespace {
+
+// A one-material box from lo to hi skinned whole to `bone`.
+tools::ModelGeometry BoxMesh(const char* material, uint32_t colour, uint32_t bone, const float lo[3], const float hi[3],
+                             const float sphere[4], bool shaded) {
+    tools::ModelGeometry g;
+    for (int i = 0; i < 4; ++i) g.sphere[i] = sphere[i];
+    g.distances[1] = g.distances[2] = g.distances[3] = 4000.0f;
+    tools::ModelMaterial m;
+    m.name = material;
+    m.flags = 0x800;
+    m.colour = colour;
+    m.shaded = shaded;
+    g.materials.push_back(m);
+    tools::ModelLOD l;
+    tools::AddDemoWalkerBox(l, bone, lo, hi, 0);
+    l.groups[0] = uint32_t(l.prims.size());
+    g.lods.push_back(l);
+    return g;
+}
+
+}  // namespace
+
+tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, const float lo[3], const float hi[3]) {
+    const float sphere[4] = {0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]), 0.5f * (lo[2] + hi[2]), hi[1] - lo[1]};
+    return BoxMesh(material, colour, 0, lo, hi, sphere, false);
+}
+
 uint32_t YardMaterial(tools::ColMapData& map, const std::string& name, uint32_t mask) {
     map.materials.push_back(
         tools::ColMapMaterial{tools::PakCrc(name), uint16_t(map.materials.size() + 1), 0, mask, 0.6f, 0.0f, 0.0f});
@@ -173,20 +202,8 @@ void WriteMeshesStreamed(tools::PakWriter& w, const MeshPatches& patches) {
 
 tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, uint32_t bone, const float lo[3], const float hi[3],
                                  float sphereY, float radius) {
-    tools::ModelGeometry g;
-    g.sphere[0] = 0.0f, g.sphere[1] = sphereY, g.sphere[2] = 0.0f, g.sphere[3] = radius;
-    g.distances[1] = g.distances[2] = g.distances[3] = 4000.0f;
-    tools::ModelMaterial m;
-    m.name = material;
-    m.flags = 0x800;
-    m.colour = colour;
-    m.shaded = true;
-    g.materials.push_back(m);
-    tools::ModelLOD l;
-    tools::AddDemoWalkerBox(l, bone, lo, hi, 0);
-    l.groups[0] = uint32_t(l.prims.size());
-    g.lods.push_back(l);
-    return g;
+    const float sphere[4] = {0.0f, sphereY, 0.0f, radius};
+    return BoxMesh(material, colour, bone, lo, hi, sphere, true);
 }
 
 void WriteClips(tools::PakWriter& w, const std::vector<tools::AnimClip>& clips, AnimatedModelPatches& patches) {

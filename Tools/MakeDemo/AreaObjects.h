@@ -73,6 +73,9 @@ void UpTri(tools::ColMapData& map, uint32_t material, const float a[3], const fl
 // (x, y, z1), each node's controls on the line 1 m before and after it.
 tools::PakGameObj LineSpline(const std::string& name, float x, float y, float z0, float z1, uint32_t nodes);
 
+// A flat-coloured box from lo to hi on bone 0 (unshaded, so that its colour shows as it is).
+tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, const float lo[3], const float hi[3]);
+
 // A parameter-block entry holding one block, named `name` and found by `crc`.
 tools::PakParamEntry BlockEntry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes);
 

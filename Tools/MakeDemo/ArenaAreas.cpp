@@ -214,6 +214,16 @@ const std::vector<Area>& Areas() {
         // opens.
         {"Doors", -192.0f, -168.0f, -5.0f, 65.0f, -180.0f, 0.0f, "doors",
          "gated paths: the hero pulls a lever and a double gate swings open"},
+        // Far east, the enemy zoo's yards of their own (ground at 0). The riflemen: a Gunner and
+        // one with a jump pack 14 m ahead, 3 m either side of the way.
+        {"ZooGunner", 860.0f, 884.0f, -5.0f, 35.0f, 872.0f, 0.0f, "zoo-gunner",
+         "riflemen shoot: each aims with a blinking laser sight and fires a burst of tracers; one rises on its jump pack and fires from the air", true},
+        // The rocket trooper: a Ranger 14 m ahead on the way.
+        {"ZooRanger", 886.0f, 910.0f, -5.0f, 35.0f, 898.0f, 0.0f, "zoo-ranger",
+         "a rocket trooper leaps to its place, sweeps its laser onto the hero and fires a homing rocket", true},
+        // The stun trooper: a Stunner 14 m ahead on the way.
+        {"ZooStunner", 970.0f, 994.0f, -5.0f, 35.0f, 982.0f, 0.0f, "zoo-stunner",
+         "a stun trooper rolls in, charges, dashes at the hero and stuns him, and shoots", true},
     };
     return areas;
 }

@@ -36,6 +36,10 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"EnemyArena", 0.0f, {}},
         // The scripted group attack's yard: a flat floor.
         {"EnemyPattern", 0.0f, {}},
+        // The zoo's yards: flat floors.
+        {"ZooGunner", 0.0f, {}},
+        {"ZooRanger", 0.0f, {}},
+        {"ZooStunner", 0.0f, {}},
     };
     return rows;
 }

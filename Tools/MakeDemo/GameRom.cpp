@@ -106,6 +106,7 @@
 #include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemyPatternArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
+#include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -472,6 +473,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     heroshaft::AddHeroShaftBlocks(entries);
     enemyarena::AddEnemyArenaBlocks(entries);
     dialogs::AddDialogsBlocks(entries);
+    zoo::AddZooBlocks(entries);
     return entries;
 }
 
@@ -710,6 +712,7 @@ tools::ColMapData ArenaCollision() {
     debris::AddDebrisGround(map);
     enemycombat::AddEnemyCombatYard(map);
     enemypattern::AddEnemyPatternYard(map);
+    zoo::AddZooYards(map);
     return map;
 }
 
@@ -1890,6 +1893,7 @@ bool SaveArena(const std::string& root) {
     hero3150area::AddHero3150Objects(objects, classes);
     heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
+    zoo::AddZooObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1905,6 +1909,7 @@ bool SaveArena(const std::string& root) {
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
+    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -1943,6 +1948,7 @@ bool SaveArena(const std::string& root) {
     soundbank::WriteSoundStreamed(w, sound);
     tools::WriteHeroModelStreamed(w, heroModel);
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
+    zoo::WriteZooModelsStreamed(w, zooModels);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);

@@ -87,24 +87,6 @@ void PutCostume(tools::ParamBlockBuilder& b, size_t at, uint32_t costume, const 
     b.U32(at + 36, Crc(geometry));
 }
 
-// A flat-coloured box on bone 0 (unshaded, so that its colour shows as it is).
-tools::ModelGeometry BoxGeometry(const char* material, uint32_t colour, const float lo[3], const float hi[3]) {
-    tools::ModelGeometry g;
-    g.sphere[0] = 0.5f * (lo[0] + hi[0]), g.sphere[1] = 0.5f * (lo[1] + hi[1]), g.sphere[2] = 0.5f * (lo[2] + hi[2]);
-    g.sphere[3] = hi[1] - lo[1];
-    g.distances[1] = g.distances[2] = g.distances[3] = 4000.0f;
-    tools::ModelMaterial m;
-    m.name = material;
-    m.flags = 0x800;
-    m.colour = colour;
-    g.materials.push_back(m);
-    tools::ModelLOD l;
-    tools::AddDemoWalkerBox(l, 0, lo, hi, 0);
-    l.groups[0] = uint32_t(l.prims.size());
-    g.lods.push_back(l);
-    return g;
-}
-
 // A model object of one bone showing `mesh`.
 tools::PakGameObj ModelObject(const std::string& name, const char* mesh, float ahead, float east) {
     tools::PakGameObj o;
@@ -263,9 +245,9 @@ arena::MeshPatches WriteGuidanceModels(tools::PakWriter& w) {
     const float bodyLo[3] = {-0.4f, 0.0f, -0.25f}, bodyHi[3] = {0.4f, 1.8f, 0.25f};
     const float pillarLo[3] = {-0.3f, 0.0f, -0.3f}, pillarHi[3] = {0.3f, 2.0f, 0.3f};
     arena::WriteMeshes(w,
-                       {{"MannequinBlue", BoxGeometry("MannequinBlueColour", kBlueBody, bodyLo, bodyHi)},
-                        {"MannequinRed", BoxGeometry("MannequinRedColour", kRedBody, bodyLo, bodyHi)},
-                        {"BeaconMesh", BoxGeometry("BeaconColour", kBeaconGlow, pillarLo, pillarHi)}},
+                       {{"MannequinBlue", arena::BoxGeometry("MannequinBlueColour", kBlueBody, bodyLo, bodyHi)},
+                        {"MannequinRed", arena::BoxGeometry("MannequinRedColour", kRedBody, bodyLo, bodyHi)},
+                        {"BeaconMesh", arena::BoxGeometry("BeaconColour", kBeaconGlow, pillarLo, pillarHi)}},
                        p);
     return p;
 }

@@ -77,25 +77,6 @@ std::vector<uint8_t> ObjectBlock(bool homing) {
     return b.Bytes();
 }
 
-// The rocket: a 0.5 s Trigger leg at 6 m/s, half speed while the target web-strikes, its smoke
-// trail and the flash, a launch beep, a flight hum and a heavy thud at the blast.
-std::vector<uint8_t> RocketBlock() {
-    using P = SoldierRocketParams;
-    tools::ParamBlockBuilder b(P::kSize);
-    b.U32(P::kOffFlightCue, Crc("DemoHum"));
-    b.U32(P::kOffLaunchCue, Crc("DemoBeep"));
-    b.F32(P::kOffTriggerTime, 0.5f);
-    b.F32(P::kOffWebStrikeSpeedFactor, 0.5f);
-    b.U32(P::kOffSensorPrim, kNone);
-    b.U32(P::kOffBodyPrim, kNone);
-    b.F32(P::kOffSpeed, 6.0f);
-    b.U32(P::kOffExplosionCue, Crc("DemoThudHeavy"));
-    b.U32(P::kOffUseMissileHUD, 0);
-    b.SelfOffset(P::kOffExplosionFX, b.Record({0, 0, 0, Crc("MineBlast"), kNone}));
-    b.SelfOffset(P::kOffTrailFX, b.Record({0, 0, 0, Crc("RocketTrail"), kNone}));
-    return b.Bytes();
-}
-
 std::vector<uint8_t> LauncherBlock() {
     tools::ParamBlockBuilder b(CannonParams::kOffOffTargetBulletType + 4);
     b.F32(BaseCannon::kOffAttackDuration, 60.0f);
@@ -112,6 +93,23 @@ std::vector<uint8_t> LauncherBlock() {
 }
 
 }  // namespace
+
+std::vector<uint8_t> RocketBlock(float speed) {
+    using P = SoldierRocketParams;
+    tools::ParamBlockBuilder b(P::kSize);
+    b.U32(P::kOffFlightCue, Crc("DemoHum"));
+    b.U32(P::kOffLaunchCue, Crc("DemoBeep"));
+    b.F32(P::kOffTriggerTime, 0.5f);
+    b.F32(P::kOffWebStrikeSpeedFactor, 0.5f);
+    b.U32(P::kOffSensorPrim, kNone);
+    b.U32(P::kOffBodyPrim, kNone);
+    b.F32(P::kOffSpeed, speed);
+    b.U32(P::kOffExplosionCue, Crc("DemoThudHeavy"));
+    b.U32(P::kOffUseMissileHUD, 0);
+    b.SelfOffset(P::kOffExplosionFX, b.Record({0, 0, 0, Crc("MineBlast"), kNone}));
+    b.SelfOffset(P::kOffTrailFX, b.Record({0, 0, 0, Crc("RocketTrail"), kNone}));
+    return b.Bytes();
+}
 
 void AddMinesGround(tools::ColMapData& map) {
     const arena::Area& a = Area();

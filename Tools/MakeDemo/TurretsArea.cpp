@@ -52,40 +52,6 @@ tools::PakGameObj Effect(const std::string& name, const char* mesh, float full, 
     return arena::EffectTemplate(Area(), name, mesh, full, east, -10.0f, 50.0f);
 }
 
-// A bullet template: ray-cast flight at 20 m/s for at most 2 s (updated each frame), its trail,
-// sparks and a scorch mark on walls, an impact cue.
-std::vector<uint8_t> BulletBlock(const char* trail) {
-    using P = SimpleProjectileParams;
-    tools::ParamBlockBuilder b(P::kSize);
-    for (uint32_t off = P::kOffHitResultFX; off < P::kSize; off += 4) b.U32(off, kNone);
-    b.F32(P::kOffMass, 0.0f);
-    b.F32(P::kOffSpeed, 20.0f);
-    b.F32(P::kOffMaxLifeTime, 2.0f);
-    b.F32(P::kOffAreaRadius, 0.0f);
-    b.U32(P::kOffImpactCue, Crc("TurretImpactCue"));
-    b.U32(P::kOffTrailFX, Crc(trail));
-    b.F32(P::kOffAreaDuration, 0.0f);
-    b.U32(0x38, 0);
-    b.U32(P::kOffAbsorbGroup, 0);
-    b.U32(P::kOffWallCues, 0);
-    b.U32(P::kOffWallFX, 0);
-    const std::vector<size_t> fx = b.List(P::kOffWallFX, 1, 20);
-    b.U32(fx[0] + 12, 0);
-    b.U32(fx[0] + 16, Crc("BulletSpark"));
-    b.F32(P::kOffDelay, 0.0f);
-    b.U32(P::kOffInstantGroup, 0);
-    b.U32(P::kOffRaycastMode, 1);
-    b.F32(P::kOffRayLength, 0.3f);
-    b.F32(P::kOffRayRadius, 0.1f);
-    for (uint32_t off : {P::kOffNoContactResponse, P::kOffIgnoreClass2, P::kOffIgnoreClass16, 0x7Cu, P::kOffHitFlag40000,
-                         P::kOffAreaBlockedByWalls, P::kOffAreaImmuneGroup, P::kOffHitDefinition, P::kOffNoEnvCollision}) {
-        b.U32(off, 0);
-    }
-    b.U32(P::kOffUpdatedShot, 1);
-    b.U32(P::kOffDecal, Crc("BulletDecal"));
-    return b.Bytes();
-}
-
 std::vector<uint8_t> CannonBlock() {
     tools::ParamBlockBuilder b(CannonParams::kOffOffTargetBulletType + 4);
     b.F32(BaseCannon::kOffAttackDuration, 2.0f);
@@ -125,6 +91,38 @@ tools::PakGameObj Rail(const std::string& name, float x0, float x1, float y, flo
 }
 
 }  // namespace
+
+std::vector<uint8_t> BulletBlock(const char* trail, float speed) {
+    using P = SimpleProjectileParams;
+    tools::ParamBlockBuilder b(P::kSize);
+    for (uint32_t off = P::kOffHitResultFX; off < P::kSize; off += 4) b.U32(off, kNone);
+    b.F32(P::kOffMass, 0.0f);
+    b.F32(P::kOffSpeed, speed);
+    b.F32(P::kOffMaxLifeTime, 2.0f);
+    b.F32(P::kOffAreaRadius, 0.0f);
+    b.U32(P::kOffImpactCue, Crc("TurretImpactCue"));
+    b.U32(P::kOffTrailFX, Crc(trail));
+    b.F32(P::kOffAreaDuration, 0.0f);
+    b.U32(0x38, 0);
+    b.U32(P::kOffAbsorbGroup, 0);
+    b.U32(P::kOffWallCues, 0);
+    b.U32(P::kOffWallFX, 0);
+    const std::vector<size_t> fx = b.List(P::kOffWallFX, 1, 20);
+    b.U32(fx[0] + 12, 0);
+    b.U32(fx[0] + 16, Crc("BulletSpark"));
+    b.F32(P::kOffDelay, 0.0f);
+    b.U32(P::kOffInstantGroup, 0);
+    b.U32(P::kOffRaycastMode, 1);
+    b.F32(P::kOffRayLength, 0.3f);
+    b.F32(P::kOffRayRadius, 0.1f);
+    for (uint32_t off : {P::kOffNoContactResponse, P::kOffIgnoreClass2, P::kOffIgnoreClass16, 0x7Cu, P::kOffHitFlag40000,
+                         P::kOffAreaBlockedByWalls, P::kOffAreaImmuneGroup, P::kOffHitDefinition, P::kOffNoEnvCollision}) {
+        b.U32(off, 0);
+    }
+    b.U32(P::kOffUpdatedShot, 1);
+    b.U32(P::kOffDecal, Crc("BulletDecal"));
+    return b.Bytes();
+}
 
 void AddTurretsGround(tools::ColMapData& map) {
     const arena::Area& a = Area();

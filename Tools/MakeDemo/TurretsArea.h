@@ -23,6 +23,9 @@ constexpr float kWallWest = -6.0f, kWallEast = -2.0f, kWallAhead = 12.0f, kWallH
 
 // The ground and SprayWall.
 void AddTurretsGround(tools::ColMapData& map);
+// A bullet template's block: ray-cast flight at `speed` m/s for at most 2 s (updated each frame),
+// its trail, sparks and a scorch mark on walls, an impact cue.
+std::vector<uint8_t> BulletBlock(const char* trail, float speed = 20.0f);
 // The hit definition, the decal and the stand data blocks.
 void AddTurretsBlocks(std::vector<tools::PakParamEntry>& entries);
 // The bullet, weapon and effect templates, the stands, the wall's model and the pads.

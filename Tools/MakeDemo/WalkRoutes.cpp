@@ -420,6 +420,24 @@ const std::vector<Route>& Routes() {
          {{10, 8.0f, 0.0f, kOwn}},
          {},
          600},
+        {"zoo-gunner",
+         "The riflemen (area ZooGunner): north 2 m, 12 m short of the two Gunners, then standing while\n"
+         "they fight him in turn: the aimed burst, then the jump pack's air attack.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
+        {"zoo-ranger",
+         "The rocket trooper (area ZooRanger): north 2 m, 12 m short of the Ranger, then standing while\n"
+         "it leaps to its place and fires its rockets at him.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
+        {"zoo-stunner",
+         "The stun trooper (area ZooStunner): north 2 m, 12 m short of the Stunner, then standing while\n"
+         "it rolls in, charges and dashes at him, stuns him and shoots.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

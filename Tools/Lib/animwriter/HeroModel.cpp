@@ -171,6 +171,18 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
     HeroModelPatches p = WriteHeroLook(w, name, 0, {mover});
     std::vector<AnimClip> clips = HeroClips();
     for (const AnimClip& c : HeroAnimClips()) clips.push_back(c);
+    const HeroModelPatches written = WriteHeroLookClips(w, clips);
+    p.clips = written.clips;
+    p.clipPatches = written.clipPatches;
+    std::vector<PakResource> cues = HeroAnimCues();
+    for (const PakResource& c : HeroCombatCues()) cues.push_back(c);
+    WriteLibrary(w, kHeroCueLib, cues);
+    WriteLibrary(w, kHeroTreeLib, HeroAnimTrees());
+    return p;
+}
+
+HeroModelPatches WriteHeroLookClips(PakWriter& w, const std::vector<AnimClip>& clips) {
+    HeroModelPatches p;
     for (const AnimClip& c : clips) {
         PakStreamedEntry e;
         e.name = c.name;
@@ -181,10 +193,6 @@ HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name) {
         p.clips.push_back(e);
     }
     p.clipPatches = WriteStreamedLibrary(w, kHeroAnimLib, p.clips);
-    std::vector<PakResource> cues = HeroAnimCues();
-    for (const PakResource& c : HeroCombatCues()) cues.push_back(c);
-    WriteLibrary(w, kHeroCueLib, cues);
-    WriteLibrary(w, kHeroTreeLib, HeroAnimTrees());
     return p;
 }
 
@@ -194,8 +202,10 @@ void WriteHeroLookAnims(PakWriter& w, const std::vector<PakResource>& cues, cons
 }
 
 void WriteHeroModelStreamed(PakWriter& w, const HeroModelPatches& patches) {
-    w.PatchU32(patches.meshOffsetWord, uint32_t(w.Size()));
-    WriteGeometryStreamed(w, patches.mesh);
+    if (patches.meshOffsetWord != 0) {
+        w.PatchU32(patches.meshOffsetWord, uint32_t(w.Size()));
+        WriteGeometryStreamed(w, patches.mesh);
+    }
     WriteStreamedData(w, patches.clips, patches.clipPatches);
 }
 

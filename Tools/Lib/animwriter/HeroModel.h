@@ -43,7 +43,10 @@ HeroModelPatches WriteHeroLook(PakWriter& w, const std::string& name, uint32_t c
 // Cues and trees of a model that plays the hero's clips (written by WriteHeroModel), in the
 // hero's cue and tree libraries' kinds.
 void WriteHeroLookAnims(PakWriter& w, const std::vector<PakResource>& cues, const std::vector<PakResource>& trees);
-// After WriteStreamedDataStart: the mesh's and the clips' streamed data.
+// Clips of a model with the hero's skeleton, in the hero's clip library kind (their key data in
+// the streamed part; no mesh).
+HeroModelPatches WriteHeroLookClips(PakWriter& w, const std::vector<AnimClip>& clips);
+// After WriteStreamedDataStart: the mesh's (when there is one) and the clips' streamed data.
 void WriteHeroModelStreamed(PakWriter& w, const HeroModelPatches& patches);
 
 }  // namespace tools

@@ -3,15 +3,17 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
-DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
+DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(2, paramData, 1) {
     // The demo's spawn points, named in the log by their names.
     camlog::AddKnownName("IdleSpawn");
     camlog::AddKnownName("PathSpawn");
@@ -20,11 +22,37 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(1, paramData, 1) {
     camlog::AddKnownName("HitsEnemy");
     camlog::AddKnownName("PatternEnemy");
     for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast", "PatternWest", "PatternMiddle", "PatternEast"}) camlog::AddKnownName(n);
+    for (const char* n : {"ZooGunnerRifle", "ZooGunnerJumper", "ZooRifle", "ZooTracer", "ZooRangerA", "ZooLauncher", "ZooRocket", "ZooStunnerA"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
+    SetStateFn(1, UpdateFn(&DemoSpawnPoint::WaitForHero), nullptr, nullptr);
     const camparams::Reader r(paramData);
     muiTemplateCRC = r.U32(kOffTemplateCRC, 0xFFFFFFFFu);
     muiTemplateType = r.U32(kOffTemplateType, kDefaultType);
     for (uint32_t i = 0; i < 3; ++i) mauiZoneCRCs[i] = r.U32(kOffZoneCRCs + 4 * i, 0xFFFFFFFFu);
+    mbSpawnRecord = r.U32(kOffSpawnRecord, 0) == 1;
+}
+
+void DemoSpawnPoint::SendSpawnRecord() {
+    if (gpAPILogic == nullptr || gpAPIGameObj == nullptr || mhCopy == kInvalidGameObjHandle || gpAPIGameObj->IsKilled(mhCopy, nullptr)) return;
+    SpawnData spawn;
+    spawn.hTarget = PlayerData::GetObjControlled();
+    BUVector3 x(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+    if (spawn.hTarget != kInvalidGameObjHandle) {
+        gpAPIGameObj->GetPos(spawn.hTarget, nullptr, &x, &up, &at, &pos);
+        spawn.vTargetPos = pos;
+    }
+    gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &x, &up, &at, &pos);
+    spawn.vInitialPos = pos;
+    spawn.vInitialRight = x;
+    spawn.vInitialUp = up;
+    spawn.vInitialAt = at;
+    spawn.hSpawner = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
+    spawn.hPatrolZone = mahZones[2];
+    spawn.hAttackZone = mahZones[1];
+    spawn.ucFlags = 1;
+    uint8_t bytes[SpawnData::kWireSize];
+    spawn.ToBytes(bytes);
+    gpAPILogic->PostMessage(mhCopy, nullptr, kMsg_Spawn, bytes, sizeof bytes, kPostQueue_Auto);
 }
 
 GameObjHandle DemoSpawnPoint::SpawnCopy() {
@@ -46,12 +74,11 @@ GameObjHandle DemoSpawnPoint::SpawnCopy() {
     gpAPIGameObj->SetPos(mhCopy, nullptr, &up, &at, &pos);
     // The copy's own record of where it started.
     if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_CaptureInitialPos, nullptr);
+    for (uint32_t i = 0; i < 3; ++i) {
+        mahZones[i] = mauiZoneCRCs[i] != 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(kGOType_Zone, mauiZoneCRCs[i]) : kInvalidGameObjHandle;
+    }
     if (gpAPILogic != nullptr && (mauiZoneCRCs[0] != 0xFFFFFFFFu || mauiZoneCRCs[1] != 0xFFFFFFFFu || mauiZoneCRCs[2] != 0xFFFFFFFFu)) {
-        GameObjHandle zones[3];
-        for (uint32_t i = 0; i < 3; ++i) {
-            zones[i] = mauiZoneCRCs[i] != 0xFFFFFFFFu ? gpAPIGameObj->FindGameObjFromCRC(kGOType_Zone, mauiZoneCRCs[i]) : kInvalidGameObjHandle;
-        }
-        gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_DemoCombatZones, zones);
+        gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_DemoCombatZones, mahZones);
     }
     gpAPIGameObj->Activate(mhCopy, nullptr, 1);
     char copyName[48];
@@ -68,10 +95,22 @@ void DemoSpawnPoint::Init() {
 void DemoSpawnPoint::WaitForLevel(float) {
     // The level manager tells only the level controls of the activation: the spawn point looks
     // at its level's record itself.
-    if (mbSpawned || gpAPIGameObj == nullptr) return;
-    const LevelManager::Level* level = LevelManager::FindLevel(gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr), false);
-    if (level == nullptr || level->uiState != LevelManager::kState_Activated) return;
-    SpawnCopy();
+    if (gpAPIGameObj == nullptr) return;
+    if (!mbSpawned) {
+        const LevelManager::Level* level = LevelManager::FindLevel(gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr), false);
+        if (level == nullptr || level->uiState != LevelManager::kState_Activated) return;
+        SpawnCopy();
+    }
+    SetNextState(mbSpawnRecord && mhCopy != kInvalidGameObjHandle ? 1 : 0xFFFF);
+}
+
+void DemoSpawnPoint::WaitForHero(float) {
+    const GameObjHandle hero = PlayerData::GetObjControlled();
+    if (hero == kInvalidGameObjHandle || mahZones[1] == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIZone == nullptr) return;
+    BUVector3 pos(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &pos);
+    if (!gpAPIZone->IsPointInZone(mahZones[1], nullptr, pos)) return;
+    SendSpawnRecord();
     SetNextState(0xFFFF);
 }
 

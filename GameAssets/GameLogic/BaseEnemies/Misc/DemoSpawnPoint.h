@@ -3,7 +3,11 @@
 // after its level is activated), puts the copy at its own place and facing and activates it. Parameter block: the
 // template's name CRC at byte 12 and its object type at byte 16 (258, a 3D object, when absent),
 // then the name CRCs of three zones it hands to its copy (kMsg_DemoCombatZones) as a spawn record
-// would: the inner and the outer attack zone and the patrol zone (-1 or absent: none).
+// would: the inner and the outer attack zone and the patrol zone (-1 or absent: none). A word
+// of 1 at byte 32 also hands the copy a spawn record (kMsg_Spawn) as a spawner would, once the
+// controlled hero is inside the outer zone, with him as its target and the outer zone as its
+// attack zone, so that the copy senses the hero on its rounds and goes for him (0 or absent:
+// none).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,7 @@ public:
     static constexpr uint32_t kOffTemplateType = 16;
     static constexpr uint32_t kDefaultType = 258;
     static constexpr uint32_t kOffZoneCRCs = 20;
+    static constexpr uint32_t kOffSpawnRecord = 32;
 
     explicit DemoSpawnPoint(void* paramData);
     void Init() override;
@@ -26,10 +31,17 @@ public:
     GameObjHandle SpawnCopy();
 
     void WaitForLevel(float dt);
+    // After the copy: the spawn record once the hero is inside the outer zone.
+    void WaitForHero(float dt);
 
     uint32_t muiTemplateCRC = 0xFFFFFFFFu;
     uint32_t muiTemplateType = kDefaultType;
     GameObjHandle mhCopy = kInvalidGameObjHandle;
     bool mbSpawned = false;
     uint32_t mauiZoneCRCs[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    bool mbSpawnRecord = false;
+    GameObjHandle mahZones[3] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
+
+private:
+    void SendSpawnRecord();
 };

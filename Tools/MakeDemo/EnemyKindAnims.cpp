@@ -1,0 +1,213 @@
+// The enemy kinds' animations and looks.
+#include "Tools/MakeDemo/EnemyKindAnims.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
+
+namespace enemykinds {
+
+namespace {
+
+// The hero skeleton's bones the poses turn.
+enum Bone : uint32_t {
+    kSpine = 2, kChest = 3, kHead = 4, kUpperArmR = 5, kForearmR = 6, kHandR = 7, kUpperArmL = 9, kForearmL = 10,
+    kThighR = 13, kShinR = 14, kThighL = 16, kShinL = 17
+};
+constexpr float kDeg = 0.017453292f;
+
+tools::AnimQuat AboutX(float degrees) {
+    const float h = 0.5f * degrees * kDeg;
+    return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
+}
+
+// A pose: the angles about x of some bones (positive: arms and thighs forward), at the clip's
+// start and end; the bones not named stay at rest.
+struct BoneTurn {
+    uint32_t bone;
+    float from, to;
+};
+struct PoseDef {
+    Pose pose;
+    const char* clip;
+    float seconds;
+    std::vector<BoneTurn> turns;
+};
+
+const std::vector<PoseDef>& Poses() {
+    static const std::vector<PoseDef> poses = {
+        {Pose::Stand, "EnemyKindStand", 1.0f, {{kUpperArmR, 8.0f, 8.0f}, {kUpperArmL, 8.0f, 8.0f}}},
+        // The gun shouldered: the right arm straight ahead, the left under it.
+        {Pose::Aim, "EnemyKindAim", 0.5f, {{kUpperArmR, 30.0f, 85.0f}, {kUpperArmL, 20.0f, 70.0f}, {kForearmL, 10.0f, 25.0f}}},
+        // Recoil: the arm kicks up and back down.
+        {Pose::Fire, "EnemyKindFire", 0.3f, {{kUpperArmR, 100.0f, 85.0f}, {kUpperArmL, 75.0f, 70.0f}, {kSpine, -6.0f, 0.0f}}},
+        {Pose::Crouch, "EnemyKindCrouch", 0.5f, {{kThighR, 0.0f, 60.0f}, {kShinR, 0.0f, -100.0f}, {kThighL, 0.0f, 60.0f},
+                                                  {kShinL, 0.0f, -100.0f}, {kChest, 0.0f, 20.0f}}},
+        // Rising or sinking on a jump pack: legs together and a little bent, arms out ahead.
+        {Pose::Rise, "EnemyKindRise", 0.8f, {{kThighR, 20.0f, 10.0f}, {kShinR, -30.0f, -15.0f}, {kThighL, 20.0f, 10.0f},
+                                               {kShinL, -30.0f, -15.0f}, {kUpperArmR, 60.0f, 85.0f}, {kUpperArmL, 60.0f, 70.0f}}},
+        {Pose::Lunge, "EnemyKindLunge", 0.5f, {{kUpperArmR, 20.0f, 95.0f}, {kUpperArmL, 20.0f, 95.0f}, {kChest, 0.0f, 25.0f},
+                                                 {kThighR, 0.0f, 45.0f}, {kShinL, 0.0f, -30.0f}}},
+        {Pose::Roll, "EnemyKindRoll", 0.5f, {{kSpine, 30.0f, 60.0f}, {kChest, 30.0f, 45.0f}, {kThighR, 80.0f, 90.0f},
+                                               {kShinR, -120.0f, -130.0f}, {kThighL, 80.0f, 90.0f}, {kShinL, -120.0f, -130.0f}}},
+        {Pose::Step, "EnemyKindStep", 0.6f, {{kThighR, 30.0f, -30.0f}, {kThighL, -30.0f, 30.0f}, {kUpperArmR, -20.0f, 20.0f},
+                                               {kUpperArmL, 20.0f, -20.0f}, {kHead, 0.0f, 0.0f}}},
+    };
+    return poses;
+}
+
+// The bones the human enemy looks up by CRC beside the hero's (whose chest is its targeting
+// bone): the eye in front of the face, the gun hand at the right hip (on the chest, so that a gun
+// held there points ahead whatever the arms do) and three markers.
+std::vector<tools::ModelBone> ExtraBones() {
+    auto bone = [](uint32_t crc, uint32_t parent, float x, float y, float z) {
+        tools::ModelBone b;
+        b.nameCRC = crc;
+        b.parent = int32_t(parent);
+        b.local = tools::ModelMatrix::Translation(x, y, z);
+        return b;
+    };
+    return {bone(EnemyHuman::kEyeBoneCRC, kHead, 0.0f, 0.12f, 0.35f), bone(EnemyHuman::kHandBoneCRC, kChest, -0.25f, -0.2f, 0.25f),
+            bone(EnemyHuman::kBone2CRC, 1, 0.0f, 0.0f, 0.0f), bone(EnemyHuman::kBone6CRC, kSpine, 0.0f, 0.1f, -0.15f),
+            bone(EnemyHuman::kBone9CRC, 11, 0.0f, -0.08f, 0.0f)};
+}
+
+const PoseDef& Def(Pose pose) {
+    for (const PoseDef& d : Poses()) {
+        if (d.pose == pose) return d;
+    }
+    return Poses()[0];
+}
+
+}  // namespace
+
+Pose EntryPose(uint32_t entry) {
+    using H = EnemyHuman;
+    switch (entry) {
+        case H::kAnimAimReady:
+        case 157:
+        case 158:
+        case 159:
+        case 160:
+        case H::kAnimRocketFire:
+        case H::kAnimHoverLoop:
+            return Pose::Aim;
+        case H::kAnimFireLoop:
+        case H::kAnimFireEnd:
+        case H::kAnimStunShotEnd:
+            return Pose::Fire;
+        case H::kAnimTakeOff:
+        case H::kAnimJumpBackIn:
+        case H::kAnimJumpIn:  // the Stunner's charge
+        case H::kAnimRocketReload:
+        case H::kAnimHurtBlock:
+        case H::kAnimLeapPrepare:
+        case H::kAnimLeapPrepareLoop:
+            return Pose::Crouch;
+        case H::kAnimHoverRise:
+        case H::kAnimHoverLand:
+        case H::kAnimJumpBackFly:
+        case H::kAnimLeapUp:
+        case H::kAnimLeapHover:
+        case H::kAnimLeapDive:
+            return Pose::Rise;
+        case H::kAnimJumpFly:  // the Stunner's dash
+        case H::kAnimStunAttack:
+        case H::kAnimBash:
+        case H::kAnimClubA:
+        case H::kAnimClubB:
+            return Pose::Lunge;
+        case H::kAnimStunRollIn:
+        case H::kAnimStunRoll:
+        case H::kAnimStunRollOut:
+            return Pose::Roll;
+        case H::kAnimMoveBackIn:
+        case H::kAnimMoveBackFly:
+        case H::kAnimMoveIn:
+        case H::kAnimMoveFly:
+            return Pose::Step;
+        default:
+            return Pose::Stand;
+    }
+}
+
+const char* PoseClipName(Pose pose) { return Def(pose).clip; }
+float PoseSeconds(Pose pose) { return Def(pose).seconds; }
+
+std::vector<tools::AnimClip> PoseClips() {
+    // Every bone of the kinds' skeleton is keyed, the extra ones at rest (an attached gun follows
+    // the hand bone's animated place).
+    tools::ModelHierarchy skeleton = tools::HeroSkeleton();
+    std::vector<uint32_t> crcs = tools::HeroBoneCRCs();
+    for (const tools::ModelBone& b : ExtraBones()) {
+        skeleton.bones.push_back(b);
+        crcs.push_back(b.nameCRC);
+    }
+    std::vector<tools::AnimClip> clips;
+    for (const PoseDef& d : Poses()) {
+        tools::AnimClip c;
+        c.name = d.clip;
+        c.duration = d.seconds;
+        const std::vector<float> t = {0.0f, d.seconds};
+        for (uint32_t i = 0; i < skeleton.bones.size(); ++i) {
+            const tools::ModelBone& sb = skeleton.bones[i];
+            tools::AnimClipBone b;
+            if (!sb.name.empty()) b.name = sb.name;
+            else b.nameCRC = crcs[i];
+            b.times = t;
+            float from = 0.0f, to = 0.0f;
+            for (const BoneTurn& turn : d.turns) {
+                if (turn.bone == i) from = turn.from, to = turn.to;
+            }
+            for (const float angle : {from, to}) {
+                b.pos.push_back({sb.local.m[12], sb.local.m[13], sb.local.m[14]});
+                b.rot.push_back(AboutX(angle));
+            }
+            c.bones.push_back(b);
+        }
+        clips.push_back(c);
+    }
+    return clips;
+}
+
+std::vector<tools::PakResource> EnemyKindCues() {
+    uint32_t count = 0;
+    const AnimationModule::Row* rows = AnimationModule::Rows(&count);
+    std::set<uint32_t> written;
+    std::vector<tools::PakResource> cues;
+    for (uint32_t i = 0; i < count; ++i) {
+        const AnimationModule::Row& r = rows[i];
+        if (r.uiCRC == AnimationModule::kNoAnim || !written.insert(r.uiCRC).second) continue;
+        tools::PakResource cue;
+        if (r.szName[0] != '\0') {
+            cue.name = r.szName;
+        } else {
+            char name[32];
+            std::snprintf(name, sizeof name, "EnemyAnim%08X", unsigned(r.uiCRC));
+            cue.name = name;
+        }
+        cue.crc = r.uiCRC;
+        cue.body = tools::AnimCueBody({{PoseClipName(EntryPose(r.uiEntry)), 1, 1.0f, 0}});
+        cues.push_back(cue);
+    }
+    return cues;
+}
+
+EnemyKindPatches WriteEnemyKinds(tools::PakWriter& w, const std::vector<KindLook>& looks) {
+    const std::vector<tools::ModelBone> extra = ExtraBones();
+    EnemyKindPatches p;
+    for (const KindLook& look : looks) p.looks.push_back(tools::WriteHeroLook(w, look.name, look.colour, extra));
+    p.clips = tools::WriteHeroLookClips(w, PoseClips());
+    tools::WriteHeroLookAnims(w, EnemyKindCues(), {});
+    return p;
+}
+
+void WriteEnemyKindsStreamed(tools::PakWriter& w, const EnemyKindPatches& patches) {
+    for (const tools::HeroModelPatches& look : patches.looks) tools::WriteHeroModelStreamed(w, look);
+    tools::WriteHeroModelStreamed(w, patches.clips);
+}
+
+}  // namespace enemykinds

@@ -1,0 +1,283 @@
+// The enemy zoo's yards.
+#include "Tools/MakeDemo/ZooArea.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatPattern.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
+#include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyRangedWeapon.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/EnemySentryArea.h"
+#include "Tools/MakeDemo/MinesArea.h"
+#include "Tools/MakeDemo/SceneDemo.h"
+#include "Tools/MakeDemo/TurretsArea.h"
+
+namespace zoo {
+
+namespace {
+
+// Every query bit but the web's reach and the crawlable ones.
+constexpr uint32_t kYardMask = 0xF7D7FFFFu;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr float kZoneHeight = 4.0f;
+// The extra data's ranged weapon template word.
+constexpr uint32_t kOffExtraRanged = 52;
+// Templates lie under the yard's far end; copies are placed where they are used.
+constexpr float kTemplateUp = -5.0f, kTemplateAhead = 32.0f;
+constexpr const char* kRifle = "ZooRifle";
+constexpr const char* kLauncher = "ZooLauncher";
+constexpr const char* kRocket = "ZooRocket";
+constexpr const char* kLauncherMesh = "ZooLauncherMesh";
+constexpr float kRocketSpeed = 12.0f, kLauncherInterval = 1.0f;
+constexpr const char* kTracer = "ZooTracer";
+constexpr const char* kRifleMesh = "ZooRifleMesh";
+constexpr const char* kTracerMesh = "ZooTracerMesh";
+constexpr const char* kRifleSkeleton = "ZooRifleSkeleton";
+constexpr uint32_t kHierarchyLib = 5;
+// The muzzle's distance ahead of the grip (the gun hand's bone).
+constexpr float kMuzzleAhead = 0.65f;
+constexpr float kPatternCooldown = 3.0f;
+
+uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
+std::string Named(const ZooYard& y, const char* what) { return std::string(y.area) + what; }
+
+// A combat order as a pattern event: 7 and beyond act at once (sub-type order - 7), 3 moves to
+// the free slot of band 2 (5..8 m) nearest the line from the hero; the first runs when the
+// pattern starts, each later one once the enemy has finished the one before.
+void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool first, float start) {
+    using ParamDescBlocks::TimeEventArgs;
+    b.U32(ev + TimeEventArgs::kOffRole, 0);
+    if (order >= 7) {
+        b.U32(ev + TimeEventArgs::kOffKind, 4);
+        b.U32(ev + TimeEventArgs::kOffSubType, order - 7);
+    } else {
+        b.U32(ev + TimeEventArgs::kOffKind, 2);
+        b.U32(ev + TimeEventArgs::kOffMoveMode, 1);
+        b.U32(ev + TimeEventArgs::kOffBand, 2);
+        b.U32(ev + TimeEventArgs::kOffMoveStyle, 2);
+    }
+    b.U32(ev + TimeEventArgs::kOffWait, first ? 0 : 1);
+    b.F32(ev + TimeEventArgs::kOffTime, first ? start : 0.1f);
+}
+
+// The loader's block: one simple pattern per enemy class of the yard (its role takes that
+// class's enemy in combat), the yard's orders as its events, cooldown 3 s.
+std::vector<uint8_t> LoaderBlock(const ZooYard& y) {
+    using ParamDescBlocks::PatternArgs;
+    using ParamDescBlocks::PatternParticipantRequirementArgs;
+    using ParamDescBlocks::TimeEventArgs;
+    tools::ParamBlockBuilder b(20);
+    const std::vector<size_t> patterns = b.List(12, uint32_t(y.enemies.size()), PatternArgs::kSize);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        const size_t p = patterns[i];
+        b.U32(p + PatternArgs::kOffEnabled, 1);
+        b.U32(p + PatternArgs::kOffKind, CombatPattern::kKind_Simple);
+        b.F32(p + PatternArgs::kOffCooldown, kPatternCooldown);
+        const size_t role = b.List(p + PatternArgs::kOffRoles, 1, 24)[0];
+        b.U32(role + 12, y.enemies[i].enemyClass);
+        const size_t req = b.List(role + 20, 1, PatternParticipantRequirementArgs::kSize)[0];
+        b.U32(req + PatternParticipantRequirementArgs::kOffKind, 1);
+        const std::vector<uint32_t>& orders = y.enemies[i].orders.empty() ? y.orders : y.enemies[i].orders;
+        const std::vector<size_t> events = b.List(p + PatternArgs::kOffEvents, uint32_t(orders.size()), TimeEventArgs::kSize);
+        for (size_t e = 0; e < events.size(); ++e) OrderEvent(b, events[e], orders[e], e == 0, e == 0 ? y.enemies[i].start : 0.0f);
+        const size_t cc = b.List(p + PatternArgs::kOffClassConditions, 1, 32)[0];
+        b.U32(cc + 20, 1);
+        b.U32(cc + 28, y.enemies[i].enemyClass);
+    }
+    return b.Bytes();
+}
+
+// A gun's record: a shot every `interval` s from the muzzle bone, a pool for 1.0 s of shooting,
+// its bullet, the turrets' muzzle flash and impact cue; every other word none.
+std::vector<uint8_t> GunBlock(float interval, uint32_t bullet) {
+    using R = EnemyRangedParams;
+    tools::ParamBlockBuilder b(R::kOffImpactCue + 4);
+    for (uint32_t off = 12; off <= R::kOffImpactCue; off += 4) b.U32(off, kNone);
+    b.F32(R::kOffInterval, interval);
+    b.F32(R::kOffPoolTime, kPoolTime);
+    b.U32(R::kOffShootBone, EnemyRangedWeapon::kDefaultShootBoneCRC);
+    b.U32(R::kOffBulletType, bullet);
+    b.U32(R::kOffMuzzleFX, Crc("MuzzleFlash"));
+    for (uint32_t k = 0; k < 3; ++k) b.F32(R::kOffMuzzleOffset + 4 * k, 0.0f);
+    b.U32(R::kOffImpactCue, Crc("TurretImpactCue"));
+    return b.Bytes();
+}
+
+// An enemy template of the yard: the human enemy of its class in the kind's look, with the
+// human's body capsule and hand sphere; never active itself.
+tools::PakGameObj Template(const ZooYard& y, const ZooEnemy& e) {
+    const arena::Area& a = arena::RequireArea(y.area);
+    tools::PakGameObj o = enemysentry::EnemyObject(e.name, a, "EnemyHuman", kTemplateAhead, Crc(Named(y, "Extra")));
+    o.flags = 0;
+    o.position[0] = a.startX + e.east;
+    std::vector<uint8_t>& blob = o.logic.paramBlock.blob;
+    if (blob.size() >= 20) std::memcpy(blob.data() + 16, &e.enemyClass, 4);
+    const std::string look = y.look;
+    for (auto& [at, word] : o.recordWords) {
+        if (at == 80) word = Crc(look + "Skeleton");
+        if (at == 84) word = Crc(look + "Mesh");
+    }
+    for (auto& [kind, crc] : o.refResources) {
+        if (kind == 3) crc = Crc(look + "Mesh");
+    }
+    for (const tools::PakResource& cue : enemykinds::EnemyKindCues()) o.refResources.push_back({23, cue.crc});
+    o.physic = {};
+    o.physic.physicDistance = 50.0f;
+    o.physic.hasVolumes = true;
+    o.physic.volumeCount = 2;
+    o.physic.volumeEntries = 2;
+    tools::ColVolume capsule;
+    capsule.type = 1;
+    capsule.a = 0.3f;
+    capsule.b = 0.6f;
+    capsule.local[13] = 0.9f;
+    capsule.crc = true;
+    capsule.crcValue = EnemyHuman::kBodyPrimCRC;
+    tools::AppendColVolume(o.physic.volumeData, capsule);
+    tools::ColVolume hand;
+    hand.type = 0;
+    hand.a = 0.25f;
+    hand.local[12] = -0.3f;
+    hand.local[13] = 1.1f;
+    hand.local[14] = 0.4f;
+    hand.objFlags = 0;
+    hand.envFlags = 0;
+    hand.mass = false;
+    hand.crc = true;
+    hand.crcValue = EnemyHuman::kAttackPrimCRC;
+    tools::AppendColVolume(o.physic.volumeData, hand);
+    o.physic.volumeTable = {{capsule.crcValue, 0}, {hand.crcValue, 1}};
+    if (o.physic.volumeTable[0].first > o.physic.volumeTable[1].first) std::swap(o.physic.volumeTable[0], o.physic.volumeTable[1]);
+    return o;
+}
+
+tools::PakGameObj TemplateModel(const arena::Area& a, const char* name, const char* mesh, float east) {
+    tools::PakGameObj o = arena::PlacedModel(a, name, mesh, east, kTemplateUp, kTemplateAhead);
+    o.flags = 0;
+    return o;
+}
+
+}  // namespace
+
+const std::vector<ZooYard>& Yards() {
+    static const std::vector<ZooYard> yards = {
+        // A rifleman and one with a jump pack (class 32: it flies three times in four), 3 m either
+        // side of the way. The rifleman begins 12 s into the fight with the aimed burst (8), then
+        // the air attack (10), in turn; the jump pack's Gunner only the air attack.
+        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f, {8, 10}, 12.0f}, {"ZooGunnerJumper", 32, 3.0f, {10}}}, {8, 10}, kRifle},
+        // A Ranger on the way: the leap to its slot (3), then the rocket (7), in turn.
+        {"ZooRanger", "EnemyRanger", {{"ZooRangerA", 3, 0.0f}}, {3, 7}, kLauncher},
+        // A Stunner on the way: its rolling move (3), the charge and dash into the stun (7), the
+        // ranged shot (8), in turn.
+        {"ZooStunner", "EnemyStunner", {{"ZooStunnerA", 28, 0.0f}}, {3, 7, 8}, kRifle},
+    };
+    return yards;
+}
+
+void AddZooYards(tools::ColMapData& map) {
+    for (const ZooYard& y : Yards()) {
+        const arena::Area& a = arena::RequireArea(y.area);
+        const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
+        arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+    }
+}
+
+void AddZooBlocks(std::vector<tools::PakParamEntry>& entries) {
+    for (const ZooYard& y : Yards()) {
+        tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+        extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+        extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+        extra.U32(kOffExtraRanged, Crc(y.gun));
+        const std::string name = Named(y, "Extra");
+        entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
+    }
+}
+
+void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"EnemyHuman", "EnemyRangedWeapon"}) classes.push_back(tools::LogicResource(name));
+    const arena::Area& first = arena::RequireArea(Yards()[0].area);
+    struct Gun {
+        const char* name;
+        const char* mesh;
+        float interval;
+        uint32_t bullet;
+    };
+    for (const Gun& g : {Gun{kRifle, kRifleMesh, kShotInterval, Crc(kTracer)},
+                         Gun{kLauncher, kLauncherMesh, kLauncherInterval, EnemyHuman::kRangerRocketCRC}}) {
+        tools::PakGameObj gun = TemplateModel(first, g.name, g.mesh, -4.0f);
+        gun.recordWords = {{80, Crc(kRifleSkeleton)}, {84, Crc(g.mesh)}, {88, 1}};
+        // A copy hung on the gun hand keeps its template's placement as its place on the bone:
+        // the template stands at the origin.
+        gun.position[0] = gun.position[1] = gun.position[2] = 0.0f;
+        objects.push_back(arena::WithLogic(gun, "EnemyRangedWeapon", GunBlock(g.interval, g.bullet)));
+    }
+    // The Ranger's rocket, found by the name its rocket pool gives.
+    tools::PakGameObj rocket = arena::WithLogic(TemplateModel(first, kRocket, scenedemo::kRocketMesh, -8.0f), "SoldierSIEGERocket",
+                                                mines::RocketBlock(kRocketSpeed));
+    rocket.crc = EnemyHuman::kRangerRocketCRC;
+    objects.push_back(rocket);
+    objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
+                                       turrets::BulletBlock("BulletTrail", kTracerSpeed)));
+    for (const ZooYard& y : Yards()) {
+        const arena::Area& a = arena::RequireArea(y.area);
+        const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
+        objects.push_back(arena::CrossZone(outer, a, -4.0f, 34.0f, 0.0f, kZoneHeight));
+        objects.push_back(arena::CrossZone(inner, a, -3.0f, 33.0f, 0.0f, kZoneHeight));
+        objects.push_back(arena::CrossZone(patrol, a, 8.0f, 34.0f, 0.0f, kZoneHeight));
+        for (const ZooEnemy& e : y.enemies) {
+            objects.push_back(Template(y, e));
+            tools::ParamBlockBuilder block(DemoSpawnPoint::kOffSpawnRecord + 4);
+            block.U32(DemoSpawnPoint::kOffTemplateCRC, Crc(e.name));
+            block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
+            block.U32(DemoSpawnPoint::kOffZoneCRCs, Crc(inner));
+            block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, Crc(outer));
+            block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, Crc(patrol));
+            block.U32(DemoSpawnPoint::kOffSpawnRecord, 1);
+            tools::PakGameObj spawn =
+                arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), kSpawnAhead, e.east);
+            enemysentry::FaceStart(spawn);
+            objects.push_back(spawn);
+        }
+        objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
+    }
+}
+
+ZooPatches WriteZooModels(tools::PakWriter& w) {
+    ZooPatches p;
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}});
+    // The rifle's bones: its grip and the muzzle the shots leave from.
+    tools::ModelHierarchy h;
+    tools::ModelBone grip, muzzle;
+    grip.name = "ZooRifleGrip";
+    muzzle.nameCRC = EnemyRangedWeapon::kDefaultShootBoneCRC;
+    muzzle.parent = 0;
+    muzzle.local = tools::ModelMatrix::Translation(0.0f, 0.0f, kMuzzleAhead);
+    h.bones = {grip, muzzle};
+    tools::PakResource skeleton;
+    skeleton.name = kRifleSkeleton;
+    skeleton.body = tools::HierarchyBody(h);
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+    // The rifle from the grip to the muzzle; the tracer a thin streak along its flight.
+    const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
+    const float launcherLo[3] = {-0.1f, -0.1f, -0.3f}, launcherHi[3] = {0.1f, 0.1f, kMuzzleAhead};
+    const float tracerLo[3] = {-0.06f, -0.06f, -0.6f}, tracerHi[3] = {0.06f, 0.06f, 0.6f};
+    arena::WriteMeshes(w,
+                       {{kRifleMesh, arena::BoxGeometry("ZooRifleColour", 0xA0A0B0FFu, rifleLo, rifleHi)},
+                        {kTracerMesh, arena::BoxGeometry("ZooTracerColour", 0xFFE020FFu, tracerLo, tracerHi)},
+                        {kLauncherMesh, arena::BoxGeometry("ZooLauncherColour", 0x707868FFu, launcherLo, launcherHi)}},
+                       p.meshes);
+    return p;
+}
+
+void WriteZooModelsStreamed(tools::PakWriter& w, const ZooPatches& patches) {
+    enemykinds::WriteEnemyKindsStreamed(w, patches.kinds);
+    arena::WriteMeshesStreamed(w, patches.meshes);
+}
+
+}  // namespace zoo

@@ -1,0 +1,63 @@
+// The enemy zoo's yards: one yard a kind of human enemy (area ZooGunner: the riflemen), each a
+// flat floor with its attack zones (outer -4..34 m, inner -3..33 m, patrol 8..34 m ahead, across
+// the yard), the kind's templates (EnemyHuman of the kind's classes, in the kind's look, with
+// the kind's gun), one spawn point per template 14 m ahead facing the start, and a pattern loader
+// that orders each enemy in combat through the kind's attacks in turn (the riflemen: the Gunner
+// its aimed burst and its air attack from 12 s on, the jump-pack Gunner its air attack). The gun (EnemyRangedWeapon:
+// a shot every 0.25 s, a pool for 1.0 s) fires tracers (SimpleProjectile, a thin yellow box at
+// 40 m/s). The rocket troopers (area ZooRanger): a Ranger whose launcher fires a homing rocket
+// (SoldierSIEGERocket at 12 m/s, the template the Ranger's rocket pool names); its orders: the
+// leap to a slot 5..8 m from the hero (3), then the rocket (7). Distances from the area's start
+// (x east, z ahead). The stun trooper (area ZooStunner): a Stunner with a rifle: its rolling move
+// (3), its charge, dash and stun (7) and its shot (8).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/EnemyKindAnims.h"
+
+namespace zoo {
+
+constexpr float kSpawnAhead = 14.0f;
+constexpr float kShotInterval = 0.25f, kPoolTime = 1.0f, kTracerSpeed = 40.0f;
+constexpr uint32_t kMaxHealth = 60;
+
+// One enemy of a yard: its template's name, its class, where its spawn point stands and its own
+// combat orders (none: the yard's).
+struct ZooEnemy {
+    const char* name;
+    uint32_t enemyClass;
+    float east;
+    std::vector<uint32_t> orders = {};
+    float start = 0.0f;  // the seconds its first order waits once its pattern has started
+};
+// A yard: its area, the kind's look, its enemies, the combat orders each is given in turn and
+// the gun template its enemies hold.
+struct ZooYard {
+    const char* area;
+    const char* look;
+    std::vector<ZooEnemy> enemies;
+    std::vector<uint32_t> orders;
+    const char* gun;
+};
+const std::vector<ZooYard>& Yards();
+
+void AddZooYards(tools::ColMapData& map);
+void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);
+void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+// The kinds' looks, their animations and the guns' and tracers' meshes; their streamed parts
+// through WriteZooModelsStreamed.
+struct ZooPatches {
+    enemykinds::EnemyKindPatches kinds;
+    arena::MeshPatches meshes;
+};
+ZooPatches WriteZooModels(tools::PakWriter& w);
+void WriteZooModelsStreamed(tools::PakWriter& w, const ZooPatches& patches);
+
+}  // namespace zoo
