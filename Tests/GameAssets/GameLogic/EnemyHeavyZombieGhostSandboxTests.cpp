@@ -175,6 +175,22 @@ TEST(EnemyZombieSandbox, CartAttackEndsWhenTheTargetIsTheHeroAndRemovesItsDoT) {
     });
 }
 
+TEST(EnemyZombieSandbox, EveryEnemyNotesTheAggressorCallAndThePull) {
+    test::RunInChildProcess([] {
+        KindRun<Enemy_Zombie> run("enemy-notes", "Enemy_Zombie", EnemyZombieParams::kSize, 12);
+        const GameObjHandle hero = run.sb.Handle(run.hero);
+        std::vector<uint8_t> aggressor(12, 0);
+        std::memcpy(aggressor.data(), &hero, 4);
+        run.sb.Send(run.enemy, kMsg_SetAggressor, aggressor);
+        const float to[3] = {1.0f, 2.5f, -3.0f};
+        std::vector<uint8_t> pull(sizeof to);
+        std::memcpy(pull.data(), to, sizeof to);
+        run.sb.Send(run.enemy, kMsg_PullToPoint, pull);
+        EXPECT_EQ(Count(run.sb, "aggressor Hero"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(Count(run.sb, "pulled to 1.00 2.50 -3.00"), 1u) << run.sb.TraceText();
+    });
+}
+
 std::vector<uint8_t> PointerBytes(const void* p) {
     std::vector<uint8_t> b(sizeof p);
     std::memcpy(b.data(), &p, sizeof p);

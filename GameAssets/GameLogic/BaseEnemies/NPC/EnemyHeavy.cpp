@@ -154,11 +154,27 @@ void EnemyHeavy::BerserkRows(uint32_t (&rows)[kCombatOrderTypes]) {
 }
 
 void EnemyHeavy::InitClassSpecific() {
-    OrderRows(CombatOrderStates, IsCrasher());
-    if (!mbMissilesJoined) {
-        BulletManager::SendTypeRequest(kMsg_RegisterBulletType, kMissileCRC, kMissilePool);
-        mbMissilesJoined = true;
+    if (IsCrasher()) {
+        InitClassCrasher();
+    } else {
+        InitClassBerserker();
     }
+}
+
+void EnemyHeavy::InitClassCrasher() {
+    OrderRows(CombatOrderStates, true);
+    JoinMissilePool();
+}
+
+void EnemyHeavy::InitClassBerserker() {
+    OrderRows(CombatOrderStates, false);
+    JoinMissilePool();
+}
+
+void EnemyHeavy::JoinMissilePool() {
+    if (mbMissilesJoined) return;
+    BulletManager::SendTypeRequest(kMsg_RegisterBulletType, kMissileCRC, kMissilePool);
+    mbMissilesJoined = true;
 }
 
 // ---- Rules ----
@@ -316,6 +332,11 @@ void EnemyHeavy::InstallAttack(uint32_t index, bool stomp, uint32_t defaultFX, u
 void EnemyHeavy::EnterCrasherHugeStrike(uint32_t) {
     enemykind::PlayEntry(*this, kAnimHugeStrike, 24, 2.0f);
     InstallAttack(0, false, EnemyHeavyParams::kFX_HugeStrike, EnemyHeavyParams::kFX_HugeStrikeAuto);
+    // Its effects at the hammer's head.
+    mHitHelper.mhAreaCentreObj = mhWeapons[4];
+    if (gpAPI3dObj != nullptr && mhWeapons[4] != kInvalidGameObjHandle) {
+        mHitHelper.muiAreaCentreBone = gpAPI3dObj->FindBoneIndexFromCRC(mhWeapons[4], nullptr, kWeaponBoneCRC);
+    }
 }
 
 void EnemyHeavy::UpdateCrasherHugeStrike(float) {

@@ -100,6 +100,9 @@ private:
     bool IsCrasher() const { return IsCrasherClass(mKnowledgeBank.meEnemyClass); }
     void ConstructClassCrasher();
     void ConstructClassBerserker();
+    void InitClassCrasher();
+    void InitClassBerserker();
+    void JoinMissilePool();
     void UnInitClassCrasher();
     void InstallAttack(uint32_t index, bool stomp, uint32_t defaultFX, uint32_t autoFX);
     GameObjHandle FXObject(uint32_t which) const;

@@ -65,7 +65,7 @@ void Enemy_Ghost3150::Construct() {
                StateFn(&Enemy_Ghost3150::ExitGhost3150_Combo), nullptr, nullptr, nullptr, kState_CombatAttack);
     SetStateFn(kState_Ghost3150_IdleLookAt, UpdateFn(&BaseEnemy::UpdateCombatIdle), StateFn(&BaseEnemy::EnterCombatIdle),
                StateFn(&BaseEnemy::ExitCombatIdle), nullptr, nullptr, nullptr, kState_AwaitingOrder);
-    mauiExternalControl[1] &= ~0xFFu;
+    mExternalControl[1] &= ~0xFFu;
 }
 
 void Enemy_Ghost3150::InitParams() {
@@ -297,7 +297,7 @@ int32_t Enemy_Ghost3150::HandleMessage(uint32_t message, void* data) {
             if (!fits(sizeof(ExternalControlData))) return 1;  // too short for the base's record
             // A record sent at once tells no size: only the base's record is sure to be there.
             const uint32_t n = size == 0xFFFFFFFFu ? uint32_t(sizeof(ExternalControlData)) : size;
-            std::memcpy(mauiExternalControl, data, n < sizeof mauiExternalControl ? n : sizeof mauiExternalControl);
+            std::memcpy(mExternalControl, data, n < sizeof mExternalControl ? n : sizeof mExternalControl);
             if (ExternalStartByte() == 0 && mhGhostOwner != kInvalidGameObjHandle && gpAPILogic != nullptr) {
                 uint32_t one = 1;
                 gpAPILogic->SendMessage(mhGhostOwner, nullptr, kMsg_SpecialAbilityChanged, &one);

@@ -81,7 +81,7 @@ public:
     uint32_t muiGhostMaterial = 0xFFFFFFFFu;  // -1: no material animation is played
     uint32_t mGhostMaterialAnim = 0xFFFFFFFFu;
     uint32_t muiGhostFlags = 0;
-    uint32_t mauiExternalControl[6] = {0xFFFFFFFFu, 0x00000101u, 0, 0xFFFFFFFFu, 0, 0};
+    uint32_t mExternalControl[6] = {0xFFFFFFFFu, 0x00000101u, 0, 0xFFFFFFFFu, 0, 0};
     GameObjHandle mhGhostOwner = kInvalidGameObjHandle;
     uint8_t mucComboFlags = 0;
     EnemyGhost3150Params mGhostParams;
@@ -95,7 +95,7 @@ private:
     void EnterGhost3150_Combo(uint32_t from);
     void UpdateGhost3150_Combo(float dt);
     void ExitGhost3150_Combo(uint32_t) {}
-    uint8_t ExternalStartByte() const { return uint8_t(mauiExternalControl[1] & 0xFFu); }
+    uint8_t ExternalStartByte() const { return uint8_t(mExternalControl[1] & 0xFFu); }
 
     HitDefinition mCurrentAttack;
 };
