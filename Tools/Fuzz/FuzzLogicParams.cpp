@@ -654,6 +654,20 @@ void RunHeroVoiceBlocks(const std::vector<uint8_t>& params) {
     }
 }
 
+// A run-time copy of an enemy class on the input's block with the enemy class written into it,
+// activated, sent its payload messages and stepped for three frames.
+void RunCopyOfClass(sandbox::LogicSandbox& sb, const char* cls, const std::vector<uint8_t>& params, uint32_t enemyClass) {
+    std::vector<uint8_t> block = params;
+    if (block.size() < 16) block.resize(16, 0);
+    std::memcpy(&block[12], &enemyClass, 4);
+    const sandbox::Obj copy = sb.Spawn(cls, block, {.name = "0xFFFFFFFF"});
+    if (!copy.Valid()) __builtin_trap();
+    sb.Send(copy, 0x705598E1u, {1});
+    SendPayloadMessages(sb, copy, cls, block);
+    for (int frame = 0; frame < 3; ++frame) sb.Step();
+    if (!sb.Unload(copy)) __builtin_trap();
+}
+
 // A ghost copy started with the input as the hero's ghost record (its size word set to the
 // input's length, as a loaded record's is), hit, stopped and started again.
 void RunGhostStarted(sandbox::LogicSandbox& sb, const std::vector<uint8_t>& params) {
@@ -734,32 +748,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // input, chosen by its length) on the input's block with its class.
         if (std::strcmp(info.szName, "EnemyHuman") == 0) {
             constexpr uint32_t kShooters[] = {3u, 4u, 9u, 28u, 31u};
-            for (const uint32_t enemyClass : {kShooters[params.size() % 5]}) {
-                std::vector<uint8_t> block = params;
-                if (block.size() < 16) block.resize(16, 0);
-                std::memcpy(&block[12], &enemyClass, 4);
-                const sandbox::Obj copy = sb.Spawn(info.szName, block, {.name = "0xFFFFFFFF"});
-                if (!copy.Valid()) __builtin_trap();
-                sb.Send(copy, 0x705598E1u, {1});
-                SendPayloadMessages(sb, copy, info.szName, block);
-                for (int frame = 0; frame < 3; ++frame) sb.Step();
-                if (!sb.Unload(copy)) __builtin_trap();
-            }
+            RunCopyOfClass(sb, info.szName, params, kShooters[params.size() % 5]);
         }
         // The heavy's two Crasher classes and a Berserker's on the input's block; the ghost copy
         // started with the input as the hero's ghost record.
         if (std::strcmp(info.szName, "EnemyHeavy") == 0) {
-            for (const uint32_t enemyClass : {17u, 29u, 30u}) {
-                std::vector<uint8_t> block = params;
-                if (block.size() < 16) block.resize(16, 0);
-                std::memcpy(&block[12], &enemyClass, 4);
-                const sandbox::Obj copy = sb.Spawn(info.szName, block, {.name = "0xFFFFFFFF"});
-                if (!copy.Valid()) __builtin_trap();
-                sb.Send(copy, 0x705598E1u, {1});
-                SendPayloadMessages(sb, copy, info.szName, block);
-                for (int frame = 0; frame < 3; ++frame) sb.Step();
-                if (!sb.Unload(copy)) __builtin_trap();
-            }
+            for (const uint32_t enemyClass : {17u, 29u, 30u}) RunCopyOfClass(sb, info.szName, params, enemyClass);
         }
         if (std::strcmp(info.szName, "Enemy_Ghost3150") == 0) RunGhostStarted(sb, params);
         sb.ClearRecord();

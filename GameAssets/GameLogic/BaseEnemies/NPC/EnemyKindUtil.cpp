@@ -36,6 +36,25 @@ void ArmAttack(BaseEnemy& e, const HitDefinition* def, HitFilterFn filter) {
     }
 }
 
+void FillModelParams(BaseEnemyParams& p, const ModelNames& n) {
+    if (gpAPIPhysic == nullptr || gpAPI3dObj == nullptr) return;
+    auto prim = [](uint32_t crc, uint32_t& out) {
+        if (crc != 0xFFFFFFFFu) out = uint32_t(gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc));
+    };
+    auto bone = [](uint32_t crc, uint32_t& out) {
+        if (crc != 0xFFFFFFFFu) out = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
+    };
+    // The body primitive stays a CRC: the AI base looks it up on each copy.
+    p.uiBodyPrimCRC = n.uiBodyPrim;
+    bone(n.uiBone2, p.auiWords1To3[0]);
+    bone(n.uiEyeBone, p.uiEyeBoneCRC);
+    for (uint32_t i = 0; i < 5; ++i) bone(n.auiBones6To10[i], p.auiWords5To11[i]);
+    prim(n.auiPrims11To12[0], p.auiWords5To11[5]);
+    prim(n.auiPrims11To12[1], p.auiWords5To11[6]);
+    bone(n.uiTargetBone, p.uiTargetBoneCRC);
+    p.fMass = n.fMass;
+}
+
 void SendOrPost(GameObjHandle to, uint32_t message, void* data, uint32_t size) {
     if (to == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     if (gpAPILogic->IsRunningOnMainThread()) {

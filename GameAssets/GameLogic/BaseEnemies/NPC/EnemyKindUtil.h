@@ -16,6 +16,14 @@ void QueueEntry(BaseEnemy& e, uint32_t entry, uint32_t flags = 24);
 // The helper's definition := def, its extra flags 0, and the filter into the first free of its
 // four filter slots (kept once when already there).
 void ArmAttack(BaseEnemy& e, const HitDefinition* def, HitFilterFn filter);
+// The names a class's parameter record takes from its model (-1: the word keeps its value):
+// the body primitive (kept as its CRC), bone word 2, the eye bone, bone words 6 to 10, attack
+// primitive words 11 and 12, the targeting bone; and the body mass.
+struct ModelNames {
+    uint32_t uiBodyPrim, uiBone2, uiEyeBone, auiBones6To10[5], auiPrims11To12[2], uiTargetBone;
+    float fMass;
+};
+void FillModelParams(BaseEnemyParams& p, const ModelNames& names);
 // Sent at once on the main thread, otherwise posted with `size` bytes. Nothing to -1.
 void SendOrPost(GameObjHandle to, uint32_t message, void* data, uint32_t size);
 // A contact of an own primitive other than the body primitive with an object that can be hit

@@ -71,17 +71,11 @@ void Enemy_Ghost3150::Construct() {
 void Enemy_Ghost3150::InitParams() {
     mpGhostArgs = nullptr;
     muiGhostArgsSize = 0;
-    BaseEnemyParams& p = smEnemyGhost3150Params;
-    if (gpAPIPhysic == nullptr || gpAPI3dObj == nullptr) return;
-    auto prim = [](uint32_t crc) { return uint32_t(gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc)); };
-    auto bone = [](uint32_t crc) { return gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc); };
-    p.uiBodyPrimCRC = 0x7E678633u;
-    p.uiEyeBoneCRC = bone(0xA710E6BBu);
-    p.uiTargetBoneCRC = bone(0x997652FFu);
-    p.auiWords1To3[0] = bone(0x58084C4Au);
-    p.auiWords5To11[5] = prim(0x9B4C9A46u);
-    p.auiWords5To11[6] = prim(0x6143A725u);
-    p.fMass = 100.0f;
+    static constexpr enemykind::ModelNames kNames{0x7E678633u, 0x58084C4Au, 0xA710E6BBu,
+                                                  {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                                                  {0x9B4C9A46u, 0x6143A725u}, 0x997652FFu, 100.0f};
+    enemykind::FillModelParams(smEnemyGhost3150Params, kNames);
+    if (gpAPI3dObj == nullptr) return;
     // The material animation the parameter block names; none when it names none.
     if (mGhostParams.uiMaterialCRC != 0xFFFFFFFFu) {
         const int32_t m = gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, mGhostParams.uiMaterialCRC);

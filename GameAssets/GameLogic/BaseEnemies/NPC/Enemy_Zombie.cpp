@@ -79,22 +79,10 @@ void Enemy_Zombie::Construct() {
 }
 
 void Enemy_Zombie::InitParams() {
-    BaseEnemyParams& p = smEnemyZombieParams;
-    if (gpAPIPhysic == nullptr || gpAPI3dObj == nullptr) return;
-    auto prim = [](uint32_t crc) { return uint32_t(gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc)); };
-    auto bone = [](uint32_t crc) { return gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, crc); };
-    p.uiBodyPrimCRC = 0x7E678633u;
-    p.auiWords1To3[0] = bone(0x58084C4Au);
-    p.uiEyeBoneCRC = bone(0xA710E6BBu);
-    p.auiWords5To11[0] = bone(0x49EE02C4u);
-    p.auiWords5To11[1] = bone(0x7FE3EA34u);
-    p.auiWords5To11[2] = bone(0x7FE3EA34u);
-    p.auiWords5To11[3] = bone(0x85ECD757u);
-    p.auiWords5To11[4] = bone(0x85ECD757u);
-    p.auiWords5To11[5] = prim(0xC9A27222u);
-    p.auiWords5To11[6] = prim(0x33AD4F41u);
-    p.uiTargetBoneCRC = bone(0x997652FFu);
-    p.fMass = 100.0f;
+    static constexpr enemykind::ModelNames kNames{0x7E678633u, 0x58084C4Au, 0xA710E6BBu,
+                                                  {0x49EE02C4u, 0x7FE3EA34u, 0x7FE3EA34u, 0x85ECD757u, 0x85ECD757u},
+                                                  {0xC9A27222u, 0x33AD4F41u}, 0x997652FFu, 100.0f};
+    enemykind::FillModelParams(smEnemyZombieParams, kNames);
 }
 
 void Enemy_Zombie::OrderRows(uint32_t (&rows)[kCombatOrderTypes]) {
