@@ -31,8 +31,9 @@ const BaseEnemyParams* NamedParams() {
     return &Enemy_Zombie::smEnemyZombieParams;
 }
 
+// An object's log name; -1 is the combat manager's primary target.
 const char* NameOf(GameObjHandle h, char* buf, size_t size) {
-    if (h == kInvalidGameObjHandle) return "none";
+    if (h == kInvalidGameObjHandle) return "primary";
     BaseAI::MakeLogName(h, buf, size);
     return buf;
 }
@@ -169,7 +170,8 @@ int32_t Enemy_Zombie::HandleMessage(uint32_t message, void* data) {
             if (cls == nullptr || std::strcmp(cls, "Cart") != 0) {
                 // Accepted all the same: the message carries no proof of its sender.
                 char name[40];
-                VK_LOG("enemy", "F%u %s cart destroyed by %s", camlog::Frame(), LogName(), enemyzombie::NameOf(sender, name, sizeof name));
+                VK_LOG("enemy", "F%u %s cart destroyed by %s", camlog::Frame(), LogName(),
+                       sender == kInvalidGameObjHandle ? "none" : enemyzombie::NameOf(sender, name, sizeof name));
             }
             if (mhSpawnTarget != kInvalidGameObjHandle) {
                 SetNextState(kState_CombatIdle, kMainLayer);
