@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHeavy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Ghost3150.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Zombie.h"
@@ -61,6 +63,11 @@ struct KindRun {
     sandbox::LogicSandbox sb;
     sandbox::Obj enemy, hero;
     KindRun(const char* name, const char* cls, uint32_t size, uint32_t enemyClass) : dir(name), sb(dir.Path()) {
+        // Animation lookups answer the CRC itself, so that every entry of the class's list is there.
+        sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() < 2 || c.values[0].i != AnimationModule::kAnimResourceType) return std::nullopt;
+            return sandbox::Value::Int(c.values[1].i);
+        });
         enemy = sb.Spawn(cls, Block(size, enemyClass), {.package = 2, .name = "0xFFFFFFFF"});
         hero = sb.SpawnHelper("Hero", 2);
         EXPECT_TRUE(sb.Start());
@@ -80,6 +87,11 @@ struct KindRun {
     }
     void GoTo(uint32_t state) {
         Do([&](T& e) { e.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
+        sb.Step();
+    }
+    // The animation of an entry ends (as its cue-end message would report it).
+    void End(uint32_t entry) {
+        Do([&](T& e) { e.mKnowledgeBank.mhLastEndedAnim[0] = e.ResolveAnimSet(entry); });
         sb.Step();
     }
 };
@@ -118,6 +130,48 @@ TEST(EnemyHeavySandbox, AJumpOrderTeleportsToTheLandingPoint) {
         }
         EXPECT_EQ(Count(run.sb, "teleport for jump to 4.00 2.00 9.00"), 2u) << run.sb.TraceText();
         EXPECT_EQ(Count(run.sb, "jump down from"), 0u);
+    });
+}
+
+TEST(EnemyHeavySandbox, TheStrikeComboGoesLeftThenRightWithoutANewOrder) {
+    test::RunInChildProcess([] {
+        KindRun<EnemyHeavy> run("heavy-combo", "EnemyHeavy", EnemyHeavyParams::kSize, 17);
+        run.GoTo(EnemyHeavy::kState_CrasherStikeLeft);
+        const uint32_t chain[][2] = {{EnemyHeavy::kAnimStrikeLeftA, EnemyHeavy::kState_CrasherStikeLeft},
+                                     {EnemyHeavy::kAnimStrikeLeftB, EnemyHeavy::kState_CrasherStikeLeft},
+                                     {EnemyHeavy::kAnimStrikeRightA, EnemyHeavy::kState_CrasherStrikeRight}};
+        for (const auto& step : chain) {
+            SCOPED_TRACE(step[0]);
+            EXPECT_EQ(run.State(), step[1]);
+            run.End(step[0]);
+            run.sb.Step();
+        }
+        EXPECT_EQ(run.State(), uint32_t(EnemyHeavy::kState_CrasherStrikeRight));
+        run.End(EnemyHeavy::kAnimStrikeRightB);
+        run.sb.Step();
+        EXPECT_EQ(Count(run.sb, "state 89 -> 7"), 1u) << run.sb.TraceText();
+    });
+}
+
+TEST(EnemyHeavySandbox, TheSalvoPlaysFiveMissileLoopsWithAnEmptyPool) {
+    test::RunInChildProcess([] {
+        // Class 29 (a Crasher) carries the heavy list with the missile entries; both kinds hold the salvo.
+        KindRun<EnemyHeavy> run("heavy-salvo", "EnemyHeavy", EnemyHeavyParams::kSize, 29);
+        run.GoTo(EnemyHeavy::kState_BerserkerMultiMissileLaunch);
+        run.End(EnemyHeavy::kAnimMissileIn);
+        for (int i = 0; i < 5; ++i) {
+            // The shooting event of each loop: the pool is empty, nothing leaves.
+            std::vector<uint8_t> event(8, 0);
+            const uint32_t shoot = BaseEnemy::kAnimEvent_Shoot;
+            std::memcpy(&event[4], &shoot, 4);
+            run.sb.Send(run.enemy, 6, event);
+            run.End(EnemyHeavy::kAnimMissileLoop);
+        }
+        run.End(EnemyHeavy::kAnimMissileOut);
+        run.sb.Step();
+        for (const char* n : {"salvo 5", "salvo 4", "salvo 3", "salvo 2", "salvo 1"}) EXPECT_EQ(Count(run.sb, n), 1u) << n;
+        EXPECT_EQ(Count(run.sb, "missile none"), 5u);
+        EXPECT_EQ(Count(run.sb, "state 92 -> 7"), 1u) << run.sb.TraceText();
     });
 }
 

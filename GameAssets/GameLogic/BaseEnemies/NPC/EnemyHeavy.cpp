@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyKindUtil.h"
@@ -115,6 +116,8 @@ void EnemyHeavy::UnInitClassCrasher() {
     BulletManager::SendTypeRequest(kMsg_UnregisterBulletType, kMissileCRC, 0);
     mbMissilesJoined = false;
 }
+
+void EnemyHeavy::InitAnimList() { mphAnimList = AnimationModule::Init(mKnowledgeBank.meEnemyClass, &muiAnimCount, LogName()); }
 
 void EnemyHeavy::InitParams() {
     static constexpr enemykind::ModelNames kNames{0x7E678633u, 0x58084C4Au, 0xA710E6BBu,

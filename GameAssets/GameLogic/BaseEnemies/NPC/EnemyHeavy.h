@@ -60,6 +60,7 @@ public:
 
     int32_t HandleMessage(uint32_t message, void* data) override;
     void InitParams() override;
+    void InitAnimList() override;
     void InitClassSpecific() override;
     void EnterJumpIn(uint32_t from) override;
     void UpdateJumpIn(float dt) override;

@@ -13,6 +13,7 @@
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150GhostArgs.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyKindUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
@@ -67,6 +68,8 @@ void Enemy_Ghost3150::Construct() {
                StateFn(&BaseEnemy::ExitCombatIdle), nullptr, nullptr, nullptr, kState_AwaitingOrder);
     mExternalControl[1] &= ~0xFFu;
 }
+
+void Enemy_Ghost3150::InitAnimList() { mphAnimList = AnimationModule::Init(mKnowledgeBank.meEnemyClass, &muiAnimCount, LogName()); }
 
 void Enemy_Ghost3150::InitParams() {
     mpGhostArgs = nullptr;

@@ -45,6 +45,7 @@ public:
     void ActivateTargeting() override {}
     void DeactivateTargeting() override {}
     void InitParams() override;
+    void InitAnimList() override;
     void HandleHit(const HitData& hit, HitDataResult& result) override;
     void InitClassSpecific() override;
     void EnterCombat(uint32_t from) override;

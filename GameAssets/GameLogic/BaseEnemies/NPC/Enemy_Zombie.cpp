@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
+#include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyKindUtil.h"
@@ -78,6 +79,8 @@ void Enemy_Zombie::Construct() {
     SetStateFn(kState_Zombie_CartAttack, UpdateFn(&Enemy_Zombie::UpdateZombie_CartAttack), StateFn(&Enemy_Zombie::EnterZombie_CartAttack),
                StateFn(&Enemy_Zombie::ExitZombie_CartAttack), nullptr, nullptr, nullptr, kState_CombatAttack);
 }
+
+void Enemy_Zombie::InitAnimList() { mphAnimList = AnimationModule::Init(mKnowledgeBank.meEnemyClass, &muiAnimCount, LogName()); }
 
 void Enemy_Zombie::InitParams() {
     static constexpr enemykind::ModelNames kNames{0x7E678633u, 0x58084C4Au, 0xA710E6BBu,

@@ -41,6 +41,7 @@ public:
 
     int32_t HandleMessage(uint32_t message, void* data) override;
     void InitParams() override;
+    void InitAnimList() override;
     void InitClassSpecific() override;
     void EnterCombat(uint32_t from) override;
     void PreUpdateCombat(float dt) override;
