@@ -314,4 +314,26 @@ TEST(EnemyGhostSandbox, HitsAreCountedEachAndLockTheEffectUntilTimerZero) {
     });
 }
 
+TEST(EnemyGhostSandbox, TheComboRunsItsFiveHitsOnAHoldingTarget) {
+    test::RunInChildProcess([] {
+        KindRun<Enemy_Ghost3150> run("ghost-combo", "Enemy_Ghost3150", EnemyGhost3150Params::kSize, 23);
+        AITargetRecord record;
+        record.hTarget = run.sb.Handle(run.hero);
+        run.Do([&](Enemy_Ghost3150& g) { g.mKnowledgeBank.mpTarget = &record; });
+        run.GoTo(Enemy_Ghost3150::kState_Ghost3150_Combo);
+        for (const uint32_t entry : {175u, 178u, 181u, 184u}) {
+            run.Do([&](Enemy_Ghost3150& g) {
+                g.mKnowledgeBank.mpTarget = &record;
+                g.mKnowledgeBank.mfTargetFlatDistance = 1.0f;
+            });
+            run.End(entry);
+        }
+        for (const char* n : {"combo hit 2", "combo hit 3", "combo hit 4", "combo hit 5"}) EXPECT_EQ(Count(run.sb, n), 1u) << n << run.sb.TraceText();
+        run.End(187);
+        run.sb.Step();
+        EXPECT_EQ(Count(run.sb, "state 87 -> 7"), 1u) << run.sb.TraceText();
+        run.Do([](Enemy_Ghost3150& g) { g.mKnowledgeBank.mpTarget = nullptr; });
+    });
+}
+
 }  // namespace heavyzombieghostsandbox
