@@ -175,6 +175,18 @@ TEST(EnemyHeavySandbox, TheSalvoPlaysFiveMissileLoopsWithAnEmptyPool) {
     });
 }
 
+TEST(EnemyHeavySandbox, ABerserkerWhoseListLacksTheMissileEntriesEndsTheAttack) {
+    test::RunInChildProcess([] {
+        // Class 30 takes the unarmed list: no entry 116.
+        KindRun<EnemyHeavy> run("heavy-nolist", "EnemyHeavy", EnemyHeavyParams::kSize, 30);
+        run.Do([](EnemyHeavy& e) { EXPECT_EQ(e.CombatOrderStates[10], uint32_t(EnemyHeavy::kState_BerserkerMissileLaunch)); });
+        run.GoTo(EnemyHeavy::kState_BerserkerMissileLaunch);
+        run.sb.Step();
+        EXPECT_EQ(Count(run.sb, "no entry 116: attack ends"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(Count(run.sb, "state 91 -> 7"), 1u) << run.sb.TraceText();
+    });
+}
+
 TEST(EnemyZombieSandbox, WithoutASpawnRecordItHasNoSpawnTargetAndTakesThePrimary) {
     test::RunInChildProcess([] {
         KindRun<Enemy_Zombie> run("zombie-nospawn", "Enemy_Zombie", EnemyZombieParams::kSize, 12);

@@ -7,11 +7,19 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "Platform/Os/Log.h"
 
 namespace enemykind {
 
 void PlayEntry(BaseEnemy& e, uint32_t entry, uint32_t flags, float speed) {
     e.mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
+    if (e.ResolveAnimSet(entry) == 0xFFFFFFFFu) {
+        // A class whose list lacks the entry would wait for its end for ever: the attack ends.
+        VK_LOG("enemy", "F%u %s no entry %u: attack ends", camlog::Frame(), e.LogName(), entry);
+        e.SetNextState(BaseEnemy::kState_CombatIdle, BaseAI::kMainLayer);
+        return;
+    }
     e.PlayAnimSet(entry, flags, 0.2f, 0, 2, speed, 0.0f, false, nullptr);
 }
 

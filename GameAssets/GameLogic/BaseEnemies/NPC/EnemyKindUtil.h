@@ -11,6 +11,7 @@
 
 namespace enemykind {
 
+// An entry the class's list lacks ends the attack instead (combat idle, one line).
 void PlayEntry(BaseEnemy& e, uint32_t entry, uint32_t flags = 24, float speed = 1.0f);
 void QueueEntry(BaseEnemy& e, uint32_t entry, uint32_t flags = 24);
 // The helper's definition := def, its extra flags 0, and the filter into the first free of its
