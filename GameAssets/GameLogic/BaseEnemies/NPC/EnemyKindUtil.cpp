@@ -1,6 +1,7 @@
 // Shared steps of the heavy, zombie and ghost enemies.
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyKindUtil.h"
 
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
