@@ -379,6 +379,12 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"EnemyHuman", {119, kMsg_HeroStunnedWhileHeld, kMsg_ExternalControlEnded, kMsg_PreHit, 32, kMsg_SetAggressor}},
     {"EnemyCreature", {kMsg_GetPerchObject, kMsg_CanBeGrabbed, kMsg_WebStrikeEnded, kMsg_PreHit, 6, 7, 5}},
     {"EnemyCreatureMother", {kMsg_GetPerchObject, kMsg_CanBeGrabbed, kMsg_KillAndReward, 6, 7}},
+    {"EnemyHeavy", {kMsg_QueryLeapAttack, kMsg_CanBeGrabbed, kMsg_ForwardAnimEvent, 6, 7}},
+    {"Enemy_Zombie", {kMsg_CartDestroyed, kMsg_ZombieRetarget, kMsg_Spawn, 7}},
+    // The start message carries a pointer: sent by RunGhostStarted with a record, never from data.
+    {"Enemy_Ghost3150", {kMsg_IsDecoy, kMsg_DecoyNotifyOwner, kMsg_ExternalControl, kMsg_IsExternallyControlled, kMsg_PSDamperUpdate,
+                         kMsg_DecoyEnergyHigh, 5, 7}},
+    {"Enemy_Ghost3150", {kMsg_DecoyStop}},
     {"EnemyGrenade", {108, kMsg_ProjectileWallHit, kMsg_EffectFinished, kMsg_SetPooled, kMsg_HitResult}},
     {"EnemyEgg", {kMsg_EggPatrolZone, kMsg_EggCombatZone, kMsg_EggGeneration, kMsg_ProjectileWallHit, kMsg_EffectFinished}},
     // The weapons' hit source carries a pointer (sent within the process only): never from data.
@@ -657,6 +663,43 @@ void RunHeroVoiceBlocks(const std::vector<uint8_t>& params) {
     }
 }
 
+// A run-time copy of an enemy class on the input's block with the enemy class written into it,
+// activated, sent its payload messages and stepped for three frames.
+void RunCopyOfClass(sandbox::LogicSandbox& sb, const char* cls, const std::vector<uint8_t>& params, uint32_t enemyClass) {
+    std::vector<uint8_t> block = params;
+    if (block.size() < 16) block.resize(16, 0);
+    std::memcpy(&block[12], &enemyClass, 4);
+    const sandbox::Obj copy = sb.Spawn(cls, block, {.name = "0xFFFFFFFF"});
+    if (!copy.Valid()) __builtin_trap();
+    sb.Send(copy, 0x705598E1u, {1});
+    SendPayloadMessages(sb, copy, cls, block);
+    for (int frame = 0; frame < 3; ++frame) sb.Step();
+    if (!sb.Unload(copy)) __builtin_trap();
+}
+
+// A ghost copy started with the input as the hero's ghost record (its size word set to the
+// input's length, as a loaded record's is), hit, stopped and started again.
+void RunGhostStarted(sandbox::LogicSandbox& sb, const std::vector<uint8_t>& params) {
+    std::vector<uint8_t> record = params;
+    if (record.size() < 4) record.resize(4, 0);
+    const uint32_t size = uint32_t(record.size());
+    std::memcpy(record.data(), &size, 4);
+    const sandbox::Obj ghost = sb.Spawn("Enemy_Ghost3150", params, {.name = "0xFFFFFFFF"});
+    if (!ghost.Valid()) __builtin_trap();
+    const void* pointer = record.data();
+    std::vector<uint8_t> start(sizeof pointer);
+    std::memcpy(start.data(), &pointer, sizeof pointer);
+    sb.Send(ghost, kMsg_DecoyStart, start);
+    sb.Step();
+    SendPayloadMessages(sb, ghost, "Enemy_Ghost3150", params);
+    sb.Send(ghost, kMsg_HitData, params);
+    sb.Send(ghost, kMsg_HitData, params);
+    sb.Send(ghost, kMsg_DecoyStop, {});
+    sb.Send(ghost, kMsg_DecoyStart, start);
+    for (int frame = 0; frame < 3; ++frame) sb.Step();
+    if (!sb.Unload(ghost)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -700,7 +743,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The enemies both as a template (named) and as a run-time copy (no name CRC); the human
         // enemy's class (any of 0-39, or beyond) comes from the input's block.
         if (std::strcmp(info.szName, "DemoEnemy") == 0 || std::strcmp(info.szName, "EnemyHuman") == 0 ||
-            std::strcmp(info.szName, "EnemyCreature") == 0 || std::strcmp(info.szName, "EnemyCreatureMother") == 0) {
+            std::strcmp(info.szName, "EnemyCreature") == 0 || std::strcmp(info.szName, "EnemyCreatureMother") == 0 ||
+            std::strcmp(info.szName, "EnemyHeavy") == 0 || std::strcmp(info.szName, "Enemy_Zombie") == 0 ||
+            std::strcmp(info.szName, "Enemy_Ghost3150") == 0) {
             const sandbox::Obj copy = sb.Spawn(info.szName, params, {.name = "0xFFFFFFFF"});
             if (!copy.Valid()) __builtin_trap();
             sb.Send(copy, 0x705598E1u, {1});
@@ -715,17 +760,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // And a robot's (Android, Blocker, Cleaner, LaserBot, the three-blow Android).
             constexpr uint32_t kRobots[] = {1u, 7u, 10u, 13u, 36u};
             for (const uint32_t enemyClass : {kShooters[params.size() % 5], kRobots[params.size() % 5]}) {
-                std::vector<uint8_t> block = params;
-                if (block.size() < 16) block.resize(16, 0);
-                std::memcpy(&block[12], &enemyClass, 4);
-                const sandbox::Obj copy = sb.Spawn(info.szName, block, {.name = "0xFFFFFFFF"});
-                if (!copy.Valid()) __builtin_trap();
-                sb.Send(copy, 0x705598E1u, {1});
-                SendPayloadMessages(sb, copy, info.szName, block);
-                for (int frame = 0; frame < 3; ++frame) sb.Step();
-                if (!sb.Unload(copy)) __builtin_trap();
+                RunCopyOfClass(sb, info.szName, params, enemyClass);
             }
         }
+        // The heavy's two Crasher classes and a Berserker's on the input's block; the ghost copy
+        // started with the input as the hero's ghost record.
+        if (std::strcmp(info.szName, "EnemyHeavy") == 0) {
+            for (const uint32_t enemyClass : {17u, 29u, 30u}) RunCopyOfClass(sb, info.szName, params, enemyClass);
+        }
+        if (std::strcmp(info.szName, "Enemy_Ghost3150") == 0) RunGhostStarted(sb, params);
         sb.ClearRecord();
     }
     RunCutsceneSettings(sb, params);

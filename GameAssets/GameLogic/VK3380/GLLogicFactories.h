@@ -321,6 +321,9 @@ class BaseObject;
     X(EnemyHuman) \
     X(EnemyCreature) \
     X(EnemyCreatureMother) \
+    X(EnemyHeavy) \
+    X(Enemy_Zombie) \
+    X(Enemy_Ghost3150) \
     X(StaticMine) \
     X(HomingMine) \
     X(HomingMineIndicator) \

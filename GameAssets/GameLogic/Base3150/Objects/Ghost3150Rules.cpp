@@ -1,5 +1,6 @@
 // The 3150 hero's ghost rules.
 #include "GameAssets/GameLogic/Base3150/Objects/Ghost3150Rules.h"
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150GhostArgs.h"
 
 #include <cmath>
 #include <cstring>
@@ -150,3 +151,9 @@ int64_t SelfRelative(const void* block, size_t size, uint32_t field, uint32_t re
 }
 
 }  // namespace ghost3150
+
+bool ParamDescBlocks::VK3150GhostArgs::ReadHitFX(const void* record, uint32_t size, FXPlayArgs& out) {
+    const int64_t at = ghost3150::SelfRelative(record, size, kOffHitFX, FXPlayArgs::kSize);
+    if (at < 0) return false;
+    return FXPlayArgs::Read(static_cast<const uint8_t*>(record) + at, uint32_t(size - uint64_t(at)), out);
+}

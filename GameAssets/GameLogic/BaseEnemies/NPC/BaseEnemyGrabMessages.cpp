@@ -9,8 +9,10 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/GOUtil.h"
+#include "Platform/Os/Log.h"
 
 namespace {
 
@@ -189,7 +191,10 @@ bool BaseEnemy::HandleGrabAndWebMessage(uint32_t message, void* data, uint32_t s
             if (!has(12)) return *result = 1, true;
             float v[3];
             std::memcpy(v, data, sizeof v);
-            if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) mvAerialPullPos = BXVector3(v[0], v[1], v[2]);
+            if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) {
+                mvAerialPullPos = BXVector3(v[0], v[1], v[2]);
+                VK_LOG("enemy", "F%u %s pulled to %.2f %.2f %.2f", camlog::Frame(), LogName(), double(v[0]), double(v[1]), double(v[2]));
+            }
             if (state != kState_AerialWebPullIn) SetNextState(kState_AerialWebPullIn, kMainLayer);
             return *result = 1, true;
         }

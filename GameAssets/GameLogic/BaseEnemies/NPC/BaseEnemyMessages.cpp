@@ -211,6 +211,16 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
             }
             return 1;
         }
+        case kMsg_SetAggressor:
+            // The 3150 hero's call to go for its decoy (object first): noted; the class acts on it.
+            if (data != nullptr && !shortPayload(4)) {
+                GameObjHandle aggressor = kInvalidGameObjHandle;
+                std::memcpy(&aggressor, data, 4);
+                char name[40];
+                MakeLogName(aggressor, name, sizeof name);
+                VK_LOG("enemy", "F%u %s aggressor %s", camlog::Frame(), LogName(), name);
+            }
+            break;
         case kMsg_DieInVortex:
             mhKiller = PlayerData::GetObjControlled();
             if (!IsDying()) SetNextState(kState_DieInVortex, kMainLayer);
