@@ -346,7 +346,12 @@ class BaseObject;
     X(Cart) \
     X(DamageZone) \
     X(DamageSurface) \
-    X(ForceField)
+    X(ForceField) \
+    X(GalleryControl) \
+    X(HUDGalleryOptions) \
+    X(HUDCostumesOp) \
+    X(HUDUnlockableStats) \
+    X(HUDCurrentSession)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
