@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/BaseMine.h"

@@ -98,6 +98,9 @@ public:
     const CostumesBlock& GetBlock() const { return mBlock; }
     uint8_t LookOf(uint32_t item) const;
     uint32_t GetLastPrompt() const { return muiLastPrompt; }
+    uint32_t GetEquipId() const { return muiEquipId; }
+    uint32_t GetBuyId() const { return muiBuyId; }
+    uint32_t GetNoKeysId() const { return muiNoKeysId; }
 
 private:
     void EnterPrepareData(uint32_t previous);
