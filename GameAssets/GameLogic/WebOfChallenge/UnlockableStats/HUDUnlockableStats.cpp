@@ -58,17 +58,25 @@ HUDUnlockableStats::Args HUDUnlockableStats::ParseArgs(const uint8_t* block, siz
     LevelDataReader r{block, size};
     const uint32_t own = r.U32(0);
     if (own < r.n) r.n = own;
-    size_t table;
-    uint32_t count, stride;
-    if (r.Array(12, 4, table, count, stride) && count == kKindCount) {
+    // Value arrays: u16 self-relative offset, u16 count, then the packed u32 values.
+    auto values = [&r](size_t field, uint32_t& count) -> size_t {
+        count = 0;
+        if (!r.Has(field, 4)) return 0;
+        const size_t at = field + r.U16(field);
+        count = r.U16(field + 2);
+        if (count != 0 && !r.Has(at, size_t(count) * 4)) count = 0;
+        return at;
+    };
+    uint32_t count;
+    size_t at = values(12, count);
+    if (count == kKindCount) {
         for (uint32_t k = 0; k < kKindCount; ++k) {
-            const uint32_t slot = r.U32(table + size_t(k) * stride);
+            const uint32_t slot = r.U32(at + size_t(k) * 4);
             a.aiSlotOfKind[k] = slot < kSlotCount ? int32_t(slot) : -1;
         }
     }
-    if (r.Array(16, 4, table, count, stride)) {
-        for (uint32_t k = 0; k < kKindCount && k < count; ++k) a.auiIcons[k] = r.U32(table + size_t(k) * stride);
-    }
+    at = values(16, count);
+    for (uint32_t k = 0; k < kKindCount && k < count; ++k) a.auiIcons[k] = r.U32(at + size_t(k) * 4);
     return a;
 }
 
