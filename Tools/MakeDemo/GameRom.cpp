@@ -68,6 +68,7 @@
 #include "Tools/Lib/animwriter/CutsceneWriter.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/MakeDemo/ExtrasHud.h"
+#include "Tools/MakeDemo/GalleryRom.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -2945,7 +2946,8 @@ bool SaveFrontEndPackages(const std::string& root) {
            SaveObjectPackage(root, 5, "CommonA", "common data A", {}, {}) &&
            SaveObjectPackage(root, 6, "CommonB", "common data B", {}, {}) &&
            challengehub::SaveChallengeHub(root) &&
-           SaveObjectPackage(root, kActOnePackage, "Act1", "act 1", {}, {});
+           SaveObjectPackage(root, kActOnePackage, "Act1", "act 1", {}, {}) &&
+           galleryrom::SaveGallery(root);
 }
 
 }  // namespace
@@ -2969,6 +2971,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         packages.push_back({6, "CommonB", {}});
         packages.push_back({8, "ChallengeHub", {}});
         packages.push_back({kActOnePackage, "Act1", {kArenaPackage}});
+        packages.push_back({galleryrom::kGalleryPackage, "Gallery", {}});
     }
     // Every area lies in a package of this ROM.
     std::vector<uint32_t> indices;
@@ -3169,7 +3172,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
     for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt",
-                             "challenge-map.txt"}) {
+                             "challenge-map.txt", "gallery-costumes.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
             !tools::WriteHostFile(root + "/Input/" + name, text))

@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameStateManagerVK3380.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/FrontMenuUtil.h"
 #include "GameAssets/GameLogic/Main/HUD/HUDWindowManager.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -112,6 +113,20 @@ void GalleryControl::ExitActive(uint32_t) {
     }
     const HUD backdrop(kBackdropWindowCRC);
     if (backdrop.IsValid()) backdrop.ClearFlag(kGalleryWindowFlag);
+    ReleaseCamera();
+}
+
+// The gallery camera goes with the gallery's package: its lens entry is freed and the camera
+// manager takes the rendering back, so that no freed camera is left to render.
+void GalleryControl::ReleaseCamera() {
+    const GameObjHandle camera = frontmenu::Find(kGalleryCameraType, kCameraCRC);
+    if (camera == kInvalidGameObjHandle) return;
+    for (CameraLenseWantedMask& lense : GameStateManager::smCameraLenseWantedMaskList) {
+        if (lense.hCamera == camera) lense = {kInvalidGameObjHandle, 0};
+    }
+    if (gpAPICamera != nullptr) gpAPICamera->SetRenderCamMask(camera, nullptr, 0);
+    if (gpAPICamera != nullptr && gpAPICamera->GetRenderCam(0) == camera)
+        frontmenu::Send(PlayerData::GetCameraManager(PlayerData::kControlledHero), GameMessages::kMsg_CameraTakeoverRender);
 }
 
 void GalleryControl::ShowQuorvaneCostumesMessage() {

@@ -49,6 +49,7 @@ private:
     void EnterActive(uint32_t previous);
     void ExitActive(uint32_t next);
     void ReleaseActions();
+    void ReleaseCamera();
 
     TextWindowComponent mNotice;
     uint32_t muiNoticeId;
