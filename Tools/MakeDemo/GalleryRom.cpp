@@ -18,6 +18,7 @@
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/MakeDemo/ExtrasHud.h"
+#include "Tools/MakeDemo/GameRom.h"
 #include "Tools/MakeDemo/SceneDemo.h"
 
 namespace galleryrom {
@@ -68,7 +69,9 @@ huddemo::PlainWindow Window(const std::string& name, uint32_t crc, uint32_t scre
     p.screen = screen;
     p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
     p.colour = (colour & 0xFFu) != 0 ? colour : 0xFFFFFFFFu;
-    p.flags = (visible ? 0x1u : 0x0u) | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) | (parent != 0 ? 0x200u : 0x0u);
+    // Upper-screen windows take the wide variant (0x10).
+    p.flags = (visible ? 0x1u : 0x0u) | (screen == 0 ? 0x10u : 0x0u) | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) |
+              (parent != 0 ? 0x200u : 0x0u);
     p.priority = priority;
     p.parentCrc = parent;
     p.text = text;
@@ -221,15 +224,14 @@ bool SaveGallery(const std::string& root) {
     const std::vector<tools::PakStreamedEntry> textures = Textures();
     const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, textures);
     std::vector<tools::PakResource> classes;
-    for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits"}) classes.push_back(tools::LogicResource(c));
+    for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380"}) classes.push_back(tools::LogicResource(c));
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::PakGameObj page = Object("GalleryCostumes", "HUDCostumesOp", HUDCostumesOp::kObjectCRC);
     page.logic.hasParamBlock = true;
     page.logic.paramBlock = {5001, tools::PakParamBlock::Blob(CostumesBlock())};
     tools::PakGameObj control = Object("GalleryControl", "GalleryControl", GalleryControl::kObjectCRC);
-    // The gallery camera 6 m before the figure on its plinth, at eye height.
-    tools::PakGameObj camera = Object("GalleryCamera", "", GalleryControl::kCameraCRC, 261);
-    camera.position[1] = 1.2f, camera.position[2] = -5.0f;
+    // The gallery camera 5 m before the figure, at chest height.
+    tools::PakGameObj camera = gamerom::ControllerCamera("GalleryCamera", GalleryControl::kCameraCRC, 1.2f, -5.0f);
     std::vector<tools::PakGameObj> objects = {control, Object("GalleryMenu", "HUDGalleryOptions", HUDGalleryOptions::kObjectCRC),
                                               page, camera, scenedemo::WalkerModel("GalleryFigure", 0.0f, 0.0f, 0.0f)};
     // The credits, as the start screen had them, under the gallery's credits name.

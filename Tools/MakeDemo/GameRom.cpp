@@ -2952,6 +2952,16 @@ bool SaveFrontEndPackages(const std::string& root) {
 
 }  // namespace
 
+tools::PakGameObj ControllerCamera(const std::string& name, uint32_t crc, float y, float z) {
+    tools::PakGameObj camera = LogicObject(name, "BaseCameraControllerVK3380");
+    camera.crc = crc;
+    camera.position[1] = y, camera.position[2] = z;
+    const BlockContent cameraBlock = ControllerBlock(0.5f, false);
+    camera.logic.hasParamBlock = true;
+    camera.logic.paramBlock = {kFrontNone, tools::PakParamBlock::Blob(cameraBlock.b)};
+    return camera;
+}
+
 bool WriteGameRom(const std::string& root, bool frontEnd) {
     // Main.pak: the package list and the game's managers (for now the busy-flag demo).
     tools::PakWriter main;

@@ -36,6 +36,24 @@ int GalleryRegionChange(const std::string& dir, int a, int b, uint32_t x0, uint3
     return n;
 }
 
+// Bright (text) pixels of the details panel's title and description on the upper screen; -1
+// when the picture cannot be read.
+int GalleryDetailsText(const std::string& dir, int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h) || w != 400 || h != 240) return -1;
+    int n = 0;
+    for (uint32_t y = 15; y < 200; ++y) {
+        for (uint32_t x = 180; x < 390; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++n;
+        }
+    }
+    return n;
+}
+
 TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
     testsupport::TestTempDir dir("game-gallery");
     const std::string save = dir.Path() + "/save";
@@ -74,6 +92,8 @@ TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
     const int bought = demorun::FrameOf(log, "costume buy 6");
     const int first = (bought + 15) / 15 * 15;
     EXPECT_GT(GalleryRegionChange(dir.Path() + "/png", first, first + 45, 120, 190, 165, 225), 50) << "the new mark's blink";
+    // The details panel shows the selected costume's title and text on the upper screen.
+    EXPECT_GT(GalleryDetailsText(dir.Path() + "/png", first + 45), 200) << "the details' title and text";
 }
 
 }  // namespace
