@@ -156,8 +156,6 @@ TEST(HUDCostumesOp, AvailabilityFollowsTheRewardMap) {
             SCOPED_TRACE(i);
             EXPECT_EQ(r.Page()->LookOf(i), expected[i]);
         }
-        // The hidden one shows the generic locked look; the buyable one its own picture.
-        EXPECT_EQ(r.Page()->GetDetails(4).hDescription, r.Page()->GetDetails(4).hDescription);
         r.Open();
         EXPECT_EQ(r.Count("costume 6 locked"), 1u);
         EXPECT_EQ(r.Count("costume 9 hidden"), 1u);
