@@ -127,6 +127,14 @@ void GRCameraMgr::FreeCameras(bool force) {
             --cam->muiReleaseCountdown;
             continue;
         }
+        // A list the sort leaves alone (no camera left) must not keep the deleted one.
+        for (unsigned screen = 0; screen < 2; ++screen) {
+            unsigned kept = 0;
+            for (unsigned d = 0; d < muiDrawCount[screen]; ++d) {
+                if (mpDrawList[screen][d] != cam) mpDrawList[screen][kept++] = mpDrawList[screen][d];
+            }
+            muiDrawCount[screen] = kept;
+        }
         delete cam;
         mppReleased[i] = nullptr;
         --muiReleasedCount;

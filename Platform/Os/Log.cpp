@@ -111,6 +111,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"flux", "the time paradox's flux: each change of the count, refused changes, attacks (flux, time), the drain and its end"},
     {"paradox", "the flux sphere (active with its time, closing, end, refusals) and the portals (open, close, the hero near or gone)"},
     {"prompt", "in-level prompts: button tips' state changes and answers, prompt windows and tutorial screens opened and closed, contextual buttons' state changes"},
+    {"gallery", "the gallery: its menu's entries and save, pages opened and closed, each costume listed, bought and equipped, statistics lines and session fades"},
     {"hits", "hittable stand-ins: each hit taken (type, damage)"},
     {"enemy", "AI characters: state changes, the target seen or lost, each hit posted, orders pushed or refused"},
     {"enemyframe", "one line per frame and AI character: state, position, facing, target distance, visibility, ground, health"},

@@ -448,6 +448,13 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ButtonPromptWindow", {kMsg_ReloadParams, kMsg_WindowResult}},
     {"TutorialScreen", {kMsg_ReloadParams, kMsg_WindowResult}},
     {"ContextualActionButton", {kMsg_Activate, kMsg_DoContextualAction, kMsg_CheckpointReachedBroadcast, kMsg_RespawnReset, kMsg_Respawned}},
+    {"GalleryControl", {kMsg_LevelActivated, kMsg_Activate, kMsg_WindowResult, kMsg_Deactivate}},
+    {"HUDGalleryOptions", {kMsg_Activate, kMsg_HUDGlobalsOpened, kMsg_InputEvent, kMsg_GalleryDataChanged,
+                           kMsg_SubScreenClosed, kMsg_GalleryMenuReshow, kMsg_HUDGlobalsClosed, kMsg_CreditsEnded}},
+    {"HUDCostumesOp", {kMsg_CostumeDataReady, kMsg_Activate, kMsg_InputEvent, kMsg_WindowResult, kMsg_RefreshButtonHelper,
+                       kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDUnlockableStats", {kMsg_Activate, kMsg_HUDAppear, kMsg_HUDGetBaseWindow, kMsg_Deactivate}},
+    {"HUDCurrentSession", {kMsg_CurrentSessionShow, kMsg_HUDAppear, 18u, kMsg_HUDGetBaseWindow}},
 };
 
 // Actions of the effect classes sent with the input as their arguments.

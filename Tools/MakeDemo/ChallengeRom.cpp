@@ -61,6 +61,18 @@ std::vector<tools::NamedParamBlock> ChallengeTables() {
         }
         blocks.push_back({"VelkarEssenceTable", ChallengeManager::kVelkarEssenceTableCRC, b.Bytes()});
     }
+    {
+        // The costume reward map: the gallery's costume 6 is locked behind challenge reward 60
+        // (bought with a costume key), 13 behind 61 (hidden while locked); the other costumes
+        // are not mapped (available).
+        tools::ParamBlockBuilder b(16);
+        const std::vector<size_t> r = Records(b, 12, 2, 2);
+        b.U32(r[0], 6);
+        b.U32(r[0] + 4, 60);
+        b.U32(r[1], 13);
+        b.U32(r[1] + 4, 61);
+        blocks.push_back({"CostumeRewardMap", ChallengeManager::kCostumeRewardMapCRC, b.Bytes()});
+    }
     return blocks;
 }
 
@@ -106,6 +118,7 @@ std::vector<uint8_t> ChallengeManagerBlock() {
     b.U32(pk[0] + 4, 0);
     b.U32(pk[0] + 8, kNone);
     b.U32(pk[0] + 12, kNone);
+    b.U32(pk[0] + 20, 1);  // one costume key (the gallery's costumes page spends it)
     b.U32(pk[0] + 24, uint32_t(-1));
     b.U32(pk[0] + 36, kNone);
     b.U32(pk[0] + 40, kNone);

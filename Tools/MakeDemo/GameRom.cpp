@@ -68,6 +68,7 @@
 #include "Tools/Lib/animwriter/CutsceneWriter.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/MakeDemo/ExtrasHud.h"
+#include "Tools/MakeDemo/GalleryRom.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -2959,10 +2960,21 @@ bool SaveFrontEndPackages(const std::string& root) {
            SaveObjectPackage(root, 5, "CommonA", "common data A", {}, {}) &&
            SaveObjectPackage(root, 6, "CommonB", "common data B", {}, {}) &&
            challengehub::SaveChallengeHub(root) &&
-           SaveObjectPackage(root, kActOnePackage, "Act1", "act 1", {}, {});
+           SaveObjectPackage(root, kActOnePackage, "Act1", "act 1", {}, {}) &&
+           galleryrom::SaveGallery(root);
 }
 
 }  // namespace
+
+tools::PakGameObj ControllerCamera(const std::string& name, uint32_t crc, float y, float z) {
+    tools::PakGameObj camera = LogicObject(name, "BaseCameraControllerVK3380");
+    camera.crc = crc;
+    camera.position[1] = y, camera.position[2] = z;
+    const BlockContent cameraBlock = ControllerBlock(0.5f, false);
+    camera.logic.hasParamBlock = true;
+    camera.logic.paramBlock = {kFrontNone, tools::PakParamBlock::Blob(cameraBlock.b)};
+    return camera;
+}
 
 bool WriteGameRom(const std::string& root, bool frontEnd) {
     // Main.pak: the package list and the game's managers (for now the busy-flag demo).
@@ -2983,6 +2995,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         packages.push_back({6, "CommonB", {}});
         packages.push_back({8, "ChallengeHub", {}});
         packages.push_back({kActOnePackage, "Act1", {kArenaPackage}});
+        packages.push_back({galleryrom::kGalleryPackage, "Gallery", {}});
     }
     // Every area lies in a package of this ROM.
     std::vector<uint32_t> indices;
@@ -3183,7 +3196,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
     for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt",
-                             "challenge-map.txt"}) {
+                             "challenge-map.txt", "gallery-costumes.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
             !tools::WriteHostFile(root + "/Input/" + name, text))

@@ -4,9 +4,16 @@
 // the courtyard scene), 999 the game HUD (never paused).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+
 namespace gamerom {
+
+// A camera under a plain camera controller (0.5 s transitions, no collision) at (0, y, z),
+// looking along +z.
+tools::PakGameObj ControllerCamera(const std::string& name, uint32_t crc, float y, float z);
 
 // Writes the game ROM directory (packages, package script) to root; false, with the reason on
 // stderr, when a file cannot be written. With frontEnd the front end is the game's own (the legal

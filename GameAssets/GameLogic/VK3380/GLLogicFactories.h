@@ -352,7 +352,12 @@ class BaseObject;
     X(ForceField) \
     X(WebShotTarget) \
     X(SchmuSpot) \
-    X(PromptFinish)
+    X(PromptFinish) \
+    X(GalleryControl) \
+    X(HUDGalleryOptions) \
+    X(HUDCostumesOp) \
+    X(HUDUnlockableStats) \
+    X(HUDCurrentSession)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

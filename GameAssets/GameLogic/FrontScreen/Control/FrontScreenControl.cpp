@@ -403,6 +403,9 @@ void FrontScreenControl::StartGame(uint32_t package) {
     }
     FrontPostLater(FrontFind(kFrontObjType, kMenuBarCRC), kMsg_Deactivate, 1);
     LevelManager::KillLevel(kFrontPackage);
+    // A level other than the preloaded act (the gallery) releases the act too: the level control
+    // the reload waits on lives in the act's root, which only goes with the act.
+    if (package != kActOnePackage) LevelManager::KillLevel(kActOnePackage);
     ReloadLoadedLevel(package);
 }
 

@@ -1,0 +1,99 @@
+// The gallery from the front end (the front-end ROM): on a save where the challenge run earned
+// package 7 and its costume key, EXTRAS on the main menu loads the gallery, COSTUMES opens the
+// costume strip, the locked costume 6 is bought with the key and equipped, and Back twice saves
+// and returns to the main menu.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Support/GoldenImage.h"
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+// Pixels of a lower-screen region that differ between two pictures; -1 when one cannot be read.
+int GalleryRegionChange(const std::string& dir, int a, int b, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+    std::vector<uint8_t> pa, pb;
+    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+    char na[64], nb[64];
+    std::snprintf(na, sizeof na, "/frame%06d-lower.png", a);
+    std::snprintf(nb, sizeof nb, "/frame%06d-lower.png", b);
+    if (!testsupport::ReadPngRgb(dir + na, pa, w, h) || !testsupport::ReadPngRgb(dir + nb, pb, w2, h2) || w != w2 || h != h2)
+        return -1;
+    int n = 0;
+    for (uint32_t y = y0; y < y1 && y < h; ++y) {
+        for (uint32_t x = x0; x < x1 && x < w; ++x) {
+            const size_t i = (size_t(y) * w + x) * 3;
+            if (std::abs(int(pa[i]) - int(pb[i])) + std::abs(int(pa[i + 1]) - int(pb[i + 1])) +
+                    std::abs(int(pa[i + 2]) - int(pb[i + 2])) > 12)
+                ++n;
+        }
+    }
+    return n;
+}
+
+// Bright (text) pixels of the details panel's title and description on the upper screen; -1
+// when the picture cannot be read.
+int GalleryDetailsText(const std::string& dir, int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(dir + name, rgb, w, h) || w != 400 || h != 240) return -1;
+    int n = 0;
+    for (uint32_t y = 15; y < 200; ++y) {
+        for (uint32_t x = 180; x < 390; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++n;
+        }
+    }
+    return n;
+}
+
+TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
+    testsupport::TestTempDir dir("game-gallery");
+    const std::string save = dir.Path() + "/save";
+    const std::string gameInput = std::string(VK_TEST_GAME_DIR) + "/Input/challenge-run.txt";
+    const int offset = demorun::ScriptOffset(gameInput);
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", save, "--input", gameInput, "--frames",
+                                  std::to_string(offset + 600), "--log", "challenge"},
+                                 dir.Path() + "/run.txt"));
+    ASSERT_NE(demorun::FileText(dir.Path() + "/run.txt").find(" end 1 value "), std::string::npos);
+
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    ASSERT_TRUE(demorun::RunGame(rom,
+                                 {"--frame-clock", "--save", save, "--input", rom + "/Input/gallery-costumes.txt", "--frames",
+                                  "1700", "--log", "gallery,frontend,level,gamesave", "--png", dir.Path() + "/png",
+                                  "--png-every", "15"},
+                                 dir.Path() + "/gallery.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/gallery.txt");
+    const char* const order[] = {"[level] activated 50",     "gallery active",           "gallery menu 0",
+                                 "page costumes open",       "costume 6 locked",         "costume buy 6 keys 0",
+                                 "costume equip 6 universe 0", "page costumes closed",   "gallery save",
+                                 "[gamesave] saved slot 0",  "front screen active menu 2"};
+    size_t at = 0;
+    for (const char* line : order) {
+        SCOPED_TRACE(line);
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << log;
+        at = found;
+    }
+    EXPECT_NE(log.find("costume 13 hidden"), std::string::npos) << "the hidden costume while locked";
+    EXPECT_EQ(log.find("costume 2 "), std::string::npos) << "the earlier game's costumes are filtered";
+
+    if (!demorun::kChecksPictures) return;
+    // The bought costume (the strip's second item) blinks as new until it is equipped: two
+    // pictures 1.5 s apart differ in its region.
+    const int bought = demorun::FrameOf(log, "costume buy 6");
+    const int first = (bought + 15) / 15 * 15;
+    EXPECT_GT(GalleryRegionChange(dir.Path() + "/png", first, first + 45, 120, 190, 165, 225), 50) << "the new mark's blink";
+    // The details panel shows the selected costume's title and text on the upper screen.
+    EXPECT_GT(GalleryDetailsText(dir.Path() + "/png", first + 45), 200) << "the details' title and text";
+}
+
+}  // namespace

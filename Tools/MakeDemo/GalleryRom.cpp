@@ -1,0 +1,254 @@
+// The game ROM's gallery.
+#include "Tools/MakeDemo/GalleryRom.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameAssets/GameLogic/Common/HUD/HUDCredits.h"
+#include "GameAssets/GameLogic/Gallery/Control/GalleryControl.h"
+#include "GameAssets/GameLogic/Gallery/HUD/Costumes/HUDCostumesOp.h"
+#include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryDetails.h"
+#include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryIcon.h"
+#include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryOptions.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
+#include "Tools/Lib/ModelWriter/DemoTextures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/MakeDemo/ExtrasHud.h"
+#include "Tools/MakeDemo/GameRom.h"
+#include "Tools/MakeDemo/SceneDemo.h"
+
+namespace galleryrom {
+
+namespace {
+
+constexpr uint32_t kLogicLibrary = 8;
+constexpr uint32_t kBinaryDataChunk = 22;
+constexpr uint32_t kTextureChunk = 9;
+
+// The costumes of the demo: costume 0 available, 6 locked and bought with its reward (the
+// challenge reward map gives it), 8 equipped by default, 13 hidden while locked, 2 and 3 only
+// with the earlier game's save.
+struct GalleryCostume {
+    uint32_t costume;
+    const char16_t* title;
+    const char16_t* text;
+    uint32_t universe;
+    uint32_t hidden;
+    uint32_t shade;  // which picture
+};
+constexpr GalleryCostume kCostumes[] = {
+    {0, u"CLASSIC SUIT", u"THE SUIT OF THE FIRST DAYS. RED AND BLUE AND WORN AT THE ELBOWS.", 0, 0, 0},
+    {6, u"NIGHT SUIT", u"A SUIT FOR THE ROOFTOPS AFTER DARK. IT SHOWS LITTLE AND HIDES MUCH.", 0, 0, 1},
+    {8, u"STREET SUIT", u"THE EVERYDAY SUIT. PATCHED AND PATCHED AGAIN.", 0, 0, 2},
+    {13, u"SECRET SUIT", u"NOBODY HAS SEEN IT YET.", 1, 1, 3},
+    {2, u"OLD SUIT", u"FROM THE EARLIER ADVENTURE.", 0, 0, 0},
+    {3, u"OLD DARK SUIT", u"FROM THE EARLIER ADVENTURE. DARKER.", 1, 0, 1},
+};
+
+uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
+
+tools::TexImage Picture(uint32_t shade) {
+    switch (shade) {
+        case 0: return tools::DemoBrickWallImage();
+        case 1: return tools::DemoSkyGradientImage();
+        case 2: return tools::DemoWoodCrateImage();
+        default: return tools::DemoStoneFloorImage();
+    }
+}
+
+// A window of either screen: filled when `colour` has alpha, a text window when `text`.
+huddemo::PlainWindow Window(const std::string& name, uint32_t crc, uint32_t screen, uint32_t parent, float x, float y,
+                            float w, float h, uint32_t colour, uint32_t priority, bool visible, bool text = false) {
+    huddemo::PlainWindow p;
+    p.name = name;
+    p.crc = crc != 0 ? crc : Crc(name);
+    p.screen = screen;
+    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
+    p.colour = (colour & 0xFFu) != 0 ? colour : 0xFFFFFFFFu;
+    // Upper-screen windows take the wide variant (0x10).
+    p.flags = (visible ? 0x1u : 0x0u) | (screen == 0 ? 0x10u : 0x0u) | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) |
+              (parent != 0 ? 0x200u : 0x0u);
+    p.priority = priority;
+    p.parentCrc = parent;
+    p.text = text;
+    p.alignX = 1;
+    p.alignY = 1;
+    return p;
+}
+
+// The blink curve: 0 to 1 over the unit interval, a smooth step.
+std::vector<uint8_t> BlinkCurve() {
+    std::vector<uint8_t> b(12 + 2 * 20, 0);
+    auto put = [&b](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    auto putf = [&b](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    put(0, 2);
+    putf(12 + 4, 0.0f);
+    putf(32, 1.0f);
+    putf(32 + 4, 1.0f);
+    return b;
+}
+
+std::vector<std::pair<uint32_t, std::u16string>> GalleryStrings() {
+    using Menu = HUDGalleryOptions;
+    std::vector<std::pair<uint32_t, std::u16string>> s = {
+        {Menu::kEntryStringCRCs[0], u"COSTUMES"},     {Menu::kEntryStringCRCs[1], u"ACTION FIGURES"},
+        {Menu::kEntryStringCRCs[2], u"CONCEPT ART"},  {Menu::kEntryStringCRCs[3], u"MOVIES"},
+        {Menu::kEntryStringCRCs[4], u"CREDITS"},      {Menu::kTitleCRC, u"GALLERY"},
+        {0xBF5808BDu, u"EQUIP?"},                     {0x515E8DFFu, u"COSTUME"},
+        {0x43D818DCu, u"YES"},                        {0x3E55705Du, u"NO"},
+        {0x293D7E57u, u"FIRST UNIVERSE"},             {0x43C704EBu, u"SECOND UNIVERSE"},
+        {0x0A4C303Bu, u"BUY FOR 1 KEY?"},             {0x1408754Eu, u"COSTUME KEY"},
+        {0xD252FE15u, u"YES"},                        {0x78FCF016u, u"NO"},
+        {0xA750EE99u, u"YOU HAVE NO COSTUME KEY."},   {GalleryControl::kNoticeCaptionCRC, u"COSTUMES"},
+        {GalleryControl::kNoticeTextCRC, u"COSTUMES OF THE EARLIER ADVENTURE ARE YOURS."},
+        {Crc("GalleryLockedTitle"), u"LOCKED"},
+        {Crc("GalleryBuyableText"), u"LOCKED. BUY IT WITH A COSTUME KEY."},
+        {Crc("GalleryHiddenText"), u"LOCKED. WIN MORE CHALLENGES TO SEE IT."},
+        {Crc("GalleryKeysLabel"), u"KEYS"}};
+    for (const GalleryCostume& c : kCostumes) {
+        s.push_back({Crc("GalleryCostumeTitle" + std::to_string(c.costume)), c.title});
+        s.push_back({Crc("GalleryCostumeText" + std::to_string(c.costume)), c.text});
+    }
+    return s;
+}
+
+void WriteStrings(tools::PakWriter& w) {
+    tools::WriteLanguageMap(w, {1});
+    tools::PakStringTable table;
+    table.name = "GalleryText";
+    uint32_t i = 0;
+    for (const auto& [crc, text] : GalleryStrings()) table.rows.push_back({table.name + std::to_string(i++), {text}, {}, crc});
+    tools::WriteStringTableLibrary(w, {table});
+}
+
+// The costumes page's block: the records at 12, the locked looks at 16 to 32.
+std::vector<uint8_t> CostumesBlock() {
+    tools::ParamBlockBuilder b(36);
+    b.U32(16, Crc("GalleryLockedPicture"));
+    b.U32(20, Crc("GalleryLockedTitle"));
+    b.U32(24, Crc("GalleryLockedIcon"));
+    b.U32(28, Crc("GalleryBuyableText"));
+    b.U32(32, Crc("GalleryHiddenText"));
+    const std::vector<size_t> at = b.List(12, uint32_t(std::size(kCostumes)), 40);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const GalleryCostume& c = kCostumes[i];
+        const std::string n = std::to_string(c.costume);
+        b.U32(at[i] + 12, Crc("GalleryCostumeTitle" + n));
+        b.U32(at[i] + 16, c.costume);
+        b.U32(at[i] + 20, Crc("GalleryCostumePicture" + n));
+        b.U32(at[i] + 24, Crc("GalleryCostumeIcon" + n));
+        b.U32(at[i] + 28, Crc("GalleryCostumeText" + n));
+        b.U32(at[i] + 32, c.universe);
+        b.U32(at[i] + 36, c.hidden);
+    }
+    return b.Bytes();
+}
+
+std::vector<tools::PakStreamedEntry> Textures() {
+    std::vector<tools::PakStreamedEntry> t;
+    for (const GalleryCostume& c : kCostumes) {
+        const std::string n = std::to_string(c.costume);
+        t.push_back(huddemo::DiscardableTexture("GalleryCostumeIcon" + n, 0, Picture(c.shade)));
+        t.push_back(huddemo::DiscardableTexture("GalleryCostumePicture" + n, 0, Picture(c.shade)));
+    }
+    t.push_back(huddemo::DiscardableTexture("GalleryLockedIcon", 0, tools::DemoStoneFloorImage()));
+    t.push_back(huddemo::DiscardableTexture("GalleryLockedPicture", 0, tools::DemoStoneFloorImage()));
+    for (tools::PakStreamedEntry& e : t) e.preload = 1;  // set by the game, named by no window
+    return t;
+}
+
+std::vector<huddemo::PlainWindow> Windows() {
+    using Icon = HUDGalleryIcon;
+    using Details = HUDGalleryDetails;
+    using Page = HUDCostumesOp;
+    const uint32_t kUpper = 0, kLower = 1;
+    return {
+        // The icon templates, copied into each strip item: the check mark in the lower right
+        // corner, a yellow frame for the new highlight, a red tag for the new overlay and a
+        // white wash that blinks.
+        Window("GalleryIconRoot", Icon::kRootTemplateCRC, kLower, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, 3, false),
+        Window("GalleryIconCheck", Icon::kCheckTemplateCRC, kLower, Icon::kRootTemplateCRC, 0.66f, 0.66f, 0.3f, 0.3f,
+               0x30D050FFu, 4, false),
+        Window("GalleryIconHighlight", Icon::kHighlightTemplateCRC, kLower, Icon::kRootTemplateCRC, 0.0f, 0.0f, 1.0f, 0.08f,
+               0xFFE040FFu, 4, false),
+        Window("GalleryIconNew", Icon::kNewOverlayTemplateCRC, kLower, Icon::kRootTemplateCRC, 0.0f, 0.0f, 0.36f, 0.22f,
+               0xE03030FFu, 5, false),
+        Window("GalleryIconBlink", Icon::kBlinkTemplateCRC, kLower, Icon::kRootTemplateCRC, 0.0f, 0.0f, 1.0f, 1.0f,
+               0xFFFFFFFFu, 2, false),
+        // The details panel on the upper screen: the picture on the left, the title above the
+        // framed description on the right.
+        Window("GalleryDetails", Details::kPanelCRC, kUpper, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x101830FFu, 96, false),
+        Window("GalleryDetailsContent", Details::kContentCRC, kUpper, Details::kPanelCRC, 0.0f, 0.0f, 1.0f, 1.0f, 0, 1, true),
+        Window("GalleryDetailsTitle", Details::kTitleCRC, kUpper, Details::kContentCRC, 0.45f, 0.08f, 0.52f, 0.14f, 0, 3,
+               true, true),
+        Window("GalleryDetailsFrame", Details::kTextFrameCRC, kUpper, Details::kContentCRC, 0.45f, 0.26f, 0.52f, 0.64f,
+               0x203060FFu, 2, true),
+        Window("GalleryDetailsPicture", Details::kPictureCRC, kUpper, Details::kContentCRC, 0.04f, 0.1f, 0.38f, 0.8f,
+               0xFFFFFFFFu, 2, true),
+        Window("GalleryDetailsBorder", Details::kSecondFrameCRC, kUpper, Details::kContentCRC, 0.03f, 0.08f, 0.4f, 0.84f,
+               0x405080FFu, 1, true),
+        Window("GalleryDetailsLarge", Details::kLargePictureCRC, kUpper, Details::kContentCRC, 0.1f, 0.05f, 0.8f, 0.9f,
+               0xFFFFFFFFu, 2, false),
+        // The page's key count above the strip.
+        Window("GalleryKeysFrame", Page::kFrameCRC, kLower, 0, 0.62f, 0.27f, 0.34f, 0.14f, 0x182040E0u, 668, false),
+        Window("GalleryKeysLabel", Page::kKeyFrameCRC, kLower, Page::kFrameCRC, 0.05f, 0.0f, 0.55f, 1.0f, 0, 1, true, true),
+        Window("GalleryKeysCount", Page::kKeyCountCRC, kLower, Page::kFrameCRC, 0.6f, 0.0f, 0.35f, 1.0f, 0, 1, true, true),
+    };
+}
+
+tools::PakGameObj Object(const std::string& name, const std::string& className, uint32_t crc, uint32_t type = 257) {
+    tools::PakGameObj o;
+    o.name = name;
+    o.crc = crc;
+    o.type = type;
+    o.hasLogic = !className.empty();
+    o.logic.className = className;
+    return o;
+}
+
+}  // namespace
+
+bool SaveGallery(const std::string& root) {
+    tools::PakWriter w;
+    w.FileHeader();
+    tools::WritePackageHeader(w, kGalleryPackage, "game", "gallery");
+    const std::vector<tools::PakStreamedEntry> data = {
+        tools::BinaryDataEntry("GalleryBlinkCurve", HUDGalleryIcon::kBlinkSplineCRC, BlinkCurve())};
+    const std::vector<size_t> dataPatches = tools::WriteStreamedLibrary(w, kBinaryDataChunk, data);
+    WriteStrings(w);
+    huddemo::WritePlainWindowLibrary(w, Windows());
+    const std::vector<tools::PakStreamedEntry> textures = Textures();
+    const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, textures);
+    std::vector<tools::PakResource> classes;
+    for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380"}) classes.push_back(tools::LogicResource(c));
+    tools::WriteLibrary(w, kLogicLibrary, classes);
+    tools::PakGameObj page = Object("GalleryCostumes", "HUDCostumesOp", HUDCostumesOp::kObjectCRC);
+    page.logic.hasParamBlock = true;
+    page.logic.paramBlock = {5001, tools::PakParamBlock::Blob(CostumesBlock())};
+    tools::PakGameObj control = Object("GalleryControl", "GalleryControl", GalleryControl::kObjectCRC);
+    // The gallery camera 5 m before the figure, at chest height.
+    tools::PakGameObj camera = gamerom::ControllerCamera("GalleryCamera", GalleryControl::kCameraCRC, 1.2f, -5.0f);
+    std::vector<tools::PakGameObj> objects = {control, Object("GalleryMenu", "HUDGalleryOptions", HUDGalleryOptions::kObjectCRC),
+                                              page, camera, scenedemo::WalkerModel("GalleryFigure", 0.0f, 0.0f, 0.0f)};
+    // The credits, as the start screen had them, under the gallery's credits name.
+    for (tools::PakGameObj o : extrashud::ExtrasObjects()) {
+        if (o.logic.className != "HUDCredits") continue;
+        o.name = "GalleryCredits";
+        o.crc = HUDGalleryOptions::kCreditsCRC;
+        o.logic.paramBlock.id = 5002;
+        objects.push_back(o);
+    }
+    tools::WriteGameObjChunk(w, objects);
+    tools::WriteStreamedDataStart(w);
+    tools::WriteStreamedData(w, data, dataPatches);
+    tools::WriteStreamedData(w, textures, texturePatches);
+    if (w.SaveToRom(root, "Data/Gallery.pak")) return true;
+    std::fprintf(stderr, "MakeDemo: cannot write %s/Data/Gallery.pak\n", root.c_str());
+    return false;
+}
+
+}  // namespace galleryrom
