@@ -18,7 +18,7 @@ namespace doorsarea {
 
 namespace {
 
-constexpr uint32_t kHierarchyLib = 5, kAnimLib = 6, kCueLib = 52, kTreeLib = 53;
+constexpr uint32_t kHierarchyLib = 5, kCueLib = 52, kTreeLib = 53;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kYardMask = 0xFFD7FFFFu;
 constexpr float kHalfPi = 1.57079633f;
@@ -48,15 +48,6 @@ tools::AnimClipBone TurnTrack(const char* bone, const float at[3], int axis, flo
                                   : tools::AnimQuat{0.0f, std::sin(half), 0.0f, std::cos(half)});
     }
     return b;
-}
-
-tools::PakStreamedEntry ClipEntry(const tools::AnimClip& c) {
-    tools::PakStreamedEntry e;
-    e.name = c.name;
-    e.body = tools::AnimBody(c);
-    e.streamed = tools::AnimStreamedChunk(c);
-    e.preload = 1;
-    return e;
 }
 
 // The switch's tuning on the lever's geometry: reached from 1.5 m, the handle's pull as its
@@ -220,8 +211,7 @@ DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
     pull.duration = kLeverPullTime;
     const float handleAt[3] = {0.0f, kPostHeight, 0.0f};
     pull.bones = {TurnTrack("LeverHandle", handleAt, 0, 0.0f, -0.96f, kLeverPullTime)};
-    p.clips = {ClipEntry(open), ClipEntry(pull)};
-    p.clipPatches = tools::WriteStreamedLibrary(w, kAnimLib, p.clips);
+    arena::WriteClips(w, {open, pull}, p);
 
     tools::PakResource openCue, pullCue;
     openCue.name = "GateOpenCue";
@@ -243,8 +233,7 @@ DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
 }
 
 void WriteDoorsModelsStreamed(tools::PakWriter& w, const DoorsPatches& patches) {
-    arena::WriteMeshesStreamed(w, patches.meshes);
-    tools::WriteStreamedData(w, patches.clips, patches.clipPatches);
+    arena::WriteAnimatedModelStreamed(w, patches);
 }
 
 }  // namespace doorsarea

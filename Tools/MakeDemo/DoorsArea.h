@@ -42,11 +42,7 @@ void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
 // The gate's and the levers' skeletons, meshes, clips and cues, and the doors' and switches'
 // blend tree, written before the package's objects; the meshes' and clips' data follow in the
 // streamed part.
-struct DoorsPatches {
-    arena::MeshPatches meshes;
-    std::vector<tools::PakStreamedEntry> clips;
-    std::vector<size_t> clipPatches;
-};
+using DoorsPatches = arena::AnimatedModelPatches;
 DoorsPatches WriteDoorsModels(tools::PakWriter& w);
 void WriteDoorsModelsStreamed(tools::PakWriter& w, const DoorsPatches& patches);
 
