@@ -1,0 +1,449 @@
+// The Dravex boss: its rules as tables (the 5 % floor, the side of a full hurt, the turn bands,
+// the grunt draw, the nearest impact point) and the demo boss on the logic sandbox: distance
+// contexts, forced and held decisions, refused phases and decisions, activation, hits in the
+// 0.25 s window and in Blocking, the light-hit count, timers and short payloads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace dravexdecide {
+
+// ---------------------------------------------------------------------------------------------
+// Rules as tables
+
+TEST(DravexRules, HitPointsKeepFivePercentOfTheMaximum) {
+    struct Case {
+        const char* name;
+        uint32_t current, maximum, damage, after;
+    } cases[] = {
+        {"60/1000 - 40 stops at the floor", 60, 1000, 40, 50},
+        {"200/200 - 10", 200, 200, 10, 190},
+        {"just above the floor", 20, 200, 10, 10},
+        {"damage beyond the hit points", 15, 200, 100, 10},
+        {"no damage", 120, 200, 0, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BaseDravex::HitPointsAfter(c.current, c.maximum, c.damage), c.after);
+    }
+}
+
+TEST(DravexRules, FullHurtSetFollowsTheAttackersSide) {
+    struct Case {
+        const char* name;
+        float front, side;
+        uint32_t set;
+    } cases[] = {
+        {"front just above 0.5", 0.5001f, 0.0f, 3}, {"exactly 0.5 plays from behind", 0.5f, 0.9f, 4},
+        {"behind", -0.5f, 0.5f, 4},                {"side positive", 0.0f, 1.0f, 2},
+        {"side zero", 0.2f, 0.0f, 1},              {"side negative", -0.49f, -1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BaseDravex::FullHurtSet(c.front, c.side), c.set);
+    }
+}
+
+TEST(DravexRules, TurnBandsAreInclusiveAtTheirLimits) {
+    struct Case {
+        float angle;
+        uint32_t set;
+        float weight;
+    } cases[] = {
+        {30.0f, 90, 0.0f}, {-30.0f, 95, 0.0f}, {5.0f, 0, 0.0f},   {-2.5f, 0, 0.5f},
+        {45.0f, 91, 0.0f}, {60.0f, 92, 0.6666667f}, {-91.0f, 98, 0.9888889f}, {180.0f, 93, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        uint32_t set = 0;
+        float w = -1.0f;
+        BaseDravex::TurnBand(c.angle, &set, &w);
+        EXPECT_EQ(set, c.set);
+        EXPECT_NEAR(w, c.weight, 1e-5f);
+    }
+}
+
+TEST(DravexRules, GruntLineByWeights) {
+    // Weights {1, 0, 0} always give A; {0, 0, 0} give no line (the sound alone).
+    for (uint32_t r : {0u, 1u, 16383u, 32767u}) {
+        EXPECT_EQ(BaseDravex::ChooseGruntLine(1, 0, 0, r), 0u);
+        EXPECT_EQ(BaseDravex::ChooseGruntLine(0, 0, 0, r), 2u);
+    }
+    EXPECT_EQ(BaseDravex::ChooseGruntLine(1, 1, 1, 4), 1u);
+    EXPECT_EQ(BaseDravex::ChooseGruntLine(1, 1, 1, 5), 2u);
+}
+
+TEST(DravexRules, NearestImpactPointStrictlyNearerWins) {
+    const BXVector3 at(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(BaseDravex::NearestPoint(nullptr, 0, at), -1);
+    const BXVector3 one[] = {BXVector3(5.0f, 0.0f, 0.0f)};
+    EXPECT_EQ(BaseDravex::NearestPoint(one, 1, at), 0);
+    const BXVector3 ties[] = {BXVector3(2.0f, 0.0f, 0.0f), BXVector3(0.0f, 2.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f)};
+    EXPECT_EQ(BaseDravex::NearestPoint(ties, 2, at), 0);
+    EXPECT_EQ(BaseDravex::NearestPoint(ties, 3, at), 2);
+}
+
+TEST(DravexRules, DecisionDrawAtTheBoundary) {
+    DecisionsHelper table;
+    table.Add(17, 1.0f);
+    table.Add(10, 1.0f);
+    uint32_t index = 0;
+    EXPECT_EQ(table.PickDecisionWith(16383, &index).uiDecision, 17u);
+    EXPECT_EQ(table.PickDecisionWith(16384, &index).uiDecision, 10u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo boss on the sandbox
+
+// The demo's tuning: 200 hit points, idle 1 s, run 3 s, walk 2 s, guard 2 s, contexts at 4, 10
+// and 20 m, three hits in Hurt to guard, hurt 1.5 s, fight kind 2, phase ratios 0.6 and 0.3,
+// regeneration to 0.8; the tables: context 0 {Repel, Taunt, Idle}, 1 {Walk}, 2 and 3 {Run}.
+std::vector<uint8_t> Tuning(bool emptyContext0 = false) {
+    tools::ParamBlockBuilder b(DemoDravex::kBlockSize);
+    b.U32(BaseDravexParams::kOffHitPoints, 200);
+    b.F32(BaseDravexParams::kOffIdleTime, 1.0f);
+    b.F32(BaseDravexParams::kOffRunTime, 3.0f);
+    b.F32(BaseDravexParams::kOffWalkTime, 2.0f);
+    b.F32(BaseDravexParams::kOffBlockTime, 2.0f);
+    b.F32(BaseDravexParams::kOffDecisionDist1, 4.0f);
+    b.F32(BaseDravexParams::kOffDecisionDist2, 10.0f);
+    b.F32(BaseDravexParams::kOffDecisionDist3, 20.0f);
+    b.U32(BaseDravexParams::kOffHurtHitsToBlock, 3);
+    b.U32(BaseDravexParams::kOffFightKind, 2);
+    b.F32(BaseDravexParams::kOffHurtTime, 1.5f);
+    b.U32(BaseDravexParams::kOffGruntTableCRC, 0xFFFFFFFFu);
+    b.U32(BaseDravexParams::kOffVKGruntTableCRC, 0xFFFFFFFFu);
+    b.F32(BaseDravexParams::kOffSlowHitScale, 1.0f);
+    const std::vector<size_t> ratios = b.List(DemoDravex::kOffPhaseRatios, 2, 16);
+    b.F32(ratios[0] + 12, 0.6f);
+    b.F32(ratios[1] + 12, 0.3f);
+    b.F32(DemoDravex::kOffRegenRatio, 0.8f);
+    for (uint32_t p = 0; p < DemoDravex::kDemoPhases; ++p) {
+        const std::vector<std::vector<uint32_t>> contexts = {
+            emptyContext0 ? std::vector<uint32_t>{} : std::vector<uint32_t>{10, 17, 0}, {1}, {2}, {2}};
+        for (uint32_t c = 0; c < 4; ++c) {
+            const std::vector<size_t> e = b.List(DemoDravex::kOffDecisionLists + 4 * (p * 4 + c), uint32_t(contexts[c].size()), 20);
+            for (size_t i = 0; i < e.size(); ++i) {
+                b.U32(e[i] + 12, contexts[c][i]);
+                b.F32(e[i] + 16, (c == 0 && p > 0 && contexts[c][i] == 10) ? 2.0f : 1.0f);
+            }
+        }
+    }
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ObjectBlock() {
+    tools::ParamBlockBuilder b(0x58);
+    b.U32(16, 0);
+    b.U32(20, 0xFFFFFFFFu);
+    b.U32(28, 0xFFFFFFFFu);
+    b.U32(BaseDravex::kObjOffNotifyCRC, 0xFFFFFFFFu);
+    for (uint32_t off : {BaseDravex::kObjOffImpactFX, 0x44u, BaseDravex::kObjOffRepelFX, BaseDravex::kObjOffScisorFX,
+                         BaseDravex::kObjOffHitFX}) {
+        b.U32(off, 0xFFFFFFFFu);
+    }
+    b.U32(BaseDravex::kObjOffBlockValue, 0x77);
+    return b.Bytes();
+}
+
+tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
+    tools::PakParamEntry e;
+    e.header.name = name;
+    e.header.crc = crc;
+    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
+    return e;
+}
+
+std::vector<uint8_t> U32(uint32_t v) {
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+// A hit record: type, effect 1, damage, hit kind, attacker.
+std::vector<uint8_t> Hit(uint32_t type, uint32_t damage, uint32_t attacker, uint32_t kind = 0) {
+    HitData h;
+    h.uiType = type;
+    h.uiEffect = 1;
+    h.iDamage = int32_t(damage);
+    h.uiTagValue = kind;
+    h.hAttacker = attacker;
+    std::vector<uint8_t> b(HitData::kWireSize);
+    std::memcpy(b.data(), &h, HitData::kWireSize);
+    return b;
+}
+
+// One demo boss (or the registry's boss), the hero and a controller object.
+struct BossRun {
+    testsupport::TestTempDir dir;
+    sandbox::LogicSandbox sb;
+    sandbox::Obj boss, hero, ctrl;
+    explicit BossRun(const char* name, const char* cls = "DemoDravex", bool emptyContext0 = false) : dir(name), sb(dir.Path()) {
+        sandbox::SpawnOptions o{.package = 2, .name = "Dravex"};
+        const std::vector<tools::PakParamEntry> entries = {Entry("DravexTuning", DemoDravex::kTuningCRC, Tuning(emptyContext0))};
+        o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
+        boss = sb.Spawn(cls, ObjectBlock(), o);
+        hero = sb.SpawnHelper("Hero", 2);
+        ctrl = sb.SpawnHelper("DravexCtrl", 2);
+        // Ground under the boss everywhere.
+        sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(1); });
+        EXPECT_TRUE(sb.Start());
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        sb.Step();
+    }
+    template <class F>
+    void Do(F fn) {
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+        fn(*static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj()));
+        GLLogicMgrBC::PopLogicInstance();
+    }
+    void Activate() { sb.Send(boss, kMsg_Activate, U32(sb.Handle(ctrl))); }
+    uint32_t State() {
+        uint32_t s = 0;
+        Do([&](BaseDravex& d) { s = d.GetCurrentState(BaseAI::kMainLayer); });
+        return s;
+    }
+    size_t Count(const std::string& part) const {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    bool Has(const std::string& part) const { return Count(part) > 0; }
+};
+
+TEST(DravexDecideTests, ContextFollowsTheDistanceLimitsInOrder) {
+    BossRun run("dravex_context");
+    run.Activate();
+    struct Case {
+        float distance;
+        uint32_t context;
+    } cases[] = {{4.0f, 0}, {4.01f, 1}, {10.0f, 1}, {10.5f, 2}, {20.0f, 2}, {20.01f, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        run.Do([&](BaseDravex& d) {
+            d.mKnowledgeBank.mfTargetDistance = c.distance;
+            EXPECT_EQ(d.GetDecisionContext(), c.context);
+        });
+    }
+}
+
+TEST(DravexDecideTests, RegistryBossWithoutTuningRefusesToFight) {
+    BossRun run("dravex_registry", "BaseDravex");
+    run.Activate();
+    run.sb.Step();
+    EXPECT_EQ(run.State(), 0u);
+    EXPECT_EQ(run.Count("activation refused"), 1u);
+}
+
+TEST(DravexDecideTests, ActivationResetsHitPointsAndCountersNotThePhase) {
+    BossRun run("dravex_activate");
+    run.Activate();
+    run.sb.Step();
+    EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Start));
+    run.Do([](BaseDravex& d) {
+        EXPECT_EQ(d.HitPoints(), 200u);
+        EXPECT_TRUE(d.Flag(d.mucFlags1, BaseDravex::kF1_CanDecide));
+        EXPECT_FALSE(d.Flag(d.mucFlags0, BaseDravex::kF0_Vulnerable));
+        d.mKnowledgeBank.muiHealth = 50;
+        d.muiHurtHitCount = 2;
+        d.muiPhase = 2;
+    });
+    run.Activate();
+    run.Do([](BaseDravex& d) {
+        EXPECT_EQ(d.HitPoints(), 200u);
+        EXPECT_EQ(d.muiHurtHitCount, 0u);
+        EXPECT_EQ(d.muiPhase, 2u);
+    });
+}
+
+TEST(DravexDecideTests, RefusedPhaseAndDecisionKeepTheirValues) {
+    BossRun run("dravex_refuse");
+    run.Activate();
+    run.sb.Send(run.boss, kMsg_DravexSetPhase, U32(9));
+    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(19));
+    EXPECT_EQ(run.Count("phase 9 refused"), 1u);
+    EXPECT_EQ(run.Count("forced 19 refused"), 1u);
+    run.Do([](BaseDravex& d) {
+        EXPECT_EQ(d.muiPhase, 0u);
+        EXPECT_EQ(d.muiForcedDecision, BaseDravex::kDecision_None);
+    });
+    // 18 clears a forced decision.
+    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(17));
+    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(18));
+    run.Do([](BaseDravex& d) { EXPECT_EQ(d.muiForcedDecision, BaseDravex::kDecision_None); });
+}
+
+TEST(DravexDecideTests, ForcedDecisionStartsItsStateOnceBeforeTheDraw) {
+    BossRun run("dravex_forced");
+    run.Activate();
+    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(17));
+    run.Do([](BaseDravex& d) {
+        d.mKnowledgeBank.mfTargetDistance = 30.0f;
+        d.PickDecisionFromContext();
+        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Taunt));
+        EXPECT_EQ(d.muiLastDecision, 17u);
+    });
+    EXPECT_EQ(run.Count("forced 17 -> 25"), 1u);
+    run.Do([](BaseDravex& d) {
+        d.mKnowledgeBank.mfTargetDistance = 30.0f;
+        d.PickDecisionFromContext();
+        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Run));
+    });
+    EXPECT_TRUE(run.Has("decision 2 ctx 3 phase 0 -> 8"));
+}
+
+TEST(DravexDecideTests, HeldBossPausesEveryTimeAndPicksOnlyIdle) {
+    BossRun run("dravex_hold");
+    run.Activate();
+    run.sb.Step();
+    run.sb.Send(run.boss, kMsg_DravexHold, {1});
+    run.sb.Step();
+    run.sb.Send(run.boss, kMsg_DravexHold, {1});
+    run.sb.Step();
+    EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Scripted));
+    size_t pauses = 0;
+    for (const sandbox::Call& c : run.sb.Calls("APIGameObj.Pause")) pauses += c.args.find("1") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(pauses, 2u);
+    // A pick while held: Idle, and no pause while the object answers that it is paused.
+    run.sb.Answer("APIGameObj.IsPaused", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(1); });
+    const size_t before = run.sb.Calls("APIGameObj.Pause").size();
+    run.Do([](BaseDravex& d) {
+        d.PickDecisionFromContext();
+        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+    });
+    EXPECT_EQ(run.sb.Calls("APIGameObj.Pause").size(), before);
+}
+
+TEST(DravexDecideTests, EmptyTableStartsIdleWithDecisionZero) {
+    BossRun run("dravex_empty", "DemoDravex", true);
+    run.Activate();
+    const size_t rands = run.sb.Calls("APIUtil.Rand").size();
+    run.Do([](BaseDravex& d) {
+        d.mKnowledgeBank.mfTargetDistance = 2.0f;
+        d.PickDecisionFromContext();
+        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+        EXPECT_EQ(d.muiLastDecision, 0u);
+    });
+    EXPECT_TRUE(run.Has("decision -1 ctx 0 phase 0 -> 6"));
+    EXPECT_TRUE(run.Has("reject -1"));
+    EXPECT_EQ(run.sb.Calls("APIUtil.Rand").size(), rands);
+}
+
+TEST(DravexDecideTests, WalkWithoutADecisionHasNoEngageDistance) {
+    BossRun run("dravex_walk");
+    run.Activate();
+    run.Do([](BaseDravex& d) {
+        d.muiLastDecision = BaseDravex::kDecision_None;
+        d.mfStateTimer = 1.0f;
+        d.mKnowledgeBank.mfTargetFlatDistance = 0.0f;
+        d.UpdateWalk(0.1f);
+        d.muiLastDecision = 0xFFFFFFFFu;
+        d.UpdateWalk(0.1f);
+        EXPECT_NEAR(d.mfStateTimer, 0.8f, 1e-5f);
+        EXPECT_NE(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+    });
+}
+
+TEST(DravexDecideTests, HitsKeepTheFloorAndTheWindowAbsorbs) {
+    BossRun run("dravex_hits");
+    run.Activate();
+    run.sb.Step();
+    const uint32_t hero = run.sb.Handle(run.hero);
+    run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
+    run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
+    EXPECT_TRUE(run.Has("hit type 2 kind 0 dmg 10 hp 190/200 outcome 1 react light"));
+    EXPECT_TRUE(run.Has("hit type 2 kind 0 dmg 10 hp 180/200 outcome 2 react light"));
+    run.sb.Send(run.boss, kMsg_HitData, Hit(2, 1000, hero));
+    EXPECT_TRUE(run.Has("hp 10/200 outcome 2"));
+}
+
+TEST(DravexDecideTests, BlockingCountsEveryHitAsBlocked) {
+    BossRun run("dravex_block");
+    run.Activate();
+    run.sb.Step();
+    run.Do([](BaseDravex& d) { d.SetNextState(BaseDravex::kState_Blocking); });
+    run.sb.Step();
+    ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_Blocking));
+    const uint32_t hero = run.sb.Handle(run.hero);
+    for (int i = 0; i < 3; ++i) run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
+    EXPECT_EQ(run.Count("outcome 3 react block"), 3u);
+    run.Do([](BaseDravex& d) {
+        EXPECT_EQ(d.muiBlockHitCount, 3u);
+        EXPECT_EQ(d.HitPoints(), 200u);
+    });
+}
+
+TEST(DravexDecideTests, FiveLightHitsCountOne) {
+    BossRun run("dravex_light");
+    run.Activate();
+    run.Do([](BaseDravex& d) {
+        HitData h;
+        h.uiType = 13;
+        h.iDamage = 0;
+        for (int i = 0; i < 5; ++i) {
+            // Each outside the window.
+            d.mucFlags &= uint8_t(~BaseAI::kFlag_Invincible);
+            HitDataResult r;
+            d.HandleHit(h, r);
+            EXPECT_EQ(d.muiSchmuHitCount, i < 4 ? 0u : 1u);
+        }
+    });
+}
+
+TEST(DravexDecideTests, TimersAndTrailsAnswerThree) {
+    BossRun run("dravex_timers");
+    run.Activate();
+    Timer_MsgData t{0, BaseDravex::kTimer_TrailPause, 0.0f};
+    std::vector<uint8_t> b(sizeof t);
+    std::memcpy(b.data(), &t, sizeof t);
+    EXPECT_EQ(run.sb.Send(run.boss, 5, b), 3);
+    EXPECT_TRUE(run.sb.Calls("API3dObj.MotionTrailSetPause").empty());
+    // A trail event with count 0 arms the two timers only.
+    const size_t shots = run.sb.Calls("APIGameObj.TimerSingleShot").size();
+    std::vector<uint8_t> ev(32, 0);
+    const uint32_t id = BaseDravex::kAnimEvent_StartTrails;
+    std::memcpy(ev.data() + 4, &id, 4);
+    const float t0 = 0.2f, t1 = 0.5f;
+    std::memcpy(ev.data() + 24, &t0, 4);
+    std::memcpy(ev.data() + 28, &t1, 4);
+    run.sb.Post(run.boss, -1, 6, ev);
+    run.sb.Step();
+    EXPECT_EQ(run.sb.Calls("APIGameObj.TimerSingleShot").size(), shots + 2);
+    EXPECT_TRUE(run.sb.Calls("API3dObj.MotionTrailSetEnable").empty());
+}
+
+TEST(DravexDecideTests, NullPayloadsAnswerNothing) {
+    BossRun run("dravex_null");
+    run.Activate();
+    run.Do([](BaseDravex& d) {
+        for (uint32_t m : {kMsg_GetTargetBone, kMsg_QueryEyeBone, kMsg_IsDead, kMsg_GetEnemyClass, kMsg_DravexGetController,
+                           kMsg_DravexSetPhase, kMsg_DravexForceDecision, kMsg_DravexHold, kMsg_ForwardAnimEvent, kMsg_HitData}) {
+            d.HandleMessage(m, nullptr);
+        }
+        EXPECT_EQ(d.muiPhase, 0u);
+    });
+}
+
+}  // namespace dravexdecide
