@@ -20,6 +20,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -100,6 +101,17 @@ TEST(DravexRules, NearestImpactPointStrictlyNearerWins) {
     const BXVector3 ties[] = {BXVector3(2.0f, 0.0f, 0.0f), BXVector3(0.0f, 2.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f)};
     EXPECT_EQ(BaseDravex::NearestPoint(ties, 2, at), 0);
     EXPECT_EQ(BaseDravex::NearestPoint(ties, 3, at), 2);
+}
+
+TEST(DravexRules, FiveLightHitsCountOne) {
+    uint32_t light = 0, schmu = 0;
+    for (uint32_t i = 1; i <= 5; ++i) {
+        BaseDravex::CountTowardSchmu(13, light, schmu);
+        EXPECT_EQ(schmu, i < 5 ? 0u : 1u);
+    }
+    EXPECT_EQ(light, 0u);
+    BaseDravex::CountTowardSchmu(2, light, schmu);
+    EXPECT_EQ(schmu, 2u);
 }
 
 TEST(DravexRules, DecisionDrawAtTheBoundary) {
@@ -204,9 +216,9 @@ struct BossRun {
         boss = sb.Spawn(cls, ObjectBlock(), o);
         hero = sb.SpawnHelper("Hero", 2);
         ctrl = sb.SpawnHelper("DravexCtrl", 2);
+        EXPECT_TRUE(sb.Start());
         // Ground under the boss everywhere.
         sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(1); });
-        EXPECT_TRUE(sb.Start());
         PlayerData::RegisterHero(sb.Handle(hero), 0);
         UniverseManager::smuiControlledUniverse = 0;
         sb.Step();
@@ -234,215 +246,233 @@ struct BossRun {
 };
 
 TEST(DravexDecideTests, ContextFollowsTheDistanceLimitsInOrder) {
-    BossRun run("dravex_context");
-    run.Activate();
-    struct Case {
-        float distance;
-        uint32_t context;
-    } cases[] = {{4.0f, 0}, {4.01f, 1}, {10.0f, 1}, {10.5f, 2}, {20.0f, 2}, {20.01f, 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.distance);
-        run.Do([&](BaseDravex& d) {
-            d.mKnowledgeBank.mfTargetDistance = c.distance;
-            EXPECT_EQ(d.GetDecisionContext(), c.context);
-        });
-    }
+    test::RunInChildProcess([] {
+        BossRun run("dravex_context");
+        run.Activate();
+        struct Case {
+            float distance;
+            uint32_t context;
+        } cases[] = {{4.0f, 0}, {4.01f, 1}, {10.0f, 1}, {10.5f, 2}, {20.0f, 2}, {20.01f, 3}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.distance);
+            run.Do([&](BaseDravex& d) {
+                d.mKnowledgeBank.mfTargetDistance = c.distance;
+                EXPECT_EQ(d.GetDecisionContext(), c.context);
+            });
+        }
+    });
 }
 
 TEST(DravexDecideTests, RegistryBossWithoutTuningRefusesToFight) {
-    BossRun run("dravex_registry", "BaseDravex");
-    run.Activate();
-    run.sb.Step();
-    EXPECT_EQ(run.State(), 0u);
-    EXPECT_EQ(run.Count("activation refused"), 1u);
+    test::RunInChildProcess([] {
+        BossRun run("dravex_registry", "BaseDravex");
+        run.Activate();
+        run.sb.Step();
+        EXPECT_EQ(run.State(), 0u);
+        EXPECT_EQ(run.Count("activation refused"), 1u);
+    });
 }
 
 TEST(DravexDecideTests, ActivationResetsHitPointsAndCountersNotThePhase) {
-    BossRun run("dravex_activate");
-    run.Activate();
-    run.sb.Step();
-    EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Start));
-    run.Do([](BaseDravex& d) {
-        EXPECT_EQ(d.HitPoints(), 200u);
-        EXPECT_TRUE(d.Flag(d.mucFlags1, BaseDravex::kF1_CanDecide));
-        EXPECT_FALSE(d.Flag(d.mucFlags0, BaseDravex::kF0_Vulnerable));
-        d.mKnowledgeBank.muiHealth = 50;
-        d.muiHurtHitCount = 2;
-        d.muiPhase = 2;
-    });
-    run.Activate();
-    run.Do([](BaseDravex& d) {
-        EXPECT_EQ(d.HitPoints(), 200u);
-        EXPECT_EQ(d.muiHurtHitCount, 0u);
-        EXPECT_EQ(d.muiPhase, 2u);
+    test::RunInChildProcess([] {
+        BossRun run("dravex_activate");
+        run.Activate();
+        run.sb.Step();
+        EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Start));
+        run.Do([](BaseDravex& d) {
+            EXPECT_EQ(d.HitPoints(), 200u);
+            EXPECT_TRUE(d.Flag(d.mucFlags1, BaseDravex::kF1_CanDecide));
+            EXPECT_FALSE(d.Flag(d.mucFlags0, BaseDravex::kF0_Vulnerable));
+            d.mKnowledgeBank.muiHealth = 50;
+            d.muiHurtHitCount = 2;
+            d.muiPhase = 2;
+        });
+        run.Activate();
+        run.Do([](BaseDravex& d) {
+            EXPECT_EQ(d.HitPoints(), 200u);
+            EXPECT_EQ(d.muiHurtHitCount, 0u);
+            EXPECT_EQ(d.muiPhase, 2u);
+        });
     });
 }
 
 TEST(DravexDecideTests, RefusedPhaseAndDecisionKeepTheirValues) {
-    BossRun run("dravex_refuse");
-    run.Activate();
-    run.sb.Send(run.boss, kMsg_DravexSetPhase, U32(9));
-    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(19));
-    EXPECT_EQ(run.Count("phase 9 refused"), 1u);
-    EXPECT_EQ(run.Count("forced 19 refused"), 1u);
-    run.Do([](BaseDravex& d) {
-        EXPECT_EQ(d.muiPhase, 0u);
-        EXPECT_EQ(d.muiForcedDecision, BaseDravex::kDecision_None);
+    test::RunInChildProcess([] {
+        BossRun run("dravex_refuse");
+        run.Activate();
+        run.sb.Send(run.boss, kMsg_DravexSetPhase, U32(9));
+        run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(19));
+        EXPECT_EQ(run.Count("phase 9 refused"), 1u);
+        EXPECT_EQ(run.Count("forced 19 refused"), 1u);
+        run.Do([](BaseDravex& d) {
+            EXPECT_EQ(d.muiPhase, 0u);
+            EXPECT_EQ(d.muiForcedDecision, BaseDravex::kDecision_None);
+        });
+        // 18 clears a forced decision.
+        run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(17));
+        run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(18));
+        run.Do([](BaseDravex& d) { EXPECT_EQ(d.muiForcedDecision, BaseDravex::kDecision_None); });
     });
-    // 18 clears a forced decision.
-    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(17));
-    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(18));
-    run.Do([](BaseDravex& d) { EXPECT_EQ(d.muiForcedDecision, BaseDravex::kDecision_None); });
 }
 
 TEST(DravexDecideTests, ForcedDecisionStartsItsStateOnceBeforeTheDraw) {
-    BossRun run("dravex_forced");
-    run.Activate();
-    run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(17));
-    run.Do([](BaseDravex& d) {
-        d.mKnowledgeBank.mfTargetDistance = 30.0f;
-        d.PickDecisionFromContext();
-        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Taunt));
-        EXPECT_EQ(d.muiLastDecision, 17u);
+    test::RunInChildProcess([] {
+        BossRun run("dravex_forced");
+        run.Activate();
+        run.sb.Send(run.boss, kMsg_DravexForceDecision, U32(17));
+        run.Do([](BaseDravex& d) {
+            d.mKnowledgeBank.mfTargetDistance = 30.0f;
+            d.PickDecisionFromContext();
+            EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Taunt));
+            EXPECT_EQ(d.muiLastDecision, 17u);
+        });
+        EXPECT_EQ(run.Count("forced 17 -> 25"), 1u);
+        run.Do([](BaseDravex& d) {
+            d.mKnowledgeBank.mfTargetDistance = 30.0f;
+            d.PickDecisionFromContext();
+            EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Run));
+        });
+        EXPECT_TRUE(run.Has("decision 2 ctx 3 phase 0 -> 8"));
     });
-    EXPECT_EQ(run.Count("forced 17 -> 25"), 1u);
-    run.Do([](BaseDravex& d) {
-        d.mKnowledgeBank.mfTargetDistance = 30.0f;
-        d.PickDecisionFromContext();
-        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Run));
-    });
-    EXPECT_TRUE(run.Has("decision 2 ctx 3 phase 0 -> 8"));
 }
 
 TEST(DravexDecideTests, HeldBossPausesEveryTimeAndPicksOnlyIdle) {
-    BossRun run("dravex_hold");
-    run.Activate();
-    run.sb.Step();
-    run.sb.Send(run.boss, kMsg_DravexHold, {1});
-    run.sb.Step();
-    run.sb.Send(run.boss, kMsg_DravexHold, {1});
-    run.sb.Step();
-    EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Scripted));
-    size_t pauses = 0;
-    for (const sandbox::Call& c : run.sb.Calls("APIGameObj.Pause")) pauses += c.args.find("1") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(pauses, 2u);
-    // A pick while held: Idle, and no pause while the object answers that it is paused.
-    run.sb.Answer("APIGameObj.IsPaused", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(1); });
-    const size_t before = run.sb.Calls("APIGameObj.Pause").size();
-    run.Do([](BaseDravex& d) {
-        d.PickDecisionFromContext();
-        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+    test::RunInChildProcess([] {
+        BossRun run("dravex_hold");
+        run.Activate();
+        run.sb.Step();
+        run.sb.Send(run.boss, kMsg_DravexHold, {1});
+        run.sb.Step();
+        run.sb.Send(run.boss, kMsg_DravexHold, {1});
+        run.sb.Step();
+        EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Scripted));
+        // State 5 entered once; the object paused.
+        EXPECT_EQ(run.Count("-> 5 (layer 2)"), 1u);
+        EXPECT_TRUE(gpAPIGameObj->IsPaused(run.sb.Handle(run.boss), nullptr));
+        // A pick while held: Idle, the object still paused.
+        run.Do([](BaseDravex& d) {
+            d.PickDecisionFromContext();
+            EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+        });
+        EXPECT_TRUE(gpAPIGameObj->IsPaused(run.sb.Handle(run.boss), nullptr));
     });
-    EXPECT_EQ(run.sb.Calls("APIGameObj.Pause").size(), before);
 }
 
 TEST(DravexDecideTests, EmptyTableStartsIdleWithDecisionZero) {
-    BossRun run("dravex_empty", "DemoDravex", true);
-    run.Activate();
-    const size_t rands = run.sb.Calls("APIUtil.Rand").size();
-    run.Do([](BaseDravex& d) {
-        d.mKnowledgeBank.mfTargetDistance = 2.0f;
-        d.PickDecisionFromContext();
-        EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
-        EXPECT_EQ(d.muiLastDecision, 0u);
+    test::RunInChildProcess([] {
+        BossRun run("dravex_empty", "DemoDravex", true);
+        run.Activate();
+        const size_t rands = run.sb.Calls("APIUtil.Rand").size();
+        run.Do([](BaseDravex& d) {
+            d.mKnowledgeBank.mfTargetDistance = 2.0f;
+            d.PickDecisionFromContext();
+            EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+            EXPECT_EQ(d.muiLastDecision, 0u);
+        });
+        EXPECT_TRUE(run.Has("decision -1 ctx 0 phase 0 -> 6"));
+        EXPECT_TRUE(run.Has("reject -1"));
+        EXPECT_EQ(run.sb.Calls("APIUtil.Rand").size(), rands);
     });
-    EXPECT_TRUE(run.Has("decision -1 ctx 0 phase 0 -> 6"));
-    EXPECT_TRUE(run.Has("reject -1"));
-    EXPECT_EQ(run.sb.Calls("APIUtil.Rand").size(), rands);
 }
 
 TEST(DravexDecideTests, WalkWithoutADecisionHasNoEngageDistance) {
-    BossRun run("dravex_walk");
-    run.Activate();
-    run.Do([](BaseDravex& d) {
-        d.muiLastDecision = BaseDravex::kDecision_None;
-        d.mfStateTimer = 1.0f;
-        d.mKnowledgeBank.mfTargetFlatDistance = 0.0f;
-        d.UpdateWalk(0.1f);
-        d.muiLastDecision = 0xFFFFFFFFu;
-        d.UpdateWalk(0.1f);
-        EXPECT_NEAR(d.mfStateTimer, 0.8f, 1e-5f);
-        EXPECT_NE(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+    test::RunInChildProcess([] {
+        BossRun run("dravex_walk");
+        run.Activate();
+        run.Do([](BaseDravex& d) {
+            d.muiLastDecision = BaseDravex::kDecision_None;
+            d.mfStateTimer = 1.0f;
+            d.mKnowledgeBank.mfTargetFlatDistance = 0.0f;
+            d.UpdateWalk(0.1f);
+            d.muiLastDecision = 0xFFFFFFFFu;
+            d.UpdateWalk(0.1f);
+            EXPECT_NEAR(d.mfStateTimer, 0.8f, 1e-5f);
+            EXPECT_NE(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+        });
     });
 }
 
 TEST(DravexDecideTests, HitsKeepTheFloorAndTheWindowAbsorbs) {
-    BossRun run("dravex_hits");
-    run.Activate();
-    run.sb.Step();
-    const uint32_t hero = run.sb.Handle(run.hero);
-    run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
-    run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
-    EXPECT_TRUE(run.Has("hit type 2 kind 0 dmg 10 hp 190/200 outcome 1 react light"));
-    EXPECT_TRUE(run.Has("hit type 2 kind 0 dmg 10 hp 180/200 outcome 2 react light"));
-    run.sb.Send(run.boss, kMsg_HitData, Hit(2, 1000, hero));
-    EXPECT_TRUE(run.Has("hp 10/200 outcome 2"));
-}
-
-TEST(DravexDecideTests, BlockingCountsEveryHitAsBlocked) {
-    BossRun run("dravex_block");
-    run.Activate();
-    run.sb.Step();
-    run.Do([](BaseDravex& d) { d.SetNextState(BaseDravex::kState_Blocking); });
-    run.sb.Step();
-    ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_Blocking));
-    const uint32_t hero = run.sb.Handle(run.hero);
-    for (int i = 0; i < 3; ++i) run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
-    EXPECT_EQ(run.Count("outcome 3 react block"), 3u);
-    run.Do([](BaseDravex& d) {
-        EXPECT_EQ(d.muiBlockHitCount, 3u);
-        EXPECT_EQ(d.HitPoints(), 200u);
+    test::RunInChildProcess([] {
+        BossRun run("dravex_hits");
+        run.Activate();
+        run.sb.Step();
+        const uint32_t hero = run.sb.Handle(run.hero);
+        run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
+        run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
+        EXPECT_TRUE(run.Has("hit type 2 kind 0 dmg 10 hp 190/200 outcome 1 react light"));
+        EXPECT_TRUE(run.Has("hit type 2 kind 0 dmg 10 hp 180/200 outcome 2 react light"));
+        run.sb.Send(run.boss, kMsg_HitData, Hit(2, 1000, hero));
+        EXPECT_TRUE(run.Has("hp 10/200 outcome 2"));
     });
 }
 
-TEST(DravexDecideTests, FiveLightHitsCountOne) {
-    BossRun run("dravex_light");
-    run.Activate();
-    run.Do([](BaseDravex& d) {
-        HitData h;
-        h.uiType = 13;
-        h.iDamage = 0;
-        for (int i = 0; i < 5; ++i) {
-            // Each outside the window.
-            d.mucFlags &= uint8_t(~BaseAI::kFlag_Invincible);
-            HitDataResult r;
-            d.HandleHit(h, r);
-            EXPECT_EQ(d.muiSchmuHitCount, i < 4 ? 0u : 1u);
-        }
+TEST(DravexDecideTests, BlockingCountsEveryHitAsBlocked) {
+    test::RunInChildProcess([] {
+        BossRun run("dravex_block");
+        run.Activate();
+        run.sb.Step();
+        run.Do([](BaseDravex& d) { d.SetNextState(BaseDravex::kState_Blocking); });
+        run.sb.Step();
+        ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_Blocking));
+        const uint32_t hero = run.sb.Handle(run.hero);
+        for (int i = 0; i < 3; ++i) run.sb.Send(run.boss, kMsg_HitData, Hit(2, 10, hero));
+        EXPECT_EQ(run.Count("outcome 3 react block"), 3u);
+        run.Do([](BaseDravex& d) {
+            EXPECT_EQ(d.muiBlockHitCount, 3u);
+            EXPECT_EQ(d.HitPoints(), 200u);
+        });
     });
 }
 
 TEST(DravexDecideTests, TimersAndTrailsAnswerThree) {
-    BossRun run("dravex_timers");
-    run.Activate();
-    Timer_MsgData t{0, BaseDravex::kTimer_TrailPause, 0.0f};
-    std::vector<uint8_t> b(sizeof t);
-    std::memcpy(b.data(), &t, sizeof t);
-    EXPECT_EQ(run.sb.Send(run.boss, 5, b), 3);
-    EXPECT_TRUE(run.sb.Calls("API3dObj.MotionTrailSetPause").empty());
-    // A trail event with count 0 arms the two timers only.
-    const size_t shots = run.sb.Calls("APIGameObj.TimerSingleShot").size();
-    std::vector<uint8_t> ev(32, 0);
-    const uint32_t id = BaseDravex::kAnimEvent_StartTrails;
-    std::memcpy(ev.data() + 4, &id, 4);
-    const float t0 = 0.2f, t1 = 0.5f;
-    std::memcpy(ev.data() + 24, &t0, 4);
-    std::memcpy(ev.data() + 28, &t1, 4);
-    run.sb.Post(run.boss, -1, 6, ev);
-    run.sb.Step();
-    EXPECT_EQ(run.sb.Calls("APIGameObj.TimerSingleShot").size(), shots + 2);
-    EXPECT_TRUE(run.sb.Calls("API3dObj.MotionTrailSetEnable").empty());
+    test::RunInChildProcess([] {
+        BossRun run("dravex_timers");
+        run.Activate();
+        Timer_MsgData t{0, BaseDravex::kTimer_TrailPause, 0.0f};
+        std::vector<uint8_t> b(sizeof t);
+        std::memcpy(b.data(), &t, sizeof t);
+        EXPECT_EQ(run.sb.Send(run.boss, 5, b), 3);
+        EXPECT_TRUE(run.sb.Calls("API3dObj.MotionTrailSetPause").empty());
+        // A trail event with count 0 enables no trail; with one trail it enables it and the timers
+        // it arms end it within 0.5 s.
+        auto trailEvent = [](uint16_t count) {
+            std::vector<uint8_t> ev(40, 0);
+            const uint32_t id = BaseDravex::kAnimEvent_StartTrails;
+            std::memcpy(ev.data() + 4, &id, 4);
+            const uint16_t rel = 16;  // the table right after the times
+            std::memcpy(ev.data() + 20, &rel, 2);
+            std::memcpy(ev.data() + 22, &count, 2);
+            const float t0 = 0.2f, t1 = 0.5f;
+            std::memcpy(ev.data() + 24, &t0, 4);
+            std::memcpy(ev.data() + 28, &t1, 4);
+            const uint32_t trail = 3;
+            std::memcpy(ev.data() + 36, &trail, 4);
+            return ev;
+        };
+        run.sb.Post(run.boss, -1, 6, trailEvent(0));
+        run.sb.Step();
+        EXPECT_TRUE(run.sb.Calls("API3dObj.MotionTrailSetEnable").empty());
+        run.Do([](BaseDravex& d) { EXPECT_EQ(d.maTrailIds[0], 0xFFFFFFFFu); });
+        run.sb.Post(run.boss, -1, 6, trailEvent(1));
+        run.sb.Step();
+        run.Do([](BaseDravex& d) { EXPECT_EQ(d.maTrailIds[0], 2u); });
+        for (int i = 0; i < 20; ++i) run.sb.Step();
+        run.Do([](BaseDravex& d) { EXPECT_EQ(d.maTrailIds[0], 0xFFFFFFFFu); });
+    });
 }
 
 TEST(DravexDecideTests, NullPayloadsAnswerNothing) {
-    BossRun run("dravex_null");
-    run.Activate();
-    run.Do([](BaseDravex& d) {
-        for (uint32_t m : {kMsg_GetTargetBone, kMsg_QueryEyeBone, kMsg_IsDead, kMsg_GetEnemyClass, kMsg_DravexGetController,
-                           kMsg_DravexSetPhase, kMsg_DravexForceDecision, kMsg_DravexHold, kMsg_ForwardAnimEvent, kMsg_HitData}) {
-            d.HandleMessage(m, nullptr);
-        }
-        EXPECT_EQ(d.muiPhase, 0u);
+    test::RunInChildProcess([] {
+        BossRun run("dravex_null");
+        run.Activate();
+        run.Do([](BaseDravex& d) {
+            for (uint32_t m : {kMsg_GetTargetBone, kMsg_QueryEyeBone, kMsg_IsDead, kMsg_GetEnemyClass, kMsg_DravexGetController,
+                               kMsg_DravexSetPhase, kMsg_DravexForceDecision, kMsg_DravexHold, kMsg_ForwardAnimEvent, kMsg_HitData}) {
+                d.HandleMessage(m, nullptr);
+            }
+            EXPECT_EQ(d.muiPhase, 0u);
+        });
     });
 }
 

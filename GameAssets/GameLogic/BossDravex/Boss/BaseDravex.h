@@ -240,6 +240,8 @@ public:
     static bool CheckDestructibleHitOnly(HitHelper_CallBackData* data, HitData& hit);
     // Hit points after a hit of `damage` with the 5 % floor.
     static uint32_t HitPointsAfter(uint32_t current, uint32_t maximum, uint32_t damage);
+    // A taken hit toward the Schmu launch: a type-13 hit counts light, five of them one.
+    static void CountTowardSchmu(uint32_t type, uint32_t& light, uint32_t& schmu);
     // The full hurt set of a direction: 3 front, 4 behind, 2 / 1 the sides.
     static uint32_t FullHurtSet(float front, float side);
     // The Turn set and weight of a signed angle in degrees.

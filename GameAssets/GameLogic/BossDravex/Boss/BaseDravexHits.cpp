@@ -54,6 +54,14 @@ int32_t BaseDravex::NearestPoint(const BXVector3* points, uint32_t count, const 
     return best;
 }
 
+void BaseDravex::CountTowardSchmu(uint32_t type, uint32_t& light, uint32_t& schmu) {
+    if (type != 13) {
+        ++schmu;
+        return;
+    }
+    if (++light >= 5) ++schmu, light = 0;
+}
+
 void BaseDravex::LightReaction() { BaseAI::PlayAnimSet(9, 0, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr); }
 
 void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {
@@ -182,11 +190,7 @@ void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {
         return;
     }
     // 11. Toward the Schmu launch: five light hits count one.
-    if (hit.uiType == 13) {
-        if (++muiLightHitCount >= 5) ++muiSchmuHitCount, muiLightHitCount = 0;
-    } else {
-        ++muiSchmuHitCount;
-    }
+    CountTowardSchmu(hit.uiType, muiLightHitCount, muiSchmuHitCount);
     if (CheckSchmuLaunch()) {
         muiSchmuHitCount = 0;
         LaunchSchmu();
