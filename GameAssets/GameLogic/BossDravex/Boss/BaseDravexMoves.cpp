@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
@@ -30,16 +31,6 @@
 namespace {
 
 constexpr float kRadToDeg = 57.29578f;
-// The move-by-animation module's parameter record (tag 0x4E3F0012, 84 bytes): the mode word
-// follows the tag and size words.
-struct MoveByAnimRecord {
-    uint32_t uiTag = 0x4E3F0012u;
-    uint32_t uiSize = 84;
-    uint32_t uiMode = 1;
-    uint32_t auiRest[18] = {};
-};
-static_assert(sizeof(MoveByAnimRecord) == 84, "the move-by-animation record is 84 bytes");
-
 // Offsets of a grunt element (from its start).
 constexpr uint32_t kGruntLineA = 12, kGruntSound = 16, kGruntLineB = 20, kGruntWeightA = 24, kGruntWeightB = 28,
                    kGruntWeightNone = 32, kGruntElementBytes = 36, kGruntTableOffset = 12;
@@ -170,9 +161,10 @@ void BaseDravex::CalcMoveByAnimScale() {
 
 void BaseDravex::EnableMoveByAnimXZVel(bool on) {
     if (gpAPIPhysic == nullptr || muiMoveByAnimModule == 0) return;
-    MoveByAnimRecord record;
+    PSMoveByAnimationParams record;
     gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &record);
-    record.uiMode = on ? 1 : 69;
+    // The mode word: 1 takes the animation's horizontal velocity, 69 leaves it out.
+    record.uiFlags = on ? 1 : 69;
     gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &record);
 }
 
