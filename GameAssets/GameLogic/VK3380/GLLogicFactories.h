@@ -386,3 +386,4 @@ BaseObject* GLInstanciateDemoLoot(void* paramData, uint32_t* out1, uint32_t* out
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);
 // The demo's boss in its yard (until the fights' variants exist).
 BaseObject* GLInstanciateDemoDravex(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoDravexController(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -17,6 +17,7 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
+#include "GameAssets/GameLogic/BossDravex/Objects/DemoDravexController.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -215,7 +216,7 @@ struct BossRun {
         o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
         boss = sb.Spawn(cls, ObjectBlock(), o);
         hero = sb.SpawnHelper("Hero", 2);
-        ctrl = sb.SpawnHelper("DravexCtrl", 2);
+        ctrl = sb.Spawn("DemoDravexController", {}, {.package = 2, .name = "DravexCtrl"});
         EXPECT_TRUE(sb.Start());
         // Ground under the boss everywhere.
         sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(1); });
@@ -473,6 +474,35 @@ TEST(DravexDecideTests, NullPayloadsAnswerNothing) {
             }
             EXPECT_EQ(d.muiPhase, 0u);
         });
+    });
+}
+
+TEST(DravexDecideTests, ControllerActivatesAndHearsThePhase) {
+    test::RunInChildProcess([] {
+        BossRun run("dravex_ctrl");
+        // The zone's action: the controller posts the activation with its handle.
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(run.sb.Handle(run.ctrl));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+        static_cast<DemoDravexController*>(g->GetLogicInstance()->GetLogicObj())->HandleAction(nullptr);
+        GLLogicMgrBC::PopLogicInstance();
+        EXPECT_FALSE(run.Has("DravexCtrl recv"));
+        run.sb.Step();
+        run.sb.Step();
+        run.Do([&](BaseDravex& d) {
+            EXPECT_EQ(d.mhController, run.sb.Handle(run.ctrl));
+            EXPECT_EQ(d.HitPoints(), 200u);
+            // Below 0.6 of the maximum, the next pick changes phase and goes to Regen from afar.
+            d.mKnowledgeBank.muiHealth = 110;
+            d.mKnowledgeBank.mfTargetDistance = 12.0f;
+            d.PickDecisionFromContext();
+            EXPECT_EQ(d.muiPhase, 1u);
+            EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Regen));
+            d.HandleRegenEnd();
+            EXPECT_EQ(d.HitPoints(), 160u);
+        });
+        EXPECT_EQ(run.Count("DravexCtrl recv kMsg_BossPhaseChanged 1"), 1u);
+        EXPECT_TRUE(run.Has("regen hp 160"));
     });
 }
 
