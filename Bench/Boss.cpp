@@ -21,40 +21,22 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
-#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
 
 constexpr uint32_t kFrames = 300;
 
-// The demo's tuning with every context's table {Walk, Run, Taunt, Idle}.
+// The demo's tuning with every context's table {Walk, Run, Taunt, Idle} and a half-second idle.
 std::vector<uint8_t> Tuning() {
-    tools::ParamBlockBuilder b(DemoDravex::kBlockSize);
-    b.U32(BaseDravexParams::kOffHitPoints, 200);
-    b.F32(BaseDravexParams::kOffIdleTime, 0.5f);
-    b.F32(BaseDravexParams::kOffRunTime, 3.0f);
-    b.F32(BaseDravexParams::kOffWalkTime, 2.0f);
-    b.F32(BaseDravexParams::kOffBlockTime, 2.0f);
-    b.F32(BaseDravexParams::kOffDecisionDist1, 4.0f);
-    b.F32(BaseDravexParams::kOffDecisionDist2, 10.0f);
-    b.F32(BaseDravexParams::kOffDecisionDist3, 20.0f);
-    b.U32(BaseDravexParams::kOffHurtHitsToBlock, 3);
-    b.U32(BaseDravexParams::kOffFightKind, 2);
-    b.F32(BaseDravexParams::kOffHurtTime, 1.5f);
-    b.U32(BaseDravexParams::kOffGruntTableCRC, 0xFFFFFFFFu);
-    b.U32(BaseDravexParams::kOffVKGruntTableCRC, 0xFFFFFFFFu);
-    b.F32(DemoDravex::kOffRegenRatio, 0.8f);
-    for (uint32_t list = 0; list < DemoDravex::kDemoPhases * 4; ++list) {
-        const std::vector<size_t> e = b.List(DemoDravex::kOffDecisionLists + 4 * list, 4, 20);
-        const uint32_t decisions[4] = {1, 2, 17, 0};
-        for (size_t i = 0; i < e.size(); ++i) {
-            b.U32(e[i] + 12, decisions[i]);
-            b.F32(e[i] + 16, 1.0f);
-        }
+    tools::DravexTuning t;
+    t.fIdleTime = 0.5f;
+    for (auto& phase : t.lists) {
+        for (auto& list : phase) list = {{1, 1.0f}, {2, 1.0f}, {17, 1.0f}, {0, 1.0f}};
     }
-    return b.Bytes();
+    return tools::DravexTuningBlock(t);
 }
 
 struct BossWorld {

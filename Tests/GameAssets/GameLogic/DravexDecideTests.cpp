@@ -23,6 +23,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -131,37 +132,13 @@ TEST(DravexRules, DecisionDrawAtTheBoundary) {
 // and 20 m, three hits in Hurt to guard, hurt 1.5 s, fight kind 2, phase ratios 0.6 and 0.3,
 // regeneration to 0.8; the tables: context 0 {Repel, Taunt, Idle}, 1 {Walk}, 2 and 3 {Run}.
 std::vector<uint8_t> Tuning(bool emptyContext0 = false) {
-    tools::ParamBlockBuilder b(DemoDravex::kBlockSize);
-    b.U32(BaseDravexParams::kOffHitPoints, 200);
-    b.F32(BaseDravexParams::kOffIdleTime, 1.0f);
-    b.F32(BaseDravexParams::kOffRunTime, 3.0f);
-    b.F32(BaseDravexParams::kOffWalkTime, 2.0f);
-    b.F32(BaseDravexParams::kOffBlockTime, 2.0f);
-    b.F32(BaseDravexParams::kOffDecisionDist1, 4.0f);
-    b.F32(BaseDravexParams::kOffDecisionDist2, 10.0f);
-    b.F32(BaseDravexParams::kOffDecisionDist3, 20.0f);
-    b.U32(BaseDravexParams::kOffHurtHitsToBlock, 3);
-    b.U32(BaseDravexParams::kOffFightKind, 2);
-    b.F32(BaseDravexParams::kOffHurtTime, 1.5f);
-    b.U32(BaseDravexParams::kOffGruntTableCRC, 0xFFFFFFFFu);
-    b.U32(BaseDravexParams::kOffVKGruntTableCRC, 0xFFFFFFFFu);
-    b.F32(BaseDravexParams::kOffSlowHitScale, 1.0f);
-    const std::vector<size_t> ratios = b.List(DemoDravex::kOffPhaseRatios, 2, 16);
-    b.F32(ratios[0] + 12, 0.6f);
-    b.F32(ratios[1] + 12, 0.3f);
-    b.F32(DemoDravex::kOffRegenRatio, 0.8f);
-    for (uint32_t p = 0; p < DemoDravex::kDemoPhases; ++p) {
-        const std::vector<std::vector<uint32_t>> contexts = {
-            emptyContext0 ? std::vector<uint32_t>{} : std::vector<uint32_t>{10, 17, 0}, {1}, {2}, {2}};
-        for (uint32_t c = 0; c < 4; ++c) {
-            const std::vector<size_t> e = b.List(DemoDravex::kOffDecisionLists + 4 * (p * 4 + c), uint32_t(contexts[c].size()), 20);
-            for (size_t i = 0; i < e.size(); ++i) {
-                b.U32(e[i] + 12, contexts[c][i]);
-                b.F32(e[i] + 16, (c == 0 && p > 0 && contexts[c][i] == 10) ? 2.0f : 1.0f);
-            }
-        }
+    tools::DravexTuning t;
+    for (uint32_t p = 0; p < 3; ++p) {
+        if (!emptyContext0) t.lists[p][0] = {{10, p > 0 ? 2.0f : 1.0f}, {17, 1.0f}, {0, 1.0f}};
+        t.lists[p][1] = {{1, 1.0f}};
+        t.lists[p][2] = t.lists[p][3] = {{2, 1.0f}};
     }
-    return b.Bytes();
+    return tools::DravexTuningBlock(t);
 }
 
 std::vector<uint8_t> ObjectBlock() {
