@@ -49,10 +49,7 @@ struct BossWorld {
 BossWorld& World() {
     static BossWorld* w = [] {
         BossWorld* made = new BossWorld;
-        tools::PakParamEntry tuning;
-        tuning.header.name = "DravexTuning";
-        tuning.header.crc = DemoDravex::kTuningCRC;
-        tuning.blocks.push_back({DemoDravex::kTuningCRC, tools::PakParamBlock::Blob(Tuning())});
+        const tools::PakParamEntry tuning = tools::OneBlockParamEntry("DravexTuning", DemoDravex::kTuningCRC, Tuning());
         sandbox::SpawnOptions o{.package = 2, .name = "Dravex"};
         o.resources = [tuning](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, {tuning}); };
         std::vector<uint8_t> block(0x58, 0);

@@ -155,14 +155,6 @@ std::vector<uint8_t> ObjectBlock() {
     return b.Bytes();
 }
 
-tools::PakParamEntry Entry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
-    tools::PakParamEntry e;
-    e.header.name = name;
-    e.header.crc = crc;
-    e.blocks.push_back({crc, tools::PakParamBlock::Blob(bytes)});
-    return e;
-}
-
 std::vector<uint8_t> U32(uint32_t v) {
     std::vector<uint8_t> b(4);
     std::memcpy(b.data(), &v, 4);
@@ -189,7 +181,7 @@ struct BossRun {
     sandbox::Obj boss, hero, ctrl;
     explicit BossRun(const char* name, const char* cls = "DemoDravex", bool emptyContext0 = false) : dir(name), sb(dir.Path()) {
         sandbox::SpawnOptions o{.package = 2, .name = "Dravex"};
-        const std::vector<tools::PakParamEntry> entries = {Entry("DravexTuning", DemoDravex::kTuningCRC, Tuning(emptyContext0))};
+        const std::vector<tools::PakParamEntry> entries = {tools::OneBlockParamEntry("DravexTuning", DemoDravex::kTuningCRC, Tuning(emptyContext0))};
         o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
         boss = sb.Spawn(cls, ObjectBlock(), o);
         hero = sb.SpawnHelper("Hero", 2);
