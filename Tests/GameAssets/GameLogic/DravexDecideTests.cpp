@@ -251,8 +251,8 @@ TEST(DravexDecideTests, ActivationResetsHitPointsAndCountersNotThePhase) {
         EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Start));
         run.Do([](BaseDravex& d) {
             EXPECT_EQ(d.HitPoints(), 200u);
-            EXPECT_TRUE(d.Flag(d.mucFlags1, BaseDravex::kF1_CanDecide));
-            EXPECT_FALSE(d.Flag(d.mucFlags0, BaseDravex::kF0_Vulnerable));
+            EXPECT_TRUE(d.mbCanDecide);
+            EXPECT_FALSE(d.mbVulnerable);
             d.mKnowledgeBank.muiHealth = 50;
             d.muiHurtHitCount = 2;
             d.muiPhase = 2;

@@ -273,7 +273,7 @@ void BaseDravex::Init() {
     mhGruntTable = mbHasParams ? DataRecord(mParams.uiGruntTableCRC) : nullptr;
     mhVKGruntTable = mbHasParams ? DataRecord(mParams.uiVKGruntTableCRC) : nullptr;
     mhSpawnA = mhSpawnB = kInvalidGameObjHandle;
-    SetFlag(mucFlags2, kF2_Active, false);
+    mbActive = 0;
     const camparams::Reader obj(mpAIParams, "BaseDravex");
     const uint32_t notify = obj.U32(kObjOffNotifyCRC, 0xFFFFFFFFu);
     if (notify != 0xFFFFFFFFu && gpAPIGameObj != nullptr && gpAPILogic != nullptr) {
@@ -306,13 +306,14 @@ void BaseDravex::ResetParams() {
     mMove.SetLookZone(0.2617994f, 1.5707964f);
     mMove.SetLookMaxSpeed(6.2831855f, 12.566371f);
     // 3. Every boss state left.
-    SetFlag(mucFlags0, kF0_ChargeStop, false);
+    mbChargeStop = 0;
     SetNextState(0);
     // 4. Flags.
-    mucFlags0 = kF0_TrackTarget;
-    mucFlags1 = kF1_CanDecide | kF1_GrabReady | uint8_t(mucFlags1 & kF1_SkipStartAnim);
-    mucFlags2 &= kF2_Active;
-    mucFlags4 = 0;
+    mbChargeStop = mbRegenPending = mbVulnerable = 0;
+    mbTrackTarget = mbGrabReady = mbCanDecide = 1;
+    mbHeld = mbWasDizzy = 0;
+    mbAttackTouched = mbAttackConnected = mbAggressorFlag = 0;
+    mbForcedRunningStart = mbSmashHitDone = mbLeapHoming = 0;
     // 5. Counters.
     muiTotalDamage = muiBlockHitCount = muiHurtHitCount = muiLightHitCount = muiSchmuHitCount = muiDizzyCount = 0;
     mfTimeScale = 1.0f;
@@ -371,7 +372,7 @@ void BaseDravex::Activate(bool active) {
             *h = kInvalidGameObjHandle;
         }
     }
-    SetFlag(mucFlags2, kF2_Active, active);
+    mbActive = active;
 }
 
 void BaseDravex::SetNextState(uint32_t state, uint32_t layer) {
@@ -402,15 +403,15 @@ void BaseDravex::EnableGravity(bool on) {
 void BaseDravex::PreEnter(uint32_t left) {
     const uint32_t to = GetCurrentState(kMainLayer);
     mHitHelper.Reset();
-    SetFlag(mucFlags0, kF0_Vulnerable, to == kState_Searching || to == kState_WebBlinded || to == kState_Hurt || to == kState_Dizzy);
+    mbVulnerable = to == kState_Searching || to == kState_WebBlinded || to == kState_Hurt || to == kState_Dizzy;
     if (AttackState(left)) {
-        if (Flag(mucFlags2, kF2_AttackConnected)) {
+        if (mbAttackConnected) {
             TryPlayGrunt(kGrunt_AttackConnected);
-        } else if (!Flag(mucFlags2, kF2_AttackTouched)) {
+        } else if (!mbAttackTouched) {
             TryPlayGrunt(kGrunt_AttackMissed);
         }
     }
-    if (AttackState(to)) SetFlag(mucFlags2, kF2_AttackTouched | kF2_AttackConnected, false);
+    if (AttackState(to)) mbAttackTouched = mbAttackConnected = 0;
     BaseAI::PreEnter(left);
     mKnowledgeBank.mbGroundSnap = Airborne(to, mParams.uiFightKind, muiPhase) ? 0 : 1;
     const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);

@@ -145,16 +145,6 @@ public:
     enum DXFight_VKGrunts_e : uint32_t { kVKGrunt_Freed = 0, kVKGrunt_Message = 1, kVKGrunt_Regen0 = 10, kVKGrunt_Regen = 11 };
     enum BaseDravexStagedCam_e : uint32_t { kCam_Finish = 0, kCam_Dizzy = 1, kCam_StandStill = 2, kCam_Six = 6 };
 
-    // Flag bits of the five flag bytes.
-    enum Flags0 : uint8_t { kF0_ChargeStop = 1, kF0_TrackTarget = 2, kF0_RegenPending = 4, kF0_Vulnerable = 8 };
-    enum Flags1 : uint8_t { kF1_CanDecide = 1, kF1_GrabReady = 2, kF1_Held = 4, kF1_SkipStartAnim = 8, kF1_WasDizzy = 16 };
-    enum Flags2 : uint8_t { kF2_Active = 1, kF2_AttackTouched = 2, kF2_AttackConnected = 4, kF2_AggressorFlag = 8 };
-    enum Flags3 : uint8_t {
-        kF3_LeaveStandStill = 1, kF3_NotifyStandStill = 2, kF3_BerserkTimeUp = 4, kF3_StandStillDone = 8,
-        kF3_HeroTrapped = 16, kF3_LethalGrab = 32
-    };
-    enum Flags4 : uint8_t { kF4_ForcedRunningStart = 1, kF4_SmashHitDone = 2, kF4_LeapHoming = 4 };
-
     // The variants' form: their tuning comes through InitParams.
     BaseDravex(const BaseDravexParams* params, uint32_t stateCount, void* objectRecord);
     // The registry's form (no tuning block: the boss refuses to fight).
@@ -274,8 +264,6 @@ public:
     bool HasParams() const { return mbHasParams; }
     uint32_t HitPoints() const { return mKnowledgeBank.muiHealth; }
     uint32_t MaxHitPoints() const { return mKnowledgeBank.muiMaxHealth; }
-    bool Flag(const uint8_t& byte, uint8_t bit) const { return (byte & bit) != 0; }
-    static void SetFlag(uint8_t& byte, uint8_t bit, bool on) { byte = on ? uint8_t(byte | bit) : uint8_t(byte & ~bit); }
     // The state's name for the log.
     static const char* StateName(uint32_t state);
 
@@ -300,7 +288,13 @@ public:
     uint32_t muiDecisionState[kDecisionCount];
     float mfDecisionRange[kDecisionCount];
     uint32_t muiPhase = 0;
-    uint8_t mucFlags0 = 0, mucFlags1 = 0, mucFlags2 = 0, mucFlags3 = 0, mucFlags4 = 0;
+    // The five flag bytes.
+    uint8_t mbChargeStop : 1 = 0, mbTrackTarget : 1 = 0, mbRegenPending : 1 = 0, mbVulnerable : 1 = 0;
+    uint8_t mbCanDecide : 1 = 0, mbGrabReady : 1 = 0, mbHeld : 1 = 0, mbSkipStartAnim : 1 = 0, mbWasDizzy : 1 = 0;
+    uint8_t mbActive : 1 = 0, mbAttackTouched : 1 = 0, mbAttackConnected : 1 = 0, mbAggressorFlag : 1 = 0;
+    uint8_t mbLeaveStandStill : 1 = 0, mbNotifyStandStill : 1 = 0, mbBerserkTimeUp : 1 = 0, mbStandStillDone : 1 = 0,
+        mbHeroTrapped : 1 = 0, mbLethalGrab : 1 = 0;
+    uint8_t mbForcedRunningStart : 1 = 0, mbSmashHitDone : 1 = 0, mbLeapHoming : 1 = 0;
     GameObjHandle mhSelf = kInvalidGameObjHandle;
     GameObjHandle mhController = kInvalidGameObjHandle;
     GameObjHandle mhTrapSpot = kInvalidGameObjHandle;

@@ -49,7 +49,7 @@ uint32_t BaseDravex::GetDecisionContext() {
 
 void BaseDravex::PickDecisionFromContext() {
     // 1. Held: Idle, the object paused once.
-    if (Flag(mucFlags1, kF1_Held)) {
+    if (mbHeld) {
         SetNextState(kState_Idle);
         if (gpAPIGameObj != nullptr && !gpAPIGameObj->IsPaused(kGameObjHandle_Self, nullptr)) {
             gpAPIGameObj->Pause(kGameObjHandle_Self, nullptr, true);
@@ -95,18 +95,18 @@ void BaseDravex::ActivateStandStillPhase(bool enter, bool silent) {
         UpdateInstantLookAtPoint(TargetPos());
         EnableGravity(false);
         if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
-        SetFlag(mucFlags3, kF3_LeaveStandStill, false);
+        mbLeaveStandStill = 0;
         if (!silent) SendToController(kMsg_BossPhaseChanged, &muiPhase);
-        SetFlag(mucFlags3, kF3_NotifyStandStill, false);
+        mbNotifyStandStill = 0;
         SendToController(kMsg_StandStillEntered, nullptr);
         HUDManager::ShowHUDElement(kBossBarElement, false);
         return;
     }
     EnableGravity(true);
     SendToController(kMsg_StandStillOver, nullptr);
-    SetFlag(mucFlags3, kF3_LeaveStandStill, false);
+    mbLeaveStandStill = 0;
     PostSelf(kMsg_DravexEndStandStillCam, nullptr, 0);
-    SetFlag(mucFlags3, kF3_StandStillDone, true);
+    mbStandStillDone = 1;
 }
 
 void BaseDravex::ActivateBerzerkPhase() {
@@ -117,8 +117,8 @@ void BaseDravex::ActivateBerzerkPhase() {
         gpAPIGameObj->TimerSetInterval(maTimers[1], 30.0f);
         gpAPIGameObj->TimerStart(maTimers[1]);
     }
-    SetFlag(mucFlags0, kF0_RegenPending, true);
-    SetFlag(mucFlags3, kF3_LeaveStandStill, false);
+    mbRegenPending = 1;
+    mbLeaveStandStill = 0;
 }
 
 void BaseDravex::ActivateFinalPhase() {
@@ -134,7 +134,7 @@ void BaseDravex::EnterRegen(uint32_t) {
     PlaySet(72, 24);
     // The Schmu object's recall comes with the Schmu objects' work.
     InstallAttack(10);
-    SetFlag(mucFlags0, kF0_RegenPending, false);
+    mbRegenPending = 0;
     if (muiPhase == 0) {
         if (mParams.uiFightKind == 1) {
             muiPhase = 1;

@@ -214,7 +214,7 @@ void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {
         }
         return;
     }
-    if (Flag(mucFlags0, kF0_Vulnerable) || Flag(mucFlags4, kF4_ForcedRunningStart)) {
+    if (mbVulnerable || mbForcedRunningStart) {
         SetNextState(kState_Hurt);
         PlayFullHurt(&hit);
         logHit("", muiLastHurtSet);
@@ -290,7 +290,7 @@ bool BaseDravex::CheckSpecialHitEffect(const HitData* hit) {
 }
 
 void BaseDravex::HandleHitResultMsg(const HitDataResult& result) {
-    if (result.ucCode == 4) SetFlag(mucFlags2, kF2_AttackConnected, true);
+    if (result.ucCode == 4) mbAttackConnected = 1;
     BaseAI::HandleHitResultMsg(result);
 }
 
@@ -302,7 +302,7 @@ bool BaseDravex::HandlePhysicPrimCol(const void* data, uint32_t size) {
     if (col.uiOwnPrimitiveId != muiBodyColPrim) {
         const uint32_t mask = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGroupMask(col.hOther, nullptr) : 0;
         if ((mask & kHittableGroup) == 0 || mHitHelper.WasHit(col.hOther)) return false;
-        SetFlag(mucFlags2, kF2_AttackTouched, true);
+        mbAttackTouched = 1;
         mHitHelper.OnCollisionHit(&col);
         return true;
     }

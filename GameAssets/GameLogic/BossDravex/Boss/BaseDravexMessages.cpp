@@ -93,24 +93,24 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
             return 1;
         }
         case kMsg_DravexAllowDecisions:
-            SetFlag(mucFlags1, kF1_CanDecide, true);
+            mbCanDecide = 1;
             PickDecisionFromContext();
             return 1;
         case kMsg_DravexHold: {
             uint8_t hold = 0;
             if (!readU8(&hold)) return 1;
-            SetFlag(mucFlags1, kF1_Held, (hold & 1) != 0);
-            if (Flag(mucFlags1, kF1_Held)) {
+            mbHeld = hold & 1;
+            if (mbHeld) {
                 if (GetCurrentState(kMainLayer) != kState_Scripted) SetNextState(kState_Scripted);
             } else if (!(mParams.uiFightKind == 0 && muiPhase == 3)) {
                 PickDecisionFromContext();
             }
-            if (gpAPIGameObj != nullptr) gpAPIGameObj->Pause(kGameObjHandle_Self, nullptr, Flag(mucFlags1, kF1_Held));
+            if (gpAPIGameObj != nullptr) gpAPIGameObj->Pause(kGameObjHandle_Self, nullptr, mbHeld);
             return 1;
         }
         case kMsg_DravexReleaseStandStill: {
             uint8_t v = 0;
-            if (readU8(&v)) SetFlag(mucFlags3, kF3_LeaveStandStill, (v & 1) != 0);
+            if (readU8(&v)) mbLeaveStandStill = v & 1;
             return 1;
         }
         case kMsg_DravexStandStill:
@@ -118,7 +118,7 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_DravexSetStandStillDone: {
             uint8_t v = 0;
-            if (readU8(&v)) SetFlag(mucFlags3, kF3_StandStillDone, (v & 1) != 0);
+            if (readU8(&v)) mbStandStillDone = v & 1;
             return 1;
         }
         case kMsg_DravexStartFinalPhase:
@@ -149,7 +149,7 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
         case kMsg_DravexPlayIntroAnim: {
             uint8_t v = 0;
             if (!readU8(&v)) return 1;
-            SetFlag(mucFlags1, kF1_SkipStartAnim, v != 0);
+            mbSkipStartAnim = v != 0;
             if (v != 0) {
                 BaseAI::PlayAnimSet(26, 16, 0.2f, 0, 2, 1.0f, 1.333f, false, nullptr);
                 muiLastDecision = kDecision_None;
@@ -170,12 +170,12 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
             uint32_t spot = 0;
             if (!readU32(&spot)) return 1;
             mhTrapSpot = spot;
-            SetFlag(mucFlags3, kF3_HeroTrapped, true);
+            mbHeroTrapped = 1;
             return 1;
         }
         case kMsg_DravexHeroFreed:
             if (mParams.uiFightKind == 2) TryPlayVKGrunt(kVKGrunt_Freed);
-            SetFlag(mucFlags3, kF3_HeroTrapped, false);
+            mbHeroTrapped = 0;
             return 1;
         case kMsg_DravexShowFinishPrompt:
             LogNotBuiltSlot(5, "PromptFinish");
@@ -283,12 +283,12 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
             // The aggressor notice: its flag byte at 8.
             if (!fits(9)) return 1;
             const uint8_t flag = static_cast<const uint8_t*>(data)[8];
-            SetFlag(mucFlags2, kF2_AggressorFlag, flag != 0);
-            if (flag != 0) SetFlag(mucFlags0, kF0_ChargeStop, true);
+            mbAggressorFlag = flag != 0;
+            if (flag != 0) mbChargeStop = 1;
             return 1;
         }
         case kMsg_DravexUnnamedE3DB7F3F:
-            SetFlag(mucFlags2, kF2_AttackTouched, true);
+            mbAttackTouched = 1;
             return 1;
         case kMsg_GetTargetBone:
             return answerU32(muiAimBone);
@@ -317,7 +317,7 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
         case kMsg_DravexGetController:
             return answerU32(mhController);
         case kMsg_DravexUnnamed5FFDA0DA:
-            return answerU8(Flag(mucFlags3, kF3_LethalGrab) ? 1 : 0);
+            return answerU8(mbLethalGrab ? 1 : 0);
         default:
             return BaseAI::HandleMessage(message, data);
     }
@@ -329,7 +329,7 @@ int32_t BaseDravex::HandleTimer(uint32_t id) {
             muiShotCount = 0;
             return 1;
         case kTimer_Berserk:
-            SetFlag(mucFlags3, kF3_BerserkTimeUp, true);
+            mbBerserkTimeUp = 1;
             return 1;
         case kTimer_TrailPause:
             for (uint32_t i = 0; i < kTrailCount && maTrailIds[i] != 0xFFFFFFFFu; ++i) {
@@ -364,13 +364,13 @@ bool BaseDravex::HandleAnimEventMsg(const void* data, uint32_t size) {
             mHitHelper.TriggerAutomatedHit();
             return true;
         case kAnimEvent_TrackOn:
-            SetFlag(mucFlags0, kF0_TrackTarget, true);
+            mbTrackTarget = 1;
             return true;
         case kAnimEvent_TrackOff:
-            SetFlag(mucFlags0, kF0_TrackTarget, false);
+            mbTrackTarget = 0;
             return true;
         case kAnimEvent_SetVulnerable:
-            SetFlag(mucFlags0, kF0_Vulnerable, ev.uiData != 0);
+            mbVulnerable = ev.uiData != 0;
             return true;
         case kAnimEvent_ShootProjectile:
             PostSelf(kMsg_DravexShootProjectile, &ev, kAnimEventSize);
@@ -420,7 +420,7 @@ bool BaseDravex::HandleAnimEventMsg(const void* data, uint32_t size) {
             return true;
         }
         case kAnimEvent_LeapHoming:
-            SetFlag(mucFlags4, kF4_LeapHoming, true);
+            mbLeapHoming = 1;
             return true;
         case kAnimEvent_ActionsA:
             SendActionList(muiPhase > 2 ? BaseDravexParams::kOffActionsLateA : BaseDravexParams::kOffActionsEarlyA);

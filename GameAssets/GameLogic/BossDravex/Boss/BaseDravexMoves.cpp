@@ -169,7 +169,7 @@ void BaseDravex::EnableMoveByAnimXZVel(bool on) {
 }
 
 void BaseDravex::SetForcedRunningStart() {
-    SetFlag(mucFlags4, kF4_ForcedRunningStart, true);
+    mbForcedRunningStart = 1;
     muiLastDecision = 5;
     SetNextState(kState_Run);
 }
@@ -204,7 +204,7 @@ void BaseDravex::TurnBand(float angle, uint32_t* set, float* weight) {
 
 void BaseDravex::EnterStart(uint32_t) {
     mfStateTimer = 1.0f;
-    if (!Flag(mucFlags1, kF1_SkipStartAnim)) PlaySet(0, 1);
+    if (!mbSkipStartAnim) PlaySet(0, 1);
 }
 void BaseDravex::UpdateStart(float dt) {
     mfStateTimer -= dt;
@@ -221,7 +221,7 @@ void BaseDravex::UpdateIdle(float dt) {
     UpdateLookAt(dt, 1.0f);
     if (CheckTurns()) return;
     mfStateTimer += dt;
-    if (!Flag(mucFlags1, kF1_CanDecide)) return;
+    if (!mbCanDecide) return;
     if (CheckAntiAirCounter()) return;
     if (mfStateTimer > mParams.fIdleTime) Decide();
 }
@@ -298,7 +298,7 @@ void BaseDravex::UpdateRun(float dt) {
 }
 void BaseDravex::ExitRun(uint32_t next) {
     if (next != kState_FistStomp && next != kState_FistUppercut && next != kState_FistCombo) {
-        SetFlag(mucFlags4, kF4_ForcedRunningStart, false);
+        mbForcedRunningStart = 0;
     }
 }
 
@@ -325,15 +325,15 @@ void BaseDravex::ExitTurn(uint32_t) {}
 
 void BaseDravex::EnterStandStill(uint32_t) {
     PlaySet(78, 1);
-    if (Flag(mucFlags3, kF3_NotifyStandStill)) SendToController(kMsg_StandStillEntered, nullptr);
-    SetFlag(mucFlags3, kF3_NotifyStandStill, false);
+    if (mbNotifyStandStill) SendToController(kMsg_StandStillEntered, nullptr);
+    mbNotifyStandStill = 0;
 }
 void BaseDravex::UpdateStandStill(float dt) {
     mfStateTimer -= dt;
     UpdateHeadBoneTrack(dt);
     if (CheckTurns()) {
         SetNextState(kState_Turn);
-    } else if (Flag(mucFlags3, kF3_LeaveStandStill)) {
+    } else if (mbLeaveStandStill) {
         ActivateStandStillPhase(false, false);
     }
 }
@@ -360,7 +360,7 @@ void BaseDravex::UpdateFall(float) {
         EnableChargeColPrim(false);
     }
     if (SetCompleted(77)) {
-        if (Flag(mucFlags0, kF0_RegenPending)) {
+        if (mbRegenPending) {
             SetNextState(kState_Regen);
         } else {
             Decide();
@@ -370,12 +370,12 @@ void BaseDravex::UpdateFall(float) {
 void BaseDravex::ExitFall(uint32_t) {}
 
 void BaseDravex::EnterHurt(uint32_t) {
-    SetFlag(mucFlags0, kF0_TrackTarget, true);
+    mbTrackTarget = 1;
     mfStateTimer = mParams.fHurtTime;
 }
 void BaseDravex::UpdateHurt(float dt) {
     mfStateTimer -= dt;
-    if (Flag(mucFlags0, kF0_TrackTarget)) UpdateLookAt(dt, 1.0f);
+    if (mbTrackTarget) UpdateLookAt(dt, 1.0f);
     for (uint32_t set : {2u, 1u, 4u, 3u, 5u, 6u}) {
         if (SetCompleted(set)) {
             PlaySet(12, 24);
@@ -396,7 +396,7 @@ void BaseDravex::UpdateAerialHurt(float) {
 void BaseDravex::ExitAerialHurt(uint32_t) {}
 
 void BaseDravex::EnterDizzy(uint32_t) {
-    SetFlag(mucFlags1, kF1_WasDizzy, true);
+    mbWasDizzy = 1;
     mfStateTimer = 2.5f;
     PlaySet(34, 24);
     muiHurtHitCount = muiLightHitCount = 0;
@@ -407,7 +407,7 @@ void BaseDravex::EnterDizzy(uint32_t) {
     if (scale > kMoveByAnimMaxScale) scale = kMoveByAnimMaxScale;
     const BXVector3 zero(0.0f, 0.0f, 0.0f), s(scale, 1.0f, scale);
     if (muiMoveByAnimModule != 0) PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &zero, &s);
-    SetFlag(mucFlags0, kF0_Vulnerable, false);
+    mbVulnerable = 0;
 }
 void BaseDravex::UpdateDizzy(float dt) {
     mfStateTimer -= dt;
@@ -416,7 +416,7 @@ void BaseDravex::UpdateDizzy(float dt) {
         PostSelf(kMsg_DravexEndDizzyCam, nullptr, 0);
         if (mParams.uiFightKind == 0) SendToController(kMsg_DravexUnnamedEEA00DFF, nullptr);
         EnableStagedCam(false, kCam_Dizzy);
-        SetFlag(mucFlags0, kF0_Vulnerable, true);
+        mbVulnerable = 1;
         if (mParams.uiFightKind == 0 && muiPhase == 1) ChangeToNextPhase();
     }
     if (mfStateTimer < 0.0f && SetPlaying(35)) PlaySet(36, 24);
@@ -428,7 +428,7 @@ void BaseDravex::ExitDizzy(uint32_t) {
 }
 
 void BaseDravex::EnterSpecialDizzy(uint32_t) {
-    SetFlag(mucFlags1, kF1_WasDizzy, true);
+    mbWasDizzy = 1;
     SendToController(kMsg_DravexUnnamed001F9B2A, nullptr);
     PlaySet(37, 24);
     muiHurtHitCount = muiLightHitCount = 0;
@@ -437,7 +437,7 @@ void BaseDravex::UpdateSpecialDizzy(float) {
     if (SetCompleted(37)) {
         EnableStagedCam(false, kCam_Dizzy);
         PlaySet(35, 1);
-        SetFlag(mucFlags0, kF0_Vulnerable, true);
+        mbVulnerable = 1;
     }
 }
 void BaseDravex::ExitSpecialDizzy(uint32_t) {}
@@ -447,7 +447,7 @@ void BaseDravex::EnterTaunt(uint32_t) {
     if (target != nullptr && target->hTarget != kInvalidGameObjHandle) UpdateInstantLookAt(target->hTarget);
     PlaySet(46, 24);
     TryPlayGrunt(kGrunt_Taunt);
-    SetFlag(mucFlags0, kF0_Vulnerable, true);
+    mbVulnerable = 1;
 }
 void BaseDravex::UpdateTaunt(float) {
     if (SetCompleted(46)) Decide();
@@ -479,15 +479,15 @@ void BaseDravex::EnterRepel(uint32_t) {
     const uint32_t fx = obj.U32(kObjOffRepelFX, 0xFFFFFFFFu);
     mHitHelper.mhDefaultHitFX = fx != 0xFFFFFFFFu && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(259, fx)
                                                                              : kInvalidGameObjHandle;
-    SetFlag(mucFlags0, kF0_TrackTarget, true);
+    mbTrackTarget = 1;
     const AITargetRecord* target = mKnowledgeBank.mpTarget;
     if (target != nullptr && target->hTarget != kInvalidGameObjHandle) UpdateInstantLookAt(target->hTarget);
     TryPlayGrunt(kGrunt_Repel);
 }
 void BaseDravex::UpdateRepel(float dt) {
-    if (Flag(mucFlags0, kF0_TrackTarget)) UpdateLookAt(dt, 1.0f);
+    if (mbTrackTarget) UpdateLookAt(dt, 1.0f);
     if (!SetCompleted(23)) return;
-    if (Flag(mucFlags0, kF0_RegenPending)) {
+    if (mbRegenPending) {
         SetNextState(kState_Regen);
     } else if (muiPhase != 1) {
         Decide();

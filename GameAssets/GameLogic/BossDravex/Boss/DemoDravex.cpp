@@ -73,7 +73,7 @@ bool DemoDravex::CheckPhaseSwitch() {
     if (muiPhase >= muiPhaseRatioCount || MaxHitPoints() == 0) return false;
     if (!(float(HitPoints()) / float(MaxHitPoints()) < mafPhaseRatios[muiPhase])) return false;
     ChangeToNextPhase();
-    SetFlag(mucFlags0, kF0_RegenPending, true);
+    mbRegenPending = 1;
     if (mKnowledgeBank.mfTargetDistance <= mParams.fDecisionDist1) {
         muiLastDecision = 10;
         SetNextState(kState_Repel);
