@@ -339,6 +339,7 @@ void BaseDravex::ResetParams() {
         gpAPIGameObj->RemoveGroupMask(kGameObjHandle_Self, nullptr, 0x20000);
         gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, 0x2000000);
     }
+    EnableHeadTargetting(false);
 }
 
 void BaseDravex::Activate(bool active) {

@@ -198,6 +198,7 @@ public:
     virtual bool UpdateHeadBoneTrack(float) { return false; }
     virtual bool CheckAntiAirCounter() { return false; }
     virtual void EnableChargeColPrim(bool) {}
+    virtual void EnableHeadTargetting(bool) {}
 
     // Requests a state on layer 2; the current state again is exited and entered.
     void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
