@@ -21,6 +21,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
@@ -472,6 +473,23 @@ TEST(DravexDecideTests, ControllerActivatesAndHearsThePhase) {
         });
         EXPECT_EQ(run.Count("DravexCtrl recv kMsg_BossPhaseChanged 1"), 1u);
         EXPECT_TRUE(run.Has("regen hp 160"));
+    });
+}
+
+TEST(DravexDecideTests, DestroyedMidFightTurnsTheReminderOnAndFreesTheBusyFlag) {
+    test::RunInChildProcess([] {
+        BossRun run("dravex_destroy");
+        const sandbox::Obj health = run.sb.SpawnHelper("Health", 2);
+        run.sb.Step();
+        PlayerData::smPlayerSpecificData[0].hHealthManager = run.sb.Handle(health);
+        run.Activate();
+        run.sb.Step();
+        const uint32_t flag = GameStateManager::AddBusyFlag(kBusyFlag_Cinematic);
+        run.Do([&](BaseDravex& d) { d.mhBusyFlag = flag; });
+        ASSERT_EQ(GameStateManager::GetBusyFlagCount(kBusyFlag_Cinematic), 1u);
+        ASSERT_TRUE(run.sb.Unload(run.boss));
+        EXPECT_EQ(GameStateManager::GetBusyFlagCount(kBusyFlag_Cinematic), 0u);
+        EXPECT_TRUE(run.Has("kMsg_EnableLowHealthReminder -> Health 01")) << run.sb.TraceText();
     });
 }
 
