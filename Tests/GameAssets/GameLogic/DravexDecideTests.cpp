@@ -493,4 +493,27 @@ TEST(DravexDecideTests, DestroyedMidFightTurnsTheReminderOnAndFreesTheBusyFlag) 
     });
 }
 
+TEST(DravexDecideTests, CurrentStateAgainReentersAndIdleWithoutLeaveNeverDecides) {
+    test::RunInChildProcess([] {
+        BossRun run("dravex_reenter");
+        run.Activate();
+        run.sb.Step();
+        run.Do([](BaseDravex& d) { d.SetNextState(BaseDravex::kState_Idle); });
+        run.sb.Step();
+        ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_Idle));
+        run.Do([](BaseDravex& d) { d.SetNextState(BaseDravex::kState_Idle); });
+        run.sb.Step();
+        EXPECT_EQ(run.Count("6 -> 6 (layer 2)"), 1u) << run.sb.TraceText();
+        // Without leave to decide, Idle waits however long.
+        run.Do([](BaseDravex& d) {
+            d.mbCanDecide = 0;
+            d.mKnowledgeBank.mvTargetPos = d.OwnPos() + d.OwnForward() * 5.0f;
+            for (int i = 0; i < 300; ++i) d.UpdateIdle(1.0f / 30.0f);
+            EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_Idle));
+            EXPECT_GT(d.mfStateTimer, 9.0f);
+        });
+        EXPECT_FALSE(run.Has("decision "));
+    });
+}
+
 }  // namespace dravexdecide
