@@ -27,6 +27,7 @@
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace dravexdecide {
@@ -132,8 +133,9 @@ TEST(DravexRules, DecisionDrawAtTheBoundary) {
 // The demo's tuning: 200 hit points, idle 1 s, run 3 s, walk 2 s, guard 2 s, contexts at 4, 10
 // and 20 m, three hits in Hurt to guard, hurt 1.5 s, fight kind 2, phase ratios 0.6 and 0.3,
 // regeneration to 0.8; the tables: context 0 {Repel, Taunt, Idle}, 1 {Walk}, 2 and 3 {Run}.
-std::vector<uint8_t> Tuning(bool emptyContext0 = false) {
+std::vector<uint8_t> Tuning(bool emptyContext0 = false, uint32_t fightKind = 2) {
     tools::DravexTuning t;
+    t.uiFightKind = fightKind;
     for (uint32_t p = 0; p < 3; ++p) {
         if (!emptyContext0) t.lists[p][0] = {{10, p > 0 ? 2.0f : 1.0f}, {17, 1.0f}, {0, 1.0f}};
         t.lists[p][1] = {{1, 1.0f}};
@@ -153,6 +155,8 @@ std::vector<uint8_t> ObjectBlock() {
         b.U32(off, 0xFFFFFFFFu);
     }
     b.U32(BaseDravex::kObjOffBlockValue, 0x77);
+    // The activation actions: one to the helper "Lights".
+    b.Actions(BaseDravex::kObjOffActions, {{tools::PakCrc("Lights"), 0x705598E1u, {}}});
     return b.Bytes();
 }
 
@@ -180,13 +184,15 @@ struct BossRun {
     testsupport::TestTempDir dir;
     sandbox::LogicSandbox sb;
     sandbox::Obj boss, hero, ctrl;
-    explicit BossRun(const char* name, const char* cls = "DemoDravex", bool emptyContext0 = false) : dir(name), sb(dir.Path()) {
+    explicit BossRun(const char* name, const char* cls = "DemoDravex", bool emptyContext0 = false, uint32_t fightKind = 2)
+        : dir(name), sb(dir.Path()) {
         sandbox::SpawnOptions o{.package = 2, .name = "Dravex"};
-        const std::vector<tools::PakParamEntry> entries = {tools::OneBlockParamEntry("DravexTuning", DemoDravex::kTuningCRC, Tuning(emptyContext0))};
+        const std::vector<tools::PakParamEntry> entries = {tools::OneBlockParamEntry("DravexTuning", DemoDravex::kTuningCRC, Tuning(emptyContext0, fightKind))};
         o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
         boss = sb.Spawn(cls, ObjectBlock(), o);
         hero = sb.SpawnHelper("Hero", 2);
         ctrl = sb.Spawn("DemoDravexController", {}, {.package = 2, .name = "DravexCtrl"});
+        sb.SpawnHelper("Lights", 2);
         EXPECT_TRUE(sb.Start());
         // Ground under the boss everywhere.
         sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(1); });
@@ -514,6 +520,22 @@ TEST(DravexDecideTests, CurrentStateAgainReentersAndIdleWithoutLeaveNeverDecides
         });
         EXPECT_FALSE(run.Has("decision "));
     });
+}
+
+TEST(DravexDecideTests, FightKindOneInPhaseTwoSendsNoActivationActions) {
+    struct Case {
+        uint32_t kind, phase;
+        size_t sent;
+    } cases[] = {{1, 2, 0}, {1, 1, 1}, {2, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " phase " << c.phase);
+        test::RunInChildProcess([c] {
+            BossRun run("dravex_kind", "DemoDravex", false, c.kind);
+            run.Do([&](BaseDravex& d) { d.muiPhase = c.phase; });
+            run.sb.Send(run.boss, kMsg_Activate, U32(run.sb.Handle(run.ctrl)));
+            EXPECT_EQ(run.Count("kMsg_DoAction -> Lights"), c.sent) << run.sb.TraceText();
+        });
+    }
 }
 
 }  // namespace dravexdecide
