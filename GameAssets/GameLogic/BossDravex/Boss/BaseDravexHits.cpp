@@ -331,17 +331,7 @@ void BaseDravex::HandleRedirectionMessage(const void* data, uint32_t size) {
     std::memcpy(&forward, data, sizeof forward);
     if (forward.uiMessage == kMsg_HitData && forward.pData != nullptr) {
         // A hit on the redirection object (the shield) is a hit on the boss.
-        const HitData hit = HitData::FromBytes(forward.pData, HitData::kWireSize);
-        mKnowledgeBank.mhLastAttacker = hit.hAttacker;
-        mKnowledgeBank.mhLastHitSource = hit.hSource != kInvalidGameObjHandle ? hit.hSource : hit.hAttacker;
-        HitDataResult result;
-        HandleHit(hit, result);
-        ForwardHitResult(hit, result);
-        mKnowledgeBank.mucLastHitOutcome = result.ucCode;
-        mKnowledgeBank.muiLastHitType = hit.uiType;
-        mKnowledgeBank.muiLastHitWord1 = hit.uiEffect;
-        mKnowledgeBank.muiLastHitWord2 = hit.uiWord;
-        mKnowledgeBank.muiLastHitFlags = hit.uiFlags;
+        HandleHitData(forward.pData, uint32_t(HitData::kWireSize));
         return;
     }
     if (forward.uiMessage == 0) {
