@@ -115,6 +115,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"hits", "hittable stand-ins: each hit taken (type, damage)"},
     {"enemy", "AI characters: state changes, the target seen or lost, each hit posted, orders pushed or refused"},
     {"enemyframe", "one line per frame and AI character: state, position, facing, target distance, visibility, ground, health"},
+    {"boss", "the bosses: decisions (context, phase, state), forced and rejected decisions, phase changes, hits taken, grunts, regenerations, refused orders and states not built"},
     {"spawn", "spawners and arenas: activations, spawns, defeats and despawns, waves started and completed, arenas done, patrol points reached"},
     {"path", "path finding: each request, each search done (result, triangles, points, length), each object's triangle locks"},
     {"postfx", "post effects and lens settings: fog, bloom and halo requests, clears and blends per lens, field of view and clip overrides, shadow-map settings"},

@@ -193,6 +193,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CooldownManager", {0x151CEDEEu, 0x017DD0C3u, 0xE49EFA16u, 0x2DE0D24Cu}},
     {"ReminderManager", {0x7AF0C361u, 0x2BD6CA6Du, 0x1F42918Fu, 0x40DBB101u, 0x95C00BC6u, 0x6DCA9F99u, 0x13E5F310u}},
     {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
+    // The boss: activated, then its phase, forced decision, hold, hit, forwarded and heal orders.
+    {"DemoDravex", {0x705598E1u, 0x090F81E9u, 0xE09CDC2Bu, 0x4ECDCA59u, 0xCC7564CBu, 0xBB9510F7u, 0x5B9B7C7Du, 6u}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     // (A section start naming its own section asks for the hero's respawn, which the sandbox's

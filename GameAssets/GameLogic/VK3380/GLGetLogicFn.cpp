@@ -94,6 +94,8 @@ RegistryEntry sClasses[] = {
     {"DemoLoot", &GLInstanciateDemoLoot, {kNoCRC}, {false}},
     {"NoSwingZone", &GLInstanciateNoSwingZone, {kNoCRC}, {false}},
     {"ComboTrace", &GLInstanciateComboTrace, {kNoCRC}, {false}},
+    {"DemoDravex", &GLInstanciateDemoDravex, {kNoCRC}, {false}},
+    {"DemoDravexController", &GLInstanciateDemoDravexController, {kNoCRC}, {false}},
 };
 constexpr uint32_t kFixedCount = sizeof(sClasses) / sizeof(sClasses[0]);
 static_assert(kFixedCount > kGameLogicClassCount);

@@ -357,7 +357,8 @@ class BaseObject;
     X(HUDGalleryOptions) \
     X(HUDCostumesOp) \
     X(HUDUnlockableStats) \
-    X(HUDCurrentSession)
+    X(HUDCurrentSession) \
+    X(BaseDravex)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
@@ -394,3 +395,6 @@ BaseObject* GLInstanciateDemoWebBullet(void* paramData, uint32_t* out1, uint32_t
 BaseObject* GLInstanciateDemoLoot(void* paramData, uint32_t* out1, uint32_t* out2);
 // Demo data's no-swing zones (a section's list until sections carry one).
 BaseObject* GLInstanciateNoSwingZone(void* paramData, uint32_t* out1, uint32_t* out2);
+// The demo's boss in its yard (until the fights' variants exist).
+BaseObject* GLInstanciateDemoDravex(void* paramData, uint32_t* out1, uint32_t* out2);
+BaseObject* GLInstanciateDemoDravexController(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -94,6 +94,14 @@ void WriteParamBlock(PakWriter& w, const PakParamBlock& block) {
     w.End();
 }
 
+PakParamEntry OneBlockParamEntry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes) {
+    PakParamEntry e;
+    e.header.name = name;
+    e.header.crc = crc;
+    e.blocks.push_back({crc, PakParamBlock::Blob(bytes)});
+    return e;
+}
+
 void WriteParamBlockLibrary(PakWriter& w, const std::vector<PakParamEntry>& entries) {
     constexpr uint32_t kParamBlockLibrary = 50;
     w.Begin(kParamBlockLibrary, 1);

@@ -108,6 +108,8 @@ struct PakParamEntry {
 };
 // Writes a library of parameter-block resources (library chunk 50).
 void WriteParamBlockLibrary(PakWriter& w, const std::vector<PakParamEntry>& entries);
+// An entry of one block (without its size word) named `name`, found by `crc`.
+PakParamEntry OneBlockParamEntry(const char* name, uint32_t crc, const std::vector<uint8_t>& bytes);
 // Writes a game object chunk with its leading word and one entry per object.
 void WriteGameObjChunk(PakWriter& w, const std::vector<PakGameObj>& objects);
 

@@ -353,9 +353,11 @@ protected:
     char mszLogName[40];
     // A contact of an own attack primitive: the hit helper's hit on the other object.
     void HandleCollision(const void* data);
+    // A hit record received (or forwarded): the attacker, source and direction recorded,
+    // HandleHit and ForwardHitResult run, the outcome and the hit's words kept in the bank.
+    void HandleHitData(const void* data, uint32_t size);
 
 private:
     void ReadParamBlock(void* paramBlock);
-    void HandleHitData(const void* data, uint32_t size);
     uint32_t MessageSize() const;
 };

@@ -1,0 +1,41 @@
+// The demo's Dravex: the boss with a tuning block of its own (block 0x0DD8A0E1), its decision
+// tables for phases 0 to 2 read from that block, two phase thresholds and a regeneration ratio.
+// It stands in for the fights' variants until they exist. Main thread.
+//
+// The block: the base tuning fields, then at 0xCC a list of phase ratios (elements of a 12-byte
+// header and an f32), at 0xD0 the regeneration ratio (f32), and at 0xD4 twelve decision lists
+// (GenericDecisionArgs), phase by phase, contexts 0 to 3 in each.
+#pragma once
+
+#include <cstdint>
+
+#include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
+
+class DemoDravex : public BaseDravex {
+public:
+    static constexpr uint32_t kTuningCRC = 0x0DD8A0E1u;
+    static constexpr uint32_t kOffPhaseRatios = 0xCC;
+    static constexpr uint32_t kOffRegenRatio = 0xD0;
+    static constexpr uint32_t kOffDecisionLists = 0xD4;
+    static constexpr uint32_t kDemoPhases = 3;
+    static constexpr uint32_t kMaxRatios = 8;
+    static constexpr uint32_t kBlockSize = kOffDecisionLists + 4 * kDemoPhases * kContextCount;
+
+    explicit DemoDravex(void* objectRecord);
+
+    void InitParams() override;
+    void InitDecisionBlocks() override;
+    // Decisions of 18 or more (and -1) are excluded and drawn again; a second -1 starts Idle.
+    void TakeDecision(uint32_t decision, DecisionsHelper& table) override;
+    // Below the phase's ratio: the next phase, then Repel close by or Regen.
+    bool CheckPhaseSwitch() override;
+    void HandleRegenEnd() override;
+    void SetRegenHitPoints() override;
+
+    // The tuning block's fields from a block (its size word first): false when it is too short.
+    bool ReadTuning(const void* block);
+
+    float mafPhaseRatios[kMaxRatios] = {};
+    uint32_t muiPhaseRatioCount = 0;
+    float mfRegenRatio = 1.0f;
+};

@@ -1,0 +1,26 @@
+// The demo yard's boss controller: on its zone's action it activates the boss (kMsg_Activate with
+// its own handle), so that the boss reports to it; it logs each report the boss sends it on the
+// boss channel ("DravexCtrl recv <name> <payload>"). It stands in for the fights' controllers.
+// Its block names the boss at byte 12 (a name CRC; "Dravex" when absent). Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
+
+class DemoDravexController : public BaseLogic {
+public:
+    static constexpr uint32_t kOffBossCRC = 12;
+
+    explicit DemoDravexController(void* paramData);
+
+    void Init() override;
+    int32_t HandleMessage(uint32_t message, void* data) override;
+    int32_t HandleAction(DoActionData* data) override;
+
+    // True for the messages the boss sends its controller.
+    static bool IsBossReport(uint32_t message);
+
+    uint32_t muiBossCRC = 0;
+    GameObjHandle mhSelf = kInvalidGameObjHandle;
+};
