@@ -161,7 +161,7 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
             if (readU32(&anim)) PlayAnim(anim, 0, 0.0f, 0, 3, nullptr, 1.0f, 0.0f);
             return 1;
         }
-        case kMsg_DravexAbsorbHeal:
+        case kMsg_SchmuSpotAbsorbed:
             // Kept as stated: the share is added without a cap, so hit points may pass the maximum.
             mKnowledgeBank.muiHealth += uint32_t(float(MaxHitPoints()) * mParams.fAbsorbHealRatio);
             UpdateBossBar();
@@ -173,7 +173,7 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
             mbHeroTrapped = 1;
             return 1;
         }
-        case kMsg_DravexHeroFreed:
+        case kMsg_SchmuSpotReleased:
             if (mParams.uiFightKind == 2) TryPlayVKGrunt(kVKGrunt_Freed);
             mbHeroTrapped = 0;
             return 1;
