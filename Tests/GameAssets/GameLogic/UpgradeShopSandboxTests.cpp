@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/WebOfChallenge/Memo/HUDMemo.h"
+#include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/ShopBlocks.h"
@@ -47,6 +48,7 @@ protected:
 };
 
 TEST_F(HubScreensSandbox, TheShopOpensOnTheMiddleTabListsTheFirstTabAndReportsItsClosing) {
+    test::RunInChildProcess([] {
     testsupport::TestTempDir dir("upgrade-shop-sandbox");
     sandbox::LogicSandbox sb(dir.Path());
     const sandbox::Obj shop = sb.Spawn("HUDUpgrade", tools::ShopCategoryBlock({{{1, 2, 3}, 1, 1}, {{4}, 15, 0}, {{}, 4, 1}}));
@@ -71,9 +73,11 @@ TEST_F(HubScreensSandbox, TheShopOpensOnTheMiddleTabListsTheFirstTabAndReportsIt
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     }
     EXPECT_LT(trace.find("shop open tab 1"), trace.find("shop tab 0 rows 2"));
+    });
 }
 
 TEST_F(HubScreensSandbox, TheMemoScreenShowsLockedAndUnlockedMemosAndStopsAtTheLast) {
+    test::RunInChildProcess([] {
     ChallengeManager::smChallengeRewardDesc[20].uiState = 2;
     testsupport::TestTempDir dir("memo-sandbox");
     sandbox::LogicSandbox sb(dir.Path());
@@ -95,6 +99,7 @@ TEST_F(HubScreensSandbox, TheMemoScreenShowsLockedAndUnlockedMemosAndStopsAtTheL
     EXPECT_NE(trace.find("memo 0 unlocked"), std::string::npos) << trace;
     EXPECT_NE(trace.find("memo 1 locked"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("memo 2"), std::string::npos) << trace;
+    });
 }
 
 }  // namespace
