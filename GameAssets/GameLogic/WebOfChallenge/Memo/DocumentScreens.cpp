@@ -73,16 +73,20 @@ bool IsUnlocked(uint32_t challengeReward) {
            ChallengeManager::smChallengeRewardDesc[challengeReward].uiState == kUnlockedStatus;
 }
 
-uint32_t OpenHelpPopup(TextWindowComponent& popup, uint32_t blockCRC) {
+void ReadPopupTexts(uint32_t blockCRC, StringHandle& title, StringHandle& text) {
     size_t size = 0;
     const uint8_t* block = FindParamBlockResource(blockCRC, size);
     const ParamBlockReader r(block, size);
-    uint32_t title = 0xFFFFFFFFu, text = 0xFFFFFFFFu;
-    r.U32(12, title);
-    r.U32(16, text);
+    uint32_t t = 0xFFFFFFFFu, x = 0xFFFFFFFFu;
+    r.U32(12, t);
+    r.U32(16, x);
+    title = HUD::FindString(t);
+    text = HUD::FindString(x);
+}
+
+uint32_t OpenHelpPopup(TextWindowComponent& popup, uint32_t blockCRC) {
     popup.Initialize(true, kTextWindow_Select2);
-    popup.mahTitles[0] = HUD::FindString(title);
-    popup.mhText = HUD::FindString(text);
+    ReadPopupTexts(blockCRC, popup.mahTitles[0], popup.mhText);
     return HUDWindowManager::AddComponent(&popup);
 }
 

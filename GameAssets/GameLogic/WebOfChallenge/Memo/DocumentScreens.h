@@ -60,8 +60,10 @@ struct FadeClock {
     float Alpha() const { return bBackward ? 1.0f - fTime : fTime; }
 };
 
-// Opens a help popup (type 2) whose title and text are fields 12 and 16 of the parameter block
-// resource `blockCRC`; answers the window id.
+// The title and text strings of a popup: fields 12 and 16 of the parameter block resource
+// `blockCRC` (-1 when missing).
+void ReadPopupTexts(uint32_t blockCRC, StringHandle& title, StringHandle& text);
+// Opens a help popup (type 2) with those texts; answers the window id.
 uint32_t OpenHelpPopup(TextWindowComponent& popup, uint32_t blockCRC);
 // kMsg_ChallengeHubScreenClosed {code} to the hub control.
 void ReportClosed(uint32_t code);

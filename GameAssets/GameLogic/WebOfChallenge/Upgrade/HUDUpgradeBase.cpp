@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/Main/HUD/HUDButtonHelper.h"
 #include "GameAssets/GameLogic/Main/HUD/HUDWindowManager.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
+#include "GameAssets/GameLogic/WebOfChallenge/Memo/DocumentScreens.h"
 #include "Platform/Os/Log.h"
 
 uint32_t (*HUDUpgradeBase::spfnAddComponent)(BaseWindowComponent*) = nullptr;
@@ -50,18 +51,6 @@ ResourceHandle ShopResource(uint32_t type, uint32_t crc) {
 
 const ChallengeManager::RewardDesc& ShopReward(uint32_t id) {
     return ChallengeManager::smRewardDesc[id < ChallengeManager::kRewardCount ? id : 0];
-}
-
-// The popup's title and text: fields 12 and 16 of a parameter block resource.
-void ShopPopupTexts(uint32_t crc, StringHandle& title, StringHandle& text) {
-    size_t size = 0;
-    const uint8_t* block = FindParamBlockResource(crc, size);
-    const ParamBlockReader r(block, size);
-    uint32_t t = kShopNoText, x = kShopNoText;
-    r.U32(12, t);
-    r.U32(16, x);
-    title = HUD::FindString(t);
-    text = HUD::FindString(x);
 }
 
 }  // namespace
@@ -455,7 +444,7 @@ void HUDUpgradeBase::UpdateButtonHelper() {
 void HUDUpgradeBase::ShowTutorialPopup() {
     if (muiPopupWindow != kShopNoWindow) return;
     StringHandle title = kShopNoText, text = kShopNoText;
-    ShopPopupTexts(mucTutorial != 0 ? kTutorialPopupCRC : kHelpPopupCRC, title, text);
+    docscreen::ReadPopupTexts(mucTutorial != 0 ? kTutorialPopupCRC : kHelpPopupCRC, title, text);
     mPopup.Initialize(true, kTextWindow_Select2);
     mPopup.mahTitles[0] = title;
     mPopup.mhText = text;
