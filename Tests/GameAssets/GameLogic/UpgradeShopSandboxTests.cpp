@@ -12,7 +12,9 @@
 #include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/WebOfChallenge/Memo/HUDMemo.h"
+#include "GameAssets/GameLogic/WebOfChallenge/Newspaper/HUDNewspaper.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -99,6 +101,52 @@ TEST_F(HubScreensSandbox, TheMemoScreenShowsLockedAndUnlockedMemosAndStopsAtTheL
     EXPECT_NE(trace.find("memo 0 unlocked"), std::string::npos) << trace;
     EXPECT_NE(trace.find("memo 1 locked"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("memo 2"), std::string::npos) << trace;
+    });
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(HubScreensSandbox, ATwoSidedNewspaperFlipsByItselfAndOnConfirmButNotWhileBusy) {
+    test::RunInChildProcess([] {
+        ChallengeManager::smChallengeRewardDesc[20].uiState = 2;
+        ChallengeManager::smChallengeRewardDesc[21].uiState = 2;
+        testsupport::TestTempDir dir("newspaper-sandbox");
+        sandbox::LogicSandbox sb(dir.Path());
+        sandbox::SpawnOptions options;
+        const std::vector<uint8_t> table = tools::NewspaperTableBlock(0.5f, 2.0f, {{1, 2, 3, 21, 20, 4, 5}});
+        options.resources = [table](tools::PakWriter& w) {
+            tools::WriteParamBlockLibrary(w, {{"NewspaperTable", HUDNewspaper::kTableCRC, table}}, 900);
+        };
+        const sandbox::Obj paper = sb.Spawn("HUDNewspaper", {}, options);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        sb.Send(paper, kMsg_Activate);
+        sb.Step();
+        sb.Send(paper, kMsg_HUDGenericSelectorIntroDone);
+        for (int i = 0; i < 30; ++i) sb.Step();  // 1 s: the entry fade, then the first flip
+        std::string trace = sb.TraceText();
+        EXPECT_EQ(Count(trace, "newspaper 0 side B"), 1u) << trace;
+        EXPECT_EQ(Count(trace, "newspaper 0 side A"), 1u) << trace;
+        for (int i = 0; i < 12; ++i) sb.Step();  // the switch fade ends
+        Input(sb, paper, 9);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        trace = sb.TraceText();
+        EXPECT_EQ(Count(trace, "newspaper 0 side B"), 2u) << "a confirm flips at once\n" << trace;
+        for (int i = 0; i < 30; ++i) sb.Step();  // within the 2 s hold: no automatic flip
+        trace = sb.TraceText();
+        EXPECT_EQ(Count(trace, "newspaper 0 side A"), 1u) << trace;
+        const uint32_t busy = GameStateManager::AddBusyFlag(BusyFlag_e(HUDNewspaper::kBusyKind));
+        sb.Step();
+        trace = sb.TraceText();
+        for (int i = 0; i < 90; ++i) sb.Step();
+        EXPECT_EQ(sb.TraceText(), trace) << "nothing while busy";
+        GameStateManager::RemoveBusyFlag(busy);
+        Input(sb, paper, 10);
+        EXPECT_NE(sb.TraceText().find("state 3 -> 4"), std::string::npos) << "back closes";
     });
 }
 

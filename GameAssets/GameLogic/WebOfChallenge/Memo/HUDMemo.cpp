@@ -86,8 +86,9 @@ void HUDMemo::EnterOpening(uint32_t) {
     if (!mbInputRegistered) InputEventHelper::Register();
     mbInputRegistered = true;
     Refresh();
+    mContent.ClearFlags(AnimatedHUD::kFlag_Reversed);
     mFade.Start(false, false);
-    mContent.AnimSetTime(mFade.Alpha());
+    mContent.AnimSetTime(mFade.fTime);
 }
 
 void HUDMemo::Scroll(float dt) {

@@ -157,6 +157,9 @@ void HUDNewspaper::LoadedEnter() {
 }
 
 void HUDNewspaper::EnterLoading(uint32_t) {
+    // Back and exit work while pages load (a page that never loads keeps the frames turning).
+    if (!mbInputRegistered) InputEventHelper::Register();
+    mbInputRegistered = true;
     if (miCount == 0) return;
     const Newspaper& n = maPapers[miSelected];
     if (mhLoadedA == kPaperNoHandle && mhLoadedB == kPaperNoHandle) {
@@ -301,6 +304,8 @@ void HUDNewspaper::UpdateActive(float dt) {
 }
 
 void HUDNewspaper::EnterClosing(uint32_t) {
+    if (mbInputRegistered) InputEventHelper::Unregister();
+    mbInputRegistered = false;
     docscreen::ReportClosed(muiExitCode);
     mMain.SetVisible(false);
     for (uint32_t i : {kFrameA, kFrameB, kPictureA, kPictureB}) maFades[i].SetVisible(false);
@@ -377,9 +382,13 @@ int32_t HUDNewspaper::HandleMessage(uint32_t message, void* data) {
     case kMsg_HUDGenericSelectorOutroDone:
         SetNextState(kInactive);
         return 1;
-    case kMsg_InputEvent:
-        if (data != nullptr && GetNextState() == kActive) HandleInputEvent(static_cast<InputEvent*>(data));
+    case kMsg_InputEvent: {
+        if (data == nullptr) return 1;
+        InputEvent* event = static_cast<InputEvent*>(data);
+        const bool leave = event->uiLogicInput == docscreen::kInputBack || event->uiLogicInput == docscreen::kInputExit;
+        if (GetNextState() == kActive || (GetNextState() == kLoading && leave)) HandleInputEvent(event);
         return 1;
+    }
     case kMsg_WindowResult: {
         if (data == nullptr) return 1;
         BaseWindowComponentResult r;
