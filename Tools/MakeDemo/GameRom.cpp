@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -1904,6 +1905,20 @@ bool SaveArena(const std::string& root) {
         std::fprintf(stderr, "MakeDemo: %s watches a zone with action lists only: write a ZoneTrigger\n", name.c_str());
     }
     if (!zoneOnly.empty()) return false;
+    // A script's "# start AREA" places the hero at the first object of the area's name: no other
+    // object may take it.
+    {
+        std::map<std::string, int> named;
+        for (const tools::PakGameObj& o : objects) ++named[o.name];
+        bool clash = false;
+        for (const arena::Area& a : arena::Areas()) {
+            if (named[a.name] > 1) {
+                std::fprintf(stderr, "MakeDemo: an object besides area %s's start point is named %s\n", a.name, a.name);
+                clash = true;
+            }
+        }
+        if (clash) return false;
+    }
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
