@@ -271,9 +271,7 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
     objects.push_back(Club(first));
-    tools::PakGameObj marker = TemplateModel(first, kMarker, kMarkerMesh, -12.0f);
-    marker.type = EnemyHuman::kMarkerObjectType;
-    objects.push_back(marker);
+    objects.push_back(TemplateModel(first, kMarker, kMarkerMesh, -12.0f));
     for (const ZooYard& y : Yards()) {
         const arena::Area& a = arena::RequireArea(y.area);
         const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
