@@ -224,6 +224,9 @@ const std::vector<Area>& Areas() {
         // The stun trooper: a Stunner 14 m ahead on the way.
         {"ZooStunner", 970.0f, 994.0f, -5.0f, 35.0f, 982.0f, 0.0f, "zoo-stunner",
          "a stun trooper rolls in, charges, dashes at the hero and stuns him, and shoots", true},
+        // The club bearer: a Basher 18 m ahead on the way.
+        {"ZooBasher", 712.0f, 736.0f, -5.0f, 35.0f, 724.0f, 0.0f, "zoo-basher",
+         "a club bearer jumps to the hero, leaps, hangs in the air over a red marker, dives and swings its club", true},
     };
     return areas;
 }
