@@ -227,6 +227,9 @@ const std::vector<Area>& Areas() {
         // The club bearer: a Basher 18 m ahead on the way.
         {"ZooBasher", 712.0f, 736.0f, -5.0f, 35.0f, 724.0f, 0.0f, "zoo-basher",
          "a club bearer jumps to the hero, leaps, hangs in the air over a red marker, dives and swings its club", true},
+        // Far east of everything, the boss yard: the boss 30 m ahead, its zone 4 to 6 m ahead.
+        {"DravexYard", 2000.0f, 2060.0f, -5.0f, 55.0f, 2030.0f, 0.0f, "dravex-yard",
+         "the boss runs at the hero or walks up, repels, taunts, staggers under his blows, guards behind its shield and regenerates", true},
     };
     return areas;
 }

@@ -109,6 +109,7 @@
 #include "Tools/MakeDemo/EnemyPatternArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/ZooArea.h"
+#include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -476,6 +477,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyarena::AddEnemyArenaBlocks(entries);
     dialogs::AddDialogsBlocks(entries);
     zoo::AddZooBlocks(entries);
+    dravexyard::AddDravexBlocks(entries);
     return entries;
 }
 
@@ -715,6 +717,7 @@ tools::ColMapData ArenaCollision() {
     enemycombat::AddEnemyCombatYard(map);
     enemypattern::AddEnemyPatternYard(map);
     zoo::AddZooYards(map);
+    dravexyard::AddDravexYard(map);
     return map;
 }
 
@@ -1896,6 +1899,7 @@ bool SaveArena(const std::string& root) {
     heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     zoo::AddZooObjects(objects, classes);
+    dravexyard::AddDravexObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1926,6 +1930,7 @@ bool SaveArena(const std::string& root) {
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w);
+    const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -1965,6 +1970,7 @@ bool SaveArena(const std::string& root) {
     tools::WriteHeroModelStreamed(w, heroModel);
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     zoo::WriteZooModelsStreamed(w, zooModels);
+    dravexyard::WriteDravexModelStreamed(w, dravexModel);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);
@@ -2003,7 +2009,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
-                                              "doors"};
+                                              "doors", "dravex-yard"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
