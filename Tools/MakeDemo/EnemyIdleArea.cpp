@@ -7,6 +7,7 @@
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
+#include "Tools/MakeDemo/ZooArea.h"
 
 namespace enemyidle {
 
@@ -16,8 +17,26 @@ const arena::Area& IdleArea() { return arena::RequireArea("EnemyIdle"); }
 
 // Every query bit but the web's reach and the crawlable ones.
 constexpr uint32_t kYardMask = 0xF7D7FFFFu;
-constexpr const char* kExtraData = "DemoEnemyExtra";
+constexpr const char* kExtraData = "AndroidExtra";
+// The stand-in template the combat and paths yards still copy, and its extra data.
+constexpr const char* kStandIn = "DemoEnemy";
+constexpr const char* kStandInExtra = "DemoEnemyExtra";
 constexpr uint32_t kMaxHealth = 100;
+
+// Extra data: maximum health 100, no wanted row, and the geometry array of two looks.
+tools::PakParamEntry ExtraEntry(const char* name, const char* look, const char* other) {
+    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+    const std::vector<size_t> looks = extra.List(BaseEnemy::kOffExtraGeometry, 2, 16);
+    extra.U32(looks[0] + 12, tools::PakCrc(look));
+    extra.U32(looks[1] + 12, tools::PakCrc(other));
+    tools::PakParamEntry e;
+    e.header.name = name;
+    e.header.crc = tools::PakCrc(name);
+    e.blocks.push_back({e.header.crc, tools::PakParamBlock::Blob(extra.Bytes())});
+    return e;
+}
 
 }  // namespace
 
@@ -28,18 +47,22 @@ void AddEnemyIdleYard(tools::ColMapData& map) {
 }
 
 void AddEnemyIdleObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"DemoEnemy", "DemoSpawnPoint", "BaseEnemiesInitializer", "BaseEnemiesControl"}) {
+    for (const char* name : {"EnemyHuman", "DemoEnemy", "DemoSpawnPoint", "BaseEnemiesInitializer", "BaseEnemiesControl"}) {
         classes.push_back(tools::LogicResource(name));
     }
     // The template: never active itself, copied by the spawn point.
     // Its extra data names the second look it may take, which loads with it.
-    tools::PakGameObj templ =
-        enemysentry::EnemyObject("DemoEnemy", IdleArea(), "DemoEnemy", kTemplateZ, tools::PakCrc(kExtraData));
-    templ.flags = 0;
+    tools::PakGameObj templ = zoo::HumanTemplate(kTemplate, IdleArea(), kAndroidClass, "EnemyAndroid", kTemplateZ,
+                                                 tools::PakCrc(kExtraData));
     templ.refResources.push_back({3, tools::PakCrc("EnemyPaleMesh")});
     objects.push_back(templ);
+    tools::PakGameObj standIn =
+        enemysentry::EnemyObject(kStandIn, IdleArea(), kStandIn, kTemplateZ + 1.0f, tools::PakCrc(kStandInExtra));
+    standIn.flags = 0;
+    standIn.refResources.push_back({3, tools::PakCrc("EnemyPaleMesh")});
+    objects.push_back(standIn);
     tools::ParamBlockBuilder block(DemoSpawnPoint::kOffTemplateType + 4);
-    block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc("DemoEnemy"));
+    block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc(kTemplate));
     block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
     tools::PakGameObj spawn = arena::AreaLogic("IdleSpawn", IdleArea(), "DemoSpawnPoint", block.Bytes(), kSpawnZ);
     enemysentry::FaceStart(spawn);
@@ -50,17 +73,8 @@ void AddEnemyIdleObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
 }
 
 void AddEnemyIdleBlocks(std::vector<tools::PakParamEntry>& entries) {
-    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
-    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
-    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
-    const std::vector<size_t> looks = extra.List(BaseEnemy::kOffExtraGeometry, 2, 16);
-    extra.U32(looks[0] + 12, tools::PakCrc("EnemyMesh"));
-    extra.U32(looks[1] + 12, tools::PakCrc("EnemyPaleMesh"));
-    tools::PakParamEntry e;
-    e.header.name = kExtraData;
-    e.header.crc = tools::PakCrc(kExtraData);
-    e.blocks.push_back({e.header.crc, tools::PakParamBlock::Blob(extra.Bytes())});
-    entries.push_back(e);
+    entries.push_back(ExtraEntry(kExtraData, "EnemyAndroidMesh", "EnemyPaleMesh"));
+    entries.push_back(ExtraEntry(kStandInExtra, "EnemyMesh", "EnemyPaleMesh"));
 }
 
 }  // namespace enemyidle

@@ -118,16 +118,29 @@ std::vector<uint8_t> GunBlock(float interval, uint32_t bullet) {
     return b.Bytes();
 }
 
-// An enemy template of the yard: the human enemy of its class in the kind's look, with the
-// human's body capsule and hand sphere; never active itself.
+// An enemy template of the yard: the human enemy of its class in the kind's look, placed east of
+// the yard's start under its far end.
 tools::PakGameObj Template(const ZooYard& y, const ZooEnemy& e) {
     const arena::Area& a = arena::RequireArea(y.area);
-    tools::PakGameObj o = enemysentry::EnemyObject(e.name, a, "EnemyHuman", kTemplateAhead, Crc(Named(y, "Extra")));
-    o.flags = 0;
+    tools::PakGameObj o = HumanTemplate(e.name, a, e.enemyClass, y.look, kTemplateAhead, Crc(Named(y, "Extra")));
     o.position[0] = a.startX + e.east;
+    return o;
+}
+
+tools::PakGameObj TemplateModel(const arena::Area& a, const char* name, const char* mesh, float east) {
+    tools::PakGameObj o = arena::PlacedModel(a, name, mesh, east, kTemplateUp, kTemplateAhead);
+    o.flags = 0;
+    return o;
+}
+
+}  // namespace
+
+tools::PakGameObj HumanTemplate(const std::string& name, const arena::Area& a, uint32_t enemyClass, const std::string& look,
+                                float ahead, uint32_t extraData) {
+    tools::PakGameObj o = enemysentry::EnemyObject(name, a, "EnemyHuman", ahead, extraData);
+    o.flags = 0;
     std::vector<uint8_t>& blob = o.logic.paramBlock.blob;
-    if (blob.size() >= 20) std::memcpy(blob.data() + 16, &e.enemyClass, 4);
-    const std::string look = y.look;
+    if (blob.size() >= 20) std::memcpy(blob.data() + 16, &enemyClass, 4);
     for (auto& [at, word] : o.recordWords) {
         if (at == 80) word = Crc(look + "Skeleton");
         if (at == 84) word = Crc(look + "Mesh");
@@ -166,11 +179,7 @@ tools::PakGameObj Template(const ZooYard& y, const ZooEnemy& e) {
     return o;
 }
 
-tools::PakGameObj TemplateModel(const arena::Area& a, const char* name, const char* mesh, float east) {
-    tools::PakGameObj o = arena::PlacedModel(a, name, mesh, east, kTemplateUp, kTemplateAhead);
-    o.flags = 0;
-    return o;
-}
+namespace {
 
 // The club: a melee weapon held in the right hand, its head a sphere primitive that strikes
 // while the swing has its hit collisions on; no effects of its own.
@@ -298,7 +307,7 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
 
 ZooPatches WriteZooModels(tools::PakWriter& w) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyBasher", 0xC83028FFu}});
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyBasher", 0xC83028FFu}, {"EnemyAndroid", 0xF0F0F0FFu}});
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;

@@ -15,12 +15,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemyKindAnims.h"
 
 namespace zoo {
@@ -50,6 +52,12 @@ struct ZooYard {
     const char* club = nullptr;  // the melee weapon template its enemies hold, if any
 };
 const std::vector<ZooYard>& Yards();
+
+// A human enemy template (EnemyHuman of `enemyClass`, never active itself) in the kind's look
+// `look` ("<look>Skeleton", "<look>Mesh"), with the kinds' animation cues, the human's body
+// capsule and hand sphere, `ahead` m from the area's start.
+tools::PakGameObj HumanTemplate(const std::string& name, const arena::Area& a, uint32_t enemyClass, const std::string& look,
+                                float ahead, uint32_t extraData);
 
 void AddZooYards(tools::ColMapData& map);
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);

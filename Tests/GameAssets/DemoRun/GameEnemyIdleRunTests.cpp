@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace {
+
+constexpr const char* kIdleCopied = " IdleSpawn copied Android -> ";
 
 constexpr int kIdlePngEvery = 30;
 // The area's start (x 434, z 0) and the spawn point 8 m ahead of it.
@@ -59,22 +62,22 @@ TEST(GameEnemyIdleRun, SpawnPointCopiesTheTemplateAndTheCopyStopsWithThePause) {
     std::string copy;
     int copies = 0;
     for (const demorun::HeroLogLine& l : run.lines) {
-        const size_t at = l.text.find(" IdleSpawn copied DemoEnemy -> ");
+        const size_t at = l.text.find(kIdleCopied);
         if (l.text.rfind("[enemy]", 0) != 0 || at == std::string::npos) continue;
         ++copies;
-        copy = l.text.substr(at + 31);
+        copy = l.text.substr(at + std::strlen(kIdleCopied));
     }
     ASSERT_EQ(copies, 1) << run.log;
-    EXPECT_EQ(copy.rfind("DemoEnemy#", 0), 0u) << copy;
+    EXPECT_EQ(copy.rfind("Android#", 0), 0u) << copy;
     EXPECT_GE(run.Find(" " + copy + " state 65535 -> 33"), 0) << run.log;
-    EXPECT_GE(run.Find("template DemoEnemy holds no states"), 0) << run.log;
-    EXPECT_LT(run.Find(" DemoEnemy state "), 0) << "the template entered a state";
+    EXPECT_GE(run.Find("template Android holds no states"), 0) << run.log;
+    EXPECT_LT(run.Find(" Android state "), 0) << "the template entered a state";
     // The copy at the spawn point, facing the start; never the template.
     std::vector<std::pair<size_t, EnemyFrame>> frames;  // line index, frame
     for (size_t i = 0; i < run.lines.size(); ++i) {
         EnemyFrame e;
         if (!ParseEnemyFrame(run.lines[i].text, e)) continue;
-        EXPECT_STRNE(e.name, "DemoEnemy");
+        EXPECT_STRNE(e.name, "Android");
         if (copy == e.name) frames.push_back({i, e});
     }
     ASSERT_FALSE(frames.empty());

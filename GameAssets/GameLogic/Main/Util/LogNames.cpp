@@ -35,7 +35,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "Beacon", "BeaconNote", "Mannequin", "GoalPad", "HintPad", "NotePad", "CostumePad",
                                   "Ferry", "FerryDock", "FerryBoard", "FerryCall", "FerryCam", "FerryBell",
                                   "RockA", "RockB", "RockRain", "LiftField", "Barrel", "GemA", "GemB", "GemC",
-                                  "DemoEnemy", "PathPadTrigger",
+                                  "DemoEnemy", "Android", "PathPadTrigger",
                                   "SpikeGuard", "SpikePad", "SpikeTimer", "Slammer", "SlamPad", "SlamImpact", "TentacleMgr",
                                   "LowTent", "HighTent", "LoopTent", "HeaderSpike", "HeaderPad", "ArenaCore",
                                   "TentacleSwirl", "TentaclePuff",
