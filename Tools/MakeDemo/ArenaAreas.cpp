@@ -213,7 +213,7 @@ const std::vector<Area>& Areas() {
         // In the gameplay objects' band, a yard of its own (ground at 0): a lever and the gate it
         // opens.
         {"Doors", -192.0f, -168.0f, -5.0f, 65.0f, -180.0f, 0.0f, "doors",
-         "gated paths: the hero pulls a lever and a double gate swings open"},
+         "gated paths: the hero pulls a lever and a double gate swings open; three key cards put out a vault's lock lights and it slides open"},
         // Far east, the enemy zoo's yards of their own (ground at 0). The riflemen: a Gunner and
         // one with a jump pack 14 m ahead, 3 m either side of the way.
         {"ZooGunner", 860.0f, 884.0f, -5.0f, 35.0f, 872.0f, 0.0f, "zoo-gunner",

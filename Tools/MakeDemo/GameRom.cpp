@@ -468,6 +468,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     turrets::AddTurretsBlocks(entries);
     mines::AddMinesBlocks(entries);
     sentries::AddSentriesBlocks(entries);
+    doorsarea::AddDoorsBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     hero3150area::AddHero3150Blocks(entries);

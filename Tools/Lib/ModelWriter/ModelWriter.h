@@ -116,6 +116,7 @@ void WriteMaterialAnimation(PakWriter& w, const ModelMatAnim& anim);
 
 struct ModelMaterial {
     std::string name;
+    uint32_t nameCRC = 0;  // 0: the CRC of `name`
     uint32_t flags = 0;
     uint32_t textureCRC = 0xFFFFFFFFu;
     uint16_t recordVersion = 3;  // 3: 408-byte record; 2: 296-byte record with two contexts
