@@ -92,6 +92,7 @@
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/DoorsArea.h"
+#include "Tools/MakeDemo/EscortArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 #include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/MakeDemo/SentriesArea.h"
@@ -698,6 +699,7 @@ tools::ColMapData ArenaCollision() {
     breakablesarea::AddBreakablesGround(map);
     hazardsarea::AddHazardsGround(map);
     doorsarea::AddDoorsGround(map);
+    escortarea::AddEscortGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1880,6 +1882,7 @@ bool SaveArena(const std::string& root) {
     breakablesarea::AddBreakablesArea(objects, classes);
     hazardsarea::AddHazardsArea(objects, classes);
     doorsarea::AddDoorsArea(objects, classes);
+    escortarea::AddEscortArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1989,7 +1992,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
-                                              "doors"};
+                                              "doors", "escort"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -116,7 +116,6 @@ void WriteMaterialAnimation(PakWriter& w, const ModelMatAnim& anim);
 
 struct ModelMaterial {
     std::string name;
-    uint32_t nameCRC = 0;  // 0: the CRC of `name`
     uint32_t flags = 0;
     uint32_t textureCRC = 0xFFFFFFFFu;
     uint16_t recordVersion = 3;  // 3: 408-byte record; 2: 296-byte record with two contexts
@@ -134,6 +133,7 @@ struct ModelMaterial {
     // Untextured and shaded: the colour lit by the scene's lights (the mesh carries normals),
     // over the colour dimmed as light that never goes out; the flat-colour context stays flat.
     bool shaded = false;
+    uint32_t nameCRC = 0;  // the material's name CRC; 0: the CRC of `name`
 };
 
 struct ModelSubModel {
