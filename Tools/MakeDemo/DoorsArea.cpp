@@ -15,6 +15,7 @@
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/SceneDemo.h"
 
 namespace doorsarea {
 
@@ -170,7 +171,8 @@ void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
         tools::ParamBlockBuilder key(Key::kBlockSize);
         key.U32(Key::kOffDoor, Crc("VaultDoor"));
         key.U32(Key::kOffSettings, Crc("VaultKeyData"));
-        objects.push_back(arena::AreaLogic(keys[i], a, "Key", key.Bytes(), kKeyPadAhead[i], 0.0f, 1.0f));
+        objects.push_back(arena::WithLogic(arena::MeshModel(keys[i], a, scenedemo::kDebrisLootMesh, 0.0f, 1.0f, kKeyPadAhead[i]),
+                                           "Key", key.Bytes()));
     }
     // The vault: three lock lights, open from either side once they are out.
     tools::ParamBlockBuilder vault(SecurityDoor::kBlockSize);

@@ -92,7 +92,7 @@ void AddEscortArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     fuse.U32(PickDropObject::kOffStageBone, kNone);
     fuse.U32(PickDropObject::kOffRewardIndex, PickDropObject::kRewardPastEnd);
     fuse.U32(PickDropObject::kOffRemoveWithReward, 0);
-    objects.push_back(arena::WithLogic(arena::MeshModel("Fuse", a, scenedemo::kDebrisLootMesh, kFuseEast, 0.0f, kFuseAhead),
+    objects.push_back(arena::WithLogic(arena::MeshModel("Fuse", a, scenedemo::kDebrisLootMesh, kFuseEast, 0.8f, kFuseAhead),
                                        "PickDropObject", fuse.Bytes()));
 }
 
