@@ -204,6 +204,10 @@ const std::vector<Area>& Areas() {
          "treasure to find: a gem chimes and goes, a hidden golden collectible bursts into essence orbs that home onto the hero, a totem is saved at the checkpoint"},
         // In the gameplay objects' band, a yard of its own (ground at 0): a steam vent that warns
         // and scalds, a hot floor strip, and a cyan barrier switched off from a pad before it.
+        // In the gameplay objects' band, a yard of its own (ground at 0): a cart on a straight
+        // track, its start pad and the fuse that clears its obstacle.
+        {"Escort", -272.0f, -244.0f, -5.0f, 55.0f, -258.0f, 0.0f, "escort",
+         "escort: a cart rolls along its track, stalls at an obstacle until the hero picks up a fuse, and rolls on into its socket"},
         {"Hazards", -302.0f, -278.0f, -5.0f, 45.0f, -290.0f, 0.0f, "hazards",
          "hazards: a steam vent warns, then scalds whoever stands in it; a hot floor burns; a barrier goes off from its lever"},
         // In the gameplay objects' band, a yard of its own (ground at 0): a button tip stops the
@@ -213,7 +217,7 @@ const std::vector<Area>& Areas() {
         // In the gameplay objects' band, a yard of its own (ground at 0): a lever and the gate it
         // opens.
         {"Doors", -192.0f, -168.0f, -5.0f, 65.0f, -180.0f, 0.0f, "doors",
-         "gated paths: the hero pulls a lever and a double gate swings open"},
+         "gated paths: the hero pulls a lever and a double gate swings open; three key cards put out a vault's lock lights and it slides open"},
         // Far east, the enemy zoo's yards of their own (ground at 0). The riflemen: a Gunner and
         // one with a jump pack 14 m ahead, 3 m either side of the way.
         {"ZooGunner", 860.0f, 884.0f, -5.0f, 35.0f, 872.0f, 0.0f, "zoo-gunner",

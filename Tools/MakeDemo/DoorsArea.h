@@ -25,6 +25,12 @@ constexpr float kGateAhead = 10.0f, kGateWidth = 4.0f, kGateHeight = 3.0f;
 // The gate's opening time.
 constexpr float kGateOpenTime = 1.5f;
 
+// The key pads (2 m deep, across the yard) that hand KeyA, KeyB and KeyC to the hero, and the
+// vault they open: a 4 m slab 3 m tall at 40 m whose three lock lights the keys put out, sliding
+// up in 1 s once unlocked.
+constexpr float kKeyPadAhead[3] = {16.0f, 20.0f, 24.0f};
+constexpr float kVaultAhead = 40.0f, kVaultWidth = 4.0f, kVaultHeight = 3.0f, kVaultSlideTime = 1.0f;
+
 // The levers: a 1 m post whose handle tilts back as it is pulled (in 1 s), reached from
 // 1.5 m (the switch's tuning on the post's geometry, its operating animation "LeverPullCue").
 constexpr float kLeverRange = 1.5f, kLeverPullTime = 1.0f;
@@ -36,8 +42,11 @@ tools::PakGameObj LeverPost(const arena::Area& a, const std::string& name, float
 
 // The ground: flat at height 0 over the whole area.
 void AddDoorsGround(tools::ColMapData& map);
-// The lever and the gate.
+// The lever and the gate, the key pads, keys and the vault.
 void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+// The keys' tuning data.
+void AddDoorsBlocks(std::vector<tools::PakParamEntry>& entries);
 
 // The gate's and the levers' skeletons, meshes, clips and cues, and the doors' and switches'
 // blend tree, written before the package's objects; the meshes' and clips' data follow in the

@@ -93,6 +93,7 @@
 #include "Tools/MakeDemo/ScriptedArea.h"
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/DoorsArea.h"
+#include "Tools/MakeDemo/EscortArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 #include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/MakeDemo/SentriesArea.h"
@@ -470,6 +471,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     turrets::AddTurretsBlocks(entries);
     mines::AddMinesBlocks(entries);
     sentries::AddSentriesBlocks(entries);
+    doorsarea::AddDoorsBlocks(entries);
     enemyidle::AddEnemyIdleBlocks(entries);
     enemyhits::AddEnemyHitsBlocks(entries);
     hero3150area::AddHero3150Blocks(entries);
@@ -700,6 +702,7 @@ tools::ColMapData ArenaCollision() {
     breakablesarea::AddBreakablesGround(map);
     hazardsarea::AddHazardsGround(map);
     doorsarea::AddDoorsGround(map);
+    escortarea::AddEscortGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1883,6 +1886,7 @@ bool SaveArena(const std::string& root) {
     breakablesarea::AddBreakablesArea(objects, classes);
     hazardsarea::AddHazardsArea(objects, classes);
     doorsarea::AddDoorsArea(objects, classes);
+    escortarea::AddEscortArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -2009,7 +2013,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
-                                              "doors", "dravex-yard"};
+                                              "doors", "dravex-yard", "escort"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

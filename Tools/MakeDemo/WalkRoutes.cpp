@@ -345,10 +345,19 @@ const std::vector<Route>& Routes() {
          620},
         {"doors",
          "The gated yard (area Doors): 1.3 m west, north 5 m to before GateLever, X (he pulls it On, Gate\n"
-         "swings open), 3 s standing; north 15 m on through the gate.",
-         {{10, 1.3f, -90.0f, kOwn}, {60, 5.0f, 0.0f, kOwn}, {240, 15.0f, 0.0f, kOwn}},
-         {{150, "x", 2}},
-         420},
+         "swings open), 3 s standing; north 31 m on through the gate over KeyPadA, B and C (each hands him\n"
+         "a key card) to 4 m before VaultDoor; X three times 1.5 s apart (each key flies into the vault and\n"
+         "puts out a lock light; the vault unlocks and slides open); north 8 m on through it.",
+         {{10, 1.3f, -90.0f, kOwn}, {60, 5.0f, 0.0f, kOwn}, {240, 31.0f, 0.0f, kOwn}, {700, 8.0f, 0.0f, kOwn}},
+         {{150, "x", 2}, {500, "x", 2}, {545, "x", 2}, {590, "x", 2}},
+         820},
+        {"escort",
+         "The escort yard (area Escort): north 10 m over CartPad (Cart starts rolling), 3.5 m north-west to\n"
+         "1.5 m before Fuse, X once the cart stands at its obstacle (he picks it up and the obstacle is\n"
+         "cleared); 3 m east beside the track, then north 22 m beside the cart to its socket.",
+         {{10, 10.0f, 0.0f, kOwn}, {90, 3.5f, -36.87f, kOwn}, {250, 3.0f, 90.0f, kOwn}, {330, 22.0f, 0.0f, kOwn}},
+         {{220, "x", 2}},
+         620},
         {"treasure",
          "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
          "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"

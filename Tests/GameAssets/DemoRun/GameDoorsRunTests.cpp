@@ -1,7 +1,8 @@
 // The game ROM's gated yard (area Doors, input doors.txt), one run: GateLever is offered to the
 // hero (contextual type 2) as he stands before it; X puts him under its control (placed before
 // it) and pulls it, and as its 1 s pull ends it is On, which opens DoorsGate in the same frame; the gate swings open in 1.5 s, and the hero passes its plane
-// only once it is open.
+// only once it is open. On through the gate, three pads hand him KeyA, KeyB and KeyC, one after
+// the other; VaultDoor, locked with three lights, stays shut before him.
 // Seen: the gate's region changes between before it opens and after.
 #include <gtest/gtest.h>
 
@@ -44,13 +45,13 @@ double GateRegionDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 
 }  // namespace
 
-TEST(GameDoorsRun, TheLeverOpensTheGate) {
+TEST(GameDoorsRun, TheLeverOpensTheGateAndThePadsHandOverTheKeys) {
     testsupport::TestTempDir dir("game-doors");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/doors.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(demorun::ScriptOffset(script) + 420),
+                                                        "--frames", std::to_string(demorun::ScriptOffset(script) + 820),
                                                         "--log", "doors,ctx,hero,heroframe"},
                                                        dir.Path() + "/doors", kDoorsPngEvery),
                                  err));
@@ -75,6 +76,20 @@ TEST(GameDoorsRun, TheLeverOpensTheGate) {
 
     const float gateZ = arena::RequireArea("Doors").startZ + doorsarea::kGateAhead;
     EXPECT_GT(demorun::FirstFrameHeroPast(lines, gateZ), open);
+
+    // The keys: each picked up on its pad, in the order he crosses them, after the gate.
+    int picked = open;
+    for (const char* key : {"KeyA state 0 -> 3", "KeyB state 0 -> 3", "KeyC state 0 -> 3"}) {
+        const int at = demorun::FrameOf(log, key);
+        EXPECT_GT(at, picked) << key;
+        picked = at;
+    }
+    // The vault stays locked with its three lights (it is not offered the keys from the hero's
+    // hands yet), so the hero never passes it.
+    EXPECT_GE(demorun::FrameOf(log, "VaultDoor state 5 -> 6"), 0);
+    EXPECT_LT(demorun::FrameOf(log, "VaultDoor state 6 -> 7"), 0);
+    const float vaultZ = arena::RequireArea("Doors").startZ + doorsarea::kVaultAhead;
+    EXPECT_LT(demorun::FirstFrameHeroPast(lines, vaultZ), 0);
 
     if (!demorun::kChecksPictures) return;
     uint32_t w = 0, h = 0;

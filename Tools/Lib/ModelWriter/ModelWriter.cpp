@@ -247,7 +247,7 @@ std::vector<uint8_t> GeometryBody(const ModelGeometry& g) {
     w.U32(DeclaredPalette(g));
     w.U32(0);
     std::vector<std::pair<uint32_t, uint32_t>> names;
-    for (uint32_t i = 0; i < g.materials.size(); ++i) names.push_back({PakCrc(g.materials[i].name), i});
+    for (uint32_t i = 0; i < g.materials.size(); ++i) names.push_back({g.materials[i].nameCRC != 0 ? g.materials[i].nameCRC : PakCrc(g.materials[i].name), i});
     std::sort(names.begin(), names.end());
     for (auto& e : names) {
         w.U32(e.first);

@@ -133,6 +133,7 @@ struct ModelMaterial {
     // Untextured and shaded: the colour lit by the scene's lights (the mesh carries normals),
     // over the colour dimmed as light that never goes out; the flat-colour context stays flat.
     bool shaded = false;
+    uint32_t nameCRC = 0;  // the material's name CRC; 0: the CRC of `name`
 };
 
 struct ModelSubModel {

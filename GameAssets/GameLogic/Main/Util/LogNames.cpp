@@ -65,7 +65,8 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "SteamVent", "SteamVentZone", "VentOn", "HotFloor2", "Barrier", "BarrierLever", "BarrierLeverPad",
                                   "ButtonTip", "FXPortal", "ButtonPromptWindow", "TutorialScreen", "ContextualActionButton",
                                   "JumpTip", "TipPad", "PortalArch", "PortalPad", "ClosePad", "FluxPad", "LeverButton", "BellCue", "SphereT",
-                                  "GooSpot", "GooCocoon", "BellTarget", "FinishMarker", "PortalLight", "SphereMotes"};
+                                  "GooSpot", "GooCocoon", "BellTarget", "FinishMarker", "PortalLight", "SphereMotes",
+                                  "Cart", "CartTrack", "CartPad", "Fuse"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.

@@ -106,7 +106,7 @@ Cart::~Cart() {
 }
 
 const char* Cart::Name() {
-    if (mszName[0] == 0) std::snprintf(mszName, sizeof mszName, "%s", camlog::Name(CartOwnHandle()).szText);
+    if (mszName[0] == 0) std::snprintf(mszName, sizeof mszName, "%s", fxlogic::NameOf(CartOwnHandle()).sz);
     return mszName;
 }
 

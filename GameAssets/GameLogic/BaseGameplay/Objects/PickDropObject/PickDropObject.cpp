@@ -98,7 +98,7 @@ void PickDropObject::Init() {
 }
 
 void PickDropObject::LogState(uint32_t from, uint32_t to) {
-    VK_LOG("pickdrop", "F%u %s state %s -> %s", camlog::Frame(), camlog::Name(PickDropOwnHandle()).szText, PickDropStateName(from),
+    VK_LOG("pickdrop", "F%u %s state %s -> %s", camlog::Frame(), fxlogic::NameOf(PickDropOwnHandle()).sz, PickDropStateName(from),
            PickDropStateName(to));
 }
 
