@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/Gallery/Control/ActionFigureControl.h"
 #include "GameAssets/GameLogic/Gallery/HUD/ActionFigures/HUDActionsFiguresOp.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -126,102 +127,114 @@ TEST(ActionFigureControl, ParamsRejectShortBlocksAndKeepDefaults) {
 }
 
 TEST(ActionFigureControl, LoadsSettlesAndReportsReady) {
-    ViewerRig r;
-    r.Model(r.hTemplate);
-    r.Run(20);
-    EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Loading);
-    EXPECT_EQ(r.Count("kMsg_FigureReady"), 0u) << "still turning in";
-    r.Run(40);
-    EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Browsing);
-    EXPECT_NE(r.V()->GetFigure(), 0xFFFFFFFFu);
-    EXPECT_GE(r.Count("kMsg_FigureReady"), 1u) << r.sb.TraceText();
+    test::RunInChildProcess([] {
+        ViewerRig r;
+        r.Model(r.hTemplate);
+        r.Run(20);
+        EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Loading);
+        EXPECT_EQ(r.Count("kMsg_FigureReady"), 0u) << "still turning in";
+        r.Run(40);
+        EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Browsing);
+        EXPECT_NE(r.V()->GetFigure(), 0xFFFFFFFFu);
+        EXPECT_GE(r.Count("kMsg_FigureReady"), 1u) << r.sb.TraceText();
+    });
 }
 
 TEST(ActionFigureControl, ZeroTransitionSpeedEntersAndLeavesAtOnce) {
-    ViewerRig r(0.0f);
-    r.View();
-    EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Viewing);
-    EXPECT_FLOAT_EQ(r.V()->GetDuration(), 0.0f);
-    EXPECT_GE(r.Count("kMsg_GalleryMenuHide"), 1u);
-    r.back = true;
-    r.Run(3);
-    r.back = false;
-    EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Browsing);
-    EXPECT_GE(r.Count("kMsg_GalleryMenuReshow"), 1u);
-    EXPECT_GE(r.Count("kMsg_FigureViewEnded"), 1u);
+    test::RunInChildProcess([] {
+        ViewerRig r(0.0f);
+        r.View();
+        EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Viewing);
+        EXPECT_FLOAT_EQ(r.V()->GetDuration(), 0.0f);
+        EXPECT_GE(r.Count("kMsg_GalleryMenuHide"), 1u);
+        r.back = true;
+        r.Run(3);
+        r.back = false;
+        EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Browsing);
+        EXPECT_GE(r.Count("kMsg_GalleryMenuReshow"), 1u);
+        EXPECT_GE(r.Count("kMsg_FigureViewEnded"), 1u);
+    });
 }
 
 TEST(ActionFigureControl, FigureAlreadyAtItsTargetEntersWithoutDividingByZero) {
-    ViewerRig r(2.0f);
-    r.View();
-    // Base (0, 0, -5.5) to (0, 0, -5) at speed 2 takes 0.25 s.
-    r.Run(10);
-    EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Viewing);
-    EXPECT_TRUE(std::isfinite(r.V()->GetYaw()));
-    EXPECT_NEAR(r.V()->GetPosition().z, -5.0f, 1e-4f);
+    test::RunInChildProcess([] {
+        ViewerRig r(2.0f);
+        r.View();
+        // Base (0, 0, -5.5) to (0, 0, -5) at speed 2 takes 0.25 s.
+        r.Run(10);
+        EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Viewing);
+        EXPECT_TRUE(std::isfinite(r.V()->GetYaw()));
+        EXPECT_NEAR(r.V()->GetPosition().z, -5.0f, 1e-4f);
+    });
 }
 
 TEST(ActionFigureControl, HandTurnStopsAutoTurnWhichReturnsAfterFiveIdleSeconds) {
-    ViewerRig r;
-    r.View();
-    ASSERT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Viewing);
-    EXPECT_TRUE(r.V()->IsAutoTurning());
-    r.turn = 1.0f;
-    r.Run(1);
-    const float y0 = r.V()->GetYaw();
-    r.Run(1);
-    EXPECT_NEAR(r.V()->GetYaw() - y0, 3.0f * kDt, 1e-4f) << "turn speed only";
-    EXPECT_FALSE(r.V()->IsAutoTurning());
-    r.turn = 0.05f;  // inside the dead zone
-    r.Run(1);
-    EXPECT_FLOAT_EQ(r.V()->GetYaw(), y0 + 3.0f * kDt);
-    r.turn = 0.0f;
-    r.Run(140);
-    EXPECT_FALSE(r.V()->IsAutoTurning());
-    r.Run(15);
-    EXPECT_TRUE(r.V()->IsAutoTurning());
-    const float y1 = r.V()->GetYaw();
-    r.Run(1);
-    EXPECT_NEAR(r.V()->GetYaw() - y1, 0.5f * kDt, 1e-4f);
+    test::RunInChildProcess([] {
+        ViewerRig r;
+        r.View();
+        ASSERT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Viewing);
+        EXPECT_TRUE(r.V()->IsAutoTurning());
+        r.turn = 1.0f;
+        r.Run(1);
+        const float y0 = r.V()->GetYaw();
+        r.Run(1);
+        EXPECT_NEAR(r.V()->GetYaw() - y0, 3.0f * kDt, 1e-4f) << "turn speed only";
+        EXPECT_FALSE(r.V()->IsAutoTurning());
+        r.turn = 0.05f;  // inside the dead zone
+        r.Run(1);
+        EXPECT_FLOAT_EQ(r.V()->GetYaw(), y0 + 3.0f * kDt);
+        r.turn = 0.0f;
+        r.Run(140);
+        EXPECT_FALSE(r.V()->IsAutoTurning());
+        r.Run(15);
+        EXPECT_TRUE(r.V()->IsAutoTurning());
+        const float y1 = r.V()->GetYaw();
+        r.Run(1);
+        EXPECT_NEAR(r.V()->GetYaw() - y1, 0.5f * kDt, 1e-4f);
+    });
 }
 
 TEST(ActionFigureControl, LimitsHoldAndYawStaysWithinOneStep) {
-    struct Case {
-        const char* name;
-        float zoom, raise, z, y;
-    } cases[] = {
-        {"zoom in to the nearest", 1.0f, 0.0f, -8.0f, 0.0f},
-        {"zoom out to the farthest", -1.0f, 0.0f, -3.0f, 0.0f},
-        {"lowest", 0.0f, 1.0f, -5.0f, -1.0f},
-        {"highest", 0.0f, -1.0f, -5.0f, 1.0f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    test::RunInChildProcess([] {
+        struct Case {
+            const char* name;
+            float zoom, raise, z, y;
+        } cases[] = {
+            {"zoom in to the nearest", 1.0f, 0.0f, -8.0f, 0.0f},
+            {"zoom out to the farthest", -1.0f, 0.0f, -3.0f, 0.0f},
+            {"lowest", 0.0f, 1.0f, -5.0f, -1.0f},
+            {"highest", 0.0f, -1.0f, -5.0f, 1.0f},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ViewerRig r;
+            r.View();
+            r.zoom = c.zoom;
+            r.raise = c.raise;
+            r.Run(200);
+            EXPECT_NEAR(r.V()->GetPosition().z, c.z, 1e-4f);
+            EXPECT_NEAR(r.V()->GetPosition().y, c.y, 1e-4f);
+            EXPECT_LE(std::fabs(r.V()->GetYaw()), 3.1416f);
+        }
         ViewerRig r;
         r.View();
-        r.zoom = c.zoom;
-        r.raise = c.raise;
-        r.Run(200);
-        EXPECT_NEAR(r.V()->GetPosition().z, c.z, 1e-4f);
-        EXPECT_NEAR(r.V()->GetPosition().y, c.y, 1e-4f);
-        EXPECT_LE(std::fabs(r.V()->GetYaw()), 3.1416f);
-    }
-    ViewerRig r;
-    r.View();
-    r.turn = 1.0f;
-    for (int i = 0; i < 120; ++i) {
-        r.Run(1);
-        ASSERT_LE(std::fabs(r.V()->GetYaw()), 3.1416f + 3.0f * kDt);
-    }
+        r.turn = 1.0f;
+        for (int i = 0; i < 120; ++i) {
+            r.Run(1);
+            ASSERT_LE(std::fabs(r.V()->GetYaw()), 3.1416f + 3.0f * kDt);
+        }
+    });
 }
 
 TEST(ActionFigureControl, DeactivateRemovesTheFigureFromAnyState) {
-    ViewerRig r;
-    r.View();
-    r.sb.Send(r.viewer, GameMessages::kMsg_Deactivate);
-    r.Run(2);
-    EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Disabled);
-    EXPECT_EQ(r.V()->GetFigure(), 0xFFFFFFFFu);
+    test::RunInChildProcess([] {
+        ViewerRig r;
+        r.View();
+        r.sb.Send(r.viewer, GameMessages::kMsg_Deactivate);
+        r.Run(2);
+        EXPECT_EQ(r.V()->GetCurrentState(), ActionFigureControl::kState_Disabled);
+        EXPECT_EQ(r.V()->GetFigure(), 0xFFFFFFFFu);
+    });
 }
 
 // Figure descriptors: gallery index and template name.
@@ -278,56 +291,60 @@ struct FiguresRig {
 };
 
 TEST(HUDActionsFiguresOp, LockedFiguresAndUnreadyModelsRefuseConfirm) {
-    FiguresRig r;
-    EXPECT_EQ(r.P()->GetCount(), 3u);
-    EXPECT_TRUE(r.P()->IsUnlocked(0));
-    EXPECT_FALSE(r.P()->IsUnlocked(1)) << "reward not given";
-    EXPECT_FALSE(r.P()->IsUnlocked(2)) << "a template that finds nothing counts as locked";
-    r.sb.Send(r.page, GameMessages::kMsg_Activate);
-    r.Run(10);
-    ASSERT_EQ(r.P()->GetCurrentState(), HUDActionsFiguresOp::kState_Idle);
-    EXPECT_EQ(r.P()->GetLastPrompt(), HUDActionsFiguresOp::kPromptUnlocked);
-    // Still turning in: refused.
-    r.Input(9);
-    EXPECT_EQ(r.P()->GetCurrentState(), HUDActionsFiguresOp::kState_Idle);
-    r.Run(60);
-    EXPECT_TRUE(r.P()->IsModelReady());
-    EXPECT_GE(r.Count("figure 0 ready"), 1u) << r.sb.TraceText();
-    // The locked figure removes the model and refuses confirm.
-    r.Input(7, 1.0f);
-    EXPECT_EQ(r.P()->GetSelected(), 1);
-    EXPECT_EQ(r.P()->GetLastPrompt(), HUDActionsFiguresOp::kPromptLocked);
-    r.Run(30);
-    EXPECT_FALSE(r.P()->IsModelReady());
-    r.Input(9);
-    EXPECT_EQ(r.P()->GetCurrentState(), HUDActionsFiguresOp::kState_Idle);
-    EXPECT_EQ(GameManager::smFigurinesViewed[0], 0u);
-    // Back to figure 0, ready, confirm opens the viewer and marks it viewed.
-    r.Input(7, -1.0f);
-    r.Run(60);
-    r.Input(9);
-    EXPECT_EQ(r.P()->GetNextState(), HUDActionsFiguresOp::kState_None);
-    EXPECT_EQ(GameManager::smFigurinesViewed[0], 1u);
-    r.Run(3);
-    EXPECT_GE(r.Count("figure view enter"), 1u);
+    test::RunInChildProcess([] {
+        FiguresRig r;
+        EXPECT_EQ(r.P()->GetCount(), 3u);
+        EXPECT_TRUE(r.P()->IsUnlocked(0));
+        EXPECT_FALSE(r.P()->IsUnlocked(1)) << "reward not given";
+        EXPECT_FALSE(r.P()->IsUnlocked(2)) << "a template that finds nothing counts as locked";
+        r.sb.Send(r.page, GameMessages::kMsg_Activate);
+        r.Run(10);
+        ASSERT_EQ(r.P()->GetCurrentState(), HUDActionsFiguresOp::kState_Idle);
+        EXPECT_EQ(r.P()->GetLastPrompt(), HUDActionsFiguresOp::kPromptUnlocked);
+        // Still turning in: refused.
+        r.Input(9);
+        EXPECT_EQ(r.P()->GetCurrentState(), HUDActionsFiguresOp::kState_Idle);
+        r.Run(60);
+        EXPECT_TRUE(r.P()->IsModelReady());
+        EXPECT_GE(r.Count("figure 0 ready"), 1u) << r.sb.TraceText();
+        // The locked figure removes the model and refuses confirm.
+        r.Input(7, 1.0f);
+        EXPECT_EQ(r.P()->GetSelected(), 1);
+        EXPECT_EQ(r.P()->GetLastPrompt(), HUDActionsFiguresOp::kPromptLocked);
+        r.Run(30);
+        EXPECT_FALSE(r.P()->IsModelReady());
+        r.Input(9);
+        EXPECT_EQ(r.P()->GetCurrentState(), HUDActionsFiguresOp::kState_Idle);
+        EXPECT_EQ(GameManager::smFigurinesViewed[0], 0u);
+        // Back to figure 0, ready, confirm opens the viewer and marks it viewed.
+        r.Input(7, -1.0f);
+        r.Run(60);
+        r.Input(9);
+        EXPECT_EQ(r.P()->GetNextState(), HUDActionsFiguresOp::kState_None);
+        EXPECT_EQ(GameManager::smFigurinesViewed[0], 1u);
+        r.Run(3);
+        EXPECT_GE(r.Count("figure view enter"), 1u);
+    });
 }
 
 TEST(HUDActionsFiguresOp, SelectionSurvivesReopening) {
-    FiguresRig r;
-    r.sb.Send(r.page, GameMessages::kMsg_Activate);
-    r.Run(10);
-    r.Input(7, 1.0f);
-    r.Input(7, 1.0f);
-    EXPECT_EQ(r.P()->GetSelected(), 2);
-    r.Input(7, 1.0f);
-    EXPECT_EQ(r.P()->GetSelected(), 2) << "held at the last";
-    r.Run(60);
-    r.Input(10);
-    EXPECT_GE(r.Count("kMsg_SubScreenClosed"), 1u);
-    r.Run(3);
-    r.sb.Send(r.page, GameMessages::kMsg_Activate);
-    r.Run(10);
-    EXPECT_EQ(r.P()->GetSelected(), 2);
+    test::RunInChildProcess([] {
+        FiguresRig r;
+        r.sb.Send(r.page, GameMessages::kMsg_Activate);
+        r.Run(10);
+        r.Input(7, 1.0f);
+        r.Input(7, 1.0f);
+        EXPECT_EQ(r.P()->GetSelected(), 2);
+        r.Input(7, 1.0f);
+        EXPECT_EQ(r.P()->GetSelected(), 2) << "held at the last";
+        r.Run(60);
+        r.Input(10);
+        EXPECT_GE(r.Count("kMsg_SubScreenClosed"), 1u);
+        r.Run(3);
+        r.sb.Send(r.page, GameMessages::kMsg_Activate);
+        r.Run(10);
+        EXPECT_EQ(r.P()->GetSelected(), 2);
+    });
 }
 
 }  // namespace
