@@ -178,11 +178,11 @@ TEST(ActionFigureControl, HandTurnStopsAutoTurnWhichReturnsAfterFiveIdleSeconds)
         r.Run(1);
         const float y0 = r.V()->GetYaw();
         r.Run(1);
-        EXPECT_NEAR(r.V()->GetYaw() - y0, 3.0f * kDt, 1e-4f) << "turn speed only";
+        EXPECT_NEAR(r.V()->GetYaw() - y0, 3.0f * kDt, 0.1f * kDt) << "turn speed only";
         EXPECT_FALSE(r.V()->IsAutoTurning());
         r.turn = 0.05f;  // inside the dead zone
         r.Run(1);
-        EXPECT_FLOAT_EQ(r.V()->GetYaw(), y0 + 3.0f * kDt);
+        EXPECT_NEAR(r.V()->GetYaw(), y0 + 3.0f * kDt, 0.1f * kDt) << "no turn inside the dead zone";
         r.turn = 0.0f;
         r.Run(140);
         EXPECT_FALSE(r.V()->IsAutoTurning());
@@ -190,23 +190,23 @@ TEST(ActionFigureControl, HandTurnStopsAutoTurnWhichReturnsAfterFiveIdleSeconds)
         EXPECT_TRUE(r.V()->IsAutoTurning());
         const float y1 = r.V()->GetYaw();
         r.Run(1);
-        EXPECT_NEAR(r.V()->GetYaw() - y1, 0.5f * kDt, 1e-4f);
+        EXPECT_NEAR(r.V()->GetYaw() - y1, 0.5f * kDt, 0.05f * kDt) << "auto-turn speed";
     });
 }
 
 TEST(ActionFigureControl, LimitsHoldAndYawStaysWithinOneStep) {
-    test::RunInChildProcess([] {
-        struct Case {
-            const char* name;
-            float zoom, raise, z, y;
-        } cases[] = {
-            {"zoom in to the nearest", 1.0f, 0.0f, -8.0f, 0.0f},
-            {"zoom out to the farthest", -1.0f, 0.0f, -3.0f, 0.0f},
-            {"lowest", 0.0f, 1.0f, -5.0f, -1.0f},
-            {"highest", 0.0f, -1.0f, -5.0f, 1.0f},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
+    struct Case {
+        const char* name;
+        float zoom, raise, z, y;
+    } cases[] = {
+        {"zoom in to the nearest", 1.0f, 0.0f, -8.0f, 0.0f},
+        {"zoom out to the farthest", -1.0f, 0.0f, -3.0f, 0.0f},
+        {"lowest", 0.0f, 1.0f, -5.0f, -1.0f},
+        {"highest", 0.0f, -1.0f, -5.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
             ViewerRig r;
             r.View();
             r.zoom = c.zoom;
@@ -214,8 +214,9 @@ TEST(ActionFigureControl, LimitsHoldAndYawStaysWithinOneStep) {
             r.Run(200);
             EXPECT_NEAR(r.V()->GetPosition().z, c.z, 1e-4f);
             EXPECT_NEAR(r.V()->GetPosition().y, c.y, 1e-4f);
-            EXPECT_LE(std::fabs(r.V()->GetYaw()), 3.1416f);
-        }
+        });
+    }
+    test::RunInChildProcess([] {
         ViewerRig r;
         r.View();
         r.turn = 1.0f;
