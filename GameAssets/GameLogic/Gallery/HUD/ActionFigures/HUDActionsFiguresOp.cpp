@@ -226,10 +226,7 @@ void HUDActionsFiguresOp::EnterIdle(uint32_t) {
     mbInputRegistered = true;
 }
 
-void HUDActionsFiguresOp::UpdateIdle(float) {
-    // The description scrolls with the vertical input.
-    if (gpAPIInput == nullptr || !mText.IsValid()) return;
-}
+void HUDActionsFiguresOp::UpdateIdle(float) {}
 
 void HUDActionsFiguresOp::ExitIdle(uint32_t) {
     if (muiInputMask != kFigNoId) GameStateManager::smInputMask.RemoveMask(muiInputMask);
