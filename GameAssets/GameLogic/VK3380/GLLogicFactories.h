@@ -359,6 +359,8 @@ class BaseObject;
     X(GalleryControl) \
     X(HUDGalleryOptions) \
     X(HUDCostumesOp) \
+    X(ActionFigureControl) \
+    X(HUDActionsFiguresOp) \
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
     X(BaseDravex)
