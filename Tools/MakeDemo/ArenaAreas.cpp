@@ -224,6 +224,10 @@ const std::vector<Area>& Areas() {
         // The stun trooper: a Stunner 14 m ahead on the way.
         {"ZooStunner", 970.0f, 994.0f, -5.0f, 35.0f, 982.0f, 0.0f, "zoo-stunner",
          "a stun trooper rolls in, charges, dashes at the hero and stuns him, and shoots", true},
+        // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the
+        // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
+        {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",
+         "fight furniture: a goo puddle wraps the hero in a green cocoon until he mashes A free, and snares him again when he comes back"},
     };
     return areas;
 }

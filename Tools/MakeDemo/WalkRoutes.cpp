@@ -66,6 +66,13 @@ void Reshaped(const Pad& pad, float* x, float* y) {
     }
 }
 
+// A press of A for one frame every 3 frames (every 0.1 s) from `from` until before `to`.
+std::vector<Press> MashA(uint32_t from, uint32_t to) {
+    std::vector<Press> presses;
+    for (uint32_t f = from; f < to; f += 3) presses.push_back({f, "a", 1});
+    return presses;
+}
+
 }  // namespace
 
 Pad PadFor(float heading, float cameraYaw) {
@@ -349,6 +356,13 @@ const std::vector<Route>& Routes() {
          {{10, 1.3f, -90.0f, kOwn}, {60, 5.0f, 0.0f, kOwn}, {240, 15.0f, 0.0f, kOwn}},
          {{150, "x", 2}},
          420},
+        {"fights",
+         "The fight furniture's yard (area Fights): north 10 m onto GooSpot (in view all the way; it wraps\n"
+         "him in its cocoon), A every 0.1 s until he breaks free; at once north 4 m on off the spot, standing\n"
+         "until 4 s after the release; south 4 m back onto it (it wraps him again), standing.",
+         {{10, 10.0f, 0.0f, kOwn}, {420, 4.0f, 0.0f, kOwn}, {600, 4.0f, 180.0f, kOwn}},
+         MashA(90, 390),
+         1180},
         {"treasure",
          "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
          "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"
