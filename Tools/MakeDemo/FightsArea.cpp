@@ -23,8 +23,8 @@ namespace {
 constexpr uint32_t kHierarchyLib = 5, kCueLib = 52, kTreeLib = 53;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kYardMask = 0xFFD7FFFFu;
-// The puddle: a dull olive film 2 cm thick; the bell post: a brass yellow.
-constexpr uint32_t kGooColour = 0x5A6430FFu, kBellColour = 0xD8B040FFu;
+// The puddle: a dull olive film 3 cm thick; the bell post: a brass yellow.
+constexpr uint32_t kGooColour = 0x7A8A40FFu, kBellColour = 0xD8B040FFu;
 // The cocoon: 0.9 m across, 1.9 m tall about its bone.
 constexpr float kCocoonHalf = 0.45f, kCocoonHeight = 1.9f;
 // Its clips: the wrap grows it from a tenth in 0.4 s, the struggle wobbles it once a second, the
@@ -115,7 +115,13 @@ void AddFightsGround(tools::ColMapData& map) {
 void AddFightsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     for (const char* name : {"SchmuSpot", "WebShotTarget"}) classes.push_back(tools::LogicResource(name));
     const arena::Area& a = Area();
-    objects.push_back(arena::WithLogic(arena::MeshModel("GooSpot", a, "GooSpotMesh", 0.0f, 0.0f, kSpotAhead), "SchmuSpot", SpotBlock()));
+    // The spot finds its animations by name: the cues it plays on the cocoon and the hero.
+    tools::PakGameObj spot = arena::MeshModel("GooSpot", a, "GooSpotMesh", 0.0f, 0.0f, kSpotAhead);
+    for (const char* cue : {"GooCocoonWrapCue", "GooCocoonStruggleCue", "GooCocoonReleaseCue", "GooHeroCaughtCue", "GooHeroStruggleCue",
+                            "GooHeroBreakFreeCue"}) {
+        spot.refResources.push_back({23, Crc(cue)});
+    }
+    objects.push_back(arena::WithLogic(spot, "SchmuSpot", SpotBlock()));
 
     // The cocoon's template: inactive, copied at each trap; its skeleton and tree play the spot's
     // cocoon cues.
@@ -158,8 +164,9 @@ FightsPatches WriteFightsModels(tools::PakWriter& w) {
     skeleton.body = tools::HierarchyBody(h);
     tools::WriteLibrary(w, kHierarchyLib, {skeleton});
 
-    const float gooLo[3] = {-kSpotRadius, 0.0f, -kSpotRadius}, gooHi[3] = {kSpotRadius, 0.02f, kSpotRadius};
+    const float gooLo[3] = {-kSpotRadius, 0.0f, -kSpotRadius}, gooHi[3] = {kSpotRadius, 0.03f, kSpotRadius};
     tools::ModelGeometry goo = arena::BoxGeometry("GooSpotMaterial", kGooColour, gooLo, gooHi);
+    goo.sphere[3] = kSpotRadius * 1.5f;
     goo.paramBlock = GooTuningBlock();
     const float cocoonLo[3] = {-kCocoonHalf, 0.0f, -kCocoonHalf}, cocoonHi[3] = {kCocoonHalf, kCocoonHeight, kCocoonHalf};
     tools::ModelGeometry cocoon =

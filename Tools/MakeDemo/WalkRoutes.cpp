@@ -357,12 +357,13 @@ const std::vector<Route>& Routes() {
          {{150, "x", 2}},
          420},
         {"fights",
-         "The fight furniture's yard (area Fights): north 10 m onto GooSpot (in view all the way; it wraps\n"
-         "him in its cocoon), A every 0.1 s until he breaks free; at once north 4 m on off the spot, standing\n"
-         "until 4 s after the release; south 4 m back onto it (it wraps him again), standing.",
-         {{10, 10.0f, 0.0f, kOwn}, {420, 4.0f, 0.0f, kOwn}, {600, 4.0f, 180.0f, kOwn}},
-         MashA(90, 390),
-         1180},
+         "The fight furniture's yard (area Fights): south 2 m (GooSpot out of view), then north 12 m onto\n"
+         "GooSpot (in view all the way; it wraps him in its cocoon), A every 0.1 s until he breaks free; at\n"
+         "once north 4 m on off the spot, standing until 4 s after the release; south 4 m back onto it (it\n"
+         "wraps him again), standing.",
+         {{10, 2.0f, 180.0f, kOwn}, {60, 12.0f, 0.0f, kOwn}, {295, 4.0f, 0.0f, kOwn}, {415, 4.0f, 180.0f, kOwn}},
+         MashA(150, 250),
+         1030},
         {"treasure",
          "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
          "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"
