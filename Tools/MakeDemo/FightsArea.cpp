@@ -34,6 +34,13 @@ constexpr float kWrapTime = 0.4f, kStruggleTime = 1.0f, kReleaseTime = 0.5f;
 const arena::Area& Area() { return arena::RequireArea("Fights"); }
 uint32_t Crc(const char* name) { return tools::PakCrc(name); }
 
+// A model of one of the yard's meshes, drawn on the yard's skeleton (its meshes stand on its root).
+tools::PakGameObj YardModel(const char* name, const char* mesh, float east, float ahead) {
+    tools::PakGameObj o = arena::MeshModel(name, Area(), mesh, east, 0.0f, ahead);
+    o.recordWords = {{80, Crc("GooCocoonSkeleton")}, {84, Crc(mesh)}, {88, 1}};
+    return o;
+}
+
 // The cocoon's bone scaled from `from` to `to` (on every axis) and turned about Y by `wobble`
 // radians at the middle of the clip, keyed every tenth of a second.
 tools::AnimClip CocoonClip(const char* name, float duration, float from, float to, float wobble) {
@@ -116,7 +123,7 @@ void AddFightsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     for (const char* name : {"SchmuSpot", "WebShotTarget"}) classes.push_back(tools::LogicResource(name));
     const arena::Area& a = Area();
     // The spot finds its animations by name: the cues it plays on the cocoon and the hero.
-    tools::PakGameObj spot = arena::MeshModel("GooSpot", a, "GooSpotMesh", 0.0f, 0.0f, kSpotAhead);
+    tools::PakGameObj spot = YardModel("GooSpot", "GooSpotMesh", 0.0f, kSpotAhead);
     for (const char* cue : {"GooCocoonWrapCue", "GooCocoonStruggleCue", "GooCocoonReleaseCue", "GooHeroCaughtCue", "GooHeroStruggleCue",
                             "GooHeroBreakFreeCue"}) {
         spot.refResources.push_back({23, Crc(cue)});
@@ -133,7 +140,7 @@ void AddFightsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(cocoon);
 
     // The bell: a post the web shot aims at once enabled, ringing its cue when hit.
-    tools::PakGameObj post = arena::MeshModel("BellTarget", a, "BellTargetMesh", kBellEast, 0.0f, kBellAhead);
+    tools::PakGameObj post = YardModel("BellTarget", "BellTargetMesh", kBellEast, kBellAhead);
     arena::AddBoxBody(post, 0.2f, 0.75f, 0.2f, 0.75f);
     tools::ParamBlockBuilder target(0x10);
     target.Actions(WebShotTarget::kOffActions, {{Crc("FightsBellCue"), kAction_CuePlay, {}}});
