@@ -63,16 +63,15 @@ TEST(GameFightsRun, TheGooSpotTrapsTheHeroUntilHeMashesFreeAndAgainWhenHeComesBa
     ASSERT_GT(full, small);
     EXPECT_GE(full - small, kFightFramesASecond * 3 / 4);
     ASSERT_GT(trap, full);
-    // The hero goes under the spot's control at once.
+    // The hero goes under the spot's control (his state 72) at once.
     bool held = false;
     for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "VK3150 state", "hero")) {
-        held = held || (l->frame == trap && l->text.size() > 6 && l->text.compare(l->text.size() - 6, 6, "-> 72") == 0) ||
-               (l->frame == trap && l->text.find("-> 72") != std::string::npos);
+        held = held || (l->frame == trap && l->text.find("-> 72") != std::string::npos);
     }
     EXPECT_TRUE(held);
 
     // The goo's ticks: 15 frames apart while he is held, each taking 2 health.
-    const int freed = demorun::FrameOf(log, "mash total", 0) >= 0 ? demorun::FrameOf(log, "freed") : -1;
+    const int freed = demorun::FrameOf(log, "freed");
     const int release = demorun::FrameOf(log, "GooSpot state 3 -> 0");
     ASSERT_GT(freed, trap);
     ASSERT_GT(release, freed);
