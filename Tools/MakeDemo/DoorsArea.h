@@ -1,5 +1,5 @@
 // The gated yard (area Doors, 24 x 70 m, start facing +Z). GateLever, a switch on a 1 m post 2 m
-// west and 6 m ahead (its front facing the hero as he comes), opens DoubleGate when pulled On: a 4 m
+// west and 6 m ahead (its front facing the hero as he comes), opens Gate when pulled On: a 4 m
 // double gate 10 m ahead whose two leaves swing open about their outer hinges in 1.5 s, solid
 // while closed.
 #pragma once
