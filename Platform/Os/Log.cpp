@@ -156,6 +156,7 @@ const LogChannelInfo kKnownChannels[] = {
     {"cart", "the escorted cart: its states, the spline nodes it reaches with distance and speed, the hits it takes"},
     {"pickdrop", "pick-and-drop objects: their states from waiting for the hero to done"},
     {"hazard", "damage zones (each target's phases, damage over time started), force field states and damage surfaces registered"},
+    {"fight", "fight furniture: goo spot states, radius and mash totals, web-shot target hits, evade clone states and opacity, finishing-prompt range"},
 };
 
 // Every known channel can be switched on at once (--log all of them by name).

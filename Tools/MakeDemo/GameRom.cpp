@@ -94,6 +94,7 @@
 #include "Tools/MakeDemo/TentaclesArea.h"
 #include "Tools/MakeDemo/DoorsArea.h"
 #include "Tools/MakeDemo/EscortArea.h"
+#include "Tools/MakeDemo/FightsArea.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 #include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/MakeDemo/SentriesArea.h"
@@ -703,6 +704,7 @@ tools::ColMapData ArenaCollision() {
     hazardsarea::AddHazardsGround(map);
     doorsarea::AddDoorsGround(map);
     escortarea::AddEscortGround(map);
+    fightsarea::AddFightsGround(map);
     arenaground::AddFallOutGround(map);
     herohudarea::AddHeroHudGround(map);
     herocombatarea::AddHeroCombatGround(map);
@@ -1887,6 +1889,7 @@ bool SaveArena(const std::string& root) {
     hazardsarea::AddHazardsArea(objects, classes);
     doorsarea::AddDoorsArea(objects, classes);
     escortarea::AddEscortArea(objects, classes);
+    fightsarea::AddFightsArea(objects, classes);
     enemysentry::AddEnemySentryObjects(objects, classes);
     enemyidle::AddEnemyIdleObjects(objects, classes);
     enemypaths::AddEnemyPathsObjects(objects);
@@ -1939,6 +1942,7 @@ bool SaveArena(const std::string& root) {
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
     const doorsarea::DoorsPatches doorsModels = doorsarea::WriteDoorsModels(w);
+    const fightsarea::FightsPatches fightsModels = fightsarea::WriteFightsModels(w);
     const arena::MeshPatches guidanceModels = guidance::WriteGuidanceModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
@@ -1979,6 +1983,7 @@ bool SaveArena(const std::string& root) {
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);
     doorsarea::WriteDoorsModelsStreamed(w, doorsModels);
+    fightsarea::WriteFightsModelsStreamed(w, fightsModels);
     arena::WriteMeshesStreamed(w, guidanceModels);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
@@ -2013,7 +2018,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
-                                              "doors", "dravex-yard", "escort"};
+                                              "doors", "dravex-yard", "escort", "fights"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -66,6 +66,13 @@ void Reshaped(const Pad& pad, float* x, float* y) {
     }
 }
 
+// A press of A for one frame every 3 frames (every 0.1 s) from `from` until before `to`.
+std::vector<Press> MashA(uint32_t from, uint32_t to) {
+    std::vector<Press> presses;
+    for (uint32_t f = from; f < to; f += 3) presses.push_back({f, "a", 1});
+    return presses;
+}
+
 }  // namespace
 
 Pad PadFor(float heading, float cameraYaw) {
@@ -358,6 +365,14 @@ const std::vector<Route>& Routes() {
          {{10, 10.0f, 0.0f, kOwn}, {90, 3.5f, -36.87f, kOwn}, {250, 3.0f, 90.0f, kOwn}, {330, 22.0f, 0.0f, kOwn}},
          {{220, "x", 2}},
          620},
+        {"fights",
+         "The fight furniture's yard (area Fights): south 2 m (GooSpot out of view), then north 12 m onto\n"
+         "GooSpot (in view all the way; it wraps him in its cocoon), A every 0.1 s until he breaks free; at\n"
+         "once north 4 m on off the spot, standing until 4 s after the release; south 4 m back onto it (it\n"
+         "wraps him again), standing.",
+         {{10, 2.0f, 180.0f, kOwn}, {60, 12.0f, 0.0f, kOwn}, {295, 4.0f, 0.0f, kOwn}, {415, 4.0f, 180.0f, kOwn}},
+         MashA(150, 250),
+         1030},
         {"treasure",
          "The treasure yard (area Treasure): north 12 m through Gem (it chimes and goes), 2 m east,\n"
          "north 1.5 m onto HiddenOne (found: its orbs fly out and home in), 4 s standing; 4 m west,\n"
