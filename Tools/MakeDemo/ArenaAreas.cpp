@@ -224,6 +224,12 @@ const std::vector<Area>& Areas() {
         // The stun trooper: a Stunner 14 m ahead on the way.
         {"ZooStunner", 970.0f, 994.0f, -5.0f, 35.0f, 982.0f, 0.0f, "zoo-stunner",
          "a stun trooper rolls in, charges, dashes at the hero and stuns him, and shoots", true},
+        // The heavy: a Crasher 14 m ahead on the way, a 2 m ledge beside the way 6 m ahead.
+        {"ZooHeavy", 1500.0f, 1530.0f, -5.0f, 35.0f, 1515.0f, 0.0f, "zoo-heavy",
+         "an armoured crasher throws missiles, strikes left and right and stomps the ground, shrugging off punches", true},
+        // The zombies: a cart 20 m ahead on the way and three zombies spawned against it 14 m ahead.
+        {"ZooZombies", 1534.0f, 1564.0f, -5.0f, 35.0f, 1549.0f, 0.0f, "zoo-zombies",
+         "zombies gnaw at a cart until the hero comes closer, then turn on him", true},
     };
     return areas;
 }

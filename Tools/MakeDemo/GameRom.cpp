@@ -108,6 +108,8 @@
 #include "Tools/MakeDemo/EnemyPatternArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/ZooArea.h"
+#include "Tools/MakeDemo/ZooHeavyArea.h"
+#include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -475,6 +477,8 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyarena::AddEnemyArenaBlocks(entries);
     dialogs::AddDialogsBlocks(entries);
     zoo::AddZooBlocks(entries);
+    zooheavy::AddHeavyBlocks(entries);
+    zoozombies::AddZombieBlocks(entries);
     return entries;
 }
 
@@ -714,6 +718,8 @@ tools::ColMapData ArenaCollision() {
     enemycombat::AddEnemyCombatYard(map);
     enemypattern::AddEnemyPatternYard(map);
     zoo::AddZooYards(map);
+    zooheavy::AddHeavyYards(map);
+    zoozombies::AddZombieYards(map);
     return map;
 }
 
@@ -1895,6 +1901,8 @@ bool SaveArena(const std::string& root) {
     heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     zoo::AddZooObjects(objects, classes);
+    zooheavy::AddHeavyObjects(objects, classes);
+    zoozombies::AddZombieObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);

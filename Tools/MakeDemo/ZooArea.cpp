@@ -113,7 +113,7 @@ std::vector<uint8_t> GunBlock(float interval, uint32_t bullet) {
 // human's body capsule and hand sphere; never active itself.
 tools::PakGameObj Template(const ZooYard& y, const ZooEnemy& e) {
     const arena::Area& a = arena::RequireArea(y.area);
-    tools::PakGameObj o = enemysentry::EnemyObject(e.name, a, "EnemyHuman", kTemplateAhead, Crc(Named(y, "Extra")));
+    tools::PakGameObj o = enemysentry::EnemyObject(e.name, a, y.logic, kTemplateAhead, Crc(Named(y, "Extra")));
     o.flags = 0;
     o.position[0] = a.startX + e.east;
     std::vector<uint8_t>& blob = o.logic.paramBlock.blob;
@@ -180,23 +180,27 @@ const std::vector<ZooYard>& Yards() {
     return yards;
 }
 
+void AddYardFloor(tools::ColMapData& map, const ZooYard& y) {
+    const arena::Area& a = arena::RequireArea(y.area);
+    const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
+    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+}
+
+void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y) {
+    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+    extra.U32(kOffExtraRanged, y.gun != nullptr ? Crc(y.gun) : kNone);
+    const std::string name = Named(y, "Extra");
+    entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
+}
+
 void AddZooYards(tools::ColMapData& map) {
-    for (const ZooYard& y : Yards()) {
-        const arena::Area& a = arena::RequireArea(y.area);
-        const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
-        arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
-    }
+    for (const ZooYard& y : Yards()) AddYardFloor(map, y);
 }
 
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries) {
-    for (const ZooYard& y : Yards()) {
-        tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
-        extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
-        extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
-        extra.U32(kOffExtraRanged, Crc(y.gun));
-        const std::string name = Named(y, "Extra");
-        entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
-    }
+    for (const ZooYard& y : Yards()) AddYardBlock(entries, y);
 }
 
 void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
@@ -224,33 +228,36 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(rocket);
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
-    for (const ZooYard& y : Yards()) {
-        const arena::Area& a = arena::RequireArea(y.area);
-        const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
-        objects.push_back(arena::CrossZone(outer, a, -4.0f, 34.0f, 0.0f, kZoneHeight));
-        objects.push_back(arena::CrossZone(inner, a, -3.0f, 33.0f, 0.0f, kZoneHeight));
-        objects.push_back(arena::CrossZone(patrol, a, 8.0f, 34.0f, 0.0f, kZoneHeight));
-        for (const ZooEnemy& e : y.enemies) {
-            objects.push_back(Template(y, e));
-            tools::ParamBlockBuilder block(DemoSpawnPoint::kOffSpawnRecord + 4);
-            block.U32(DemoSpawnPoint::kOffTemplateCRC, Crc(e.name));
-            block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
-            block.U32(DemoSpawnPoint::kOffZoneCRCs, Crc(inner));
-            block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, Crc(outer));
-            block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, Crc(patrol));
-            block.U32(DemoSpawnPoint::kOffSpawnRecord, 1);
-            tools::PakGameObj spawn =
-                arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), kSpawnAhead, e.east);
-            enemysentry::FaceStart(spawn);
-            objects.push_back(spawn);
-        }
-        objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
+    for (const ZooYard& y : Yards()) AddYardObjects(objects, y);
+}
+
+void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
+    const arena::Area& a = arena::RequireArea(y.area);
+    const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
+    objects.push_back(arena::CrossZone(outer, a, -4.0f, 34.0f, 0.0f, kZoneHeight));
+    objects.push_back(arena::CrossZone(inner, a, -3.0f, 33.0f, 0.0f, kZoneHeight));
+    objects.push_back(arena::CrossZone(patrol, a, 8.0f, 34.0f, 0.0f, kZoneHeight));
+    for (const ZooEnemy& e : y.enemies) {
+        objects.push_back(Template(y, e));
+        tools::ParamBlockBuilder block(DemoSpawnPoint::kOffSpawnTarget + 4);
+        block.U32(DemoSpawnPoint::kOffTemplateCRC, Crc(e.name));
+        block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
+        block.U32(DemoSpawnPoint::kOffZoneCRCs, Crc(inner));
+        block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, Crc(outer));
+        block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, Crc(patrol));
+        block.U32(DemoSpawnPoint::kOffSpawnRecord, 1);
+        block.U32(DemoSpawnPoint::kOffSpawnTarget, y.spawnTarget != nullptr ? Crc(y.spawnTarget) : kNone);
+        tools::PakGameObj spawn =
+            arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), kSpawnAhead, e.east);
+        enemysentry::FaceStart(spawn);
+        objects.push_back(spawn);
     }
+    objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
 }
 
 ZooPatches WriteZooModels(tools::PakWriter& w) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}});
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyCrasher", 0x8C9098FFu}, {"EnemyZombie", 0x8CB050FFu}});
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;
@@ -267,10 +274,12 @@ ZooPatches WriteZooModels(tools::PakWriter& w) {
     const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
     const float launcherLo[3] = {-0.1f, -0.1f, -0.3f}, launcherHi[3] = {0.1f, 0.1f, kMuzzleAhead};
     const float tracerLo[3] = {-0.06f, -0.06f, -0.6f}, tracerHi[3] = {0.06f, 0.06f, 0.6f};
+    const float cartLo[3] = {-0.7f, 0.0f, -1.1f}, cartHi[3] = {0.7f, 1.1f, 1.1f};
     arena::WriteMeshes(w,
                        {{kRifleMesh, arena::BoxGeometry("ZooRifleColour", 0xA0A0B0FFu, rifleLo, rifleHi)},
                         {kTracerMesh, arena::BoxGeometry("ZooTracerColour", 0xFFE020FFu, tracerLo, tracerHi)},
-                        {kLauncherMesh, arena::BoxGeometry("ZooLauncherColour", 0x707868FFu, launcherLo, launcherHi)}},
+                        {kLauncherMesh, arena::BoxGeometry("ZooLauncherColour", 0x707868FFu, launcherLo, launcherHi)},
+                        {kCartMesh, arena::BoxGeometry("ZooCartColour", 0x8A5A2CFFu, cartLo, cartHi)}},
                        p.meshes);
     return p;
 }

@@ -26,6 +26,8 @@ namespace zoo {
 constexpr float kSpawnAhead = 14.0f;
 constexpr float kShotInterval = 0.25f, kPoolTime = 1.0f, kTracerSpeed = 40.0f;
 constexpr uint32_t kMaxHealth = 60;
+// The zombie yard's cart: a wooden box.
+constexpr const char* kCartMesh = "ZooCartMesh";
 
 // One enemy of a yard: its template's name, its class, where its spawn point stands and its own
 // combat orders (none: the yard's).
@@ -43,9 +45,17 @@ struct ZooYard {
     const char* look;
     std::vector<ZooEnemy> enemies;
     std::vector<uint32_t> orders;
-    const char* gun;
+    const char* gun;          // nullptr: its enemies hold none
+    const char* logic = "EnemyHuman";  // the enemies' logic class
+    const char* spawnTarget = nullptr;  // the object its spawn points send the enemies against (nullptr: the hero)
 };
 const std::vector<ZooYard>& Yards();
+
+// One yard's floor, its enemies' extra data block and its objects (zones, templates, spawn
+// points, pattern loader), for yards listed elsewhere.
+void AddYardFloor(tools::ColMapData& map, const ZooYard& y);
+void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y);
+void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y);
 
 void AddZooYards(tools::ColMapData& map);
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);
