@@ -446,9 +446,9 @@ const std::vector<Route>& Routes() {
           {1000, "y", 2}, {1009, "y", 2}, {1018, "y", 2}},
          1500},
         {"zoo-zombies",
-         "The zombies (area ZooZombies): north 2 m, 18 m short of the cart, 12 s standing while the zombies\n"
+         "The zombies (area ZooZombies): north 2 m, 18 m short of the cart, 4 s standing while the zombies\n"
          "gnaw at it, then 15 m north to stand next to it.",
-         {{10, 2.0f, 0.0f, kOwn}, {370, 15.0f, 0.0f, kOwn}},
+         {{10, 2.0f, 0.0f, kOwn}, {120, 15.0f, 0.0f, kOwn}},
          {},
          1500},
     };

@@ -118,6 +118,12 @@ tools::PakGameObj Template(const ZooYard& y, const ZooEnemy& e) {
     o.position[0] = a.startX + e.east;
     std::vector<uint8_t>& blob = o.logic.paramBlock.blob;
     if (blob.size() >= 20) std::memcpy(blob.data() + 16, &e.enemyClass, 4);
+    for (const auto& [at, word] : y.words) {
+        if (blob.size() < at + 4) blob.resize(at + 4, 0);
+        std::memcpy(blob.data() + at, &word, 4);
+    }
+    const uint32_t size = uint32_t(blob.size());
+    if (size >= 4) std::memcpy(blob.data(), &size, 4);
     const std::string look = y.look;
     for (auto& [at, word] : o.recordWords) {
         if (at == 80) word = Crc(look + "Skeleton");

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
@@ -48,6 +49,8 @@ struct ZooYard {
     const char* gun;          // nullptr: its enemies hold none
     const char* logic = "EnemyHuman";  // the enemies' logic class
     const char* spawnTarget = nullptr;  // the object its spawn points send the enemies against (nullptr: the hero)
+    // Words of the templates' parameter blocks past the enemy's common ones: {offset, value}.
+    std::vector<std::pair<uint32_t, uint32_t>> words = {};
 };
 const std::vector<ZooYard>& Yards();
 

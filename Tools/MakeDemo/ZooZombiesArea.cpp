@@ -1,8 +1,11 @@
 // The enemy zoo's zombie yard.
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Zombie.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Cart/Cart.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -18,6 +21,23 @@ constexpr uint32_t kCartHitPoints = 100;
 // Within this distance of the cart the enemies count as near it.
 constexpr float kCartEnemyRadius = 4.0f;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kCartBite = 1;
+
+// The fist as the zombie has it by default (type 2, 8 damage); the cart attack a type-2 hit of 1
+// damage each 0.3 s, so that the cart lasts while the hero comes.
+std::vector<std::pair<uint32_t, uint32_t>> ZombieWords() {
+    std::vector<std::pair<uint32_t, uint32_t>> w;
+    const auto hit = [&w](uint32_t at, uint32_t damage, float force) {
+        uint32_t f = 0;
+        std::memcpy(&f, &force, 4);
+        w.insert(w.end(), {{at, 2}, {at + 4, 1}, {at + 8, f}, {at + 12, 0}, {at + 16, damage}});
+        for (uint32_t k = 20; k < 40; k += 4) w.push_back({at + k, 0});
+    };
+    hit(EnemyZombieParams::kOffFist, 8, 1.0f);
+    hit(EnemyZombieParams::kOffCart, kCartBite, 0.0f);
+    for (uint32_t k = 0; k < EnemyZombieParams::kFX_Count; ++k) w.push_back({EnemyZombieParams::kOffFX + 4 * k, kNone});
+    return w;
+}
 
 const std::vector<zoo::ZooYard>& Yards() {
     static const std::vector<zoo::ZooYard> yards = {
@@ -27,7 +47,8 @@ const std::vector<zoo::ZooYard>& Yards() {
          {10, 7},
          nullptr,
          "Enemy_Zombie",
-         kCart},
+         kCart,
+         ZombieWords()},
     };
     return yards;
 }
