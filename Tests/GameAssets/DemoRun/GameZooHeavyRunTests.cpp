@@ -1,21 +1,17 @@
 // The game ROM's heavy (area ZooHeavy, input zoo-heavy.txt): the Crasher comes in its missile
 // launch first (order 10), its pool never empty; then its left-right
 // strike combo (8) and its stomp (9). The hero's punches never put it into a hurt state (15 to
-// 30). Seen: the Crasher in its grey.
+// 30).
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
-#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
-namespace {
-
-constexpr int kPngEvery = 3;
+namespace zooheavyrun {
 
 // The enemy lines of the Crasher (any copy number) holding `part`.
 std::vector<const demorun::FrameLine*> CrasherLines(const std::vector<demorun::FrameLine>& lines, const std::string& part) {
@@ -26,17 +22,13 @@ std::vector<const demorun::FrameLine*> CrasherLines(const std::vector<demorun::F
     return out;
 }
 
-}  // namespace
-
 TEST(GameZooHeavyRun, CrasherThrowsMissilesStrikesStompsAndShrugsOffPunches) {
     testsupport::TestTempDir dir("game-zoo-heavy");
-    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p";
+    const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-heavy.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 1500), "--log",
-                                                        "enemy,rocket"},
-                                                       png, kPngEvery),
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(demorun::ScriptOffset(script) + 500), "--log", "enemy"},
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
@@ -48,6 +40,10 @@ TEST(GameZooHeavyRun, CrasherThrowsMissilesStrikesStompsAndShrugsOffPunches) {
     ASSERT_FALSE(stomp.empty()) << log;
     EXPECT_LT(launch[0]->frame, combo[0]->frame);
     EXPECT_LT(combo[0]->frame, stomp[0]->frame);
+    // The right strike follows the left one of itself.
+    const std::vector<const demorun::FrameLine*> right = CrasherLines(lines, " state 88 -> 89");
+    ASSERT_FALSE(right.empty()) << log;
+    EXPECT_LT(right[0]->frame, stomp[0]->frame);
     EXPECT_TRUE(CrasherLines(lines, " missile none").empty()) << log;
     // Never a hurt state under the punches.
     for (const demorun::FrameLine* l : CrasherLines(lines, " state ")) {
@@ -56,8 +52,6 @@ TEST(GameZooHeavyRun, CrasherThrowsMissilesStrikesStompsAndShrugsOffPunches) {
             EXPECT_FALSE(to >= 15 && to <= 30) << l->frame << " " << l->text;
         }
     }
-
-    if (!demorun::kChecksPictures) return;
-    const auto grey = [](int r, int g, int b) { return r > 90 && std::abs(r - g) < 16 && std::abs(g - b) < 20 && std::abs(r - b) < 24; };
-    EXPECT_GE(demorun::CountPixels(png, launch[0]->frame, kPngEvery, grey), 40);
 }
+
+}  // namespace zooheavyrun

@@ -14,11 +14,9 @@
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
-namespace {
+namespace zoozombiesrun {
 
 constexpr int kPngEvery = 3;
-
-}  // namespace
 
 TEST(GameZooZombiesRun, ZombiesGnawTheCartThenTurnOnTheHero) {
     testsupport::TestTempDir dir("game-zoo-zombies");
@@ -74,3 +72,5 @@ TEST(GameZooZombiesRun, ZombiesGnawTheCartThenTurnOnTheHero) {
     const auto green = [](int r, int g, int b) { return g >= r + 20 && g >= b + 40; };
     EXPECT_GE(demorun::CountPixels(png, dotOn.begin()->second + 30, kPngEvery, green), 30);
 }
+
+}  // namespace zoozombiesrun
