@@ -230,6 +230,9 @@ const std::vector<Area>& Areas() {
         // The zombies: a cart 20 m ahead on the way and three zombies spawned against it 14 m ahead.
         {"ZooZombies", 1534.0f, 1564.0f, -5.0f, 35.0f, 1549.0f, 0.0f, "zoo-zombies",
          "zombies gnaw at a cart until the hero comes closer, then turn on him", true},
+        // The ghost: two enemies 14 m ahead and a dormant ghost double beside the hero's way.
+        {"ZooGhost", 1568.0f, 1592.0f, -5.0f, 35.0f, 1580.0f, 0.0f, "zoo-ghost",
+         "a cyan ghost double of the hero wakes and fights the enemies at his side", true},
     };
     return areas;
 }

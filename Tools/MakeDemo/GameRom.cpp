@@ -110,6 +110,7 @@
 #include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
+#include "Tools/MakeDemo/ZooGhostArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -479,6 +480,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zoo::AddZooBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
+    zooghost::AddGhostBlocks(entries);
     return entries;
 }
 
@@ -720,6 +722,7 @@ tools::ColMapData ArenaCollision() {
     zoo::AddZooYards(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
+    zooghost::AddGhostYards(map);
     return map;
 }
 
@@ -1903,6 +1906,7 @@ bool SaveArena(const std::string& root) {
     zoo::AddZooObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
+    zooghost::AddGhostObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);

@@ -451,6 +451,12 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 0.0f, kOwn}, {120, 15.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"zoo-ghost",
+         "The ghost (area ZooGhost): north 2 m, 12 m short of the two enemies, then standing; 8 s into the\n"
+         "level the ghost beside him wakes and fights them.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

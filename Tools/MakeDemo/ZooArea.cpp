@@ -186,6 +186,8 @@ const std::vector<ZooYard>& Yards() {
     return yards;
 }
 
+tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e) { return Template(y, e); }
+
 void AddYardFloor(tools::ColMapData& map, const ZooYard& y) {
     const arena::Area& a = arena::RequireArea(y.area);
     const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
@@ -263,7 +265,7 @@ void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
 
 ZooPatches WriteZooModels(tools::PakWriter& w) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyCrasher", 0xC8CCD0FFu}, {"EnemyZombie", 0x8CB050FFu}});
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyCrasher", 0xC8CCD0FFu}, {"EnemyZombie", 0x8CB050FFu}, {"EnemyGhost", 0x40E0F0FFu}});
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;

@@ -59,6 +59,8 @@ const std::vector<ZooYard>& Yards();
 void AddYardFloor(tools::ColMapData& map, const ZooYard& y);
 void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y);
 void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y);
+// An enemy template of a yard (inactive, 32 m ahead).
+tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e);
 
 void AddZooYards(tools::ColMapData& map);
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);
