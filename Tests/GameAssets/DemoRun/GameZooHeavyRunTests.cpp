@@ -22,7 +22,7 @@ std::vector<const demorun::FrameLine*> CrasherLines(const std::vector<demorun::F
     return out;
 }
 
-TEST(GameZooHeavyRun, CrasherThrowsMissilesStrikesStompsAndShrugsOffPunches) {
+TEST(GameZooHeavyRun, CrasherGoesThroughMissileStrikeComboAndStomp) {
     testsupport::TestTempDir dir("game-zoo-heavy");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-heavy.txt";
