@@ -2,7 +2,8 @@
 // their hidden collectibles, acts, level transitions), read by all three readers, then the
 // session and act lookups over what was read; and as each of the challenge manager's data blocks
 // (the challenge table, its own block, the maps and the essence table), then its table fills;
-// and as the front end's level table and developer level list. With libFuzzer (the sanitizer build) it is a
+// and as the front end's level table and developer level list; and as the challenge hub's shop
+// category args, memo table and newspaper table. With libFuzzer (the sanitizer build) it is a
 // libFuzzer target; otherwise a driver over seeded mutations of the seeds (--runs N) or each INPUT
 // file once.
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/FrontLevelTable.h"
+#include "GameAssets/GameLogic/WebOfChallenge/Memo/DocumentScreens.h"
+#include "GameAssets/GameLogic/WebOfChallenge/Upgrade/HUDUpgradeBase.h"
+#include "Tools/Lib/GameObjFixtures/ShopBlocks.h"
 #include "Tools/Fuzz/FuzzDriver.h"
 
 namespace {
@@ -37,7 +41,8 @@ std::vector<uint8_t> Block(uint32_t count, uint32_t stride, const std::vector<st
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
-    return {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = tools::ShopBlockSeeds();
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> level = {
         {"sessions", Block(3, 32, {{0, 0, 0, 0, 0, 2, 0, 100}, {0, 0, 0, 1, 0, 10, 0, 101}, {0, 0, 0, 2, 0, 20, 0, 102}})},
         {"acts", Block(3, 20, {{0, 0, 0, 0, 2}, {0, 0, 0, 1, 20}, {0, 0, 0, 2, 150}})},
         {"transitions", Block(2, 32, {{0, 0, 0, 1, 2, 3, 40, 7}, {0, 0, 0, 2, 5, 0, 0, 0}})},
@@ -48,6 +53,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
                                        {0, 0, 0, 2, 0x12, 1, 0x22, 0, 0, 0, 20, 5, 0x32}})},
         {"debug level groups", Block(1, 28, {{0, 0, 0, 0x21, 0, 0x31, 1}})},
     };
+    seeds.insert(seeds.begin(), level.begin(), level.end());
+    return seeds;
 }
 
 }  // namespace
@@ -94,6 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t c = 0; c < 40; c += 3) (void)frontlevels::FindPictureElement(levels, int32_t(c % 5) - 1, c);
     std::vector<FrontDebugGroup> groups;
     (void)frontlevels::ParseDebugGroups(in.data(), in.size(), groups);
+    // The challenge hub's shop and document tables over the same bytes.
+    std::vector<RewardCategoryArgs> categories;
+    (void)ParseRewardCategoryArgs(in.data(), in.size(), categories);
+    std::vector<docscreen::MemoRecord> memos;
+    (void)docscreen::ParseMemoTable(in.data(), in.size(), memos);
+    docscreen::NewspaperTable papers;
+    (void)docscreen::ParseNewspaperTable(in.data(), in.size(), papers);
+    if (memos.size() > docscreen::kMaxMemos || papers.papers.size() > docscreen::kMaxNewspapers) __builtin_trap();
     return 0;
 }
 

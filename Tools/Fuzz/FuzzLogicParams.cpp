@@ -345,6 +345,12 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"CollectibleChallengeControl", {kMsg_StartChallenge, kMsg_GetHudChallengeInfo, kMsg_EndChallenge}},
     {"MinimizeHitChallengeControl", {kMsg_StartChallenge, kMsg_HeroHitNotify, kMsg_HeroHitNotify, kMsg_GetHudChallengeInfo,
                                      kMsg_EndChallenge}},
+    // The challenge hub's shop and document screens.
+    {"HUDUpgrade", {kMsg_Activate, kMsg_HUDGlobalsOpened, kMsg_CouldBuyReward, kMsg_InputEvent, kMsg_WindowResult,
+                    kMsg_HUDAnimEnd, kMsg_HUDGlobalsClosed, kMsg_Deactivate}},
+    {"HUDMemo", {kMsg_Activate, kMsg_InputEvent, kMsg_WindowResult, kMsg_Deactivate, kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDNewspaper", {kMsg_Activate, kMsg_SelectNewspaper, kMsg_HUDGenericSelectorIntroDone, kMsg_InputEvent,
+                      kMsg_WindowResult, kMsg_Deactivate, kMsg_HUDGenericSelectorOutroDone}},
     {"FrontScreenControl", {kMsg_TitlePassed, kMsg_FrontStartGame, kMsg_Activate, 5, GameMessages::kMsg_CutsceneEnd,
                             kMsg_CutsceneStart, GameMessages::kMsg_CutscenePrepared, kMsg_Deactivate}},
     {"CacheManager", {kMsg_CacheWake, kMsg_CacheWakeAlt}},

@@ -224,6 +224,12 @@ const std::vector<Area>& Areas() {
         // The stun trooper: a Stunner 14 m ahead on the way.
         {"ZooStunner", 970.0f, 994.0f, -5.0f, 35.0f, 982.0f, 0.0f, "zoo-stunner",
          "a stun trooper rolls in, charges, dashes at the hero and stuns him, and shoots", true},
+        // The club bearer: a Basher 18 m ahead on the way.
+        {"ZooBasher", 712.0f, 736.0f, -5.0f, 35.0f, 724.0f, 0.0f, "zoo-basher",
+         "a club bearer jumps to the hero, leaps, hangs in the air over a red marker, dives and swings its club", true},
+        // Far east of everything, the boss yard: the boss 30 m ahead, its zone 4 to 6 m ahead.
+        {"DravexYard", 2000.0f, 2060.0f, -5.0f, 55.0f, 2030.0f, 0.0f, "dravex-yard",
+         "the boss runs at the hero or walks up, repels, taunts, staggers under his blows, guards behind its shield and regenerates", true},
         // The heavy: a Crasher 14 m ahead on the way, a 2 m ledge beside the way 6 m ahead.
         {"ZooHeavy", 1500.0f, 1530.0f, -5.0f, 35.0f, 1515.0f, 0.0f, "zoo-heavy",
          "an armoured crasher throws missiles, strikes left and right and stomps the ground, shrugging off punches", true},

@@ -97,7 +97,7 @@ void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     // The lever starts Off; pulled On, it opens the gate.
     tools::ParamBlockBuilder lever(Switch::kBlockSize);
     lever.U32(Switch::kOffResetPosition, 1);
-    lever.Actions(Switch::kOffOnActions, {{Crc("Gate"), SimpleDoor::kAction_DoorOpen, {}}});
+    lever.Actions(Switch::kOffOnActions, {{Crc("DoorsGate"), SimpleDoor::kAction_DoorOpen, {}}});
     objects.push_back(arena::WithLogic(LeverPost(a, "GateLever", kLeverEast, kLeverAhead, true), "Switch", lever.Bytes()));
 
     // The gate: closed at first, opening with its clip's cue, without sounds, materials or
@@ -111,7 +111,7 @@ void AddDoorsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     }
     gate.U32(SimpleDoor::kOffOpeningAnim, Crc("GateOpenCue"));
     gate.U32(SimpleDoor::kOffStartsClosed, 1);
-    tools::PakGameObj o = arena::MeshModel("Gate", a, "GateMesh", 0.0f, 0.0f, kGateAhead);
+    tools::PakGameObj o = arena::MeshModel("DoorsGate", a, "GateMesh", 0.0f, 0.0f, kGateAhead);
     o.recordWords = {{80, Crc("GateSkeleton")}, {84, Crc("GateMesh")}, {88, 1}, {276, gated::kBlendTreeCRC}};
     o.refResources = {{3, Crc("GateMesh")}, {24, gated::kBlendTreeCRC}, {23, Crc("GateOpenCue")}};
     arena::AddBoxBody(o, 0.5f * kGateWidth, 0.5f * kGateHeight, 0.5f * kLeafThickness, 0.5f * kGateHeight);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -108,6 +109,7 @@
 #include "Tools/MakeDemo/EnemyPatternArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/ZooArea.h"
+#include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/MakeDemo/ZooGhostArea.h"
@@ -478,6 +480,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyarena::AddEnemyArenaBlocks(entries);
     dialogs::AddDialogsBlocks(entries);
     zoo::AddZooBlocks(entries);
+    dravexyard::AddDravexBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -720,6 +723,7 @@ tools::ColMapData ArenaCollision() {
     enemycombat::AddEnemyCombatYard(map);
     enemypattern::AddEnemyPatternYard(map);
     zoo::AddZooYards(map);
+    dravexyard::AddDravexYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1904,6 +1908,7 @@ bool SaveArena(const std::string& root) {
     heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     zoo::AddZooObjects(objects, classes);
+    dravexyard::AddDravexObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -1916,6 +1921,20 @@ bool SaveArena(const std::string& root) {
         std::fprintf(stderr, "MakeDemo: %s watches a zone with action lists only: write a ZoneTrigger\n", name.c_str());
     }
     if (!zoneOnly.empty()) return false;
+    // A script's "# start AREA" places the hero at the first object of the area's name: no other
+    // object may take it.
+    {
+        std::map<std::string, int> named;
+        for (const tools::PakGameObj& o : objects) ++named[o.name];
+        bool clash = false;
+        for (const arena::Area& a : arena::Areas()) {
+            if (named[a.name] > 1) {
+                std::fprintf(stderr, "MakeDemo: an object besides area %s's start point is named %s\n", a.name, a.name);
+                clash = true;
+            }
+        }
+        if (clash) return false;
+    }
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::WriteParamBlockLibrary(w, ArenaDataBlocks());
     // The hero class's model (skeleton, mesh, test clip), unused until the arena's hero is built
@@ -1923,6 +1942,7 @@ bool SaveArena(const std::string& root) {
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w);
+    const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -1962,6 +1982,7 @@ bool SaveArena(const std::string& root) {
     tools::WriteHeroModelStreamed(w, heroModel);
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     zoo::WriteZooModelsStreamed(w, zooModels);
+    dravexyard::WriteDravexModelStreamed(w, dravexModel);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);
@@ -2000,7 +2021,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
-                                              "doors"};
+                                              "doors", "dravex-yard"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

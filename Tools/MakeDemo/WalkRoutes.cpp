@@ -438,6 +438,21 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"zoo-basher",
+         "The club bearer (area ZooBasher): north 8 m, 10 m short of the Basher, then 40 s standing while it\n"
+         "jumps to him, leaps and dives, and swings its club; then 3 m east, and 3 m east again.",
+         {{10, 8.0f, 0.0f, kOwn}, {1300, 3.0f, 90.0f, kOwn}, {1400, 3.0f, 90.0f, kOwn}},
+         {},
+         1500},
+        {"dravex-yard",
+         "The boss yard (area DravexYard): north 4.5 m into the boss's zone, which starts the fight; 3 s\n"
+         "standing 25.5 m short of the boss while it runs in; north 2 m up to it; six times the three\n"
+         "punches (Y) 0.3 s apart, 2 s apart; 20 m back south; 4 s standing.",
+         {{10, 4.5f, 0.0f, kOwn}, {140, 2.0f, 0.0f, kOwn}, {600, 20.0f, 180.0f, kOwn}},
+         {{200, "y", 2}, {209, "y", 2}, {218, "y", 2}, {260, "y", 2}, {269, "y", 2}, {278, "y", 2},
+          {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
+          {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2}},
+         900},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",

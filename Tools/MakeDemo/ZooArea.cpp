@@ -43,6 +43,15 @@ constexpr uint32_t kHierarchyLib = 5;
 // The muzzle's distance ahead of the grip (the gun hand's bone).
 constexpr float kMuzzleAhead = 0.65f;
 constexpr float kPatternCooldown = 3.0f;
+// The extra data's melee weapon template word.
+constexpr uint32_t kOffExtraMelee = 48;
+constexpr const char* kClub = "ZooClub";
+constexpr const char* kClubMesh = "ZooClubMesh";
+constexpr const char* kClubPrim = "ZooClubPrim";
+constexpr float kBasherAhead = 18.0f;
+// The leap's ground marker, a flat red plate copied under the hovering Basher.
+constexpr const char* kMarker = "BasherMarker";
+constexpr const char* kMarkerMesh = "ZooMarkerMesh";
 
 uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
 std::string Named(const ZooYard& y, const char* what) { return std::string(y.area) + what; }
@@ -169,6 +178,39 @@ tools::PakGameObj TemplateModel(const arena::Area& a, const char* name, const ch
     return o;
 }
 
+// The club: a melee weapon held in the right hand, its head a sphere primitive that strikes
+// while the swing has its hit collisions on; no effects of its own.
+tools::PakGameObj Club(const arena::Area& a) {
+    tools::PakGameObj club = TemplateModel(a, kClub, kClubMesh, -10.0f);
+    club.recordWords = {{84, Crc(kClubMesh)}};
+    // Its place on the holder: the right hand's height, a little ahead.
+    club.position[0] = -0.3f;
+    club.position[1] = 1.0f;
+    club.position[2] = 0.3f;
+    tools::ParamBlockBuilder b(44);
+    for (uint32_t off = 12; off < 44; off += 4) b.U32(off, kNone);
+    b.U32(16, 0);
+    b.U32(20, Crc(kClubPrim));
+    b.U32(24, 0);
+    club.physic = {};
+    club.physic.physicDistance = 50.0f;
+    club.physic.hasVolumes = true;
+    club.physic.volumeCount = 1;
+    club.physic.volumeEntries = 1;
+    tools::ColVolume head;
+    head.type = 0;
+    head.a = 0.3f;
+    head.local[14] = 0.7f;
+    head.objFlags = 0;
+    head.envFlags = 0;
+    head.mass = false;
+    head.crc = true;
+    head.crcValue = Crc(kClubPrim);
+    tools::AppendColVolume(club.physic.volumeData, head);
+    club.physic.volumeTable = {{head.crcValue, 0}};
+    return arena::WithLogic(club, "EnemyMeleeWeapon", b.Bytes());
+}
+
 }  // namespace
 
 const std::vector<ZooYard>& Yards() {
@@ -182,6 +224,9 @@ const std::vector<ZooYard>& Yards() {
         // A Stunner on the way: its rolling move (3), the charge and dash into the stun (7), the
         // ranged shot (8), in turn.
         {"ZooStunner", "EnemyStunner", {{"ZooStunnerA", 28, 0.0f}}, {3, 7, 8}, kRifle},
+        // A Basher 18 m ahead on the way: the jump to the hero (3), the leap and dive (7), the
+        // club swing (8), then the leap and the swing again.
+        {"ZooBasher", "EnemyBasher", {{"ZooBasherA", 2, 0.0f, {}, 0.0f, kBasherAhead}}, {3, 7, 8, 7, 8}, nullptr, kClub},
     };
     return yards;
 }
@@ -199,6 +244,7 @@ void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y) 
     extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
     extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
     extra.U32(kOffExtraRanged, y.gun != nullptr ? Crc(y.gun) : kNone);
+    if (y.club != nullptr) extra.U32(kOffExtraMelee, Crc(y.club));
     const std::string name = Named(y, "Extra");
     entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
 }
@@ -212,7 +258,7 @@ void AddZooBlocks(std::vector<tools::PakParamEntry>& entries) {
 }
 
 void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"EnemyHuman", "EnemyRangedWeapon"}) classes.push_back(tools::LogicResource(name));
+    for (const char* name : {"EnemyHuman", "EnemyRangedWeapon", "EnemyMeleeWeapon"}) classes.push_back(tools::LogicResource(name));
     const arena::Area& first = arena::RequireArea(Yards()[0].area);
     struct Gun {
         const char* name;
@@ -236,6 +282,8 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(rocket);
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
+    objects.push_back(Club(first));
+    objects.push_back(TemplateModel(first, kMarker, kMarkerMesh, -12.0f));
     for (const ZooYard& y : Yards()) AddYardObjects(objects, y);
 }
 
@@ -256,7 +304,7 @@ void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
         block.U32(DemoSpawnPoint::kOffSpawnRecord, 1);
         block.U32(DemoSpawnPoint::kOffSpawnTarget, y.spawnTarget != nullptr ? Crc(y.spawnTarget) : kNone);
         tools::PakGameObj spawn =
-            arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), kSpawnAhead, e.east);
+            arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), e.ahead, e.east);
         enemysentry::FaceStart(spawn);
         objects.push_back(spawn);
     }
@@ -265,7 +313,7 @@ void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
 
 ZooPatches WriteZooModels(tools::PakWriter& w) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyCrasher", 0xC8CCD0FFu}, {"EnemyZombie", 0x8CB050FFu}, {"EnemyGhost", 0x40E0F0FFu}});
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyBasher", 0xC83028FFu}, {"EnemyCrasher", 0xC8CCD0FFu}, {"EnemyZombie", 0x8CB050FFu}, {"EnemyGhost", 0x40E0F0FFu}});
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;
@@ -281,12 +329,16 @@ ZooPatches WriteZooModels(tools::PakWriter& w) {
     // The rifle from the grip to the muzzle; the tracer a thin streak along its flight.
     const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
     const float launcherLo[3] = {-0.1f, -0.1f, -0.3f}, launcherHi[3] = {0.1f, 0.1f, kMuzzleAhead};
+    const float clubLo[3] = {-0.08f, -0.08f, -0.1f}, clubHi[3] = {0.08f, 0.08f, 0.95f};
+    const float markerLo[3] = {-0.6f, 0.0f, -0.6f}, markerHi[3] = {0.6f, 0.04f, 0.6f};
     const float tracerLo[3] = {-0.06f, -0.06f, -0.6f}, tracerHi[3] = {0.06f, 0.06f, 0.6f};
     const float cartLo[3] = {-0.7f, 0.0f, -1.1f}, cartHi[3] = {0.7f, 1.1f, 1.1f};
     arena::WriteMeshes(w,
                        {{kRifleMesh, arena::BoxGeometry("ZooRifleColour", 0xA0A0B0FFu, rifleLo, rifleHi)},
                         {kTracerMesh, arena::BoxGeometry("ZooTracerColour", 0xFFE020FFu, tracerLo, tracerHi)},
                         {kLauncherMesh, arena::BoxGeometry("ZooLauncherColour", 0x707868FFu, launcherLo, launcherHi)},
+                        {kClubMesh, arena::BoxGeometry("ZooClubColour", 0x6A4020FFu, clubLo, clubHi)},
+                        {kMarkerMesh, arena::BoxGeometry("ZooMarkerColour", 0xE02020FFu, markerLo, markerHi)},
                         {kCartMesh, arena::BoxGeometry("ZooCartColour", 0x8A5A2CFFu, cartLo, cartHi)}},
                        p.meshes);
     return p;

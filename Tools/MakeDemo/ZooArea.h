@@ -9,7 +9,9 @@
 // (SoldierSIEGERocket at 12 m/s, the template the Ranger's rocket pool names); its orders: the
 // leap to a slot 5..8 m from the hero (3), then the rocket (7). Distances from the area's start
 // (x east, z ahead). The stun trooper (area ZooStunner): a Stunner with a rifle: its rolling move
-// (3), its charge, dash and stun (7) and its shot (8).
+// (3), its charge, dash and stun (7) and its shot (8). The club bearer (area ZooBasher): a
+// Basher in red with a club (EnemyMeleeWeapon), 18 m ahead: its jump to the hero (3), its leap and
+// dive (7) and its club swing (8), then 7 and 8 again.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,7 @@ struct ZooEnemy {
     float east;
     std::vector<uint32_t> orders = {};
     float start = 0.0f;  // the seconds its first order waits once its pattern has started
+    float ahead = kSpawnAhead;  // how far ahead of the start its spawn point stands
 };
 // A yard: its area, the kind's look, its enemies, the combat orders each is given in turn and
 // the gun template its enemies hold.
@@ -46,7 +49,8 @@ struct ZooYard {
     const char* look;
     std::vector<ZooEnemy> enemies;
     std::vector<uint32_t> orders;
-    const char* gun;          // nullptr: its enemies hold none
+    const char* gun;  // none: nullptr
+    const char* club = nullptr;  // the melee weapon template its enemies hold, if any
     const char* logic = "EnemyHuman";  // the enemies' logic class
     const char* spawnTarget = nullptr;  // the object its spawn points send the enemies against (nullptr: the hero)
     // Words of the templates' parameter blocks past the enemy's common ones: {offset, value}.

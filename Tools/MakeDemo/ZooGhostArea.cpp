@@ -14,7 +14,7 @@ namespace zooghost {
 
 namespace {
 
-constexpr const char* kGhost = "ZooGhost";
+constexpr const char* kGhost = "ZooGhostDouble";
 constexpr float kGhostEast = 1.5f, kGhostAhead = 3.0f, kGhostWakes = 8.0f;
 
 const std::vector<zoo::ZooYard>& Yards() {
@@ -40,7 +40,7 @@ void AddGhostObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
         const arena::Area& a = arena::RequireArea(y.area);
         zoo::AddYardObjects(objects, y);
         // The ghost itself, placed and active, in its own look.
-        const zoo::ZooYard ghostYard{y.area, "EnemyGhost", {}, {}, nullptr, "Enemy_Ghost3150"};
+        const zoo::ZooYard ghostYard{y.area, "EnemyGhost", {}, {}, nullptr, nullptr, "Enemy_Ghost3150"};
         tools::PakGameObj ghost = zoo::EnemyTemplate(ghostYard, {kGhost, 23, kGhostEast});
         ghost.flags = enemysentry::EnemyObject(kGhost, a, "Enemy_Ghost3150", kGhostAhead).flags;
         ghost.position[2] = a.startZ + kGhostAhead;

@@ -1,6 +1,6 @@
 // The enemy zoo's ghost yard (area ZooGhost, input zoo-ghost.txt): a flat floor with the zoo's
 // zones, two enemies (EnemyHuman class 24) spawned 14 m ahead, 3 m either side of the way, and
-// ZooGhost, a cyan ghost double (Enemy_Ghost3150 class 23) dormant 3 m ahead and 1.5 m east of
+// ZooGhostDouble, a cyan ghost double (Enemy_Ghost3150 class 23) dormant 3 m ahead and 1.5 m east of
 // the start, which a time trigger (GhostStart, 8 s into the level) wakes with kMsg_DecoyStart and
 // no payload.
 #pragma once

@@ -17,7 +17,7 @@ constexpr float kLedgeEast = 3.0f, kLedgeWidth = 3.0f, kLedgeFrom = 9.0f, kLedge
 
 const std::vector<zoo::ZooYard>& Yards() {
     static const std::vector<zoo::ZooYard> yards = {
-        {"ZooHeavy", "EnemyCrasher", {{"ZooCrasher", 17, 0.0f}}, {10, 8, 9}, nullptr, "EnemyHeavy"},
+        {"ZooHeavy", "EnemyCrasher", {{"ZooCrasher", 17, 0.0f}}, {10, 8, 9}, nullptr, nullptr, "EnemyHeavy"},
     };
     return yards;
 }

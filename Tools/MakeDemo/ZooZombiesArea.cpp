@@ -46,6 +46,7 @@ const std::vector<zoo::ZooYard>& Yards() {
          {{"ZooZombieA", 12, -2.0f}, {"ZooZombieB", 12, 0.0f}, {"ZooZombieC", 12, 2.0f}},
          {10, 7},
          nullptr,
+         nullptr,
          "Enemy_Zombie",
          kCart,
          ZombieWords()},

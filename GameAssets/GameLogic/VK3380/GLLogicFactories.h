@@ -345,6 +345,9 @@ class BaseObject;
     X(WebOfChallengeBackground) \
     X(WebOfChallengeHUD) \
     X(WebOfChallengeDetailsHUD) \
+    X(HUDUpgrade) \
+    X(HUDMemo) \
+    X(HUDNewspaper) \
     X(PickDropObject) \
     X(Cart) \
     X(DamageZone) \

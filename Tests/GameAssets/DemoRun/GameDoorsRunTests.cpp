@@ -1,6 +1,6 @@
 // The game ROM's gated yard (area Doors, input doors.txt), one run: GateLever is offered to the
 // hero (contextual type 2) as he stands before it; X puts him under its control (placed before
-// it) and pulls it, and as its 1 s pull ends it is On, which opens Gate in the same frame; the gate swings open in 1.5 s, and the hero passes its plane
+// it) and pulls it, and as its 1 s pull ends it is On, which opens DoorsGate in the same frame; the gate swings open in 1.5 s, and the hero passes its plane
 // only once it is open.
 // Seen: the gate's region changes between before it opens and after.
 #include <gtest/gtest.h>
@@ -59,8 +59,8 @@ TEST(GameDoorsRun, TheLeverOpensTheGate) {
 
     const int offered = demorun::FrameOf(log, "prompt type 2");
     const int pulled = demorun::FrameOf(log, "GateLever on hero");
-    const int opening = demorun::FrameOf(log, "Gate state 1 -> 2");
-    const int open = demorun::FrameOf(log, "Gate state 2 -> 3");
+    const int opening = demorun::FrameOf(log, "DoorsGate state 1 -> 2");
+    const int open = demorun::FrameOf(log, "DoorsGate state 2 -> 3");
     ASSERT_GE(offered, 0) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
     ASSERT_GT(pulled, offered);
     // The press puts the hero under the lever's control; its On takes effect as its 1 s pull

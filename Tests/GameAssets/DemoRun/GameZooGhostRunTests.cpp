@@ -1,4 +1,4 @@
-// The game ROM's ghost double (area ZooGhost, input zoo-ghost.txt): ZooGhost stays dormant (no
+// The game ROM's ghost double (area ZooGhost, input zoo-ghost.txt): ZooGhostDouble stays dormant (no
 // state of its own) until the GhostStart trigger posts it kMsg_DecoyStart, then starts ("ghost
 // start") into combat idle (7) in the same frame.
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ TEST(GameZooGhostRun, GhostDoubleSleepsUntilItsStartMessage) {
     int woken = -1, started = -1, firstState = -1;
     for (const demorun::FrameLine& l : lines) {
         if (woken < 0 && l.channel == "trigger" && l.text.find("trigger GhostStart time") != std::string::npos) woken = l.frame;
-        if (l.channel != "enemy" || l.text.rfind("ZooGhost ", 0) != 0) continue;
-        if (started < 0 && l.text == "ZooGhost ghost start") started = l.frame;
+        if (l.channel != "enemy" || l.text.rfind("ZooGhostDouble ", 0) != 0) continue;
+        if (started < 0 && l.text == "ZooGhostDouble ghost start") started = l.frame;
         if (firstState < 0 && l.text.find(" state ") != std::string::npos) {
             firstState = l.frame;
             EXPECT_NE(l.text.find(" -> 7"), std::string::npos) << l.text;

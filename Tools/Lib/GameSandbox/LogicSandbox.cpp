@@ -115,7 +115,7 @@ void OtherChannel(const char* channel, const char* line, void* user) {
 }
 
 // The game's log channels written into the trace.
-constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "section", "fx", "camera", "postfx", "timescale", "cameraview", "gamemovie", "gamecutscene", "hero", "heroframe", "aoe", "bullets", "dot", "dmgsurf", "health", "shield", "hits", "ctx", "cooldown", "mash", "target", "special", "flux", "combat", "enemy", "enemyframe", "frontend", "path", "reminder", "enemygroup", "scripted", "costume", "debris", "pickable", "sense", "props", "tentacle", "heroobj", "projectile", "turret", "weapon", "mine", "rocket", "breakables", "spawn", "dialog", "pip", "web", "collect", "doors", "cart", "pickdrop", "hazard", "paradox", "prompt", "fight", "gallery", "boss"};
+constexpr const char* kGameChannels[] = {"game", "gamehud", "level", "gameinput", "zone", "gameaudio", "vo", "trigger", "section", "fx", "camera", "postfx", "timescale", "cameraview", "gamemovie", "gamecutscene", "hero", "heroframe", "aoe", "bullets", "dot", "dmgsurf", "health", "shield", "hits", "ctx", "cooldown", "mash", "target", "special", "flux", "combat", "enemy", "enemyframe", "frontend", "path", "reminder", "enemygroup", "scripted", "costume", "debris", "pickable", "sense", "props", "tentacle", "heroobj", "projectile", "turret", "weapon", "mine", "rocket", "breakables", "spawn", "dialog", "pip", "web", "collect", "doors", "cart", "pickdrop", "hazard", "paradox", "prompt", "fight", "gallery", "boss", "challenge"};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
@@ -142,16 +143,45 @@ std::vector<AnimClip> HeroClips() {
     return {c};
 }
 
+namespace {
+
+// Every vertex position (the first three floats of each vertex) and the bounding sphere scaled:
+// with the bones' offsets scaled alike, the skinned boxes keep their places on the bones.
+void ScaleGeometry(ModelGeometry& g, float scale) {
+    for (uint32_t i = 0; i < 4; ++i) g.sphere[i] *= scale;
+    for (ModelLOD& l : g.lods) {
+        for (const ModelPrimitive& prim : l.prims) {
+            const uint32_t stride = prim.vertexArray & 0xFFu;
+            for (uint32_t v = 0; v < prim.vertexCount; ++v) {
+                const size_t at = size_t(prim.vertexOffset) + size_t(v) * stride;
+                if (at + 12 > l.vertices.size()) break;
+                for (uint32_t k = 0; k < 3; ++k) {
+                    float f = 0.0f;
+                    std::memcpy(&f, &l.vertices[at + 4 * k], 4);
+                    f *= scale;
+                    std::memcpy(&l.vertices[at + 4 * k], &f, 4);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
 HeroModelPatches WriteHeroLook(PakWriter& w, const std::string& name, uint32_t colour,
-                               const std::vector<ModelBone>& extraBones) {
+                               const std::vector<ModelBone>& extraBones, float scale) {
     HeroModelPatches p;
     PakResource skeleton;
     skeleton.name = name + "Skeleton";
     ModelHierarchy bones = HeroSkeleton();
+    for (ModelBone& b : bones.bones) {
+        for (uint32_t i = 12; i < 15; ++i) b.local.m[i] *= scale;
+    }
     for (const ModelBone& b : extraBones) bones.bones.push_back(b);
     skeleton.body = HierarchyBody(bones);
     WriteLibrary(w, kHeroHierarchyLib, {skeleton});
     p.mesh = HeroGeometry();
+    if (scale != 1.0f) ScaleGeometry(p.mesh, scale);
     if (colour != 0) {
         p.mesh.materials[0].name = name + "Material";
         p.mesh.materials[0].colour = colour;

@@ -37,9 +37,10 @@ struct HeroModelPatches {
 };
 HeroModelPatches WriteHeroModel(PakWriter& w, const std::string& name = "Hero");
 // The model alone, without clips, cues or trees: "<name>Skeleton" with the extra bones after
-// the hero's, and "<name>Mesh" in its own colour (RGBA; 0 keeps the hero's).
+// the hero's, and "<name>Mesh" in its own colour (RGBA; 0 keeps the hero's). With `scale`, the
+// hero's bones and boxes are that many times larger (the extra bones stay as given).
 HeroModelPatches WriteHeroLook(PakWriter& w, const std::string& name, uint32_t colour,
-                               const std::vector<ModelBone>& extraBones);
+                               const std::vector<ModelBone>& extraBones, float scale = 1.0f);
 // Cues and trees of a model that plays the hero's clips (written by WriteHeroModel), in the
 // hero's cue and tree libraries' kinds.
 void WriteHeroLookAnims(PakWriter& w, const std::vector<PakResource>& cues, const std::vector<PakResource>& trees);

@@ -22,8 +22,8 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(2, paramData, 1) {
     camlog::AddKnownName("HitsEnemy");
     camlog::AddKnownName("PatternEnemy");
     for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast", "PatternWest", "PatternMiddle", "PatternEast"}) camlog::AddKnownName(n);
-    for (const char* n : {"ZooGunnerRifle", "ZooGunnerJumper", "ZooRifle", "ZooTracer", "ZooRangerA", "ZooLauncher", "ZooRocket", "ZooStunnerA"}) camlog::AddKnownName(n);
-    for (const char* n : {"ZooCrasher", "ZooZombieA", "ZooZombieB", "ZooZombieC", "ZooCart", "ZooGhost", "ZooGhostFoeA", "ZooGhostFoeB"}) camlog::AddKnownName(n);
+    for (const char* n : {"ZooGunnerRifle", "ZooGunnerJumper", "ZooRifle", "ZooTracer", "ZooRangerA", "ZooLauncher", "ZooRocket", "ZooStunnerA", "ZooBasherA", "ZooClub"}) camlog::AddKnownName(n);
+    for (const char* n : {"ZooCrasher", "ZooZombieA", "ZooZombieB", "ZooZombieC", "ZooCart", "ZooGhostDouble", "ZooGhostFoeA", "ZooGhostFoeB"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     SetStateFn(1, UpdateFn(&DemoSpawnPoint::WaitForHero), nullptr, nullptr);
     const camparams::Reader r(paramData);

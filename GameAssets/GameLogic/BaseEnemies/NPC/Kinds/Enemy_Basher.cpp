@@ -15,6 +15,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/AnimUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
@@ -24,6 +25,13 @@ namespace enemybasher {
 constexpr uint32_t kMarkerTemplateCRC = 0x1B4F5069u;  // "BasherMarker"
 constexpr uint32_t kJumpContext = 1;
 constexpr uint32_t kIgnoreKindBit = 2;
+
+// An entry's length: the list's entries are cues, which last as long as their first animation.
+float EntryDuration(ResourceHandle anim) {
+    if (gpAPIAnimation == nullptr || anim == 0xFFFFFFFFu) return 0.0f;
+    const float own = gpAPIAnimation->AnimationGetDuration(anim);
+    return own > 0.0f ? own : AnimUtil::GetFirstDuration(anim);
+}
 
 }  // namespace enemybasher
 
@@ -122,8 +130,7 @@ void EnemyHuman::UpdateLeapMove(float dt) {
     if (muiLeapStep == 0 && AnimEnded(muiJumpFly - 1)) {
         muiLeapStep = 1;
         PlayEntry(muiJumpFly);
-        float duration = 0.0f;
-        if (gpAPIAnimation != nullptr) duration = gpAPIAnimation->AnimationGetDuration(ResolveAnimSet(muiJumpFly));
+        const float duration = enemybasher::EntryDuration(ResolveAnimSet(muiJumpFly));
         bool atOnce = false;
         const BXVector3 v = JumpVelocity(objective - OwnPos(), duration, &atOnce);
         if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(v.x, v.y, v.z));
@@ -283,8 +290,7 @@ void EnemyHuman::UpdateBasher_LeapAttackA(float dt) {
 void EnemyHuman::UpdateBasher_LeapAttackA_PostPhysic(float dt) {
     if (GetCurrentState(kMainLayer) != kState_Basher_LeapAttackA || (mucPhase & kPhase_Diving) == 0) return;
     mfLeapDiveTimer += dt;
-    float duration = 0.0f;
-    if (gpAPIAnimation != nullptr) duration = gpAPIAnimation->AnimationGetDuration(ResolveAnimSet(kAnimLeapDive));
+    const float duration = enemybasher::EntryDuration(ResolveAnimSet(kAnimLeapDive));
     const float remaining = duration - mfLeapDiveTimer;
     BXVector3 to = mKnowledgeBank.mvTargetPos - OwnPos();
     to.y = 0.0f;

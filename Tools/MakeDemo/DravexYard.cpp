@@ -1,0 +1,332 @@
+// The boss yard.
+#include "Tools/MakeDemo/DravexYard.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/HeroAnims.h"
+#include "Tools/Lib/animwriter/HeroCombatAnims.h"
+#include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/EnemySentryArea.h"
+
+namespace dravexyard {
+
+namespace {
+
+const arena::Area& YardArea() { return arena::RequireArea("DravexYard"); }
+
+// Every query bit but the web's reach and the crawlable ones.
+constexpr uint32_t kYardMask = 0xF7D7FFFFu;
+constexpr uint32_t kColour = 0x6E1414FFu;  // dark red
+constexpr uint32_t kBodyPrimCRC = 0x7E678633u, kChargePrimCRC = 0xEF75329Au;
+constexpr uint32_t kShieldCRC = 0xEE0B684Au;
+constexpr uint32_t kGruntCount = 36;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// The hero skeleton's bones the clips turn, and the mover bone after the extra ones.
+enum Bone : uint32_t {
+    kPelvis = 1, kSpine = 2, kChest = 3, kHead = 4, kUpperArmR = 5, kForearmR = 6, kUpperArmL = 9, kForearmL = 10,
+    kThighR = 13, kShinR = 14, kThighL = 16, kShinL = 17
+};
+
+// The bones the boss finds by CRC that the hero's skeleton lacks (the chest, the hands and the
+// left foot it has), each on the hero bone it belongs to, and the mover carrying root motion.
+std::vector<tools::ModelBone> ExtraBones() {
+    auto bone = [](uint32_t crc, uint32_t parent, float x, float y, float z) {
+        tools::ModelBone b;
+        b.nameCRC = crc;
+        b.parent = int32_t(parent);
+        b.local = tools::ModelMatrix::Translation(kScale * x, kScale * y, kScale * z);
+        return b;
+    };
+    std::vector<tools::ModelBone> bones = {
+        bone(BaseDravex::kHeadBoneCRC, kHead, 0.0f, 0.1f, 0.0f),
+        bone(0x744D4845u, kChest, 0.0f, 0.1f, 0.35f),                   // carry: ahead of the chest
+        bone(0x007F0345u, kHead, 0.0f, 0.45f, 0.0f),                    // the finishing prompt, over the head
+        bone(tools::PakCrc("DravexSpine"), kSpine, 0.0f, 0.0f, 0.0f),
+        bone(tools::PakCrc("DravexPelvis"), kPelvis, 0.0f, 0.0f, 0.0f),
+        bone(tools::PakCrc("DravexArmL"), kUpperArmL, 0.0f, 0.0f, 0.0f),
+        bone(tools::PakCrc("DravexShieldArm"), kForearmL, 0.0f, -0.15f, 0.1f)};
+    tools::ModelBone mover;
+    mover.name = tools::kHeroMoverBone;
+    mover.parent = 0;
+    bones.push_back(mover);
+    return bones;
+}
+
+tools::AnimQuat AboutX(float degrees) {
+    const float h = 0.5f * degrees * 0.017453292f;
+    return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
+}
+
+// A clip's pose: angles about x (positive: limbs forward) of some bones, swinging from `from`
+// to `to` and back when `swing` (a loop), else from `from` to `to`; `move` metres of root motion
+// forward over the clip.
+struct Turn {
+    uint32_t bone;
+    float from, to;
+};
+struct ClipDef {
+    const char* name;
+    float seconds;
+    std::vector<Turn> turns;
+    bool swing = false;
+    float move = 0.0f;
+};
+
+const std::vector<ClipDef>& ClipDefs() {
+    static const std::vector<ClipDef> defs = {
+        {"DravexStand", 2.0f, {{kChest, 0.0f, 4.0f}, {kUpperArmR, 10.0f, 14.0f}, {kUpperArmL, 10.0f, 14.0f}}, true},
+        {"DravexHurt", 0.8f, {{kChest, -25.0f, 0.0f}, {kHead, -20.0f, 0.0f}, {kUpperArmR, -30.0f, 10.0f}, {kUpperArmL, -30.0f, 10.0f}}},
+        {"DravexFlinch", 0.4f, {{kChest, -12.0f, 0.0f}, {kHead, -10.0f, 0.0f}}},
+        // The palm push: both arms thrust straight ahead and back.
+        {"DravexRepel", 1.2f, {{kUpperArmR, 10.0f, 90.0f}, {kUpperArmL, 10.0f, 90.0f}, {kChest, -10.0f, 15.0f}}, true},
+        {"DravexWalk", 1.0f, {{kThighR, 25.0f, -25.0f}, {kThighL, -25.0f, 25.0f}, {kUpperArmR, -20.0f, 20.0f}, {kUpperArmL, 20.0f, -20.0f}},
+         true, kWalkSpeed},
+        {"DravexRun", 0.5f, {{kThighR, 45.0f, -45.0f}, {kThighL, -45.0f, 45.0f}, {kShinR, -60.0f, -20.0f}, {kShinL, -20.0f, -60.0f},
+                             {kUpperArmR, -45.0f, 45.0f}, {kUpperArmL, 45.0f, -45.0f}, {kChest, 15.0f, 15.0f}},
+         true, 0.5f * kRunSpeed},
+        {"DravexDizzy", 1.0f, {{kChest, -10.0f, 10.0f}, {kHead, 15.0f, -15.0f}}, true},
+        // The guard: the forearms raised before the face.
+        {"DravexGuard", 0.5f, {{kUpperArmR, 60.0f, 70.0f}, {kUpperArmL, 60.0f, 70.0f}, {kForearmR, 80.0f, 90.0f}, {kForearmL, 80.0f, 90.0f}}},
+        {"DravexLunge", 1.0f, {{kUpperArmR, 20.0f, 95.0f}, {kUpperArmL, 20.0f, 95.0f}, {kChest, 0.0f, 25.0f}}, false, 3.0f},
+        // The regeneration: arms spread and raised, the head thrown back.
+        {"DravexRegen", kRegenSeconds, {{kUpperArmR, 0.0f, 150.0f}, {kUpperArmL, 0.0f, 150.0f}, {kHead, 0.0f, -30.0f}}, true},
+        {"DravexFall", 0.6f, {{kUpperArmR, 30.0f, 120.0f}, {kUpperArmL, 30.0f, 120.0f}, {kThighR, 0.0f, 30.0f}}},
+        {"DravexTaunt", 1.5f, {{kUpperArmR, 10.0f, 160.0f}, {kChest, 0.0f, -15.0f}}, true},
+    };
+    return defs;
+}
+
+// The clip each set plays.
+const char* SetClip(uint32_t set) {
+    if (set >= 1 && set <= 7) return "DravexHurt";
+    if (set == 9) return "DravexFlinch";
+    if (set == 23) return "DravexRepel";
+    if (set == 25) return "DravexWalk";
+    if (set >= 27 && set <= 30) return "DravexRun";
+    if (set >= 34 && set <= 37) return "DravexDizzy";
+    if (set >= 40 && set <= 43) return "DravexGuard";
+    if (set == 60) return "DravexLunge";
+    if (set == 72) return "DravexRegen";
+    if (set >= 75 && set <= 77) return "DravexFall";
+    if (set == 8 || set == 24) return "DravexTaunt";
+    return "DravexStand";
+}
+
+std::vector<tools::AnimClip> Clips() {
+    tools::ModelHierarchy skeleton = tools::HeroSkeleton();
+    for (tools::ModelBone& b : skeleton.bones) {
+        for (uint32_t i = 12; i < 15; ++i) b.local.m[i] *= kScale;
+    }
+    std::vector<uint32_t> crcs = tools::HeroBoneCRCs();
+    for (const tools::ModelBone& b : ExtraBones()) {
+        skeleton.bones.push_back(b);
+        crcs.push_back(b.name.empty() ? b.nameCRC : tools::PakCrc(b.name));
+    }
+    const uint32_t mover = uint32_t(skeleton.bones.size() - 1);
+    std::vector<tools::AnimClip> clips;
+    for (const ClipDef& d : ClipDefs()) {
+        tools::AnimClip c;
+        c.name = d.name;
+        c.duration = d.seconds;
+        const std::vector<float> t = tools::HeroAnimTimes(d.seconds, 3);
+        for (uint32_t i = 0; i < skeleton.bones.size(); ++i) {
+            const tools::ModelBone& sb = skeleton.bones[i];
+            tools::AnimClipBone b;
+            if (!sb.name.empty()) b.name = sb.name;
+            else b.nameCRC = crcs[i];
+            b.times = t;
+            float from = 0.0f, to = 0.0f;
+            for (const Turn& turn : d.turns) {
+                if (turn.bone == i) from = turn.from, to = turn.to;
+            }
+            for (const float time : t) {
+                const float u = time / d.seconds;
+                // A loop swings there and back (a sine); a one-shot eases from the first pose to the second.
+                const float s = d.swing ? 0.5f - 0.5f * std::cos(6.2831853f * u) : u * u * (3.0f - 2.0f * u);
+                tools::AnimVec3 pos{sb.local.m[12], sb.local.m[13], sb.local.m[14]};
+                if (i == mover) pos.z = d.move * u;
+                b.pos.push_back(pos);
+                b.rot.push_back(AboutX(from + (to - from) * s));
+            }
+            c.bones.push_back(b);
+        }
+        if (d.move != 0.0f) {
+            c.flags = 0x2;
+            c.moveBone = mover;
+            c.finalPos = tools::AnimVec3{0.0f, 0.0f, d.move};
+        }
+        if (std::string(d.name) == "DravexRegen") {
+            tools::AnimClipEvent e;
+            e.time = kRegenEventAt, e.name = "DravexRegenHitPoints", e.id = BaseDravex::kAnimEvent_RegenHitPoints;
+            c.events.push_back(e);
+        }
+        c.sphere = true;
+        clips.push_back(c);
+    }
+    return clips;
+}
+
+// One cue an entry of the boss's animation list (DravexAnim<set>), and the three shield cues.
+std::vector<tools::PakResource> Cues() {
+    std::vector<tools::PakResource> cues;
+    for (uint32_t set = 0; set < BaseDravex::kAnimCount; ++set) {
+        char name[24];
+        std::snprintf(name, sizeof name, "DravexAnim%u", set);
+        tools::PakResource cue;
+        cue.name = name;
+        cue.body = tools::AnimCueBody({{SetClip(set), 1, 1.0f, 0}});
+        cues.push_back(cue);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "DravexShield%u", i);
+        tools::PakResource cue;
+        cue.name = name;
+        cue.body = tools::AnimCueBody({{"DravexGuard", 1, 1.0f, 0}});
+        cues.push_back(cue);
+    }
+    return cues;
+}
+
+// The boss's object block: the enemy words, no notice object, the activation actions none, the
+// impact, repel, scissor and hit effects SparkBurst, block value 0x4C.
+std::vector<uint8_t> ObjectBlock() {
+    tools::ParamBlockBuilder b(0x58);
+    b.U32(16, 0);
+    b.U32(20, kNone);
+    b.U32(28, kNone);
+    b.U32(BaseDravex::kObjOffNotifyCRC, kNone);
+    b.Actions(BaseDravex::kObjOffActions, {});
+    const uint32_t spark = tools::PakCrc("SparkBurst");
+    for (uint32_t off : {BaseDravex::kObjOffImpactFX, 0x44u, BaseDravex::kObjOffRepelFX, BaseDravex::kObjOffScisorFX,
+                         BaseDravex::kObjOffHitFX}) {
+        b.U32(off, spark);
+    }
+    b.U32(BaseDravex::kObjOffBlockValue, 0x4C);
+    return b.Bytes();
+}
+
+// A grunt table: entries 0 to 35, each with DemoGruntHello as both voice lines and DemoBeep as
+// the sound, weights 1, 1, 1.
+std::vector<uint8_t> GruntTable() {
+    tools::ParamBlockBuilder b(16);
+    const std::vector<size_t> e = b.List(12, kGruntCount, 36);
+    for (const size_t at : e) {
+        b.U32(at + 12, tools::PakCrc("DemoGruntHello"));
+        b.U32(at + 16, tools::PakCrc("DemoBeep"));
+        b.U32(at + 20, tools::PakCrc("DemoGruntHello"));
+        b.U32(at + 24, 1), b.U32(at + 28, 1), b.U32(at + 32, 1);
+    }
+    return b.Bytes();
+}
+
+}  // namespace
+
+void AddDravexYard(tools::ColMapData& map) {
+    const arena::Area& a = YardArea();
+    const uint32_t ground = arena::YardMaterial(map, "DravexYardGround", kYardMask);
+    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+}
+
+void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries) {
+    // 200 hit points, idle 1 s, run 3 s, walk 2 s, guard 2 s, contexts at 4, 10 and 20 m, three
+    // hits in Hurt to guard, hurt 1.5 s, fight kind 2; context 0 {Repel, Taunt, Idle} (Repel
+    // twice as likely from phase 1), 1 {Walk}, 2 and 3 {Run}.
+    tools::DravexTuning t;
+    t.uiGruntTableCRC = tools::PakCrc("DravexGrunts");
+    t.uiVKGruntTableCRC = tools::PakCrc("DravexHeroGrunts");
+    for (uint32_t p = 0; p < 3; ++p) {
+        t.lists[p][0] = {{10, p > 0 ? 2.0f : 1.0f}, {17, 1.0f}, {0, 1.0f}};
+        t.lists[p][1] = {{1, 1.0f}};
+        t.lists[p][2] = t.lists[p][3] = {{2, 1.0f}};
+    }
+    std::vector<uint8_t> block = tools::DravexTuningBlock(t);
+    // Attacks 5, 9, 10 and 11 deal 10.
+    entries.push_back(arena::BlockEntry("DravexTuning", DemoDravex::kTuningCRC, block));
+    entries.push_back(arena::BlockEntry("DravexGrunts", tools::PakCrc("DravexGrunts"), GruntTable()));
+    entries.push_back(arena::BlockEntry("DravexHeroGrunts", tools::PakCrc("DravexHeroGrunts"), GruntTable()));
+}
+
+void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"DemoDravex", "DemoDravexController"}) classes.push_back(tools::LogicResource(name));
+    const arena::Area& a = YardArea();
+    tools::PakGameObj boss = enemysentry::EnemyObject("Dravex", a, "DemoDravex", kBossZ);
+    boss = arena::WithLogic(boss, "DemoDravex", ObjectBlock());
+    for (auto& [offset, word] : boss.recordWords) {
+        if (offset == 80) word = tools::PakCrc("DravexSkeleton");
+        if (offset == 84) word = tools::PakCrc("DravexMesh");
+    }
+    for (auto& ref : boss.refResources) {
+        if (ref.second == tools::PakCrc("EnemyMesh")) ref.second = tools::PakCrc("DravexMesh");
+    }
+    for (const tools::PakResource& cue : Cues()) boss.refResources.push_back({23, tools::PakCrc(cue.name)});
+    // The body: the capsule (1.2 m across, 3.4 m tall) and the charge sphere ahead at chest
+    // height, without collisions until a charge turns them on.
+    boss.physic = {};
+    boss.hasPhysic = true;
+    boss.physic.physicDistance = 80.0f;
+    boss.physic.hasVolumes = true;
+    boss.physic.volumeCount = 2;
+    boss.physic.volumeEntries = 2;
+    tools::ColVolume capsule;
+    capsule.type = 1;
+    capsule.a = 0.6f;
+    capsule.b = 1.1f;
+    capsule.local[13] = 1.7f;
+    capsule.crc = true;
+    capsule.crcValue = kBodyPrimCRC;
+    tools::AppendColVolume(boss.physic.volumeData, capsule);
+    tools::ColVolume charge;
+    charge.type = 0;
+    charge.a = 0.8f;
+    charge.local[13] = 2.2f;
+    charge.local[14] = 1.0f;
+    charge.objFlags = 0;
+    charge.envFlags = 0;
+    charge.mass = false;
+    charge.crc = true;
+    charge.crcValue = kChargePrimCRC;
+    tools::AppendColVolume(boss.physic.volumeData, charge);
+    boss.physic.volumeTable = {{kBodyPrimCRC, 0}, {kChargePrimCRC, 1}};
+    objects.push_back(boss);
+    // The shield the guard shows at the shield-arm bone: a flat box template, inactive.
+    tools::PakGameObj shield = arena::MeshModel("DravexShield", a, "DravexShieldMesh", 0.0f, 0.0f, kBossZ);
+    shield.crc = kShieldCRC;
+    shield.flags = 0;
+    objects.push_back(shield);
+    objects.push_back(arena::AreaLogic("DravexCtrl", a, "DemoDravexController", {}, 0.0f, -3.0f));
+    const tools::PakGameObj zone = arena::Centred(arena::CrossZone("DravexZone", a, kZoneZ0, kZoneZ1));
+    objects.push_back(zone);
+    objects.push_back(arena::HeroZoneTrigger("DravexZoneTrigger", zone,
+                                             {{tools::PakCrc("DravexCtrl"), GameMessages::kAction_Activate, {0}}}, {}, true));
+}
+
+DravexPatches WriteDravexModel(tools::PakWriter& w) {
+    DravexPatches p;
+    p.look = tools::WriteHeroLook(w, "Dravex", kColour, ExtraBones(), kScale);
+    // The shield: a bright bronze board 1.2 m wide and 1.6 m tall.
+    const float lo[3] = {-0.6f, -0.8f, -0.05f}, hi[3] = {0.6f, 0.8f, 0.05f};
+    arena::WriteMeshes(w, {{"DravexShieldMesh", arena::BoxGeometry("DravexShieldMaterial", 0xD2A03CFFu, lo, hi)}}, p.meshes);
+    p.clips = tools::WriteHeroLookClips(w, Clips());
+    tools::WriteHeroLookAnims(w, Cues(), {});
+    return p;
+}
+
+void WriteDravexModelStreamed(tools::PakWriter& w, const DravexPatches& patches) {
+    tools::WriteHeroModelStreamed(w, patches.look);
+    tools::WriteHeroModelStreamed(w, patches.clips);
+    arena::WriteMeshesStreamed(w, patches.meshes);
+}
+
+}  // namespace dravexyard

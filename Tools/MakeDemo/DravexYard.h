@@ -1,0 +1,37 @@
+// The game ROM's boss yard (area DravexYard): a flat floor, the boss Dravex (DemoDravex) 30 m
+// ahead of the start facing it, and its controller DravexCtrl, whose zone (4 to 6 m ahead,
+// across the yard) starts the fight when the hero first walks in. The boss's look is the hero's
+// model 1.8 times larger in dark red, with the bones its states find by CRC, a mover bone for
+// its walks and runs, and one clip a set it plays (cues DravexAnim<set>).
+#pragma once
+
+#include <vector>
+
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+#include "Tools/MakeDemo/AreaObjects.h"
+
+namespace dravexyard {
+
+// Relative to the area's start (z ahead).
+constexpr float kBossZ = 30.0f;
+constexpr float kZoneZ0 = 4.0f, kZoneZ1 = 6.0f;
+constexpr float kScale = 1.8f;
+constexpr float kWalkSpeed = 2.0f, kRunSpeed = 7.0f;
+constexpr float kRegenSeconds = 3.5f, kRegenEventAt = 3.0f;
+
+void AddDravexYard(tools::ColMapData& map);
+// The boss's tuning block (0x0DD8A0E1) and its grunt tables.
+void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries);
+void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+// The look and its clips; the streamed parts through WriteDravexModelStreamed.
+struct DravexPatches {
+    tools::HeroModelPatches look, clips;
+    arena::MeshPatches meshes;
+};
+DravexPatches WriteDravexModel(tools::PakWriter& w);
+void WriteDravexModelStreamed(tools::PakWriter& w, const DravexPatches& patches);
+
+}  // namespace dravexyard
