@@ -238,6 +238,15 @@ const std::vector<Area>& Areas() {
         // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
         {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",
          "fight furniture: a goo puddle wraps the hero in a green cocoon until he mashes A free, and snares him again when he comes back"},
+        // The heavy: a Crasher 14 m ahead on the way, a 2 m ledge beside the way 6 m ahead.
+        {"ZooHeavy", 1500.0f, 1530.0f, -5.0f, 35.0f, 1515.0f, 0.0f, "zoo-heavy",
+         "an armoured crasher throws missiles, strikes left and right and stomps the ground, shrugging off punches", true},
+        // The zombies: a cart 20 m ahead on the way and three zombies spawned against it 14 m ahead.
+        {"ZooZombies", 1534.0f, 1564.0f, -5.0f, 35.0f, 1549.0f, 0.0f, "zoo-zombies",
+         "zombies gnaw at a cart until the hero comes closer, then turn on him", true},
+        // The ghost: two enemies 14 m ahead and a dormant ghost double beside the hero's way.
+        {"ZooGhost", 1568.0f, 1592.0f, -5.0f, 35.0f, 1580.0f, 0.0f, "zoo-ghost",
+         "a cyan ghost double of the hero wakes and fights the enemies at his side", true},
     };
     return areas;
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHeavy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 
 namespace enemykinds {
@@ -55,6 +56,8 @@ const std::vector<PoseDef>& Poses() {
                                                {kShinR, -120.0f, -130.0f}, {kThighL, 80.0f, 90.0f}, {kShinL, -120.0f, -130.0f}}},
         {Pose::Step, "EnemyKindStep", 0.6f, {{kThighR, 30.0f, -30.0f}, {kThighL, -30.0f, 30.0f}, {kUpperArmR, -20.0f, 20.0f},
                                                {kUpperArmL, 20.0f, -20.0f}, {kHead, 0.0f, 0.0f}}},
+        // A missile thrown from the shoulder: both arms up and forward, the shot half-way.
+        {Pose::Launch, "EnemyKindLaunch", 0.6f, {{kUpperArmR, 150.0f, 60.0f}, {kUpperArmL, 150.0f, 60.0f}, {kChest, -10.0f, 5.0f}}},
     };
     return poses;
 }
@@ -168,6 +171,7 @@ std::vector<tools::AnimClip> PoseClips() {
             }
             c.bones.push_back(b);
         }
+        if (d.pose == Pose::Launch) c.events = {{0.5f * d.seconds, "EnemyKindShoot", 0, {}, BaseEnemy::kAnimEvent_Shoot}};
         clips.push_back(c);
     }
     return clips;
@@ -190,7 +194,9 @@ std::vector<tools::PakResource> EnemyKindCues() {
             cue.name = name;
         }
         cue.crc = r.uiCRC;
-        cue.body = tools::AnimCueBody({{PoseClipName(EntryPose(r.uiEntry)), 1, 1.0f, 0}});
+        // The Crasher's missile loop throws its missile.
+        const bool launch = r.eSet == AnimationModule::kSet_Crasher && r.uiEntry == EnemyHeavy::kAnimMissileLoop;
+        cue.body = tools::AnimCueBody({{PoseClipName(launch ? Pose::Launch : EntryPose(r.uiEntry)), 1, 1.0f, 0}});
         cues.push_back(cue);
     }
     return cues;

@@ -112,6 +112,9 @@
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/MakeDemo/DravexYard.h"
+#include "Tools/MakeDemo/ZooHeavyArea.h"
+#include "Tools/MakeDemo/ZooZombiesArea.h"
+#include "Tools/MakeDemo/ZooGhostArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -481,6 +484,9 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     dialogs::AddDialogsBlocks(entries);
     zoo::AddZooBlocks(entries);
     dravexyard::AddDravexBlocks(entries);
+    zooheavy::AddHeavyBlocks(entries);
+    zoozombies::AddZombieBlocks(entries);
+    zooghost::AddGhostBlocks(entries);
     return entries;
 }
 
@@ -723,6 +729,9 @@ tools::ColMapData ArenaCollision() {
     enemypattern::AddEnemyPatternYard(map);
     zoo::AddZooYards(map);
     dravexyard::AddDravexYard(map);
+    zooheavy::AddHeavyYards(map);
+    zoozombies::AddZombieYards(map);
+    zooghost::AddGhostYards(map);
     return map;
 }
 
@@ -1907,6 +1916,9 @@ bool SaveArena(const std::string& root) {
     debris::AddDebrisObjects(objects, classes);
     zoo::AddZooObjects(objects, classes);
     dravexyard::AddDravexObjects(objects, classes);
+    zooheavy::AddHeavyObjects(objects, classes);
+    zoozombies::AddZombieObjects(objects, classes);
+    zooghost::AddGhostObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);

@@ -477,6 +477,25 @@ const std::vector<Route>& Routes() {
           {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
           {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2}},
          900},
+        {"zoo-heavy",
+         "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
+         "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {{600, "y", 2}, {609, "y", 2}, {618, "y", 2}, {800, "y", 2}, {809, "y", 2}, {818, "y", 2},
+          {1000, "y", 2}, {1009, "y", 2}, {1018, "y", 2}},
+         1500},
+        {"zoo-zombies",
+         "The zombies (area ZooZombies): north 2 m, 18 m short of the cart, 4 s standing while the zombies\n"
+         "gnaw at it, then 15 m north to stand next to it.",
+         {{10, 2.0f, 0.0f, kOwn}, {120, 15.0f, 0.0f, kOwn}},
+         {},
+         1500},
+        {"zoo-ghost",
+         "The ghost (area ZooGhost): north 2 m, 12 m short of the two enemies, then standing; 8 s into the\n"
+         "level the ghost beside him wakes and fights them.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

@@ -122,7 +122,7 @@ std::vector<uint8_t> GunBlock(float interval, uint32_t bullet) {
 // the yard's start under its far end.
 tools::PakGameObj Template(const ZooYard& y, const ZooEnemy& e) {
     const arena::Area& a = arena::RequireArea(y.area);
-    tools::PakGameObj o = HumanTemplate(e.name, a, e.enemyClass, y.look, kTemplateAhead, Crc(Named(y, "Extra")));
+    tools::PakGameObj o = HumanTemplate(e.name, a, e.enemyClass, y.look, kTemplateAhead, Crc(Named(y, "Extra")), y.logic, y.words);
     o.position[0] = a.startX + e.east;
     return o;
 }
@@ -136,11 +136,18 @@ tools::PakGameObj TemplateModel(const arena::Area& a, const char* name, const ch
 }  // namespace
 
 tools::PakGameObj HumanTemplate(const std::string& name, const arena::Area& a, uint32_t enemyClass, const std::string& look,
-                                float ahead, uint32_t extraData) {
-    tools::PakGameObj o = enemysentry::EnemyObject(name, a, "EnemyHuman", ahead, extraData);
+                                float ahead, uint32_t extraData, const char* logic,
+                                const std::vector<std::pair<uint32_t, uint32_t>>& words) {
+    tools::PakGameObj o = enemysentry::EnemyObject(name, a, logic, ahead, extraData);
     o.flags = 0;
     std::vector<uint8_t>& blob = o.logic.paramBlock.blob;
     if (blob.size() >= 20) std::memcpy(blob.data() + 16, &enemyClass, 4);
+    for (const auto& [at, word] : words) {
+        if (blob.size() < at + 4) blob.resize(at + 4, 0);
+        std::memcpy(blob.data() + at, &word, 4);
+    }
+    const uint32_t size = uint32_t(blob.size());
+    if (size >= 4) std::memcpy(blob.data(), &size, 4);
     for (auto& [at, word] : o.recordWords) {
         if (at == 80) word = Crc(look + "Skeleton");
         if (at == 84) word = Crc(look + "Mesh");
@@ -234,24 +241,30 @@ const std::vector<ZooYard>& Yards() {
     return yards;
 }
 
+tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e) { return Template(y, e); }
+
+void AddYardFloor(tools::ColMapData& map, const ZooYard& y) {
+    const arena::Area& a = arena::RequireArea(y.area);
+    const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
+    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+}
+
+void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y) {
+    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+    extra.U32(kOffExtraRanged, y.gun != nullptr ? Crc(y.gun) : kNone);
+    if (y.club != nullptr) extra.U32(kOffExtraMelee, Crc(y.club));
+    const std::string name = Named(y, "Extra");
+    entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
+}
+
 void AddZooYards(tools::ColMapData& map) {
-    for (const ZooYard& y : Yards()) {
-        const arena::Area& a = arena::RequireArea(y.area);
-        const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
-        arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
-    }
+    for (const ZooYard& y : Yards()) AddYardFloor(map, y);
 }
 
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries) {
-    for (const ZooYard& y : Yards()) {
-        tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
-        extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
-        extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
-        extra.U32(kOffExtraRanged, y.gun != nullptr ? Crc(y.gun) : kNone);
-        if (y.club != nullptr) extra.U32(kOffExtraMelee, Crc(y.club));
-        const std::string name = Named(y, "Extra");
-        entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
-    }
+    for (const ZooYard& y : Yards()) AddYardBlock(entries, y);
 }
 
 void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
@@ -281,33 +294,36 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
     objects.push_back(Club(first));
     objects.push_back(TemplateModel(first, kMarker, kMarkerMesh, -12.0f));
-    for (const ZooYard& y : Yards()) {
-        const arena::Area& a = arena::RequireArea(y.area);
-        const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
-        objects.push_back(arena::CrossZone(outer, a, -4.0f, 34.0f, 0.0f, kZoneHeight));
-        objects.push_back(arena::CrossZone(inner, a, -3.0f, 33.0f, 0.0f, kZoneHeight));
-        objects.push_back(arena::CrossZone(patrol, a, 8.0f, 34.0f, 0.0f, kZoneHeight));
-        for (const ZooEnemy& e : y.enemies) {
-            objects.push_back(Template(y, e));
-            tools::ParamBlockBuilder block(DemoSpawnPoint::kOffSpawnRecord + 4);
-            block.U32(DemoSpawnPoint::kOffTemplateCRC, Crc(e.name));
-            block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
-            block.U32(DemoSpawnPoint::kOffZoneCRCs, Crc(inner));
-            block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, Crc(outer));
-            block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, Crc(patrol));
-            block.U32(DemoSpawnPoint::kOffSpawnRecord, 1);
-            tools::PakGameObj spawn =
-                arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), e.ahead, e.east);
-            enemysentry::FaceStart(spawn);
-            objects.push_back(spawn);
-        }
-        objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
+    for (const ZooYard& y : Yards()) AddYardObjects(objects, y);
+}
+
+void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
+    const arena::Area& a = arena::RequireArea(y.area);
+    const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
+    objects.push_back(arena::CrossZone(outer, a, -4.0f, 34.0f, 0.0f, kZoneHeight));
+    objects.push_back(arena::CrossZone(inner, a, -3.0f, 33.0f, 0.0f, kZoneHeight));
+    objects.push_back(arena::CrossZone(patrol, a, 8.0f, 34.0f, 0.0f, kZoneHeight));
+    for (const ZooEnemy& e : y.enemies) {
+        objects.push_back(Template(y, e));
+        tools::ParamBlockBuilder block(DemoSpawnPoint::kOffSpawnTarget + 4);
+        block.U32(DemoSpawnPoint::kOffTemplateCRC, Crc(e.name));
+        block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
+        block.U32(DemoSpawnPoint::kOffZoneCRCs, Crc(inner));
+        block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, Crc(outer));
+        block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, Crc(patrol));
+        block.U32(DemoSpawnPoint::kOffSpawnRecord, 1);
+        block.U32(DemoSpawnPoint::kOffSpawnTarget, y.spawnTarget != nullptr ? Crc(y.spawnTarget) : kNone);
+        tools::PakGameObj spawn =
+            arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), e.ahead, e.east);
+        enemysentry::FaceStart(spawn);
+        objects.push_back(spawn);
     }
+    objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
 }
 
 ZooPatches WriteZooModels(tools::PakWriter& w) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyBasher", 0xC83028FFu}, {"EnemyAndroid", 0xF0F0F0FFu}});
+    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyBasher", 0xC83028FFu}, {"EnemyAndroid", 0xF0F0F0FFu}, {"EnemyCrasher", 0xC8CCD0FFu}, {"EnemyZombie", 0x8CB050FFu}, {"EnemyGhost", 0x40E0F0FFu}});
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;
@@ -326,12 +342,14 @@ ZooPatches WriteZooModels(tools::PakWriter& w) {
     const float clubLo[3] = {-0.08f, -0.08f, -0.1f}, clubHi[3] = {0.08f, 0.08f, 0.95f};
     const float markerLo[3] = {-0.6f, 0.0f, -0.6f}, markerHi[3] = {0.6f, 0.04f, 0.6f};
     const float tracerLo[3] = {-0.06f, -0.06f, -0.6f}, tracerHi[3] = {0.06f, 0.06f, 0.6f};
+    const float cartLo[3] = {-0.7f, 0.0f, -1.1f}, cartHi[3] = {0.7f, 1.1f, 1.1f};
     arena::WriteMeshes(w,
                        {{kRifleMesh, arena::BoxGeometry("ZooRifleColour", 0xA0A0B0FFu, rifleLo, rifleHi)},
                         {kTracerMesh, arena::BoxGeometry("ZooTracerColour", 0xFFE020FFu, tracerLo, tracerHi)},
                         {kLauncherMesh, arena::BoxGeometry("ZooLauncherColour", 0x707868FFu, launcherLo, launcherHi)},
                         {kClubMesh, arena::BoxGeometry("ZooClubColour", 0x6A4020FFu, clubLo, clubHi)},
-                        {kMarkerMesh, arena::BoxGeometry("ZooMarkerColour", 0xE02020FFu, markerLo, markerHi)}},
+                        {kMarkerMesh, arena::BoxGeometry("ZooMarkerColour", 0xE02020FFu, markerLo, markerHi)},
+                        {kCartMesh, arena::BoxGeometry("ZooCartColour", 0x8A5A2CFFu, cartLo, cartHi)}},
                        p.meshes);
     return p;
 }

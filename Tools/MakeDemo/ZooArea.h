@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
@@ -30,6 +31,8 @@ namespace zoo {
 constexpr float kSpawnAhead = 14.0f;
 constexpr float kShotInterval = 0.25f, kPoolTime = 1.0f, kTracerSpeed = 40.0f;
 constexpr uint32_t kMaxHealth = 60;
+// The zombie yard's cart: a wooden box.
+constexpr const char* kCartMesh = "ZooCartMesh";
 
 // One enemy of a yard: its template's name, its class, where its spawn point stands and its own
 // combat orders (none: the yard's).
@@ -50,14 +53,27 @@ struct ZooYard {
     std::vector<uint32_t> orders;
     const char* gun;  // none: nullptr
     const char* club = nullptr;  // the melee weapon template its enemies hold, if any
+    const char* logic = "EnemyHuman";  // the enemies' logic class
+    const char* spawnTarget = nullptr;  // the object its spawn points send the enemies against (nullptr: the hero)
+    // Words of the templates' parameter blocks past the enemy's common ones: {offset, value}.
+    std::vector<std::pair<uint32_t, uint32_t>> words = {};
 };
 const std::vector<ZooYard>& Yards();
 
-// A human enemy template (EnemyHuman of `enemyClass`, never active itself) in the kind's look
-// `look` ("<look>Skeleton", "<look>Mesh"), with the kinds' animation cues, the human's body
-// capsule and hand sphere, `ahead` m from the area's start.
+// A human enemy template (`logic`, EnemyHuman by default, of `enemyClass`, never active itself)
+// in the kind's look `look` ("<look>Skeleton", "<look>Mesh"), with the kinds' animation cues, the
+// human's body capsule and hand sphere, `ahead` m from the area's start; `words` {offset, value}
+// are set in its block past the enemy's common ones.
 tools::PakGameObj HumanTemplate(const std::string& name, const arena::Area& a, uint32_t enemyClass, const std::string& look,
-                                float ahead, uint32_t extraData);
+                                float ahead, uint32_t extraData, const char* logic = "EnemyHuman",
+                                const std::vector<std::pair<uint32_t, uint32_t>>& words = {});
+// One yard's floor, its enemies' extra data block and its objects (zones, templates, spawn
+// points, pattern loader), for yards listed elsewhere.
+void AddYardFloor(tools::ColMapData& map, const ZooYard& y);
+void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y);
+void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y);
+// An enemy template of a yard (inactive, 32 m ahead).
+tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e);
 
 void AddZooYards(tools::ColMapData& map);
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);

@@ -51,7 +51,7 @@ TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-gunner.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 1000), "--log", "enemy,weapon"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 1300), "--log", "enemy,weapon"},
                                                        png, kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);

@@ -23,6 +23,7 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(2, paramData, 1) {
     camlog::AddKnownName("PatternEnemy");
     for (const char* n : {"CombatWest", "CombatMiddle", "CombatEast", "PatternWest", "PatternMiddle", "PatternEast"}) camlog::AddKnownName(n);
     for (const char* n : {"ZooGunnerRifle", "ZooGunnerJumper", "ZooRifle", "ZooTracer", "ZooRangerA", "ZooLauncher", "ZooRocket", "ZooStunnerA", "ZooBasherA", "ZooClub"}) camlog::AddKnownName(n);
+    for (const char* n : {"ZooCrasher", "ZooZombieA", "ZooZombieB", "ZooZombieC", "ZooCart", "ZooGhostDouble", "ZooGhostFoeA", "ZooGhostFoeB"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     SetStateFn(1, UpdateFn(&DemoSpawnPoint::WaitForHero), nullptr, nullptr);
     const camparams::Reader r(paramData);
@@ -30,12 +31,17 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(2, paramData, 1) {
     muiTemplateType = r.U32(kOffTemplateType, kDefaultType);
     for (uint32_t i = 0; i < 3; ++i) mauiZoneCRCs[i] = r.U32(kOffZoneCRCs + 4 * i, 0xFFFFFFFFu);
     mbSpawnRecord = r.U32(kOffSpawnRecord, 0) == 1;
+    muiSpawnTargetCRC = r.U32(kOffSpawnTarget, 0xFFFFFFFFu);
 }
 
 void DemoSpawnPoint::SendSpawnRecord() {
     if (gpAPILogic == nullptr || gpAPIGameObj == nullptr || mhCopy == kInvalidGameObjHandle || gpAPIGameObj->IsKilled(mhCopy, nullptr)) return;
     SpawnData spawn;
     spawn.hTarget = PlayerData::GetObjControlled();
+    if (muiSpawnTargetCRC != 0xFFFFFFFFu) {
+        spawn.hTarget = gpAPIGameObj->FindGameObjFromCRC(kDefaultType, muiSpawnTargetCRC);
+        if (spawn.hTarget == kInvalidGameObjHandle) VK_LOG("enemy", "F%u spawn target %08X not found", camlog::Frame(), muiSpawnTargetCRC);
+    }
     BUVector3 x(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
     if (spawn.hTarget != kInvalidGameObjHandle) {
         gpAPIGameObj->GetPos(spawn.hTarget, nullptr, &x, &up, &at, &pos);

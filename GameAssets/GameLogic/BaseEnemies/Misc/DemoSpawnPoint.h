@@ -7,7 +7,8 @@
 // of 1 at byte 32 also hands the copy a spawn record (kMsg_Spawn) as a spawner would, once the
 // controlled hero is inside the outer zone, with him as its target and the outer zone as its
 // attack zone, so that the copy senses the hero on its rounds and goes for him (0 or absent:
-// none).
+// none). The word at byte 36 names (object-name CRC, a 3D object) the record's target in the
+// hero's place, such as a cart the copy is sent against (-1 or absent: the hero).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ public:
     static constexpr uint32_t kDefaultType = 258;
     static constexpr uint32_t kOffZoneCRCs = 20;
     static constexpr uint32_t kOffSpawnRecord = 32;
+    static constexpr uint32_t kOffSpawnTarget = 36;
 
     explicit DemoSpawnPoint(void* paramData);
     void Init() override;
@@ -40,6 +42,7 @@ public:
     bool mbSpawned = false;
     uint32_t mauiZoneCRCs[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     bool mbSpawnRecord = false;
+    uint32_t muiSpawnTargetCRC = 0xFFFFFFFFu;
     GameObjHandle mahZones[3] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
 
 private:
