@@ -224,6 +224,9 @@ const std::vector<Area>& Areas() {
         // The stun trooper: a Stunner 14 m ahead on the way.
         {"ZooStunner", 970.0f, 994.0f, -5.0f, 35.0f, 982.0f, 0.0f, "zoo-stunner",
          "a stun trooper rolls in, charges, dashes at the hero and stuns him, and shoots", true},
+        // The Androids: one of class 36 and one of class 1 14 m ahead, 3 m either side of the way.
+        {"ZooAndroid", 1028.0f, 1052.0f, -5.0f, 35.0f, 1040.0f, 0.0f, "zoo-android",
+         "androids strike: a white android strikes three blows, another one, and each lobs a grenade that bursts at the hero's feet", true},
     };
     return areas;
 }

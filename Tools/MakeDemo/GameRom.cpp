@@ -108,6 +108,7 @@
 #include "Tools/MakeDemo/EnemyPatternArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/ZooArea.h"
+#include "Tools/MakeDemo/ZooRobotsArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -475,6 +476,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     enemyarena::AddEnemyArenaBlocks(entries);
     dialogs::AddDialogsBlocks(entries);
     zoo::AddZooBlocks(entries);
+    zoorobots::AddBlocks(entries);
     return entries;
 }
 
@@ -714,6 +716,7 @@ tools::ColMapData ArenaCollision() {
     enemycombat::AddEnemyCombatYard(map);
     enemypattern::AddEnemyPatternYard(map);
     zoo::AddZooYards(map);
+    zoorobots::AddYards(map);
     return map;
 }
 
@@ -1895,6 +1898,7 @@ bool SaveArena(const std::string& root) {
     heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     zoo::AddZooObjects(objects, classes);
+    zoorobots::AddObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1910,7 +1914,7 @@ bool SaveArena(const std::string& root) {
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
-    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w);
+    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zoorobots::Looks());
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);

@@ -438,6 +438,12 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"zoo-android",
+         "The Androids (area ZooAndroid): north 12 m, 2 m short of the two Androids and between them,\n"
+         "then standing while they fight him in turn: the combo of blows and the grenade.",
+         {{10, 12.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

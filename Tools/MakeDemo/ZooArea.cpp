@@ -180,23 +180,27 @@ const std::vector<ZooYard>& Yards() {
     return yards;
 }
 
+void AddYardGround(tools::ColMapData& map, const ZooYard& y) {
+    const arena::Area& a = arena::RequireArea(y.area);
+    const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
+    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+}
+
 void AddZooYards(tools::ColMapData& map) {
-    for (const ZooYard& y : Yards()) {
-        const arena::Area& a = arena::RequireArea(y.area);
-        const uint32_t ground = arena::YardMaterial(map, Named(y, "Ground"), kYardMask);
-        arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
-    }
+    for (const ZooYard& y : Yards()) AddYardGround(map, y);
+}
+
+void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y) {
+    tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+    extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
+    extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+    extra.U32(kOffExtraRanged, y.gun != nullptr ? Crc(y.gun) : kNone);
+    const std::string name = Named(y, "Extra");
+    entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
 }
 
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries) {
-    for (const ZooYard& y : Yards()) {
-        tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
-        extra.U32(BaseEnemy::kOffExtraMaxHealth, kMaxHealth);
-        extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
-        extra.U32(kOffExtraRanged, Crc(y.gun));
-        const std::string name = Named(y, "Extra");
-        entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
-    }
+    for (const ZooYard& y : Yards()) AddYardBlock(entries, y);
 }
 
 void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
@@ -224,7 +228,11 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(rocket);
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
-    for (const ZooYard& y : Yards()) {
+    for (const ZooYard& y : Yards()) AddYardObjects(objects, y);
+}
+
+void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
+    {
         const arena::Area& a = arena::RequireArea(y.area);
         const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
         objects.push_back(arena::CrossZone(outer, a, -4.0f, 34.0f, 0.0f, kZoneHeight));
@@ -248,9 +256,11 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     }
 }
 
-ZooPatches WriteZooModels(tools::PakWriter& w) {
+ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::KindLook>& extraLooks) {
     ZooPatches p;
-    p.kinds = enemykinds::WriteEnemyKinds(w, {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}});
+    std::vector<enemykinds::KindLook> looks = {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}};
+    for (const enemykinds::KindLook& look : extraLooks) looks.push_back(look);
+    p.kinds = enemykinds::WriteEnemyKinds(w, looks);
     // The rifle's bones: its grip and the muzzle the shots leave from.
     tools::ModelHierarchy h;
     tools::ModelBone grip, muzzle;

@@ -37,7 +37,7 @@ struct ZooEnemy {
     float start = 0.0f;  // the seconds its first order waits once its pattern has started
 };
 // A yard: its area, the kind's look, its enemies, the combat orders each is given in turn and
-// the gun template its enemies hold.
+// the gun template its enemies hold (null: none).
 struct ZooYard {
     const char* area;
     const char* look;
@@ -50,6 +50,11 @@ const std::vector<ZooYard>& Yards();
 void AddZooYards(tools::ColMapData& map);
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);
 void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+// One yard's ground, extra data block (its gun: none when null) and objects, for yards listed
+// elsewhere.
+void AddYardGround(tools::ColMapData& map, const ZooYard& y);
+void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y);
+void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y);
 
 // The kinds' looks, their animations and the guns' and tracers' meshes; their streamed parts
 // through WriteZooModelsStreamed.
@@ -57,7 +62,7 @@ struct ZooPatches {
     enemykinds::EnemyKindPatches kinds;
     arena::MeshPatches meshes;
 };
-ZooPatches WriteZooModels(tools::PakWriter& w);
+ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::KindLook>& extraLooks = {});
 void WriteZooModelsStreamed(tools::PakWriter& w, const ZooPatches& patches);
 
 }  // namespace zoo
