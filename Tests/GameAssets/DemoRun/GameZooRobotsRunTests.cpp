@@ -1,0 +1,90 @@
+// The game ROM's Androids (area ZooAndroid, input zoo-android.txt): the one of class 36 strikes
+// its combo in three blows, the one of class 1 in one; the class-1 one lobs its grenade at the
+// first whole speed from 2 m/s on that reaches the hero, and the burst takes the hero's health.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace {
+
+// The enemy lines of an enemy (its name, any copy number) holding `part`.
+std::vector<const demorun::FrameLine*> EnemyLines(const std::vector<demorun::FrameLine>& lines, const std::string& who,
+                                                  const std::string& part) {
+    std::vector<const demorun::FrameLine*> out;
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, who + "#", "enemy")) {
+        if (l->text.find(part) != std::string::npos) out.push_back(l);
+    }
+    return out;
+}
+
+// The blows of each combo (each entry to 99) of an enemy, in order.
+std::vector<std::vector<unsigned>> Combos(const std::vector<demorun::FrameLine>& lines, const std::string& who) {
+    std::vector<std::vector<unsigned>> combos;
+    for (const demorun::FrameLine* l : EnemyLines(lines, who, " ")) {
+        if (l->text.find(" -> 99") != std::string::npos) combos.emplace_back();
+        unsigned blow = 0;
+        const size_t at = l->text.find(" blow ");
+        if (at != std::string::npos && std::sscanf(l->text.c_str() + at, " blow %u", &blow) == 1) {
+            if (combos.empty()) combos.emplace_back();
+            combos.back().push_back(blow);
+        }
+    }
+    return combos;
+}
+
+}  // namespace
+
+TEST(GameZooRobotsRun, AndroidsStrikeTheirClassBlowsAndLobAGrenade) {
+    testsupport::TestTempDir dir("game-zoo-android");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-android.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(demorun::ScriptOffset(script) + 450), "--log", "enemy,projectile,hero"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
+    // Blows by class: three for 36, one for 1, each combo counting from the first.
+    struct Case {
+        const char* who;
+        unsigned blows;
+    };
+    for (const Case& c : {Case{"ZooAndroid36", 3}, Case{"ZooAndroid1", 1}}) {
+        const std::vector<std::vector<unsigned>> combos = Combos(lines, c.who);
+        ASSERT_FALSE(combos.empty()) << c.who << "\n" << log;
+        for (size_t i = 0; i + 1 < combos.size(); ++i) {
+            ASSERT_EQ(combos[i].size(), c.blows) << c.who << " combo " << i;
+            for (unsigned b = 0; b < c.blows; ++b) EXPECT_EQ(combos[i][b], b + 1) << c.who << " combo " << i;
+        }
+    }
+    // The grenade: a whole speed of 2..20 m/s, the logged velocity that long; the hero hurt by
+    // its burst soon after.
+    const std::vector<const demorun::FrameLine*> throws = EnemyLines(lines, "ZooAndroid1", " grenade v ");
+    ASSERT_FALSE(throws.empty()) << log;
+    float v[3] = {}, speed = 0.0f;
+    ASSERT_EQ(std::sscanf(throws[0]->text.c_str() + throws[0]->text.find(" grenade v "), " grenade v %f %f %f speed %f", &v[0], &v[1],
+                          &v[2], &speed),
+              4)
+        << throws[0]->text;
+    EXPECT_GE(speed, 2.0f);
+    EXPECT_LE(speed, 20.0f);
+    EXPECT_EQ(speed, std::round(speed));
+    EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), speed, 0.05f) << throws[0]->text;
+    EXPECT_GT(v[1], 0.0f) << "lobbed upward: " << throws[0]->text;
+    int hurt = -1;
+    for (const demorun::FrameLine& l : lines) {
+        unsigned health = 0, full = 0;
+        if (hurt < 0 && l.channel == "hero" && l.frame >= throws[0]->frame &&
+            std::sscanf(l.text.c_str(), "health %u/%u", &health, &full) == 2 && health < full) {
+            hurt = l.frame;
+        }
+    }
+    ASSERT_GE(hurt, 0) << log;
+    EXPECT_LE(hurt - throws[0]->frame, 60);
+}
