@@ -227,6 +227,9 @@ const std::vector<Area>& Areas() {
         // The Androids: one of class 36 and one of class 1 14 m ahead, 3 m either side of the way.
         {"ZooAndroid", 1028.0f, 1052.0f, -5.0f, 35.0f, 1040.0f, 0.0f, "zoo-android",
          "androids strike: a white android strikes three blows, another one, and each lobs a grenade that bursts at the hero's feet", true},
+        // The Cleaner: one 14 m ahead on the way.
+        {"ZooCleaner", 1056.0f, 1080.0f, -5.0f, 35.0f, 1068.0f, 0.0f, "zoo-cleaner",
+         "a cleaner dashes in and grabs the hero, who mashes A until he breaks free", true},
     };
     return areas;
 }

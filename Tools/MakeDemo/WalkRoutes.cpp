@@ -444,6 +444,12 @@ const std::vector<Route>& Routes() {
          {{10, 12.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"zoo-cleaner",
+         "The Cleaner (area ZooCleaner): north 12 m, 2 m short of the Cleaner, then standing while it\n"
+         "grabs him.",
+         {{10, 12.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

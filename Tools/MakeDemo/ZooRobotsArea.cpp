@@ -36,11 +36,13 @@ const std::vector<zoo::ZooYard>& Yards() {
         // blow) from 8 s on; the first its grenade (9), then its combo (8), the second the other way
         // round, each in turn.
         {"ZooAndroid", "ZooAndroidKind", {{"ZooAndroid36", 36, -3.0f, {9, 8}}, {"ZooAndroid1", 1, 3.0f, {}, 8.0f}}, {8, 9}, nullptr},
+        // A Cleaner on the way: its dash and grab (7), again and again.
+        {"ZooCleaner", "ZooCleanerKind", {{"ZooCleanerA", 10, 0.0f}}, {7}, nullptr},
     };
     return yards;
 }
 
-std::vector<enemykinds::KindLook> Looks() { return {{"ZooAndroidKind", 0xF0F0F0FFu}}; }
+std::vector<enemykinds::KindLook> Looks() { return {{"ZooAndroidKind", 0xF0F0F0FFu}, {"ZooCleanerKind", 0xF08020FFu}}; }
 
 void AddYards(tools::ColMapData& map) {
     for (const zoo::ZooYard& y : Yards()) zoo::AddYardGround(map, y);

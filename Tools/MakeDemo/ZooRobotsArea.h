@@ -3,6 +3,8 @@
 // class 1 (one blow), each through its combo (8) and its grenade throw (9) in turn, the class-1
 // one from 8 s on. The grenade (the template the Android's grenade pool names) is an
 // EnemyGrenade thrown as a body under gravity: its landing lights a 0.5 s fuse, then it bursts.
+// ZooCleaner: an orange Cleaner on the way, dashing in and grabbing the hero (7) in turn; the hero
+// mashes A to break free.
 #pragma once
 
 #include <vector>

@@ -13,20 +13,11 @@
 
 namespace {
 
-// The enemy lines of an enemy (its name, any copy number) holding `part`.
-std::vector<const demorun::FrameLine*> EnemyLines(const std::vector<demorun::FrameLine>& lines, const std::string& who,
-                                                  const std::string& part) {
-    std::vector<const demorun::FrameLine*> out;
-    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, who + "#", "enemy")) {
-        if (l->text.find(part) != std::string::npos) out.push_back(l);
-    }
-    return out;
-}
 
 // The blows of each combo (each entry to 99) of an enemy, in order.
 std::vector<std::vector<unsigned>> Combos(const std::vector<demorun::FrameLine>& lines, const std::string& who) {
     std::vector<std::vector<unsigned>> combos;
-    for (const demorun::FrameLine* l : EnemyLines(lines, who, " ")) {
+    for (const demorun::FrameLine* l : demorun::EnemyLines(lines, who, " ")) {
         if (l->text.find(" -> 99") != std::string::npos) combos.emplace_back();
         unsigned blow = 0;
         const size_t at = l->text.find(" blow ");
@@ -65,7 +56,7 @@ TEST(GameZooRobotsRun, AndroidsStrikeTheirClassBlowsAndLobAGrenade) {
     }
     // The grenade: a whole speed of 2..20 m/s, the logged velocity that long; the hero hurt by
     // its burst soon after.
-    const std::vector<const demorun::FrameLine*> throws = EnemyLines(lines, "ZooAndroid1", " grenade v ");
+    const std::vector<const demorun::FrameLine*> throws = demorun::EnemyLines(lines, "ZooAndroid1", " grenade v ");
     ASSERT_FALSE(throws.empty()) << log;
     float v[3] = {}, speed = 0.0f;
     ASSERT_EQ(std::sscanf(throws[0]->text.c_str() + throws[0]->text.find(" grenade v "), " grenade v %f %f %f speed %f", &v[0], &v[1],
