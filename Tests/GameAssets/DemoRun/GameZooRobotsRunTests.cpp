@@ -1,6 +1,9 @@
 // The game ROM's Androids (area ZooAndroid, input zoo-android.txt): the one of class 36 strikes
 // its combo in three blows, the one of class 1 in one; the class-1 one lobs its grenade at the
 // first whole speed from 2 m/s on that reaches the hero, and the burst takes the hero's health.
+// The Cleaner (area ZooCleaner, input zoo-cleaner.txt) grabs the standing hero: its hold closes
+// with the hero in 72, the mashed A raises the progress to the release value, the Cleaner lets
+// go (62), the hero is back in 4 and the masses the hold zeroed are restored.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,4 +81,52 @@ TEST(GameZooRobotsRun, AndroidsStrikeTheirClassBlowsAndLobAGrenade) {
     }
     ASSERT_GE(hurt, 0) << log;
     EXPECT_LE(hurt - throws[0]->frame, 60);
+}
+
+TEST(GameZooRobotsRun, CleanerGrabsTheHeroUntilHeMashesFree) {
+    testsupport::TestTempDir dir("game-zoo-cleaner");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-cleaner.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(demorun::ScriptOffset(script) + 700), "--log", "enemy,hero"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
+    const std::vector<const demorun::FrameLine*> held = demorun::EnemyLines(lines, "ZooCleanerA", " grab 1 ");
+    const std::vector<const demorun::FrameLine*> thrown = demorun::EnemyLines(lines, "ZooCleanerA", " grab 2 ");
+    ASSERT_FALSE(held.empty()) << log;
+    ASSERT_FALSE(thrown.empty()) << log;
+    EXPECT_LT(held[0]->frame, thrown[0]->frame);
+    // The hero under external control before the hold closes, freed after the release.
+    const std::vector<int> controlled = demorun::FramesStarting(lines, "VK3150 state 4 -> 72", "hero");
+    const std::vector<int> freed = demorun::FramesStarting(lines, "VK3150 state 72 -> 4", "hero");
+    ASSERT_FALSE(controlled.empty()) << log;
+    ASSERT_FALSE(freed.empty()) << log;
+    EXPECT_LE(controlled[0], held[0]->frame);
+    EXPECT_GT(freed[0], thrown[0]->frame);
+    // The progress while held: it reaches the release value (100) on the frame before the throw.
+    float last = -1.0f;
+    int released = -1;
+    for (const demorun::FrameLine* l : demorun::EnemyLines(lines, "ZooCleanerA", " mash ")) {
+        if (l->frame < held[0]->frame || l->frame > thrown[0]->frame) continue;
+        ASSERT_EQ(std::sscanf(l->text.c_str() + l->text.find(" mash "), " mash %f", &last), 1) << l->text;
+        if (last >= 100.0f && released < 0) released = l->frame;
+    }
+    ASSERT_GE(released, 0) << log;
+    EXPECT_LE(thrown[0]->frame - released, 1);
+    // The Cleaner lets go (62); the masses saved when the hold closed come back.
+    const std::vector<const demorun::FrameLine*> letGo = demorun::EnemyLines(lines, "ZooCleanerA", " -> 62");
+    ASSERT_FALSE(letGo.empty()) << log;
+    EXPECT_GT(letGo[0]->frame, thrown[0]->frame);
+    const std::vector<const demorun::FrameLine*> saved = demorun::EnemyLines(lines, "ZooCleanerA", " mass 0 (saved ");
+    const std::vector<const demorun::FrameLine*> restored = demorun::EnemyLines(lines, "ZooCleanerA", " mass restored ");
+    ASSERT_FALSE(saved.empty()) << log;
+    ASSERT_FALSE(restored.empty()) << log;
+    float a = 0.0f, b = 0.0f, ra = 0.0f, rb = 0.0f;
+    ASSERT_EQ(std::sscanf(saved[0]->text.c_str() + saved[0]->text.find(" (saved "), " (saved %f and %f)", &a, &b), 2);
+    ASSERT_EQ(std::sscanf(restored[0]->text.c_str() + restored[0]->text.find(" restored "), " restored %f and %f", &ra, &rb), 2);
+    EXPECT_GT(restored[0]->frame, thrown[0]->frame);
+    EXPECT_EQ(a, ra);
+    EXPECT_EQ(b, rb);
 }
