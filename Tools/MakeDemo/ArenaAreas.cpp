@@ -230,6 +230,9 @@ const std::vector<Area>& Areas() {
         // The Cleaner: one 14 m ahead on the way.
         {"ZooCleaner", 1056.0f, 1080.0f, -5.0f, 35.0f, 1068.0f, 0.0f, "zoo-cleaner",
          "a cleaner dashes in and grabs the hero, who mashes A until he breaks free", true},
+        // The Blocker: one 14 m ahead on the way.
+        {"ZooBlocker", 1084.0f, 1108.0f, -5.0f, 35.0f, 1096.0f, 0.0f, "zoo-blocker",
+         "a blocker guards: it blocks the hero's punches twice and bashes on the third", true},
     };
     return areas;
 }

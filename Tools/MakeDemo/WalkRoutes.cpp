@@ -463,6 +463,12 @@ const std::vector<Route>& Routes() {
           {520, "a", 1}, {523, "a", 1}, {527, "a", 1}, {531, "a", 1}, {535, "a", 1}, {538, "a", 1}, {542, "a", 1},
           {546, "a", 1}, {550, "a", 1}, {553, "a", 1}, {557, "a", 1}, {561, "a", 1}},
          1500},
+        {"zoo-blocker",
+         "The Blocker (area ZooBlocker): north 12 m, 2 m short of the Blocker, then three punches (Y)\n"
+         "0.3 s apart, twice, 5 s between.",
+         {{10, 12.0f, 0.0f, kOwn}},
+         {{150, "y", 2}, {159, "y", 2}, {168, "y", 2}, {300, "y", 2}, {309, "y", 2}, {318, "y", 2}},
+         1500},
     };
     return routes;
 }

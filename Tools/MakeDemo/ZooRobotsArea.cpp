@@ -38,11 +38,13 @@ const std::vector<zoo::ZooYard>& Yards() {
         {"ZooAndroid", "ZooAndroidKind", {{"ZooAndroid36", 36, -3.0f, {9, 8}}, {"ZooAndroid1", 1, 3.0f, {}, 8.0f}}, {8, 9}, nullptr},
         // A Cleaner on the way: its dash and grab (7), again and again.
         {"ZooCleaner", "ZooCleanerKind", {{"ZooCleanerA", 10, 0.0f}}, {7}, nullptr},
+        // A Blocker on the way: its move to a slot (3), its guard breaker (7), in turn.
+        {"ZooBlocker", "ZooBlockerKind", {{"ZooBlockerA", 7, 0.0f}}, {3, 7}, nullptr},
     };
     return yards;
 }
 
-std::vector<enemykinds::KindLook> Looks() { return {{"ZooAndroidKind", 0xF0F0F0FFu}, {"ZooCleanerKind", 0xF08020FFu}}; }
+std::vector<enemykinds::KindLook> Looks() { return {{"ZooAndroidKind", 0xF0F0F0FFu}, {"ZooCleanerKind", 0xF08020FFu}, {"ZooBlockerKind", 0x8030C0FFu}}; }
 
 void AddYards(tools::ColMapData& map) {
     for (const zoo::ZooYard& y : Yards()) zoo::AddYardGround(map, y);
