@@ -3,7 +3,9 @@
 // first whole speed from 2 m/s on that reaches the hero, and the burst takes the hero's health.
 // The Cleaner (area ZooCleaner, input zoo-cleaner.txt) grabs the standing hero: its hold closes
 // with the hero in 72, the mashed A raises the progress to the release value, the Cleaner lets
-// go (62), the hero is back in 4 and the masses the hold zeroed are restored.
+// go (62), the hero is back in 4 and the masses the hold zeroed are restored. The Blocker (area
+// ZooBlocker, input zoo-blocker.txt) blocks the hero's first two punches of three and answers
+// the third with its quick bash (126), each time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,4 +131,37 @@ TEST(GameZooRobotsRun, CleanerGrabsTheHeroUntilHeMashesFree) {
     EXPECT_GT(restored[0]->frame, thrown[0]->frame);
     EXPECT_EQ(a, ra);
     EXPECT_EQ(b, rb);
+}
+
+TEST(GameZooRobotsRun, BlockerBlocksTwiceAndBashesOnTheThirdPunch) {
+    testsupport::TestTempDir dir("game-zoo-blocker");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-blocker.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(demorun::ScriptOffset(script) + 360), "--log", "enemy,hero"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
+    // Per series of punches: the blocked hits (outcome 3) before each bash.
+    const std::vector<const demorun::FrameLine*> bashes = demorun::EnemyLines(lines, "ZooBlockerA", " -> 126");
+    ASSERT_GE(bashes.size(), 2u) << log;
+    int from = 0;
+    for (const demorun::FrameLine* bash : bashes) {
+        int blocked = 0, blockEntries = 0, lastBlocked = -1;
+        for (const demorun::FrameLine* l : demorun::EnemyLines(lines, "ZooBlockerA", " ")) {
+            if (l->frame <= from || l->frame > bash->frame) continue;
+            if (l->text.find(" took ") != std::string::npos && l->text.find(" outcome 3") != std::string::npos) {
+                ++blocked;
+                lastBlocked = l->frame;
+            }
+            if (l->text.find(" 23 -> 45") != std::string::npos || l->text.find(" 16 -> 45") != std::string::npos) ++blockEntries;
+        }
+        EXPECT_EQ(blocked, 3) << "F" << bash->frame;
+        EXPECT_GE(blockEntries, 2) << "F" << bash->frame;
+        EXPECT_LE(bash->frame - lastBlocked, 1) << "F" << bash->frame;
+        from = bash->frame;
+    }
+    // The bash lands on the hero.
+    EXPECT_FALSE(demorun::EnemyLines(lines, "ZooBlockerA", " hit Hero ").empty()) << log;
 }
