@@ -233,6 +233,9 @@ const std::vector<Area>& Areas() {
         // The Blocker: one 14 m ahead on the way.
         {"ZooBlocker", 1084.0f, 1108.0f, -5.0f, 35.0f, 1096.0f, 0.0f, "zoo-blocker",
          "a blocker guards: it blocks the hero's punches twice and bashes on the third", true},
+        // The LaserBot: one 14 m ahead on the way.
+        {"ZooLaserBot", 1000.0f, 1024.0f, -5.0f, 35.0f, 1012.0f, 0.0f, "zoo-laserbot",
+         "a laser robot burns the hero with a tracking beam", true},
     };
     return areas;
 }

@@ -469,6 +469,12 @@ const std::vector<Route>& Routes() {
          {{10, 12.0f, 0.0f, kOwn}},
          {{150, "y", 2}, {159, "y", 2}, {168, "y", 2}, {300, "y", 2}, {309, "y", 2}, {318, "y", 2}},
          1500},
+        {"zoo-laserbot",
+         "The LaserBot (area ZooLaserBot): north 2 m, 12 m short of the LaserBot, then standing while it\n"
+         "burns him with its beam and dashes back.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
     };
     return routes;
 }

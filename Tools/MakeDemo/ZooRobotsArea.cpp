@@ -40,11 +40,13 @@ const std::vector<zoo::ZooYard>& Yards() {
         {"ZooCleaner", "ZooCleanerKind", {{"ZooCleanerA", 10, 0.0f}}, {7}, nullptr},
         // A Blocker on the way: its move to a slot (3), its guard breaker (7), in turn.
         {"ZooBlocker", "ZooBlockerKind", {{"ZooBlockerA", 7, 0.0f}}, {3, 7}, nullptr},
+        // A LaserBot on the way: its beam (10), its dash back (3), in turn.
+        {"ZooLaserBot", "ZooLaserBotKind", {{"ZooLaserBotA", 13, 0.0f}}, {10, 3}, nullptr},
     };
     return yards;
 }
 
-std::vector<enemykinds::KindLook> Looks() { return {{"ZooAndroidKind", 0xF0F0F0FFu}, {"ZooCleanerKind", 0xF08020FFu}, {"ZooBlockerKind", 0x8030C0FFu}}; }
+std::vector<enemykinds::KindLook> Looks() { return {{"ZooAndroidKind", 0xF0F0F0FFu}, {"ZooCleanerKind", 0xF08020FFu}, {"ZooBlockerKind", 0x8030C0FFu}, {"ZooLaserBotKind", 0x909098FFu}}; }
 
 void AddYards(tools::ColMapData& map) {
     for (const zoo::ZooYard& y : Yards()) zoo::AddYardGround(map, y);
