@@ -4,7 +4,9 @@
 // one from 8 s on. The grenade (the template the Android's grenade pool names) is an
 // EnemyGrenade thrown as a body under gravity: its landing lights a 0.5 s fuse, then it bursts.
 // ZooCleaner: an orange Cleaner on the way, dashing in and grabbing the hero (7) in turn; the hero
-// mashes A to break free.
+// mashes A to break free. ZooBlocker: a purple Blocker on the way, its move to a slot (3) and its
+// guard breaker (7) in turn. ZooLaserBot: a grey LaserBot on the way, its beam (10) and its dash
+// back (3) in turn.
 #pragma once
 
 #include <vector>

@@ -5,12 +5,16 @@
 // with the hero in 72, the mashed A raises the progress to the release value, the Cleaner lets
 // go (62), the hero is back in 4 and the masses the hold zeroed are restored. The Blocker (area
 // ZooBlocker, input zoo-blocker.txt) blocks the hero's first two punches of three and answers
-// the third with its quick bash (126), each time.
+// the third with its quick bash (126), each time. The LaserBot (area ZooLaserBot, input
+// zoo-laserbot.txt) re-aims its beam every 11th update onto the hero and dashes back between
+// beams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/TestTempDir.h"
@@ -164,4 +168,41 @@ TEST(GameZooRobotsRun, BlockerBlocksTwiceAndBashesOnTheThirdPunch) {
     }
     // The bash lands on the hero.
     EXPECT_FALSE(demorun::EnemyLines(lines, "ZooBlockerA", " hit Hero ").empty()) << log;
+}
+
+TEST(GameZooRobotsRun, LaserBotReaimsItsBeamOntoTheHeroEveryEleventhUpdate) {
+    testsupport::TestTempDir dir("game-zoo-laserbot");
+    const std::string err = dir.Path() + "/log.txt";
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-laserbot.txt";
+    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
+                                 {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                  std::to_string(demorun::ScriptOffset(script) + 250), "--log", "enemy,heroframe"},
+                                 err));
+    const std::string log = demorun::FileText(err);
+    const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
+    // The hero's place by frame.
+    std::vector<std::pair<int, std::pair<float, float>>> hero;
+    for (const demorun::FrameLine& l : lines) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (l.channel == "heroframe" && std::sscanf(l.text.c_str(), "%*s %*u pos %f %f %f", &x, &y, &z) == 3) hero.push_back({l.frame, {x, z}});
+    }
+    const std::vector<const demorun::FrameLine*> ends = demorun::EnemyLines(lines, "ZooLaserBotA", " beam end ");
+    ASSERT_GE(ends.size(), 4u) << log;
+    int gaps = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (i > 0 && ends[i]->frame - ends[i - 1]->frame < 30) {
+            EXPECT_EQ(ends[i]->frame - ends[i - 1]->frame, 11) << ends[i]->text;
+            ++gaps;
+        }
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        ASSERT_EQ(std::sscanf(ends[i]->text.c_str() + ends[i]->text.find(" beam end "), " beam end %f %f %f", &x, &y, &z), 3);
+        const auto at = std::find_if(hero.begin(), hero.end(), [&](const auto& h) { return h.first == ends[i]->frame; });
+        ASSERT_NE(at, hero.end()) << ends[i]->text;
+        EXPECT_LE(std::hypot(x - at->second.first, z - at->second.second), 0.5f) << ends[i]->text;
+    }
+    EXPECT_GE(gaps, 3);
+    // Between beams it dashes back (its order 3).
+    const std::vector<const demorun::FrameLine*> dash = demorun::EnemyLines(lines, "ZooLaserBotA", " dash to ");
+    ASSERT_FALSE(dash.empty()) << log;
+    EXPECT_GT(dash[0]->frame, ends[0]->frame);
 }
