@@ -247,6 +247,18 @@ const std::vector<Area>& Areas() {
         // The ghost: two enemies 14 m ahead and a dormant ghost double beside the hero's way.
         {"ZooGhost", 1568.0f, 1592.0f, -5.0f, 35.0f, 1580.0f, 0.0f, "zoo-ghost",
          "a cyan ghost double of the hero wakes and fights the enemies at his side", true},
+        // The Androids: one of class 36 and one of class 1 14 m ahead, 3 m either side of the way.
+        {"ZooAndroid", 1028.0f, 1052.0f, -5.0f, 35.0f, 1040.0f, 0.0f, "zoo-android",
+         "androids strike: a white android strikes three blows, another one, and each lobs a grenade that bursts at the hero's feet", true},
+        // The Cleaner: one 14 m ahead on the way.
+        {"ZooCleaner", 1056.0f, 1080.0f, -5.0f, 35.0f, 1068.0f, 0.0f, "zoo-cleaner",
+         "a cleaner dashes in and grabs the hero, who mashes A until he breaks free", true},
+        // The Blocker: one 14 m ahead on the way.
+        {"ZooBlocker", 1084.0f, 1108.0f, -5.0f, 35.0f, 1096.0f, 0.0f, "zoo-blocker",
+         "a blocker guards: it blocks the hero's punches twice and bashes on the third", true},
+        // The LaserBot: one 14 m ahead on the way.
+        {"ZooLaserBot", 1000.0f, 1024.0f, -5.0f, 35.0f, 1012.0f, 0.0f, "zoo-laserbot",
+         "a laser robot burns the hero with a tracking beam", true},
     };
     return areas;
 }

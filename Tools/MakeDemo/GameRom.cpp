@@ -115,6 +115,7 @@
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/MakeDemo/ZooGhostArea.h"
+#include "Tools/MakeDemo/ZooRobotsArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -487,6 +488,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
+    zoorobots::AddBlocks(entries);
     return entries;
 }
 
@@ -732,6 +734,7 @@ tools::ColMapData ArenaCollision() {
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
+    zoorobots::AddYards(map);
     return map;
 }
 
@@ -1919,6 +1922,7 @@ bool SaveArena(const std::string& root) {
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
+    zoorobots::AddObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1948,7 +1952,7 @@ bool SaveArena(const std::string& root) {
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
-    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w);
+    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zoorobots::Looks());
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);

@@ -45,7 +45,7 @@ struct ZooEnemy {
     float ahead = kSpawnAhead;  // how far ahead of the start its spawn point stands
 };
 // A yard: its area, the kind's look, its enemies, the combat orders each is given in turn and
-// the gun template its enemies hold.
+// the gun template its enemies hold (null: none).
 struct ZooYard {
     const char* area;
     const char* look;
@@ -85,7 +85,7 @@ struct ZooPatches {
     enemykinds::EnemyKindPatches kinds;
     arena::MeshPatches meshes;
 };
-ZooPatches WriteZooModels(tools::PakWriter& w);
+ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::KindLook>& extraLooks = {});
 void WriteZooModelsStreamed(tools::PakWriter& w, const ZooPatches& patches);
 
 }  // namespace zoo

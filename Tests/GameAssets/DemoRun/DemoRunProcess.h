@@ -139,6 +139,15 @@ inline std::vector<const FrameLine*> LinesStarting(const std::vector<FrameLine>&
     return out;
 }
 
+// The enemy lines of an enemy (its name, any copy number) holding `part`.
+inline std::vector<const FrameLine*> EnemyLines(const std::vector<FrameLine>& lines, const std::string& who, const std::string& part) {
+    std::vector<const FrameLine*> out;
+    for (const FrameLine* l : LinesStarting(lines, who + "#", "enemy")) {
+        if (l->text.find(part) != std::string::npos) out.push_back(l);
+    }
+    return out;
+}
+
 // The frames of those lines.
 inline std::vector<int> FramesStarting(const std::vector<FrameLine>& lines, const std::string& prefix,
                                        const std::string& channel = std::string()) {

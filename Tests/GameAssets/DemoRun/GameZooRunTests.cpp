@@ -27,15 +27,7 @@ struct Shot {
     float dir[3], aim[3];
 };
 
-// The enemy lines of an enemy (its name, any copy number) holding `part`.
-std::vector<const demorun::FrameLine*> EnemyLines(const std::vector<demorun::FrameLine>& lines, const std::string& who,
-                                                  const std::string& part) {
-    std::vector<const demorun::FrameLine*> out;
-    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, who + "#", "enemy")) {
-        if (l->text.find(part) != std::string::npos) out.push_back(l);
-    }
-    return out;
-}
+using demorun::EnemyLines;
 
 float Angle(const float (&a)[3], const float (&b)[3]) {
     const float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
