@@ -493,6 +493,9 @@ const std::vector<Route>& Routes() {
         {"zoo-ghost",
          "The ghost (area ZooGhost): north 2 m, 12 m short of the two enemies, then standing; 8 s into the\n"
          "level the ghost beside him wakes and fights them.",
+         {{10, 2.0f, 0.0f, kOwn}},
+         {},
+         1500},
         {"zoo-android",
          "The Androids (area ZooAndroid): north 12 m, 2 m short of the two Androids and between them,\n"
          "then standing while they fight him in turn: the combo of blows and the grenade.",

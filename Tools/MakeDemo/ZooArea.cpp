@@ -321,29 +321,6 @@ void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
     objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
 }
 
-void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
-    const arena::Area& a = arena::RequireArea(y.area);
-    const std::string outer = Named(y, "Outer"), inner = Named(y, "Inner"), patrol = Named(y, "Patrol");
-    objects.push_back(arena::CrossZone(outer, a, -4.0f, 34.0f, 0.0f, kZoneHeight));
-    objects.push_back(arena::CrossZone(inner, a, -3.0f, 33.0f, 0.0f, kZoneHeight));
-    objects.push_back(arena::CrossZone(patrol, a, 8.0f, 34.0f, 0.0f, kZoneHeight));
-    for (const ZooEnemy& e : y.enemies) {
-        objects.push_back(Template(y, e));
-        tools::ParamBlockBuilder block(DemoSpawnPoint::kOffSpawnRecord + 4);
-        block.U32(DemoSpawnPoint::kOffTemplateCRC, Crc(e.name));
-        block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
-        block.U32(DemoSpawnPoint::kOffZoneCRCs, Crc(inner));
-        block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, Crc(outer));
-        block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, Crc(patrol));
-        block.U32(DemoSpawnPoint::kOffSpawnRecord, 1);
-        tools::PakGameObj spawn =
-            arena::AreaLogic(std::string(e.name) + "Spawn", a, "DemoSpawnPoint", block.Bytes(), kSpawnAhead, e.east);
-        enemysentry::FaceStart(spawn);
-        objects.push_back(spawn);
-    }
-    objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
-}
-
 ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::KindLook>& extraLooks) {
     ZooPatches p;
     std::vector<enemykinds::KindLook> looks = {{"EnemyGunner", 0x2850C8FFu}, {"EnemyRanger", 0x30A040FFu}, {"EnemyStunner", 0xD8C030FFu}, {"EnemyBasher", 0xC83028FFu}, {"EnemyAndroid", 0xF0F0F0FFu}, {"EnemyCrasher", 0xC8CCD0FFu}, {"EnemyZombie", 0x8CB050FFu}, {"EnemyGhost", 0x40E0F0FFu}};

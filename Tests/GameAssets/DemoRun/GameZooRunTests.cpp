@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPngEvery = 3;
+constexpr int kZooPngEvery = 3;
 constexpr float kPi = 3.14159265f;
 
 struct Shot {
@@ -44,7 +44,7 @@ TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
                                                         std::to_string(demorun::ScriptOffset(script) + 1300), "--log", "enemy,weapon"},
-                                                       png, kPngEvery),
+                                                       png, kZooPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
@@ -112,11 +112,11 @@ TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
     // The Gunners in blue at the far end, and a tracer's yellow within 0.2 s of the first shots.
     const auto blue = [](int r, int g, int b) { return b >= r + 40 && b >= g + 20; };
     const auto yellow = [](int r, int g, int b) { return r >= b + 60 && g >= b + 50 && r - g < 70; };
-    EXPECT_GE(demorun::CountPixels(png, attack[0]->frame, kPngEvery, blue), 40);
+    EXPECT_GE(demorun::CountPixels(png, attack[0]->frame, kZooPngEvery, blue), 40);
     int seen = 0;
     for (size_t k = 0; k < 4 && k < shots.size(); ++k) {
         int most = 0;
-        for (int f = shots[k].frame + 1; f <= shots[k].frame + 6; f += kPngEvery) most = std::max(most, demorun::CountPixels(png, f, kPngEvery, yellow));
+        for (int f = shots[k].frame + 1; f <= shots[k].frame + 6; f += kZooPngEvery) most = std::max(most, demorun::CountPixels(png, f, kZooPngEvery, yellow));
         seen += most >= 8 ? 1 : 0;
     }
     EXPECT_GE(seen, 3);
@@ -133,7 +133,7 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
                                                         std::to_string(demorun::ScriptOffset(script) + 300), "--log",
                                                         "enemy,weapon,rocket,heroframe"},
-                                                       png, kPngEvery),
+                                                       png, kZooPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
@@ -172,7 +172,7 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
 
     if (!demorun::kChecksPictures) return;
     const auto green = [](int r, int g, int b) { return g >= r + 30 && g >= b + 30; };
-    EXPECT_GE(demorun::CountPixels(png, rocket[0]->frame, kPngEvery, green), 30);
+    EXPECT_GE(demorun::CountPixels(png, rocket[0]->frame, kZooPngEvery, green), 30);
 }
 
 // The game ROM's stun trooper (area ZooStunner, input zoo-stunner.txt): the Stunner rolls to its
@@ -185,7 +185,7 @@ TEST(GameZooRun, StunTrooperRollsStunsAndShoots) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
                                                         std::to_string(demorun::ScriptOffset(script) + 200), "--log", "enemy,weapon,hero"},
-                                                       png, kPngEvery),
+                                                       png, kZooPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
@@ -215,5 +215,5 @@ TEST(GameZooRun, StunTrooperRollsStunsAndShoots) {
     if (!demorun::kChecksPictures) return;
     // Its yellow as the yard's light shades it: red and green well above blue.
     const auto yellow = [](int r, int g, int b) { return r >= b + 30 && g >= b + 20 && r - g < 40; };
-    EXPECT_GE(demorun::CountPixels(png, charge[0]->frame, kPngEvery, yellow), 30);
+    EXPECT_GE(demorun::CountPixels(png, charge[0]->frame, kZooPngEvery, yellow), 30);
 }
