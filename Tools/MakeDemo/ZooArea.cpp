@@ -82,6 +82,7 @@ std::vector<uint8_t> LoaderBlock(const ZooYard& y) {
     using ParamDescBlocks::PatternParticipantRequirementArgs;
     using ParamDescBlocks::TimeEventArgs;
     tools::ParamBlockBuilder b(20);
+    b.U32(16, 1);  // registered on demand
     const std::vector<size_t> patterns = b.List(12, uint32_t(y.enemies.size()), PatternArgs::kSize);
     for (size_t i = 0; i < patterns.size(); ++i) {
         const size_t p = patterns[i];
@@ -318,7 +319,12 @@ void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y) {
         enemysentry::FaceStart(spawn);
         objects.push_back(spawn);
     }
+    // The yard's patterns are registered once the hero comes into the yard: patterns are chosen
+    // by class across the level, and other yards' enemies of the same classes keep their own.
     objects.push_back(arena::AreaLogic(Named(y, "Patterns"), a, "PatternLoader", LoaderBlock(y), 1.0f, -6.0f));
+    objects.push_back(arena::Centred(arena::CrossZone(Named(y, "Entry"), a, -4.0f, 34.0f, 0.0f, kZoneHeight)));
+    objects.push_back(arena::HeroZoneTrigger(Named(y, "EntryTrigger"), objects.back(),
+                                             {{Crc(Named(y, "Patterns")), kAction_RegisterLoaderPatterns, {}}}, {}, true));
 }
 
 ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::KindLook>& extraLooks) {

@@ -180,7 +180,14 @@ TEST(GameDravexYardRun, BelowTheRatioTheNextDecisionStartsPhaseOne) {
     const int phase = demorun::FrameOf(r.log, r.boss + " phase 1");
     ASSERT_GE(phase, below);
     EXPECT_GE(demorun::FrameOf(r.log, "DravexCtrl recv kMsg_BossPhaseChanged 1"), phase);
-    EXPECT_TRUE(demorun::FrameOf(r.log, " state 6 -> 32") >= phase || demorun::FrameOf(r.log, " -> 33") >= phase);
+    // The first repel or regen after the change.
+    auto firstFrom = [&](const std::string& what) {
+        for (int n = 0;; ++n) {
+            const int f = demorun::FrameOf(r.log, what, n);
+            if (f < 0 || f >= phase) return f;
+        }
+    };
+    EXPECT_TRUE(firstFrom(" state 6 -> 32") >= phase || firstFrom(" -> 33") >= phase);
 }
 
 TEST(GameDravexYardRun, SeenRunningIn) {

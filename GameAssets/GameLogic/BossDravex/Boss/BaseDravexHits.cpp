@@ -157,6 +157,7 @@ void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {
             const BUVector3 at(hitPos.x, hitPos.y, hitPos.z);
             if (emitter != kInvalidGameObjHandle) FXUtil::StartFxEventPosInWorldThreadSafe(emitter, &at, nullptr, nullptr, false, false, nullptr);
         }
+        if (state == kState_Repel) mbRepelCut = 1;
         LightReaction();
         logHit("light", 0xFFFFFFFFu);
         return;

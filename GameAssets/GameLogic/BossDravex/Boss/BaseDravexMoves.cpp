@@ -473,6 +473,7 @@ void BaseDravex::UpdateSearching(float) {
 void BaseDravex::ExitSearching(uint32_t) {}
 
 void BaseDravex::EnterRepel(uint32_t) {
+    mbRepelCut = 0;
     PlaySet(23, 24);
     InstallAttack(11);
     const camparams::Reader obj(mpAIParams, "BaseDravex");
@@ -486,7 +487,10 @@ void BaseDravex::EnterRepel(uint32_t) {
 }
 void BaseDravex::UpdateRepel(float dt) {
     if (mbTrackTarget) UpdateLookAt(dt, 1.0f);
-    if (!SetCompleted(23)) return;
+    // A light reaction to an absorbed hit replaces the push on the cue, and the push then never
+    // ends: the repel is over once the reaction has ended too.
+    const bool pushCut = mbRepelCut && !SetPlaying(23) && (SetCompleted(9) || !SetPlaying(9));
+    if (!SetCompleted(23) && !pushCut) return;
     if (mbRegenPending) {
         SetNextState(kState_Regen);
     } else if (muiPhase != 1) {
