@@ -78,7 +78,7 @@ std::vector<uint8_t> ChunkBlock() {
     }
     b.F32(C::kChunkOffFullSpeed, 6.0f);
     b.F32(C::kChunkOffMinVolume, 20.0f);
-    b.F32(C::kChunkOffMinTravel, 0.2f);
+    b.F32(C::kChunkOffMinTravel, 1.5f);  // a chunk sliding along the ground clicks every 1.5 m, not every other frame
     b.U32(C::kChunkOffSettle, 1);
     b.F32(C::kChunkOffSettleTime, kChunkSettleAfter);
     b.F32(C::kChunkOffSettleDamping, 2.0f);

@@ -60,7 +60,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ChunkManager",
                                   "RailZip", "RailSpline", "PullShutter", "RailChime", "StepChime",
                                   "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind",
-                                  "DoorsGate", "GateLever", "KeyA", "KeyB", "KeyC", "VaultDoor", "AimDoor", "CtxSwitch", "CtxKey",
+                                  "Gate", "DoorsGate", "GateLever", "KeyA", "KeyB", "KeyC", "VaultDoor", "AimDoor", "CtxSwitch", "CtxKey",
                                   "Lever", "Button", "Vault", "Thing",
                                   "SteamVent", "SteamVentZone", "VentOn", "HotFloor2", "Barrier", "BarrierLever", "BarrierLeverPad",
                                   "ButtonTip", "FXPortal", "ButtonPromptWindow", "TutorialScreen", "ContextualActionButton",
