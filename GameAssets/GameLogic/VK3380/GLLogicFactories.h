@@ -361,6 +361,10 @@ class BaseObject;
     X(HUDCostumesOp) \
     X(ActionFigureControl) \
     X(HUDActionsFiguresOp) \
+    X(HUDComicsMoviesOp) \
+    X(HUDCharacterBiosOp) \
+    X(HUDConceptArtOp) \
+    X(HUDConceptArtViewer) \
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
     X(BaseDravex)
