@@ -9,10 +9,14 @@
 
 #include "GameAssets/GameLogic/Common/HUD/HUDCredits.h"
 #include "GameAssets/GameLogic/Gallery/Control/GalleryControl.h"
+#include "GameAssets/GameLogic/Gallery/HUD/Bios/HUDCharacterBiosOp.h"
+#include "GameAssets/GameLogic/Gallery/HUD/ConceptArt/HUDConceptArtOp.h"
+#include "GameAssets/GameLogic/Gallery/HUD/ConceptArt/HUDConceptArtViewer.h"
 #include "GameAssets/GameLogic/Gallery/HUD/Costumes/HUDCostumesOp.h"
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryDetails.h"
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryIcon.h"
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryOptions.h"
+#include "GameAssets/GameLogic/Gallery/HUD/Movies/HUDComicsMoviesOp.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
@@ -47,6 +51,32 @@ constexpr GalleryCostume kCostumes[] = {
     {13, u"SECRET SUIT", u"NOBODY HAS SEEN IT YET.", 1, 1, 3},
     {2, u"OLD SUIT", u"FROM THE EARLIER ADVENTURE.", 0, 0, 0},
     {3, u"OLD DARK SUIT", u"FROM THE EARLIER ADVENTURE. DARKER.", 1, 0, 1},
+};
+
+// The movie page's movies (by movie id: the cinema unlocked by the challenge run, the two logo
+// cards by their playing at power-on), the biographies (locked: no save unlocks them) and the concept pictures (the
+// first two unlocked by the challenge run; layouts 0 and 1).
+struct GalleryItem {
+    uint32_t key;
+    const char16_t* title;
+    const char16_t* text;
+    uint32_t shade;
+    uint32_t layout;
+};
+constexpr GalleryItem kMovies[] = {
+    {5, u"THE COURTYARD", u"A NIGHT IN THE COURTYARD.", 1, 0},
+    {0, u"FIRST CARD", u"THE FIRST TITLE CARD.", 0, 0},
+    {1, u"SECOND CARD", u"THE SECOND TITLE CARD.", 2, 0},
+};
+constexpr GalleryItem kBios[] = {
+    {0, u"THE HERO", u"GREW UP ON THESE STREETS AND KNOWS EVERY ROOF OF THEM.", 0, 0},
+    {1, u"THE RIVAL", u"NOBODY KNOWS WHERE HE CAME FROM.", 3, 0},
+};
+constexpr GalleryItem kPictures[] = {
+    {0, u"BRICK STUDY", u"THE WALLS OF THE OLD QUARTER.", 0, 0},
+    {1, u"NIGHT SKY", u"THE SKY OVER THE ROOFTOPS.", 1, 1},
+    {2, u"CRATE STUDY", u"A CRATE, DRAWN TWICE.", 2, 0},
+    {3, u"STONE STUDY", u"THE COURTYARD'S FLOOR.", 3, 1},
 };
 
 uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
@@ -92,6 +122,13 @@ std::vector<uint8_t> BlinkCurve() {
     return b;
 }
 
+// The three lists under their name prefixes.
+std::vector<std::pair<std::string, std::vector<GalleryItem>>> ItemLists() {
+    return {{"GalleryMovie", {std::begin(kMovies), std::end(kMovies)}},
+            {"GalleryBio", {std::begin(kBios), std::end(kBios)}},
+            {"GalleryArt", {std::begin(kPictures), std::end(kPictures)}}};
+}
+
 std::vector<std::pair<uint32_t, std::u16string>> GalleryStrings() {
     using Menu = HUDGalleryOptions;
     std::vector<std::pair<uint32_t, std::u16string>> s = {
@@ -113,6 +150,13 @@ std::vector<std::pair<uint32_t, std::u16string>> GalleryStrings() {
         s.push_back({Crc("GalleryCostumeTitle" + std::to_string(c.costume)), c.title});
         s.push_back({Crc("GalleryCostumeText" + std::to_string(c.costume)), c.text});
     }
+    for (const auto& [prefix, items] : ItemLists()) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            s.push_back({Crc(prefix + "Title" + std::to_string(i)), items[i].title});
+            s.push_back({Crc(prefix + "Text" + std::to_string(i)), items[i].text});
+        }
+    }
+    s.push_back({Crc("GalleryItemLockedText"), u"LOCKED. WIN MORE CHALLENGES TO SEE IT."});
     return s;
 }
 
@@ -148,6 +192,57 @@ std::vector<uint8_t> CostumesBlock() {
     return b.Bytes();
 }
 
+// A movie or biography page's block: title, key, picture, icon and text from 12 in each
+// element; the locked looks at 16 to 28.
+std::vector<uint8_t> StripBlock(const std::string& prefix, const std::vector<GalleryItem>& items) {
+    tools::ParamBlockBuilder b(32);
+    b.U32(16, Crc("GalleryLockedPicture"));
+    b.U32(20, Crc("GalleryLockedTitle"));
+    b.U32(24, Crc("GalleryLockedIcon"));
+    b.U32(28, Crc("GalleryItemLockedText"));
+    const std::vector<size_t> at = b.List(12, uint32_t(items.size()), 32);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string n = std::to_string(i);
+        b.U32(at[i] + 12, Crc(prefix + "Title" + n));
+        b.U32(at[i] + 16, items[i].key);
+        b.U32(at[i] + 20, Crc(prefix + "Picture" + n));
+        b.U32(at[i] + 24, Crc(prefix + "Icon" + n));
+        b.U32(at[i] + 28, Crc(prefix + "Text" + n));
+    }
+    return b.Bytes();
+}
+
+// The concept-art page's block: gallery index, layout, picture, icon, full image, title and
+// text from 12 in each element; the locked looks at 16 to 28 (title, text, picture, icon).
+std::vector<uint8_t> ArtBlock() {
+    tools::ParamBlockBuilder b(32);
+    b.U32(16, Crc("GalleryLockedTitle"));
+    b.U32(20, Crc("GalleryItemLockedText"));
+    b.U32(24, Crc("GalleryLockedPicture"));
+    b.U32(28, Crc("GalleryLockedIcon"));
+    const std::vector<size_t> at = b.List(12, uint32_t(std::size(kPictures)), 40);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string n = std::to_string(i);
+        b.U32(at[i] + 12, kPictures[i].key);
+        b.U32(at[i] + 16, kPictures[i].layout);
+        b.U32(at[i] + 20, Crc("GalleryArtPicture" + n));
+        b.U32(at[i] + 24, Crc("GalleryArtIcon" + n));
+        b.U32(at[i] + 28, Crc("GalleryArtImage" + n));
+        b.U32(at[i] + 32, Crc("GalleryArtTitle" + n));
+        b.U32(at[i] + 36, Crc("GalleryArtText" + n));
+    }
+    return b.Bytes();
+}
+
+// The viewer's fades: 0.4 s in, 0.4 s out, 0.5 s between pictures.
+std::vector<uint8_t> ViewerBlock() {
+    tools::ParamBlockBuilder b(24);
+    b.F32(12, 0.4f);
+    b.F32(16, 0.4f);
+    b.F32(20, 0.5f);
+    return b.Bytes();
+}
+
 std::vector<tools::PakStreamedEntry> Textures() {
     std::vector<tools::PakStreamedEntry> t;
     for (const GalleryCostume& c : kCostumes) {
@@ -155,6 +250,15 @@ std::vector<tools::PakStreamedEntry> Textures() {
         t.push_back(huddemo::DiscardableTexture("GalleryCostumeIcon" + n, 0, Picture(c.shade)));
         t.push_back(huddemo::DiscardableTexture("GalleryCostumePicture" + n, 0, Picture(c.shade)));
     }
+    for (const auto& [prefix, items] : ItemLists()) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::string n = std::to_string(i);
+            t.push_back(huddemo::DiscardableTexture(prefix + "Icon" + n, 0, Picture(items[i].shade)));
+            t.push_back(huddemo::DiscardableTexture(prefix + "Picture" + n, 0, Picture(items[i].shade)));
+        }
+    }
+    for (size_t i = 0; i < std::size(kPictures); ++i)
+        t.push_back(huddemo::DiscardableTexture("GalleryArtImage" + std::to_string(i), 0, Picture(kPictures[i].shade)));
     t.push_back(huddemo::DiscardableTexture("GalleryLockedIcon", 0, tools::DemoStoneFloorImage()));
     t.push_back(huddemo::DiscardableTexture("GalleryLockedPicture", 0, tools::DemoStoneFloorImage()));
     for (tools::PakStreamedEntry& e : t) e.preload = 1;  // set by the game, named by no window
@@ -197,6 +301,17 @@ std::vector<huddemo::PlainWindow> Windows() {
         Window("GalleryKeysFrame", Page::kFrameCRC, kLower, 0, 0.62f, 0.27f, 0.34f, 0.14f, 0x182040E0u, 668, false),
         Window("GalleryKeysLabel", Page::kKeyFrameCRC, kLower, Page::kFrameCRC, 0.05f, 0.0f, 0.55f, 1.0f, 0, 1, true, true),
         Window("GalleryKeysCount", Page::kKeyCountCRC, kLower, Page::kFrameCRC, 0.6f, 0.0f, 0.35f, 1.0f, 0, 1, true, true),
+        // The movie page's second window, put out of the way while a movie plays (an empty,
+        // unseen frame here).
+        Window("GalleryMoviesBar", HUDComicsMoviesOp::kOtherWindowCRC, kLower, 0, 0.04f, 0.27f, 0.5f, 0.1f, 0, 668, false),
+        // The concept-art viewer on the upper screen: a dark frame over the whole screen with
+        // the picture in it, and the next picture fading in over it.
+        Window("GalleryViewerFrame", HUDConceptArtViewer::kFrameCRC, kUpper, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080810FFu, 120,
+               false),
+        Window("GalleryViewerImage", HUDConceptArtViewer::kImageCRC, kUpper, HUDConceptArtViewer::kFrameCRC, 0.0f, 0.0f,
+               1.0f, 1.0f, 0xFFFFFFFFu, 1, true),
+        Window("GalleryViewerNext", HUDConceptArtViewer::kNextImageCRC, kUpper, HUDConceptArtViewer::kFrameCRC, 0.0f,
+               0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 2, false),
     };
 }
 
@@ -224,7 +339,9 @@ bool SaveGallery(const std::string& root) {
     const std::vector<tools::PakStreamedEntry> textures = Textures();
     const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, textures);
     std::vector<tools::PakResource> classes;
-    for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380"}) classes.push_back(tools::LogicResource(c));
+    for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380",
+                          "HUDComicsMoviesOp", "HUDCharacterBiosOp", "HUDConceptArtOp", "HUDConceptArtViewer"})
+        classes.push_back(tools::LogicResource(c));
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::PakGameObj page = Object("GalleryCostumes", "HUDCostumesOp", HUDCostumesOp::kObjectCRC);
     page.logic.hasParamBlock = true;
@@ -234,6 +351,26 @@ bool SaveGallery(const std::string& root) {
     tools::PakGameObj camera = gamerom::ControllerCamera("GalleryCamera", GalleryControl::kCameraCRC, 1.2f, -5.0f);
     std::vector<tools::PakGameObj> objects = {control, Object("GalleryMenu", "HUDGalleryOptions", HUDGalleryOptions::kObjectCRC),
                                               page, camera, scenedemo::WalkerModel("GalleryFigure", 0.0f, 0.0f, 0.0f)};
+    // The movie, biography and concept-art pages and the picture viewer.
+    const struct {
+        const char* name;
+        const char* className;
+        uint32_t crc;
+        std::vector<uint8_t> block;
+    } pages[] = {
+        {"GalleryMovies", "HUDComicsMoviesOp", HUDComicsMoviesOp::kObjectCRC,
+         StripBlock("GalleryMovie", {std::begin(kMovies), std::end(kMovies)})},
+        {"GalleryBios", "HUDCharacterBiosOp", Crc("GalleryBios"), StripBlock("GalleryBio", {std::begin(kBios), std::end(kBios)})},
+        {"GalleryConceptArt", "HUDConceptArtOp", HUDConceptArtOp::kObjectCRC, ArtBlock()},
+        {"GalleryViewer", "HUDConceptArtViewer", HUDConceptArtViewer::kObjectCRC, ViewerBlock()},
+    };
+    uint32_t blockId = 5003;
+    for (const auto& p : pages) {
+        tools::PakGameObj o = Object(p.name, p.className, p.crc);
+        o.logic.hasParamBlock = true;
+        o.logic.paramBlock = {blockId++, tools::PakParamBlock::Blob(p.block)};
+        objects.push_back(o);
+    }
     // The credits, as the start screen had them, under the gallery's credits name.
     for (tools::PakGameObj o : extrashud::ExtrasObjects()) {
         if (o.logic.className != "HUDCredits") continue;

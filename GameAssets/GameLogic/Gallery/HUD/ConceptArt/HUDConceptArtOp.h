@@ -19,6 +19,7 @@ public:
         kState_ContentFadeOut = 5,
         kStateCount = 6
     };
+    static constexpr uint32_t kObjectCRC = 0xAB6898E3u;
     static constexpr uint32_t kViewedBits = 128;
     static constexpr uint16_t kNewMenuConceptArt = 0x400;
     static const GalleryItemsLayout kLayout;

@@ -12,6 +12,7 @@
 
 class HUDComicsMoviesOp : public GalleryStripPage {
 public:
+    static constexpr uint32_t kObjectCRC = 0x7A4B6E38u;
     static constexpr uint32_t kViewedBits = 64;
     static constexpr uint16_t kNewMenuMovies = 0x800;
     static constexpr uint32_t kOtherWindowCRC = 0x7F85723Du;
