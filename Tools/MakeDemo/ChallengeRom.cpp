@@ -88,6 +88,13 @@ std::vector<tools::NamedParamBlock> ChallengeTables() {
         ValueArray(b, 12, {kGoldRewards[0], kGoldRewards[1], 72, 73});
         blocks.push_back({"ConceptArtRewardMap", ChallengeManager::kConceptArtRewardMapCRC, b.Bytes()});
     }
+    {
+        // The gallery's three action figures: two behind the gold package's rewards, the third
+        // behind a reward nothing gives.
+        tools::ParamBlockBuilder b(16);
+        ValueArray(b, 12, {kGoldRewards[0], kGoldRewards[1], 74});
+        blocks.push_back({"ActionFigureRewardMap", ChallengeManager::kActionFigureRewardMapCRC, b.Bytes()});
+    }
     return blocks;
 }
 

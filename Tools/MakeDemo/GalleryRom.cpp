@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/Common/HUD/HUDCredits.h"
+#include "GameAssets/GameLogic/Gallery/Control/ActionFigureControl.h"
 #include "GameAssets/GameLogic/Gallery/Control/GalleryControl.h"
+#include "GameAssets/GameLogic/Gallery/HUD/ActionFigures/HUDActionsFiguresOp.h"
 #include "GameAssets/GameLogic/Gallery/HUD/Bios/HUDCharacterBiosOp.h"
 #include "GameAssets/GameLogic/Gallery/HUD/ConceptArt/HUDConceptArtOp.h"
 #include "GameAssets/GameLogic/Gallery/HUD/ConceptArt/HUDConceptArtViewer.h"
@@ -78,6 +80,20 @@ constexpr GalleryItem kPictures[] = {
     {2, u"CRATE STUDY", u"A CRATE, DRAWN TWICE.", 2, 0},
     {3, u"STONE STUDY", u"THE COURTYARD'S FLOOR.", 3, 1},
 };
+
+// The action figures: the walker, a crate and a glass pane (locked), their templates kept out of
+// sight below the gallery.
+struct GalleryFigure {
+    const char* tmpl;
+    const char16_t* title;
+    const char16_t* text;
+};
+constexpr GalleryFigure kFigures[] = {
+    {"GalleryFigure", u"THE WALKER", u"HE WALKS THE COURTYARD EVERY EVENING."},
+    {"GalleryFigureCrate", u"THE CRATE", u"IT HAS SEEN MANY A FIGHT."},
+    {"GalleryFigureGlass", u"THE PANE", u"CLEAR AS A WINTER MORNING."},
+};
+constexpr float kTemplateDepth = -50.0f;
 
 uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
 
@@ -157,6 +173,10 @@ std::vector<std::pair<uint32_t, std::u16string>> GalleryStrings() {
         }
     }
     s.push_back({Crc("GalleryItemLockedText"), u"LOCKED. WIN MORE CHALLENGES TO SEE IT."});
+    for (size_t i = 0; i < std::size(kFigures); ++i) {
+        s.push_back({Crc("GalleryFigureName" + std::to_string(i)), kFigures[i].title});
+        s.push_back({Crc("GalleryFigureText" + std::to_string(i)), kFigures[i].text});
+    }
     return s;
 }
 
@@ -234,6 +254,44 @@ std::vector<uint8_t> ArtBlock() {
     return b.Bytes();
 }
 
+// The figure page's block: 80-byte elements of name, index, description, template, depth
+// limits, viewing pose and height offsets; the locked name and description at 16 and 20.
+std::vector<uint8_t> FiguresBlock() {
+    tools::ParamBlockBuilder b(24);
+    b.U32(16, Crc("GalleryLockedTitle"));
+    b.U32(20, Crc("GalleryItemLockedText"));
+    const std::vector<size_t> at = b.List(12, uint32_t(std::size(kFigures)), 80);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string n = std::to_string(i);
+        b.U32(at[i] + 12, Crc("GalleryFigureName" + n));
+        b.U32(at[i] + 16, uint32_t(i));
+        b.U32(at[i] + 20, Crc("GalleryFigureText" + n));
+        b.U32(at[i] + 24, Crc(kFigures[i].tmpl));
+        b.F32(at[i] + 28, -2.5f);  // nearest depth
+        b.F32(at[i] + 32, 0.5f);   // viewing yaw
+        b.F32(at[i] + 36, 0.0f);   // viewing height
+        b.F32(at[i] + 40, -1.5f);  // viewing depth
+        for (size_t w : {44, 48, 52, 56, 60}) b.U32(at[i] + w, 0xFFFFFFFFu);
+        b.F32(at[i] + 68, -0.6f);
+        b.F32(at[i] + 72, 0.6f);
+        b.F32(at[i] + 76, 0.5f);   // farthest depth
+    }
+    return b.Bytes();
+}
+
+// The figure viewer: moves 1.5 m/s, turns 2 rad/s, turns by itself at 0.6 rad/s, transitions
+// at 3 m/s; no lights of its own.
+std::vector<uint8_t> FigureViewerBlock() {
+    tools::ParamBlockBuilder b(40);
+    b.F32(12, 1.5f);
+    b.F32(16, 2.0f);
+    b.F32(20, 0.6f);
+    b.F32(24, 3.0f);
+    b.F32(32, 5.0f);
+    b.F32(36, 5.0f);
+    return b.Bytes();
+}
+
 // The viewer's fades: 0.4 s in, 0.4 s out, 0.5 s between pictures.
 std::vector<uint8_t> ViewerBlock() {
     tools::ParamBlockBuilder b(24);
@@ -301,6 +359,14 @@ std::vector<huddemo::PlainWindow> Windows() {
         Window("GalleryKeysFrame", Page::kFrameCRC, kLower, 0, 0.62f, 0.27f, 0.34f, 0.14f, 0x182040E0u, 668, false),
         Window("GalleryKeysLabel", Page::kKeyFrameCRC, kLower, Page::kFrameCRC, 0.05f, 0.0f, 0.55f, 1.0f, 0, 1, true, true),
         Window("GalleryKeysCount", Page::kKeyCountCRC, kLower, Page::kFrameCRC, 0.6f, 0.0f, 0.35f, 1.0f, 0, 1, true, true),
+        // The figure page on the lower screen: the arrows either side, the name and description
+        // in a content frame, a red new marker.
+        Window("GalleryFigureContent", 0xFA6E054Bu, kLower, 0, 0.04f, 0.44f, 0.92f, 0.36f, 0x182040E0u, 660, false),
+        Window("GalleryFigureTitle", 0x736589A2u, kLower, 0xFA6E054Bu, 0.05f, 0.02f, 0.9f, 0.3f, 0, 1, true, true),
+        Window("GalleryFigureText", 0xA89771BAu, kLower, 0xFA6E054Bu, 0.05f, 0.36f, 0.9f, 0.6f, 0, 1, true, true),
+        Window("GalleryFigureNew", 0x22B47D03u, kLower, 0xFA6E054Bu, 0.86f, 0.04f, 0.1f, 0.2f, 0xE03030FFu, 2, false),
+        Window("GalleryFigureLeft", 0xA37955F1u, kLower, 0, 0.0f, 0.5f, 0.04f, 0.2f, 0xFFE040FFu, 661, false),
+        Window("GalleryFigureRight", 0xEA46F8E4u, kLower, 0, 0.96f, 0.5f, 0.04f, 0.2f, 0xFFE040FFu, 661, false),
         // The movie page's second window, put out of the way while a movie plays (an empty,
         // unseen frame here).
         Window("GalleryMoviesBar", HUDComicsMoviesOp::kOtherWindowCRC, kLower, 0, 0.04f, 0.27f, 0.5f, 0.1f, 0, 668, false),
@@ -340,7 +406,8 @@ bool SaveGallery(const std::string& root) {
     const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, textures);
     std::vector<tools::PakResource> classes;
     for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380",
-                          "HUDComicsMoviesOp", "HUDCharacterBiosOp", "HUDConceptArtOp", "HUDConceptArtViewer"})
+                          "HUDComicsMoviesOp", "HUDCharacterBiosOp", "HUDConceptArtOp", "HUDConceptArtViewer",
+                          "ActionFigureControl", "HUDActionsFiguresOp"})
         classes.push_back(tools::LogicResource(c));
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::PakGameObj page = Object("GalleryCostumes", "HUDCostumesOp", HUDCostumesOp::kObjectCRC);
@@ -350,7 +417,20 @@ bool SaveGallery(const std::string& root) {
     // The gallery camera 5 m before the figure, at chest height.
     tools::PakGameObj camera = gamerom::ControllerCamera("GalleryCamera", GalleryControl::kCameraCRC, 1.2f, -5.0f);
     std::vector<tools::PakGameObj> objects = {control, Object("GalleryMenu", "HUDGalleryOptions", HUDGalleryOptions::kObjectCRC),
-                                              page, camera, scenedemo::WalkerModel("GalleryFigure", 0.0f, 0.0f, 0.0f)};
+                                              page, camera};
+    // The figures' templates below the gallery, and the viewer's pivot (where the figure stands
+    // before the camera, a speck of a box) and the spinning placeholder.
+    objects.push_back(scenedemo::WalkerModel(kFigures[0].tmpl, 0.0f, kTemplateDepth, 0.0f));
+    objects.push_back(scenedemo::CrateModel(kFigures[1].tmpl, 3.0f, kTemplateDepth, 0.0f));
+    objects.push_back(scenedemo::GlassModel(kFigures[2].tmpl, 6.0f, kTemplateDepth, 0.0f));
+    const float pivotLo[3] = {-0.005f, -0.005f, -0.005f}, pivotHi[3] = {0.005f, 0.005f, 0.005f};
+    tools::PakGameObj pivot = scenedemo::BoxModel("GalleryFigurePivot", "DemoCrateMesh", pivotLo, pivotHi);
+    pivot.crc = 0x329DD8D2u;
+    objects.push_back(pivot);
+    const float spinLo[3] = {-0.25f, 0.75f, -0.25f}, spinHi[3] = {0.25f, 1.25f, 0.25f};
+    tools::PakGameObj spinner = scenedemo::BoxModel("GalleryFigurePlaceholder", "DemoCrateMesh", spinLo, spinHi);
+    spinner.crc = 0x924A19E4u;
+    objects.push_back(spinner);
     // The movie, biography and concept-art pages and the picture viewer.
     const struct {
         const char* name;
@@ -363,6 +443,8 @@ bool SaveGallery(const std::string& root) {
         {"GalleryBios", "HUDCharacterBiosOp", Crc("GalleryBios"), StripBlock("GalleryBio", {std::begin(kBios), std::end(kBios)})},
         {"GalleryConceptArt", "HUDConceptArtOp", HUDConceptArtOp::kObjectCRC, ArtBlock()},
         {"GalleryViewer", "HUDConceptArtViewer", HUDConceptArtViewer::kObjectCRC, ViewerBlock()},
+        {"GalleryFigureViewer", "ActionFigureControl", ActionFigureControl::kObjectCRC, FigureViewerBlock()},
+        {"GalleryFigures", "HUDActionsFiguresOp", HUDActionsFiguresOp::kObjectCRC, FiguresBlock()},
     };
     uint32_t blockId = 5003;
     for (const auto& p : pages) {

@@ -2,7 +2,8 @@
 // package 7 and its costume key: EXTRAS on the main menu loads the gallery; COSTUMES opens the
 // costume strip, the locked costume 6 is bought with the key and equipped, and Back twice saves
 // and returns to the main menu. CONCEPT ART shows pictures in the viewer and pages through the
-// unlocked ones; MOVIES plays the courtyard movie full screen.
+// unlocked ones; MOVIES plays the courtyard movie full screen; ACTION FIGURES loads a figure,
+// whose viewing mode the stick turns and zooms and which turns by itself when left alone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -134,17 +135,34 @@ int GalleryUpperChange(const std::string& dir, int a, int b) {
     return n;
 }
 
-TEST(GameGalleryRun, ConceptArtPagesThroughTheViewerAndAMoviePlaysFullScreen) {
+TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFullScreen) {
     testsupport::TestTempDir dir("game-gallery-pages");
     const std::string save = dir.Path() + "/save";
     ASSERT_TRUE(ChallengeSave(save));
     const std::string rom = VK_TEST_FRONT_END_DIR;
     ASSERT_TRUE(demorun::RunGame(rom,
                                  {"--frame-clock", "--save", save, "--input", rom + "/Input/gallery-pages.txt", "--frames",
-                                  "2000", "--log", "gallery,gamemovie,gamesave", "--png", dir.Path() + "/png",
+                                  "2500", "--log", "gallery,gamemovie,gamesave", "--png", dir.Path() + "/png",
                                   "--png-every", "5"},
                                  dir.Path() + "/pages.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/pages.txt");
+ // The figure: ready a moment after the page opens, viewed, turned by the stick, then by itself.
+    ExpectInOrder(log, {"gallery menu 1", "figure 0 ready", "figure view enter", "figure pose", "figure view exit"});
+    const int enter = demorun::FrameOf(log, "figure view enter");
+    EXPECT_GE(enter - demorun::FrameOf(log, "gallery menu 1"), 30) << "the figure loads for a second";
+    std::vector<float> yaws;
+    for (const demorun::FrameLine& l : demorun::FrameLines(log)) {
+        float yaw = 0, y = 0, z = 0;
+        if (std::sscanf(l.text.c_str(), "figure pose yaw %f y %f z %f", &yaw, &y, &z) == 3) {
+            yaws.push_back(yaw);
+            EXPECT_GE(z, -2.5f - 1e-3f);
+            EXPECT_LE(z, 0.5f + 1e-3f) << "depth within its limits";
+        }
+    }
+    ASSERT_GE(yaws.size(), 7u);
+    EXPECT_NE(yaws[0], yaws[1]) << "turned by the stick";
+    EXPECT_EQ(yaws[2], yaws[3]) << "still while untouched";
+    EXPECT_NE(yaws[yaws.size() - 2], yaws.back()) << "turning by itself after 5 s";
     // The wrap from picture 1 skips the two locked pictures and comes round to picture 0.
     ExpectInOrder(log, {"gallery menu 2", "page art open", "art 0 show", "art 1 next", "art 0 next", "page art closed",
                         "gallery menu 3", "page movies open", "movie 5 play", "[gamemovie] F", "start 5",
@@ -152,11 +170,12 @@ TEST(GameGalleryRun, ConceptArtPagesThroughTheViewerAndAMoviePlaysFullScreen) {
     for (const char* locked : {"art 2 show", "art 2 next", "art 3 show", "art 3 next"})
         EXPECT_EQ(log.find(locked), std::string::npos) << "a locked picture was shown: " << locked;
 
-    // The viewed bits saved: picture 0 and 1, the movie 5.
+    // The viewed bits saved: figure 0, pictures 0 and 1, the movie 5.
     const std::string dump = dir.Path() + "/dump.txt";
     const std::string command = std::string(VK_TEST_BIN_DIR) + "/savetool --dump " + save + "/VK3380_Save.wsv > " + dump;
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string saved = demorun::FileText(dump);
+    EXPECT_NE(saved.find("figurines 0000000000000001"), std::string::npos) << saved;
     EXPECT_NE(saved.find("movies 0000000000000020 concept art 00000000000000000000000000000003"), std::string::npos)
         << saved;
 
