@@ -221,18 +221,7 @@ void GalleryStripPage::PutDetails() {
 }
 
 void GalleryStripPage::UpdateDetailsSwap(float dt) {
-    if (mucFading == 0) return;
-    AnimatedHUD& content = HUDGalleryDetails::smDetails.Content();
-    content.AnimUpdate(dt);
-    if (content.IsValid() && content.AnimGetTime() < 1.0f) return;
-    if (mucShown != 0) {
-        mucFading = 0;
-        return;
-    }
-    PutDetails();
-    content.ClearFlags(AnimatedHUD::kFlag_Reversed);
-    content.AnimReset();
-    mucShown = 1;
+    if (HUDGalleryDetails::smDetails.AdvanceSwap(dt, mucFading, mucShown)) PutDetails();
 }
 
 void GalleryStripPage::UpdateSelection(bool fade) {
@@ -241,12 +230,7 @@ void GalleryStripPage::UpdateSelection(bool fade) {
                         miSelected < miPrevious ? GameMessages::kMsg_HUDLeftArrowPressed
                                                 : GameMessages::kMsg_HUDRightArrowPressed);
         if (fade) {
-            AnimatedHUD& content = HUDGalleryDetails::smDetails.Content();
-            const bool ended = content.AnimGetTime() >= 1.0f;
-            content.SetFlags(AnimatedHUD::kFlag_Reversed);
-            if (ended) content.AnimReset();
-            mucShown = 0;
-            mucFading = 1;
+            HUDGalleryDetails::smDetails.BeginSwap(mucFading, mucShown);
         } else {
             PutDetails();
         }
