@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/DravexActions.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -18,19 +19,12 @@
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
-#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 
 constexpr uint32_t kTimerWalk = 0, kTimerGrunt = 1;
-
-BXVector3 PosOf(GameObjHandle h) {
-    BUVector3 p(0.0f, 0.0f, 0.0f);
-    if (gpAPIGameObj != nullptr && h != kInvalidGameObjHandle) gpAPIGameObj->GetPos(h, nullptr, nullptr, nullptr, nullptr, &p);
-    return BXVector3(p);
-}
 
 void SetFightOver(bool over) {
     if (PlayerData::PlayerSpecificData* first = PlayerData::Hero(0)) first->bBossFightOver = over ? 1 : 0;
@@ -74,15 +68,7 @@ GameObjHandle Dravex6Controller::StagePlace(uint32_t stage) const {
 }
 
 void Dravex6Controller::SendActionList(uint32_t offset) const {
-    const camparams::Reader r(GetParamData(), "Dravex6Controller");
-    if (!r.Valid() || uint64_t(offset) + 4 > r.Size()) return;
-    const auto* base = static_cast<const uint8_t*>(GetParamData());
-    const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(base + offset);
-    if (!list->IsInside(base, base + r.Size())) {
-        VK_LOG("boss", "F%u Dravex6Ctrl action list at 0x%X outside its block: none", camlog::Frame(), offset);
-        return;
-    }
-    TriggerUtil::SendActions(*list, nullptr, base, base + r.Size());
+    dravexactions::SendBlockActions(GetParamData(), offset, "Dravex6Ctrl");
 }
 
 void Dravex6Controller::SendBoss(uint32_t message, void* data) const {
@@ -131,7 +117,7 @@ void Dravex6Controller::PostInit() {
         const uint32_t crc = at != 0 ? r.U32(at, 0xFFFFFFFFu) : 0xFFFFFFFFu;
         if (crc == 0xFFFFFFFFu || gpAPIGameObj == nullptr) continue;
         s.hSpot = gpAPIGameObj->FindGameObjFromCRC(257, crc);
-        s.vPos = PosOf(s.hSpot);
+        s.vPos = dravexactions::PosOf(s.hSpot);
     }
 }
 
@@ -202,7 +188,7 @@ int32_t Dravex6Controller::NearestFreeSpot(const SchmuSpotDesc* spots, uint32_t 
 }
 
 GameObjHandle Dravex6Controller::GetValidSchmuSpot() {
-    const int32_t i = NearestFreeSpot(maSpots, kSpotCount, PosOf(PlayerData::GetObjControlled()));
+    const int32_t i = NearestFreeSpot(maSpots, kSpotCount, dravexactions::PosOf(PlayerData::GetObjControlled()));
     if (i < 0) return kInvalidGameObjHandle;
     maSpots[i].bTaken = 1;
     return maSpots[i].hSpot;
@@ -265,7 +251,7 @@ int32_t Dravex6Controller::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_TeleportBossToStart:
             if (gpAPIGameObj != nullptr && mhBoss != kInvalidGameObjHandle) {
-                const BUVector3 at = PosOf(ObjectAt(kOffStompSpotCRC));
+                const BUVector3 at = dravexactions::PosOf(ObjectAt(kOffStompSpotCRC));
                 BUVector3 up, front;
                 gpAPIGameObj->GetPos(mhBoss, nullptr, nullptr, &up, &front, nullptr);
                 gpAPIGameObj->SetPos(mhBoss, nullptr, &up, &front, &at);
@@ -322,7 +308,7 @@ int32_t Dravex6Controller::HandleMessage(uint32_t message, void* data) {
         case kMsg_GetStompSpot: return answer(ObjectAt(kOffStompSpotCRC));
         case kMsg_DravexUnnamed35AFD125:
             if (fits(12)) {
-                const BXVector3 p = PosOf(ObjectAt(kOffPosQueryCRC, kGOType_Any));
+                const BXVector3 p = dravexactions::PosOf(ObjectAt(kOffPosQueryCRC, kGOType_Any));
                 const float xyz[3] = {p.x, p.y, p.z};
                 std::memcpy(data, xyz, 12);
             }
@@ -417,13 +403,13 @@ void Dravex6Controller::ExitPromptShown(uint32_t) {
 void Dravex6Controller::UpdateFixedCamPos() {
     if (gpAPIGameObj == nullptr || mhEndCamera == kInvalidGameObjHandle) return;
     const camparams::Reader r(GetParamData(), "Dravex6Controller");
-    const BXVector3 pos = PosOf(mhBoss) + mvCamSide * r.F32(kOffCamSide, 0.0f) + mvCamUp * r.F32(kOffCamUp, 0.0f) +
+    const BXVector3 pos = dravexactions::PosOf(mhBoss) + mvCamSide * r.F32(kOffCamSide, 0.0f) + mvCamUp * r.F32(kOffCamUp, 0.0f) +
                           mvCamForward * r.F32(kOffCamForward, 0.0f);
     gpAPIGameObj->SetPos(mhEndCamera, nullptr, &mvCamUp, &mvCamForward, &pos);
 }
 
 void Dravex6Controller::EnterEndPodGrabCam(uint32_t) {
-    BXVector3 forward = PosOf(mhBoss) - PosOf(PlayerData::GetObjControlled());
+    BXVector3 forward = dravexactions::PosOf(mhBoss) - dravexactions::PosOf(PlayerData::GetObjControlled());
     if (forward.Length() <= 1e-6f) {
         forward = BXVector3(0.0f, 0.0f, 1.0f);
     } else {
