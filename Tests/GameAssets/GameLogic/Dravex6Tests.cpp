@@ -401,7 +401,7 @@ TEST(Dravex6Tests, ForcedWalkThrowsNearTheHeroBeforeArriving) {
             });
             if (c.line != nullptr) EXPECT_EQ(run.Count(c.line), 1u);
         }
-        EXPECT_EQ(run.Count("recv kMsg_DravexWalkArrived"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("send kMsg_DravexWalkArrived -> Dravex6Ctrl"), 1u) << run.sb.TraceText();
     });
 }
 

@@ -113,8 +113,9 @@ void Dravex6Controller::PostInit() {
         s.hSpot = kInvalidGameObjHandle;
         s.bTaken = 0;
         if (i >= count) continue;
-        const uint32_t at = r.ArrayElement(kOffSpots, i, 4, nullptr);
-        const uint32_t crc = at != 0 ? r.U32(at, 0xFFFFFFFFu) : 0xFFFFFFFFu;
+        // Each element: its 12-byte header, then the spot's name CRC.
+        const uint32_t at = r.ArrayElement(kOffSpots, i, 16, nullptr);
+        const uint32_t crc = at != 0 ? r.U32(at + 12, 0xFFFFFFFFu) : 0xFFFFFFFFu;
         if (crc == 0xFFFFFFFFu || gpAPIGameObj == nullptr) continue;
         s.hSpot = gpAPIGameObj->FindGameObjFromCRC(257, crc);
         s.vPos = dravexactions::PosOf(s.hSpot);
