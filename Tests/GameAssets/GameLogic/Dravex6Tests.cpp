@@ -83,16 +83,6 @@ std::vector<uint8_t> U32(uint32_t v) {
     return b;
 }
 
-std::vector<uint8_t> Tuning() {
-    tools::Dravex6Tuning t;
-    t.base.uiHitPoints = 300;
-    const char* names[4] = {"D6Ctx0", "D6Ctx1", "D6Ctx2", "D6Ctx3"};
-    for (uint32_t p = 0; p < 9; ++p) {
-        for (uint32_t c = 0; c < 4; ++c) t.auiDecisionBlocks[p][c] = tools::PakCrc(names[c]);
-    }
-    return tools::Dravex6TuningBlock(t);
-}
-
 // The boss's own block: the chip lists to helpers "Show3", "Show2", "Show1" and "Hide".
 std::vector<uint8_t> BossBlock() {
     tools::ParamBlockBuilder b(0x58);
@@ -143,14 +133,7 @@ struct ChipRun {
     sandbox::Obj boss, hero, ctrl;
     explicit ChipRun(const char* name) : dir(name), sb(dir.Path()) {
         sandbox::SpawnOptions o{.package = 2, .name = "Dravex"};
-        std::vector<tools::PakParamEntry> entries = {tools::OneBlockParamEntry("D6Tuning", Dravex6::kTuningCRC, Tuning())};
-        // Context 0: Idle; 1: Walk; 2: Charge (8); 3: Run.
-        const std::vector<tools::DravexTuning::Entry> lists[4] = {{{0, 1.0f}}, {{1, 1.0f}}, {{8, 1.0f}}, {{2, 1.0f}}};
-        const char* names[4] = {"D6Ctx0", "D6Ctx1", "D6Ctx2", "D6Ctx3"};
-        for (uint32_t c = 0; c < 4; ++c) {
-            entries.push_back(tools::OneBlockParamEntry(names[c], tools::PakCrc(names[c]), tools::DravexDecisionBlock(lists[c])));
-        }
-        o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
+        o.resources = [](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, tools::Dravex6SandboxBlocks(), 7200); };
         o.objectActive = false;
         boss = sb.Spawn("Dravex6", BossBlock(), o);
         hero = sb.SpawnHelper("Hero", 2);

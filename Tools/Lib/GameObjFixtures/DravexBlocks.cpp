@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "BaseUtils/BUCrc.h"
+
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 
 namespace tools {
@@ -81,6 +83,20 @@ std::vector<uint8_t> DravexDecisionBlock(const std::vector<DravexTuning::Entry>&
     ParamBlockBuilder b(16);
     DecisionEntries(b, 12, entries);
     return b.Bytes();
+}
+
+std::vector<NamedParamBlock> Dravex6SandboxBlocks() {
+    Dravex6Tuning t;
+    t.base.uiHitPoints = 300;
+    const char* names[4] = {"D6Ctx0", "D6Ctx1", "D6Ctx2", "D6Ctx3"};
+    const std::vector<DravexTuning::Entry> lists[4] = {{{0, 1.0f}}, {{1, 1.0f}}, {{8, 1.0f}}, {{2, 1.0f}}};
+    std::vector<NamedParamBlock> blocks;
+    for (uint32_t c = 0; c < 4; ++c) {
+        blocks.push_back({names[c], 0, DravexDecisionBlock(lists[c])});
+        for (auto& phase : t.auiDecisionBlocks) phase[c] = BUCRCGenerate(names[c]);
+    }
+    blocks.push_back({"Dravex6Tuning", 0x1316D354u, Dravex6TuningBlock(t)});
+    return blocks;
 }
 
 }  // namespace tools

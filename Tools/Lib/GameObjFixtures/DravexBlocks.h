@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+
 namespace tools {
 
 struct DravexTuning {
@@ -41,5 +43,9 @@ struct Dravex6Tuning {
 std::vector<uint8_t> Dravex6TuningBlock(const Dravex6Tuning& tuning);
 // A decision block: its (decision, weight) list at its fourth word.
 std::vector<uint8_t> DravexDecisionBlock(const std::vector<DravexTuning::Entry>& entries);
+// The chip fight boss's blocks for the sandbox and the tests: 300 hit points, thresholds
+// {0.6, 0.6, 0.5, 0.5}, ratios {0.8, 0.8, 0.7, 0.7}, and in every phase the decision blocks
+// "D6Ctx0" ... "D6Ctx3": context 0 Idle, 1 Walk, 2 Charge (8), 3 Run.
+std::vector<NamedParamBlock> Dravex6SandboxBlocks();
 
 }  // namespace tools
