@@ -463,4 +463,37 @@ TEST(Dravex6Tests, EndCameraKeepsItsAxesAndFollowsTheBoss) {
     });
 }
 
+TEST(Dravex6Tests, TuningListsAreReadOnlyInsideTheBlockAndWithinNinePhases) {
+    test::RunInChildProcess([] {
+        ChipRun run("dravex6_tuning");
+        // The block with its size word first.
+        auto sized = [](const std::vector<uint8_t>& bytes) {
+            std::vector<uint8_t> b = U32(uint32_t(bytes.size() + 4));
+            b.insert(b.end(), bytes.begin(), bytes.end());
+            return b;
+        };
+        tools::Dravex6Tuning t;
+        t.regenThreshold.assign(12, 0.5f);
+        std::vector<uint8_t> longList = sized(tools::Dravex6TuningBlock(t));
+        std::vector<uint8_t> outside = longList;
+        const uint32_t farAway = 0x7FF0u | (4u << 16);
+        std::memcpy(&outside[Dravex6::kOffRegenRatio], &farAway, 4);
+        std::vector<uint8_t> shortBlock(longList.begin(), longList.begin() + Dravex6::kBlockSize - 4);
+        const uint32_t shortSize = uint32_t(shortBlock.size());
+        std::memcpy(shortBlock.data(), &shortSize, 4);
+        run.Boss([&](Dravex6& d) {
+            EXPECT_TRUE(d.ReadTuning(longList.data()));
+            EXPECT_EQ(d.muiRegenThresholdCount, Dravex6::kMaxPhaseValues);
+            EXPECT_EQ(d.muiRegenRatioCount, 4u);
+            EXPECT_TRUE(d.ReadTuning(outside.data()));
+            EXPECT_EQ(d.muiRegenRatioCount, 0u);
+            // Without ratios, a phase regenerates to full hit points.
+            d.muiPhase = 2;
+            d.SetRegenHitPoints();
+            EXPECT_EQ(d.HitPoints(), d.MaxHitPoints());
+            EXPECT_FALSE(d.ReadTuning(shortBlock.data()));
+        });
+    });
+}
+
 }  // namespace dravex6
