@@ -440,6 +440,28 @@ TEST(Dravex6Tests, PromptLocksInputOneFrameLaterAndAlwaysUnlocks) {
     });
 }
 
+TEST(Dravex6Tests, AnsweredPromptTellsTheHeroThreeFramesLater) {
+    test::RunInChildProcess([] {
+        ChipRun run("dravex6_answer");
+        run.sb.Send(run.ctrl, kMsg_DravexChargeRun);
+        run.sb.Step();
+        // Only logic input 54 of the first player answers.
+        run.sb.Answer("APIInput.IsInputDown", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            return sandbox::Value::Int(c.values[0].i == 54 ? 1 : 0);
+        });
+        run.sb.Step();
+        const uint32_t answered = run.sb.Frame();
+        EXPECT_EQ(run.Count("Dravex6Ctrl prompt answered"), 1u) << run.sb.TraceText();
+        for (int i = 0; i < 4; ++i) run.sb.Step();
+        run.Ctrl([](Dravex6Controller& c) {
+            EXPECT_EQ(c.mbPromptAnswered, 1);
+            EXPECT_EQ(c.muiInputMask, 0u);
+        });
+        const std::string told = "F" + std::to_string(answered + 3) + " send kMsg_DecoyDismiss -> Hero";
+        EXPECT_EQ(run.Count(told), 1u) << run.sb.TraceText();
+    });
+}
+
 TEST(Dravex6Tests, EndCameraKeepsItsAxesAndFollowsTheBoss) {
     test::RunInChildProcess([] {
         ChipRun run("dravex6_endcam");
