@@ -16,6 +16,7 @@
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex6.h"
 #include "GameAssets/GameLogic/BossDravex/Objects/Dravex6Controller.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -443,8 +444,13 @@ TEST(Dravex6Tests, PromptLocksInputOneFrameLaterAndAlwaysUnlocks) {
 TEST(Dravex6Tests, AnsweredPromptTellsTheHeroThreeFramesLater) {
     test::RunInChildProcess([] {
         ChipRun run("dravex6_answer");
+        const sandbox::Obj scaler = run.sb.SpawnHelper("TimeScaler", 2);
+        TimeScaleManager::smhTimeScaleManager = run.sb.Handle(scaler);
         run.sb.Send(run.ctrl, kMsg_DravexChargeRun);
         run.sb.Step();
+        // The slow motion asked for: 0.2 (0x3E4CCCCD) at priority 2.
+        EXPECT_EQ(run.Count("kMsg_TimeScaleStart -> TimeScaler"), 1u) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("cdcc4c3e"), 1u);
         // Only logic input 54 of the first player answers.
         run.sb.Answer("APIInput.IsInputDown", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             return sandbox::Value::Int(c.values[0].i == 54 ? 1 : 0);
@@ -459,6 +465,11 @@ TEST(Dravex6Tests, AnsweredPromptTellsTheHeroThreeFramesLater) {
         });
         const std::string told = "F" + std::to_string(answered + 3) + " send kMsg_DecoyDismiss -> Hero";
         EXPECT_EQ(run.Count(told), 1u) << run.sb.TraceText();
+        // The level's end of the prompt re-places the hero and ends the slow motion.
+        run.Action(kAction_Dravex6PromptEnd);
+        run.sb.Step();
+        EXPECT_EQ(run.Count("kMsg_TimeScaleStop -> TimeScaler"), 1u);
+        EXPECT_EQ(run.Count("Dravex6Ctrl prompt closed"), 1u);
     });
 }
 
