@@ -367,7 +367,9 @@ class BaseObject;
     X(HUDConceptArtViewer) \
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
-    X(BaseDravex)
+    X(BaseDravex) \
+    X(Dravex6Controller) \
+    X(Dravex6)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
