@@ -110,7 +110,10 @@ void BaseDravex::ShootProjectile(const void* args) {
     // 7. The lead.
     const BXVector3 lead = ShotLead(BXVector3(velocity[0], velocity[1], velocity[2]), muiShotCount);
     VK_LOG("boss", "F%u %s shot %u lead %.2f from 0x%08X", camlog::Frame(), LogName(), muiShotCount, double(lead.Length()), boneCRC);
-    if (shot == kInvalidGameObjHandle) return;
+    if (shot == kInvalidGameObjHandle) {
+        VK_LOG("boss", "F%u %s shot template 0x%08X not copied", camlog::Frame(), LogName(), templateCRC);
+        return;
+    }
     WebShotTargetRecord record{target, mhSelf, {lead.x, lead.y, lead.z}, mDefaultTarget.uiWord};
     gpAPILogic->SendMessage(shot, nullptr, kMsg_WebShotTarget, &record);
     // 8. Placed and launched.
