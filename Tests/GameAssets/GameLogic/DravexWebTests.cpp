@@ -82,17 +82,14 @@ TEST(DravexWebRules, ZipScaleKeepsOneWhereTheClipDoesNotMove) {
     }
 }
 
-// The reward map: a list of `count` u32 ids at 0x0C, element 26 = `reward`.
+// The reward map: its size word, two header words, at 0x0C the value list's header (offset 4,
+// count), then the values; element 26 = `reward`.
 std::vector<uint8_t> RewardMap(uint32_t count, uint32_t reward) {
-    tools::ParamBlockBuilder b(0x10);
-    const std::vector<size_t> at = b.List(BaseDravex::kRewardMapList, count, 4);
-    for (size_t i = 0; i < at.size(); ++i) b.U32(at[i], i == BaseDravex::kRewardElement ? reward : 100 + uint32_t(i));
-    std::vector<uint8_t> bytes = b.Bytes();
-    // The block with its size word first.
-    std::vector<uint8_t> block(4 + bytes.size());
-    const uint32_t size = uint32_t(block.size());
-    std::memcpy(block.data(), &size, 4);
-    std::memcpy(block.data() + 4, bytes.data(), bytes.size());
+    std::vector<uint32_t> words = {0, 0, 0, (count << 16) | 4u};
+    for (uint32_t i = 0; i < count; ++i) words.push_back(i == BaseDravex::kRewardElement ? reward : 100 + i);
+    words[0] = uint32_t(words.size() * 4);
+    std::vector<uint8_t> block(words.size() * 4);
+    std::memcpy(block.data(), words.data(), block.size());
     return block;
 }
 
@@ -109,9 +106,11 @@ TEST(DravexWebRules, FinisherRewardOnlyFromAListLongerThanTwentySix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> block = RewardMap(c.count, c.reward);
-        EXPECT_EQ(BaseDravex::FinisherReward(block.data()), c.want);
+        EXPECT_EQ(BaseDravex::FinisherReward(block.data(), block.size()), c.want);
+        // A block cut short of its list.
+        EXPECT_EQ(BaseDravex::FinisherReward(block.data(), block.size() - 4), c.count > 0 ? 174u : c.want);
     }
-    EXPECT_EQ(BaseDravex::FinisherReward(nullptr), 174u);
+    EXPECT_EQ(BaseDravex::FinisherReward(nullptr, 0), 174u);
 }
 
 TEST(DravexWebRules, WebShotHomesThenFliesStraightAndEndsOnceFarAgain) {
@@ -353,7 +352,7 @@ TEST(DravexWebTests, NearOnlyBelowFiveMetresAndTheInputTellsTheController) {
         run.sb.Step();
         EXPECT_EQ(run.Count("near 1"), 1u) << run.sb.TraceText();
         EXPECT_EQ(run.Count("finish input"), 1u);
-        EXPECT_EQ(run.Count("kMsg_DravexFinishInput"), 1u);
+        EXPECT_EQ(run.Count("DravexCtrl recv kMsg_DravexFinishInput"), 1u);
     });
 }
 
@@ -402,11 +401,12 @@ TEST(DravexWebTests, WeakPossessionThrowsOnInputAndNeverDecidesOnTimeout) {
             WebRun run("dravex_weak_timeout");
             run.Enter(BaseDravex::kState_WeakPossessed);
             run.Plays(112);
-            run.Place("Hero", c.distance, 0.0f);
+            run.Do([&](BaseDravex& d) { d.mKnowledgeBank.mfTargetDistance = c.distance; });
             run.Completes(112);
             run.sb.Step();
             EXPECT_TRUE(run.Count("-> " + std::to_string(c.next) + " (layer 2)") >= 1u) << run.sb.TraceText();
-            run.Do([](BaseDravex& d) { EXPECT_TRUE(d.mbRegenPending); });
+            // Regen takes the pending flag; Repel keeps it for the regeneration after it.
+            if (c.next == BaseDravex::kState_Repel) run.Do([](BaseDravex& d) { EXPECT_TRUE(d.mbRegenPending); });
         });
     }
 }

@@ -364,9 +364,9 @@ public:
     // One axis of the zip's move-by-animation scale: wanted / clip displacement, 1 when the
     // clip does not move along that axis.
     static float ZipScale(float wanted, float clip);
-    // The reward of the final finisher from the reward map block (its size word first): 174 when
-    // the list has no element 26.
-    static uint32_t FinisherReward(const void* block);
+    // The reward of the final finisher from the reward map block (`size` bytes, its size word
+    // first): 174 when its value list has no element 26 or runs past the block.
+    static uint32_t FinisherReward(const uint8_t* block, size_t size);
     void RegisterWebStates();
     void UpdateWebShotBlend();
     void RecallSchmu();

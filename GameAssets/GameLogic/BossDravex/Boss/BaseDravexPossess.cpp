@@ -3,6 +3,7 @@
 // finishing prompt, and the head tracking and targeting point used by the other states. Writes
 // channel boss: "possess <count> near <0|1>", "finish input", "reward <id>".
 #include <cstring>
+#include <vector>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -12,6 +13,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Fight/PromptFinish.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Challenges/ParamBlockReader.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Helper/PositionHelper.h"
@@ -97,14 +99,11 @@ bool BaseDravex::PossessFinishPressed() {
     return true;
 }
 
-uint32_t BaseDravex::FinisherReward(const void* block) {
+uint32_t BaseDravex::FinisherReward(const uint8_t* block, size_t size) {
     // Element 26 only when the list has more than 26 elements.
-    const camparams::Reader r(block, "BaseDravex");
-    if (!r.Valid()) return kNoReward;
-    uint32_t count = 0;
-    const uint32_t at = r.ArrayElement(kRewardMapList, kRewardElement, 4, &count);
-    if (at == 0 || count <= kRewardElement) return kNoReward;
-    return r.U32(at, kNoReward);
+    std::vector<uint32_t> rewards;
+    if (!ParamBlockReader(block, size).Values(kRewardMapList, rewards) || rewards.size() <= kRewardElement) return kNoReward;
+    return rewards[kRewardElement];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,7 +134,9 @@ void BaseDravex::UpdatePossessed(float dt) {
             SendToController(kMsg_DravexFinishInput, nullptr);
             EnableStagedCam(false, 1);
             if (muiPossessCount == 1) {
-                const uint32_t reward = FinisherReward(DataRecord(kRewardMapCRC));
+                size_t size = 0;
+                const uint8_t* map = FindParamBlockResource(kRewardMapCRC, size);
+                const uint32_t reward = FinisherReward(map, size);
                 if (reward != kNoReward && gpAPILogic != nullptr) {
                     RewardStateRecord record{reward, kRewardUnlocked, kRewardFlags, {0, 0, 0}};
                     VK_LOG("boss", "F%u %s reward %u", camlog::Frame(), LogName(), reward);
