@@ -377,6 +377,8 @@ public:
     // The proximity test of the possession states: true when the hero is near and presses the
     // finishing input.
     bool PossessFinishPressed();
+    // The possession loop's timer (while set 111 plays): true when it ran out and set 112 began.
+    bool PossessionRanOut(float dt, bool chipFX);
     void EnterWebShot(uint32_t), UpdateWebShot(float), ExitWebShot(uint32_t);
     void EnterWebZip(uint32_t), UpdateWebZip(float), ExitWebZip(uint32_t);
     void EnterWebBlinded(uint32_t), UpdateWebBlinded(float), ExitWebBlinded(uint32_t);

@@ -15,6 +15,7 @@
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Challenges/ParamBlockReader.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Helper/PositionHelper.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
@@ -106,6 +107,17 @@ uint32_t BaseDravex::FinisherReward(const uint8_t* block, size_t size) {
     return rewards[kRewardElement];
 }
 
+bool BaseDravex::PossessionRanOut(float dt, bool chipFX) {
+    if (!SetPlaying(111)) return false;
+    mfStateTimer -= dt;
+    if (!(mfStateTimer < 0.0f)) return false;
+    PlaySet(112, 0);
+    if (chipFX) ShowChipFX(false);
+    TryPlayGrunt(kGrunt_PossessEnd);
+    RemoveFinishPrompt();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // States
 
@@ -148,15 +160,8 @@ void BaseDravex::UpdatePossessed(float dt) {
             return;
         }
     }
+    if (PossessionRanOut(dt, true)) return;
     if (SetPlaying(111)) {
-        mfStateTimer -= dt;
-        if (mfStateTimer < 0.0f) {
-            PlaySet(112, 0);
-            ShowChipFX(false);
-            TryPlayGrunt(kGrunt_PossessEnd);
-            RemoveFinishPrompt();
-            return;
-        }
         if (!mbPossessGruntDone && mfStateTimer < kLateGruntTime) {
             mbPossessGruntDone = 1;
             TryPlayVKGrunt(kVKGrunt_LatePossess);
@@ -212,15 +217,7 @@ void BaseDravex::UpdateWeakPossessed(float dt) {
         SwitchPossessFX(false);
         return;
     }
-    if (SetPlaying(111)) {
-        mfStateTimer -= dt;
-        if (mfStateTimer < 0.0f) {
-            PlaySet(112, 0);
-            TryPlayGrunt(kGrunt_PossessEnd);
-            RemoveFinishPrompt();
-            return;
-        }
-    }
+    if (PossessionRanOut(dt, false)) return;
     if (SetCompleted(112)) {
         mbRegenPending = 1;
         SetNextState(mKnowledgeBank.mfTargetDistance < mParams.fDecisionDist1 ? kState_Repel : kState_Regen);

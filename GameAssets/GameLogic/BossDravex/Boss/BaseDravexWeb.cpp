@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector4.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
@@ -87,14 +88,14 @@ void BaseDravex::ShootProjectile(const void* args) {
     const uint32_t templateCRC = mParams.uiFightKind == 2 ? kWebShotTemplateKind2CRC : kWebShotTemplateCRC;
     const GameObjHandle source = gpAPIGameObj->FindGameObjFromCRC(258, templateCRC);
     const GameObjHandle shot = source != kInvalidGameObjHandle ? gpAPIGameObj->Copy(source, nullptr, nullptr, 0) : kInvalidGameObjHandle;
-    // 3. The muzzle: the selector word of the action's record.
+    // 3. The muzzle: the selector word of the action's record (ShootProjectileArgs, byte 12).
     uint32_t selector = 0;
     if (args != nullptr) std::memcpy(&selector, static_cast<const uint8_t*>(args) + 12, 4);
     const uint32_t boneCRC = selector != 0 ? kMuzzleBoneAltCRC : kMuzzleBoneCRC;
     const uint32_t bone = maBones[selector != 0 ? 4 : 3];
     BUVector3 right(1.0f, 0.0f, 0.0f), muzzle = ToBU(OwnPos());
     if (gpAPI3dObj != nullptr && bone != kNoBone) gpAPI3dObj->BoneGetWorldPos(kGameObjHandle_Self, nullptr, bone, &right, nullptr, nullptr, &muzzle);
-    // 4. The aim point and the aim record.
+    // 4. The aim point and the aim record (kMsg_WebShotAim, the table's kMsg_GetProjectileSpeed).
     const BXVector3 aim = mKnowledgeBank.mvTargetAimPos;
     float aimRecord[4] = {kWebShotAimWord, right.x, right.y, right.z};
     const GameObjHandle target = mDefaultTarget.hTarget;
@@ -116,7 +117,7 @@ void BaseDravex::ShootProjectile(const void* args) {
     }
     WebShotTargetRecord record{target, mhSelf, {lead.x, lead.y, lead.z}, mDefaultTarget.uiWord};
     gpAPILogic->SendMessage(shot, nullptr, kMsg_WebShotTarget, &record);
-    // 8. Placed and launched.
+    // 8. Placed and launched (kMsg_ProjectileLaunch, the table's kMsg_LaunchProjectile).
     gpAPIGameObj->Activate(shot, nullptr, 1);
     const BUVector3 upBU = ToBU(up), front = ToBU(d);
     gpAPIGameObj->SetPos(shot, nullptr, &upBU, &front, &muzzle);
@@ -174,6 +175,8 @@ void BaseDravex::LaunchSchmu() {
     gpAPIGameObj->SetPos(goo, nullptr, nullptr, nullptr, &head);
     VK_LOG("boss", "F%u %s schmu launch %s at %.2f %.2f %.2f", camlog::Frame(), LogName(), camlog::Name(spot).szText,
            double(head.x), double(head.y), double(head.z));
+    // kMsg_SchmuFlyToSpot (the table's kMsg_SchmuSpotLaunch); kMsg_SchmuKind2Notice is the
+    // table's kMsg_SchmuSpotLowThreshold.
     GameObjHandle fly[2] = {spot, mhSelf};
     gpAPILogic->SendMessage(goo, nullptr, kMsg_SchmuSpotLaunch, fly);
     GameObjHandle launched = goo;
@@ -185,6 +188,7 @@ void BaseDravex::LaunchSchmu() {
 void BaseDravex::RecallSchmu() {
     float t = AnimUtil::GetFirstDuration(ResolveAnimSet(72)) - kSchmuRecallLead;
     VK_LOG("boss", "F%u %s schmu recall %.2f", camlog::Frame(), LogName(), double(t));
+    // kMsg_SchmuRecall (the table's kMsg_SchmuSpotRecall).
     for (uint32_t i = 0; i < muiSpawnedFXCount && i < kSpawnedFXCount; ++i) {
         if (maSpawnedFX[i] != kInvalidGameObjHandle && gpAPILogic != nullptr) {
             gpAPILogic->SendMessage(maSpawnedFX[i], nullptr, kMsg_SchmuSpotRecall, &t);
@@ -201,6 +205,7 @@ void BaseDravex::StartSchmuGameplay() {
     const GameObjHandle goo = source != kInvalidGameObjHandle ? gpAPIGameObj->Copy(source, nullptr, nullptr, 0) : kInvalidGameObjHandle;
     if (goo != kInvalidGameObjHandle) {
         gpAPIGameObj->Activate(goo, nullptr, 1);
+        // kMsg_SchmuStartGameplay (the table's kMsg_SchmuSpotStartTrap).
         GameObjHandle owner = mhSelf;
         gpAPILogic->SendMessage(goo, nullptr, kMsg_SchmuSpotStartTrap, &owner);
         if (mParams.uiFightKind == 2) gpAPILogic->SendMessage(goo, nullptr, kMsg_SchmuSpotLowThreshold, nullptr);
