@@ -16,6 +16,7 @@
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Objects/Dravex_WebShot.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -409,6 +410,58 @@ TEST(DravexWebTests, WeakPossessionThrowsOnInputAndNeverDecidesOnTimeout) {
             if (c.next == BaseDravex::kState_Repel) run.Do([](BaseDravex& d) { EXPECT_TRUE(d.mbRegenPending); });
         });
     }
+}
+
+// A web shot (speed 20, updated each frame) launched at a target: it reads the target's bone each
+// frame while the target lives; an absent or killed target leaves it flying straight.
+TEST(DravexWebTests, WebShotReadsOnlyALivingTargetsBone) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("dravex_webshot");
+        sandbox::LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder b(SimpleProjectileParams::kSize);
+        b.F32(SimpleProjectileParams::kOffSpeed, 20.0f);
+        b.F32(SimpleProjectileParams::kOffMaxLifeTime, 5.0f);
+        b.U32(SimpleProjectileParams::kOffUpdatedShot, 1);
+        const sandbox::Obj shot = sb.Spawn("Dravex_WebShot", b.Bytes(), {.package = 2, .name = "Web", .type = 258});
+        const sandbox::Obj target = sb.SpawnHelper("Target", 2);
+        ASSERT_TRUE(sb.Start());
+        const BUVector3 far(0.0f, 0.0f, 30.0f);
+        gpAPIGameObj->SetPos(sb.Handle(target), nullptr, nullptr, nullptr, &far);
+        auto aimAt = [&](uint32_t handle) {
+            std::vector<uint8_t> record(Dravex_WebShot::kTargetRecordSize, 0);
+            std::memcpy(record.data(), &handle, 4);
+            const uint32_t bone = 255;
+            std::memcpy(record.data() + 20, &bone, 4);
+            sb.Send(shot, kMsg_WebShotTarget, record);
+        };
+        auto reads = [&]() {
+            size_t n = 0;
+            for (const std::string& l : sb.Trace()) n += l.find("BoneGetWorldPos") != std::string::npos ? 1 : 0;
+            return n;
+        };
+        aimAt(0xFFFFFFFFu);
+        std::vector<uint8_t> launch(sizeof(SimpleProjectileData));
+        const SimpleProjectileData data;
+        std::memcpy(launch.data(), &data, sizeof data);
+        sb.Send(shot, kMsg_LaunchProjectile, launch);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_EQ(reads(), 0u) << sb.TraceText();
+        aimAt(sb.Handle(target));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        const size_t living = reads();
+        EXPECT_GE(living, 2u) << sb.TraceText();
+        gpAPIGameObj->Kill(sb.Handle(target), nullptr);
+        for (int i = 0; i < 3; ++i) sb.Step();
+        EXPECT_LE(reads(), living + 1) << sb.TraceText();
+        // A posted record shorter than its four fields is refused.
+        sb.Post(shot, -1, kMsg_WebShotTarget, std::vector<uint8_t>(8, 0));
+        sb.Step();
+        size_t refused = 0;
+        for (const std::string& l : sb.Trace()) {
+            refused += l.find("recv kMsg_WebShotTarget") != std::string::npos && l.size() > 4 && l.compare(l.size() - 4, 4, " = 0") == 0;
+        }
+        EXPECT_EQ(refused, 1u) << sb.TraceText();
+    });
 }
 
 }  // namespace dravexweb

@@ -28,6 +28,9 @@ int32_t Dravex_WebShot::HandleMessage(uint32_t message, void* data) {
         mvTargetOffset = BUVector3(offset[0], offset[1], offset[2]);
         if (!std::isfinite(offset[0]) || !std::isfinite(offset[1]) || !std::isfinite(offset[2])) mvTargetOffset = BUVector3(0.0f, 0.0f, 0.0f);
         std::memcpy(&muiTargetBone, bytes + 20, 4);
+        // Passed on as every message is; handled here whatever the base answers.
+        SimpleProjectile::HandleMessage(message, data);
+        return 1;
     } else if (message == kMsg_LaunchProjectile && data != nullptr && size != GLPostedMessage::kUnknownSize &&
                size < SimpleProjectileData::kWireSize) {
         return 0;
