@@ -138,6 +138,9 @@ TEST(BossServicesTests, HazardServicesAsTheBossesUseThem) {
         {"web-shot aim", kMsg_GetProjectileSpeed, 0xD1644869u},
         {"web-shot target", kMsg_WebShotTarget, 0xAA40F690u},
         {"target velocity", kMsg_GetVelocity, 0xF3BE42CFu},
+        // The tentacle manager's kMsg_TentacleSetAnims, kMsg_TentacleAttackAtTarget and
+        // kMsg_TentacleElectrocutionEnd go by the table's names; kMsg_TentacleFloorAttack has no
+        // id of its own here yet (its callers add it).
         {"tentacle anims", kMsg_MultiTentacleSetLoopAnims, 0x320ABC17u},
         {"tentacle anims each", kMsg_TentacleSetAnims, 0xBEBE5962u},
         {"tentacle attack", kMsg_MultiTentacleLoopEmerge, 0x3F903EA4u},
