@@ -93,6 +93,11 @@ bool BaseDravexParams::Read(const void* block) {
     uiVKGruntTableCRC = r.U32(kOffVKGruntTableCRC, 0xFFFFFFFFu);
     fAbsorbHealRatio = r.F32(kOffAbsorbHealRatio, 0.0f);
     fSlowHitScale = r.F32(kOffSlowHitScale, 1.0f);
+    fAntiAirDist = r.F32(kOffAntiAirDist, 0.0f);
+    fPostClawStillMin = r.F32(kOffPostClawStillMin, 0.0f);
+    fPostClawStillMax = r.F32(kOffPostClawStillMax, 0.0f);
+    fChargeTime = r.F32(kOffChargeTime, 0.0f);
+    fChargeDizzyDist = r.F32(kOffChargeDizzyDist, 0.0f);
     pBlock = static_cast<const uint8_t*>(block);
     uiBlockSize = r.Size();
     return true;
@@ -169,6 +174,7 @@ void BaseDravex::RegisterStates() {
         VK_DRAVEX_STATE(s, NotBuilt);
     }
 #undef VK_DRAVEX_STATE
+    RegisterGrabMeleeStates();
 }
 
 BaseDravex::~BaseDravex() {
@@ -260,6 +266,7 @@ void BaseDravex::InitAnimList() {
         maBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, BoneCRC(i)) : kNoBone;
     }
     muiVOBone = maBones[0];
+    InitGrabMeleeAnims();
     mphAnimList = maAnims;
     muiAnimCount = kAnimListCount;
 }
@@ -486,11 +493,8 @@ void BaseDravex::LogNotBuiltSlot(uint32_t bit, const char* name) {
 
 void BaseDravex::ShootProjectile(const void*) { LogNotBuiltSlot(0, "ShootProjectile"); }
 void BaseDravex::StartSchmuGameplay() { LogNotBuiltSlot(1, "StartSchmuGameplay"); }
-void BaseDravex::SpawnBladesOfFury() { LogNotBuiltSlot(2, "SpawnBladesOfFury"); }
-void BaseDravex::SwitchTargetExternalControl(bool on) {
-    if (on) LogNotBuiltSlot(3, "SwitchTargetExternalControl");
-}
-void BaseDravex::HandleGrabEnd() { LogNotBuiltSlot(4, "HandleGrabEnd"); }
+// The variants end the grab their own way.
+void BaseDravex::HandleGrabEnd() {}
 
 const HitDefinition* BaseDravex::GetAttackDefinition(uint32_t attack) {
     // From aAttacks, or aAttacksLate from phase 6 on in fight kind 1; a list element is a hit
@@ -500,7 +504,11 @@ const HitDefinition* BaseDravex::GetAttackDefinition(uint32_t attack) {
     const camparams::Reader r(mParams.pBlock, "BaseDravex");
     uint32_t count = 0;
     const uint32_t at = r.ArrayElement(offset, attack, HitDefinition::kHeaderSize + HitDefinition::kFieldsSize, &count);
-    if (at == 0 || !HitDefinition::FromBlock(mParams.pBlock + at, r.Size() - at, &mAttack)) return nullptr;
+    if (at == 0 || !HitDefinition::FromBlock(mParams.pBlock + at, r.Size() - at, &mAttack)) {
+        // Never read past the list: the attack runs without hits.
+        VK_LOG("boss", "F%u %s attack %u beyond its list: no hits", camlog::Frame(), LogName(), attack);
+        return nullptr;
+    }
     return &mAttack;
 }
 
