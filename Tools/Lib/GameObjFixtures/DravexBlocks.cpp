@@ -23,6 +23,11 @@ std::vector<uint8_t> DravexTuningBlock(const DravexTuning& t) {
     b.U32(0xB4, t.uiVKGruntTableCRC);
     b.F32(0x28, 1.0f);
     b.F32(0xC8, 1.0f);
+    b.F32(0x40, t.fAntiAirDist);
+    b.F32(0x80, t.fPostClawStillMin);
+    b.F32(0x84, t.fPostClawStillMax);
+    b.F32(0xA0, t.fChargeTime);
+    b.F32(0xC0, t.fChargeDizzyDist);
     const std::vector<size_t> ratios = b.List(0xCC, uint32_t(t.phaseRatios.size()), 16);
     for (size_t i = 0; i < ratios.size(); ++i) b.F32(ratios[i] + 12, t.phaseRatios[i]);
     b.F32(0xD0, t.fRegenRatio);

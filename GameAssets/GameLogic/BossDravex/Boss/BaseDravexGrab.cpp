@@ -219,7 +219,8 @@ bool BaseDravex::CheckVKIsInRangeForGrab() {
     if (!(mKnowledgeBank.mfTargetFlatDistance < kGrabRange) || !(mKnowledgeBank.mvTargetDir.y < kGrabMaxVertical)) return false;
     const BXVector3 to = TargetPos() - OwnPos();
     const float angle = MathUtil::Get2DVectorAngle(Forward(), to, BXVector3(0.0f, 1.0f, 0.0f));
-    if (!(std::fabs(angle) <= kGrabMaxAngle)) return false;
+    // Exactly a quarter turn off is in range (the measured angle may round past it).
+    if (!(std::fabs(angle) <= kGrabMaxAngle + 1e-6f)) return false;
     mhGrabbedTarget = target;
     return true;
 }
