@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
@@ -277,6 +278,36 @@ TEST(DravexGrabTests, MissedGrabPlaysTheMissAndDecidesWithoutControl) {
     });
 }
 
+TEST(DravexGrabTests, IntroEndingWithoutAConnectOrCutByAFlinchDecidesAgain) {
+    test::RunInChildProcess([] {
+        GrabRun run("dravex_grab_noconnect");
+        run.Do([&](BaseDravex& d) {
+            run.Aim(d, 2.0f, 0.0f);
+            d.muiLastDecision = 9;
+        });
+        run.Enter(BaseDravex::kState_GrabIntro);
+        // A light hit's flinch replaced the intro; its end ends the intro, nobody seized.
+        run.Do([&](BaseDravex& d) { run.Playing(d, 58); });
+        HitData h;
+        h.uiType = 2;
+        h.uiEffect = 1;
+        h.iDamage = 10;
+        h.hAttacker = run.sb.Handle(run.hero);
+        std::vector<uint8_t> hit(HitData::kWireSize);
+        std::memcpy(hit.data(), &h, HitData::kWireSize);
+        run.sb.Send(run.boss, kMsg_HitData, hit);
+        EXPECT_EQ(run.Count("react light"), 1u) << run.sb.TraceText();
+        run.Do([&](BaseDravex& d) {
+            run.Playing(d, 9);
+            run.Ended(d, 9);
+            d.UpdateGrabIntro(1.0f / 30.0f);
+            EXPECT_NE(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_GrabIntro));
+            EXPECT_NE(d.GetNextState(BaseAI::kMainLayer), uint32_t(BaseDravex::kState_GrabSmash));
+        });
+        EXPECT_EQ(run.Count("grab connect miss (no connect)"), 1u) << run.sb.TraceText();
+    });
+}
+
 TEST(DravexGrabTests, ConnectedGrabTakesControlAndTheSmashCarriesTheHero) {
     test::RunInChildProcess([] {
         GrabRun run("dravex_grab_connect");
@@ -384,6 +415,8 @@ TEST(DravexGrabTests, LateGrabOfFightKindZeroWaitsForTheController) {
         });
         run.Enter(BaseDravex::kState_GrabIntro);
         EXPECT_EQ(run.Count("send kMsg_DravexGrabSmashCue -> DravexCtrl"), 1u) << run.sb.TraceText();
+        run.Do([&](BaseDravex& d) { run.Aim(d, 2.0f, 0.0f); });
+        run.AnimEvent(BaseDravex::kAnimEvent_GrabConnect);
         run.Do([&](BaseDravex& d) {
             run.Ended(d, 58);
             for (int i = 0; i < 30; ++i) d.UpdateGrabIntro(1.0f / 30.0f);

@@ -396,7 +396,9 @@ public:
     void EnterFinalMove(uint32_t), UpdateFinalMove(float), ExitFinalMove(uint32_t);
     void EnterUnrequested(uint32_t), UpdateUnrequested(float), ExitUnrequested(uint32_t);
     uint8_t mbAlignSelf : 1 = 0, mbAlignTarget : 1 = 0, mbSearchNext : 1 = 0, mbChargeApproachReported : 1 = 0,
-        mbChargeArmed : 1 = 0, mbAntiAirCounter : 1 = 0;
+        mbChargeArmed : 1 = 0, mbAntiAirCounter : 1 = 0, mbGrabControlled : 1 = 0;
+    // The clip a light reaction replaced on the main node (its end then ends that clip too).
+    uint32_t muiCutAnim = 0xFFFFFFFFu;
     // The hero's answer to the cue query (three cue selectors; the first drives the hero).
     uint8_t maTargetCue[48] = {};
     AnimCueGetParams mTargetCueParams;

@@ -125,6 +125,7 @@ GameObjHandle BaseDravex::GetExternalControlTarget() {
 
 void BaseDravex::SwitchTargetExternalControl(bool start) {
     const GameObjHandle target = GetExternalControlTarget();
+    mbGrabControlled = start && target != kInvalidGameObjHandle;
     if (start) {
         // The hero writes three cue selectors; the first is the one driven.
         mTargetCueParams = AnimCueGetParams();
@@ -255,6 +256,7 @@ void BaseDravex::HandleGrabConnect() {
     } else {
         VK_LOG("boss", "F%u %s grab connect miss", camlog::Frame(), LogName());
         PlaySet(65, 24);
+        mfStateTimer = gpAPIAnimation != nullptr ? gpAPIAnimation->AnimationGetDuration(ResolveAnimSet(65)) : 0.0f;
     }
 }
 
@@ -424,6 +426,7 @@ void BaseDravex::EnterGrabIntro(uint32_t) {
         GrabSend(mhTrapSpot, kMsg_SchmuSpotRemove);
         mbHeroTrapped = 0;
     }
+    mbGrabControlled = 0;
     uint32_t set = 58;
     if (muiLastDecision == 8) {
         set = 57;
@@ -455,7 +458,21 @@ void BaseDravex::EnterGrabIntro(uint32_t) {
 void BaseDravex::UpdateGrabIntro(float dt) {
     mfStateTimer -= dt;
     CallPostUpdate<&BaseDravex::UpdateDudeAlign>(kEngineState_Logic);
-    if ((SetCompleted(57) || SetCompleted(58)) && !SetPlaying(65)) {
+    // A clip that never reports its end (looping, or cut by a reaction) ends a second past its
+    // length: the boss never waits in the intro for good.
+    const bool overdue = mfStateTimer < -1.0f;
+    if (SetPlaying(65) || SetCompleted(65)) {
+        if (SetCompleted(65) || overdue) Decide();
+        return;
+    }
+    if (SetCompleted(57) || SetCompleted(58) || overdue) {
+        if (!mbGrabControlled) {
+            // The intro ended without seizing anyone (no connect event in its clip): nobody to
+            // carry, so as after a miss.
+            VK_LOG("boss", "F%u %s grab connect miss (no connect)", camlog::Frame(), LogName());
+            Decide();
+            return;
+        }
         if (mParams.uiFightKind == 2) {
             SetNextState(muiLastDecision == 8 ? kState_GrabRam : kState_GrabSmash);
         } else if (mParams.uiFightKind == 0 && muiPhase >= 3) {
@@ -463,13 +480,13 @@ void BaseDravex::UpdateGrabIntro(float dt) {
             EnableStagedCam(false, kCam_Finish);
             SendToController(kMsg_DravexGrabIntroDone, nullptr);
             mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
+            mfStateTimer = kNoRange;
         } else {
             SetNextState(kState_GrabSmash);
         }
         return;
     }
     if (SetPlaying(57) && GrabAsk(mhGrabbedTarget, kMsg_QueryDamperBlock)) PostSelf(kMsg_DravexGrabEscaped, nullptr, 0);
-    if (SetCompleted(65)) Decide();
 }
 void BaseDravex::ExitGrabIntro(uint32_t) {}
 

@@ -457,16 +457,16 @@ void BaseDravex::UpdateCharge(float dt) {
         mbChargeStop = 1;
         VK_LOG("boss", "F%u %s charge steer off dist %.3f", camlog::Frame(), LogName(), dist);
     }
+    const float facing = Forward() * mKnowledgeBank.mvTargetDir;
     // 9.
     if (mfStateTimer < 0.0f && !SetPlaying(30)) {
         PlaySet(30, 24);
         if (kind == 0 && muiPhase == 1) SendToController(kMsg_DravexGrabStarted, nullptr);
-        VK_LOG("boss", "F%u %s charge stop dist %.3f facing timer", camlog::Frame(), LogName(), dist);
+        VK_LOG("boss", "F%u %s charge stop dist %.3f facing %.3f (time)", camlog::Frame(), LogName(), dist, facing);
     }
     // 10, 11.
     const GameObjHandle target = MeleeTarget(mKnowledgeBank);
     const bool protectedHero = MeleeAsk(target, kMsg_QueryDamperBlock);
-    const float facing = Forward() * mKnowledgeBank.mvTargetDir;
     if (protectedHero && mKnowledgeBank.mfTargetDistance < mParams.fChargeDizzyDist && facing > 0.0f) {
         VK_LOG("boss", "F%u %s charge dizzy dist %.3f facing %.3f", camlog::Frame(), LogName(), dist, facing);
         SetNextState(kState_Dizzy);
