@@ -332,6 +332,8 @@ TEST(DravexGrabTests, ConnectedGrabTakesControlAndTheSmashCarriesTheHero) {
         ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_GrabSmash));
         EXPECT_EQ(run.Count("control anim 0x0A043AFE"), 1u);
         EXPECT_GE(run.Count("carry "), 1u);
+        // The carry and the alignment run after the physics step (posted queue 2).
+        EXPECT_GE(run.Count("post q2 kMsg_PostUpdateCall -> 0x80000001"), 2u) << run.sb.TraceText();
         // The smash ends in Screaming and lets go of the hero.
         run.Do([&](BaseDravex& d) {
             run.Ended(d, 62);

@@ -350,6 +350,8 @@ public:
     static constexpr float kGrabBackOffSpeed = 10.582011f, kGrabBackOffTime = 6.0f;
     static constexpr float kChargeSteerDist = 7.5f, kChargeGrabDist = 2.9f, kChargeApproachDist = 12.5f;
     static constexpr float kFinalCloseDist = 2.5f, kAntiAirMinDist = 3.0f, kLeapRay = 60.0f;
+    // The posted-message queue delivered after the physics step.
+    static constexpr EngineStates_e kPostPhysicsQueue = static_cast<EngineStates_e>(2);
     enum HeroControlAnims_e : uint32_t {
         kHeroAnim_SeizedByCharge = 115, kHeroAnim_SeizedByGrab = 116, kHeroAnim_Carried = 117, kHeroAnim_WallImpact = 118,
         kHeroAnim_Smash = 120, kHeroAnim_LethalSmash = 121, kHeroAnim_RamRun = 128, kHeroAnim_RamImpact = 129,

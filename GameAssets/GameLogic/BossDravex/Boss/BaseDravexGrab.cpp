@@ -458,7 +458,7 @@ void BaseDravex::EnterGrabIntro(uint32_t) {
 }
 void BaseDravex::UpdateGrabIntro(float dt) {
     mfStateTimer -= dt;
-    CallPostUpdate<&BaseDravex::UpdateDudeAlign>(kEngineState_Logic);
+    CallPostUpdate<&BaseDravex::UpdateDudeAlign>(kPostQueue_Auto);
     // A clip that never reports its end (looping, or cut by a reaction) ends a second past its
     // length: the boss never waits in the intro for good.
     const bool overdue = mfStateTimer < -1.0f;
@@ -562,8 +562,8 @@ void BaseDravex::UpdateGrabSmash(float dt) {
         mfStateTimer -= dt;
         if (mfStateTimer < 0.0f) mbAlignSelf = 0;
     }
-    CallPostUpdate<&BaseDravex::UpdateDudeAlign>(kEngineState_Physics);
-    CallPostUpdate<&BaseDravex::UpdateGrabSmashPostPhysic>(kEngineState_Physics);
+    CallPostUpdate<&BaseDravex::UpdateDudeAlign>(kPostPhysicsQueue);
+    CallPostUpdate<&BaseDravex::UpdateGrabSmashPostPhysic>(kPostPhysicsQueue);
     if (SetCompleted(62) || SetCompleted(63)) {
         if (mParams.uiFightKind == 0 && muiPhase >= 3) {
             SetNextState(kState_Scripted);
@@ -612,7 +612,7 @@ void BaseDravex::EnterGrabRam(uint32_t) {
     }
 }
 void BaseDravex::UpdateGrabRam(float) {
-    CallPostUpdate<&BaseDravex::UpdateGrabSmashPostPhysic>(kEngineState_Physics);
+    CallPostUpdate<&BaseDravex::UpdateGrabSmashPostPhysic>(kPostPhysicsQueue);
     if (SetPlaying(67) && (mbSearchNext || CheckWallCollision())) {
         EnableChargeColPrim(false);
         mHitHelper.mhOwner = mhSelf;
@@ -689,7 +689,7 @@ void BaseDravex::EnterThrown(uint32_t) {
     if (mhBusyFlag == 0xFFFFFFFFu) mhBusyFlag = GameStateManager::AddBusyFlag(kBusyFlag_Cinematic);
 }
 void BaseDravex::UpdateThrown(float) {
-    CallPostUpdate<&BaseDravex::UpdateThrownPostPhysic>(kEngineState_Logic);
+    CallPostUpdate<&BaseDravex::UpdateThrownPostPhysic>(kPostQueue_Auto);
     if (SetCompleted(73)) HandleGrabEnd();
 }
 void BaseDravex::ExitThrown(uint32_t) {

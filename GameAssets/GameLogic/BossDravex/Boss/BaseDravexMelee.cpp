@@ -310,7 +310,7 @@ void BaseDravex::UpdateSonicSlash(float) {
         Decide();
         return;
     }
-    if (SetPlaying(15) || SetPlaying(16)) CallPostUpdate<&BaseDravex::UpdateSonicSlash_PostPhysic>(kEngineState_Physics);
+    if (SetPlaying(15) || SetPlaying(16)) CallPostUpdate<&BaseDravex::UpdateSonicSlash_PostPhysic>(kPostPhysicsQueue);
 }
 void BaseDravex::ExitSonicSlash(uint32_t) {}
 
@@ -327,7 +327,7 @@ void BaseDravex::EnterLeapAttack(uint32_t) {
     TryPlayGrunt(21);
 }
 void BaseDravex::UpdateLeapAttack(float) {
-    if (SetPlaying(105) && mbLeapHoming) CallPostUpdate<&BaseDravex::UpdateLeapAttack_PostPhysic>(kEngineState_Physics);
+    if (SetPlaying(105) && mbLeapHoming) CallPostUpdate<&BaseDravex::UpdateLeapAttack_PostPhysic>(kPostPhysicsQueue);
     const BXVector3 zero(0.0f, 0.0f, 0.0f);
     if (SetCompleted(105)) {
         PlaySet(106, 24);
