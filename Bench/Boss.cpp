@@ -3,6 +3,9 @@
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
 // Tracing is off; the sandbox's frame steps between frames are not timed.
+// BM_DravexCharge: one frame of a charge (restarted every 200 frames) at the moving hero, its
+// steering, protection query and wall ray, and the homing dash's post-physics step. Budget: 60 us
+// per frame, the boss's budget and one ray.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -119,5 +122,34 @@ void BM_DravexFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_DravexCharge(benchmark::State& state) {
+    BossWorld& w = World();
+    w.sb.SetTracing(false);
+    const float dt = 1.0f / 30.0f;
+    constexpr uint32_t kChargeFrames = 200;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const float t = float(frame % kChargeFrames) * dt;
+        if (frame++ % kChargeFrames == 0) {
+            GLLogicMgrBC::PushLogicInstance(w.logic[0]);
+            w.boss[0]->SetNextState(BaseDravex::kState_Charge);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+        // The hero runs across the boss's path.
+        const BUVector3 at(-10.0f + 3.0f * t, 0.0f, 12.0f - 2.0f * t);
+        gpAPIGameObj->SetPos(w.hero, nullptr, nullptr, nullptr, &at);
+        w.sb.Step();
+        w.sb.ClearRecord();
+        state.ResumeTiming();
+        GLLogicMgrBC::PushLogicInstance(w.logic[0]);
+        w.boss[0]->PreStateUpdate(dt);
+        w.boss[0]->UpdateCharge(dt);
+        w.boss[0]->UpdateSonicSlash_PostPhysic(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+}
+BENCHMARK(BM_DravexCharge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -204,6 +204,9 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoDravex", {0x705598E1u, 0xDF9D0577u, 0xBD5D640Eu, 0x1A17FFCAu, 0x6BCA2B5Au, 0x414C02BBu, 6u}},
     {"Dravex_WebShot", {0xAA40F690u, 0x0DBC5C97u, 0xD1644869u, 0xAA40F690u, 5u}},
     {"DemoDravexController", {0x22E9620Au, 0x61E43789u, 0x1C923BC5u, 0xE59BDB39u}},
+    // Its grabs and attacks: the claw order, animation events (the grab connect among them), the
+    // blades, the escaped grab, the release, the aggressor notice and the lethal-grab query.
+    {"DemoDravex", {0x705598E1u, 0x7C392C8Cu, 6u, 0x944658F3u, 0xB9ED5F92u, 0x51BC6863u, 0x7CB8E52Fu, 0x5FFDA0DAu}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     // (A section start naming its own section asks for the hero's respawn, which the sandbox's
@@ -267,6 +270,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"FX3dObj", {0x20CE505Du, 0x705598E1u, 0xF5A9CE6Cu, 0x2DE0D24Cu, 5, 18}},
     {"FXSimpleInZoneSpawner", {0x705598E1u, 0x8E994834u, 0x13E5F310u}},
     {"DemoHeroVK", {0x786620A9u, 0x6C1D2E43u, 0xD7CB4675u, 0x98A80A28u, 0x0E1759A5u, 0x09F39AD2u, 0x1FE209CAu, 0x9C988044u}},
+    // The bosses' placement, spawn notice and control update.
+    {"DemoHeroVK", {0xDE9BD958u, 0x35291B2Bu, 0x91318711u}},
     {"VK3150", {0x786620A9u, 0x203A278Fu, 0x0B995A87u, 0xC0AF279Bu, 0x1DED6142u, 0xD7CB4675u}},
     // The free fall: its start record (a short one refused), the setters, the end.
     {"VK3150", {0x796F6ED8u, 0x3D2AF27Fu, 0xF625C333u, 0xA0A934AEu, 0xFFC249D9u, 0x4E27042Bu, 0x911C9398u, 0xD7CB4675u}},

@@ -117,6 +117,8 @@ const char* SetClip(uint32_t set) {
     if (set >= 34 && set <= 37) return "DravexDizzy";
     if (set >= 40 && set <= 43) return "DravexGuard";
     if (set == 60) return "DravexLunge";
+    // The grab's intro, miss, smash and ram: one-shots (their states wait for their ends).
+    if ((set >= 57 && set <= 59) || (set >= 61 && set <= 63) || set == 65 || set == 67 || set == 68) return "DravexLunge";
     if (set == 72) return "DravexRegen";
     if (set >= 75 && set <= 77) return "DravexFall";
     if (set == 8 || set == 24) return "DravexTaunt";

@@ -27,6 +27,12 @@ void BaseFields(ParamBlockBuilder& b, const DravexTuning& t) {
     b.U32(0xB4, t.uiVKGruntTableCRC);
     b.F32(0x28, 1.0f);
     b.F32(0xC8, 1.0f);
+    b.F32(0x40, t.fAntiAirDist);
+    b.F32(0x80, t.fPostClawStillMin);
+    b.F32(0x84, t.fPostClawStillMax);
+    b.F32(0xA0, t.fChargeTime);
+    b.F32(0xC0, t.fChargeDizzyDist);
+
 }
 
 void DecisionEntries(ParamBlockBuilder& b, size_t header, const std::vector<DravexTuning::Entry>& list) {

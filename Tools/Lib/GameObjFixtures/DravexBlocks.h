@@ -21,6 +21,9 @@ struct DravexTuning {
     float fRegenRatio = 0.8f;
     uint32_t uiWebHitsToBlind = 3;
     float fWebBlindedTime = 3.0f;
+    // The melee and charge fields (the anti-air counter out of reach unless a block sets it).
+    float fAntiAirDist = 1000.0f, fChargeTime = 3.0f, fChargeDizzyDist = 3.5f, fPostClawStillMin = 1.0f,
+          fPostClawStillMax = 2.0f;
     // The decision lists of phases 0 to 2, contexts 0 to 3 in each: (decision, weight) pairs.
     struct Entry {
         uint32_t uiDecision;

@@ -563,4 +563,7 @@ protected:
     bool mbParamDefaults = false;  // the block failed its checks: every float tuning takes its default
     // ===== end of ways out =====
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.inl"
+    // The bosses' placement and spawn notice (kMsg_Teleport, kMsg_SetBossSpawnFlag).
+    void HandleBossTeleport(const void* data);
+    uint8_t mucBossSpawnFlag = 0;
 };

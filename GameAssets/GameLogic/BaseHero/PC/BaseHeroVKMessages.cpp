@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
@@ -457,6 +458,17 @@ bool BaseHeroVK::HandleControlMessage(uint32_t message, void* data, int32_t* res
             if (data == nullptr) return HeroTake(result, 0);
             HandlePickUpObject(data);
             return HeroTake(result, 1);
+        case kMsg_Teleport:
+            if (data == nullptr) return HeroTake(result, 0);
+            HandleBossTeleport(data);
+            return HeroTake(result, 1);
+        case kMsg_SetBossSpawnFlag: {
+            uint8_t flag = 0;
+            if (!HeroRead(data, &flag)) return HeroTake(result, 0);
+            mucBossSpawnFlag = flag;
+            VK_LOG("hero", "F%u %s boss spawned %u", camlog::Frame(), LogName(), flag);
+            return HeroTake(result, 1);
+        }
         default:
             break;
     }
@@ -678,4 +690,26 @@ int32_t BaseHeroVK::HandleTimerEnd(const Timer_MsgData* timer) {
 void BaseHeroVK::InitWebshotData() {
     ++muiWebshotInitCount;
     VK_LOG("hero", "F%u %s InitWebshotData", camlog::Frame(), LogName());
+}
+
+// kMsg_Teleport: the position, then the axes twice (zero, up, forward); a record shorter than
+// that is refused.
+void BaseHeroVK::HandleBossTeleport(const void* data) {
+    constexpr uint32_t kSize = 7 * sizeof(BUVector3);
+    const uint32_t posted = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+    if (posted != GLPostedMessage::kUnknownSize && posted < kSize) {
+        VK_LOG("hero", "F%u %s teleport of %u bytes refused", camlog::Frame(), LogName(), posted);
+        return;
+    }
+    float v[21];
+    std::memcpy(v, data, sizeof v);
+    const BUVector3 pos(v[0], v[1], v[2]), up(v[6], v[7], v[8]), front(v[9], v[10], v[11]);
+    for (float f : v) {
+        if (!std::isfinite(f)) {
+            VK_LOG("hero", "F%u %s teleport refused: not a number", camlog::Frame(), LogName());
+            return;
+        }
+    }
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &pos);
+    VK_LOG("hero", "F%u %s teleport %.3f %.3f %.3f", camlog::Frame(), LogName(), pos.x, pos.y, pos.z);
 }

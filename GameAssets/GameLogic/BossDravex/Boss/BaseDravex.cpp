@@ -95,6 +95,11 @@ bool BaseDravexParams::Read(const void* block) {
     fAbsorbHealRatio = r.F32(kOffAbsorbHealRatio, 0.0f);
     fSlowHitScale = r.F32(kOffSlowHitScale, 1.0f);
     fWebBlindedTime = r.F32(kOffWebBlindedTime, 0.0f);
+    fAntiAirDist = r.F32(kOffAntiAirDist, 0.0f);
+    fPostClawStillMin = r.F32(kOffPostClawStillMin, 0.0f);
+    fPostClawStillMax = r.F32(kOffPostClawStillMax, 0.0f);
+    fChargeTime = r.F32(kOffChargeTime, 0.0f);
+    fChargeDizzyDist = r.F32(kOffChargeDizzyDist, 0.0f);
     pBlock = static_cast<const uint8_t*>(block);
     uiBlockSize = r.Size();
     return true;
@@ -172,6 +177,7 @@ void BaseDravex::RegisterStates() {
     }
 #undef VK_DRAVEX_STATE
     RegisterWebStates();
+    RegisterGrabMeleeStates();
 }
 
 BaseDravex::~BaseDravex() {
@@ -263,6 +269,7 @@ void BaseDravex::InitAnimList() {
         maBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, BoneCRC(i)) : kNoBone;
     }
     muiVOBone = maBones[0];
+    InitGrabMeleeAnims();
     mphAnimList = maAnims;
     muiAnimCount = kAnimListCount;
 }
@@ -479,11 +486,8 @@ void BaseDravex::LogNotBuiltSlot(uint32_t bit, const char* name) {
     VK_LOG("boss", "F%u %s not built %s", camlog::Frame(), LogName(), name);
 }
 
-void BaseDravex::SpawnBladesOfFury() { LogNotBuiltSlot(2, "SpawnBladesOfFury"); }
-void BaseDravex::SwitchTargetExternalControl(bool on) {
-    if (on) LogNotBuiltSlot(3, "SwitchTargetExternalControl");
-}
-void BaseDravex::HandleGrabEnd() { LogNotBuiltSlot(4, "HandleGrabEnd"); }
+// The variants end the grab their own way.
+void BaseDravex::HandleGrabEnd() {}
 
 const HitDefinition* BaseDravex::GetAttackDefinition(uint32_t attack) {
     // From aAttacks, or aAttacksLate from phase 6 on in fight kind 1; a list element is a hit
@@ -493,7 +497,11 @@ const HitDefinition* BaseDravex::GetAttackDefinition(uint32_t attack) {
     const camparams::Reader r(mParams.pBlock, "BaseDravex");
     uint32_t count = 0;
     const uint32_t at = r.ArrayElement(offset, attack, HitDefinition::kHeaderSize + HitDefinition::kFieldsSize, &count);
-    if (at == 0 || !HitDefinition::FromBlock(mParams.pBlock + at, r.Size() - at, &mAttack)) return nullptr;
+    if (at == 0 || !HitDefinition::FromBlock(mParams.pBlock + at, r.Size() - at, &mAttack)) {
+        // Never read past the list: the attack runs without hits.
+        VK_LOG("boss", "F%u %s attack %u beyond its list: no hits", camlog::Frame(), LogName(), attack);
+        return nullptr;
+    }
     return &mAttack;
 }
 

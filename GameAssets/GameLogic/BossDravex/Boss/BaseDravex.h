@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "Engine/Animation/Utils/ANAnimParams.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 #include "GameAssets/GameLogic/Main/Util/DecisionsHelper.h"
@@ -50,6 +51,9 @@ struct BaseDravexParams {
     static constexpr uint32_t kOffVKGruntTableCRC = 0xB4;
     static constexpr uint32_t kOffAbsorbHealRatio = 0xBC;
     static constexpr uint32_t kOffSlowHitScale = 0xC8;
+    // The melee and charge fields.
+    static constexpr uint32_t kOffAntiAirDist = 0x40, kOffPostClawStillMin = 0x80, kOffPostClawStillMax = 0x84,
+                              kOffChargeTime = 0xA0, kOffChargeDizzyDist = 0xC0;
     static constexpr uint32_t kSize = 0xCC;
 
     uint32_t uiHitPoints = 0;
@@ -66,6 +70,7 @@ struct BaseDravexParams {
     float fAbsorbHealRatio = 0.0f;
     float fSlowHitScale = 1.0f;
     float fWebBlindedTime = 0.0f;
+    float fAntiAirDist = 0.0f, fPostClawStillMin = 0.0f, fPostClawStillMax = 0.0f, fChargeTime = 0.0f, fChargeDizzyDist = 0.0f;
     // The block itself (for its lists): its data and size, the size word included.
     const uint8_t* pBlock = nullptr;
     uint32_t uiBlockSize = 0;
@@ -200,8 +205,8 @@ public:
     virtual void SwitchTargetExternalControl(bool on);
     virtual void LaunchSchmu();
     virtual bool UpdateHeadBoneTrack(float dt);
-    virtual bool CheckAntiAirCounter() { return false; }
-    virtual void EnableChargeColPrim(bool) {}
+    virtual bool CheckAntiAirCounter();
+    virtual void EnableChargeColPrim(bool on);
     virtual void EnableHeadTargetting(bool on);
 
     // Requests a state on layer 2; the current state again is exited and entered.
@@ -338,6 +343,90 @@ public:
     // The "not built" lines already written (one bit per state / slot).
     uint64_t muiNotBuiltStates = 0;
     uint32_t muiNotBuiltSlots = 0;
+
+    // Grabs, melee attacks, the charge and the final-phase states (BaseDravexGrab.cpp,
+    // BaseDravexMelee.cpp).
+    static constexpr uint32_t kCarryBoneCRC = 0x744D4845u, kSmashBoneCRC = 0x3B845900u, kRamBoneCRC = 0x1A244204u;
+    static constexpr uint32_t kBladeTemplateCRC = 0x43FBC63Bu, kBladeNodeCRC = 0x8A289DE7u;
+    static constexpr uint32_t kBladeAnimEntry = 154, kHeroAnimEntry = 115, kBladeCount = 8;
+    static constexpr float kMaxDispSpeed = 75.0f, kSlashMaxSpeed = 35.0f;
+    static constexpr float kGrabRange = 2.5f, kGrabMaxVertical = 0.75f, kGrabMaxAngle = 0.785398f;
+    static constexpr float kGrabBackOffSpeed = 10.582011f, kGrabBackOffTime = 6.0f;
+    static constexpr float kChargeSteerDist = 7.5f, kChargeGrabDist = 2.9f, kChargeApproachDist = 12.5f;
+    static constexpr float kFinalCloseDist = 2.5f, kAntiAirMinDist = 3.0f, kLeapRay = 60.0f;
+    // The posted-message queue delivered after the physics step.
+    static constexpr EngineStates_e kPostPhysicsQueue = static_cast<EngineStates_e>(2);
+    enum HeroControlAnims_e : uint32_t {
+        kHeroAnim_SeizedByCharge = 115, kHeroAnim_SeizedByGrab = 116, kHeroAnim_Carried = 117, kHeroAnim_WallImpact = 118,
+        kHeroAnim_Smash = 120, kHeroAnim_LethalSmash = 121, kHeroAnim_RamRun = 128, kHeroAnim_RamImpact = 129,
+        kHeroAnim_ThrowsBoss = 130, kHeroAnim_ThrownByBoss = 131
+    };
+    GameObjHandle GetExternalControlTarget();
+    void UpdateTargetExternalControl(uint32_t anim, uint32_t playFlags, uint8_t transition, float blendTime, uint32_t flags);
+    void CalcDudeAlignSettings(float selfDuration, float targetDuration);
+    void UpdateDudeAlign(float dt);
+    void UpdateGrabSmashPostPhysic(float dt);
+    void UpdateThrownPostPhysic(float dt);
+    bool CheckVKIsInRangeForGrab();
+    bool CheckForGrabSmash();
+    bool CheckWallCollision();
+    void HandleGrabConnect();
+    void PlaceHeroAtCarryBone();
+    void UpdateSonicSlash_PostPhysic(float dt);
+    void UpdateLeapAttack_PostPhysic(float dt);
+    // The homing dash's speed: the distance still wanted (clamped to 0 .. L - stop, never below
+    // 0) over the time left, capped; 0 once no time is left.
+    static float HomingSpeed(float distance, float length, float stop, float remaining, float cap);
+    // The throw's flat direction from A to B; false (nothing written) when they meet or differ
+    // only in height.
+    static bool FlatDirection(const BXVector3& from, const BXVector3& to, BXVector3* out);
+    void EnterGrabIntro(uint32_t), UpdateGrabIntro(float), ExitGrabIntro(uint32_t);
+    void EnterGrabRun(uint32_t), UpdateGrabRun(float), ExitGrabRun(uint32_t);
+    void EnterGrabWall(uint32_t), UpdateGrabWall(float), ExitGrabWall(uint32_t);
+    void EnterGrabSmash(uint32_t), UpdateGrabSmash(float), ExitGrabSmash(uint32_t);
+    void EnterGrabRam(uint32_t), UpdateGrabRam(float), ExitGrabRam(uint32_t);
+    void EnterThrown(uint32_t), UpdateThrown(float), ExitThrown(uint32_t);
+    void EnterThrowsVK(uint32_t), UpdateThrowsVK(float), ExitThrowsVK(uint32_t);
+    void EnterFistCombo(uint32_t), UpdateFistCombo(float), ExitFistCombo(uint32_t);
+    void EnterFistStomp(uint32_t), UpdateFistStomp(float), ExitFistStomp(uint32_t);
+    void EnterFistUppercut(uint32_t), UpdateFistUppercut(float), ExitFistUppercut(uint32_t);
+    void EnterFistAntiAir(uint32_t), UpdateFistAntiAir(float), ExitFistAntiAir(uint32_t);
+    void EnterScisorBlade(uint32_t), UpdateScisorBlade(float), ExitScisorBlade(uint32_t);
+    void EnterBladesOfFury(uint32_t), UpdateBladesOfFury(float), ExitBladesOfFury(uint32_t);
+    void EnterClawAttack(uint32_t), UpdateClawAttack(float), ExitClawAttack(uint32_t);
+    void EnterSonicSlash(uint32_t), UpdateSonicSlash(float), ExitSonicSlash(uint32_t);
+    void EnterLeapAttack(uint32_t), UpdateLeapAttack(float), ExitLeapAttack(uint32_t);
+    void EnterMassiveStomp(uint32_t), UpdateMassiveStomp(float), ExitMassiveStomp(uint32_t);
+    void EnterCharge(uint32_t), UpdateCharge(float), ExitCharge(uint32_t);
+    void EnterFinalIdle(uint32_t), UpdateFinalIdle(float), ExitFinalIdle(uint32_t);
+    void EnterFinalMove(uint32_t), UpdateFinalMove(float), ExitFinalMove(uint32_t);
+    void EnterUnrequested(uint32_t), UpdateUnrequested(float), ExitUnrequested(uint32_t);
+    // (mbSearchNext and mbAntiAirCounter are declared with the chip fight's and the web work's flags.)
+    uint8_t mbAlignSelf : 1 = 0, mbAlignTarget : 1 = 0, mbChargeApproachReported : 1 = 0, mbChargeArmed : 1 = 0,
+        mbGrabControlled : 1 = 0;
+    // The clip a light reaction replaced on the main node (its end then ends that clip too).
+    uint32_t muiCutAnim = 0xFFFFFFFFu;
+    // The hero's answer to the cue query (three cue selectors; the first drives the hero).
+    uint8_t maTargetCue[48] = {};
+    AnimCueGetParams mTargetCueParams;
+    float mfSelfAlignSpeed = 0.0f, mfSelfAlignTurnRate = 0.0f, mfTargetAlignTurnRate = 0.0f, mfTargetAlignSpeed = 0.0f;
+    BXVector3 mvSelfAlignDir{0.0f, 0.0f, 0.0f}, mvTargetAlignDir{0.0f, 0.0f, 0.0f};
+    BXVector3 mvGrabStartVector{0.0f, 0.0f, 1.0f};
+    BXVector3 mvStompSpotPos{0.0f, 0.0f, 0.0f};
+    BXVector3 mvSelfMove{0.0f, 0.0f, 0.0f}, mvTargetMove{0.0f, 0.0f, 0.0f};
+    float mfChargeTurnRate = 1.0f;
+    float mfLeapScaleY = 1.0f;
+    // The attack record the attack states fill beside the hit helper.
+    uint32_t muiAttackFlags = 0, muiAttackHitCount = 0, muiAttackBone = kNoBone;
+    GameObjHandle mhAttackFX2 = kInvalidGameObjHandle;
+    // Sets the attack record: definition `attack`, flags, effects from the AI block's offsets
+    // (0: none), hit count; then the hit callback.
+    void PrepareAttack(uint32_t attack, uint32_t flags, uint32_t fx1Offset, uint32_t fx2Offset, uint32_t hitCount);
+    void RegisterGrabMeleeStates();
+    // The hero clips and the blades' clips under their own names.
+    void InitGrabMeleeAnims();
+    // The grabbed hero's answer to the lethal-grab query (preset 0).
+    bool AskGrabLethal();
 
     // The web shot, web zip, blinding, Schmu goo and possession work.
     static constexpr uint32_t kWebShotTemplateCRC = 0x720CDE64u, kWebShotTemplateKind2CRC = 0x76584382u;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
@@ -62,7 +63,17 @@ void BaseDravex::CountTowardSchmu(uint32_t type, uint32_t& light, uint32_t& schm
     if (++light >= 5) ++schmu, light = 0;
 }
 
-void BaseDravex::LightReaction() { BaseAI::PlayAnimSet(9, 0, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr); }
+void BaseDravex::LightReaction() {
+    // The reaction replaces the clip that plays: the state waiting for that clip's end is told
+    // by the reaction's end instead (SetCompleted).
+    if (!SetPlaying(9) && gpAPIAnimation != nullptr) {
+        AnimCueGetParams main;
+        main.hTree = kAnimTreeCRC;
+        main.uiId = kMainNodeCRC;
+        muiCutAnim = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, main);
+    }
+    BaseAI::PlayAnimSet(9, 0, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr);
+}
 
 void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {
     // 1.

@@ -362,8 +362,30 @@ bool BaseDravex::HandleAnimEventMsg(const void* data, uint32_t size) {
                 mHitHelper.mhOwner = mhSelf;
                 mHitHelper.muiAreaCentreBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, ev.uiData);
             }
+            // A smash blow after the first: the hero's stun.
+            if (mbSmashHitDone && !(mhGrabbedTarget != kInvalidGameObjHandle && AskGrabLethal())) {
+                PostSelf(kMsg_DravexHitTargetEvent, nullptr, 0);
+            }
             SetHitCallBackFunction();
+            if (state == kState_GrabRam && !mbLethalGrab) {
+                mHitHelper.mhOwner = mhSelf;
+                mHitHelper.mpCurrentDef = GetAttackDefinition(17);
+                muiAttackFlags = 0;
+                if (gpAPI3dObj != nullptr) mHitHelper.muiAreaCentreBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kRamBoneCRC);
+            }
             mHitHelper.TriggerAutomatedHit();
+            if (state == kState_GrabSmash && !mbSmashHitDone) {
+                // The entry's hit is dealt; the blow that follows carries the smash.
+                mHitHelper.mpCurrentDef = GetAttackDefinition(8);
+                if (gpAPI3dObj != nullptr) mHitHelper.muiAreaCentreBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kCarryBoneCRC);
+                muiAttackFlags = 8;
+                SetHitCallBackFunction();
+                if (gpAPILogic != nullptr) {
+                    gpAPILogic->PostDelayedMessage(kGameObjHandle_Self, nullptr, kMsg_DravexSetImpactFX, nullptr, 0, 0,
+                                                   kMsgTimeDelay_FrameTime, 0.5f, 0);
+                }
+                mbSmashHitDone = 1;
+            }
             return true;
         case kAnimEvent_TrackOn:
             mbTrackTarget = 1;
@@ -421,6 +443,12 @@ bool BaseDravex::HandleAnimEventMsg(const void* data, uint32_t size) {
             }
             return true;
         }
+        case kAnimEvent_ClearGrabFlags:
+            mbAlignSelf = mbAlignTarget = 0;
+            return true;
+        case kAnimEvent_GrabConnect:
+            HandleGrabConnect();
+            return true;
         case kAnimEvent_LeapHoming:
             mbLeapHoming = 1;
             return true;

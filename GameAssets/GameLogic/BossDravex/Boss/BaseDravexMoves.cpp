@@ -43,12 +43,17 @@ constexpr uint32_t kGruntLineA = 12, kGruntSound = 16, kGruntLineB = 20, kGruntW
 void BaseDravex::PlaySet(uint32_t set, uint32_t flags) {
     // A new set: the completion of the last one is forgotten.
     mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
+    muiCutAnim = 0xFFFFFFFFu;
     BaseAI::PlayAnimSet(set, flags, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
 }
 
 bool BaseDravex::SetCompleted(uint32_t set) const {
     const uint32_t anim = ResolveAnimSet(set);
-    return anim != 0xFFFFFFFFu && mKnowledgeBank.mhLastEndedAnim[0] == anim;
+    if (anim == 0xFFFFFFFFu) return false;
+    if (mKnowledgeBank.mhLastEndedAnim[0] == anim) return true;
+    // Cut short by a light reaction: over when the reaction is.
+    const uint32_t reaction = ResolveAnimSet(9);
+    return muiCutAnim == anim && reaction != 0xFFFFFFFFu && mKnowledgeBank.mhLastEndedAnim[0] == reaction;
 }
 
 bool BaseDravex::SetPlaying(uint32_t set) const { return ResolveAnimSet(set) != 0xFFFFFFFFu && IsCurrentPlayingAnimSet(set, 0); }
