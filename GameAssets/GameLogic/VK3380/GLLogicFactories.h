@@ -364,7 +364,8 @@ class BaseObject;
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
     X(BaseDravex) \
-    X(Dravex1)
+    X(Dravex1) \
+    X(Dravex1Controller)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
