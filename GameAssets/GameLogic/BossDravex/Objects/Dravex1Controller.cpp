@@ -107,6 +107,8 @@ GameObjHandle Dravex1Controller::FindByOffset(uint32_t type, uint32_t offset) co
 void Dravex1Controller::SendList(uint32_t offset) const { TriggerUtil::SendActionsAt(GetParamData(), offset); }
 
 void Dravex1Controller::GoTo(uint32_t state) {
+    // Asked again before the change took place: no second line.
+    if (GetNextState() == state && GetCurrentState() != state) return;
     VK_LOG("boss", "F%u DravexTutorial state %u -> %u", camlog::Frame(), uint32_t(GetCurrentState()), state);
     SetNextState(state);
 }
