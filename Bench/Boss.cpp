@@ -1,4 +1,5 @@
-// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one DemoDravex running its
+// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one boss (argument 0: the
+// demo's DemoDravex; 1: the first fight's Dravex1 through its decision filter) running its
 // decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
@@ -18,6 +19,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/Dravex1.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -39,10 +41,22 @@ std::vector<uint8_t> Tuning() {
     return tools::DravexTuningBlock(t);
 }
 
+// The first fight's tuning with the same tables in phase 0.
+std::vector<tools::PakParamEntry> Dravex1Tuning() {
+    tools::Dravex1Tuning t;
+    for (auto& list : t.lists[0]) list = {{1, 1.0f}, {2, 1.0f}, {17, 1.0f}, {0, 1.0f}};
+    std::vector<tools::PakParamEntry> entries;
+    for (const tools::Dravex1Block& b : tools::Dravex1TuningBlocks(t)) {
+        entries.push_back(tools::OneBlockParamEntry(b.name.c_str(), b.uiCRC, b.bytes));
+    }
+    return entries;
+}
+
 struct BossWorld {
     sandbox::LogicSandbox sb;
-    GLLogicInstance* logic = nullptr;
-    DemoDravex* boss = nullptr;
+    const char* names[2] = {"Dravex", "DravexOne"};
+    GLLogicInstance* logic[2] = {};
+    BaseDravex* boss[2] = {};
     uint32_t hero = 0;
 };
 
@@ -56,6 +70,10 @@ BossWorld& World() {
         const uint32_t none = 0xFFFFFFFFu;
         for (uint32_t off : {16u, 24u, 0x24u, 0x3Cu, 0x44u, 0x48u, 0x50u}) std::memcpy(&block[off], &none, 4);
         made->sb.Spawn("DemoDravex", block, o);
+        sandbox::SpawnOptions one{.package = 3, .name = "DravexOne"};
+        const std::vector<tools::PakParamEntry> oneTuning = Dravex1Tuning();
+        one.resources = [oneTuning](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, oneTuning); };
+        made->sb.Spawn("Dravex1", block, one);
         made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
         // Ground under the boss: the fall ray hits.
@@ -66,12 +84,14 @@ BossWorld& World() {
         PlayerData::RegisterHero(made->hero, 0);
         UniverseManager::smuiControlledUniverse = 0;
         made->sb.Step();
-        const uint32_t h = made->sb.Handle(made->sb.Find("Dravex"));
-        made->sb.Send(made->sb.Find("Dravex"), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
-        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
-        made->logic = g->GetLogicInstance();
-        made->boss = static_cast<DemoDravex*>(g->GetLogicInstance()->GetLogicObj());
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t h = made->sb.Handle(made->sb.Find(made->names[i]));
+            made->sb.Send(made->sb.Find(made->names[i]), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
+            GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
+            if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
+            made->logic[i] = g->GetLogicInstance();
+            made->boss[i] = static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj());
+        }
         return made;
     }();
     return *w;
@@ -79,13 +99,15 @@ BossWorld& World() {
 
 void BM_DravexFrame(benchmark::State& state) {
     BossWorld& w = World();
+    const uint32_t which = uint32_t(state.range(0));
+    BaseDravex* boss = w.boss[which];
     w.sb.SetTracing(false);
     const float dt = 1.0f / 30.0f;
     uint32_t frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // The hero circles the boss, nearing and leaving it; every 300 frames the fight restarts.
-        if (frame % kFrames == 0) w.sb.Send(w.sb.Find("Dravex"), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
+        if (frame % kFrames == 0) w.sb.Send(w.sb.Find(w.names[which]), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
         const float t = float(frame++ % kFrames) * dt;
         const float r = 14.0f + 12.0f * std::sin(t * 0.7f);
         const BUVector3 at(r * std::cos(t * 0.3f), 0.0f, r * std::sin(t * 0.3f));
@@ -94,19 +116,19 @@ void BM_DravexFrame(benchmark::State& state) {
         w.sb.ClearRecord();
         state.ResumeTiming();
         // One frame of the boss: its pre-state update (the fall ray) and its state's update.
-        GLLogicMgrBC::PushLogicInstance(w.logic);
-        w.boss->PreStateUpdate(dt);
-        switch (w.boss->GetCurrentState(BaseAI::kMainLayer)) {
-            case BaseDravex::kState_Start: w.boss->UpdateStart(dt); break;
-            case BaseDravex::kState_Idle: w.boss->UpdateIdle(dt); break;
-            case BaseDravex::kState_Walk: w.boss->UpdateWalk(dt); break;
-            case BaseDravex::kState_Run: w.boss->UpdateRun(dt); break;
-            case BaseDravex::kState_Taunt: w.boss->UpdateTaunt(dt); break;
+        GLLogicMgrBC::PushLogicInstance(w.logic[which]);
+        boss->PreStateUpdate(dt);
+        switch (boss->GetCurrentState(BaseAI::kMainLayer)) {
+            case BaseDravex::kState_Start: boss->UpdateStart(dt); break;
+            case BaseDravex::kState_Idle: boss->UpdateIdle(dt); break;
+            case BaseDravex::kState_Walk: boss->UpdateWalk(dt); break;
+            case BaseDravex::kState_Run: boss->UpdateRun(dt); break;
+            case BaseDravex::kState_Taunt: boss->UpdateTaunt(dt); break;
             default: break;
         }
         GLLogicMgrBC::PopLogicInstance();
     }
 }
-BENCHMARK(BM_DravexFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

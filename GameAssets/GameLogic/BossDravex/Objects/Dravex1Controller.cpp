@@ -372,15 +372,22 @@ int32_t Dravex1Controller::HandleTimer(uint32_t id) {
 }
 
 int32_t Dravex1Controller::HandleMessage(uint32_t message, void* data) {
+    // A payload shorter than its record is refused (the size is unknown outside a delivery).
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+    const auto fits = [data, size](uint32_t need) { return data != nullptr && (size == GLPostedMessage::kUnknownSize || size >= need); };
     switch (message) {
-        case kMsgTimer:
-            return data != nullptr ? HandleTimer(static_cast<const Timer_MsgData*>(data)->uiId) : 0;
+        case kMsgTimer: {
+            if (!fits(sizeof(Timer_MsgData))) return 0;
+            Timer_MsgData timer;
+            std::memcpy(&timer, data, sizeof timer);
+            return HandleTimer(timer.uiId);
+        }
         case kMsg_DravexCtrlSpawnBoss:
             SpawnDravex();
             HandlePhaseSwitch();
             return 1;
         case kMsg_BossPhaseChanged:
-            if (data != nullptr) {
+            if (fits(4)) {
                 uint32_t phase = 0;
                 std::memcpy(&phase, data, 4);
                 SetStage(phase);
@@ -479,12 +486,11 @@ int32_t Dravex1Controller::HandleMessage(uint32_t message, void* data) {
             SendList(kOffEndActions);
             return 1;
         case kMsg_GetBossHandle:
-            if (data != nullptr) std::memcpy(data, &mhBoss, 4);
+            if (fits(4)) std::memcpy(data, &mhBoss, 4);
             return 1;
         case kMsg_CutsceneObjectStart: {
             if (muiPhase == 5) SpawnDravex();
-            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
-            if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 4)) return 0;
+            if (!fits(4)) return 0;
             std::memcpy(data, &mhBoss, 4);
             if (gpAPILogic != nullptr && mhBoss != kInvalidGameObjHandle) gpAPILogic->SendMessage(mhBoss, nullptr, message, data);
             return 1;
