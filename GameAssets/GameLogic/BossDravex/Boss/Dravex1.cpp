@@ -18,8 +18,8 @@ namespace {
 // unless bit 11 says the hero is on the way out of them.
 constexpr uint32_t kAirborneAttackFlags = 0x34u, kLeavingAttackFlag = 0x800u;
 
-// The grab's own path test belongs to the grab work; until it exists the path counts as clear
-// (the other grab conditions still apply).
+// The grab's own path test (CheckForGrabSmash) belongs to the grab work; until it exists the path
+// counts as clear (the other grab conditions still apply).
 bool GrabSmashPathClear() { return true; }
 
 }  // namespace
@@ -101,6 +101,7 @@ bool Dravex1::DecisionCondition(uint32_t decision) {
             if (!(mKnowledgeBank.mfTargetFlatDistance > mParams.fDecisionDist3)) return false;
             const GameObjHandle target =
                 mKnowledgeBank.mpTarget != nullptr ? mKnowledgeBank.mpTarget->hTarget : kInvalidGameObjHandle;
+            // The target's combo state flags (kMsg_GetComboStateFlags, here kMsg_GetPlayerStateFlags).
             uint32_t flags = 0;
             if (target != kInvalidGameObjHandle && gpAPILogic != nullptr) {
                 gpAPILogic->SendMessage(target, nullptr, kMsg_GetPlayerStateFlags, &flags);

@@ -5,9 +5,10 @@
 // the stand-still's end or the fifth decision, 4 forces charges only. Main thread.
 //
 // The block: the shared tuning fields, then at 0xCC, 0xDC, 0xE0, 0xE4 and 0xE8 (phases 4, 0, 1,
-// 2 and 3) a u16 self-relative offset to four u32 name CRCs, one decision block per distance
-// context; at 0xD0, 0xD4 and 0xD8 the damage limits of phases 0, 2 and 3. A decision block is a
-// parameter block whose decision list (GenericDecisionArgs elements) has its header at 0x0C.
+// 2 and 3: aDecisionBlocksP4, aDecisionBlocksP0 ... aDecisionBlocksP3) a u16 self-relative offset
+// to four u32 name CRCs, one decision block per distance context; at 0xD0, 0xD4 and 0xD8 the damage limits of phases 0, 2 and 3. A decision block is a
+// parameter block (a GenericDecisionBlockArgs record) whose decision list (GenericDecisionArgs
+// elements) has its header at 0x0C.
 #pragma once
 
 #include <cstdint>

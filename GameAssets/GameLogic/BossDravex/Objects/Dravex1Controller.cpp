@@ -155,7 +155,7 @@ void Dravex1Controller::SetHeroControl(bool scripted, bool post) const {
     const GameObjHandle hero = PlayerData::GetObjControlled();
     if (hero == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     uint32_t value = scripted ? 1u : 0u;
-    // The hero's scripted control (kMsg_HeroReaction carries it).
+    // kMsg_HeroScriptedControl: the hero's scripted control (kMsg_HeroReaction carries it).
     if (post) {
         gpAPILogic->PostMessage(hero, nullptr, kMsg_HeroReaction, &value, 4, kPostQueue_Auto);
     } else {
@@ -166,6 +166,11 @@ void Dravex1Controller::SetHeroControl(bool scripted, bool post) const {
 void Dravex1Controller::StopTimeScale(float blendOut) {
     TimeScaleManager::StopTimeScale(mhSelf, blendOut);
     mbTimeScaleOn = 0;
+}
+
+float Dravex1Controller::GetDist2ToDX() const {
+    const float d = DistToBoss();
+    return d * d;
 }
 
 float Dravex1Controller::DistToBoss() const {
@@ -261,7 +266,7 @@ void Dravex1Controller::HandlePhaseSwitch() {
             const uint32_t rel = r.U32(kOffStage3Hero, 0) & 0xFFFFu;
             const GameObjHandle hero = PlayerData::GetObjControlled();
             if (rel != 0 && uint64_t(kOffStage3Hero) + rel + 4 <= r.Size() && hero != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-                // The hero takes the stage's tuning block (kMsg_StartStunnedMode carries it).
+                // kMsg_HeroApplyParams: the hero takes the stage's tuning block (kMsg_StartStunnedMode carries it).
                 gpAPILogic->SendMessage(hero, nullptr, kMsg_StartStunnedMode, const_cast<uint8_t*>(Block()) + kOffStage3Hero + rel);
             }
             SetRewardsAvailable(&kStageThreeReward, 1, false);
@@ -306,11 +311,11 @@ void Dravex1Controller::EnableWebSkills(bool on) {
     const GameObjHandle hero = PlayerData::GetObjControlled();
     if (hero == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     if (on) {
-        // The hero's web skills back on (kMsg_RemoveBossMoveset).
+        // kMsg_HeroEnableWebSkills: the hero's web skills back on (kMsg_RemoveBossMoveset).
         gpAPILogic->SendMessage(hero, nullptr, kMsg_RemoveBossMoveset, nullptr);
         return;
     }
-    // Off, with the level's settings (kMsg_AddBossMoveset carries the block).
+    // kMsg_HeroDisableWebSkills: off, with the level's settings (kMsg_AddBossMoveset carries the block).
     const camparams::Reader r(GetParamData());
     void* settings = r.Size() >= kOffWebSettings + 4 ? const_cast<uint8_t*>(Block()) + kOffWebSettings : nullptr;
     gpAPILogic->SendMessage(hero, nullptr, kMsg_AddBossMoveset, settings);
@@ -324,7 +329,7 @@ void Dravex1Controller::ActivateCamFocus(bool on) {
     const GameObjHandle camera = FindByOffset(257, kOffBossCam);
     RegisterCam(camera, kFocusPriority, 0, 0.0f, 1, 0.0f, 0);
     if (camera != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        // The camera follows the boss (kMsg_SetFocusTarget {object, bone}).
+        // kMsg_CameraFollowTarget: the camera follows the boss (kMsg_SetFocusTarget {object, bone}).
         uint32_t follow[2] = {mhBoss, 0};
         gpAPILogic->SendMessage(camera, nullptr, kMsg_SetFocusTarget, follow);
     }
@@ -404,7 +409,7 @@ int32_t Dravex1Controller::HandleMessage(uint32_t message, void* data) {
             ShowNewPrompt();
             GoTo(kState_Idle);
             return 1;
-        case kMsg_Respawned:
+        case kMsg_Respawned:  // kMsg_RespawnFinished
             SendList(kOffRespawnActions);
             return 1;
         case kMsg_DravexChargeTutorial:
@@ -556,15 +561,14 @@ void Dravex1Controller::UpdateFightStart(float dt) {
 // FirstTips (3): the far tip beyond 4.5 m, the near tip within 3 m, until both buttons came.
 
 void Dravex1Controller::EnterFirstTips(uint32_t) {
-    const float d = DistToBoss();
-    if (d * d > 20.25f) muiPrompt = 4;
-    if (d * d < 9.0f) muiPrompt = 3;
+    const float d2 = GetDist2ToDX();
+    if (d2 > 20.25f) muiPrompt = 4;
+    if (d2 < 9.0f) muiPrompt = 3;
     ShowNewPrompt();
 }
 
 void Dravex1Controller::UpdateFirstTips(float) {
-    const float d = DistToBoss();
-    const float d2 = d * d;
+    const float d2 = GetDist2ToDX();
     if (d2 > 20.25f && muiPrompt != 4 && !mbFarTipDone && !mbTipTimerPending) {
         muiPrompt = 4;
         ShowNewPrompt();
@@ -593,14 +597,18 @@ void Dravex1Controller::EnterFirstEvade(uint32_t) {
     if (gpAPIAudio != nullptr && cue != 0xFFFFFFFFu && mhPreparedCue == kInvalidAudioHandle) {
         mhPreparedCue = gpAPIAudio->PrepareCue(kGameObjHandle_Self, nullptr, cue, 2, false, 0, kInvalidGameObjHandle, nullptr);
     }
-    // The first charge: the hero scripted, the fixed camera on the boss, the evade tip hidden.
+    SetupFirstCharge();
+    mbEvadePromptShown = 0;
+    mbEvadePressed = mbFinisherStarted = mbFinisherCamOn = 0;
+}
+
+void Dravex1Controller::SetupFirstCharge() {
+    // The hero scripted, the fixed camera on the boss, the tips hidden.
     SetHeroControl(true, false);
     UpdateFixedCamPos();
     RegisterCam(mhFixedCamera, kScriptPriority, 2, 0.5f, 2, 0.5f, 0);
     muiPrompt = 7;
     ShowNewPrompt();
-    mbEvadePromptShown = 0;
-    mbEvadePressed = mbFinisherStarted = mbFinisherCamOn = 0;
 }
 
 void Dravex1Controller::UpdateFirstEvade(float) {
@@ -608,7 +616,7 @@ void Dravex1Controller::UpdateFirstEvade(float) {
     if (mbEvadePromptShown && !mbEvadePressed && InputManager::GetInputDown(1, kInputEvade)) {
         StopTimeScale(0.1f);
         if (gpAPILogic != nullptr && SpecialAbilityManager::smhMe != kInvalidGameObjHandle) {
-            // The web shot (kMsg_StartSpecialAbility) with 0.
+            // kMsg_WebShotRequested: the web shot (kMsg_StartSpecialAbility) with 0.
             uint32_t zero = 0;
             gpAPILogic->SendMessage(SpecialAbilityManager::smhMe, nullptr, kMsg_StartSpecialAbility, &zero);
         }
@@ -757,6 +765,7 @@ void Dravex1Controller::TeleportVK() {
     const float t = RayFraction(p + lift, f * 5.0f, hero);
     if (t < 1.0f) p -= f * (5.0f * (1.0f - t));
     VK_LOG("boss", "F%u DravexTutorial teleport hero %.2f %.2f %.2f", camlog::Frame(), double(p.x), double(p.y), double(p.z));
+    // kMsg_HeroTeleport {position, rotation (-0), up, front}.
     BUVector3 teleport[4] = {p, BUVector3(-0.0f, -0.0f, -0.0f), u, -f};
     for (int i = 0; i < 2; ++i) gpAPILogic->SendMessage(hero, nullptr, kMsg_Teleport, teleport);
 }

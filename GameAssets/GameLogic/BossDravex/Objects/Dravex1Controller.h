@@ -61,6 +61,9 @@ public:
     void StartTimer(uint32_t timer);
     int32_t HandleTimer(uint32_t id);
     void StartEvadePrompt();
+    void SetupFirstCharge();
+    // The squared distance from the boss to the hero.
+    float GetDist2ToDX() const;
     void ApplyFreezeFrameScale();
     void StartFinishingShot();
     void HandleRedirectionMessage(const void* data);
