@@ -45,11 +45,7 @@ std::vector<uint8_t> Tuning() {
 std::vector<tools::PakParamEntry> Dravex1Tuning() {
     tools::Dravex1Tuning t;
     for (auto& list : t.lists[0]) list = {{1, 1.0f}, {2, 1.0f}, {17, 1.0f}, {0, 1.0f}};
-    std::vector<tools::PakParamEntry> entries;
-    for (const tools::Dravex1Block& b : tools::Dravex1TuningBlocks(t)) {
-        entries.push_back(tools::OneBlockParamEntry(b.name.c_str(), b.uiCRC, b.bytes));
-    }
-    return entries;
+    return tools::Dravex1ParamLibrary(t);
 }
 
 struct BossWorld {

@@ -28,6 +28,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tests/GameAssets/GameLogic/DravexSandbox.h"
 
 namespace dravex1ctrl {
 
@@ -53,11 +54,6 @@ std::vector<uint8_t> ControllerBlock() {
     return b.Bytes();
 }
 
-std::vector<uint8_t> U32(uint32_t v) {
-    std::vector<uint8_t> b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
 
 // The controller, the hero, a camera manager, the cameras and tip boards, and the boss: the
 // first fight's boss itself, or a helper standing where the test puts it.
@@ -68,12 +64,9 @@ struct Tutorial {
     std::vector<uint32_t> down;
     Tutorial(const char* name, bool realBoss) : dir(name), sb(dir.Path()) {
         if (realBoss) {
-            std::vector<tools::PakParamEntry> entries;
             tools::Dravex1Tuning t;
             t.lists[0][0] = {{3, 1.0f}};
-            for (const tools::Dravex1Block& b : tools::Dravex1TuningBlocks(t)) {
-                entries.push_back(tools::OneBlockParamEntry(b.name.c_str(), b.uiCRC, b.bytes));
-            }
+            const std::vector<tools::PakParamEntry> entries = tools::Dravex1ParamLibrary(t);
             sandbox::SpawnOptions o{.package = 10, .name = "Dravex"};
             o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
             boss = sb.Spawn("Dravex1", tools::ParamBlockBuilder(0x58).Bytes(), o);
@@ -87,7 +80,6 @@ struct Tutorial {
         for (const char* n : {"BossCam", "FixedCam", "Shot", "ShotCam", "TakeOverCam"}) sb.SpawnHelper(n, 10);
         for (uint32_t tip = 0; tip < Dravex1Controller::kTipCount; ++tip) sb.SpawnHelper("Tip" + std::to_string(tip), 10);
         sb.Spawn("TimeScaleManager", {}, {.package = 10, .name = "TimeScale"});
-        sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(0); });
         sb.Answer("APIInput.IsInputDown", [this](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             const uint32_t input = uint32_t(c.values[0].i);
             for (uint32_t d : down) {
@@ -96,11 +88,11 @@ struct Tutorial {
             return sandbox::Value::Int(0);
         });
         EXPECT_TRUE(sb.Start());
+        // No ray hits: the teleport's path is free.
+        dravextest::SetUpFight(sb, hero, false);
         InputManager::smuiPlayerCount = 1;
         InputManager::smuiLogicInputCount = 85;
-        PlayerData::RegisterHero(sb.Handle(hero), 0);
         PlayerData::Hero(0)->hCameraManager = sb.Handle(cams);
-        UniverseManager::smuiControlledUniverse = 0;
         Place(hero, 0.0f, 0.0f);
         Place(boss, 0.0f, 25.0f);
         sb.Step(kDt);
@@ -117,20 +109,14 @@ struct Tutorial {
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(ctrl));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<Dravex1Controller*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        dravextest::WithLogic<Dravex1Controller>(sb, ctrl, fn);
     }
     void StartStage(uint32_t stage) {
         Do([&](Dravex1Controller& c) {
             tools::ParamBlockBuilder action(0x10);
             action.U32(4, kAction_Dravex1StartStage);
             action.U32(12, stage);
-            std::vector<uint8_t> bytes = U32(uint32_t(action.Size()));
-            const std::vector<uint8_t> body = action.Bytes();
-            bytes.insert(bytes.end(), body.begin(), body.end());
+            std::vector<uint8_t> bytes = dravextest::Sized(action);
             DoActionData data{kInvalidGameObjHandle, bytes.data()};
             EXPECT_EQ(c.HandleAction(&data), 1);
         });
@@ -160,11 +146,7 @@ TEST(Dravex1ControllerTests, StageZeroTauntsAndShowsTheFirstTip) {
         const uint32_t start = t.sb.Frame();
         t.Run(0.2f);
         // The start animation's end: the boss's first decision is the forced one.
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(t.sb.Handle(t.boss));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj())->PickDecisionFromContext();
-        GLLogicMgrBC::PopLogicInstance();
+        dravextest::WithLogic<BaseDravex>(t.sb, t.boss, [](BaseDravex& d) { d.PickDecisionFromContext(); });
         EXPECT_TRUE(t.Lines("forced 17 -> 25") + t.Lines("forced 17 -> 50") == 1u) << t.sb.TraceText();
         EXPECT_EQ(t.State(), uint32_t(Dravex1Controller::kState_FightStart));
         EXPECT_GE(t.Lines("setphase 0"), 1u);

@@ -16,11 +16,13 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
+#include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tests/GameAssets/GameLogic/DravexSandbox.h"
 
 namespace dravex1 {
 
@@ -38,11 +40,7 @@ tools::Dravex1Tuning Tuning() {
     return t;
 }
 
-std::vector<uint8_t> U32(uint32_t v) {
-    std::vector<uint8_t> b(4);
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
+using dravextest::U32;
 
 struct Fight {
     testsupport::TestTempDir dir;
@@ -50,30 +48,20 @@ struct Fight {
     sandbox::Obj boss, hero, ctrl;
     explicit Fight(const char* name, bool withTuning = true) : dir(name), sb(dir.Path()) {
         sandbox::SpawnOptions o{.package = 10, .name = "Dravex"};
-        std::vector<tools::PakParamEntry> entries;
-        if (withTuning) {
-            for (const tools::Dravex1Block& b : tools::Dravex1TuningBlocks(Tuning())) {
-                entries.push_back(tools::OneBlockParamEntry(b.name.c_str(), b.uiCRC, b.bytes));
-            }
-        }
+        const std::vector<tools::PakParamEntry> entries =
+            withTuning ? tools::Dravex1ParamLibrary(Tuning()) : std::vector<tools::PakParamEntry>{};
         o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
         tools::ParamBlockBuilder record(0x58);
         boss = sb.Spawn("Dravex1", record.Bytes(), o);
         hero = sb.SpawnHelper("Hero", 10);
         ctrl = sb.SpawnHelper("DravexCtrl", 10);
         EXPECT_TRUE(sb.Start());
-        sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(1); });
-        PlayerData::RegisterHero(sb.Handle(hero), 0);
-        UniverseManager::smuiControlledUniverse = 0;
+        dravextest::SetUpFight(sb, hero);
         sb.Step();
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<Dravex1*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        dravextest::WithLogic<Dravex1>(sb, boss, fn);
     }
     void Activate() { sb.Send(boss, kMsg_Activate, U32(sb.Handle(ctrl))); }
     uint32_t State() {
@@ -81,11 +69,7 @@ struct Fight {
         Do([&](Dravex1& d) { s = d.GetCurrentState(BaseAI::kMainLayer); });
         return s;
     }
-    size_t Count(const std::string& part) const {
-        size_t n = 0;
-        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
+    size_t Count(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
 };
 
 TEST(Dravex1Tests, TuningAndDecisionBlocksAreRead) {
@@ -112,12 +96,7 @@ TEST(Dravex1Tests, ShortOrMisdirectedTuningReadsNothing) {
     tools::ParamBlockBuilder wild(0xEC);
     wild.U32(0x10, 300);
     for (uint32_t field : {0xCCu, 0xDCu, 0xE0u, 0xE4u, 0xE8u}) wild.U16(field, 0x7FF0);
-    auto sized = [](const tools::ParamBlockBuilder& b) {
-        std::vector<uint8_t> bytes = U32(uint32_t(b.Size()));
-        const std::vector<uint8_t> body = b.Bytes();
-        bytes.insert(bytes.end(), body.begin(), body.end());
-        return bytes;
-    };
+    const auto sized = dravextest::Sized;
     test::RunInChildProcess([&] {
         Fight f("dravex1_short");
         f.Do([&](Dravex1& d) {

@@ -80,4 +80,10 @@ std::vector<Dravex1Block> Dravex1TuningBlocks(const Dravex1Tuning& t) {
     return blocks;
 }
 
+std::vector<PakParamEntry> Dravex1ParamLibrary(const Dravex1Tuning& tuning) {
+    std::vector<PakParamEntry> entries;
+    for (const Dravex1Block& b : Dravex1TuningBlocks(tuning)) entries.push_back(OneBlockParamEntry(b.name.c_str(), b.uiCRC, b.bytes));
+    return entries;
+}
+
 }  // namespace tools

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+
 namespace tools {
 
 struct DravexTuning {
@@ -44,5 +46,7 @@ struct Dravex1Block {
 };
 // The tuning block first, then the decision blocks of the lists that are not empty.
 std::vector<Dravex1Block> Dravex1TuningBlocks(const Dravex1Tuning& tuning);
+// The same blocks as the entries of a parameter-block library.
+std::vector<PakParamEntry> Dravex1ParamLibrary(const Dravex1Tuning& tuning);
 
 }  // namespace tools
