@@ -7,6 +7,7 @@
 
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -381,7 +382,7 @@ int32_t Dravex1Controller::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
     const auto fits = [data, size](uint32_t need) { return data != nullptr && (size == GLPostedMessage::kUnknownSize || size >= need); };
     switch (message) {
-        case kMsgTimer: {
+        case kMsg_Timer: {
             if (!fits(sizeof(Timer_MsgData))) return 0;
             Timer_MsgData timer;
             std::memcpy(&timer, data, sizeof timer);
