@@ -264,4 +264,42 @@ TEST(Dravex1ControllerTests, ChargeApproachSlowsTimeAndDestroyRestoresIt) {
     });
 }
 
+TEST(Dravex1ControllerTests, EvadeThenFinishingShotFreezesTimeAndEndsTheStage) {
+    test::RunInChildProcess([] {
+        Tutorial t("dravex1ctrl_shot", false);
+        t.Do([](Dravex1Controller& c) { c.muiPhase = 1; });
+        t.sb.Send(t.ctrl, kMsg_DravexChargeTutorial);
+        t.sb.Step(kDt);
+        // The charge's cue: the evade tip, the hero put 15 m in front of the boss.
+        t.Place(t.hero, 0.0f, 24.0f);
+        t.sb.Send(t.ctrl, kMsg_DravexPhaseCueB);
+        t.sb.Step(kDt);
+        EXPECT_EQ(t.Lines("DravexTutorial tip 6"), 1u);
+        EXPECT_EQ(t.Lines("teleport hero 0.00 0.00 10.00"), 1u);
+        t.Place(t.hero, 0.0f, 10.0f);
+        t.sb.Send(t.ctrl, kMsg_DravexChargeApproach);
+        t.Run(0.5f);
+        EXPECT_LT(t.sb.World().TimeScale(), 0.3f);
+        // The evade input restores time; the charge reaching the hero freezes it.
+        t.down = {Dravex1Controller::kInputEvade};
+        t.Run(0.5f);
+        t.down.clear();
+        EXPECT_NEAR(t.sb.World().TimeScale(), 1.0f, 1e-3f);
+        EXPECT_EQ(t.Lines("finishing shot"), 0u);
+        t.Place(t.boss, 0.0f, 11.0f);
+        t.Run(0.5f);
+        EXPECT_EQ(t.Lines("DravexTutorial finishing shot"), 1u);
+        EXPECT_LT(t.sb.World().TimeScale(), 0.01f);
+        // The fixed camera held the charge; the shot's camera is asked to take over.
+        EXPECT_EQ(t.Lines("kMsg_CameraCanRegister -> FixedCam"), 1u);
+        EXPECT_EQ(t.Lines("kMsg_CameraCanRegister -> ShotCam"), 1u);
+        // Its end gives the stage on and the hero back.
+        t.Do([](Dravex1Controller& c) { c.EndPhase2(); });
+        t.Run(0.5f);
+        EXPECT_EQ(t.Lines("DravexTutorial setphase 2"), 1u);
+        EXPECT_EQ(t.State(), uint32_t(Dravex1Controller::kState_Idle));
+        EXPECT_NEAR(t.sb.World().TimeScale(), 1.0f, 1e-3f);
+    });
+}
+
 }  // namespace dravex1ctrl

@@ -286,7 +286,6 @@ void Dravex1Controller::Reset() {
     StartTimer(kTimerTip);
     EnableWebSkills(true);
     mbNearTipDone = mbFarTipDone = mbChargeEnded = mbEvadePromptShown = 0;
-    mbEvadePressed = mbFinisherCamOn = mbTipTimerPending = 0;
     muiPrompt = 7;
     SetStage(5);
     mbFinisherStarted = 1;
