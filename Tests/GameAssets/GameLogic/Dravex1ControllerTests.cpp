@@ -258,6 +258,13 @@ TEST(Dravex1ControllerTests, ChargeApproachSlowsTimeAndDestroyRestoresIt) {
         EXPECT_EQ(t.Lines("freeze scale 0.2000 dist 15.000"), 1u);
         t.Run(0.5f);
         EXPECT_NEAR(t.sb.World().TimeScale(), 0.2f, 0.01f);
+        // Destroyed during the finishing shot (after the evade input, whose exit keeps time as it is).
+        t.Do([](Dravex1Controller& c) {
+            c.mbEvadePressed = 1;
+            c.StartFinishingShot();
+        });
+        t.Run(0.5f);
+        EXPECT_LT(t.sb.World().TimeScale(), 0.01f);
         gpAPIGameObj->Kill(t.sb.Handle(t.ctrl), nullptr);
         t.Run(0.5f);
         EXPECT_NEAR(t.sb.World().TimeScale(), 1.0f, 1e-3f);
