@@ -15,6 +15,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Objects/Dravex1Controller.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -306,6 +307,24 @@ TEST(Dravex1ControllerTests, EvadeThenFinishingShotFreezesTimeAndEndsTheStage) {
         EXPECT_EQ(t.Lines("DravexTutorial setphase 2"), 1u);
         EXPECT_EQ(t.State(), uint32_t(Dravex1Controller::kState_Idle));
         EXPECT_NEAR(t.sb.World().TimeScale(), 1.0f, 1e-3f);
+    });
+}
+
+TEST(Dravex1ControllerTests, StageThreeLocksTheRewardAndReleasesTheStandStillOnTime) {
+    test::RunInChildProcess([] {
+        Tutorial t("dravex1ctrl_stage3", false);
+        ChallengeManager::smRewardDesc[73].ucFlags = 0;
+        t.sb.Send(t.ctrl, kMsg_BossPhaseChanged, dravextest::U32(3));
+        EXPECT_EQ(t.Lines("DravexTutorial stage 3"), 1u);
+        EXPECT_EQ(t.Lines("DravexTutorial setphase 3"), 1u);
+        EXPECT_NE(ChallengeManager::smRewardDesc[73].ucFlags & 0x02, 0);
+        // The stage's duration (2 s) releases the boss's stand-still.
+        t.Run(1.8f);
+        EXPECT_EQ(t.Lines("kMsg_DravexReleaseStandStill -> Dravex"), 0u);
+        t.Run(0.4f);
+        EXPECT_EQ(t.Lines("kMsg_DravexReleaseStandStill -> Dravex"), 1u);
+        t.sb.Send(t.ctrl, kMsg_DravexPhaseCueA);
+        EXPECT_EQ(ChallengeManager::smRewardDesc[73].ucFlags & 0x02, 0);
     });
 }
 

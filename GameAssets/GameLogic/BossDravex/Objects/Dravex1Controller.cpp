@@ -270,6 +270,7 @@ void Dravex1Controller::HandlePhaseSwitch() {
                 // kMsg_HeroApplyParams: the hero takes the stage's tuning block (kMsg_StartStunnedMode carries it).
                 gpAPILogic->SendMessage(hero, nullptr, kMsg_StartStunnedMode, const_cast<uint8_t*>(Block()) + kOffStage3Hero + rel);
             }
+            PlayStage3CameraAnim();
             SetRewardsAvailable(&kStageThreeReward, 1, false);
             break;
         }
@@ -279,6 +280,40 @@ void Dravex1Controller::HandlePhaseSwitch() {
         default:
             break;
     }
+}
+
+void Dravex1Controller::PlayStage3CameraAnim() {
+    const uint32_t controlled = UniverseManager::smuiControlledUniverse;
+    const GameObjHandle holder = controlled < 2 ? PlayerData::GetCameraHolderID(controlled) : kInvalidGameObjHandle;
+    if (holder == kInvalidGameObjHandle || gpAPILogic == nullptr || gpAPIResource == nullptr) return;
+    const camparams::Reader r(GetParamData());
+    const uint32_t crc = r.U32(kOffStage3CamCue, 0xFFFFFFFFu);
+    const float duration = r.F32(kOffStage3Duration, 0.0f);
+    const ResourceHandle cue = crc != 0xFFFFFFFFu ? gpAPIResource->FindResourceFromCRC(23, crc) : 0xFFFFFFFFu;
+    if (cue == 0xFFFFFFFFu) return;
+    // The cue plays over one and a half times the stage's duration.
+    float first = 0.0f;
+    if (gpAPIAnimation != nullptr && gpAPIAnimation->AnimCueResourceGetAnimsCount(cue) != 0) {
+        ResourceHandle anims[8];
+        if (gpAPIAnimation->AnimCueResourceGetAnims(cue, 8, anims) != 0) first = gpAPIAnimation->AnimationGetDuration(anims[0]);
+    }
+    const float speed = duration > 0.0f && std::isfinite(duration) ? first / (duration * 1.5f) : 1.0f;
+    // kMsg_CameraPlayAnimCue: a cue play record with its embedded node selection.
+    uint32_t play[17] = {};
+    play[0] = 0xD4E50005u, play[1] = 48, play[2] = 8, play[3] = cue;
+    const float one = 1.0f, blend = 0.1f;
+    std::memcpy(&play[6], &speed, 4);
+    std::memcpy(&play[7], &one, 4);
+    play[8] = 2;
+    std::memcpy(&play[9], &blend, 4);
+    play[10] = 3, play[11] = 5;
+    play[12] = 0xD4E50003u, play[13] = 16, play[14] = play[15] = play[16] = 0xFFFFFFFFu;
+    gpAPILogic->SendMessage(holder, nullptr, kMsg_HolderPlayCameraAnim, play);
+    // kMsg_CameraAnimCueSet to the holder of this object's universe.
+    const uint32_t own = GetUniverse() < 2 ? GetUniverse() : controlled;
+    const GameObjHandle ownHolder = own < 2 ? PlayerData::GetCameraHolderID(own) : kInvalidGameObjHandle;
+    uint32_t set[6] = {0x6510FD96u, 0xD4E50001u, 20, 0, 0, 0};
+    if (ownHolder != kInvalidGameObjHandle) gpAPILogic->SendMessage(ownHolder, nullptr, kMsg_HolderSetCameraAnimParam, set);
 }
 
 void Dravex1Controller::Reset() {

@@ -62,6 +62,8 @@ public:
     int32_t HandleTimer(uint32_t id);
     void StartEvadePrompt();
     void SetupFirstCharge();
+    // Stage 3's camera animation on the camera holder (StartPhase4's, with this block's cue).
+    void PlayStage3CameraAnim();
     // The squared distance from the boss to the hero.
     float GetDist2ToDX() const;
     void ApplyFreezeFrameScale();
