@@ -1,6 +1,6 @@
-// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one boss (argument 0: the
-// demo's DemoDravex; 1: the first fight's Dravex1 through its decision filter) running its
-// decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
+// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one boss (case 0 the
+// DemoDravex, case 1 the chip fight's Dravex6 in its phase 1, case 2 the first fight's Dravex1
+// through its decision filter) running its decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
 // Tracing is off; the sandbox's frame steps between frames are not timed.
@@ -20,6 +20,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex1.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/Dravex6.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -48,11 +49,13 @@ std::vector<tools::PakParamEntry> Dravex1Tuning() {
     return tools::Dravex1ParamLibrary(t);
 }
 
+constexpr uint32_t kBosses = 3;
+
 struct BossWorld {
     sandbox::LogicSandbox sb;
-    const char* names[2] = {"Dravex", "DravexOne"};
-    GLLogicInstance* logic[2] = {};
-    BaseDravex* boss[2] = {};
+    GLLogicInstance* logic[kBosses] = {nullptr, nullptr, nullptr};
+    BaseDravex* boss[kBosses] = {nullptr, nullptr, nullptr};
+    const char* names[kBosses] = {"Dravex", "Dravex6", "DravexOne"};
     uint32_t hero = 0;
 };
 
@@ -66,7 +69,10 @@ BossWorld& World() {
         const uint32_t none = 0xFFFFFFFFu;
         for (uint32_t off : {16u, 24u, 0x24u, 0x3Cu, 0x44u, 0x48u, 0x50u}) std::memcpy(&block[off], &none, 4);
         made->sb.Spawn("DemoDravex", block, o);
-        sandbox::SpawnOptions one{.package = 3, .name = "DravexOne"};
+        sandbox::SpawnOptions o6{.package = 3, .name = "Dravex6"};
+        o6.resources = [](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, tools::Dravex6SandboxBlocks(), 7200); };
+        made->sb.Spawn("Dravex6", block, o6);
+        sandbox::SpawnOptions one{.package = 4, .name = "DravexOne"};
         const std::vector<tools::PakParamEntry> oneTuning = Dravex1Tuning();
         one.resources = [oneTuning](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, oneTuning); };
         made->sb.Spawn("Dravex1", block, one);
@@ -80,7 +86,9 @@ BossWorld& World() {
         PlayerData::RegisterHero(made->hero, 0);
         UniverseManager::smuiControlledUniverse = 0;
         made->sb.Step();
-        for (uint32_t i = 0; i < 2; ++i) {
+        // The chip fight's boss fights in phase 1 (it draws from its tables).
+        made->sb.Send(made->sb.Find("Dravex6"), kMsg_DravexSetPhase, {1, 0, 0, 0});
+        for (uint32_t i = 0; i < kBosses; ++i) {
             const uint32_t h = made->sb.Handle(made->sb.Find(made->names[i]));
             made->sb.Send(made->sb.Find(made->names[i]), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
             GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
@@ -125,6 +133,6 @@ void BM_DravexFrame(benchmark::State& state) {
         GLLogicMgrBC::PopLogicInstance();
     }
 }
-BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -340,6 +340,10 @@ public:
     static constexpr uint32_t kMaxFilterDepth = 32;
     uint32_t muiFilterDepth = 0, muiFilterDepthMax = 0;
 
+    // The chip fight's phase-2 flags: the next special decision is a charge / is Searching (while
+    // set, a GrabRam run also ends at once); ResetParams clears mbSearchNext.
+    uint8_t mbChargeNext : 1 = 0, mbSearchNext : 1 = 0;
+
 protected:
     // The filter's frame: hero query, condition, engage distance, out-of-range rule, nested reject.
     void FilterDecision(uint32_t decision, DecisionsHelper& table);

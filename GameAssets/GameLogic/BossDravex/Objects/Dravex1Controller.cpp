@@ -17,6 +17,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/DravexActions.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
@@ -31,7 +32,6 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Manager/InputManager.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
-#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -105,7 +105,7 @@ GameObjHandle Dravex1Controller::FindByOffset(uint32_t type, uint32_t offset) co
     return gpAPIGameObj->FindGameObjFromCRC(type, crc);
 }
 
-void Dravex1Controller::SendList(uint32_t offset) const { TriggerUtil::SendActionsAt(GetParamData(), offset); }
+void Dravex1Controller::SendList(uint32_t offset) const { dravexactions::SendBlockActions(GetParamData(), offset, "DravexTutorial"); }
 
 void Dravex1Controller::GoTo(uint32_t state) {
     // Asked again before the change took place: no second line.

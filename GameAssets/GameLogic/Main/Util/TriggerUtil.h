@@ -27,10 +27,6 @@ namespace TriggerUtil {
 void SendActions(const GLArgBlockArray<GLActionArgs>& actions, TriggerDebugInfo* debug,
                  const void* blockBegin = nullptr, const void* blockEnd = nullptr);
 
-// Sends the list whose header is at byte `offset` of a parameter block (its size word first),
-// bounded by that block; a header or list outside the block sends nothing (false).
-bool SendActionsAt(const void* block, uint32_t offset);
-
 // True when sending now is allowed (else actions are posted).
 bool SendsAtOnce();
 
