@@ -1,5 +1,6 @@
 // The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one boss (case 0 the
-// DemoDravex, case 1 the chip fight's Dravex6 in its phase 1) running its decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
+// DemoDravex, case 1 the chip fight's Dravex6 in its phase 1, case 2 the first fight's Dravex1
+// through its decision filter) running its decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
 // Tracing is off; the sandbox's frame steps between frames are not timed.
@@ -21,6 +22,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/Dravex1.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex6.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -43,11 +45,20 @@ std::vector<uint8_t> Tuning() {
     return tools::DravexTuningBlock(t);
 }
 
+// The first fight's tuning with the same tables in phase 0.
+std::vector<tools::PakParamEntry> Dravex1Tuning() {
+    tools::Dravex1Tuning t;
+    for (auto& list : t.lists[0]) list = {{1, 1.0f}, {2, 1.0f}, {17, 1.0f}, {0, 1.0f}};
+    return tools::Dravex1ParamLibrary(t);
+}
+
+constexpr uint32_t kBosses = 3;
+
 struct BossWorld {
     sandbox::LogicSandbox sb;
-    GLLogicInstance* logic[2] = {nullptr, nullptr};
-    BaseDravex* boss[2] = {nullptr, nullptr};
-    const char* names[2] = {"Dravex", "Dravex6"};
+    GLLogicInstance* logic[kBosses] = {nullptr, nullptr, nullptr};
+    BaseDravex* boss[kBosses] = {nullptr, nullptr, nullptr};
+    const char* names[kBosses] = {"Dravex", "Dravex6", "DravexOne"};
     uint32_t hero = 0;
 };
 
@@ -64,6 +75,10 @@ BossWorld& World() {
         sandbox::SpawnOptions o6{.package = 3, .name = "Dravex6"};
         o6.resources = [](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, tools::Dravex6SandboxBlocks(), 7200); };
         made->sb.Spawn("Dravex6", block, o6);
+        sandbox::SpawnOptions one{.package = 4, .name = "DravexOne"};
+        const std::vector<tools::PakParamEntry> oneTuning = Dravex1Tuning();
+        one.resources = [oneTuning](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, oneTuning); };
+        made->sb.Spawn("Dravex1", block, one);
         made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
         // Ground under the boss: the fall ray hits.
@@ -76,7 +91,7 @@ BossWorld& World() {
         made->sb.Step();
         // The chip fight's boss fights in phase 1 (it draws from its tables).
         made->sb.Send(made->sb.Find("Dravex6"), kMsg_DravexSetPhase, {1, 0, 0, 0});
-        for (uint32_t i = 0; i < 2; ++i) {
+        for (uint32_t i = 0; i < kBosses; ++i) {
             const uint32_t h = made->sb.Handle(made->sb.Find(made->names[i]));
             made->sb.Send(made->sb.Find(made->names[i]), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
             GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
@@ -121,7 +136,7 @@ void BM_DravexFrame(benchmark::State& state) {
         GLLogicMgrBC::PopLogicInstance();
     }
 }
-BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_DravexCharge(benchmark::State& state) {
     BossWorld& w = World();

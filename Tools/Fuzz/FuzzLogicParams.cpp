@@ -195,6 +195,13 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
     // The boss: activated, then its phase, forced decision, hold, hit, forwarded and heal orders.
     {"DemoDravex", {0x705598E1u, 0x090F81E9u, 0xE09CDC2Bu, 0x4ECDCA59u, 0xCC7564CBu, 0xBB9510F7u, 0x5B9B7C7Du, 6u}},
+    {"Dravex1", {0x705598E1u, 0x090F81E9u, 0xE09CDC2Bu, 0x4ECDCA59u, 0xCC7564CBu, 0xBB9510F7u, 0x5B9B7C7Du, 6u}},
+    // The first fight's controller: its timers, the boss's reports and its own orders.
+    {"Dravex1Controller", {5u, 0xB177981Du, 0xB4F4BF1Eu, 0x39579484u, 0x13E5F310u, 0xAC9C2961u, 0xDD850708u, 0x2D7DD0A6u}},
+    // (The forwarded animation event carries a pointer to its record: the sandbox tests send it.)
+    {"Dravex1Controller", {0x35B7245Du, 0xE6538808u, 0x4B741F1Du, 0xAC5A1623u, 0xD52EB691u, 0x12BE032Au, 0xAC6A160Fu}},
+    {"Dravex1Controller", {0x5380A5F5u, 0x278270C9u, 0x2BEC860Cu, 0xB8DDEEBFu, 0x6C1D6BC0u, 0xA3D29F4Bu, 0x4662BF58u, 0x3CEC065Du}},
+    {"Dravex1Controller", {0xCEFACB0Eu, 0xEEA00DFFu, 0xA9BAD96Bu}},
     // The chip fight's boss (activated, its phase, chip, health bar and decision orders) and its
     // controller (its stage, spawn, spot, cutscene, position and camera messages).
     {"Dravex6", {0x705598E1u, 0x090F81E9u, 0xADA8A939u, 0xB4727F06u, 0xA83B276Fu, 0xC431E976u, 0x0A58EEB9u, 0xADA8A939u}},

@@ -368,6 +368,8 @@ class BaseObject;
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
     X(BaseDravex) \
+    X(Dravex1) \
+    X(Dravex1Controller) \
     X(Dravex6Controller) \
     X(Dravex6) \
     X(Dravex_WebShot)

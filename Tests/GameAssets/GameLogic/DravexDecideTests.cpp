@@ -29,6 +29,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tests/GameAssets/GameLogic/DravexSandbox.h"
 
 namespace dravexdecide {
 
@@ -202,11 +203,7 @@ struct BossRun {
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        dravextest::WithLogic<BaseDravex>(sb, boss, fn);
     }
     void Activate() { sb.Send(boss, kMsg_Activate, U32(sb.Handle(ctrl))); }
     uint32_t State() {

@@ -6,6 +6,7 @@
 #include "BaseUtils/BUCrc.h"
 
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {
 
@@ -66,6 +67,52 @@ std::vector<uint8_t> DravexTuningBlock(const DravexTuning& t) {
         for (uint32_t c = 0; c < 4; ++c) DecisionEntries(b, kLists + 4 * (p * 4 + c), t.lists[p][c]);
     }
     return b.Bytes();
+}
+
+std::vector<Dravex1Block> Dravex1TuningBlocks(const Dravex1Tuning& t) {
+    constexpr size_t kEnd = 0xEC;
+    ParamBlockBuilder b(kEnd);
+    b.U32(0x10, t.uiHitPoints);
+    b.F32(0x30, 1.0f);
+    b.F32(0x34, 3.0f);
+    b.F32(0x38, 2.0f);
+    b.F32(0x3C, 2.0f);
+    for (uint32_t i = 0; i < 3; ++i) b.F32(0x50 + 4 * i, t.afDecisionDist[i]);
+    b.U32(0x60, 3);
+    b.U32(0xA4, 0);
+    b.F32(0xA8, 1.5f);
+    b.U32(0xAC, 0xFFFFFFFFu);
+    b.U32(0xB4, 0xFFFFFFFFu);
+    b.F32(0x28, 1.0f);
+    b.F32(0xC8, 1.0f);
+    b.U32(0xD0, t.uiDamageLimitP0);
+    b.U32(0xD4, t.uiDamageLimitP2);
+    b.U32(0xD8, t.uiDamageLimitP3);
+    std::vector<Dravex1Block> blocks(1);
+    for (uint32_t p = 0; p < 5; ++p) {
+        std::vector<uint32_t> crcs(4, 0xFFFFFFFFu);
+        for (uint32_t c = 0; c < 4; ++c) {
+            if (t.lists[p][c].empty()) continue;
+            const std::string name = "Dravex1Decisions" + std::to_string(p) + std::to_string(c);
+            ParamBlockBuilder d(0x10);
+            const std::vector<size_t> e = d.List(0x0C, uint32_t(t.lists[p][c].size()), 20);
+            for (size_t i = 0; i < e.size(); ++i) {
+                d.U32(e[i] + 12, t.lists[p][c][i].uiDecision);
+                d.F32(e[i] + 16, t.lists[p][c][i].fWeight);
+            }
+            crcs[c] = PakCrc(name);
+            blocks.push_back({name, crcs[c], d.Bytes()});
+        }
+        b.SelfOffset(p < 4 ? 0xDC + 4 * p : 0xCC, b.Record(crcs));
+    }
+    blocks[0] = {"Dravex1Tuning", 0xC1C395D2u, b.Bytes()};
+    return blocks;
+}
+
+std::vector<PakParamEntry> Dravex1ParamLibrary(const Dravex1Tuning& tuning) {
+    std::vector<PakParamEntry> entries;
+    for (const Dravex1Block& b : Dravex1TuningBlocks(tuning)) entries.push_back(OneBlockParamEntry(b.name.c_str(), b.uiCRC, b.bytes));
+    return entries;
 }
 
 Dravex6Tuning::Dravex6Tuning() {

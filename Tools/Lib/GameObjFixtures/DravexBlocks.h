@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 
 namespace tools {
@@ -34,6 +36,24 @@ struct DravexTuning {
 
 std::vector<uint8_t> DravexTuningBlock(const DravexTuning& tuning);
 
+// The first fight's tuning block (0xC1C395D2) and its decision blocks: the shared fields, the
+// damage limits of phases 0, 2 and 3, and per phase (0 to 4) four decision-block CRCs, contexts
+// 0 to 3; each decision block (named "Dravex1Decisions<p><c>") holds its list at 0x0C.
+struct Dravex1Tuning {
+    uint32_t uiHitPoints = 300;
+    float afDecisionDist[3] = {4.0f, 10.0f, 20.0f};
+    uint32_t uiDamageLimitP0 = 60, uiDamageLimitP2 = 60, uiDamageLimitP3 = 40;
+    std::vector<DravexTuning::Entry> lists[5][4];
+};
+struct Dravex1Block {
+    std::string name;
+    uint32_t uiCRC;
+    std::vector<uint8_t> bytes;
+};
+// The tuning block first, then the decision blocks of the lists that are not empty.
+std::vector<Dravex1Block> Dravex1TuningBlocks(const Dravex1Tuning& tuning);
+// The same blocks as the entries of a parameter-block library.
+std::vector<PakParamEntry> Dravex1ParamLibrary(const Dravex1Tuning& tuning);
 // The chip fight boss's tuning block (0x1316D354): the base fields of `base` (its phase ratios
 // and lists unused), the Schmu launch count, per phase the name CRCs of four decision blocks
 // (contexts 0 to 3; -1 none) and the per-phase regeneration thresholds and ratios.

@@ -494,6 +494,10 @@ const HitDefinition* BaseDravex::GetAttackDefinition(uint32_t attack) {
     // definition block (its 12-byte header, then the fields).
     const uint32_t offset = (mParams.uiFightKind == 1 && muiPhase >= 6) ? BaseDravexParams::kOffAttacksLate
                                                                          : BaseDravexParams::kOffAttacks;
+    return AttackDefinitionFrom(offset, attack);
+}
+
+const HitDefinition* BaseDravex::AttackDefinitionFrom(uint32_t offset, uint32_t attack) {
     const camparams::Reader r(mParams.pBlock, "BaseDravex");
     uint32_t count = 0;
     const uint32_t at = r.ArrayElement(offset, attack, HitDefinition::kHeaderSize + HitDefinition::kFieldsSize, &count);

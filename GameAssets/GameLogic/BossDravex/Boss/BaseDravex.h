@@ -500,6 +500,8 @@ protected:
     virtual void DecisionOutOfRange(uint32_t) {}
     // The controlled hero answers that it cannot be engaged.
     bool HeroUnavailable();
+    // The attack definition `attack` of the attack list at `listOffset` (null when absent).
+    const HitDefinition* AttackDefinitionFrom(uint32_t listOffset, uint32_t attack);
 
 protected:
     void RegisterStates();

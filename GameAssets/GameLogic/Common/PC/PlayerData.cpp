@@ -61,6 +61,7 @@ GameObjHandle PlayerData::smhDialogManager = kInvalidGameObjHandle;
 GameObjHandle PlayerData::smhTargetManager = kInvalidGameObjHandle;
 GameObjHandle PlayerData::smhCostumeManager = kInvalidGameObjHandle;
 GameObjHandle PlayerData::smhVelkarEssenceLauncher = kInvalidGameObjHandle;
+uint8_t PlayerData::smbBossFightOver = 0;
 PlayerData::EmblemSet PlayerData::smEmblemsCurrentlyPresent = [] {
     EmblemSet set{};
     for (uint32_t& key : set.auiKeys) key = kNoEmblem;
@@ -74,6 +75,7 @@ void PlayerData::ResetStatics() {
     smfPrevHitTime = smfMaxTimeToHit = 0.0f;
     smuiDeathCount = smuiVelkarEssenceCount = smuiGoldenVelkarCount = smuiTimeParadoxFluxCount = 0;
     smuiCollectedVelkarEmblemsInSession = smuiCollectedVelkarEmblemsInChallenge = smuiKilledEnemiesInChallenge = 0;
+    smbBossFightOver = 0;
     EmptyEmblems();
 }
 

@@ -110,6 +110,8 @@ public:
     static GameObjHandle smhTargetManager;
     static GameObjHandle smhCostumeManager;
     static GameObjHandle smhVelkarEssenceLauncher;
+    // The boss fight has reached its scripted end (set by the fight's controller).
+    static uint8_t smbBossFightOver;
     static EmblemSet smEmblemsCurrentlyPresent;
     static uint8_t smEmblemsCurrentlyCollected[savelayout::kEmblemBitBytes];
 
