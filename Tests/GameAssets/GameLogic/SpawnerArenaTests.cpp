@@ -24,6 +24,7 @@
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace {
 
