@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,10 @@ TEST(Dravex1Tests, ConditionTableDecidesEachId) {
     };
     test::RunInChildProcess([&] {
         Fight f("dravex1_conditions");
+        // The grab smash's path ray finds nothing (a clear path) unless a case blocks it.
+        bool blocked = false;
+        f.sb.Answer("APIPhysic.RayIntersect",
+                    [&blocked](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(blocked ? 1 : 0); });
         f.Activate();
         f.sb.Step();
         for (const Case& c : cases) {
@@ -168,6 +173,18 @@ TEST(Dravex1Tests, ConditionTableDecidesEachId) {
             EXPECT_EQ(f.Count(line), 1u) << line;
             f.sb.ClearRecord();
         }
+        // Decision 9 with the grab ready but its path blocked.
+        blocked = true;
+        f.Do([](Dravex1& d) {
+            DecisionsHelper empty;
+            d.muiPhase = 0;
+            d.mbHeroTrapped = false;
+            d.mbGrabReady = true;
+            d.TakeDecision(9, empty);
+        });
+        EXPECT_EQ(f.Count("filter 9 reject"), 1u) << "a blocked path";
+        f.sb.ClearRecord();
+        blocked = false;
         // Decision 0 is refused while running.
         f.Do([](Dravex1& d) { d.SetNextState(BaseDravex::kState_Run); });
         f.sb.Step();

@@ -18,10 +18,6 @@ namespace {
 // unless bit 11 says the hero is on the way out of them.
 constexpr uint32_t kAirborneAttackFlags = 0x34u, kLeavingAttackFlag = 0x800u;
 
-// The grab's own path test (CheckForGrabSmash) belongs to the grab work; until it exists the path
-// counts as clear (the other grab conditions still apply).
-bool GrabSmashPathClear() { return true; }
-
 }  // namespace
 
 Dravex1::Dravex1(void* objectRecord) : BaseDravex(nullptr, kStateCount, objectRecord) {
@@ -111,7 +107,7 @@ bool Dravex1::DecisionCondition(uint32_t decision) {
         case 8:
             return muiPhase >= 2;
         case 9:
-            return mbGrabReady && !mbHeroTrapped && GrabSmashPathClear();
+            return mbGrabReady && !mbHeroTrapped && CheckForGrabSmash();
         case 17: {
             // Taunt and the short possession take turns; from any other state a coin decides.
             const uint32_t state = GetCurrentState(kMainLayer);

@@ -194,9 +194,7 @@ bool Dravex6::DecisionCondition(uint32_t decision) {
         case 1: case 2: case 7: case 8: case 11: case 12: case 17: return true;
         case 3: case 4: case 5: case 10: case 14: case 15: return visible;
         case 9:
-            // The grab smash's own readiness test belongs to the grab states; without it the grab
-            // is never chosen here.
-            return false;
+            return mbGrabReady && !mbHeroTrapped && visible && CheckForGrabSmash();
         case 13: {
             GameObjHandle spot = kInvalidGameObjHandle;
             SendToController(kMsg_GetStompSpot, &spot);
