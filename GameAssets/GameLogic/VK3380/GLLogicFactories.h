@@ -363,7 +363,9 @@ class BaseObject;
     X(HUDActionsFiguresOp) \
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
-    X(BaseDravex)
+    X(BaseDravex) \
+    X(Dravex5) \
+    X(DravexController)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
