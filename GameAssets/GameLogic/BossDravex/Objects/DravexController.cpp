@@ -73,6 +73,13 @@ uint32_t DravexController::SubRecord(uint32_t field, uint32_t bytes) const {
     return at + bytes <= muiBlockSize ? uint32_t(at) : 0;
 }
 
+uint32_t DravexController::ListCRC(uint32_t field, uint32_t index) const {
+    // An element is a record: its 12-byte header, then the name CRC.
+    const camparams::Reader r(mpBlock, "DravexController");
+    const uint32_t at = r.ArrayElement(field, index, kListElementSize, nullptr);
+    return at != 0 ? Rd32(mpBlock + at + 12) : kNone;
+}
+
 GameObjHandle DravexController::FindPlain(uint32_t crc) const {
     if (gpAPIGameObj == nullptr || crc == kNone || crc == 0) return kInvalidGameObjHandle;
     return gpAPIGameObj->FindGameObjFromCRC(kPlainType, crc);
@@ -115,8 +122,7 @@ void DravexController::PostInit() {
     uint32_t count = 0;
     r.ArrayElement(kOffGrabs, 0, 0, &count);
     for (uint32_t i = 0; i < kGrabCount; ++i) {
-        const uint32_t at = i < count ? r.ArrayElement(kOffGrabs, i, 4, nullptr) : 0;
-        maGrabPoints[i] = at != 0 ? FindPlain(Rd32(mpBlock + at)) : kInvalidGameObjHandle;
+        maGrabPoints[i] = i < count ? FindPlain(ListCRC(kOffGrabs, i)) : kInvalidGameObjHandle;
         if (i < kStompCount) maStompPoints[i] = maGrabPoints[i];
     }
     const uint32_t spawns = SubRecord(kOffSpawns, 4 * kSpawnCount);
@@ -330,7 +336,8 @@ int32_t DravexController::HandleMessage(uint32_t message, void* data) {
         case kMsg_GetBossHandle:
             return answer(mhBoss);
         case kMsg_CutsceneObjectStart: {
-            if (data == nullptr) return 0;
+            // Without a record the message is not this object's.
+            if (data == nullptr || size == 0) return 0;
             // The record's object field (after its tag, size, resource and cutscene words).
             constexpr uint32_t kObjectField = offsetof(CutSceneObjectStart_MsgData, hObject);
             if (size != GLPostedMessage::kUnknownSize && size < kObjectField + 4) return 1;
@@ -655,8 +662,7 @@ void DravexController::ResetSchmuSpots() {
         uint32_t count = 0;
         r.ArrayElement(field, 0, 0, &count);
         for (uint32_t i = 0; i < kSpotCount; ++i) {
-            const uint32_t at = i < count ? r.ArrayElement(field, i, 4, nullptr) : 0;
-            spots[i].hSpot = at != 0 ? FindPlain(Rd32(mpBlock + at)) : kInvalidGameObjHandle;
+            spots[i].hSpot = i < count ? FindPlain(ListCRC(field, i)) : kInvalidGameObjHandle;
             spots[i].vPos = spots[i].hSpot != kInvalidGameObjHandle ? PosOf(spots[i].hSpot) : BXVector3(0.0f, 0.0f, 0.0f);
             spots[i].bTaken = 0;
             goo[i] = kInvalidGameObjHandle;

@@ -6,7 +6,7 @@
 // messages, actions and two timers. Main thread.
 //
 // Its block (offsets from the block's start; lists are 16-bit self-relative offset + count):
-//   0x0C goo spots A (u32 CRCs, stages 0-2)   0x10 goo spots B (stages 3 on)
+//   0x0C goo spots A (name CRCs, stages 0-2)   0x10 goo spots B (stages 3 on)
 //   0x14 u16 offset to the 8 spawn points     0x18 grab points (the first 10 also stomp points)
 //   0x1C landing spot   0x20 the boss (3D object)   0x28 web-skill settings (inline block)
 //   0x2C … 0x44 actions entering stages 1-7   0x48 stage-3 stomp spot
@@ -48,6 +48,8 @@ public:
                               kOffCameraCue = 0x7C, kOffHeroTuning = 0x84, kOffStage5Duration = 0x88,
                               kOffAnims = 0x8C, kOffStillInterval = 0x90, kOffAnimEventActions = 0x94;
     static constexpr uint32_t kBlockSize = 0x98;
+    // A list element: a 12-byte header, then the name CRC.
+    static constexpr uint32_t kListElementSize = 16;
 
     explicit DravexController(void* paramData);
     ~DravexController() override;
@@ -112,6 +114,8 @@ private:
     GameObjHandle Hero() const;
     BXVector3 PosOf(GameObjHandle h) const;
     GameObjHandle FindPlain(uint32_t crc) const;
+    // The name CRC of element `index` of the list at `field`; -1 when it does not fit.
+    uint32_t ListCRC(uint32_t field, uint32_t index) const;
     // The byte offset inside the block of the record a u16 self-relative offset field points to,
     // with `bytes` bytes inside the block; 0 when it does not fit.
     uint32_t SubRecord(uint32_t field, uint32_t bytes) const;

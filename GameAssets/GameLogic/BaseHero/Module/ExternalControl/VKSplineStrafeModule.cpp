@@ -1,8 +1,8 @@
 #include "GameAssets/GameLogic/BaseHero/Module/ExternalControl/VKSplineStrafeModule.h"
 
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "GameAssets/GameLogic/BaseGameplay/Manager/ContextualActionManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Platform/Os/Log.h"
@@ -23,7 +23,7 @@ VKSplineStrafeModule::VKSplineStrafeModule() : VKExternalControlModule(kStateCou
 }
 
 VKSplineStrafeModule::~VKSplineStrafeModule() {
-    if (mbDodgeAllowed) ContextualActionManager::UnregisterAction(kDodgeAction, true);
+    if (mbDodgeAllowed) HUDManagerVK3380::RemoveContextualAction(kDodgeAction, mhControlled);
 }
 
 void VKSplineStrafeModule::InitData(const VKSplineStrafeArgs* args) {
@@ -39,8 +39,9 @@ void VKSplineStrafeModule::Start() {
 void VKSplineStrafeModule::AllowDodge(bool allow) {
     const bool was = mbDodgeAllowed;
     mbDodgeAllowed = allow;
-    if (allow && !was) ContextualActionManager::RegisterAction(kDodgeAction);
-    if (!allow && was) ContextualActionManager::UnregisterAction(kDodgeAction, true);
+    // The dodge prompt belongs to the held hero.
+    if (allow && !was) HUDManagerVK3380::AddContextualAction(kNoText, kDodgeAction, mhControlled, kContextualActionHUD_Icon);
+    if (!allow && was) HUDManagerVK3380::RemoveContextualAction(kDodgeAction, mhControlled);
 }
 
 void VKSplineStrafeModule::RequestHurt() {

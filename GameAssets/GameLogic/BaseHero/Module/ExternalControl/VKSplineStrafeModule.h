@@ -20,8 +20,9 @@ public:
         kState_Strafe = 0, kState_DodgeLeft, kState_DodgeRight, kState_Hurt, kState_HurtRecover, kState_HurtGetUp,
         kState_End, kStateCount
     };
-    // The dodge's contextual action.
+    // The dodge's contextual HUD action (its priority) and its text (none: the icon alone).
     static constexpr uint32_t kDodgeAction = 5;
+    static constexpr uint32_t kNoText = 0xFFFFFFFFu;
 
     VKSplineStrafeModule();
     ~VKSplineStrafeModule() override;
