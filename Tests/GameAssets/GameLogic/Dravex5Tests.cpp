@@ -20,7 +20,6 @@
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
-#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -64,16 +63,9 @@ struct BossRun {
             phase[0] = {{4, 1.0f}};
             phase[1] = phase[2] = phase[3] = {{1, 1.0f}};
         }
-        std::vector<tools::PakParamEntry> entries = {
-            tools::OneBlockParamEntry("Dravex5Tuning", Dravex5::kTuningCRC, tools::Dravex5TuningBlock(t, "D5"))};
-        for (uint32_t p = 0; p < 8; ++p) {
-            for (uint32_t c = 0; c < 4; ++c) {
-                const std::string n = "D5P" + std::to_string(p) + "C" + std::to_string(c);
-                entries.push_back(tools::OneBlockParamEntry(n.c_str(), tools::PakCrc(n), tools::DravexDecisionBlock(t.lists[p][c])));
-            }
-        }
+        const std::vector<tools::NamedParamBlock> blocks = tools::Dravex5Blocks(t, "D5");
         sandbox::SpawnOptions o{.package = 2, .name = "Dravex"};
-        o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
+        o.resources = [blocks](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, blocks, 7200); };
         boss = sb.Spawn("Dravex5", ObjectBlock(), o);
         hero = sb.SpawnHelper("Hero", 2);
         sb.SpawnHelper("Stomp3", 2);

@@ -86,4 +86,25 @@ std::vector<uint8_t> Dravex5TuningBlock(const Dravex5Tuning& t, const std::strin
     return b.Bytes();
 }
 
+std::vector<NamedParamBlock> Dravex5Blocks(const Dravex5Tuning& t, const std::string& prefix) {
+    std::vector<NamedParamBlock> blocks = {{prefix + "Tuning", 0xA082FE97u, Dravex5TuningBlock(t, prefix)}};
+    for (uint32_t p = 0; p < 8; ++p) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            const std::string name = prefix + "P" + std::to_string(p) + "C" + std::to_string(c);
+            blocks.push_back({name, PakCrc(name), DravexDecisionBlock(t.lists[p][c])});
+        }
+    }
+    return blocks;
+}
+
+Dravex5Tuning DemoDravex5Tuning() {
+    Dravex5Tuning t;
+    for (auto& phase : t.lists) {
+        phase[0] = {{0, 1.0f}};
+        phase[1] = {{1, 1.0f}};
+        phase[2] = phase[3] = {{2, 1.0f}};
+    }
+    return t;
+}
+
 }  // namespace tools

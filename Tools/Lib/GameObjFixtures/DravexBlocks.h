@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+
 namespace tools {
 
 struct DravexTuning {
@@ -46,5 +48,11 @@ struct Dravex5Tuning {
 std::vector<uint8_t> Dravex5TuningBlock(const Dravex5Tuning& tuning, const std::string& prefix);
 // A decision block: the (decision, weight) list at byte 12 (without the size word).
 std::vector<uint8_t> DravexDecisionBlock(const std::vector<DravexTuning::Entry>& list);
+// The tuning block (CRC 0xA082FE97) followed by its 28 decision blocks, for a parameter-block
+// library.
+std::vector<NamedParamBlock> Dravex5Blocks(const Dravex5Tuning& tuning, const std::string& prefix);
+// The sandbox's and demo's tuning: every phase's tables Idle close by, Walk in the middle
+// distance and Run beyond.
+Dravex5Tuning DemoDravex5Tuning();
 
 }  // namespace tools

@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
+#include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -281,6 +282,13 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
     if (className == "ComboTrace") {
         options.resources = [](tools::PakWriter& w) {
             tools::WriteParamBlockLibrary(w, {{"TraceMoves", 0, tools::ComboMovesetBlock(tools::TraceMoves())}}, 7100);
+        };
+        return;
+    }
+    // The main fight's boss: its demo tuning and decision blocks.
+    if (className == "Dravex5") {
+        options.resources = [](tools::PakWriter& w) {
+            tools::WriteParamBlockLibrary(w, tools::Dravex5Blocks(tools::DemoDravex5Tuning(), "Dravex5"), 7200);
         };
         return;
     }
