@@ -4,10 +4,11 @@
 // hero strafes (phase 4), turns berserk (phase 6) and ends in the final phase. Main thread.
 //
 // Its tuning block (0xA082FE97): the base fields, then u16 offsets to four decision-block CRCs
-// per phase (0x44 phase 3, 0x48 phase 0, 0x4C phase 1, 0x6C … 0x78 phases 4 to 7), the Schmu
-// launch hits (0x5C), a u16 offset to eight phase ratios (0x68) and the regeneration ratios
-// (0x88, and 0xB8 after the weak possession). A decision block is a parameter block whose list
-// of (decision, weight) entries lies at byte 12.
+// per phase (aDecisionBlocksP3 at 0x44, aDecisionBlocksP0 0x48, aDecisionBlocksP1 0x4C,
+// aDecisionBlocksP4 0x6C, aDecisionBlocksP5 0x70, aDecisionBlocksP6 0x74, aDecisionBlocksP7 0x78), the Schmu launch hits (0x5C), a u16 offset
+// to eight phase ratios (0x68) and the regeneration ratios (0x88, and 0xB8 after the weak
+// possession). A decision block (GenericDecisionBlockArgs) is a parameter block whose list of
+// (decision, weight) entries lies at byte 12.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,7 @@ protected:
 
 private:
     void FillPhase(uint32_t phase, uint32_t field);
-    // The grab work supplies the smash check; until then a grab-ready boss may smash.
+    // The grab work supplies the smash check (CheckForGrabSmash); until then a grab-ready boss may
+    // smash.
     bool GrabSmashAllowed() { return true; }
 };

@@ -16,6 +16,15 @@
 //   0x7C stage-5 camera cue (type 23)   0x84 u16 offset to the hero tuning block (size word first)
 //   0x88 stage-5 duration (s)   0x8C u16 offset to animation CRCs (count word first)
 //   0x90 stage-7 stillness interval (s)   0x94 actions on the boss's animation event
+//
+// The message table's names stand for the ones the fight's description uses: kMsg_Respawned
+// (kMsg_RespawnFinished), kMsg_FreeSchmuTarget (kMsg_SchmuSpotFreed), kMsg_SchmuSpotRecall
+// (kMsg_SchmuRecall), kMsg_HeroReaction (kMsg_HeroScriptedControl), kMsg_StartStunnedMode
+// (kMsg_HeroApplyParams), kMsg_SetBossSpawnFlag (kMsg_HeroBossSpawned), kMsg_HolderPlayCameraAnim
+// (kMsg_CameraPlayAnimCue), kMsg_HolderSetCameraAnimParam (kMsg_CameraAnimCueSet),
+// kMsg_SavingActive (kMsg_SpecialAbilityEnable), kMsg_Stop (kMsg_SpecialAbilityDisable),
+// kMsg_SpecialAbilityChanged (kMsg_SpecialAbilityDepleted), kMsg_RemoveBossMoveset
+// (kMsg_HeroEnableWebSkills) and kMsg_AddBossMoveset (kMsg_HeroDisableWebSkills).
 #pragma once
 
 #include <cstdint>
