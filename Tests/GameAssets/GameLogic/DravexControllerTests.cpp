@@ -4,6 +4,7 @@
 // start without a record, and the drain of the special ability's real energy bars.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,35 @@ std::vector<uint8_t> Block() {
     b.F32(DC::kOffStillInterval, 3.0f);
     b.F32(DC::kOffStage5Duration, 4.0f);
     return b.Bytes();
+}
+
+// The hero modules' argument record: bounded by its block, the speed within a run.
+TEST(DravexControllerTests, ModuleArgumentsAreReadInsideTheirBlock) {
+    struct Case {
+        const char* name;
+        size_t blockBytes, at;
+        float speed;
+        bool read;
+        float wantSpeed;
+    } cases[] = {
+        {"fits", 40, 8, 4.0f, true, 4.0f},           {"ends at the block's end", 28, 8, 4.0f, true, 4.0f},
+        {"one byte short", 27, 8, 4.0f, false, 0.0f}, {"a run's speed", 40, 0, 20.0f, true, 20.0f},
+        {"beyond a run", 40, 0, 20.5f, true, 0.0f},  {"backwards", 40, 0, -1.0f, true, 0.0f},
+        {"not a number", 40, 0, std::nanf(""), true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> block(64, 0xAB);
+        const uint32_t spline = 0x1234u;
+        std::memcpy(block.data() + c.at, &spline, 4);
+        std::memcpy(block.data() + c.at + 4, &c.speed, 4);
+        vkspline::Args args;
+        EXPECT_EQ(vkspline::Args::Read(block.data() + c.at, block.data(), block.data() + c.blockBytes, args), c.read);
+        EXPECT_EQ(args.uiSplineCRC, c.read ? spline : 0xFFFFFFFFu);
+        EXPECT_EQ(args.fSpeed, c.wantSpeed);
+    }
+    vkspline::Args args;
+    EXPECT_FALSE(vkspline::Args::Read(nullptr, nullptr, nullptr, args));
 }
 
 struct CtrlRun {

@@ -5,10 +5,11 @@
 //
 // Its tuning block (0xA082FE97): the base fields, then u16 offsets to four decision-block CRCs
 // per phase (aDecisionBlocksP3 at 0x44, aDecisionBlocksP0 0x48, aDecisionBlocksP1 0x4C,
-// aDecisionBlocksP4 0x6C, aDecisionBlocksP5 0x70, aDecisionBlocksP6 0x74, aDecisionBlocksP7 0x78), the Schmu launch hits (0x5C), a u16 offset
-// to eight phase ratios (0x68) and the regeneration ratios (0x88, and 0xB8 after the weak
-// possession). A decision block (GenericDecisionBlockArgs) is a parameter block whose list of
-// (decision, weight) entries lies at byte 12.
+// aDecisionBlocksP4 0x6C, aDecisionBlocksP5 0x70, aDecisionBlocksP6 0x74, aDecisionBlocksP7
+// 0x78), the Schmu launch hits (0x5C), a u16 offset to eight phase ratios (0x68) and the
+// regeneration ratios (0x88, and 0xB8 after the weak possession). A decision block
+// (GenericDecisionBlockArgs) is a parameter block whose list of (decision, weight) entries lies
+// at byte 12.
 #pragma once
 
 #include <cstdint>

@@ -152,9 +152,11 @@ void DravexController::SendActionList(uint32_t offset) {
     TriggerUtil::SendActions(*list, nullptr, mpBlock, mpBlock + muiBlockSize);
 }
 
-void DravexController::SendBoss(uint32_t message, void* data) {
-    if (mhBoss != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(mhBoss, nullptr, message, data);
+void DravexController::SendTo(GameObjHandle to, uint32_t message, void* data) {
+    if (to != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(to, nullptr, message, data);
 }
+
+void DravexController::SendBoss(uint32_t message, void* data) { SendTo(mhBoss, message, data); }
 
 void DravexController::PostSelfMsg(uint32_t message) {
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, message, nullptr, 0, kPostQueue_Auto);
@@ -430,15 +432,10 @@ void DravexController::HandlePhaseSwitch() {
         case 5:
             StartPhase4();
             break;
-        case 6: {
+        case 6:
             StopLooseObjects();
-            const uint32_t tuning = SubRecord(kOffHeroTuning, 4);
-            const GameObjHandle hero = Hero();
-            if (tuning != 0 && hero != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-                gpAPILogic->SendMessage(hero, nullptr, kMsg_StartStunnedMode, const_cast<uint8_t*>(mpBlock + tuning));
-            }
+            SendHeroTuning();
             break;
-        }
         case 7:
             PostSelfMsg(kMsg_DravexCtrlStartCrawl);
             StartTimer(muiStageTimer, r.F32In(kOffStage7Limit, 0.0f, 0.0f, 3600.0f));
@@ -498,20 +495,23 @@ void DravexController::SpawnDravex() {
     mStrafe.SetOpponent(mhBoss);
     const GameObjHandle hero = Hero();
     uint32_t zero = 0;
-    if (hero != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(hero, nullptr, kMsg_SetBossSpawnFlag, &zero);
+    SendTo(hero, kMsg_SetBossSpawnFlag, &zero);
     PlayerData::smPlayerSpecificData[0].bBossFightOver = 0;
+}
+
+void DravexController::SendHeroTuning() {
+    // The block itself (its size word first) goes to the hero.
+    const uint32_t tuning = SubRecord(kOffHeroTuning, 4);
+    if (tuning != 0) SendTo(Hero(), kMsg_StartStunnedMode, const_cast<uint8_t*>(mpBlock + tuning));
 }
 
 void DravexController::StartPhase4() {
     const camparams::Reader r(mpBlock, "DravexController");
-    const GameObjHandle hero = Hero();
-    const uint32_t tuning = SubRecord(kOffHeroTuning, 4);
-    if (tuning != 0 && hero != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        gpAPILogic->SendMessage(hero, nullptr, kMsg_StartStunnedMode, const_cast<uint8_t*>(mpBlock + tuning));
-    }
+    SendHeroTuning();
     const float stageDuration = r.F32In(kOffStage5Duration, 0.0f, 0.0f, 3600.0f);
     // The camera cue: its first animation's duration D sets the speed D / (duration × 1.5).
-    const uint32_t cue = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kCueType, r.U32(kOffCameraCue, kNone)) : kNone;
+    const uint32_t cueCRC = r.U32(kOffCameraCue, kNone);
+    const uint32_t cue = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kCueType, cueCRC) : kNone;
     float duration = 0.0f;
     if (cue != kNone && gpAPIAnimation != nullptr && gpAPIUtil != nullptr) {
         const uint32_t count = gpAPIAnimation->AnimCueResourceGetAnimsCount(cue);
@@ -579,9 +579,7 @@ void DravexController::TriggerFinalPhaseEnd() {
     VK_LOG("boss", "F%u DravexCtrl fight over final", camlog::Frame());
     EnableWebSkills(true);
     PlayerData::smPlayerSpecificData[0].bBossFightOver = 1;
-    if (SpecialAbilityManager::smhMe != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        gpAPILogic->SendMessage(SpecialAbilityManager::smhMe, nullptr, kMsg_SavingActive, nullptr);
-    }
+    SendTo(SpecialAbilityManager::smhMe, kMsg_SavingActive, nullptr);
     StopTimers();
     SendActionList(kOffFinalEndActions);
     RemoveForcedHUDAction();
@@ -592,9 +590,7 @@ void DravexController::HandleStandStillOver() {
     mStrafe.RequestEnd();
     PlayerData::smPlayerSpecificData[0].bBossFightOver = 1;
     EnableWebSkills(true);
-    if (SpecialAbilityManager::smhMe != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        gpAPILogic->SendMessage(SpecialAbilityManager::smhMe, nullptr, kMsg_SavingActive, nullptr);
-    }
+    SendTo(SpecialAbilityManager::smhMe, kMsg_SavingActive, nullptr);
     SetRewardAvailable(kFightReward, true);
     ChallengeManager::SetRewarded(kFightReward, true);
     SendActionList(kOffStandStillEndActions);
@@ -609,11 +605,11 @@ void DravexController::SetWebPowersPerPhase() {
     const GameObjHandle manager = SpecialAbilityManager::smhMe;
     if (on) {
         // kMsg_SavingActive enables the special ability.
-        if (manager != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(manager, nullptr, kMsg_SavingActive, nullptr);
+        SendTo(manager, kMsg_SavingActive, nullptr);
         SetRewardAvailable(kFightReward, true);
     } else {
         // kMsg_Stop disables it; the main ability's energy is drained.
-        if (manager != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(manager, nullptr, kMsg_Stop, nullptr);
+        SendTo(manager, kMsg_Stop, nullptr);
         EnergyHelper* bars = SpecialAbilityManager::smMainAbilityEnergyHelper;
         uint32_t drained = 0;
         if (SpecialAbilityManager::smuiCurrentMainAbilityEnergyHelper == 1) {
@@ -631,7 +627,7 @@ void DravexController::SetWebPowersPerPhase() {
             bars[0].SetRegenDelayTimer(0.0f);
             uint32_t one = 1;
             const GameObjHandle hero = SpecialAbilityManager::smhVelkarManObj;
-            if (hero != kInvalidGameObjHandle && gpAPILogic != nullptr) gpAPILogic->SendMessage(hero, nullptr, kMsg_SpecialAbilityChanged, &one);
+            SendTo(hero, kMsg_SpecialAbilityChanged, &one);
         }
         SetRewardAvailable(kFightReward, false);
     }
@@ -693,7 +689,8 @@ GameObjHandle DravexController::GetValidSchmuSpot() {
     spots[best].bTaken = 1;
     muiLastSpot = best;
     mbSpotPending = 1;
-    VK_LOG("boss", "F%u DravexCtrl spot %u table %c dist %.2f", camlog::Frame(), best, CurrentTable(), double(std::sqrt(bestDist2)));
+    VK_LOG("boss", "F%u DravexCtrl spot %u table %c dist %.2f", camlog::Frame(), best, CurrentTable(),
+           double(std::sqrt(bestDist2)));
     return spots[best].hSpot;
 }
 

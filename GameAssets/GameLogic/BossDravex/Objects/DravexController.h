@@ -118,6 +118,9 @@ public:
 
 private:
     void SendActionList(uint32_t offset);
+    void SendTo(GameObjHandle to, uint32_t message, void* data);
+    // The hero tuning block of stages 5 and 6 (kMsg_StartStunnedMode is kMsg_HeroApplyParams).
+    void SendHeroTuning();
     void SendBoss(uint32_t message, void* data);
     void PostSelfMsg(uint32_t message);
     GameObjHandle Hero() const;
