@@ -92,8 +92,7 @@ void DravexController::Init() {
         mhSelf = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
         gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, 0xA000);
     }
-    mStrafe.RegisterOwner(this);
-    mCrawlToDeath.RegisterOwner(this);
+    // The hero the modules are handed to becomes their owner (it registers them).
     VKSplineStrafeArgs strafe;
     VKCrawlToDeathArgs crawl;
     const uint8_t* end = mpBlock + muiBlockSize;
@@ -203,9 +202,9 @@ void DravexController::StopTimers() {
 int32_t DravexController::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
     // A payload known to be shorter than a handle is refused.
-    const bool holdsHandle = data != nullptr && (size == GLPostedMessage::kUnknownSize || size >= 4);
+    const bool holdsWord = data != nullptr && (size == GLPostedMessage::kUnknownSize || size >= 4);
     auto answer = [&](GameObjHandle h) {
-        if (holdsHandle) std::memcpy(data, &h, 4);
+        if (holdsWord) std::memcpy(data, &h, 4);
         return 1;
     };
     switch (message) {
@@ -245,7 +244,7 @@ int32_t DravexController::HandleMessage(uint32_t message, void* data) {
             ResetSchmuSpots();
             return 1;
         case kMsg_BossPhaseChanged: {
-            if (!holdsHandle) return 1;
+            if (!holdsWord) return 1;
             std::memcpy(&muiPhase, data, 4);
             VK_LOG("boss", "F%u DravexCtrl stage %u", camlog::Frame(), muiPhase);
             HandlePhaseSwitch();
@@ -293,12 +292,12 @@ int32_t DravexController::HandleMessage(uint32_t message, void* data) {
             SendActionList(kOffAnimEventActions);
             return 1;
         case kMsg_GetSchmuSpot:
-            if (!holdsHandle) return 1;
+            if (!holdsWord) return 1;
             return answer(GetValidSchmuSpot());
         case kMsg_SchmuLaunched: {
             // Only a spot handed out since the last launch takes the goo: after a refused query
             // (-1) nothing was taken and no earlier spot's goo is overwritten.
-            if (!holdsHandle || !mbSpotPending) return 1;
+            if (!holdsWord || !mbSpotPending) return 1;
             GameObjHandle goo = kInvalidGameObjHandle;
             std::memcpy(&goo, data, 4);
             if (muiLastSpot < kSpotCount) CurrentGoo()[muiLastSpot] = goo;
@@ -306,7 +305,7 @@ int32_t DravexController::HandleMessage(uint32_t message, void* data) {
             return 1;
         }
         case kMsg_FreeSchmuTarget: {
-            if (!holdsHandle) return 1;
+            if (!holdsWord) return 1;
             GameObjHandle spot = kInvalidGameObjHandle;
             std::memcpy(&spot, data, 4);
             SchmuSpotDesc* spots = CurrentSpots();
