@@ -1,6 +1,6 @@
 // The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one boss (case 0 the
 // DemoDravex, case 1 the chip fight's Dravex6 in its phase 1, case 2 the first fight's Dravex1
-// through its decision filter) running its decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
+// through its decision filter, case 3 the main fight's Dravex5 with its phase rules) running its decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
 // Tracing is off; the sandbox's frame steps between frames are not timed.
@@ -23,6 +23,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex1.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/Dravex5.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex6.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -52,13 +53,23 @@ std::vector<tools::PakParamEntry> Dravex1Tuning() {
     return tools::Dravex1ParamLibrary(t);
 }
 
-constexpr uint32_t kBosses = 3;
+// The main fight's boss with the same tables in every phase.
+std::vector<tools::NamedParamBlock> Dravex5Tuning() {
+    tools::Dravex5Tuning t;
+    t.fIdleTime = 0.5f;
+    for (auto& phase : t.lists) {
+        for (auto& list : phase) list = {{1, 1.0f}, {2, 1.0f}, {17, 1.0f}, {0, 1.0f}};
+    }
+    return tools::Dravex5Blocks(t, "Dravex5");
+}
+
+constexpr uint32_t kBosses = 4;
 
 struct BossWorld {
     sandbox::LogicSandbox sb;
-    GLLogicInstance* logic[kBosses] = {nullptr, nullptr, nullptr};
-    BaseDravex* boss[kBosses] = {nullptr, nullptr, nullptr};
-    const char* names[kBosses] = {"Dravex", "Dravex6", "DravexOne"};
+    GLLogicInstance* logic[kBosses] = {nullptr, nullptr, nullptr, nullptr};
+    BaseDravex* boss[kBosses] = {nullptr, nullptr, nullptr, nullptr};
+    const char* names[kBosses] = {"Dravex", "Dravex6", "DravexOne", "DravexMain"};
     uint32_t hero = 0;
 };
 
@@ -79,6 +90,10 @@ BossWorld& World() {
         const std::vector<tools::PakParamEntry> oneTuning = Dravex1Tuning();
         one.resources = [oneTuning](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, oneTuning); };
         made->sb.Spawn("Dravex1", block, one);
+        const std::vector<tools::NamedParamBlock> mainBlocks = Dravex5Tuning();
+        sandbox::SpawnOptions main{.package = 5, .name = "DravexMain"};
+        main.resources = [mainBlocks](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, mainBlocks, 7300); };
+        made->sb.Spawn("Dravex5", block, main);
         made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
         // Ground under the boss: the fall ray hits.
@@ -136,7 +151,7 @@ void BM_DravexFrame(benchmark::State& state) {
         GLLogicMgrBC::PopLogicInstance();
     }
 }
-BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 void BM_DravexCharge(benchmark::State& state) {
     BossWorld& w = World();

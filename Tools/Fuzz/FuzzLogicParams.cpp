@@ -214,6 +214,11 @@ constexpr ClassMessages kPayloadMessages[] = {
     // Its grabs and attacks: the claw order, animation events (the grab connect among them), the
     // blades, the escaped grab, the release, the aggressor notice and the lethal-grab query.
     {"DemoDravex", {0x705598E1u, 0x7C392C8Cu, 6u, 0x944658F3u, 0xB9ED5F92u, 0x51BC6863u, 0x7CB8E52Fu, 0x5FFDA0DAu}},
+    {"Dravex5", {0x705598E1u, 0x090F81E9u, 0xE09CDC2Bu, 0xCC7564CBu, 0xBB9510F7u, 6u, 5u}},
+    // The main fight's controller: its queries, the goo's launch and release, the phase report,
+    // the stillness timer and the cutscene record.
+    {"DravexController", {0x22E9620Au, 0x61E43789u, 0x6B2F275Fu, 0x1C923BC5u, 0xB4F4BF1Eu, 5u, 0xCEFACB0Eu, 0xF27BC714u}},
+    {"DravexController", {0x38C668FFu, 0x916FB73Eu, 0x28F09571u, 0xAE64E7DFu, 0x13E5F310u, 0xAC9C2961u, 0xDA166F17u}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     // (A section start naming its own section asks for the hero's respawn, which the sandbox's

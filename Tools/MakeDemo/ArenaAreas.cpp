@@ -234,6 +234,10 @@ const std::vector<Area>& Areas() {
         // Far east of everything, the boss yard: the boss 30 m ahead, its zone 4 to 6 m ahead.
         {"DravexYard", 2000.0f, 2060.0f, -5.0f, 55.0f, 2030.0f, 0.0f, "dravex-yard",
          "the boss runs at the hero or walks up, repels, taunts, staggers under his blows, guards behind its shield and regenerates", true},
+        // East of the boss yard in the bosses' band, the main fight: its pad 4 to 6 m ahead starts
+        // stage 0, the boss 30 m ahead.
+        {"DravexMain", 2320.0f, 2380.0f, -5.0f, 55.0f, 2350.0f, 0.0f, "dravex-main",
+         "the main boss fight's first stage: the controller spawns the boss, which regenerates below 70 % and enters phase 1", true},
         // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the
         // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
         {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",

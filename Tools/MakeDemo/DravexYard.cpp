@@ -260,11 +260,9 @@ void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(arena::BlockEntry("DravexHeroGrunts", tools::PakCrc("DravexHeroGrunts"), GruntTable()));
 }
 
-void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"DemoDravex", "DemoDravexController"}) classes.push_back(tools::LogicResource(name));
-    const arena::Area& a = YardArea();
-    tools::PakGameObj boss = enemysentry::EnemyObject("Dravex", a, "DemoDravex", kBossZ);
-    boss = arena::WithLogic(boss, "DemoDravex", ObjectBlock());
+tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z) {
+    tools::PakGameObj boss = enemysentry::EnemyObject(name, a, className, z);
+    boss = arena::WithLogic(boss, className, ObjectBlock());
     for (auto& [offset, word] : boss.recordWords) {
         if (offset == 80) word = tools::PakCrc("DravexSkeleton");
         if (offset == 84) word = tools::PakCrc("DravexMesh");
@@ -301,7 +299,13 @@ void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools
     charge.crcValue = kChargePrimCRC;
     tools::AppendColVolume(boss.physic.volumeData, charge);
     boss.physic.volumeTable = {{kBodyPrimCRC, 0}, {kChargePrimCRC, 1}};
-    objects.push_back(boss);
+    return boss;
+}
+
+void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    for (const char* name : {"DemoDravex", "DemoDravexController"}) classes.push_back(tools::LogicResource(name));
+    const arena::Area& a = YardArea();
+    objects.push_back(BossObject("Dravex", a, "DemoDravex", kBossZ));
     // The shield the guard shows at the shield-arm bone: a flat box template, inactive.
     tools::PakGameObj shield = arena::MeshModel("DravexShield", a, "DravexShieldMesh", 0.0f, 0.0f, kBossZ);
     shield.crc = kShieldCRC;

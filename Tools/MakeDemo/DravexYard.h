@@ -25,6 +25,9 @@ void AddDravexYard(tools::ColMapData& map);
 // The boss's tuning block (0x0DD8A0E1) and its grunt tables.
 void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries);
 void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+// The boss object of a class (its look, cues, body capsule and charge sphere) z metres ahead of
+// an area's start, facing it.
+tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z);
 
 // The look and its clips; the streamed parts through WriteDravexModelStreamed.
 struct DravexPatches {

@@ -112,6 +112,7 @@
 #include "Tools/MakeDemo/EnemySentryArea.h"
 #include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/MakeDemo/DravexYard.h"
+#include "Tools/MakeDemo/DravexMainArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/MakeDemo/ZooGhostArea.h"
@@ -485,6 +486,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     dialogs::AddDialogsBlocks(entries);
     zoo::AddZooBlocks(entries);
     dravexyard::AddDravexBlocks(entries);
+    dravexmain::AddDravexMainBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -731,6 +733,7 @@ tools::ColMapData ArenaCollision() {
     enemypattern::AddEnemyPatternYard(map);
     zoo::AddZooYards(map);
     dravexyard::AddDravexYard(map);
+    dravexmain::AddDravexMainYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1919,6 +1922,7 @@ bool SaveArena(const std::string& root) {
     debris::AddDebrisObjects(objects, classes);
     zoo::AddZooObjects(objects, classes);
     dravexyard::AddDravexObjects(objects, classes);
+    dravexmain::AddDravexMainObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -2034,7 +2038,8 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "gate", "gate-skip", "slowmo", "challenge-info", "arena-idle",
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
-                                              "doors", "dravex-yard", "escort", "fights"};
+                                              "doors", "dravex-yard", "escort", "fights",
+                                              "dravex-main"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

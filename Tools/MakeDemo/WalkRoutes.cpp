@@ -477,6 +477,17 @@ const std::vector<Route>& Routes() {
           {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
           {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2}},
          900},
+        {"dravex-main",
+         "The main boss fight (area DravexMain): north 4.5 m onto the pad Stage0, which starts stage 0\n"
+         "and spawns the boss; 3 s standing 25.5 m short of the boss while it runs in; north 2 m up to\n"
+         "it; seven times the three punches (Y) 0.3 s apart, 2 s apart, which take it below 70 %; 8 m\n"
+         "back south over the pad while it regenerates; standing.",
+         {{10, 4.5f, 0.0f, kOwn}, {140, 2.0f, 0.0f, kOwn}, {600, 8.0f, 180.0f, kOwn}},
+         {{200, "y", 2}, {209, "y", 2}, {218, "y", 2}, {260, "y", 2}, {269, "y", 2}, {278, "y", 2},
+          {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
+          {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2},
+          {560, "y", 2}, {569, "y", 2}, {578, "y", 2}},
+         1200},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",

@@ -372,7 +372,9 @@ class BaseObject;
     X(Dravex1Controller) \
     X(Dravex6Controller) \
     X(Dravex6) \
-    X(Dravex_WebShot)
+    X(Dravex_WebShot) \
+    X(Dravex5) \
+    X(DravexController)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -80,6 +80,9 @@ TEST(BossServicesTests, MessagesTheBossesShareKeepTheirValues) {
         {"forwarded hit", kMsg_HitData, 0xCC7564CBu},
         {"low-health reminder", kMsg_EnableLowHealthReminder, 0xC5AAB4D2u},
         {"phase report", kMsg_BossPhaseChanged, 0xB4F4BF1Eu},
+        {"strafe start", kMsg_StartExternalControl, 0x47A11FBBu},
+        {"strafe hurt", kMsg_SplineStrafeHurt, 0x37995C92u},
+        {"strafe end", kMsg_SplineStrafeEnd, 0x7D7865C6u},
         {"forwarded message", kMsg_ForwardAnimEvent, 0xBB9510F7u},
         {"camera removal", kMsg_UnregisterCamera, 0x43F8A0B6u},
     };

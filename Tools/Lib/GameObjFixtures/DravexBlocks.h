@@ -73,4 +73,27 @@ std::vector<uint8_t> DravexDecisionBlock(const std::vector<DravexTuning::Entry>&
 // "D6Ctx0" ... "D6Ctx3": context 0 Idle, 1 Walk, 2 Charge (8), 3 Run.
 std::vector<NamedParamBlock> Dravex6SandboxBlocks();
 
+// The main fight's boss tuning (parameter block 0xA082FE97) and its decision blocks: one block
+// per phase and context, named "<prefix>P<phase>C<context>" (phase 2 has none).
+struct Dravex5Tuning {
+    uint32_t uiHitPoints = 300;
+    float fIdleTime = 1.0f, fRunTime = 3.0f, fWalkTime = 2.0f, fBlockTime = 2.0f;
+    float afDecisionDist[3] = {4.0f, 10.0f, 20.0f};
+    uint32_t uiHurtHitsToBlock = 3;
+    uint32_t uiFightKind = 1;
+    float fHurtTime = 1.5f;
+    uint32_t uiSchmuLaunchHits = 3;
+    float afPhaseHealthRatio[8] = {0.7f, 0.5f, 0.0f, 0.6f, 0.0f, 0.4f, 0.0f, 0.0f};
+    float fRegenRatio = 0.9f, fRegenRatioWeak = 0.6f;
+    std::vector<DravexTuning::Entry> lists[8][4];
+};
+// The tuning block (without its size word) and the decision blocks' names.
+std::vector<uint8_t> Dravex5TuningBlock(const Dravex5Tuning& tuning, const std::string& prefix);
+// The tuning block (CRC 0xA082FE97) followed by its 28 decision blocks, for a parameter-block
+// library.
+std::vector<NamedParamBlock> Dravex5Blocks(const Dravex5Tuning& tuning, const std::string& prefix);
+// The sandbox's and demo's tuning: every phase's tables Idle close by, Walk in the middle
+// distance and Run beyond.
+Dravex5Tuning DemoDravex5Tuning();
+
 }  // namespace tools

@@ -290,6 +290,13 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
         options.resources = [](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, tools::Dravex6SandboxBlocks(), 7200); };
         return;
     }
+    // The main fight's boss: its demo tuning and decision blocks.
+    if (className == "Dravex5") {
+        options.resources = [](tools::PakWriter& w) {
+            tools::WriteParamBlockLibrary(w, tools::Dravex5Blocks(tools::DemoDravex5Tuning(), "Dravex5"), 7200);
+        };
+        return;
+    }
     if (className != "SandboxChallengeManager") return;
     options.resources = [](tools::PakWriter& w) {
         tools::WriteParamBlockLibrary(w, {{"CostumeRewardMap", 0xD90DF18Au, CostumeRewardMapBlock()}}, 7000);

@@ -1,4 +1,4 @@
-// One spot where the Dravex boss's goo may land, as the level controllers keep it.
+// One spot where the boss's goo may land, as the fight controllers keep them.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,5 @@
 struct SchmuSpotDesc {
     GameObjHandle hSpot = kInvalidGameObjHandle;  // the spot object
     BXVector3 vPos{0.0f, 0.0f, 0.0f};              // its position when the spots were reset
-    uint8_t bTaken = 0;                            // goo was sent here and not released
+    uint8_t bTaken = 0;                            // a goo object was sent there and not released
 };
