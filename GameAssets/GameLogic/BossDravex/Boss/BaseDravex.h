@@ -300,6 +300,8 @@ public:
     uint32_t muiPhase = 0;
     // The five flag bytes.
     uint8_t mbChargeStop : 1 = 0, mbTrackTarget : 1 = 0, mbRegenPending : 1 = 0, mbVulnerable : 1 = 0;
+    // The regeneration's hit points were restored in this Regen (its clip's event, or at its end).
+    uint8_t mbRegenRestored : 1 = 0;
     // A light reaction cut the repel's push short (its end then ends the repel).
     uint8_t mbRepelCut : 1 = 0;
     uint8_t mbCanDecide : 1 = 0, mbGrabReady : 1 = 0, mbHeld : 1 = 0, mbSkipStartAnim : 1 = 0, mbWasDizzy : 1 = 0;

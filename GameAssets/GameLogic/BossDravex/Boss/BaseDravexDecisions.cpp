@@ -131,6 +131,7 @@ void BaseDravex::ActivateFinalPhase() {
 
 void BaseDravex::EnterRegen(uint32_t) {
     mfStateTimer = 5.0f;
+    mbRegenRestored = 0;
     PlaySet(72, 24);
     RecallSchmu();
     InstallAttack(10);
@@ -152,7 +153,11 @@ void BaseDravex::EnterRegen(uint32_t) {
 
 void BaseDravex::UpdateRegen(float dt) {
     mfStateTimer -= dt;
-    if (SetCompleted(72)) HandleRegenEnd();
+    if (!SetCompleted(72)) return;
+    // An absorbed hit's light reaction cuts the clip before its hit-point event: the hit points
+    // are restored all the same.
+    if (mbRegenRestored == 0) SetRegenHitPoints();
+    HandleRegenEnd();
 }
 
 void BaseDravex::ExitRegen(uint32_t) {}

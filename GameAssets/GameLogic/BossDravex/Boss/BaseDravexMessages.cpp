@@ -409,6 +409,7 @@ bool BaseDravex::HandleAnimEventMsg(const void* data, uint32_t size) {
             return true;
         case kAnimEvent_RegenHitPoints:
             SetRegenHitPoints();
+            mbRegenRestored = 1;
             return true;
         case kAnimEvent_MoveScale:
             CalcMoveByAnimScale();
