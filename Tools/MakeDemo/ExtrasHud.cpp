@@ -1,4 +1,4 @@
-// The start screen's extras and credits.
+// The game HUD's generic selector, text panel and credits, which the gallery's pages use.
 #include "Tools/MakeDemo/ExtrasHud.h"
 
 #include <string>
@@ -8,9 +8,7 @@
 #include "GameAssets/GameLogic/Common/HUD/HUDCredits.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDGenericSelector.h"
 #include "GameAssets/GameLogic/Common/HUD/TextScrollPanel.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoFrontScreen.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/ModelWriter/DemoTextures.h"
 
 namespace extrashud {
 namespace {
@@ -45,44 +43,6 @@ huddemo::PlainWindow CreditsHeading(uint32_t scroll) {
     return p;
 }
 
-// A picture of the showcase, shaded: 0 as it is, 1 warmer, 2 colder.
-tools::TexImage ExShade(tools::TexImage img, uint32_t shade) {
-    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
-        if (shade == 1) {
-            img.rgba[i + 2] = uint8_t(img.rgba[i + 2] / 2);
-        } else if (shade == 2) {
-            img.rgba[i] = uint8_t(img.rgba[i] / 2);
-        }
-    }
-    return img;
-}
-
-constexpr const char16_t* kExDescriptions[DemoStartScreen::kExtraCount] = {
-    u"STONE FLOOR. THE COURTYARDS FLAGSTONES TWO BY TWO EACH OF ITS OWN SHADE.",
-    u"STONE FLOOR IN THE EVENING LIGHT. THE SAME FLAGSTONES UNDER A WARM SUN THEIR GROUT WORN BY "
-    u"YEARS OF FEET CROSSING THE COURTYARD FROM THE GATE TO THE FOUNTAIN AND BACK AGAIN. THE STONES "
-    u"WERE LAID IN ROWS FROM THE NORTH WALL AND THE MASONS LEFT THEIR MARKS ON THE UNDERSIDE OF "
-    u"EVERY FOURTH ONE WHERE NOBODY WOULD EVER SEE THEM AGAIN."
-    u" THE STORY IS TOLD IN THE VILLAGE BELOW WHERE THE OLDEST PEOPLE STILL REMEMBER HOW THE COURTYARD LOOKED BEFORE THE FOUNTAIN WAS BUILT WHEN THE SQUARE WAS ONLY A DUSTY YARD WITH A WELL.",
-    u"STONE FLOOR AT NIGHT. COLD BLUE LIGHT FROM THE MOON.",
-    u"BRICK WALL. THE NORTH WALL OF THE COURTYARD.",
-    u"BRICK WALL WARM. THE BRICKS WERE FIRED IN THE VALLEY BELOW AND CARRIED UP THE HILL ON "
-    u"MULEBACK TWENTY AT A TIME. A FEW STILL SHOW THE PRINT OF A DOGS PAW LEFT WHILE THEY DRIED "
-    u"IN THE SUN OUTSIDE THE KILN. THE WALL HAS BEEN MENDED THREE TIMES SINCE ALWAYS WITH BRICKS "
-    u"OF THE SAME CLAY."
-    u" THE STORY IS TOLD IN THE VILLAGE BELOW WHERE THE OLDEST PEOPLE STILL REMEMBER HOW THE COURTYARD LOOKED BEFORE THE FOUNTAIN WAS BUILT WHEN THE SQUARE WAS ONLY A DUSTY YARD WITH A WELL.",
-    u"BRICK WALL COLD. THE SHADED SIDE OF THE ARCH.",
-    u"WOODEN CRATE. THE CRATES STACKED ALONG THE COURTYARDS EDGE.",
-    u"WOODEN CRATE WARM. OAK BOARDS NAILED ACROSS TWO BATTENS.",
-    u"WOODEN CRATE COLD. LEFT OUT IN THE RAIN OVERNIGHT ITS BOARDS HAVE DARKENED AND SWOLLEN "
-    u"AND THE NAILS HAVE STARTED TO RUST WHERE THE WATER GATHERED. NOBODY KNOWS WHO LEFT IT THERE "
-    u"OR WHAT IT HELD. THE LID HAS NEVER BEEN LIFTED."
-    u" THE STORY IS TOLD IN THE VILLAGE BELOW WHERE THE OLDEST PEOPLE STILL REMEMBER HOW THE COURTYARD LOOKED BEFORE THE FOUNTAIN WAS BUILT WHEN THE SQUARE WAS ONLY A DUSTY YARD WITH A WELL.",
-    u"SKY. THE GRADIENT ABOVE THE COURTYARD.",
-    u"SKY AT DUSK. THE SAME GRADIENT. WARMER.",
-    u"SKY AT DAWN. THE SAME GRADIENT. COLDER.",
-};
-
 // The pictures: 0.252 of the selector's width each, 0.025 apart, in a row 3.5 wide.
 constexpr float kExRowWidth = 3.5f;
 constexpr float kExItemWidth = 0.252f / kExRowWidth;
@@ -106,22 +66,12 @@ constexpr ExCredit kExCredits[] = {
 }  // namespace
 
 void AddExtrasHudData(huddemo::GameHudData& hud) {
-    hud.SetLabel(tools::PakCrc("ExtrasText"), u"EXTRAS");
-    hud.SetLabel(tools::PakCrc("CreditsText"), u"CREDITS");
-    for (int32_t i = 0; i < DemoStartScreen::kExtraCount; ++i) {
-        hud.SetLabel(tools::PakCrc("ExtraText" + std::to_string(i)), kExDescriptions[i]);
-    }
     for (const ExCredit& c : kExCredits) {
         hud.SetLabel(tools::PakCrc(c.heading), c.headingText);
         hud.SetLabel(tools::PakCrc(c.body), c.bodyText);
     }
     // The items' label style.
     hud.AddTextStyle(HUDGenericSelector::kTextStyleCRC, 0xFFFFFF60u);
-    const tools::TexImage pictures[] = {tools::DemoStoneFloorImage(), tools::DemoBrickWallImage(), tools::DemoWoodCrateImage(),
-                                        tools::DemoSkyGradientImage()};
-    for (int32_t i = 0; i < DemoStartScreen::kExtraCount; ++i) {
-        hud.AddTexture("ExtraItem" + std::to_string(i), ExShade(pictures[i / 3], uint32_t(i % 3)));
-    }
     constexpr uint32_t kBase = HUDGenericSelector::kBaseCRC, kRow = HUDGenericSelector::kRowCRC;
     constexpr uint32_t kPanel = TextScrollPanel::kRootCRC, kFrame = TextScrollPanel::kFrameCRC;
     constexpr uint32_t kCredits = HUDCredits::kRootCRC, kScroll = HUDCredits::kScrollCRC;
@@ -130,7 +80,7 @@ void AddExtrasHudData(huddemo::GameHudData& hud) {
         // text panel above the front end's backdrop, the pause background's 650, and under the
         // menu bar's 700).
         ExWindow("SelectorBase", kBase, 0, 0.0f, 0.62f, 1.0f, 0.36f, 0x182040E0u, 660, false),
-        // The row is as long as the twelve pictures, so that some of it stays on screen
+        // The row is as long as twelve pictures, so that some of it stays on screen
         // wherever it slides (the HUD skips the children of a window wholly off screen).
         ExWindow("SelectorRow", kRow, kBase, 0.08f, 0.0f, kExRowWidth, 1.0f, 0, 2, true),
         ExWindow("SelectorItemTemplate", HUDGenericSelector::kTemplateCRC, kBase, 0.0f, 0.1f, kExItemWidth, 0.8f, 0, 3, false),
@@ -160,7 +110,7 @@ void AddExtrasHudData(huddemo::GameHudData& hud) {
     });
 }
 
-std::vector<const char*> ExtrasClasses() { return {"HUDGenericSelector", "HUDCredits"}; }
+std::vector<const char*> ExtrasClasses() { return {"HUDGenericSelector"}; }
 
 std::vector<tools::PakGameObj> ExtrasObjects() {
     std::vector<tools::PakGameObj> objects;
@@ -184,24 +134,25 @@ std::vector<tools::PakGameObj> ExtrasObjects() {
         o.logic.paramBlock = {3900, tools::PakParamBlock::Blob(b.Bytes())};
         objects.push_back(o);
     }
-    {
-        // The entries (heading and body string CRCs at bytes 12 and 16 of each element), then
-        // an empty action list.
-        tools::ParamBlockBuilder b(20);
-        const std::vector<size_t> at = b.List(12, uint32_t(std::size(kExCredits)), 20);
-        for (size_t i = 0; i < at.size(); ++i) {
-            b.U32(at[i] + 12, BUCRCGenerate(kExCredits[i].heading));
-            b.U32(at[i] + 16, BUCRCGenerate(kExCredits[i].body));
-        }
-        tools::PakGameObj o;
-        o.name = DemoStartScreen::kCreditsName;
-        o.hasLogic = true;
-        o.logic.className = "HUDCredits";
-        o.logic.hasParamBlock = true;
-        o.logic.paramBlock = {3901, tools::PakParamBlock::Blob(b.Bytes())};
-        objects.push_back(o);
-    }
     return objects;
+}
+
+tools::PakGameObj CreditsObject() {
+    // The entries (heading and body string CRCs at bytes 12 and 16 of each element), then
+    // an empty action list.
+    tools::ParamBlockBuilder b(20);
+    const std::vector<size_t> at = b.List(12, uint32_t(std::size(kExCredits)), 20);
+    for (size_t i = 0; i < at.size(); ++i) {
+        b.U32(at[i] + 12, BUCRCGenerate(kExCredits[i].heading));
+        b.U32(at[i] + 16, BUCRCGenerate(kExCredits[i].body));
+    }
+    tools::PakGameObj o;
+    o.name = "Credits";  // the gallery names and places it
+    o.hasLogic = true;
+    o.logic.className = "HUDCredits";
+    o.logic.hasParamBlock = true;
+    o.logic.paramBlock = {3901, tools::PakParamBlock::Blob(b.Bytes())};
+    return o;
 }
 
 }  // namespace extrashud

@@ -1,7 +1,6 @@
-// The start screen's EXTRAS and CREDITS in the game HUD package: the generic selector's
-// windows and its twelve pictures (the showcase's textures, three shades each), the text
-// panel's templates and the extras' descriptions, the credits' windows, strings and blocks,
-// and the two objects (the selector, found by its fixed name CRC, and the credits).
+// The game HUD package's parts of the gallery's pages: the generic selector's windows and its
+// object (found by its fixed name CRC), the text panel's templates, and the credits' windows
+// and strings; the credits' object itself goes into the gallery's package.
 #pragma once
 
 #include <vector>
@@ -12,8 +11,10 @@
 namespace extrashud {
 
 void AddExtrasHudData(huddemo::GameHudData& hud);
-// The selector and the credits objects with their parameter blocks.
+// The selector's object with its parameter block.
 std::vector<tools::PakGameObj> ExtrasObjects();
+// The credits' object (HUDCredits) with its entries.
+tools::PakGameObj CreditsObject();
 std::vector<const char*> ExtrasClasses();
 
 }  // namespace extrashud

@@ -35,9 +35,9 @@ constexpr uint32_t kLogicLibrary = 8;
 constexpr uint32_t kBinaryDataChunk = 22;
 constexpr uint32_t kTextureChunk = 9;
 
-// The costumes of the demo: costume 0 available, 6 locked and bought with its reward (the
-// challenge reward map gives it), 8 equipped by default, 13 hidden while locked, 2 and 3 only
-// with the earlier game's save.
+// The costumes of the demo: costume 0 available (its text longer than the panel), 6 locked
+// and bought with its reward (the challenge reward map gives it), 8 equipped by default, 13
+// hidden while locked, 2 and 3 only with the earlier game's save.
 struct GalleryCostume {
     uint32_t costume;
     const char16_t* title;
@@ -47,7 +47,13 @@ struct GalleryCostume {
     uint32_t shade;  // which picture
 };
 constexpr GalleryCostume kCostumes[] = {
-    {0, u"CLASSIC SUIT", u"THE SUIT OF THE FIRST DAYS. RED AND BLUE AND WORN AT THE ELBOWS.", 0, 0, 0},
+    {0, u"CLASSIC SUIT",
+     u"THE SUIT OF THE FIRST DAYS. RED AND BLUE AND WORN AT THE ELBOWS. IT WAS SEWN ON A KITCHEN "
+     u"TABLE FROM TWO OLD TRACKSUITS AND A PAIR OF SWIMMING GOGGLES, AND IT TORE ON THE FIRST "
+     u"NIGHT ON A CHIMNEY POT. THE PATCHES WERE NEVER QUITE THE SAME RED. IT STILL HANGS IN THE "
+     u"WARDROBE BEHIND THE WINTER COATS, WHERE NOBODY WOULD THINK OF LOOKING, AND ON SOME NIGHTS "
+     u"IT IS WORN AGAIN FOR OLD TIMES' SAKE.",
+     0, 0, 0},
     {6, u"NIGHT SUIT", u"A SUIT FOR THE ROOFTOPS AFTER DARK. IT SHOWS LITTLE AND HIDES MUCH.", 0, 0, 1},
     {8, u"STREET SUIT", u"THE EVERYDAY SUIT. PATCHED AND PATCHED AGAIN.", 0, 0, 2},
     {13, u"SECRET SUIT", u"NOBODY HAS SEEN IT YET.", 1, 1, 3},
@@ -453,14 +459,12 @@ bool SaveGallery(const std::string& root) {
         o.logic.paramBlock = {blockId++, tools::PakParamBlock::Blob(p.block)};
         objects.push_back(o);
     }
-    // The credits, as the start screen had them, under the gallery's credits name.
-    for (tools::PakGameObj o : extrashud::ExtrasObjects()) {
-        if (o.logic.className != "HUDCredits") continue;
-        o.name = "GalleryCredits";
-        o.crc = HUDGalleryOptions::kCreditsCRC;
-        o.logic.paramBlock.id = 5002;
-        objects.push_back(o);
-    }
+    // The credits, under the gallery's credits name.
+    tools::PakGameObj credits = extrashud::CreditsObject();
+    credits.name = "GalleryCredits";
+    credits.crc = HUDGalleryOptions::kCreditsCRC;
+    credits.logic.paramBlock.id = 5002;
+    objects.push_back(credits);
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, data, dataPatches);

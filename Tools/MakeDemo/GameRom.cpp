@@ -2059,7 +2059,7 @@ bool WriteInputScripts(const std::string& root) {
     std::vector<std::pair<const char*, const char*>> scripts;  // script, area
     for (const arena::Area& area : arena::Areas()) scripts.emplace_back(area.script, area.name);
     for (const char* extra : {"startup", "music", "arena-idle", "continue", "resave", "delete", "cinema", "cinema-skip",
-                              "options", "options-pages", "extras", "credits"}) {
+                              "options", "options-pages"}) {
         scripts.emplace_back(extra, arena::kDefaultArea);
     }
     scripts.emplace_back("gate-skip", "Gate");  // the gate cutscene skipped by holding B
@@ -2515,7 +2515,7 @@ bool SaveGameHud(const std::string& root) {
     objects.push_back(windowTemplate);
     // The wiring demo's clock and flash.
     wiring::AddWiringHudObjects(objects, classes);
-    // The start screen's extras and credits.
+    // The generic selector the gallery's pages show their strips in.
     for (const char* className : extrashud::ExtrasClasses()) classes.push_back(tools::LogicResource(className));
     for (const tools::PakGameObj& o : extrashud::ExtrasObjects()) objects.push_back(o);
     // The notifications: text messages (element 9) and rewards (element 10).
@@ -3247,7 +3247,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
     for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt",
-                             "challenge-map.txt", "gallery-costumes.txt", "gallery-pages.txt"}) {
+                             "challenge-map.txt", "gallery-costumes.txt", "gallery-pages.txt", "extras.txt",
+                             "credits.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
             !tools::WriteHostFile(root + "/Input/" + name, text))

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIInput.h"
+#include "GameAssets/GameLogic/FrontScreen/HUD/FrontMenuUtil.h"
+#include "Platform/Os/Log.h"
 
 HUDGalleryDetails HUDGalleryDetails::smDetails;
 
@@ -65,7 +67,11 @@ bool HUDGalleryDetails::UpdateScrolling(float dt) {
     const float axis = gpAPIInput != nullptr ? gpAPIInput->GetInput(kScrollInput, kScrollPlayerMask) : 0.0f;
     mScroll.mfScrollSpeed = ScrollSpeedOf(axis);
     mScroll.Update(dt);
-    return mScroll.CanScroll() && mScroll.mfScrollSpeed != 0.0f;
+    const bool scrolling = mScroll.CanScroll() && mScroll.mfScrollSpeed != 0.0f;
+    if (scrolling && !mbScrolling)
+        VK_LOG("gallery", "F%u details text scrolls %s", frontmenu::Frame(), mScroll.mfScrollSpeed < 0.0f ? "down" : "up");
+    mbScrolling = scrolling;
+    return scrolling;
 }
 
 void HUDGalleryDetails::Clear() { mScroll.Destroy(); }

@@ -46,7 +46,7 @@ public:
     void SetMode(uint32_t mode);
     void SetVisible(bool visible) const;
     // Scrolls the description with the menu's vertical axis; true when it can scroll and the
-    // axis (outside the dead zone) is pushed.
+    // axis (outside the dead zone) is pushed. Each push logs one gallery line.
     bool UpdateScrolling(float dt);
     // The scrolling speed the axis value gives (0 inside the dead zone).
     static float ScrollSpeedOf(float axis);
@@ -73,4 +73,5 @@ private:
     HUD mSecondFrame;
     TextScrollPanel mScroll;
     uint32_t muiMode = kGalleryDetails_Text;
+    bool mbScrolling = false;
 };

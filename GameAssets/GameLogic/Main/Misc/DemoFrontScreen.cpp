@@ -1,20 +1,14 @@
 // Stand-ins of the front end.
 #include "GameAssets/GameLogic/Main/Misc/DemoFrontScreen.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <memory>
-#include <string>
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
-#include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
-#include "GameAssets/GameLogic/Common/HUD/HUDGenericSelector.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDGlobals.h"
 #include "GameAssets/GameLogic/Common/HUD/Options/HUDOptionsScreen.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -40,10 +34,7 @@ constexpr uint32_t kFrontMenuInputMask = 0x02;
 constexpr uint32_t kFrontMenuInputPriority = 2;
 constexpr uint32_t kFrontInputSelect = 9;  // A
 constexpr uint32_t kFrontInputPressStart = 2;  // START
-constexpr uint32_t kFrontInputBack = 10;        // B
 constexpr uint32_t kFrontInputHorizontal = 7;
-constexpr uint32_t kFrontInputVertical = 8;
-constexpr uint32_t kFrontTextureType = 4;
 constexpr uint32_t kFrontFrontScreenPackage = 3;
 
 // The windows of the pages, written hidden in the front-screen data (found by name CRC).
@@ -52,14 +43,9 @@ constexpr const char* kFrontStartWindows[] = {"FrontScreenCard", "FrontScreenTit
 // The text that pulses on the start screen.
 constexpr const char* kFrontPulseWindow = "PressStartText";
 // The strings of the menu's entries and of the CONTINUE / NEW GAME choice, by name.
-constexpr const char* kMenuLabels[DemoStartScreen::kMenuCount] = {"PlayText", "OptionsText", "ExtrasText", "CreditsText"};
+constexpr const char* kMenuLabels[DemoStartScreen::kMenuCount] = {"PlayText", "OptionsText"};
 constexpr const char* kContinueChoice = "ContinueText";
 constexpr const char* kNewGameChoice = "NewGameText";
-
-uint32_t ExtraTextCRC(int32_t extra) {
-    const std::string name = "ExtraText" + std::to_string(extra);
-    return BUCRCGenerate(name.c_str());
-}
 
 template <size_t N>
 void FrontShowWindows(const char* const (&names)[N], bool show) {
@@ -162,8 +148,6 @@ DemoStartScreen::DemoStartScreen(void* paramData, bool menuOnly)
     SetStateFn(kState_Shown, UpdateFn(&DemoStartScreen::UpdateShown), StateFn(&DemoStartScreen::EnterShown), nullptr);
     SetStateFn(kState_Starting, UpdateFn(&DemoStartScreen::UpdateStarting), nullptr, nullptr);
     SetStateFn(kState_Menu, nullptr, nullptr, nullptr);
-    SetStateFn(kState_Extras, UpdateFn(&DemoStartScreen::UpdateExtras), nullptr, nullptr);
-    SetStateFn(kState_Credits, nullptr, nullptr, nullptr);
     SetNextState(kState_Waiting);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
 }
@@ -244,7 +228,6 @@ void DemoStartScreen::VisitStrings(HUD::StringVisitor visit, void* user) {
     for (const char* name : kMenuLabels) visit(BUCRCGenerate(name), user);
     visit(BUCRCGenerate(kContinueChoice), user);
     visit(BUCRCGenerate(kNewGameChoice), user);
-    for (int32_t i = 0; i < kExtraCount; ++i) visit(ExtraTextCRC(i), user);
 }
 
 void DemoStartScreen::OpenMenu(uint32_t entry) {
@@ -259,14 +242,14 @@ void DemoStartScreen::OpenMenu(uint32_t entry) {
     d.hListener = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
     SendToBar(GameMessages::kMsg_HUDGlobalsOpen, &d);
     SetNextState(kState_Menu);
-    static const char* const kNames[kMenuCount] = {"PLAY", "OPTIONS", "EXTRAS", "CREDITS"};
+    static const char* const kNames[kMenuCount] = {"PLAY", "OPTIONS"};
     VK_LOG("game", "start screen: menu (%s)", kNames[muiMenuEntry]);
 }
 
 void DemoStartScreen::HandleMenuInput(void* data) {
     if (data == nullptr || GetNextState() != kState_Menu) return;
     InputEvent* event = static_cast<InputEvent*>(data);
-    if (event->uiLogicInput == 7) {
+    if (event->uiLogicInput == kFrontInputHorizontal) {
         uint32_t next = muiMenuEntry;
         if (event->fValue > 0.0f && next + 1 < kMenuCount) ++next;
         if (event->fValue < 0.0f && next > 0) --next;
@@ -280,16 +263,6 @@ void DemoStartScreen::HandleMenuInput(void* data) {
     }
     if (event->uiLogicInput != kFrontInputSelect) return;
     event->ucPassOn = 0;
-    if (muiMenuEntry == kMenu_Extras || muiMenuEntry == kMenu_Credits) {
-        // The bar closes; this screen keeps the input events for the extras.
-        SendToBar(GameMessages::kMsg_HUDGlobalsRequestClose, nullptr);
-        if (muiMenuEntry == kMenu_Extras) {
-            OpenExtras();
-        } else {
-            OpenCredits();
-        }
-        return;
-    }
     InputEventHelper::Unregister();
     mbMenuRegistered = false;
     if (muiMenuEntry == kMenu_Options) {
@@ -306,87 +279,6 @@ void DemoStartScreen::HandleMenuInput(void* data) {
     }
     SendToBar(GameMessages::kMsg_HUDGlobalsRequestClose, nullptr);
     Play();
-}
-
-void DemoStartScreen::OpenExtras() {
-    VK_LOG("game", "start screen: EXTRAS");
-    auto data = std::make_unique<HUDGenericSelectorData>();
-    data->iCount = kExtraCount;
-    data->iSelected = 0;
-    data->hListener = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
-    for (int32_t i = 0; i < kExtraCount; ++i) {
-        HUDGenericSelectorItem& item = data->aItems[i];
-        const std::string name = "ExtraItem" + std::to_string(i);
-        item.hTexture = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(kFrontTextureType, BUCRCGenerate(name.c_str()))
-                                                 : 0xFFFFFFFFu;
-        item.bHasLabel = 1;
-        item.awLabel[0] = char16_t(u'0' + (i + 1) / 10);
-        item.awLabel[1] = char16_t(u'0' + (i + 1) % 10);
-    }
-    HUDGenericSelector::Activate(data.get());
-    miExtra = 0;
-    mExtrasText.Initialize();
-    mExtrasText.SetVisible(true);
-    ShowExtraText();
-    SetNextState(kState_Extras);
-}
-
-void DemoStartScreen::ShowExtraText() {
-    const StringHandle text = HUD::FindString(ExtraTextCRC(miExtra));
-    mExtrasText.SetText(text, 0xFFFFFFFFu);
-    VK_LOG("gamehud", "extras: item %d, text %s", miExtra, mExtrasText.CanScroll() ? "scrolls" : "fits");
-}
-
-void DemoStartScreen::ExtrasInput(void* data) {
-    if (data == nullptr) return;
-    InputEvent* event = static_cast<InputEvent*>(data);
-    if (event->uiLogicInput == kFrontInputHorizontal) {
-        const int32_t next = std::clamp(miExtra + (event->fValue > 0.0f ? 1 : -1), 0, kExtraCount - 1);
-        if (next == miExtra) return;
-        if (gpAPIGameObj != nullptr && gpAPILogic != nullptr) {
-            const GameObjHandle selector = gpAPIGameObj->FindGameObjFromCRC(257, HUDGenericSelector::kObjectCRC);
-            if (selector != kInvalidGameObjHandle) {
-                gpAPILogic->SendMessage(selector, nullptr,
-                                        next > miExtra ? GameMessages::kMsg_HUDRightArrowPressed : GameMessages::kMsg_HUDLeftArrowPressed,
-                                        nullptr);
-            }
-        }
-        miExtra = next;
-        HUDGenericSelector::SetSelectedIndex(miExtra, false, 0.0f);
-        ShowExtraText();
-        return;
-    }
-    if (event->uiLogicInput == kFrontInputBack) {
-        event->ucPassOn = 0;
-        CloseExtras();
-    }
-}
-
-void DemoStartScreen::UpdateExtras(float) {
-    // Up scrolls back towards the text's start, down on towards its end.
-    const float axis = InputManager::GetInput(1, kFrontInputVertical);
-    mExtrasText.mfScrollSpeed = std::fabs(axis) < 0.3f ? 0.0f : -axis;
-    mExtrasText.Update(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f);
-}
-
-void DemoStartScreen::CloseExtras() {
-    VK_LOG("game", "start screen: extras closed");
-    HUDGenericSelector::Close();
-    mExtrasText.Destroy();
-    OpenMenu(kMenu_Extras);
-}
-
-void DemoStartScreen::OpenCredits() {
-    VK_LOG("game", "start screen: CREDITS");
-    if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
-    const GameObjHandle credits = gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate(kCreditsName));
-    if (credits == kInvalidGameObjHandle) {
-        OpenMenu(kMenu_Credits);
-        return;
-    }
-    GameObjHandle self = gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr);
-    gpAPILogic->SendMessage(credits, nullptr, GameMessages::kMsg_Activate, &self);
-    SetNextState(kState_Credits);
 }
 
 void DemoStartScreen::OpenFrontMenu() {
@@ -500,19 +392,7 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
             if (mbPlaying) SendToBar(GameMessages::kMsg_Deactivate, nullptr);
             return 1;
         case GameMessages::kMsg_InputEvent:
-            if (GetNextState() == kState_Extras) {
-                ExtrasInput(data);
-            } else {
-                HandleMenuInput(data);
-            }
-            return 1;
-        case GameMessages::kMsg_CreditsEnded:
-            VK_LOG("game", "start screen: credits ended");
-            OpenMenu(kMenu_Credits);
-            return 1;
-        case GameMessages::kMsg_CreditsStarted:
-        case GameMessages::kMsg_HUDGenericSelectorIntroDone:
-        case GameMessages::kMsg_HUDGenericSelectorOutroDone:
+            HandleMenuInput(data);
             return 1;
         case GameMessages::kMsg_Activate:
             if (mbMenuOnly && data == nullptr) {

@@ -6,10 +6,9 @@
 // - DemoStartScreen (front screen, package 3): after the legal page shows "PRESS START" on the
 //   lower screen, pulsing with a period of 2 s (an animation helper), and the front screen's
 //   card on the upper one, with the menu input mask; START signs in (auto-save on) and asks
-//   for the save's load, then opens the menu bar with PLAY, OPTIONS, EXTRAS and CREDITS.
-//   OPTIONS opens the options screen; EXTRAS the generic selector over the extras' pictures
-//   with a text panel describing the selected one (left/right page, up/down scroll the text,
-//   B back); CREDITS the credits over their movie; PLAY starts a new game (or offers CONTINUE when slot 0 holds one) and loads
+//   for the save's load, then opens the menu bar with PLAY and OPTIONS (the extras and the
+//   credits live in the front-end ROM's gallery). OPTIONS opens the options screen; PLAY
+//   starts a new game (or offers CONTINUE when slot 0 holds one) and loads
 //   level 10, and once that level is activated unloads the front screen (package 3), as the
 //   real front end does.
 // - DemoFrontMenu (the game's own front screen, package 3, under the save-slot screen's name):
@@ -23,7 +22,6 @@
 #include <cstdint>
 
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
-#include "GameAssets/GameLogic/Common/HUD/TextScrollPanel.h"
 #include "GameAssets/GameLogic/Main/HUD/DialogWindowComponents.h"
 #include "GameAssets/GameLogic/Main/Util/AnimatedHUD.h"
 #include "GameAssets/GameLogic/Main/Util/HUD.h"
@@ -62,17 +60,11 @@ public:
         kState_Starting = 2,
         kState_Done = 3,
         kState_Menu = 4,
-        kState_Extras = 5,
-        kState_Credits = 6,
-        kStateCount = 7
+        kStateCount = 5
     };
-    enum MenuEntry_e : uint32_t { kMenu_Play = 0, kMenu_Options = 1, kMenu_Extras = 2, kMenu_Credits = 3, kMenuCount = 4 };
-    // The extras: their pictures' texture names are "ExtraItem<n>", their descriptions'
-    // strings "ExtraText<n>"; the credits object is found by its name.
-    static constexpr int32_t kExtraCount = 12;
-    static constexpr const char* kCreditsName = "Credits";
+    enum MenuEntry_e : uint32_t { kMenu_Play = 0, kMenu_Options = 1, kMenuCount = 2 };
     static constexpr uint32_t kFirstLevel = 10;
-    // The menu's labels, the CONTINUE / NEW GAME choice and the extras' descriptions.
+    // The menu's labels and the CONTINUE / NEW GAME choice.
     static void VisitStrings(HUD::StringVisitor visit, void* user);
     explicit DemoStartScreen(void* paramData);
     ~DemoStartScreen() override;
@@ -109,12 +101,6 @@ private:
     void UpdateStarting(float dt);
     void Release();
     void StopPulse();
-    void OpenExtras();
-    void ExtrasInput(void* event);
-    void UpdateExtras(float dt);
-    void CloseExtras();
-    void ShowExtraText();
-    void OpenCredits();
     // The front menu: opened by the control; a new game chosen or forced, the control told once
     // the question's window is gone.
     void OpenFrontMenu();
@@ -131,8 +117,6 @@ private:
     bool mbPlaying = false;       // PLAY was chosen
     bool mbMenuRegistered = false;
     uint32_t muiMenuEntry = kMenu_Play;
-    TextScrollPanel mExtrasText;
-    int32_t miExtra = 0;
     bool mbMenuOnly = false;
     uint32_t muiFrontMessage = 0;  // the message for the control once the question is gone (0: none)
 };
