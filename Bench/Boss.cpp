@@ -1,4 +1,4 @@
-// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one DemoDravex running its
+// The bosses' frames in the logic sandbox (BM_CEOFrame below): BM_DravexFrame, one frame of one DemoDravex running its
 // decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
@@ -17,10 +17,12 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BossCEO/Boss/CEO.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -108,5 +110,78 @@ void BM_DravexFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DravexFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// BM_CEOFrame: one frame of one CEO walking after a hero who circles it (its every band's
+// decision Walk, paths on): its pre-state update and Walk's update with the ground ray, the
+// 0.2 s pick and its path requests. Same budget as the Dravex frame.
+struct CEOWorld {
+    sandbox::LogicSandbox sb;
+    GLLogicInstance* logic = nullptr;
+    CEO* boss = nullptr;
+    uint32_t hero = 0;
+};
+
+CEOWorld& CEOBenchWorld() {
+    static CEOWorld* w = [] {
+        CEOWorld* made = new CEOWorld;
+        tools::CEOTuning t = tools::DemoCEOTuning();
+        for (auto& phase : t.phases) {
+            for (auto& band : phase.bands) band = {{9, 1.0f}};
+        }
+        constexpr uint32_t kFight = 0x5EC0F16Au;
+        const tools::PakParamEntry fight = tools::OneBlockParamEntry("CEOFight", kFight, tools::CEOFightBlock(t));
+        sandbox::SpawnOptions o{.package = 2, .name = "CEO"};
+        o.resources = [fight](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, {fight}); };
+        tools::CEOObject object;
+        object.uiFightCRC = kFight;
+        made->sb.Spawn("CEO", tools::CEOObjectBlock(object), o);
+        made->sb.SpawnHelper("Hero", 2);
+        if (!made->sb.Start()) std::abort();
+        made->sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
+            return sandbox::Value::Int(1);
+        });
+        made->hero = made->sb.Handle(made->sb.Find("Hero"));
+        PlayerData::RegisterHero(made->hero, 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        made->sb.Step();
+        made->sb.Send(made->sb.Find("CEO"), kMsg_Activate);
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("CEO")));
+        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
+        made->logic = g->GetLogicInstance();
+        made->boss = static_cast<CEO*>(g->GetLogicInstance()->GetLogicObj());
+        return made;
+    }();
+    return *w;
+}
+
+void BM_CEOFrame(benchmark::State& state) {
+    CEOWorld& w = CEOBenchWorld();
+    w.sb.SetTracing(false);
+    const float dt = 1.0f / 30.0f;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frame % kFrames == 0) {
+            GLLogicMgrBC::PushLogicInstance(w.logic);
+            w.boss->SetNextState(CEO::kState_Walk);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+        const float t = float(frame++ % kFrames) * dt;
+        const BUVector3 at(12.0f * std::cos(t * 0.3f), 0.0f, 12.0f * std::sin(t * 0.3f));
+        gpAPIGameObj->SetPos(w.hero, nullptr, nullptr, nullptr, &at);
+        w.sb.Step();
+        w.sb.ClearRecord();
+        state.ResumeTiming();
+        GLLogicMgrBC::PushLogicInstance(w.logic);
+        w.boss->PreStateUpdate(dt);
+        if (w.boss->GetCurrentState(BaseAI::kMainLayer) == CEO::kState_Walk) w.boss->UpdateWalk(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+}
+BENCHMARK(BM_CEOFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

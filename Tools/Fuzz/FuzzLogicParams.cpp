@@ -16,6 +16,7 @@
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BossCEO/Boss/CEO.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
@@ -195,6 +196,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
     // The boss: activated, then its phase, forced decision, hold, hit, forwarded and heal orders.
     {"DemoDravex", {0x705598E1u, 0x090F81E9u, 0xE09CDC2Bu, 0x4ECDCA59u, 0xCC7564CBu, 0xBB9510F7u, 0x5B9B7C7Du, 6u}},
+    // The CEO boss: activated, hit, reset, deactivated.
+    {"CEO", {kMsg_Activate, kMsg_HitData, kMsg_HitData, kMsg_RespawnReset, kMsg_Activate, kMsg_HitData, kMsg_Reset, kMsg_Deactivate}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     // (A section start naming its own section asks for the hero's respawn, which the sandbox's
@@ -590,6 +593,18 @@ void PlayFuzzDialog(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
     if (std::strcmp(cls, "DialogManager") == 0) PlayFuzzDialog(sb, o, payload);
+    // The CEO boss's fight block and its own block read from the input (its size word first).
+    if (std::strcmp(cls, "CEO") == 0) {
+        std::vector<uint8_t> block(4 + payload.size(), 0);
+        const uint32_t size = uint32_t(block.size());
+        std::memcpy(block.data(), &size, 4);
+        if (!payload.empty()) std::memcpy(block.data() + 4, payload.data(), payload.size());
+        CEOFightArgs fight;
+        CEOArgs args;
+        if (!fight.Read(block.data(), "CEO") || !args.Read(block.data())) __builtin_trap();
+        if (fight.uiTendrilCount > CEOFightArgs::kMaxTendrils || fight.uiPhaseCount > CEOFightArgs::kMaxPhases) __builtin_trap();
+        for (uint32_t p = 0; p < fight.uiPhaseCount; ++p) (void)CEO::PhaseThreshold(fight.aPhases[p].fRatio, fight.uiHitPoints);
+    }
     // A projectile's launch record from the input; its hit filters (function pointers) stay null.
     if (std::strcmp(cls, "SimpleProjectile") == 0 || std::strcmp(cls, "SoldierSIEGERocket") == 0 || std::strcmp(cls, "EnemyGrenade") == 0 ||
         std::strcmp(cls, "EnemyEgg") == 0) {

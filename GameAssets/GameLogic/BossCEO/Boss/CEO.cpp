@@ -231,7 +231,17 @@ CEO::~CEO() {
     BulletManager::SendTypeRequest(kMsg_UnregisterBulletType, kRocketBulletCRC, 0);
 }
 
+// GLInstanciateCEO.
 GL_LOGIC_FACTORY(CEO)
+
+const char* CEO::StateName(uint32_t state) {
+    static const char* const kNames[kStateCount] = {
+        "Root", "Active", "InCutscene", "ExternalControl", "Start", "Idle", "Walk", "Run", "Rotate", "DashStrafe",
+        "Hurt", "Dead", "Victory", "Leap", "Evade", "ClawStrike", "HeavyPounce", "GroundCombo", "MultiRocket", "WebShot",
+        "EnergyRay", "HeavyPounce_Opening", "WebZip", "Perch", "PerchWebShot", "Stomp", "StompGrab", "Grabbed",
+        "TentacleSlammed", "GotoPortal", "PortalMount", "PortalShoot", "PortalJumpDown", "PortalFall", "StagedTentacle"};
+    return state < kStateCount ? kNames[state] : "(none)";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Initialisation
@@ -339,7 +349,7 @@ void CEO::PostInit() {
     mpGruntArgs = DataRecord(kGruntTableCRC);
     if (mpGruntArgs != nullptr && gpAPI3dObj != nullptr) {
         const camparams::Reader r(mpGruntArgs, "CEO");
-        muiGruntBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, r.U32(0x10, kNone));
+        muiGruntBone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, r.U32(CEOGruntTableArgs::kOffBone, kNone));
     }
     mPathModule.SetLookAhead(0.75f);
     BulletManager::SendTypeRequest(kMsg_RegisterBulletType, kRocketBulletCRC, kRocketPool);
@@ -409,6 +419,7 @@ void CEO::Activate(bool on) {
         if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
         HUDManager::ShowHUDElement(kBossBarElement, true);
         UpdateBossBar();
+        // kMsg_CombatAddUnslottedEnemy {bank, -1}: the combat manager's target update.
         CombatManager::UpdateMyCombatTarget(&mKnowledgeBank, kInvalidGameObjHandle);
         mTargeting.RegisterTarget(mhOwnObject, 0, 3);
         mTargeting.RegisterTarget(mhOwnObject, 3, 3);
@@ -440,6 +451,8 @@ void CEO::SetTimeScale(float scale) {
 
 void CEO::PreStateUpdate(float) {
     if (mfTimeScale == 1.0f || mhSlowMotionSource == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
+    // The slow-motion time left of its source (the time-paradox sphere; also named
+    // kMsg_GetSlowMotionTimeLeft); -1 unanswered.
     float left = -1.0f;
     gpAPILogic->SendMessage(mhSlowMotionSource, nullptr, kMsg_GetTimeParadoxTimeLeft, &left);
     if (left <= 0.0f) {

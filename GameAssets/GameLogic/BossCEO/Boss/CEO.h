@@ -70,6 +70,17 @@ struct CEOArgs {
     static void ReadCrcList(const void* block, uint32_t offset, CEOCrcList& out);
 };
 
+// The grunt table (a parameter-block resource of fixed name): its list of CEOGruntArgs indexed
+// by CEOGruntType_e and the bone its voice lines play at.
+struct CEOGruntTableArgs {
+    static constexpr uint32_t kOffGrunts = 0x0C, kOffBone = 0x10;
+};
+// A grunt entry: voice A, sound, voice B (sound resource CRCs), the s32 weights of A, B and none.
+struct CEOGruntArgs {
+    static constexpr uint32_t kOffVoiceA = 12, kOffSound = 16, kOffVoiceB = 20, kOffWeightA = 24, kOffWeightB = 28,
+                              kOffWeightNone = 32, kBytes = 36;
+};
+
 // One entry of an attack list: the hit definition words and the projectile words.
 struct CEOAttackArgs {
     uint32_t uiHitType = 2, uiWord2 = 0;
@@ -160,7 +171,7 @@ public:
     static constexpr uint32_t kAction_BossActivate = 0xFDCF3EA7u, kAction_CEOEnableEvade = 0xA0D79E4Au,
                               kAction_CEODisableEvade = 0xEBD021B0u;
     // Grunts of this Part's states.
-    enum CEOGrunts_e : uint32_t {
+    enum CEOGruntType_e : uint32_t {
         kGrunt_Walk = 0, kGrunt_Victory = 3, kGrunt_HeavyHit = 8, kGrunt_Evade = 15, kGrunt_Healthy = 17,
         kGrunt_Hurt = 18, kGrunt_Weak = 19, kHeroGrunt_BossLow = 25
     };
@@ -220,6 +231,9 @@ public:
     static uint32_t ChooseBestPrioritizeSides(const bool hit[3], const float fraction[3], uint32_t random, bool* usedRandom);
     // The grunt voice of a draw: 0 voice A, 1 voice B, 2 none; negative weights are silence.
     static uint32_t ChooseGruntVoice(int32_t weightA, int32_t weightB, int32_t weightNone, uint32_t random);
+    // Whether the boss turns toward its path point: Walk tests abs(at . direction) (a point
+    // straight behind keeps it walking), Run the signed value.
+    static bool TurnsToPathPoint(float facing, bool walk);
     // The grunt of the remaining hit points: 17 above 66 %, 18 above 33 %, else 19.
     static uint32_t GruntForHealth(uint32_t hitPoints, uint32_t maximum);
 
@@ -238,6 +252,8 @@ public:
     // The states of the attack work not built yet: a line, then SetTransitionState.
     void EnterNotBuilt(uint32_t), UpdateNotBuilt(float);
 
+    // The state's name for the log.
+    static const char* StateName(uint32_t state);
     uint32_t HitPoints() const { return mKnowledgeBank.muiHealth; }
     uint32_t MaxHitPoints() const { return mKnowledgeBank.muiMaxHealth; }
     const CEOArgs& Args() const { return mArgs; }

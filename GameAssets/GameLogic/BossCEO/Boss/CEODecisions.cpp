@@ -183,7 +183,7 @@ void CEO::DoEvade() {
         gpAPIGameObj->SetPos(copy, nullptr, &y, &z, &pos);
         gpAPIGameObj->Activate(copy, nullptr, 1);
         if (gpAPI3dObj != nullptr) gpAPI3dObj->SetObjectOpacity(copy, nullptr, 0.0f);
-        // The copy plays the afterimage clip where it stands.
+        // kMsg_PlayAfterimage: the copy plays the afterimage clip where it stands.
         StartEvadeCloneData play;
         play.uiAnim = mhAnims[15];
         play.hHero = mhOwnObject;

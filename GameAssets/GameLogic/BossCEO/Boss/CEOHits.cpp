@@ -18,9 +18,6 @@
 
 namespace {
 
-// A grunt element.
-constexpr uint32_t kGruntList = 0x0C, kGruntBytes = 36, kGruntVoiceA = 12, kGruntSound = 16, kGruntVoiceB = 20,
-                   kGruntWeightA = 24, kGruntWeightB = 28, kGruntWeightNone = 32;
 
 bool IsZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
 
@@ -188,10 +185,10 @@ uint32_t CEO::ChooseGruntVoice(int32_t weightA, int32_t weightB, int32_t weightN
 void CEO::PlayGruntOf(uint32_t grunt, GameObjHandle speaker, uint32_t bone, uint32_t voiceClass, const char* who) {
     if (mpGruntArgs == nullptr) return;
     const camparams::Reader r(mpGruntArgs, "CEO");
-    const uint32_t at = r.ArrayElement(kGruntList, grunt, kGruntBytes, nullptr);
+    const uint32_t at = r.ArrayElement(CEOGruntTableArgs::kOffGrunts, grunt, CEOGruntArgs::kBytes, nullptr);
     if (at == 0) return;
-    const int32_t wA = int32_t(r.U32(at + kGruntWeightA, 0)), wB = int32_t(r.U32(at + kGruntWeightB, 0)),
-                  wNone = int32_t(r.U32(at + kGruntWeightNone, 0));
+    const int32_t wA = int32_t(r.U32(at + CEOGruntArgs::kOffWeightA, 0)), wB = int32_t(r.U32(at + CEOGruntArgs::kOffWeightB, 0)),
+                  wNone = int32_t(r.U32(at + CEOGruntArgs::kOffWeightNone, 0));
     uint32_t random = 0;
     const bool draws = wA >= 0 && wB >= 0 && wNone >= 0 && int64_t(wA) + wB + wNone != 0;
     if (draws && gpAPIUtil != nullptr) random = gpAPIUtil->Rand();
@@ -199,10 +196,10 @@ void CEO::PlayGruntOf(uint32_t grunt, GameObjHandle speaker, uint32_t bone, uint
     VK_LOG("boss", "F%u %s %s grunt %u %s", camlog::Frame(), LogName(), who, grunt, voice == 0 ? "A" : voice == 1 ? "B" : "none");
     if (gpAPIResource == nullptr) return;
     if (voice != 2) {
-        const uint32_t cue = gpAPIResource->FindResourceFromCRC(12, r.U32(at + (voice == 0 ? kGruntVoiceA : kGruntVoiceB), 0xFFFFFFFFu));
+        const uint32_t cue = gpAPIResource->FindResourceFromCRC(12, r.U32(at + (voice == 0 ? CEOGruntArgs::kOffVoiceA : CEOGruntArgs::kOffVoiceB), 0xFFFFFFFFu));
         if (cue != 0xFFFFFFFFu) VOManager::AddVO(cue, 6, speaker, bone, kInvalidGameObjHandle, 1.0f, true, voiceClass);
     }
-    const uint32_t sound = gpAPIResource->FindResourceFromCRC(12, r.U32(at + kGruntSound, 0xFFFFFFFFu));
+    const uint32_t sound = gpAPIResource->FindResourceFromCRC(12, r.U32(at + CEOGruntArgs::kOffSound, 0xFFFFFFFFu));
     if (sound != 0xFFFFFFFFu && speaker != kInvalidGameObjHandle) {
         FXUtil::StartSoundEvent(speaker, nullptr, sound, 2, 0xFFFFFFFFu, false, 0, false, BUVector3(0.0f, 0.0f, 0.0f));
     }

@@ -47,6 +47,8 @@ void CEO::RequestPath() {
     GetPath(mvPathGoal, r);
 }
 
+bool CEO::TurnsToPathPoint(float facing, bool walk) { return (walk ? std::fabs(facing) : facing) < 0.75f; }
+
 void CEO::FollowPath(float dt, bool lookAlong, bool absolute) {
     const uint32_t status = UpdateAdvanceInPath(dt, lookAlong, &mvPathPoint);
     switch (status) {
@@ -63,7 +65,7 @@ void CEO::FollowPath(float dt, bool lookAlong, bool absolute) {
             }
             mvDirToPathPoint = Flat(mvPathPoint - OwnPos());
             const float facing = AtAxis() * mvDirToPathPoint;
-            if ((absolute ? std::fabs(facing) : facing) < 0.75f) SetNextState(kState_Rotate);
+            if (TurnsToPathPoint(facing, absolute)) SetNextState(kState_Rotate);
             return;
         }
         default:
@@ -238,7 +240,8 @@ void CEO::ExitEvade(uint32_t) {
 
 void CEO::EnterNotBuilt(uint32_t) {
     mbNotBuiltEnded = false;
-    VK_LOG("boss", "F%u %s state %u not built", camlog::Frame(), LogName(), GetCurrentState(kMainLayer));
+    const uint32_t state = GetCurrentState(kMainLayer);
+    VK_LOG("boss", "F%u %s state %u not built (%s)", camlog::Frame(), LogName(), state, StateName(state));
 }
 void CEO::UpdateNotBuilt(float) {
     if (mbNotBuiltEnded) return;
