@@ -46,7 +46,24 @@ struct BossWorld {
     GLLogicInstance* logic = nullptr;
     DemoDravex* boss = nullptr;
     uint32_t hero = 0;
+    GLLogicInstance* ceoLogic = nullptr;
+    CEO* ceo = nullptr;
 };
+
+// The CEO of BM_CEOFrame: every band's decision Walk, paths on.
+void SpawnCEO(sandbox::LogicSandbox& sb) {
+    tools::CEOTuning t = tools::DemoCEOTuning();
+    for (auto& phase : t.phases) {
+        for (auto& band : phase.bands) band = {{9, 1.0f}};
+    }
+    constexpr uint32_t kFight = 0x5EC0F16Au;
+    const tools::PakParamEntry fight = tools::OneBlockParamEntry("CEOFight", kFight, tools::CEOFightBlock(t));
+    sandbox::SpawnOptions o{.package = 3, .name = "CEO"};
+    o.resources = [fight](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, {fight}); };
+    tools::CEOObject object;
+    object.uiFightCRC = kFight;
+    sb.Spawn("CEO", tools::CEOObjectBlock(object), o);
+}
 
 BossWorld& World() {
     static BossWorld* w = [] {
@@ -59,8 +76,9 @@ BossWorld& World() {
         for (uint32_t off : {16u, 24u, 0x24u, 0x3Cu, 0x44u, 0x48u, 0x50u}) std::memcpy(&block[off], &none, 4);
         made->sb.Spawn("DemoDravex", block, o);
         made->sb.SpawnHelper("Hero", 2);
+        SpawnCEO(made->sb);
         if (!made->sb.Start()) std::abort();
-        // Ground under the boss: the fall ray hits.
+        // Ground under the bosses: the fall and ground rays hit.
         made->sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
             return sandbox::Value::Int(1);
         });
@@ -74,6 +92,11 @@ BossWorld& World() {
         if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
         made->logic = g->GetLogicInstance();
         made->boss = static_cast<DemoDravex*>(g->GetLogicInstance()->GetLogicObj());
+        made->sb.Send(made->sb.Find("CEO"), kMsg_Activate, {1});
+        GOGameObj* c = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("CEO")));
+        if (c == nullptr || c->GetLogicInstance() == nullptr) std::abort();
+        made->ceoLogic = c->GetLogicInstance();
+        made->ceo = static_cast<CEO*>(c->GetLogicInstance()->GetLogicObj());
         return made;
     }();
     return *w;
@@ -117,57 +140,18 @@ namespace {
 
 // BM_CEOFrame: one frame of one CEO walking after a hero who circles it (its every band's
 // decision Walk, paths on): its pre-state update and Walk's update with the ground ray, the
-// 0.2 s pick and its path requests. Same budget as the Dravex frame.
-struct CEOWorld {
-    sandbox::LogicSandbox sb;
-    GLLogicInstance* logic = nullptr;
-    CEO* boss = nullptr;
-    uint32_t hero = 0;
-};
-
-CEOWorld& CEOBenchWorld() {
-    static CEOWorld* w = [] {
-        CEOWorld* made = new CEOWorld;
-        tools::CEOTuning t = tools::DemoCEOTuning();
-        for (auto& phase : t.phases) {
-            for (auto& band : phase.bands) band = {{9, 1.0f}};
-        }
-        constexpr uint32_t kFight = 0x5EC0F16Au;
-        const tools::PakParamEntry fight = tools::OneBlockParamEntry("CEOFight", kFight, tools::CEOFightBlock(t));
-        sandbox::SpawnOptions o{.package = 2, .name = "CEO"};
-        o.resources = [fight](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, {fight}); };
-        tools::CEOObject object;
-        object.uiFightCRC = kFight;
-        made->sb.Spawn("CEO", tools::CEOObjectBlock(object), o);
-        made->sb.SpawnHelper("Hero", 2);
-        if (!made->sb.Start()) std::abort();
-        made->sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
-            return sandbox::Value::Int(1);
-        });
-        made->hero = made->sb.Handle(made->sb.Find("Hero"));
-        PlayerData::RegisterHero(made->hero, 0);
-        UniverseManager::smuiControlledUniverse = 0;
-        made->sb.Step();
-        made->sb.Send(made->sb.Find("CEO"), kMsg_Activate);
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("CEO")));
-        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
-        made->logic = g->GetLogicInstance();
-        made->boss = static_cast<CEO*>(g->GetLogicInstance()->GetLogicObj());
-        return made;
-    }();
-    return *w;
-}
-
+// 0.2 s pick and its path requests. Same budget as the Dravex frame; the same sandbox (one a
+// process), the CEO in a package of its own.
 void BM_CEOFrame(benchmark::State& state) {
-    CEOWorld& w = CEOBenchWorld();
+    BossWorld& w = World();
     w.sb.SetTracing(false);
     const float dt = 1.0f / 30.0f;
     uint32_t frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (frame % kFrames == 0) {
-            GLLogicMgrBC::PushLogicInstance(w.logic);
-            w.boss->SetNextState(CEO::kState_Walk);
+            GLLogicMgrBC::PushLogicInstance(w.ceoLogic);
+            w.ceo->SetNextState(CEO::kState_Walk);
             GLLogicMgrBC::PopLogicInstance();
         }
         const float t = float(frame++ % kFrames) * dt;
@@ -176,9 +160,9 @@ void BM_CEOFrame(benchmark::State& state) {
         w.sb.Step();
         w.sb.ClearRecord();
         state.ResumeTiming();
-        GLLogicMgrBC::PushLogicInstance(w.logic);
-        w.boss->PreStateUpdate(dt);
-        if (w.boss->GetCurrentState(BaseAI::kMainLayer) == CEO::kState_Walk) w.boss->UpdateWalk(dt);
+        GLLogicMgrBC::PushLogicInstance(w.ceoLogic);
+        w.ceo->PreStateUpdate(dt);
+        if (w.ceo->GetCurrentState(BaseAI::kMainLayer) == CEO::kState_Walk) w.ceo->UpdateWalk(dt);
         GLLogicMgrBC::PopLogicInstance();
     }
 }

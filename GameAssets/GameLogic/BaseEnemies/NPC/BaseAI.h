@@ -226,6 +226,9 @@ public:
     virtual void HandleTargettableSettings(const void*) {}
     // Requests a path to the goal from the own position with the settings' other fields.
     virtual void GetPath(const BXVector3& goal, const AIPathRequest& settings);
+    // The usual request of a walk after a point: probe 20 below and 2 above, locks respected,
+    // group 0, no group validation, placement tolerances 2, 2, 1 and 1, priority 2.
+    static AIPathRequest WalkPathRequest();
     // Nothing once the own object is killed.
     virtual void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu);
 
@@ -288,6 +291,9 @@ public:
     void UpdateNavMeshInformation();
     void StartInvincibilityTimer(float seconds);
     void SetNextStateUseTransition(uint32_t state);
+    // Requests a state on layer 2; the current state requested again is exited and entered (the
+    // transition is forced on layer 2, as a request from a message or a hit runs outside it).
+    void SetMainStateReentering(uint32_t state);
 
     // The halo colour of a ratio: unhealthy + (healthy - unhealthy) * r^3.
     static BXVector3 HaloColour(float ratio);

@@ -466,10 +466,7 @@ void CEO::SetNextState(uint32_t state, uint32_t layer) {
         BaseAI::SetNextState(state, layer);
         return;
     }
-    const bool again = state == GetCurrentState(kMainLayer) && state != 0;
-    BaseAI::SetNextState(state, kMainLayer);
-    // A request from outside the boss's own update (a message, a hit) names layer 2.
-    if (again && gpAPILogic != nullptr) gpAPILogic->ForceConcurrentStateTransition(kMainLayer);
+    SetMainStateReentering(state);
 }
 
 // ---------------------------------------------------------------------------------------------

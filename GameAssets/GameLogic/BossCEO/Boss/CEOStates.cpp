@@ -32,20 +32,7 @@ void SetContextBit0(bool on) {
 void CEO::ExitNothing(uint32_t) {}
 void CEO::UpdateNothing(float) {}
 
-void CEO::RequestPath() {
-    AIPathRequest r;
-    r.fProbeBelow = 20.0f;
-    r.fProbeAbove = 2.0f;
-    r.bUseLocks = 1;
-    r.eGroupId = 0;
-    r.bValidateGroup = 0;
-    r.fStartPlaceRadius = 2.0f;
-    r.fGoalPlaceRadius = 2.0f;
-    r.fStartPlaceHeight = 1.0f;
-    r.fGoalPlaceHeight = 1.0f;
-    r.ePriority = 2;
-    GetPath(mvPathGoal, r);
-}
+void CEO::RequestPath() { GetPath(mvPathGoal, WalkPathRequest()); }
 
 bool CEO::TurnsToPathPoint(float facing, bool walk) { return (walk ? std::fabs(facing) : facing) < 0.75f; }
 
