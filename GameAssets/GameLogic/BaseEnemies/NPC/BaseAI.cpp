@@ -1068,12 +1068,6 @@ AIPathRequest BaseAI::WalkPathRequest() {
     return r;
 }
 
-void BaseAI::SetMainStateReentering(uint32_t state) {
-    const bool again = state == GetCurrentState(kMainLayer) && state != 0;
-    BaseAI::SetNextState(state, kMainLayer);
-    if (again && gpAPILogic != nullptr) gpAPILogic->ForceConcurrentStateTransition(kMainLayer);
-}
-
 void BaseAI::SetNextState(uint32_t state, uint32_t layer) {
     if (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(kGameObjHandle_Self, nullptr)) return;
     BaseLogic::SetNextState(state, layer);

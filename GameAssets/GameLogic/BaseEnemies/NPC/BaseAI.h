@@ -291,9 +291,6 @@ public:
     void UpdateNavMeshInformation();
     void StartInvincibilityTimer(float seconds);
     void SetNextStateUseTransition(uint32_t state);
-    // Requests a state on layer 2; the current state requested again is exited and entered (the
-    // transition is forced on layer 2, as a request from a message or a hit runs outside it).
-    void SetMainStateReentering(uint32_t state);
 
     // The halo colour of a ratio: unhealthy + (healthy - unhealthy) * r^3.
     static BXVector3 HaloColour(float ratio);

@@ -466,7 +466,9 @@ void CEO::SetNextState(uint32_t state, uint32_t layer) {
         BaseAI::SetNextState(state, layer);
         return;
     }
-    SetMainStateReentering(state);
+    // The state requested again while it runs goes on as it is (a decision for Walk in Walk, an
+    // evade in Evade, which restarts its own timer).
+    BaseAI::SetNextState(state, kMainLayer);
 }
 
 // ---------------------------------------------------------------------------------------------

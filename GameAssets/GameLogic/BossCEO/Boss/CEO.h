@@ -196,7 +196,7 @@ public:
     void InitAnimList() override;
     void ResetPhysic() override;
     void HandleHit(const HitData& hit, HitDataResult& result) override;
-    // Requests a state on layer 2; the current state again is exited and entered.
+    // Requests a state on layer 2 (the default layer here).
     void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
 
     void ResetAi();

@@ -381,7 +381,11 @@ void BaseDravex::SetNextState(uint32_t state, uint32_t layer) {
         BaseAI::SetNextState(state, layer);
         return;
     }
-    SetMainStateReentering(state);
+    const bool again = state == GetCurrentState(kMainLayer) && state != 0;
+    BaseAI::SetNextState(state, kMainLayer);
+    // The forced transition names layer 2: a request from outside the boss's own state update
+    // (a message, a hit) has another current layer.
+    if (again && gpAPILogic != nullptr) gpAPILogic->ForceConcurrentStateTransition(kMainLayer);
 }
 
 void BaseDravex::EnableGravity(bool on) {
