@@ -353,6 +353,33 @@ TEST(CEOBossTests, DecisionsFollowTheBandAndRefuseWhatTheTableLacks) {
     });
 }
 
+TEST(CEOBossTests, IdleAtTheDashLimitDecidesAndTheDecisionStands) {
+    test::RunInChildProcess([] {
+        BossSetup s;
+        for (auto& phase : s.tuning.phases) phase.bands = {{{9, 1.0f}}, {{9, 1.0f}}, {{9, 1.0f}}, {{9, 1.0f}}};
+        BossRun run("ceo_idle", s);
+        run.Activate();
+        // Below the limit a near hero sends Idle straight on to DashStrafe.
+        run.Do([](CEO& c) {
+            c.muiDashStrafeCount = 1;
+            c.SetNextState(CEO::kState_Idle);
+        });
+        run.sb.Step();
+        EXPECT_EQ(run.Next(), uint32_t(CEO::kState_DashStrafe));
+        run.sb.Step();
+        ASSERT_EQ(run.State(), uint32_t(CEO::kState_DashStrafe));
+        // At the limit Idle draws at once (Walk) and the count starts again.
+        run.Do([](CEO& c) {
+            c.muiDashStrafeCount = 3;
+            c.SetNextState(CEO::kState_Idle);
+        });
+        run.sb.Step();
+        run.sb.Step();
+        EXPECT_EQ(run.State(), uint32_t(CEO::kState_Walk));
+        run.Do([](CEO& c) { EXPECT_EQ(c.muiDashStrafeCount, 0u); });
+    });
+}
+
 TEST(CEOBossTests, EvadesLeaveAfterimagesAndTheFifthShootsAWeb) {
     test::RunInChildProcess([] {
         BossRun run("ceo_evade");
@@ -415,7 +442,7 @@ TEST(CEOBossTests, TakenHitsPhasesAndDeath) {
         EXPECT_TRUE(run.Has("CEO dead"));
         // Dead cannot be hit.
         run.HitBoss(2, 10, hero);
-        EXPECT_TRUE(run.Has("hit type 2 dmg 0 hp 0/300 outcome 2"));
+        EXPECT_TRUE(run.Has("hit type 2 dmg 10 hp 0/300 outcome 2"));
     });
 }
 

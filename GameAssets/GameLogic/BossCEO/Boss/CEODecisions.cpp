@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/BossCEO/Boss/CEO.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/EvadeClone.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"

@@ -88,20 +88,20 @@ void CEO::HandleHit(const HitData& hit, HitDataResult& result) {
     else std::memcpy(result.afDirection, &boneA, 12);
     // 3.
     result.ucCode = 2;
-    auto logHit = [&](uint32_t damage) {
+    const uint32_t damage = hit.iDamage > 0 ? uint32_t(hit.iDamage) : 0u;
+    auto logHit = [&]() {
         VK_LOG("boss", "F%u %s hit type %u dmg %u hp %u/%u outcome %u", camlog::Frame(), LogName(), hit.uiType, damage,
                HitPoints(), MaxHitPoints(), unsigned(result.ucCode));
     };
-    const uint32_t damage = hit.iDamage > 0 ? uint32_t(hit.iDamage) : 0u;
     if (!CanBeHit(hit)) {
-        logHit(0);
+        logHit();
         return;
     }
     // 4. Evaded.
     if (CanEvade(hit)) {
         DoEvade();
         result.ucCode = 4;
-        logHit(0);
+        logHit();
         SetNextState(muiEvadeCount >= 5 ? uint32_t(kState_WebShot) : uint32_t(kState_Evade));
         return;
     }
@@ -116,13 +116,13 @@ void CEO::HandleHit(const HitData& hit, HitDataResult& result) {
     }
     if (mbPortalShootOpen) {
         SetNextState(kState_PortalFall);
-        logHit(0);
+        logHit();
         return;
     }
     if (hit.uiType == 16) {
         mhSlowMotionSource = hit.hAttacker;
         SetTimeScale(0.5f);
-        logHit(0);
+        logHit();
         return;
     }
     // 9, 10. Damage; with a replacement object the last 5 % are left to the finishing move.
@@ -139,7 +139,7 @@ void CEO::HandleHit(const HitData& hit, HitDataResult& result) {
     }
     result.uiAttachment = dealt;
     UpdateBossBar();
-    logHit(damage);
+    logHit();
     // 11.
     if (HitPoints() == 0) {
         SetNextState(kState_Dead);

@@ -6,6 +6,7 @@
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BossCEO/Boss/CEO.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
@@ -83,6 +84,9 @@ void CEO::EnterIdle(uint32_t) {
 void CEO::UpdateIdle(float dt) {
     mfStateTimer += dt;
     UpdateLookAt(dt, 1.0f);
+    // A decision taken as Idle began stands (else a near hero would dash-strafe for ever).
+    const uint32_t next = GetNextState(kMainLayer);
+    if (next != kState_Idle && next != 0xFFFFu) return;
     if (mfStateTimer > 1.0f || GetDistanceBand() <= 1) SetNextState(kState_DashStrafe);
 }
 
