@@ -196,7 +196,7 @@ struct BossRun {
     sandbox::LogicSandbox sb;
     sandbox::Obj boss, hero, tentacle;
     explicit BossRun(const char* name, BossSetup s = BossSetup()) : dir(name), sb(dir.Path()) {
-        s.object.uiFightCRC = kFightCRC;
+        if (s.object.uiFightCRC == 0) s.object.uiFightCRC = kFightCRC;
         if (s.object.phase.empty()) s.object.phase = {{tools::PakCrc("Watch"), 0x11110001u, {}}};
         if (s.object.death.empty()) s.object.death = {{tools::PakCrc("Watch"), 0x11110002u, {}}};
         std::vector<tools::PakParamEntry> entries = {tools::OneBlockParamEntry("CEOFight", kFightCRC, tools::CEOFightBlock(s.tuning))};
@@ -285,6 +285,19 @@ TEST(CEOBossTests, ActivationStartsThenPursuesAfterOneAndAHalfSeconds) {
         run.sb.Step();
         EXPECT_EQ(run.Count("activated: hp"), 1u);
         EXPECT_FALSE(gpAPIGameObj->IsActive(run.sb.Handle(run.boss), nullptr));
+    });
+}
+
+TEST(CEOBossTests, WithoutItsFightBlockTheBossRefusesToFight) {
+    test::RunInChildProcess([] {
+        BossSetup s;
+        s.object.uiFightCRC = 0x12345678u;
+        BossRun run("ceo_nofight", s);
+        run.Activate();
+        EXPECT_TRUE(run.Has("fight block 12345678 not found"));
+        EXPECT_TRUE(run.Has("activation refused: no fight block"));
+        EXPECT_EQ(run.Count("activated: hp"), 0u);
+        EXPECT_NE(run.State(), uint32_t(CEO::kState_Start));
     });
 }
 

@@ -409,6 +409,11 @@ void CEO::Activate(bool on) {
     const uint32_t universe = UniverseManager::smuiControlledUniverse;
     const GameObjHandle health = universe != 2 ? PlayerData::GetHealthManager(universe) : kInvalidGameObjHandle;
     uint8_t reminder = on ? 0 : 1;
+    if (on && !mbHasFightArgs) {
+        // Without its fight block the boss has no hit points: the first blow would kill it.
+        VK_LOG("boss", "F%u %s activation refused: no fight block", camlog::Frame(), LogName());
+        return;
+    }
     if (on) {
         mKnowledgeBank.SetInCombat(true);
         if (health != kInvalidGameObjHandle && gpAPILogic != nullptr) {
