@@ -198,6 +198,10 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoDravex", {0x705598E1u, 0x090F81E9u, 0xE09CDC2Bu, 0x4ECDCA59u, 0xCC7564CBu, 0xBB9510F7u, 0x5B9B7C7Du, 6u}},
     // The CEO boss: activated, hit, reset, deactivated.
     {"CEO", {kMsg_Activate, kMsg_HitData, kMsg_HitData, kMsg_RespawnReset, kMsg_Activate, kMsg_HitData, kMsg_Reset, kMsg_Deactivate}},
+    // The chip fight's boss (activated, its phase, chip, health bar and decision orders) and its
+    // controller (its stage, spawn, spot, cutscene, position and camera messages).
+    {"Dravex6", {0x705598E1u, 0x090F81E9u, 0xADA8A939u, 0xB4727F06u, 0xA83B276Fu, 0xC431E976u, 0x0A58EEB9u, 0xADA8A939u}},
+    {"Dravex6Controller", {0xB4F4BF1Eu, 0xB177981Du, 0x6FF2A522u, 0x6B2F275Fu, 0x22E9620Au, 0xCEFACB0Eu, 0x35AFD125u, 0x9C63446Du}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     // (A section start naming its own section asks for the hero's respawn, which the sandbox's
@@ -371,6 +375,11 @@ constexpr ClassMessages kPayloadMessages[] = {
                              kMsg_Deactivate}},
     {"HUDActionsFiguresOp", {kMsg_Activate, kMsg_InputEvent, kMsg_FigureBusy, kMsg_FigureReady, kMsg_FigureViewEnded,
                              kMsg_HUDLeftArrowPressed, kMsg_HUDRightArrowPressed}},
+    {"HUDComicsMoviesOp", {kMsg_Activate, kMsg_InputEvent, kMsg_TransitionCovered, GameMessages::kMsg_MovieStarted, GameMessages::kMsg_MovieEnded,
+                           kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDCharacterBiosOp", {kMsg_Activate, kMsg_InputEvent, kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDConceptArtOp", {kMsg_Activate, kMsg_InputEvent, kMsg_ConceptArtFadeDone, kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDConceptArtViewer", {kMsg_MemberCallWithArg, kMsg_MemberCallWithArg, kMsg_Deactivate}},
     {"HUDDebugLevelSelection", {kMsg_Activate, kMsg_Deactivate}},
     {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
                            kMsg_ComboResetCurrent, kMsg_Reset}},

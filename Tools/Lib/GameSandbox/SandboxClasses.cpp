@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
+#include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -293,8 +294,13 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
                 t.phases[p].bands = {{{9, 1.0f}}, {{9, 1.0f}}, {{9, 1.0f}}};
                 if (p == 0) t.phases[p].bands.push_back({{9, 1.0f}});
             }
-            tools::WriteParamBlockLibrary(w, {{"CEOFight", 0, tools::CEOFightBlock(t)}}, 7200);
+            tools::WriteParamBlockLibrary(w, {{"CEOFight", 0, tools::CEOFightBlock(t)}}, 7300);
         };
+        return;
+    }
+    // The chip fight's boss: its tuning and decision blocks.
+    if (className == "Dravex6") {
+        options.resources = [](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, tools::Dravex6SandboxBlocks(), 7200); };
         return;
     }
     if (className != "SandboxChallengeManager") return;

@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/DravexActions.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -314,6 +315,7 @@ void BaseDravex::ResetParams() {
     mbHeld = mbWasDizzy = 0;
     mbAttackTouched = mbAttackConnected = mbAggressorFlag = 0;
     mbForcedRunningStart = mbSmashHitDone = mbLeapHoming = 0;
+    mbSearchNext = 0;
     // 5. Counters.
     muiTotalDamage = muiBlockHitCount = muiHurtHitCount = muiLightHitCount = muiSchmuHitCount = muiDizzyCount = 0;
     mfTimeScale = 1.0f;
@@ -466,16 +468,7 @@ void BaseDravex::UpdateBossBar() {
 }
 
 void BaseDravex::SendActionList(uint32_t offset) {
-    // The list is read in place, bounded by the block it lies in.
-    const camparams::Reader r(offset == kObjOffActions ? mpAIParams : mParams.pBlock, "BaseDravex");
-    if (!r.Valid() || uint64_t(offset) + 4 > r.Size()) return;
-    const uint8_t* base = static_cast<const uint8_t*>(offset == kObjOffActions ? mpAIParams : mParams.pBlock);
-    const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(base + offset);
-    if (!list->IsInside(base, base + r.Size())) {
-        VK_LOG("boss", "F%u %s action list at 0x%X outside its block: none", camlog::Frame(), LogName(), offset);
-        return;
-    }
-    TriggerUtil::SendActions(*list, nullptr, base, base + r.Size());
+    dravexactions::SendBlockActions(offset == kObjOffActions ? mpAIParams : mParams.pBlock, offset, LogName());
 }
 
 void BaseDravex::LogNotBuiltSlot(uint32_t bit, const char* name) {

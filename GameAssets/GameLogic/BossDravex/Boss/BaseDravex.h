@@ -174,7 +174,8 @@ public:
     virtual void Activate(bool active);
     virtual uint32_t GetDecisionContext();
     virtual void PickDecisionFromContext();
-    virtual void TakeDecision(uint32_t, DecisionsHelper&) {}
+    // The shared decision filter with the variant's condition and out-of-range rule.
+    virtual void TakeDecision(uint32_t decision, DecisionsHelper& table);
     virtual bool CheckPhaseSwitch() { return false; }
     virtual bool CheckForRegen() { return false; }
     virtual bool CheckSpecialDecisions() { return false; }
@@ -334,6 +335,24 @@ public:
     // The "not built" lines already written (one bit per state / slot).
     uint64_t muiNotBuiltStates = 0;
     uint32_t muiNotBuiltSlots = 0;
+
+    // The decision filter: its nesting depth now and the deepest reached (kept for tests).
+    static constexpr uint32_t kMaxFilterDepth = 32;
+    uint32_t muiFilterDepth = 0, muiFilterDepthMax = 0;
+
+    // The chip fight's phase-2 flags: the next special decision is a charge / is Searching (while
+    // set, a GrabRam run also ends at once); ResetParams clears mbSearchNext.
+    uint8_t mbChargeNext : 1 = 0, mbSearchNext : 1 = 0;
+
+protected:
+    // The filter's frame: hero query, condition, engage distance, out-of-range rule, nested reject.
+    void FilterDecision(uint32_t decision, DecisionsHelper& table);
+    // The variant's condition for a decision id below 18 (false rejects it).
+    virtual bool DecisionCondition(uint32_t) { return true; }
+    // The variant's rule for an accepted decision beyond its engage distance.
+    virtual void DecisionOutOfRange(uint32_t) {}
+    // The controlled hero answers that it cannot be engaged.
+    bool HeroUnavailable();
 
 protected:
     void RegisterStates();
