@@ -370,7 +370,8 @@ class BaseObject;
     X(BaseDravex) \
     X(CEO) \
     X(Dravex6Controller) \
-    X(Dravex6)
+    X(Dravex6) \
+    X(Dravex_WebShot)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -21,6 +21,8 @@ void BaseFields(ParamBlockBuilder& b, const DravexTuning& t) {
     b.U32(0x60, t.uiHurtHitsToBlock);
     b.U32(0xA4, t.uiFightKind);
     b.F32(0xA8, t.fHurtTime);
+    b.U32(0x14, t.uiWebHitsToBlind);
+    b.F32(0xB0, t.fWebBlindedTime);
     b.U32(0xAC, t.uiGruntTableCRC);
     b.U32(0xB4, t.uiVKGruntTableCRC);
     b.F32(0x28, 1.0f);

@@ -19,6 +19,8 @@ struct DravexTuning {
     uint32_t uiGruntTableCRC = 0xFFFFFFFFu, uiVKGruntTableCRC = 0xFFFFFFFFu;
     std::vector<float> phaseRatios = {0.6f, 0.3f};
     float fRegenRatio = 0.8f;
+    uint32_t uiWebHitsToBlind = 3;
+    float fWebBlindedTime = 3.0f;
     // The decision lists of phases 0 to 2, contexts 0 to 3 in each: (decision, weight) pairs.
     struct Entry {
         uint32_t uiDecision;

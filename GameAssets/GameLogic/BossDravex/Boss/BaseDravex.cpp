@@ -94,6 +94,7 @@ bool BaseDravexParams::Read(const void* block) {
     uiVKGruntTableCRC = r.U32(kOffVKGruntTableCRC, 0xFFFFFFFFu);
     fAbsorbHealRatio = r.F32(kOffAbsorbHealRatio, 0.0f);
     fSlowHitScale = r.F32(kOffSlowHitScale, 1.0f);
+    fWebBlindedTime = r.F32(kOffWebBlindedTime, 0.0f);
     pBlock = static_cast<const uint8_t*>(block);
     uiBlockSize = r.Size();
     return true;
@@ -170,6 +171,7 @@ void BaseDravex::RegisterStates() {
         VK_DRAVEX_STATE(s, NotBuilt);
     }
 #undef VK_DRAVEX_STATE
+    RegisterWebStates();
 }
 
 BaseDravex::~BaseDravex() {
@@ -477,8 +479,6 @@ void BaseDravex::LogNotBuiltSlot(uint32_t bit, const char* name) {
     VK_LOG("boss", "F%u %s not built %s", camlog::Frame(), LogName(), name);
 }
 
-void BaseDravex::ShootProjectile(const void*) { LogNotBuiltSlot(0, "ShootProjectile"); }
-void BaseDravex::StartSchmuGameplay() { LogNotBuiltSlot(1, "StartSchmuGameplay"); }
 void BaseDravex::SpawnBladesOfFury() { LogNotBuiltSlot(2, "SpawnBladesOfFury"); }
 void BaseDravex::SwitchTargetExternalControl(bool on) {
     if (on) LogNotBuiltSlot(3, "SwitchTargetExternalControl");
