@@ -1,4 +1,4 @@
-// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one boss (case 0 the
+// The bosses' frames in the logic sandbox (BM_CEOFrame below): BM_DravexFrame, one frame of one boss (case 0 the
 // DemoDravex, case 1 the chip fight's Dravex6 in its phase 1, case 2 the first fight's Dravex1
 // through its decision filter, case 3 the main fight's Dravex5 with its phase rules) running its decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
@@ -21,6 +21,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BossCEO/Boss/CEO.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex1.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex5.h"
@@ -28,6 +29,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
@@ -71,7 +73,24 @@ struct BossWorld {
     BaseDravex* boss[kBosses] = {nullptr, nullptr, nullptr, nullptr};
     const char* names[kBosses] = {"Dravex", "Dravex6", "DravexOne", "DravexMain"};
     uint32_t hero = 0;
+    GLLogicInstance* ceoLogic = nullptr;
+    CEO* ceo = nullptr;
 };
+
+// The CEO of BM_CEOFrame: every band's decision Walk, paths on.
+void SpawnCEO(sandbox::LogicSandbox& sb) {
+    tools::CEOTuning t = tools::DemoCEOTuning();
+    for (auto& phase : t.phases) {
+        for (auto& band : phase.bands) band = {{9, 1.0f}};
+    }
+    constexpr uint32_t kFight = 0x5EC0F16Au;
+    const tools::PakParamEntry fight = tools::OneBlockParamEntry("CEOFight", kFight, tools::CEOFightBlock(t));
+    sandbox::SpawnOptions o{.package = 4, .name = "CEO"};
+    o.resources = [fight](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, {fight}); };
+    tools::CEOObject object;
+    object.uiFightCRC = kFight;
+    sb.Spawn("CEO", tools::CEOObjectBlock(object), o);
+}
 
 BossWorld& World() {
     static BossWorld* w = [] {
@@ -95,8 +114,9 @@ BossWorld& World() {
         main.resources = [mainBlocks](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, mainBlocks, 7300); };
         made->sb.Spawn("Dravex5", block, main);
         made->sb.SpawnHelper("Hero", 2);
+        SpawnCEO(made->sb);
         if (!made->sb.Start()) std::abort();
-        // Ground under the boss: the fall ray hits.
+        // Ground under the bosses: the fall and ground rays hit.
         made->sb.Answer("APIPhysic.RayIntersect", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
             return sandbox::Value::Int(1);
         });
@@ -114,6 +134,11 @@ BossWorld& World() {
             made->logic[i] = g->GetLogicInstance();
             made->boss[i] = static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj());
         }
+        made->sb.Send(made->sb.Find("CEO"), kMsg_Activate, {1});
+        GOGameObj* c = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("CEO")));
+        if (c == nullptr || c->GetLogicInstance() == nullptr) std::abort();
+        made->ceoLogic = c->GetLogicInstance();
+        made->ceo = static_cast<CEO*>(c->GetLogicInstance()->GetLogicObj());
         return made;
     }();
     return *w;
@@ -181,5 +206,39 @@ void BM_DravexCharge(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DravexCharge)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// BM_CEOFrame: one frame of one CEO walking after a hero who circles it (its every band's
+// decision Walk, paths on): its pre-state update and Walk's update with the ground ray, the
+// 0.2 s pick and its path requests. Same budget as the Dravex frame; the same sandbox (one a
+// process), the CEO in a package of its own.
+void BM_CEOFrame(benchmark::State& state) {
+    BossWorld& w = World();
+    w.sb.SetTracing(false);
+    const float dt = 1.0f / 30.0f;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frame % kFrames == 0) {
+            GLLogicMgrBC::PushLogicInstance(w.ceoLogic);
+            w.ceo->SetNextState(CEO::kState_Walk);
+            GLLogicMgrBC::PopLogicInstance();
+        }
+        const float t = float(frame++ % kFrames) * dt;
+        const BUVector3 at(12.0f * std::cos(t * 0.3f), 0.0f, 12.0f * std::sin(t * 0.3f));
+        gpAPIGameObj->SetPos(w.hero, nullptr, nullptr, nullptr, &at);
+        w.sb.Step();
+        w.sb.ClearRecord();
+        state.ResumeTiming();
+        GLLogicMgrBC::PushLogicInstance(w.ceoLogic);
+        w.ceo->PreStateUpdate(dt);
+        if (w.ceo->GetCurrentState(BaseAI::kMainLayer) == CEO::kState_Walk) w.ceo->UpdateWalk(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+}
+BENCHMARK(BM_CEOFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

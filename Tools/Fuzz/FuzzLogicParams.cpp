@@ -16,6 +16,7 @@
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BossCEO/Boss/CEO.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/FX/FXDecalManager.h"
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"
@@ -202,6 +203,8 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"Dravex1Controller", {0x35B7245Du, 0xE6538808u, 0x4B741F1Du, 0xAC5A1623u, 0xD52EB691u, 0x12BE032Au, 0xAC6A160Fu}},
     {"Dravex1Controller", {0x5380A5F5u, 0x278270C9u, 0x2BEC860Cu, 0xB8DDEEBFu, 0x6C1D6BC0u, 0xA3D29F4Bu, 0x4662BF58u, 0x3CEC065Du}},
     {"Dravex1Controller", {0xCEFACB0Eu, 0xEEA00DFFu, 0xA9BAD96Bu}},
+    // The CEO boss: activated, hit, reset, deactivated.
+    {"CEO", {kMsg_Activate, kMsg_HitData, kMsg_HitData, kMsg_RespawnReset, kMsg_Activate, kMsg_HitData, kMsg_Reset, kMsg_Deactivate}},
     // The chip fight's boss (activated, its phase, chip, health bar and decision orders) and its
     // controller (its stage, spawn, spot, cutscene, position and camera messages).
     {"Dravex6", {0x705598E1u, 0x090F81E9u, 0xADA8A939u, 0xB4727F06u, 0xA83B276Fu, 0xC431E976u, 0x0A58EEB9u, 0xADA8A939u}},
@@ -621,6 +624,18 @@ void PlayFuzzDialog(sandbox::LogicSandbox& sb, sandbox::Obj o, const std::vector
 
 void SendPayloadMessages(sandbox::LogicSandbox& sb, sandbox::Obj o, const char* cls, const std::vector<uint8_t>& payload) {
     if (std::strcmp(cls, "DialogManager") == 0) PlayFuzzDialog(sb, o, payload);
+    // The CEO boss's fight block and its own block read from the input (its size word first).
+    if (std::strcmp(cls, "CEO") == 0) {
+        std::vector<uint8_t> block(4 + payload.size(), 0);
+        const uint32_t size = uint32_t(block.size());
+        std::memcpy(block.data(), &size, 4);
+        if (!payload.empty()) std::memcpy(block.data() + 4, payload.data(), payload.size());
+        CEOFightArgs fight;
+        CEOArgs args;
+        if (!fight.Read(block.data(), "CEO") || !args.Read(block.data())) __builtin_trap();
+        if (fight.uiTendrilCount > CEOFightArgs::kMaxTendrils || fight.uiPhaseCount > CEOFightArgs::kMaxPhases) __builtin_trap();
+        for (uint32_t p = 0; p < fight.uiPhaseCount; ++p) (void)CEO::PhaseThreshold(fight.aPhases[p].fRatio, fight.uiHitPoints);
+    }
     // A projectile's launch record from the input; its hit filters (function pointers) stay null.
     if (std::strcmp(cls, "SimpleProjectile") == 0 || std::strcmp(cls, "SoldierSIEGERocket") == 0 || std::strcmp(cls, "EnemyGrenade") == 0 ||
         std::strcmp(cls, "EnemyEgg") == 0) {

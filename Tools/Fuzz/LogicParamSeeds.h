@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
+#include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/DialogBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -201,6 +202,9 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
              b.U32(0xBC, 0xFFFFFFFFu), b.U32(0xC0, 0xFFFFFFFFu);
              return b.Bytes();
          }()},
+        // The CEO boss's fight block (also read as its own block) and its own block.
+        {"ceo-fight", tools::CEOFightBlock(tools::DemoCEOTuning())},
+        {"ceo-object", tools::CEOObjectBlock({})},
     };
 }
 

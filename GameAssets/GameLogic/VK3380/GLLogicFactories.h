@@ -370,6 +370,7 @@ class BaseObject;
     X(BaseDravex) \
     X(Dravex1) \
     X(Dravex1Controller) \
+    X(CEO) \
     X(Dravex6Controller) \
     X(Dravex6) \
     X(Dravex_WebShot) \

@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "BaseUtils/BUCrc.h"
+#include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
@@ -224,6 +225,13 @@ int main(int argc, char** argv) {
         // The counter and the multi-timer without a block of their own run the sandbox's
         // (thresholds 3 and 5 with wrap; 10 s down with events at 8, 5 and 2).
         if (params.empty() && std::strcmp(className, "CounterTrigger") == 0) params = tools::SandboxCounterBlock();
+        // The CEO boss: its fight block (the sandbox's, CEOFight), Walk turning only.
+        if (params.empty() && std::strcmp(className, "CEO") == 0) {
+            tools::CEOObject ceo;
+            ceo.uiFightCRC = BUCRCGenerate("CEOFight");
+            ceo.uiUsePaths = 0;
+            params = tools::CEOObjectBlock(ceo);
+        }
         if (params.empty() && std::strcmp(className, "MultiTimerTrigger") == 0) params = tools::SandboxMultiTimerBlock();
         // The streamed level control without a block of its own: sections 1 (its own package),
         // 2 (package 53, loaded once the sandbox runs) and 3 (package 54, never loaded),

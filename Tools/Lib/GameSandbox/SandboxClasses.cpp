@@ -10,6 +10,7 @@
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
+#include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
@@ -282,6 +283,18 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
     if (className == "ComboTrace") {
         options.resources = [](tools::PakWriter& w) {
             tools::WriteParamBlockLibrary(w, {{"TraceMoves", 0, tools::ComboMovesetBlock(tools::TraceMoves())}}, 7100);
+        };
+        return;
+    }
+    // The CEO boss's fight: every band of phase 0 Walk; phases 1 (0.6) and 2 (0.3) without band 3.
+    if (className == "CEO") {
+        options.resources = [](tools::PakWriter& w) {
+            tools::CEOTuning t = tools::DemoCEOTuning();
+            for (size_t p = 0; p < t.phases.size(); ++p) {
+                t.phases[p].bands = {{{9, 1.0f}}, {{9, 1.0f}}, {{9, 1.0f}}};
+                if (p == 0) t.phases[p].bands.push_back({{9, 1.0f}});
+            }
+            tools::WriteParamBlockLibrary(w, {{"CEOFight", 0, tools::CEOFightBlock(t)}}, 7300);
         };
         return;
     }

@@ -1053,6 +1053,21 @@ void BaseAI::DeactivateTargeting() {
     for (const uint32_t type : {0u, 3u, 4u}) mTargeting.UnregisterTarget(type);
 }
 
+AIPathRequest BaseAI::WalkPathRequest() {
+    AIPathRequest r;
+    r.fProbeBelow = 20.0f;
+    r.fProbeAbove = 2.0f;
+    r.bUseLocks = 1;
+    r.eGroupId = 0;
+    r.bValidateGroup = 0;
+    r.fStartPlaceRadius = 2.0f;
+    r.fGoalPlaceRadius = 2.0f;
+    r.fStartPlaceHeight = 1.0f;
+    r.fGoalPlaceHeight = 1.0f;
+    r.ePriority = 2;
+    return r;
+}
+
 void BaseAI::SetNextState(uint32_t state, uint32_t layer) {
     if (gpAPIGameObj != nullptr && gpAPIGameObj->IsKilled(kGameObjHandle_Self, nullptr)) return;
     BaseLogic::SetNextState(state, layer);

@@ -226,6 +226,9 @@ public:
     virtual void HandleTargettableSettings(const void*) {}
     // Requests a path to the goal from the own position with the settings' other fields.
     virtual void GetPath(const BXVector3& goal, const AIPathRequest& settings);
+    // The usual request of a walk after a point: probe 20 below and 2 above, locks respected,
+    // group 0, no group validation, placement tolerances 2, 2, 1 and 1, priority 2.
+    static AIPathRequest WalkPathRequest();
     // Nothing once the own object is killed.
     virtual void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu);
 

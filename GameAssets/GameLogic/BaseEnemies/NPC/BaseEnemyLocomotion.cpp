@@ -37,22 +37,8 @@ bool PointInZone(GameObjHandle zone, const BXVector3& p) {
     return zone != kInvalidGameObjHandle && gpAPIZone != nullptr && gpAPIZone->IsPointInZone(zone, nullptr, BUVector3(p.x, p.y, p.z));
 }
 
-// The return move's path request: probe 20 below and 2 above, locks respected, group 0, no group
-// validation, placement tolerances 2, 2, 1 and 1, priority 2.
-AIPathRequest ReturnRequest() {
-    AIPathRequest r;
-    r.fProbeBelow = 20.0f;
-    r.fProbeAbove = 2.0f;
-    r.bUseLocks = 1;
-    r.eGroupId = 0;
-    r.bValidateGroup = 0;
-    r.fStartPlaceRadius = 2.0f;
-    r.fGoalPlaceRadius = 2.0f;
-    r.fStartPlaceHeight = 1.0f;
-    r.fGoalPlaceHeight = 1.0f;
-    r.ePriority = 2;
-    return r;
-}
+// The return move's path request: the usual walk request.
+AIPathRequest ReturnRequest() { return BaseAI::WalkPathRequest(); }
 
 }  // namespace
 
