@@ -72,6 +72,7 @@ Enemy_Duskfell::~Enemy_Duskfell() {
 }
 
 void Enemy_Duskfell::Construct() {
+    mbHoldsState86 = true;
 #define VK_DUSKFELL_STATE(id, name, exitName, parent)                                                                       \
     SetStateFn(id, UpdateFn(&Enemy_Duskfell::Update##name), StateFn(&Enemy_Duskfell::Enter##name), StateFn(&Enemy_Duskfell::exitName), \
                nullptr, nullptr, nullptr, parent)
