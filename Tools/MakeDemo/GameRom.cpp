@@ -113,6 +113,7 @@
 #include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
+#include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/MakeDemo/ZooGhostArea.h"
 #include "Tools/MakeDemo/ZooRobotsArea.h"
@@ -489,6 +490,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
     zoorobots::AddBlocks(entries);
+    zooduskfell::AddBlocks(entries);
     return entries;
 }
 
@@ -735,6 +737,7 @@ tools::ColMapData ArenaCollision() {
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
     zoorobots::AddYards(map);
+    zooduskfell::AddYards(map);
     return map;
 }
 
@@ -1923,6 +1926,7 @@ bool SaveArena(const std::string& root) {
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
     zoorobots::AddObjects(objects, classes);
+    zooduskfell::AddObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1952,7 +1956,9 @@ bool SaveArena(const std::string& root) {
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
-    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zoorobots::Looks());
+    std::vector<enemykinds::KindLook> zooLooks = zoorobots::Looks();
+    for (const enemykinds::KindLook& look : zooduskfell::Looks()) zooLooks.push_back(look);
+    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);

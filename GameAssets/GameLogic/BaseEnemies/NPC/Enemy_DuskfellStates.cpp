@@ -45,16 +45,19 @@ void Enemy_Duskfell::Play(uint32_t entry, uint32_t flags) {
     enemykind::PlayEntry(*this, entry, flags);
 }
 
-void Enemy_Duskfell::Queue(uint32_t entry, uint32_t flags) { enemykind::QueueEntry(*this, entry, flags); }
-
-void Enemy_Duskfell::QueueAfter(uint32_t entry, uint32_t flags) {
+// A queued call as the cue end replays it: PlayAnimSet(uiSet = the entry, uiIndex = the flags).
+static QueuedAnimSet QueuedEntry(uint32_t entry, uint32_t flags) {
     QueuedAnimSet q;
     q.uiSet = entry;
     q.uiIndex = flags;
     q.fBlend = 0.2f;
     q.ucTransition = 2;
-    SetNextNextPlayAnimSet(q);
+    return q;
 }
+
+void Enemy_Duskfell::Queue(uint32_t entry, uint32_t flags) { SetNextPlayAnimSet(QueuedEntry(entry, flags)); }
+
+void Enemy_Duskfell::QueueAfter(uint32_t entry, uint32_t flags) { SetNextNextPlayAnimSet(QueuedEntry(entry, flags)); }
 
 void Enemy_Duskfell::ArmAttack(uint32_t attack, uint32_t hit) {
     using namespace duskfellstates;
