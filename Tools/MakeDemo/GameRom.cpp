@@ -2478,6 +2478,7 @@ bool SaveGameHud(const std::string& root) {
     aimarea::AddAimHudData(hud);
     paradox::AddParadoxHudData(hud);
     herohudarea::AddHeroHudData(hud);
+    zooduskfell::AddMissileHudData(hud);
     wiring::AddWiringHudData(hud);
     guidance::AddGuidanceHudData(hud);
     dialogs::AddDialogsHudData(hud);
@@ -2542,6 +2543,7 @@ bool SaveGameHud(const std::string& root) {
     paradox::AddParadoxHudObjects(objects, classes);
     // The hero's health bar, gauge, combo counter and the boss bar.
     herohudarea::AddHeroHudObjects(objects, classes);
+    zooduskfell::AddMissileHudObjects(objects, classes);
     // The guidance yard's goal banner (element 28).
     guidance::AddGuidanceHudObjects(objects, classes);
     // The subtitle manager is found by its fixed name CRC.

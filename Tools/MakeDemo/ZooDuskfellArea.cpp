@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "GameAssets/GameLogic/BaseEnemies/HUD/MissileHUD3150.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Duskfell.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -65,6 +66,27 @@ void AddObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakR
     dart.crc = Enemy_Duskfell::kProjectileCRC;
     objects.push_back(dart);
     for (const zoo::ZooYard& y : Yards()) zoo::AddYardObjects(objects, y);
+}
+
+void AddMissileHudData(huddemo::GameHudData& hud) {
+    using M = MissileHUD3150;
+    constexpr float kMarker = 24.0f;
+    std::vector<huddemo::PlainWindow> windows;
+    windows.push_back(huddemo::UpperWindow("MissileHUD", M::kWindowBase, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0, 960, false));
+    windows.push_back(huddemo::UpperWindow("MissileMarker", M::kWindowMarker, M::kWindowBase, 0.5f, 0.5f, kMarker / M::kScreenWidth,
+                                           kMarker / M::kScreenHeight, 0, 1));
+    windows.push_back(huddemo::UpperWindow("MissileMarkerRing", M::kWindowAnimated, M::kWindowMarker, 0.0f, 0.0f, 1.0f, 1.0f,
+                                           0xFF2020FFu, 2));
+    hud.AddPlainWindows(windows);
+}
+
+void AddMissileHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    classes.push_back(tools::LogicResource("MissileHUD3150"));
+    tools::PakGameObj o;
+    o.name = "MissileHUD";
+    o.hasLogic = true;
+    o.logic.className = "MissileHUD3150";
+    objects.push_back(o);
 }
 
 }  // namespace zooduskfell

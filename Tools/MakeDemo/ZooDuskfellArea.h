@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/MakeDemo/ZooArea.h"
 
 namespace zooduskfell {
@@ -18,5 +19,10 @@ std::vector<enemykinds::KindLook> Looks();
 void AddYards(tools::ColMapData& map);
 void AddBlocks(std::vector<tools::PakParamEntry>& entries);
 void AddObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+// The missile warning marker of the game HUD (package 999): its windows (a full-screen base, the
+// 24 px marker and the red pulsing square inside it) and its object, MissileHUD3150.
+void AddMissileHudData(huddemo::GameHudData& hud);
+void AddMissileHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
 }  // namespace zooduskfell

@@ -276,28 +276,33 @@ void Enemy_Duskfell::SendBodyActions(uint32_t field) {
 
 // ---- Body effects ----
 
-void Enemy_Duskfell::StartGroup(uint32_t field, uint32_t cap, GameObjHandle* list) {
+bool Enemy_Duskfell::ReadGroup(uint32_t field, uint32_t cap, BoneGroup* group) const {
     const void* body = DataRecord(muiBodyDataCRC);
     const camparams::Reader r(body);
-    if (!r.Valid()) return;
-    BoneGroup g;
-    if (!ReadBoneGroup(body, r.Size(), field, cap, &g)) {
-        VK_LOG("enemy", "F%u %s body fx refused %u", camlog::Frame(), LogName(), field);
-        return;
-    }
-    const GameObjHandle emitter = EnemyCreature::FindTyped(enemyduskfell::kFxObjectType, g.uiEmitterCRC);
+    if (!r.Valid()) return false;
+    if (ReadBoneGroup(body, r.Size(), field, cap, group)) return true;
+    VK_LOG("enemy", "F%u %s body fx refused %u", camlog::Frame(), LogName(), field);
+    return false;
+}
+
+void Enemy_Duskfell::StartGlowFX(const BoneGroup& args, GameObjHandle* list, uint32_t cap) {
+    if (args.uiCount > cap) return;
+    const GameObjHandle emitter = EnemyCreature::FindTyped(enemyduskfell::kFxObjectType, args.uiEmitterCRC);
     if (emitter == kInvalidGameObjHandle || gpAPI3dObj == nullptr) return;
-    for (uint32_t i = 0; i < g.uiCount; ++i) {
-        const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, g.auiBones[i]);
+    for (uint32_t i = 0; i < args.uiCount; ++i) {
+        const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, args.auiBones[i]);
         list[i] = FXUtil::StartFxEventParentAtBone(mhOwnObject, nullptr, emitter, bone, nullptr, nullptr, nullptr, false, false);
     }
 }
 
+void Enemy_Duskfell::StartFumeFX(const BoneGroup& args) { StartGlowFX(args, mhFumeFX, kFumeBones); }
+
 void Enemy_Duskfell::StartBodyFX() {
     const bool berserk = IsBerserk();
-    StartGroup(berserk ? kOffBodyFumeBerserk : kOffBodyFume, kFumeBones, mhFumeFX);
-    StartGroup(berserk ? kOffBodyGlowABerserk : kOffBodyGlowA, kGlowBones, mhGlowFXA);
-    StartGroup(berserk ? kOffBodyGlowBBerserk : kOffBodyGlowB, kGlowBones, mhGlowFXB);
+    BoneGroup g;
+    if (ReadGroup(berserk ? kOffBodyFumeBerserk : kOffBodyFume, kFumeBones, &g)) StartFumeFX(g);
+    if (ReadGroup(berserk ? kOffBodyGlowABerserk : kOffBodyGlowA, kGlowBones, &g)) StartGlowFX(g, mhGlowFXA, kGlowBones);
+    if (ReadGroup(berserk ? kOffBodyGlowBBerserk : kOffBodyGlowB, kGlowBones, &g)) StartGlowFX(g, mhGlowFXB, kGlowBones);
 }
 
 void Enemy_Duskfell::StopBodyFX() {

@@ -180,7 +180,12 @@ private:
     void SendBodyActions(uint32_t field);
     float ExtraF32(uint32_t field, float fallback) const;
     uint32_t BodyU32(uint32_t field, uint32_t fallback) const;
-    void StartGroup(uint32_t field, uint32_t cap, GameObjHandle* list);
+    // The group reached from a body-data field (false, with one line, when it does not fit).
+    bool ReadGroup(uint32_t field, uint32_t cap, BoneGroup* group) const;
+    // The emitter started on each bone of the group into the list (at most `cap`; more start
+    // nothing).
+    void StartFumeFX(const BoneGroup& args);
+    void StartGlowFX(const BoneGroup& args, GameObjHandle* list, uint32_t cap);
     void SetZeroGravity();
     // The length of the first move-by-animation displacement of an entry's animation (0 when
     // the entry or its move bone is missing).
