@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "GameAssets/GameLogic/BaseEnemies/HUD/MissileHUD3150.h"
 #include "GameAssets/GameLogic/BaseEnemies/InteractiveEvent/DuskfellLaserGrabModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Duskfell.h"
@@ -503,6 +505,51 @@ TEST(DuskfellLaserGrabSandbox, LeavingMidIntroReleasesNothing) {
         run.sb.SendQuery(run.laserTarget, kMsg_GetExternalController, &answer);
         std::memcpy(&controller, answer.data(), 4);
         EXPECT_EQ(controller, 0xFFFFFFFFu);
+    });
+}
+
+// The marker on the sandbox: the second active rocket sends no second appear, a target without an
+// aim bone is followed at bone 0, and a killed target keeps the marker where it was.
+TEST(MissileHUD3150Sandbox, OneAppearBoneZeroAndAKilledTargetKeepsThePlace) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("missile-marker");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj marker = sb.Spawn("MissileHUD3150", {}, {.package = 999});
+        const sandbox::Obj target = sb.SpawnHelper("Target", 2);
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        auto element = [&]() -> MissileHUD3150& {
+            GOGameObj* obj = GOGameObjMgrBC::GetObj(sb.Handle(marker), nullptr, nullptr, kGOType_Any);
+            return *static_cast<MissileHUD3150*>(obj->GetLogicInstance()->GetLogicObj());
+        };
+        auto handleBytes = [](uint32_t h) {
+            std::vector<uint8_t> b(4);
+            std::memcpy(b.data(), &h, 4);
+            return b;
+        };
+        sb.ClearRecord();
+        sb.Send(marker, kMsg_MissileHUDSetTarget, handleBytes(sb.Handle(target)));
+        EXPECT_EQ(element().mhTarget, sb.Handle(target));
+        EXPECT_EQ(element().muiTargetBone, 0u);  // the helper answers no aim bone
+        sb.Send(marker, kMsg_MissileHUDAdd, handleBytes(101));
+        sb.Send(marker, kMsg_MissileHUDAdd, handleBytes(102));
+        sb.Step();
+        size_t appears = 0;
+        for (const std::string& l : sb.Trace()) appears += l.find("post") != std::string::npos && l.find("kMsg_HUDAppear") != std::string::npos;
+        EXPECT_EQ(appears, 1u) << sb.TraceText();
+        EXPECT_EQ(element().miRocketCount, 2);
+        // Killed: the marker keeps its last place and its bone is not read again.
+        element().mfScreenX = 0.25f;
+        element().mfScreenY = 0.75f;
+        gpAPIGameObj->KillWithChildren(sb.Handle(target), nullptr);
+        sb.Step();
+        sb.ClearRecord();
+        element().UpdateTargetPosition();
+        EXPECT_FLOAT_EQ(element().mfScreenX, 0.25f);
+        EXPECT_FLOAT_EQ(element().mfScreenY, 0.75f);
+        size_t boneReads = 0;
+        for (const std::string& l : sb.Trace()) boneReads += l.find("BoneGetWorldPos") != std::string::npos;
+        EXPECT_EQ(boneReads, 0u) << sb.TraceText();
     });
 }
 
