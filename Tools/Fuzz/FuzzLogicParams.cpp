@@ -431,6 +431,10 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"Enemy_Ghost3150", {kMsg_IsDecoy, kMsg_DecoyNotifyOwner, kMsg_ExternalControl, kMsg_IsExternallyControlled, kMsg_PSDamperUpdate,
                          kMsg_DecoyEnergyHigh, 5, 7}},
     {"Enemy_Ghost3150", {kMsg_DecoyStop}},
+    {"Enemy_Duskfell", {kMsg_FireVolley, kMsg_ProjectileQueryIgnore, kMsg_SplineEndReached, kMsg_ShowBossBar, kMsg_HideBossBar,
+                        kMsg_EndLaserGrab, kMsg_GoBerserk, 6}},
+    {"Enemy_Duskfell", {kMsg_LaserConnected, kMsg_PreHit, 7}},
+    {"MissileHUD3150", {kMsg_MissileHUDAdd, kMsg_MissileHUDSetTarget, kMsg_HUDAppear, kMsg_MissileHUDRemove, kMsg_HUDAppear}},
     {"EnemyGrenade", {108, kMsg_ProjectileWallHit, kMsg_EffectFinished, kMsg_SetPooled, kMsg_HitResult}},
     {"EnemyEgg", {kMsg_EggPatrolZone, kMsg_EggCombatZone, kMsg_EggGeneration, kMsg_ProjectileWallHit, kMsg_EffectFinished}},
     // The weapons' hit source carries a pointer (sent within the process only): never from data.
@@ -810,7 +814,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strcmp(info.szName, "DemoEnemy") == 0 || std::strcmp(info.szName, "EnemyHuman") == 0 ||
             std::strcmp(info.szName, "EnemyCreature") == 0 || std::strcmp(info.szName, "EnemyCreatureMother") == 0 ||
             std::strcmp(info.szName, "EnemyHeavy") == 0 || std::strcmp(info.szName, "Enemy_Zombie") == 0 ||
-            std::strcmp(info.szName, "Enemy_Ghost3150") == 0) {
+            std::strcmp(info.szName, "Enemy_Ghost3150") == 0 || std::strcmp(info.szName, "Enemy_Duskfell") == 0) {
             const sandbox::Obj copy = sb.Spawn(info.szName, params, {.name = "0xFFFFFFFF"});
             if (!copy.Valid()) __builtin_trap();
             sb.Send(copy, 0x705598E1u, {1});
@@ -834,6 +838,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const uint32_t enemyClass : {17u, 29u, 30u}) RunCopyOfClass(sb, info.szName, params, enemyClass);
         }
         if (std::strcmp(info.szName, "Enemy_Ghost3150") == 0) RunGhostStarted(sb, params);
+        // The Duskfell's three classes: the one who teleports away, the grabbing kind, the berserker.
+        if (std::strcmp(info.szName, "Enemy_Duskfell") == 0) {
+            for (const uint32_t enemyClass : {20u, 21u, 39u}) RunCopyOfClass(sb, info.szName, params, enemyClass);
+        }
         sb.ClearRecord();
     }
     RunCutsceneSettings(sb, params);

@@ -263,6 +263,13 @@ const std::vector<Area>& Areas() {
         // The LaserBot: one 14 m ahead on the way.
         {"ZooLaserBot", 1000.0f, 1024.0f, -5.0f, 35.0f, 1012.0f, 0.0f, "zoo-laserbot",
          "a laser robot burns the hero with a tracking beam", true},
+        // The Duskfell: one of class 39 14 m ahead on the way (east of the other bands: the
+        // enemies' band is taken where her yard would lie).
+        {"ZooDuskfell", 3000.0f, 3030.0f, -5.0f, 35.0f, 3015.0f, 0.0f, "zoo-duskfell",
+         "a magenta acrobat with a boss bar flips away from punches, kicks back, leaps and fans out violet darts, and turns berserk", true},
+        // Her grabbing sister: one 14 m ahead on the way.
+        {"ZooGrabber", 3034.0f, 3058.0f, -5.0f, 35.0f, 3046.0f, 0.0f, "zoo-grabber",
+         "a violet grabber pulls the hero in with a laser beam and holds him for a second", true},
     };
     return areas;
 }

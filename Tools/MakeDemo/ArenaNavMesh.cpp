@@ -40,6 +40,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"ZooGunner", 0.0f, {}},
         {"ZooRanger", 0.0f, {}},
         {"ZooStunner", 0.0f, {}},
+        {"ZooDuskfell", 0.0f, {}},
+        {"ZooGrabber", 0.0f, {}},
     };
     return rows;
 }

@@ -7,6 +7,7 @@
 
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHeavy.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Duskfell.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 
 namespace enemykinds {
@@ -195,7 +196,10 @@ std::vector<tools::PakResource> EnemyKindCues() {
         }
         cue.crc = r.uiCRC;
         // The Crasher's missile loop throws its missile.
-        const bool launch = r.eSet == AnimationModule::kSet_Crasher && r.uiEntry == EnemyHeavy::kAnimMissileLoop;
+        const bool launch = (r.eSet == AnimationModule::kSet_Crasher && r.uiEntry == EnemyHeavy::kAnimMissileLoop) ||
+                            // The Duskfell's leap throws her volley, and each hover cycle again.
+                            (r.eSet == AnimationModule::kSet_Duskfell &&
+                             (r.uiEntry == Enemy_Duskfell::kAnimMissileD || r.uiEntry == Enemy_Duskfell::kAnimMissileHover));
         cue.body = tools::AnimCueBody({{PoseClipName(launch ? Pose::Launch : EntryPose(r.uiEntry)), 1, 1.0f, 0}});
         cues.push_back(cue);
     }

@@ -114,6 +114,7 @@
 #include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/MakeDemo/DravexMainArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
+#include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/MakeDemo/ZooGhostArea.h"
 #include "Tools/MakeDemo/ZooRobotsArea.h"
@@ -491,6 +492,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
     zoorobots::AddBlocks(entries);
+    zooduskfell::AddBlocks(entries);
     return entries;
 }
 
@@ -738,6 +740,7 @@ tools::ColMapData ArenaCollision() {
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
     zoorobots::AddYards(map);
+    zooduskfell::AddYards(map);
     return map;
 }
 
@@ -1927,6 +1930,7 @@ bool SaveArena(const std::string& root) {
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
     zoorobots::AddObjects(objects, classes);
+    zooduskfell::AddObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1956,7 +1960,9 @@ bool SaveArena(const std::string& root) {
     // on the class.
     const tools::HeroModelPatches heroModel = tools::WriteHeroModel(w);
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
-    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zoorobots::Looks());
+    std::vector<enemykinds::KindLook> zooLooks = zoorobots::Looks();
+    for (const enemykinds::KindLook& look : zooduskfell::Looks()) zooLooks.push_back(look);
+    const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
@@ -2477,6 +2483,7 @@ bool SaveGameHud(const std::string& root) {
     aimarea::AddAimHudData(hud);
     paradox::AddParadoxHudData(hud);
     herohudarea::AddHeroHudData(hud);
+    zooduskfell::AddMissileHudData(hud);
     wiring::AddWiringHudData(hud);
     guidance::AddGuidanceHudData(hud);
     dialogs::AddDialogsHudData(hud);
@@ -2541,6 +2548,7 @@ bool SaveGameHud(const std::string& root) {
     paradox::AddParadoxHudObjects(objects, classes);
     // The hero's health bar, gauge, combo counter and the boss bar.
     herohudarea::AddHeroHudObjects(objects, classes);
+    zooduskfell::AddMissileHudObjects(objects, classes);
     // The guidance yard's goal banner (element 28).
     guidance::AddGuidanceHudObjects(objects, classes);
     // The subtitle manager is found by its fixed name CRC.

@@ -324,6 +324,8 @@ class BaseObject;
     X(EnemyHeavy) \
     X(Enemy_Zombie) \
     X(Enemy_Ghost3150) \
+    X(Enemy_Duskfell) \
+    X(MissileHUD3150) \
     X(StaticMine) \
     X(HomingMine) \
     X(HomingMineIndicator) \

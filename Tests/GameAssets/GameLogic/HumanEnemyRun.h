@@ -77,6 +77,15 @@ struct HumanEnemyRun {
         fn(Get());
         GLLogicMgrBC::PopLogicInstance();
     }
+    // The same for an enemy of another class (T its logic class).
+    template <class T, class F>
+    void AsKind(F fn) {
+        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
+        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        fn(*static_cast<T*>(o->GetLogicInstance()->GetLogicObj()));
+        GLLogicMgrBC::PopLogicInstance();
+    }
     void GoTo(uint32_t state) {
         As([&](EnemyHuman& e) { e.BaseAI::SetNextState(state, BaseAI::kMainLayer); });
         sb.Step();

@@ -26,9 +26,10 @@ TEST(ArenaAreas, TheTableHoldsTogether) {
         EXPECT_LT(a.minZ, a.maxZ);
         // Areas lie within the bands the arena keeps for them: the courtyard and the open ground
         // round it, the hero's yards east of those, the enemies' and the bosses' further east, the
-        // gameplay objects' and the hazards' west (each yard lays its own ground).
+        // gameplay objects' and the hazards' west (each yard lays its own ground), and yards whose
+        // band is taken east of 3000.
         EXPECT_GE(a.minX, -1450.0f);
-        EXPECT_LE(a.maxX, 2900.0f);
+        EXPECT_LE(a.maxX, 3200.0f);
         EXPECT_GE(a.minZ, -5.0f);
         EXPECT_LE(a.maxZ, 74.0f);
         EXPECT_TRUE(a.startX > a.minX && a.startX < a.maxX && a.startZ > a.minZ && a.startZ < a.maxZ)

@@ -233,29 +233,33 @@ void GrabModule::InitButtonMashing() {
     mButtonMashing.mfTimeSinceLastPress = 0.0f;
 }
 
-void GrabModule::StartGrabbingExternalControl() {
-    const GameObjHandle target = Target();
+void GrabModule::StartExternalControl(GameObjHandle target, GameObjHandle owner, uint32_t (&anims)[6]) {
     if (target == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     grabmodule::ControlRecord r;
-    r.hController = OwnHandle();
+    r.hController = owner;
     r.ucStart = 1;
     r.uiWord = 1;
     gpAPILogic->SendMessage(target, nullptr, kMsg_ExternalControl, &r);
-    gpAPILogic->SendMessage(target, nullptr, kMsg_GetGrabbedAnims, mhTargetAnims);
+    gpAPILogic->SendMessage(target, nullptr, kMsg_GetGrabbedAnims, anims);
 }
 
-void GrabModule::StopGrabbingExternalControl() {
-    const GameObjHandle target = Target();
-    if (target == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
-    uint32_t controller = OwnHandle();
+bool GrabModule::StopExternalControl(GameObjHandle target, GameObjHandle owner) {
+    if (target == kInvalidGameObjHandle || gpAPILogic == nullptr) return false;
+    uint32_t controller = owner;
     gpAPILogic->SendMessage(target, nullptr, kMsg_GetExternalController, &controller);
-    if (controller != OwnHandle()) return;
+    if (controller != owner) return false;
     grabmodule::ControlRecord r;
-    r.hController = OwnHandle();
+    r.hController = owner;
     r.ucStart = 0;
     r.uiWord = 0;
     gpAPILogic->SendMessage(target, nullptr, kMsg_ExternalControl, &r);
-    Log("grab releases");
+    return true;
+}
+
+void GrabModule::StartGrabbingExternalControl() { StartExternalControl(Target(), OwnHandle(), mhTargetAnims); }
+
+void GrabModule::StopGrabbingExternalControl() {
+    if (StopExternalControl(Target(), OwnHandle())) Log("grab releases");
 }
 
 int32_t GrabModule::HandleMessageWhenActive(uint32_t message, void* data) {

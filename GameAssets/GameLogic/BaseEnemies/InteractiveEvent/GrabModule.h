@@ -69,6 +69,11 @@ public:
     void InitButtonMashing();
     void StartGrabbingExternalControl();
     void StopGrabbingExternalControl();
+    // The external control of the hero as every grab takes and releases it: the target told
+    // its controller (and asked its grabbed animations); released only while the target still
+    // names the owner as its controller (false otherwise).
+    static void StartExternalControl(GameObjHandle target, GameObjHandle owner, uint32_t (&anims)[6]);
+    static bool StopExternalControl(GameObjHandle target, GameObjHandle owner);
 
     uint32_t muiOwnerNextState = 0xFFFF;
     GameObjHandle mhGrabFX = kInvalidGameObjHandle;

@@ -25,6 +25,7 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(2, paramData, 1) {
     for (const char* n : {"ZooGunnerRifle", "ZooGunnerJumper", "ZooRifle", "ZooTracer", "ZooRangerA", "ZooLauncher", "ZooRocket", "ZooStunnerA", "ZooBasherA", "ZooClub"}) camlog::AddKnownName(n);
     for (const char* n : {"ZooCrasher", "ZooZombieA", "ZooZombieB", "ZooZombieC", "ZooCart", "ZooGhostDouble", "ZooGhostFoeA", "ZooGhostFoeB"}) camlog::AddKnownName(n);
     for (const char* n : {"ZooAndroid36", "ZooAndroid1", "ZooCleanerA", "ZooBlockerA", "ZooLaserBotA"}) camlog::AddKnownName(n);
+    for (const char* n : {"ZooDuskfellA", "ZooGrabberA"}) camlog::AddKnownName(n);
     SetStateFn(0, UpdateFn(&DemoSpawnPoint::WaitForLevel), nullptr, nullptr);
     SetStateFn(1, UpdateFn(&DemoSpawnPoint::WaitForHero), nullptr, nullptr);
     const camparams::Reader r(paramData);

@@ -1022,6 +1022,8 @@ public:
     bool mbEssenceSpawned = false, mbFigureRewarded = false, mbGivesTimeFlux = false, mbFallTracked = false,
          mbFallRebased = false, mbFallCredited = false, mbDeathFalling = false;
     bool mbDamageFactorLogged = false;
+    // Set by a class whose own states begin at 86 (the base's table leaves 86 unused).
+    bool mbHoldsState86 = false;
     // The stuck recovery and the time freeze: the state entered when the enemy is back on its
     // nav mesh; the freeze time its attacker writes, the health and friction kept meanwhile and
     // the freeze effect.

@@ -60,8 +60,8 @@ bool BaseEnemy::AcceptedWhileDead(uint32_t state) const {
 
 void BaseEnemy::SetNextState(uint32_t state, uint32_t layer) {
     // A state outside the table (the enemy's and its class's, which start at 87 and leave 86
-    // unused) is no request.
-    if (state != 0xFFFFu && (state >= GetNbStates() || state == kState_Unused78 || state == kEnemyStateCount)) {
+    // unused unless the class holds it) is no request.
+    if (state != 0xFFFFu && (state >= GetNbStates() || state == kState_Unused78 || (state == kEnemyStateCount && !mbHoldsState86))) {
         VK_LOG("logic", "F%u %s state %u ignored: not one of its %u states", camlog::Frame(), LogName(), state, GetNbStates());
         return;
     }
