@@ -363,7 +363,8 @@ class BaseObject;
     X(HUDActionsFiguresOp) \
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
-    X(BaseDravex)
+    X(BaseDravex) \
+    X(MonsterTharn)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);
