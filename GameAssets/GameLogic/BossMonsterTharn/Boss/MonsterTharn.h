@@ -10,6 +10,7 @@
 // "stage type <t> refused".
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
@@ -213,6 +214,9 @@ public:
     // Rules (pure, shared by the states and the tests).
     // The turn row for d = front·dir and s = right·dir: -1 (no turn) above 0.75, else 1 to 4.
     static int32_t RotationRow(float d, float s);
+    // Walk turns in place when the path point lies off its front axis (|front·dir| < 0.75): a
+    // point straight behind does not turn it.
+    static bool NeedsTurn(float frontDotDir) { return std::fabs(frontDotDir) < 0.75f; }
     // Pre-grab grabs at once when the hero is below 11 high and nearer than 6 flat.
     static bool PreGrabSkips(float height, float flat);
     // The weight of the grab bone placement at `timer`.

@@ -145,7 +145,7 @@ void MonsterTharn::UpdateWalk(float dt) {
     const BXVector3 dir = Flat(mvPathPoint - OwnPos());
     if (dir.SquaredLength() < 1e-6f) return;
     mvTurnDir = dir;
-    if (std::fabs(OwnForward().Dot(mvTurnDir)) < 0.75f) SetNextState(kState_Rotate, kMainLayer);
+    if (NeedsTurn(OwnForward().Dot(mvTurnDir))) SetNextState(kState_Rotate, kMainLayer);
 }
 void MonsterTharn::ExitWalk(uint32_t) {}
 
