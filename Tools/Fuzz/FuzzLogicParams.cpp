@@ -195,6 +195,11 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"ChallengeWaypoint", {0x81DD8878u, 0xCACAED46u, 0xD8FA3370u, 0x13E5F310u}},
     // The boss: activated, then its phase, forced decision, hold, hit, forwarded and heal orders.
     {"DemoDravex", {0x705598E1u, 0x090F81E9u, 0xE09CDC2Bu, 0x4ECDCA59u, 0xCC7564CBu, 0xBB9510F7u, 0x5B9B7C7Du, 6u}},
+    // The tendril boss: activation, hits, forwarded records, events, timers, contacts, then its
+    // own orders (teleport, grab placement and orientation, seize, puffs, damper, control, reset).
+    {"MonsterTharn", {kMsg_Activate, kMsg_HitData, kMsg_ForwardAnimEvent, 6u, 5u, 7u, kMsg_PostAnimEvent, kMsg_GetWebAttachPoint}},
+    {"MonsterTharn", {kMsg_TharnTeleportNow, kMsg_TharnGrabPlace, kMsg_TharnGrabOrient, kMsg_GrabPostureReset,
+                      kMsg_BossVortexPuff, 105u, kMsg_TharnControlHero, kMsg_Reset}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     // (A section start naming its own section asks for the hero's respawn, which the sandbox's
@@ -536,6 +541,13 @@ constexpr ClassActions kClassActions[] = {
     {"DialogManager", {kAction_PlayDialog, kAction_StopDialog}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
+    // The tendril boss's level actions (the action's arguments are the input).
+    {"MonsterTharn", {0xFDCF3EA7u, 0xF18F8E59u, 0xD0E55C99u, 0x36D80080u}},
+    {"MonsterTharn", {0xA9919BDFu, 0xD99ABA28u, 0xDF2B7C6Du, 0xB829E720u}},
+    {"MonsterTharn", {0xB29C2D2Au, 0xF57993C1u, 0x6F096B30u, 0x1F625EB5u}},
+    {"MonsterTharn", {0x7A7B6E58u, 0x1D059C39u, 0x6E4F8E3Cu, 0xDEE99CAAu}},
+    {"MonsterTharn", {0xACB4ED25u, 0x3C7E37F6u, 0x55A42702u, 0x44E9FBD8u}},
+    {"MonsterTharn", {0x18404BD6u, 0x6E20B3C8u, 0xC693606Eu, 0x60F98EACu}},
 };
 
 // Sends one action record {0, action, 0, input..., zeros} to the object.
