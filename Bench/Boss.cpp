@@ -3,6 +3,9 @@
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
 // Tracing is off; the sandbox's frame steps between frames are not timed.
+// BM_TharnFrame: one frame of the tendril boss walking after a hero 11 to 14.5 m away (pre-grab
+// running, never grabbing), its four tendrils mirroring its rows (a row restarted every 30
+// frames). Budget: 80 us per frame, the boss's share plus four tendrils, each lighter than an enemy.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,11 +21,13 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
+#include "GameAssets/GameLogic/BossMonsterTharn/Boss/MonsterTharn.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/TharnBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -108,5 +113,73 @@ void BM_DravexFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DravexFrame)->Unit(benchmark::kMicrosecond);
+
+struct TharnWorld {
+    sandbox::LogicSandbox sb;
+    GLLogicInstance* logic = nullptr;
+    MonsterTharn* boss = nullptr;
+    uint32_t hero = 0;
+};
+
+TharnWorld& Tharn() {
+    static TharnWorld* w = [] {
+        TharnWorld* made = new TharnWorld;
+        tools::TharnArgs args;
+        args.phases = {{0, {}}};  // pursuit by Walk
+        made->sb.Spawn("MonsterTharn", tools::TharnArgsBlock(args), {.package = 2, .name = "Tharn"});
+        // The tendrils: redirection objects the boss finds as 3D objects.
+        for (const tools::TharnArgs::Tendril& t : args.tendrils) {
+            made->sb.Spawn("RedirectionObj", {}, {.package = 2, .name = t.name, .type = 258});
+        }
+        made->sb.SpawnHelper("Hero", 2);
+        if (!made->sb.Start()) std::abort();
+        made->hero = made->sb.Handle(made->sb.Find("Hero"));
+        PlayerData::RegisterHero(made->hero, 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        made->sb.Step();
+        const uint32_t h = made->sb.Handle(made->sb.Find("Tharn"));
+        made->sb.Send(made->sb.Find("Tharn"), kMsg_Activate);
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
+        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
+        made->logic = g->GetLogicInstance();
+        made->boss = static_cast<MonsterTharn*>(g->GetLogicInstance()->GetLogicObj());
+        return made;
+    }();
+    return *w;
+}
+
+void BM_TharnFrame(benchmark::State& state) {
+    TharnWorld& w = Tharn();
+    w.sb.SetTracing(false);
+    const float dt = 1.0f / 30.0f;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const float t = float(frame % kFrames) * dt;
+        const float r = 12.75f + 1.75f * std::sin(t * 0.9f);
+        const BUVector3 at(r * std::cos(t * 0.2f), 0.0f, r * std::sin(t * 0.2f));
+        gpAPIGameObj->SetPos(w.hero, nullptr, nullptr, nullptr, &at);
+        w.sb.Step();
+        w.sb.ClearRecord();
+        GLLogicMgrBC::PushLogicInstance(w.logic);
+        if (w.boss->GetCurrentState(BaseAI::kMainLayer) != MonsterTharn::kState_Walk) {
+            w.boss->SetNextState(MonsterTharn::kState_Walk, BaseAI::kMainLayer);
+        }
+        GLLogicMgrBC::PopLogicInstance();
+        state.ResumeTiming();
+        // One frame of the boss: the pre-state update and Walk's update, a row mirrored on the
+        // tendrils every 30 frames.
+        GLLogicMgrBC::PushLogicInstance(w.logic);
+        w.boss->PreStateUpdate(dt);
+        if (frame++ % 30 == 0) w.boss->Play(17, 24);
+        w.boss->UpdateWalk(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+    uint32_t found = 0;
+    for (uint32_t t = 0; t < w.boss->muiTendrilCount; ++t) found += w.boss->mahTendrils[t] != kInvalidGameObjHandle ? 1u : 0u;
+    state.counters["tendrils"] = double(found);
+    state.counters["pregrab"] = double(w.boss->mbPreGrab);
+}
+BENCHMARK(BM_TharnFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
