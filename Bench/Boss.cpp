@@ -49,6 +49,9 @@ struct BossWorld {
     GLLogicInstance* logic = nullptr;
     DemoDravex* boss = nullptr;
     uint32_t hero = 0;
+    // The tendril boss in the same sandbox (one sandbox per process), far from the other.
+    GLLogicInstance* tharnLogic = nullptr;
+    MonsterTharn* tharn = nullptr;
 };
 
 BossWorld& World() {
@@ -61,6 +64,13 @@ BossWorld& World() {
         const uint32_t none = 0xFFFFFFFFu;
         for (uint32_t off : {16u, 24u, 0x24u, 0x3Cu, 0x44u, 0x48u, 0x50u}) std::memcpy(&block[off], &none, 4);
         made->sb.Spawn("DemoDravex", block, o);
+        tools::TharnArgs args;
+        args.phases = {{0, {}}};  // pursuit by Walk
+        made->sb.Spawn("MonsterTharn", tools::TharnArgsBlock(args), {.package = 2, .name = "Tharn"});
+        // The tendrils: redirection objects the boss finds as 3D objects.
+        for (const tools::TharnArgs::Tendril& t : args.tendrils) {
+            made->sb.Spawn("RedirectionObj", {}, {.package = 2, .name = t.name, .type = 258});
+        }
         made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
         // Ground under the boss: the fall ray hits.
@@ -77,6 +87,11 @@ BossWorld& World() {
         if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
         made->logic = g->GetLogicInstance();
         made->boss = static_cast<DemoDravex*>(g->GetLogicInstance()->GetLogicObj());
+        made->sb.Send(made->sb.Find("Tharn"), kMsg_Activate);
+        GOGameObj* t = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("Tharn")));
+        if (t == nullptr || t->GetLogicInstance() == nullptr) std::abort();
+        made->tharnLogic = t->GetLogicInstance();
+        made->tharn = static_cast<MonsterTharn*>(t->GetLogicInstance()->GetLogicObj());
         return made;
     }();
     return *w;
@@ -114,42 +129,8 @@ void BM_DravexFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DravexFrame)->Unit(benchmark::kMicrosecond);
 
-struct TharnWorld {
-    sandbox::LogicSandbox sb;
-    GLLogicInstance* logic = nullptr;
-    MonsterTharn* boss = nullptr;
-    uint32_t hero = 0;
-};
-
-TharnWorld& Tharn() {
-    static TharnWorld* w = [] {
-        TharnWorld* made = new TharnWorld;
-        tools::TharnArgs args;
-        args.phases = {{0, {}}};  // pursuit by Walk
-        made->sb.Spawn("MonsterTharn", tools::TharnArgsBlock(args), {.package = 2, .name = "Tharn"});
-        // The tendrils: redirection objects the boss finds as 3D objects.
-        for (const tools::TharnArgs::Tendril& t : args.tendrils) {
-            made->sb.Spawn("RedirectionObj", {}, {.package = 2, .name = t.name, .type = 258});
-        }
-        made->sb.SpawnHelper("Hero", 2);
-        if (!made->sb.Start()) std::abort();
-        made->hero = made->sb.Handle(made->sb.Find("Hero"));
-        PlayerData::RegisterHero(made->hero, 0);
-        UniverseManager::smuiControlledUniverse = 0;
-        made->sb.Step();
-        const uint32_t h = made->sb.Handle(made->sb.Find("Tharn"));
-        made->sb.Send(made->sb.Find("Tharn"), kMsg_Activate);
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
-        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
-        made->logic = g->GetLogicInstance();
-        made->boss = static_cast<MonsterTharn*>(g->GetLogicInstance()->GetLogicObj());
-        return made;
-    }();
-    return *w;
-}
-
 void BM_TharnFrame(benchmark::State& state) {
-    TharnWorld& w = Tharn();
+    BossWorld& w = World();
     w.sb.SetTracing(false);
     const float dt = 1.0f / 30.0f;
     uint32_t frame = 0;
@@ -161,24 +142,24 @@ void BM_TharnFrame(benchmark::State& state) {
         gpAPIGameObj->SetPos(w.hero, nullptr, nullptr, nullptr, &at);
         w.sb.Step();
         w.sb.ClearRecord();
-        GLLogicMgrBC::PushLogicInstance(w.logic);
-        if (w.boss->GetCurrentState(BaseAI::kMainLayer) != MonsterTharn::kState_Walk) {
-            w.boss->SetNextState(MonsterTharn::kState_Walk, BaseAI::kMainLayer);
+        GLLogicMgrBC::PushLogicInstance(w.tharnLogic);
+        if (w.tharn->GetCurrentState(BaseAI::kMainLayer) != MonsterTharn::kState_Walk) {
+            w.tharn->SetNextState(MonsterTharn::kState_Walk, BaseAI::kMainLayer);
         }
         GLLogicMgrBC::PopLogicInstance();
         state.ResumeTiming();
         // One frame of the boss: the pre-state update and Walk's update, a row mirrored on the
         // tendrils every 30 frames.
-        GLLogicMgrBC::PushLogicInstance(w.logic);
-        w.boss->PreStateUpdate(dt);
-        if (frame++ % 30 == 0) w.boss->Play(17, 24);
-        w.boss->UpdateWalk(dt);
+        GLLogicMgrBC::PushLogicInstance(w.tharnLogic);
+        w.tharn->PreStateUpdate(dt);
+        if (frame++ % 30 == 0) w.tharn->Play(17, 24);
+        w.tharn->UpdateWalk(dt);
         GLLogicMgrBC::PopLogicInstance();
     }
     uint32_t found = 0;
-    for (uint32_t t = 0; t < w.boss->muiTendrilCount; ++t) found += w.boss->mahTendrils[t] != kInvalidGameObjHandle ? 1u : 0u;
+    for (uint32_t t = 0; t < w.tharn->muiTendrilCount; ++t) found += w.tharn->mahTendrils[t] != kInvalidGameObjHandle ? 1u : 0u;
     state.counters["tendrils"] = double(found);
-    state.counters["pregrab"] = double(w.boss->mbPreGrab);
+    state.counters["pregrab"] = double(w.tharn->mbPreGrab);
 }
 BENCHMARK(BM_TharnFrame)->Unit(benchmark::kMicrosecond);
 

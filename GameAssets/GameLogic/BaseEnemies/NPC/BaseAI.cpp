@@ -796,6 +796,38 @@ void BaseAI::UpdateInstantLookAt(GameObjHandle handle) {
 
 void BaseAI::UpdateInstantLookAt() { UpdateInstantLookAt(mKnowledgeBank.mvTargetDir); }
 
+void BaseAI::ResetKeyPrimPhysic(uint32_t keyPrim, float mass, uint32_t disableFlags) {
+    if (gpAPIPhysic == nullptr) return;
+    auto& p = *gpAPIPhysic;
+    p.ColPrimFlagsRemoveFromAllPrimitives(kGameObjHandle_Self, nullptr, 1);
+    p.SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
+    p.SetMass(kGameObjHandle_Self, nullptr, mass);
+    const bool key = keyPrim != 0xFFFFFFFFu;
+    if (key) {
+        p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, keyPrim, 0x10E1);
+        p.ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, keyPrim, 0x2001021);
+        p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, keyPrim, 0x400000);
+        p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, keyPrim, 0x11);
+        p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, keyPrim, 0x40);
+        p.ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, keyPrim, 0x2000001);
+        p.ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, keyPrim, 1);
+    }
+    p.SetContext(kGameObjHandle_Self, nullptr, 3);
+    if (key) {
+        p.SetKeyColPrimID(kGameObjHandle_Self, nullptr, keyPrim);
+        p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, keyPrim, 0xFFFFFFFFu);
+        p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, keyPrim, disableFlags);
+    }
+}
+
+void BaseAI::SetPreStateUpdateHook(BaseObjectUpdateFn fn) {
+    if (gpAPILogic == nullptr) return;
+    BaseObjectUpdateFn beforeUpdate = nullptr, afterUpdate = nullptr;
+    BaseObjectStateFn beforeEnter = nullptr, afterEnter = nullptr, beforeExit = nullptr, afterExit = nullptr;
+    gpAPILogic->GetStateEventPointers(&beforeUpdate, &afterUpdate, &beforeEnter, &afterEnter, &beforeExit, &afterExit);
+    gpAPILogic->SetStateEventPointers(fn, afterUpdate, beforeEnter, afterEnter, beforeExit, afterExit);
+}
+
 void BaseAI::CheckStickOnFloor() {
     const float d = mKnowledgeBank.mfGroundDistance;
     if (!CanStickOnFloor() || mKnowledgeBank.mbOnGround == 0 || !(d >= 0.0f && d < 1.0f) || gpAPIPhysic == nullptr) return;

@@ -128,14 +128,8 @@ void BaseDravex::ConstructFields() {
 
 void BaseDravex::Construct() {
     RegisterStates();
-    // PreStateUpdate runs before the state updates; the other five event pointers are kept.
-    if (gpAPILogic != nullptr) {
-        BaseObjectUpdateFn beforeUpdate = nullptr, afterUpdate = nullptr;
-        BaseObjectStateFn beforeEnter = nullptr, afterEnter = nullptr, beforeExit = nullptr, afterExit = nullptr;
-        gpAPILogic->GetStateEventPointers(&beforeUpdate, &afterUpdate, &beforeEnter, &afterEnter, &beforeExit, &afterExit);
-        gpAPILogic->SetStateEventPointers(UpdateFn(&BaseDravex::PreStateUpdate), afterUpdate, beforeEnter, afterEnter,
-                                          beforeExit, afterExit);
-    }
+    // PreStateUpdate runs before the state updates.
+    SetPreStateUpdateHook(UpdateFn(&BaseDravex::PreStateUpdate));
     BaseObject::SetNextState(0, kMainLayer);
     for (uint32_t& t : maTrailIds) t = 0xFFFFFFFFu;
 }
@@ -216,29 +210,10 @@ void BaseDravex::InitPhysic() {
 }
 
 void BaseDravex::ResetPhysic() {
+    ResetKeyPrimPhysic(muiBodyColPrim, mfMass, 0x8000);
     if (gpAPIPhysic != nullptr) {
-        auto& p = *gpAPIPhysic;
-        p.ColPrimFlagsRemoveFromAllPrimitives(kGameObjHandle_Self, nullptr, 1);
-        p.SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
-        p.SetMass(kGameObjHandle_Self, nullptr, mfMass);
-        if (muiBodyColPrim != 0xFFFFFFFFu) {
-            const uint32_t c = muiBodyColPrim;
-            p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, c, 0x10E1);
-            p.ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, c, 0x2001021);
-            p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, c, 0x400000);
-            p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, c, 0x11);
-            p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, c, 0x40);
-            p.ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, c, 0x2000001);
-            p.ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, c, 1);
-        }
-        p.SetContext(kGameObjHandle_Self, nullptr, 3);
-        if (muiBodyColPrim != 0xFFFFFFFFu) {
-            p.SetKeyColPrimID(kGameObjHandle_Self, nullptr, muiBodyColPrim);
-            p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, muiBodyColPrim, 0xFFFFFFFFu);
-            p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, muiBodyColPrim, 0x8000);
-        }
         const BUVector3 centre(0.0f, 1.0f, 0.0f);
-        p.SetCenterOfMassLocal(kGameObjHandle_Self, nullptr, &centre);
+        gpAPIPhysic->SetCenterOfMassLocal(kGameObjHandle_Self, nullptr, &centre);
     }
     EnableGravity(true);
     EnableChargeColPrim(false);
@@ -469,13 +444,9 @@ void BaseDravex::SendActionList(uint32_t offset) {
     // The list is read in place, bounded by the block it lies in.
     const camparams::Reader r(offset == kObjOffActions ? mpAIParams : mParams.pBlock, "BaseDravex");
     if (!r.Valid() || uint64_t(offset) + 4 > r.Size()) return;
-    const uint8_t* base = static_cast<const uint8_t*>(offset == kObjOffActions ? mpAIParams : mParams.pBlock);
-    const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(base + offset);
-    if (!list->IsInside(base, base + r.Size())) {
+    if (!TriggerUtil::SendActionsAt(offset == kObjOffActions ? mpAIParams : mParams.pBlock, r.Size(), offset)) {
         VK_LOG("boss", "F%u %s action list at 0x%X outside its block: none", camlog::Frame(), LogName(), offset);
-        return;
     }
-    TriggerUtil::SendActions(*list, nullptr, base, base + r.Size());
 }
 
 void BaseDravex::LogNotBuiltSlot(uint32_t bit, const char* name) {

@@ -264,14 +264,8 @@ void MonsterTharn::RegisterCommonStates() {
 
 void MonsterTharn::Construct() {
     RegisterCommonStates();
-    // PreStateUpdate runs before the state updates; the other five event pointers are kept.
-    if (gpAPILogic != nullptr) {
-        BaseObjectUpdateFn beforeUpdate = nullptr, afterUpdate = nullptr;
-        BaseObjectStateFn beforeEnter = nullptr, afterEnter = nullptr, beforeExit = nullptr, afterExit = nullptr;
-        gpAPILogic->GetStateEventPointers(&beforeUpdate, &afterUpdate, &beforeEnter, &afterEnter, &beforeExit, &afterExit);
-        gpAPILogic->SetStateEventPointers(UpdateFn(&MonsterTharn::PreStateUpdate), afterUpdate, beforeEnter, afterEnter,
-                                          beforeExit, afterExit);
-    }
+    // PreStateUpdate (the slow motion's end) runs before the state updates.
+    SetPreStateUpdateHook(UpdateFn(&MonsterTharn::PreStateUpdate));
     if (mArgs.uiStageType == kStage_S13) {
         MonsterTharnS13(*this);
     } else if (mArgs.uiStageType == kStage_S15) {
@@ -545,21 +539,7 @@ void MonsterTharn::StartPhase() {
     // 1.
     ActivatePhaseObjects(false);
     // 2. The gas choke's collision changes undone.
-    if (gpAPIPhysic != nullptr) {
-        auto& p = *gpAPIPhysic;
-        const int32_t gas = p.ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, kGasPrimCRC);
-        if (gas >= 0) {
-            p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x11);
-            p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x100);
-        }
-        if (muiBodyPrim != kNoIndex) p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, muiBodyPrim, 2);
-        for (uint32_t crc : {kAttackPrimA, kAttackPrimB, kAttackPrimC}) {
-            const int32_t prim = p.ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
-            if (prim < 0) continue;
-            p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(prim), 1);
-            p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x300);
-        }
-    }
+    GasChokeCollision(false);
     // 3.
     TendrilsColPrim(false, 0, 0x300, 0);
     mfStateTimer = 0.0f;
@@ -773,28 +753,8 @@ void MonsterTharn::InitPhysic() {
 }
 
 void MonsterTharn::ResetPhysic() {
-    if (gpAPIPhysic == nullptr) return;
-    auto& p = *gpAPIPhysic;
-    p.ColPrimFlagsRemoveFromAllPrimitives(kGameObjHandle_Self, nullptr, 1);
-    p.SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
-    p.SetMass(kGameObjHandle_Self, nullptr, kMass);
-    const int32_t key = p.ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, kBodyPrimCRC);
-    if (key >= 0) {
-        const uint32_t c = uint32_t(key);
-        p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, c, 0x10E1);
-        p.ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, c, 0x2001021);
-        p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, c, 0x400000);
-        p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, c, 0x11);
-        p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, c, 0x40);
-        p.ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, c, 0x2000001);
-        p.ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, c, 1);
-    }
-    p.SetContext(kGameObjHandle_Self, nullptr, 3);
-    if (key >= 0) {
-        p.SetKeyColPrimID(kGameObjHandle_Self, nullptr, uint32_t(key));
-        p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(key), 0xFFFFFFFFu);
-        p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(key), 0x8010);
-    }
+    const int32_t key = gpAPIPhysic != nullptr ? gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, kBodyPrimCRC) : -1;
+    ResetKeyPrimPhysic(key >= 0 ? uint32_t(key) : kNoIndex, kMass, 0x8010);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -802,6 +762,49 @@ void MonsterTharn::ResetPhysic() {
 
 void MonsterTharn::HealthBar() {
     HUDManagerVK3380::UpdateBossHealthBar(mKnowledgeBank.muiHealth, mKnowledgeBank.muiMaxHealth, kBossBarNameCRC, 1.0f, 1.0f);
+}
+
+void MonsterTharn::Queue(uint32_t row, uint32_t flags, float blend) {
+    QueuedAnimSet next;
+    next.uiSet = row;
+    next.uiIndex = flags;
+    next.fBlend = blend;
+    next.ucTransition = 2;
+    SetNextPlayAnimSet(next);
+}
+
+void MonsterTharn::GasChokeCollision(bool on) {
+    if (gpAPIPhysic == nullptr) return;
+    auto& p = *gpAPIPhysic;
+    const auto prim = [&](uint32_t crc) { return p.ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc); };
+    const int32_t gas = prim(kGasPrimCRC);
+    if (gas >= 0 && on) {
+        p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x11);
+        p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x100);
+        p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x10);
+    } else if (gas >= 0) {
+        p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x11);
+        p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x100);
+    }
+    if (muiBodyPrim != kNoIndex) {
+        if (on) {
+            p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, muiBodyPrim, 2);
+        } else {
+            p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, muiBodyPrim, 2);
+        }
+    }
+    for (uint32_t crc : {kAttackPrimA, kAttackPrimB, kAttackPrimC}) {
+        const int32_t attack = prim(crc);
+        if (attack < 0) continue;
+        if (on) {
+            p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(attack), 1);
+            p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, uint32_t(attack), 0x300);
+            p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(attack), 0x10);
+        } else {
+            p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, uint32_t(attack), 1);
+            p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, uint32_t(attack), 0x300);
+        }
+    }
 }
 
 void MonsterTharn::SetIgnoreAll() {
@@ -828,14 +831,10 @@ void MonsterTharn::SendNowOrPost(GameObjHandle to, uint32_t message, const void*
 }
 
 void MonsterTharn::SendActionList(uint32_t offset) {
-    if (!mbHasArgs || uint64_t(offset) + 4 > mArgs.uiBlockSize) return;
-    const uint8_t* base = mArgs.pBlock;
-    const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(base + offset);
-    if (!list->IsInside(base, base + mArgs.uiBlockSize)) {
+    if (!mbHasArgs) return;
+    if (!TriggerUtil::SendActionsAt(mArgs.pBlock, mArgs.uiBlockSize, offset)) {
         VK_LOG("boss", "F%u %s action list at 0x%X outside its block: none", camlog::Frame(), LogName(), offset);
-        return;
     }
-    TriggerUtil::SendActions(*list, nullptr, base, base + mArgs.uiBlockSize);
 }
 
 void MonsterTharn::SendElementActions(uint32_t element, uint32_t field) {

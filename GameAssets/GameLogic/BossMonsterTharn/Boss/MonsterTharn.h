@@ -344,6 +344,10 @@ private:
     void LogHit(const HitData& hit, uint32_t applied);
     uint8_t PhasePursuitIndex() const;
     uint8_t FirstPhasePursuit() const;
+    // Queues a row to follow the one playing (transition 2).
+    void Queue(uint32_t row, uint32_t flags, float blend);
+    // The gas choke's collision: the gas primitive, the body and the attack primitives on or off.
+    void GasChokeCollision(bool on);
     void SetIgnoreAll();
     void SetIgnoreWebOnly();
     void HealthBar();

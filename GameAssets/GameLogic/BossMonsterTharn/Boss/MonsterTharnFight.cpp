@@ -95,12 +95,7 @@ void MonsterTharn::EnterWalk(uint32_t previous) {
     SendActionList(MonsterTharnArgs::kOffWalkEnter);
     if (previous == kState_Idle || previous == kState_Teleport || previous == kState_StunHurt) {
         Play(16, 24);
-        QueuedAnimSet next;
-        next.uiSet = 17;
-        next.uiIndex = 24;
-        next.fBlend = 0.0f;
-        next.ucTransition = 2;
-        SetNextPlayAnimSet(next);
+        Queue(17, 24, 0.0f);
     } else {
         Play(17, 24);
     }
@@ -404,12 +399,7 @@ void MonsterTharn::HandleHit(const HitData& hit, HitDataResult& result) {
         }
         const BXVector3 v = OwnPos() - at;
         Play(OwnRight().Dot(v) <= 0.0f ? 38 : 39, 24);
-        QueuedAnimSet next;
-        next.uiSet = 33;
-        next.uiIndex = 1;
-        next.fBlend = 0.2f;
-        next.ucTransition = 2;
-        SetNextPlayAnimSet(next);
+        Queue(33, 1, 0.2f);
     } else {
         // 8.
         LogHit(hit, 0);

@@ -545,24 +545,8 @@ void MonsterTharn::EnterGasChoke(uint32_t previous) {
         TryPlayGrunt(17);
     }
     mbEscapeLatch = (mucAttrs & kAttr_GasEscape) != 0 ? 1 : 0;
-    if (gpAPIPhysic != nullptr) {
-        auto& p = *gpAPIPhysic;
-        const int32_t gas = p.ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, kGasPrimCRC);
-        if (gas >= 0) {
-            p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x11);
-            p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x100);
-            p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(gas), 0x10);
-        }
-        if (muiBodyPrim != kNoIndex) p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, muiBodyPrim, 2);
-        for (uint32_t crc : {kAttackPrimA, kAttackPrimB, kAttackPrimC}) {
-            const int32_t prim = p.ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
-            if (prim < 0) continue;
-            p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 1);
-            p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x300);
-            p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, uint32_t(prim), 0x10);
-        }
-        p.SetMass(kGameObjHandle_Self, nullptr, 0.0f);
-    }
+    GasChokeCollision(true);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, 0.0f);
     TendrilsColPrim(true, 0, 0x300, 0x20);
 }
 
@@ -738,12 +722,7 @@ void MonsterTharn::EnterSlowWalk(uint32_t) {
     TryPlayGrunt(6);
     if (!IsCurrentPlayingAnimSet(40, 0)) {
         Play(41, 24);
-        QueuedAnimSet next;
-        next.uiSet = 40;
-        next.uiIndex = 17;
-        next.fBlend = 0.0f;
-        next.ucTransition = 2;
-        SetNextPlayAnimSet(next);
+        Queue(40, 17, 0.0f);
     }
     if ((mucAttrs & kAttr_TendrilsOff) != 0) {
         SetIgnoreWebOnly();
