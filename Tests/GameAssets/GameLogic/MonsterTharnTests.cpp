@@ -127,9 +127,9 @@ TEST(TharnRules, AppliedDamageStopsAtTheHealthLeftAndCodesGiveAttributes) {
     EXPECT_EQ(T::AppliedDamage(20, 25), 20u);
     EXPECT_EQ(T::AppliedDamage(0, 5), 0u);
     const uint32_t codes[] = {0, 1, 2, 3, 4, 5, 99};
-    EXPECT_EQ(T::AttributeBits(codes, 7), T::kAttr_Teleport | T::kAttr_FloorAttack | T::kAttr_TendrilsOff |
-                                              T::kAttr_NearestPoint | T::kAttr_GasEscape);
-    EXPECT_EQ(T::AttributeBits(codes + 1, 1), T::kAttr_FloorAttack);
+    EXPECT_EQ(T::AttributeBits(codes, 7), T::kAttrTeleport | T::kAttrFloorAttack | T::kAttrTendrilsOff |
+                                              T::kAttrNearestPoint | T::kAttrGasEscape);
+    EXPECT_EQ(T::AttributeBits(codes + 1, 1), T::kAttrFloorAttack);
     EXPECT_EQ(T::AttributeBits(codes, 0), 0);
 }
 
@@ -310,7 +310,7 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.sb.Step();
         EXPECT_EQ(run.State(), uint32_t(T::kState_SlowWalk));
         run.Do([](MonsterTharn& t) {
-            EXPECT_EQ(t.mucAttrs, T::kAttr_FloorAttack | T::kAttr_NearestPoint);
+            EXPECT_EQ(t.mucAttrs, T::kAttrFloorAttack | T::kAttrNearestPoint);
             EXPECT_EQ(t.muiTendrilCount, 4u);
         });
         static CheckpointRef checkpoint;
@@ -320,7 +320,7 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.sb.Send(run.boss, kMsg_Reset);
         run.Do([](MonsterTharn& t) {
             EXPECT_EQ(t.muiPhase, 2u);
-            EXPECT_EQ(t.mucAttrs, T::kAttr_Teleport);
+            EXPECT_EQ(t.mucAttrs, T::kAttrTeleport);
         });
         EXPECT_EQ(run.Count("phase 2 attrs 2"), 1u);
         run.sb.Step();

@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
@@ -191,11 +192,11 @@ uint8_t MonsterTharn::AttributeBits(const uint32_t* codes, uint32_t count) {
     uint8_t bits = 0;
     for (uint32_t i = 0; i < count; ++i) {
         switch (codes[i]) {
-            case 0: bits |= kAttr_Teleport; break;
-            case 1: bits |= kAttr_FloorAttack; break;
-            case 2: bits |= kAttr_TendrilsOff; break;
-            case 3: bits |= kAttr_NearestPoint; break;
-            case 4: bits |= kAttr_GasEscape; break;
+            case 0: bits |= kAttrTeleport; break;
+            case 1: bits |= kAttrFloorAttack; break;
+            case 2: bits |= kAttrTendrilsOff; break;
+            case 3: bits |= kAttrNearestPoint; break;
+            case 4: bits |= kAttrGasEscape; break;
             default: break;
         }
     }
@@ -420,7 +421,7 @@ void MonsterTharn::PostInit() {
             const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), zero(0.0f, 0.0f, 0.0f);
             gpAPIGameObj->SetPos(mahTendrils[t], nullptr, &up, &front, &zero);
             GameObjHandle owner = self;
-            gpAPILogic->SendMessage(mahTendrils[t], nullptr, kMsg_SetRedirectionTarget, &owner);
+            gpAPILogic->SendMessage(mahTendrils[t], nullptr, kMsg_SetRedirectionTarget, &owner);  // kMsg_SetRedirectionOwner
         }
     }
     // 4.
@@ -508,14 +509,15 @@ void MonsterTharn::Activate(bool on) {
         }
         TendrilsColPrim(true, 0x11, 0x80, 0x20);
         PlayAnimSet(mArgs.uiStageType == kStage_S13 ? 0 : 40, 1, 0.0f, 0, 2, 1.0f, 0.0f, false, nullptr);
-        mKnowledgeBank.SetInCombat(true);
+        // kMsg_CombatAddUnslottedEnemy {knowledge bank, -1} to the combat manager.
+        CombatManager::UpdateMyCombatTarget(&mKnowledgeBank, kInvalidGameObjHandle);
         mTargeting.RegisterTarget(mhOwnObject, 0, 3);
         mTargeting.RegisterTarget(mhOwnObject, 3, 3);
         ProcessAttributes();
-        if (FirstPhasePursuit() == 2 && (mucAttrs & kAttr_TendrilsOff) == 0) {
+        if (FirstPhasePursuit() == 2 && (mucAttrs & kAttrTendrilsOff) == 0) {
             HUDManager::ShowHUDElement(kBossBarElement, true);
             HealthBar();
-        } else if ((mucAttrs & kAttr_TendrilsOff) != 0) {
+        } else if ((mucAttrs & kAttrTendrilsOff) != 0) {
             const PositionHelper at(mhOwnObject, muiAimBone, nullptr, Enums::kPositionOffset_Bone, nullptr);
             mTargeting.RegisterTarget(at, 4, 3);
         }
@@ -550,12 +552,12 @@ void MonsterTharn::ProcessAttributes() {
     MonsterTharnArgs::Phase phase;
     mArgs.PhaseRecord(muiPhase, &phase);
     mucAttrs = AttributeBits(phase.auiCodes, phase.uiCodeCount);
-    if ((mucAttrs & kAttr_TendrilsOff) != 0 && gpAPIGameObj != nullptr) {
+    if ((mucAttrs & kAttrTendrilsOff) != 0 && gpAPIGameObj != nullptr) {
         for (uint32_t t = 0; t < muiTendrilCount; ++t) {
             if (mahTendrils[t] != kInvalidGameObjHandle) gpAPIGameObj->Activate(mahTendrils[t], nullptr, 0);
         }
     }
-    if ((mucAttrs & kAttr_NearestPoint) != 0) mbAimMidway = 0;
+    if ((mucAttrs & kAttrNearestPoint) != 0) mbAimMidway = 0;
     VK_LOG("boss", "F%u %s phase %u attrs %u", camlog::Frame(), LogName(), muiPhase, unsigned(mucAttrs));
 }
 
@@ -603,7 +605,7 @@ void MonsterTharn::SetTimeScale(float scale) {
 void MonsterTharn::PreStateUpdate(float) {
     if (mfTimeScale == 1.0f || mhSlowMoTimer == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     float left = -1.0f;
-    gpAPILogic->SendMessage(mhSlowMoTimer, nullptr, kMsg_GetTimeParadoxTimeLeft, &left);
+    gpAPILogic->SendMessage(mhSlowMoTimer, nullptr, kMsg_GetTimeParadoxTimeLeft, &left);  // kMsg_GetSlowMotionTimeLeft
     if (left <= 0.0f) {
         mhSlowMoTimer = kInvalidGameObjHandle;
         SetTimeScale(1.0f);
@@ -649,6 +651,7 @@ void MonsterTharn::PlayAnimSetTendrils(uint32_t tendril, uint32_t row, uint32_t 
 
 void MonsterTharn::PlayAnimSetDoor(uint32_t doorRow) {
     if (mhDoor == kInvalidGameObjHandle || doorRow > 3 || gpAPIAnimation == nullptr) return;
+    // kMsg_DoorCuePrepare.
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(mhDoor, nullptr, kMsg_DoorAnimOverride, nullptr, 0, kPostQueue_Auto);
     const uint32_t anim = maHeroAnims[6 + doorRow];
     if (anim == kNoIndex) return;

@@ -27,6 +27,24 @@ namespace trigger {
 struct Action;
 }
 
+// The elements of the block's lists (fields as bytes from the element's start).
+struct MonsterTharnWalkArgs {
+    static constexpr uint32_t kNormal = 12, kFar = 16, kBytes = 20;
+};
+// A phase: its pursuit index and attribute codes, read into this record.
+struct MonsterTharnPhaseArgs {
+    static constexpr uint32_t kPursuit = 16, kCodes = 20, kBytes = 24, kMaxCodes = 8;
+    uint32_t uiPursuit = 0;  // index into the pursuit table (0 to 4)
+    uint32_t uiCodeCount = 0;
+    uint32_t auiCodes[kMaxCodes] = {};
+};
+struct MonsterTharnTendrilArgs {
+    static constexpr uint32_t kCRC = 12, kHits = 16, kDrop = 20, kHit = 24, kTargetable = 28, kBytes = 32;
+};
+struct MonsterTharnElectroPointArgs {
+    static constexpr uint32_t kCRC = 12, kChosen = 16, kEnd = 20, kBytes = 24;
+};
+
 // The boss's parameter block as the class reads it: fixed fields copied, the lists kept as the
 // block's bytes and read element by element through the bounds-checked reader.
 struct MonsterTharnArgs {
@@ -49,18 +67,19 @@ struct MonsterTharnArgs {
     static constexpr uint32_t kOffElectroPoints = 0xC8, kOffHitOutside = 0xCC;
     static constexpr uint32_t kSize = 0xD0;
     // Element fields (bytes from the element's start).
-    static constexpr uint32_t kWalkNormal = 12, kWalkFar = 16, kWalkBytes = 20;
-    static constexpr uint32_t kPhasePursuit = 16, kPhaseCodes = 20, kPhaseBytes = 24;
-    static constexpr uint32_t kTendrilCRC = 12, kTendrilHits = 16, kTendrilDrop = 20, kTendrilHit = 24,
-                              kTendrilTargetable = 28, kTendrilBytes = 32;
-    static constexpr uint32_t kPointCRC = 12, kPointChosen = 16, kPointEnd = 20, kPointBytes = 24;
-    static constexpr uint32_t kMaxTendrils = 4, kMaxPoints = 8, kMaxCodes = 8;
+    static constexpr uint32_t kWalkNormal = MonsterTharnWalkArgs::kNormal, kWalkFar = MonsterTharnWalkArgs::kFar,
+                              kWalkBytes = MonsterTharnWalkArgs::kBytes;
+    static constexpr uint32_t kPhasePursuit = MonsterTharnPhaseArgs::kPursuit, kPhaseCodes = MonsterTharnPhaseArgs::kCodes,
+                              kPhaseBytes = MonsterTharnPhaseArgs::kBytes;
+    static constexpr uint32_t kTendrilCRC = MonsterTharnTendrilArgs::kCRC, kTendrilHits = MonsterTharnTendrilArgs::kHits,
+                              kTendrilDrop = MonsterTharnTendrilArgs::kDrop, kTendrilHit = MonsterTharnTendrilArgs::kHit,
+                              kTendrilTargetable = MonsterTharnTendrilArgs::kTargetable,
+                              kTendrilBytes = MonsterTharnTendrilArgs::kBytes;
+    static constexpr uint32_t kPointCRC = MonsterTharnElectroPointArgs::kCRC, kPointChosen = MonsterTharnElectroPointArgs::kChosen,
+                              kPointEnd = MonsterTharnElectroPointArgs::kEnd, kPointBytes = MonsterTharnElectroPointArgs::kBytes;
+    static constexpr uint32_t kMaxTendrils = 4, kMaxPoints = 8, kMaxCodes = MonsterTharnPhaseArgs::kMaxCodes;
 
-    struct Phase {
-        uint32_t uiPursuit = 0;  // index into the pursuit table (0 to 4)
-        uint32_t uiCodeCount = 0;
-        uint32_t auiCodes[kMaxCodes] = {};
-    };
+    using Phase = MonsterTharnPhaseArgs;
 
     uint32_t uiStageType = 0xFFFFFFFFu;
     float fWalkNormal = 1.0f, fWalkFar = 1.0f;
@@ -98,8 +117,8 @@ public:
     static constexpr uint32_t kAnimRows = 51, kTendrilCount = 4, kHeroAnims = 10, kTrailCount = 6;
     static constexpr uint32_t kStage_S13 = 0, kStage_S15 = 1;
     // Attribute flags (rebuilt from the phase record).
-    static constexpr uint8_t kAttr_FloorAttack = 0x01, kAttr_Teleport = 0x02, kAttr_TendrilsOff = 0x04,
-                             kAttr_NearestPoint = 0x08, kAttr_GasEscape = 0x10;
+    static constexpr uint8_t kAttrFloorAttack = 0x01, kAttrTeleport = 0x02, kAttrTendrilsOff = 0x04,
+                             kAttrNearestPoint = 0x08, kAttrGasEscape = 0x10;
     static constexpr float kNoPath = 3e37f;
     static constexpr float kMass = 60000.0f;
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;

@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/ContextualActionManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/MultiTentacleManager.h"
@@ -36,7 +37,7 @@
 namespace {
 
 constexpr uint32_t kMsgTimer = 5, kMsgAnimEvent = 6, kMsgCollision = 7, kMsgDamperUpdate = 105;
-// The grunt table: the entries at 12 (GLArgBlockArray), the voice bone at 16; entry fields.
+// The grunt table (kinds: Enums::MonsterTharnGruntType_e in the data's terms): the entries at 12 (GLArgBlockArray), the voice bone at 16; entry fields.
 constexpr uint32_t kGruntEntries = 12, kGruntLineA = 12, kGruntSound = 16, kGruntLineB = 20, kGruntWeightA = 24,
                    kGruntWeightB = 28, kGruntWeightNone = 32, kGruntBytes = 36;
 constexpr float kFar = 30.0f;
@@ -55,12 +56,13 @@ BXVector3 Flat(const BXVector3& v) {
 void MonsterTharn::EnterCombat(uint32_t) {
     mKnowledgeBank.SetCombatWantedRow(5);
     mKnowledgeBank.SetInCombat(true);
-    EnemyGroupManager::RegisterCombatEnemy(mhOwnObject, 19);
+    CombatManager::UpdateMyCombatTarget(&mKnowledgeBank, kInvalidGameObjHandle);  // kMsg_CombatAddUnslottedEnemy
+    EnemyGroupManager::RegisterCombatEnemy(mhOwnObject, 19);  // kMsg_EnemyGroupRegister
 }
 void MonsterTharn::UpdateCombat(float) {}
 void MonsterTharn::ExitCombat(uint32_t) {
     mKnowledgeBank.SetInCombat(false);
-    EnemyGroupManager::UnregisterCombatEnemy(mhOwnObject);
+    EnemyGroupManager::UnregisterCombatEnemy(mhOwnObject);  // kMsg_EnemyGroupUnregister
 }
 
 void MonsterTharn::EnterStart(uint32_t) {
@@ -169,7 +171,7 @@ void MonsterTharn::ExitRotate(uint32_t) {}
 
 bool MonsterTharn::UpdateLongDistance(float dt) {
     // 1.
-    if ((mucAttrs & kAttr_FloorAttack) != 0 && Dist() > kFar) SetNextState(kState_FloorAttack, kMainLayer);
+    if ((mucAttrs & kAttrFloorAttack) != 0 && Dist() > kFar) SetNextState(kState_FloorAttack, kMainLayer);
     // 2.
     if (!(Dist() > mArgs.fFarDist)) return false;
     mfFarTimer += dt;
@@ -177,7 +179,7 @@ bool MonsterTharn::UpdateLongDistance(float dt) {
     const float remaining = mPathModule.mModule.GetLength() - mPathModule.mModule.mfTravelled;
     if (remaining > mfBestPath) {
         mfFarTimer = 0.0f;
-        if ((mucAttrs & kAttr_Teleport) != 0) {
+        if ((mucAttrs & kAttrTeleport) != 0) {
             SetNextState(kState_Teleport, kMainLayer);
             return true;
         }
@@ -227,7 +229,7 @@ void MonsterTharn::EnterFloorAttack(uint32_t) {
         maVortices[t].InitFXPosition(mavFloorVortex[t]);
         maVortices[t].StartVortexFX(kVortexFX_0);
     }
-    muiFloorHits = (mucAttrs & kAttr_NearestPoint) != 0 ? 0u : kNoIndex;
+    muiFloorHits = (mucAttrs & kAttrNearestPoint) != 0 ? 0u : kNoIndex;
     mbFloorRepeat = 0;
     mfStateTimer = 0.0f;
 }
@@ -273,7 +275,7 @@ void MonsterTharn::DoFloorAttack(const BXVector3& target) {
         std::memcpy(payload, &targets[hit], 12);
         std::memcpy(payload + 12, &front, 12);
         std::memcpy(payload + 24, &muiFloorHits, 4);
-        SendNowOrPost(mhTentacleManager, kMsg_MultiTentacleLoopEmerge, payload, sizeof payload);
+        SendNowOrPost(mhTentacleManager, kMsg_MultiTentacleLoopEmerge, payload, sizeof payload);  // kMsg_TentacleAttackAtTarget
         if (muiFloorHits != kNoIndex) ++muiFloorHits;
         mahFloorTargets[hit] = kInvalidGameObjHandle;
         VK_LOG("boss", "F%u %s floor attack at %.2f %.2f target %d hits %d", camlog::Frame(), LogName(), double(centre.x),
@@ -291,7 +293,7 @@ void MonsterTharn::DoFloorAttack(const BXVector3& target) {
     std::memcpy(payload, &centre, 12);
     std::memcpy(payload + 12, &target, 12);
     std::memcpy(payload + 24, &count, 4);
-    SendNowOrPost(mhTentacleManager, kMsg_MultiTentacleFloorAttack, payload, sizeof payload);
+    SendNowOrPost(mhTentacleManager, kMsg_MultiTentacleFloorAttack, payload, sizeof payload);  // kMsg_TentacleFloorAttack
     VK_LOG("boss", "F%u %s floor attack at %.2f %.2f target none hits %d", camlog::Frame(), LogName(), double(centre.x),
            double(centre.z), int32_t(muiFloorHits));
 }
@@ -302,7 +304,7 @@ void MonsterTharn::DoFloorAttack(const BXVector3& target) {
 void MonsterTharn::EnterWebShottedAngry(uint32_t) {
     mahFloorTargets[0] = mahFloorTargets[1] = kInvalidGameObjHandle;
     muiElectroPoint = 0;
-    const bool nearest = (mucAttrs & kAttr_NearestPoint) != 0;
+    const bool nearest = (mucAttrs & kAttrNearestPoint) != 0;
     const BXVector3 own = OwnPos();
     float best = 0.0f;
     bool found = false;
@@ -672,7 +674,7 @@ int32_t MonsterTharn::HandleMessage(uint32_t message, void* data) {
         case kMsg_TharnTeleportNow:
             DoTeleport();
             return 1;
-        case kMsg_QueryEyeBone:  // the target bone
+        case kMsg_QueryEyeBone:  // kMsg_AIGetTargetBone
             return answerU32(muiHeadBone);
         case kMsg_BossPromptHide:
             ContextualActionManager::UnregisterAction(4, false);
@@ -685,9 +687,9 @@ int32_t MonsterTharn::HandleMessage(uint32_t message, void* data) {
         case kMsg_TharnGrabOrient:
             GrabSetBoneOrientation();
             return 1;
-        case kMsg_GetTargetBone:  // the bank bone
+        case kMsg_GetTargetBone:  // kMsg_AIGetBankBone
             return answerU32(muiAimBone);
-        case kMsg_GetVOSpeakerClass:  // the voice priority class
+        case kMsg_GetVOSpeakerClass:  // kMsg_GetVOPriorityClass
             return answerU32(2);
         case kMsg_BossPromptDone:
             ContextualActionManager::ActionDone(4);
@@ -722,9 +724,9 @@ int32_t MonsterTharn::HandleMessage(uint32_t message, void* data) {
                 HandleRedirectionMessage(forward);
             }
             return BaseAI::HandleMessage(message, data);
-        case kMsg_GetPlayerStateFlags:  // the combo state flags
+        case kMsg_GetPlayerStateFlags:  // kMsg_GetComboStateFlags
             return answerU32(2);
-        case kMsg_GrabPostureReset:  // the seize
+        case kMsg_GrabPostureReset:  // kMsg_BossGrabSeize: the seize
             Seize(true);
             return 1;
         case kMsg_GetWebAttachPoint:
@@ -737,7 +739,7 @@ int32_t MonsterTharn::HandleMessage(uint32_t message, void* data) {
         case kMsg_TharnControlHero:
             Seize(false);
             return 1;
-        case kMsg_QueryCanBeWebStruck:  // web strike blocked: no
+        case kMsg_QueryCanBeWebStruck:  // kMsg_QueryWebStrikeBlocked: no
             if (fits(1)) *static_cast<uint8_t*>(data) = 0;
             return 1;
         case kMsg_Deactivate:

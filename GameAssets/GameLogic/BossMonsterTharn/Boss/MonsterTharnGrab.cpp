@@ -77,7 +77,7 @@ void MonsterTharn::DriveHero(uint32_t heroAnim, uint32_t flags) {
     const GameObjHandle hero = PlayerData::GetObjControlled();
     if (hero == kInvalidGameObjHandle || gpAPILogic == nullptr || heroAnim >= kHeroAnims) return;
     AnimCueGetParams cue;
-    gpAPILogic->SendMessage(hero, nullptr, kMsg_GetAnimTreeNodes, &cue);
+    gpAPILogic->SendMessage(hero, nullptr, kMsg_GetAnimTreeNodes, &cue);  // kMsg_GetAnimCueParams
     ControllerUpdateMsgData update;
     update.uiFlags = ControllerUpdateMsgData::kFlag_Play;
     update.mPlay.hCueRes = maHeroAnims[heroAnim];
@@ -101,7 +101,7 @@ void MonsterTharn::RegisterGrabCamera(bool on) {
     CameraManager::RegisterCamera(manager, data);
     if (gpAPILogic != nullptr) {
         uint32_t follow[2] = {mhOwnObject, kCameraBoneCRC};
-        gpAPILogic->SendMessage(mhGrabCamera, nullptr, kMsg_SetFocusTarget, follow);
+        gpAPILogic->SendMessage(mhGrabCamera, nullptr, kMsg_SetFocusTarget, follow);  // kMsg_CameraFollowTarget
     }
 }
 
@@ -261,7 +261,7 @@ bool MonsterTharn::TryGrab() {
             mbHeroHeld = 1;
             mfGrabBlendStart = mfStateTimer;
             uint8_t payload[8] = {};
-            PostSelf(kMsg_GrabPostureReset, payload, sizeof payload);
+            PostSelf(kMsg_GrabPostureReset, payload, sizeof payload);  // kMsg_BossGrabSeize
             return true;
         }
     }
@@ -544,7 +544,7 @@ void MonsterTharn::EnterGasChoke(uint32_t previous) {
         Play(19, 24);
         TryPlayGrunt(17);
     }
-    mbEscapeLatch = (mucAttrs & kAttr_GasEscape) != 0 ? 1 : 0;
+    mbEscapeLatch = (mucAttrs & kAttrGasEscape) != 0 ? 1 : 0;
     GasChokeCollision(true);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, 0.0f);
     TendrilsColPrim(true, 0, 0x300, 0x20);
@@ -568,7 +568,7 @@ void MonsterTharn::UpdateGasChoke(float dt) {
     }
     if (!mbGasHold) return;
     if (Dist() < 7.0f) {
-        if ((mucAttrs & kAttr_GasEscape) != 0 && mbEscapeLatch) {
+        if ((mucAttrs & kAttrGasEscape) != 0 && mbEscapeLatch) {
             // The first approach makes the boss let go; only the next shows the action.
             if (gpAPIPhysic != nullptr && muiBodyPrim != kNoIndex) {
                 gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, muiBodyPrim, 2);
@@ -576,7 +576,7 @@ void MonsterTharn::UpdateGasChoke(float dt) {
             Play(21, 24);
             TryPlayGrunt(18);
             mbGasHold = 0;
-            mucAttrs = uint8_t(mucAttrs & ~kAttr_GasEscape);
+            mucAttrs = uint8_t(mucAttrs & ~kAttrGasEscape);
             return;
         }
         if (!mbGasAction) {
@@ -658,7 +658,7 @@ void MonsterTharn::UpdateElectrocuted(float dt) {
     mfStateTimer += dt;
     if (!(mfStateTimer > 10.0f)) return;
     SetNextState(kState_ElectrocutedOut, kMainLayer);
-    SendNowOrPost(mhTentacleManager, kMsg_MultiTentacleLoopOut, nullptr, 0);
+    SendNowOrPost(mhTentacleManager, kMsg_MultiTentacleLoopOut, nullptr, 0);  // kMsg_TentacleElectrocutionEnd
 }
 void MonsterTharn::ExitElectrocuted(uint32_t) {
     SetIgnoreAll();
@@ -669,7 +669,7 @@ void MonsterTharn::ExitElectrocuted(uint32_t) {
 void MonsterTharn::EnterElectrocutedOut(uint32_t) {
     PostSelf(kMsg_BossVortexPuffEnd);
     SendActionList(MonsterTharnArgs::kOffElectroOut);
-    const bool nearest = (mucAttrs & kAttr_NearestPoint) != 0;
+    const bool nearest = (mucAttrs & kAttrNearestPoint) != 0;
     for (uint32_t i = 0; i < mArgs.uiPointCount; ++i) {
         if ((i == muiElectroPoint) != nearest) SendElementActions(mArgs.auiPointElem[i], MonsterTharnArgs::kPointEnd);
     }
@@ -724,19 +724,19 @@ void MonsterTharn::EnterSlowWalk(uint32_t) {
         Play(41, 24);
         Queue(40, 17, 0.0f);
     }
-    if ((mucAttrs & kAttr_TendrilsOff) != 0) {
+    if ((mucAttrs & kAttrTendrilsOff) != 0) {
         SetIgnoreWebOnly();
     } else {
         RegisterTargettableTendrils();
     }
 }
 void MonsterTharn::UpdateSlowWalk(float dt) {
-    if ((mucAttrs & kAttr_FloorAttack) != 0 && Dist() > 30.0f) {
+    if ((mucAttrs & kAttrFloorAttack) != 0 && Dist() > 30.0f) {
         SetNextState(kState_FloorAttack, kMainLayer);
         return;
     }
     UpdateLookAtPoint(dt, TargetPos(), 1.0f);
-    if ((mucAttrs & kAttr_TendrilsOff) == 0) {
+    if ((mucAttrs & kAttrTendrilsOff) == 0) {
         if (Dist() < 10.0f || FlatDist() < 6.0f) SetNextState(kState_Grab, kMainLayer);
         return;
     }
