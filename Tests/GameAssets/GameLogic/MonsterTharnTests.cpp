@@ -133,6 +133,22 @@ TEST(TharnRules, AppliedDamageStopsAtTheHealthLeftAndCodesGiveAttributes) {
     EXPECT_EQ(T::AttributeBits(codes, 0), 0);
 }
 
+TEST(TharnRules, EachStageHasOnlyItsOwnStates) {
+    struct Case {
+        uint32_t stage, state;
+        bool has;
+    } cases[] = {
+        {0, T::kState_DoorHold, true},  {1, T::kState_DoorHold, false},   {0, T::kState_StunHurt, false},
+        {1, T::kState_StunHurt, true},  {1, T::kState_SwipeStunned, true}, {2, T::kState_SlowWalk, false},
+        {2, T::kState_Walk, true},      {0, T::kState_Teleport, true},     {1, 22, false},
+        {1, T::kStateCount, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " state " << c.state);
+        EXPECT_EQ(T::StageHasState(c.stage, c.state), c.has);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The parameter block
 
@@ -298,6 +314,11 @@ TEST(TharnSandbox, StageTypesOtherThan0And1RegisterNoStageStates) {
         run.sb.Send(run.boss, kMsg_Activate);
         run.Do([](MonsterTharn& t) { t.StartPhase(); });
         run.sb.Step();
+        EXPECT_EQ(run.State(), 0u);
+        // A hit the closed filter lets through (a subtype beyond its mask) cannot reach a stun
+        // state the stage lacks.
+        run.Hit(Hit(2, 5, 20));
+        EXPECT_EQ(run.Count("state 21 refused in stage 2"), 1u);
         EXPECT_EQ(run.State(), 0u);
     });
 }

@@ -306,6 +306,28 @@ void MonsterTharnS15(MonsterTharn& b) {
     b.muiPhaseStartCount = 4;
 }
 
+bool MonsterTharn::StageHasState(uint32_t stageType, uint32_t state) {
+    switch (state) {
+        case kState_IdleAngry: case kState_GasChoke: case kState_DNAExtraction: case kState_DoorHold:
+            return stageType == kStage_S13;
+        case kState_ElectrocutedWait: case kState_Electrocuted: case kState_CombatStun: case kState_StunHurt:
+        case kState_ElectrocutedOut: case kState_TendrilPull: case kState_SlowWalk: case kState_Swipe: case kState_SwipeStunned:
+            return stageType == kStage_S15;
+        case 20: case 22: case 23: case 24:
+            return false;
+        default:
+            return state < kStateCount;
+    }
+}
+
+void MonsterTharn::SetNextState(uint32_t state, uint32_t layer) {
+    if (layer == kMainLayer && !StageHasState(mArgs.uiStageType, state)) {
+        VK_LOG("boss", "F%u %s state %u refused in stage %d", camlog::Frame(), LogName(), state, int32_t(mArgs.uiStageType));
+        return;
+    }
+    BaseAI::SetNextState(state, layer);
+}
+
 MonsterTharn::~MonsterTharn() {
     if (mArgs.uiStageType == kStage_S13) ReportHitsToCombo(true);
     const uint32_t universe = UniverseManager::smuiControlledUniverse;

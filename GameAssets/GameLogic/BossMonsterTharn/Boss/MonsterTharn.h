@@ -172,6 +172,11 @@ public:
     void GetPath(const BXVector3& goal, const AIPathRequest& settings) override;
     void HandleHit(const HitData& hit, HitDataResult& result) override;
     int32_t HandleTimer(uint32_t id) override;
+    // A stage state the boss's stage lacks (the stun of stage 0, any stage state of an unknown
+    // stage) is refused with a line; others go to BaseAI.
+    void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
+    // Whether a stage type has the state (the common states belong to every stage).
+    static bool StageHasState(uint32_t stageType, uint32_t state);
 
     // Lifecycle (construction, activation, phases).
     void Activate(bool on);
