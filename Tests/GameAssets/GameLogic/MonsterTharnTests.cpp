@@ -330,6 +330,14 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.Do([](MonsterTharn& t) { t.StartPhase(); });
         run.sb.Step();
         EXPECT_EQ(run.State(), uint32_t(T::kState_SlowWalk));
+        // The gas choke belongs to the other stage: the action is refused, the state kept.
+        std::vector<uint8_t> action(16, 0);
+        const uint32_t id = T::kAction_TharnGasChoke, size = 16;
+        std::memcpy(action.data(), &size, 4);
+        std::memcpy(action.data() + 4, &id, 4);
+        DoActionData d{kInvalidGameObjHandle, action.data()};
+        run.Do([&](MonsterTharn& t) { t.HandleAction(&d); });
+        EXPECT_EQ(run.Count("state 10 refused in stage 1"), 1u);
         run.Do([](MonsterTharn& t) {
             EXPECT_EQ(t.mucAttrs, T::kAttrFloorAttack | T::kAttrNearestPoint);
             EXPECT_EQ(t.muiTendrilCount, 4u);
