@@ -27,8 +27,10 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GlowManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/CommonFXUtil.h"
 #include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -818,6 +820,14 @@ void BaseAI::ResetKeyPrimPhysic(uint32_t keyPrim, float mass, uint32_t disableFl
         p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, keyPrim, 0xFFFFFFFFu);
         p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, keyPrim, disableFlags);
     }
+}
+
+void BaseAI::SendLowHealthReminder(bool on) {
+    const uint32_t universe = UniverseManager::smuiControlledUniverse;
+    if (universe == 2 || gpAPILogic == nullptr) return;
+    const GameObjHandle health = PlayerData::GetHealthManager(universe);
+    uint8_t value = on ? 1 : 0;
+    if (health != kInvalidGameObjHandle) gpAPILogic->SendMessage(health, nullptr, kMsg_EnableLowHealthReminder, &value);
 }
 
 void BaseAI::SetPreStateUpdateHook(BaseObjectUpdateFn fn) {

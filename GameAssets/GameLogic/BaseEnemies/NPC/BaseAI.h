@@ -281,6 +281,8 @@ public:
     // the key primitive's collision, response and primitive flags, context 3 and its
     // disable-collision flags set to `disableFlags` (nothing on the key primitive when it is -1).
     void ResetKeyPrimPhysic(uint32_t keyPrim, float mass, uint32_t disableFlags);
+    // kMsg_EnableLowHealthReminder to the controlled player's health manager (none in universe 2).
+    static void SendLowHealthReminder(bool on);
     // Puts `fn` in the logic manager's pre-state-update slot, keeping the other five event pointers.
     void SetPreStateUpdateHook(BaseObjectUpdateFn fn);
     // Pulls a character standing within 1 m of the floor down onto it.

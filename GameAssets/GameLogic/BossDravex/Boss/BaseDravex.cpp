@@ -168,12 +168,7 @@ void BaseDravex::RegisterStates() {
 BaseDravex::~BaseDravex() {
     if (mKnowledgeBank.mbInCombat != 0) mKnowledgeBank.SetInCombat(false);
     // The hero's low-health reminder on again.
-    const uint32_t universe = UniverseManager::smuiControlledUniverse;
-    if (universe != 2 && gpAPILogic != nullptr) {
-        const GameObjHandle health = PlayerData::GetHealthManager(universe);
-        uint8_t on = 1;
-        if (health != kInvalidGameObjHandle) gpAPILogic->SendMessage(health, nullptr, kMsg_EnableLowHealthReminder, &on);
-    }
+    SendLowHealthReminder(true);
     if (gpAPIGameObj != nullptr) {
         for (GameObjHandle* h : {&mhSpawnA, &mhSpawnB, &mhShieldObj}) {
             if (*h != kInvalidGameObjHandle) gpAPIGameObj->Kill(*h, nullptr);

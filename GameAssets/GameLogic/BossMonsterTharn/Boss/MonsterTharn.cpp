@@ -330,12 +330,7 @@ void MonsterTharn::SetNextState(uint32_t state, uint32_t layer) {
 
 MonsterTharn::~MonsterTharn() {
     if (mArgs.uiStageType == kStage_S13) ReportHitsToCombo(true);
-    const uint32_t universe = UniverseManager::smuiControlledUniverse;
-    if (universe != 2 && gpAPILogic != nullptr) {
-        const GameObjHandle health = PlayerData::GetHealthManager(universe);
-        uint8_t on = 1;
-        if (health != kInvalidGameObjHandle) gpAPILogic->SendMessage(health, nullptr, kMsg_EnableLowHealthReminder, &on);
-    }
+    SendLowHealthReminder(true);
     if (gpAPIGameObj != nullptr) {
         for (uint32_t t = 0; t < muiTendrilCount; ++t) {
             if (mahTendrils[t] != kInvalidGameObjHandle) gpAPIGameObj->Activate(mahTendrils[t], nullptr, 0);
@@ -508,12 +503,7 @@ void MonsterTharn::ActivatePhaseObjects(bool on) {
 void MonsterTharn::Activate(bool on) {
     // 1.
     ActivatePhaseObjects(false);
-    const uint32_t universe = UniverseManager::smuiControlledUniverse;
-    if (universe != 2 && gpAPILogic != nullptr) {
-        const GameObjHandle health = PlayerData::GetHealthManager(universe);
-        uint8_t reminder = on ? 0 : 1;
-        if (health != kInvalidGameObjHandle) SendNowOrPost(health, kMsg_EnableLowHealthReminder, &reminder, 1);
-    }
+    SendLowHealthReminder(!on);
     if (on) {
         // 2.
         ReportHitsToCombo(false);
