@@ -1,5 +1,5 @@
-// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one DemoDravex running its
-// decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
+// The boss's frame in the logic sandbox: BM_DravexFrame, one frame of one boss (case 0 the
+// DemoDravex, case 1 the chip fight's Dravex6 in its phase 1) running its decision loop (the fight restarted every 300 frames) against a hero circling it between 2 and 26 m, each frame its pre-state update
 // (with the fall ray) and its state's update. Budget: 50 us per frame, a boss sharing its frame
 // with the hero (0.3 ms) and a few dozen enemies (1.0 ms for 50): twice an enemy's share at most.
 // Tracing is off; the sandbox's frame steps between frames are not timed.
@@ -22,6 +22,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
 #include "GameAssets/GameLogic/BossMonsterTharn/Boss/MonsterTharn.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/Dravex6.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -46,8 +47,9 @@ std::vector<uint8_t> Tuning() {
 
 struct BossWorld {
     sandbox::LogicSandbox sb;
-    GLLogicInstance* logic = nullptr;
-    DemoDravex* boss = nullptr;
+    GLLogicInstance* logic[2] = {nullptr, nullptr};
+    BaseDravex* boss[2] = {nullptr, nullptr};
+    const char* names[2] = {"Dravex", "Dravex6"};
     uint32_t hero = 0;
     // The tendril boss in the same sandbox (one sandbox per process), far from the other.
     GLLogicInstance* tharnLogic = nullptr;
@@ -71,6 +73,9 @@ BossWorld& World() {
         for (const tools::TharnArgs::Tendril& t : args.tendrils) {
             made->sb.Spawn("RedirectionObj", {}, {.package = 2, .name = t.name, .type = 258});
         }
+        sandbox::SpawnOptions o6{.package = 3, .name = "Dravex6"};
+        o6.resources = [](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, tools::Dravex6SandboxBlocks(), 7200); };
+        made->sb.Spawn("Dravex6", block, o6);
         made->sb.SpawnHelper("Hero", 2);
         if (!made->sb.Start()) std::abort();
         // Ground under the boss: the fall ray hits.
@@ -81,12 +86,16 @@ BossWorld& World() {
         PlayerData::RegisterHero(made->hero, 0);
         UniverseManager::smuiControlledUniverse = 0;
         made->sb.Step();
-        const uint32_t h = made->sb.Handle(made->sb.Find("Dravex"));
-        made->sb.Send(made->sb.Find("Dravex"), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
-        if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
-        made->logic = g->GetLogicInstance();
-        made->boss = static_cast<DemoDravex*>(g->GetLogicInstance()->GetLogicObj());
+        // The chip fight's boss fights in phase 1 (it draws from its tables).
+        made->sb.Send(made->sb.Find("Dravex6"), kMsg_DravexSetPhase, {1, 0, 0, 0});
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t h = made->sb.Handle(made->sb.Find(made->names[i]));
+            made->sb.Send(made->sb.Find(made->names[i]), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
+            GOGameObj* g = GOGameObjMgrBC::sHandles.Get(h);
+            if (g == nullptr || g->GetLogicInstance() == nullptr) std::abort();
+            made->logic[i] = g->GetLogicInstance();
+            made->boss[i] = static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj());
+        }
         made->sb.Send(made->sb.Find("Tharn"), kMsg_Activate);
         GOGameObj* t = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("Tharn")));
         if (t == nullptr || t->GetLogicInstance() == nullptr) std::abort();
@@ -99,13 +108,15 @@ BossWorld& World() {
 
 void BM_DravexFrame(benchmark::State& state) {
     BossWorld& w = World();
+    const uint32_t which = uint32_t(state.range(0));
+    BaseDravex* boss = w.boss[which];
     w.sb.SetTracing(false);
     const float dt = 1.0f / 30.0f;
     uint32_t frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // The hero circles the boss, nearing and leaving it; every 300 frames the fight restarts.
-        if (frame % kFrames == 0) w.sb.Send(w.sb.Find("Dravex"), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
+        if (frame % kFrames == 0) w.sb.Send(w.sb.Find(w.names[which]), kMsg_Activate, std::vector<uint8_t>(4, 0xFF));
         const float t = float(frame++ % kFrames) * dt;
         const float r = 14.0f + 12.0f * std::sin(t * 0.7f);
         const BUVector3 at(r * std::cos(t * 0.3f), 0.0f, r * std::sin(t * 0.3f));
@@ -114,20 +125,20 @@ void BM_DravexFrame(benchmark::State& state) {
         w.sb.ClearRecord();
         state.ResumeTiming();
         // One frame of the boss: its pre-state update (the fall ray) and its state's update.
-        GLLogicMgrBC::PushLogicInstance(w.logic);
-        w.boss->PreStateUpdate(dt);
-        switch (w.boss->GetCurrentState(BaseAI::kMainLayer)) {
-            case BaseDravex::kState_Start: w.boss->UpdateStart(dt); break;
-            case BaseDravex::kState_Idle: w.boss->UpdateIdle(dt); break;
-            case BaseDravex::kState_Walk: w.boss->UpdateWalk(dt); break;
-            case BaseDravex::kState_Run: w.boss->UpdateRun(dt); break;
-            case BaseDravex::kState_Taunt: w.boss->UpdateTaunt(dt); break;
+        GLLogicMgrBC::PushLogicInstance(w.logic[which]);
+        boss->PreStateUpdate(dt);
+        switch (boss->GetCurrentState(BaseAI::kMainLayer)) {
+            case BaseDravex::kState_Start: boss->UpdateStart(dt); break;
+            case BaseDravex::kState_Idle: boss->UpdateIdle(dt); break;
+            case BaseDravex::kState_Walk: boss->UpdateWalk(dt); break;
+            case BaseDravex::kState_Run: boss->UpdateRun(dt); break;
+            case BaseDravex::kState_Taunt: boss->UpdateTaunt(dt); break;
             default: break;
         }
         GLLogicMgrBC::PopLogicInstance();
     }
 }
-BENCHMARK(BM_DravexFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DravexFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_TharnFrame(benchmark::State& state) {
     BossWorld& w = World();

@@ -91,6 +91,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/BaseGameplay/WebNode/WebZipSpline.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Gallery/Control/ActionFigureControl.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -130,6 +131,7 @@ struct GameplayWorld {
     std::vector<GLLogicInstance*> mineLogic;
     std::vector<GLLogicInstance*> laserLogic;  // laser copies testing the hero's object
     GLLogicInstance* patrolLogic = nullptr;    // a patrol stand scanning with its lasers
+    sandbox::Obj figureViewer, figureParts[3];  // the gallery's figure viewer, a figure and two attachments
 };
 
 template <class T>
@@ -216,6 +218,18 @@ GameplayWorld& World() {
         std::vector<sandbox::Obj> pieces;
         for (uint32_t i = 0; i < kChunkSubModels; ++i) {
             pieces.push_back(made->sb.Spawn("", {}, {.package = 2, .name = "BenchPiece" + std::to_string(i), .type = 258}));
+        }
+        {
+            // The gallery's figure viewer with its pivot, and a figure of three templates.
+            tools::ParamBlockBuilder b(40);
+            b.F32(12, 1.5f);
+            b.F32(16, 2.0f);
+            b.F32(20, 0.6f);
+            b.F32(24, 3.0f);
+            made->figureViewer = made->sb.Spawn("ActionFigureControl", b.Bytes(), {.package = 2, .name = "0xE47CE0BE"});
+            made->sb.Spawn("", {}, {.package = 2, .name = "0x329DD8D2", .type = 258});
+            for (uint32_t i = 0; i < 3; ++i)
+                made->figureParts[i] = made->sb.Spawn("", {}, {.package = 2, .name = "BenchFigure" + std::to_string(i), .type = 258});
         }
         if (!made->sb.Start()) std::abort();
         for (sandbox::Obj o : pieces) made->pieces.push_back(made->sb.Handle(o));
@@ -1244,3 +1258,39 @@ void BM_DamageZoneTick(benchmark::State& state) {
     EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies = kept;
 }
 BENCHMARK(BM_DamageZoneTick)->Unit(benchmark::kMicrosecond);
+
+// One frame of the gallery's figure viewer in its viewing mode with a three-object figure (a
+// figure and two attachments), turning by itself after the idle time. Goal: under 50 µs.
+void BM_FigureViewerFrame(benchmark::State& state) {
+    GameplayWorld& w = World();
+    w.sb.SetTracing(false);
+    GOGameObj* o = GOGameObjMgrBC::sHandles.Get(w.sb.Handle(w.figureViewer));
+    GLLogicInstance* viewer = o != nullptr ? o->GetLogicInstance() : nullptr;
+    if (viewer == nullptr) {
+        state.SkipWithError("no figure viewer");
+        return;
+    }
+    const FigureModelRecord model{w.sb.Handle(w.figureParts[0]), 0xFFFFFFFFu, 1, {0, 0, 0}, -2.5f, 0.5f, 0.5f, 0.0f,
+                                  -1.5f, -0.6f, 0.6f, w.sb.Handle(w.figureParts[1]), w.sb.Handle(w.figureParts[2]), 0, 1};
+    std::vector<uint8_t> record(sizeof model);
+    std::memcpy(record.data(), &model, sizeof model);
+    if (viewer->GetLogicObj()->GetCurrentState(0) != ActionFigureControl::kState_Viewing) {
+        w.sb.Send(w.figureViewer, GameMessages::kMsg_Activate, record);
+        for (int i = 0; i < 60; ++i) w.sb.Step();
+        w.sb.Send(w.figureViewer, GameMessages::kMsg_FigureEnterView);
+        for (int i = 0; i < 240; ++i) w.sb.Step();
+        w.sb.ClearRecord();
+    }
+    ActionFigureControl* control = static_cast<ActionFigureControl*>(viewer->GetLogicObj());
+    if (control->GetCurrentState(0) != ActionFigureControl::kState_Viewing || !control->IsAutoTurning()) {
+        state.SkipWithError("the figure is not in view turning by itself");
+        return;
+    }
+    const float dt = 1.0f / 30.0f;
+    for (auto _ : state) {
+        GLLogicMgrBC::PushLogicInstance(viewer);
+        viewer->UpdateState(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+}
+BENCHMARK(BM_FigureViewerFrame)->Unit(benchmark::kMicrosecond);

@@ -200,6 +200,15 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"MonsterTharn", {kMsg_Activate, kMsg_HitData, kMsg_ForwardAnimEvent, 6u, 5u, 7u, kMsg_PostAnimEvent, kMsg_GetWebAttachPoint}},
     {"MonsterTharn", {kMsg_TharnTeleportNow, kMsg_TharnGrabPlace, kMsg_TharnGrabOrient, kMsg_GrabPostureReset,
                       kMsg_BossVortexPuff, 105u, kMsg_TharnControlHero, kMsg_Reset}},
+    // The chip fight's boss (activated, its phase, chip, health bar and decision orders) and its
+    // controller (its stage, spawn, spot, cutscene, position and camera messages).
+    {"Dravex6", {0x705598E1u, 0x090F81E9u, 0xADA8A939u, 0xB4727F06u, 0xA83B276Fu, 0xC431E976u, 0x0A58EEB9u, 0xADA8A939u}},
+    {"Dravex6Controller", {0xB4F4BF1Eu, 0xB177981Du, 0x6FF2A522u, 0x6B2F275Fu, 0x22E9620Au, 0xCEFACB0Eu, 0x35AFD125u, 0x9C63446Du}},
+    // Its web shot, goo and finishing prompt; the web shot's target and launch records; the
+    // controller's goo spots and finishing input.
+    {"DemoDravex", {0x705598E1u, 0xDF9D0577u, 0xBD5D640Eu, 0x1A17FFCAu, 0x6BCA2B5Au, 0x414C02BBu, 6u}},
+    {"Dravex_WebShot", {0xAA40F690u, 0x0DBC5C97u, 0xD1644869u, 0xAA40F690u, 5u}},
+    {"DemoDravexController", {0x22E9620Au, 0x61E43789u, 0x1C923BC5u, 0xE59BDB39u}},
     {"DebugGameText", {0x37C79084u, 0x2DE0D24Cu, 5u}},
     {"SimpleScriptedEvents", {0xF1F4A1B3u, 0xF78F9C91u, 0x38B548ACu, 0x5FADCD98u, 0x88D915ECu, 6u, 0x2DE0D24Cu, 18}},
     // (A section start naming its own section asks for the hero's respawn, which the sandbox's
@@ -373,6 +382,11 @@ constexpr ClassMessages kPayloadMessages[] = {
                              kMsg_Deactivate}},
     {"HUDActionsFiguresOp", {kMsg_Activate, kMsg_InputEvent, kMsg_FigureBusy, kMsg_FigureReady, kMsg_FigureViewEnded,
                              kMsg_HUDLeftArrowPressed, kMsg_HUDRightArrowPressed}},
+    {"HUDComicsMoviesOp", {kMsg_Activate, kMsg_InputEvent, kMsg_TransitionCovered, GameMessages::kMsg_MovieStarted, GameMessages::kMsg_MovieEnded,
+                           kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDCharacterBiosOp", {kMsg_Activate, kMsg_InputEvent, kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDConceptArtOp", {kMsg_Activate, kMsg_InputEvent, kMsg_ConceptArtFadeDone, kMsg_HUDGenericSelectorOutroDone}},
+    {"HUDConceptArtViewer", {kMsg_MemberCallWithArg, kMsg_MemberCallWithArg, kMsg_Deactivate}},
     {"HUDDebugLevelSelection", {kMsg_Activate, kMsg_Deactivate}},
     {"ComboScoreManager", {kMsg_ComboRecordMove, kMsg_ComboRecordMoveRequest, kMsg_ComboMarkLast, kMsg_ComboParse,
                            kMsg_ComboResetCurrent, kMsg_Reset}},

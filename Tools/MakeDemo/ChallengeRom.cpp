@@ -73,6 +73,28 @@ std::vector<tools::NamedParamBlock> ChallengeTables() {
         b.U32(r[1] + 4, 61);
         blocks.push_back({"CostumeRewardMap", ChallengeManager::kCostumeRewardMapCRC, b.Bytes()});
     }
+    {
+        // The gallery's movies by movie id: the cinema (5) behind the gold package's first reward,
+        // the first two logo cards behind rewards of their own (playing a movie unlocks its
+        // reward, so the logos at power-on open them); the rest unmapped (174).
+        tools::ParamBlockBuilder b(16);
+        ValueArray(b, 12, {70, 71, 174, 174, 174, kGoldRewards[0]});
+        blocks.push_back({"MovieRewardMap", ChallengeManager::kMovieRewardMapCRC, b.Bytes()});
+    }
+    {
+        // The gallery's four concept pictures: the first two behind the gold package's rewards,
+        // the other two behind rewards nothing gives.
+        tools::ParamBlockBuilder b(16);
+        ValueArray(b, 12, {kGoldRewards[0], kGoldRewards[1], 72, 73});
+        blocks.push_back({"ConceptArtRewardMap", ChallengeManager::kConceptArtRewardMapCRC, b.Bytes()});
+    }
+    {
+        // The gallery's three action figures: two behind the gold package's rewards, the third
+        // behind a reward nothing gives.
+        tools::ParamBlockBuilder b(16);
+        ValueArray(b, 12, {kGoldRewards[0], kGoldRewards[1], 74});
+        blocks.push_back({"ActionFigureRewardMap", ChallengeManager::kActionFigureRewardMapCRC, b.Bytes()});
+    }
     return blocks;
 }
 

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "GameAssets/GameLogic/Common/HUD/HUDCredits.h"
+#include "GameAssets/GameLogic/Gallery/Control/ActionFigureControl.h"
 #include "GameAssets/GameLogic/Gallery/Control/GalleryControl.h"
+#include "GameAssets/GameLogic/Gallery/HUD/ActionFigures/HUDActionsFiguresOp.h"
+#include "GameAssets/GameLogic/Gallery/HUD/Bios/HUDCharacterBiosOp.h"
+#include "GameAssets/GameLogic/Gallery/HUD/ConceptArt/HUDConceptArtOp.h"
+#include "GameAssets/GameLogic/Gallery/HUD/ConceptArt/HUDConceptArtViewer.h"
 #include "GameAssets/GameLogic/Gallery/HUD/Costumes/HUDCostumesOp.h"
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryDetails.h"
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryIcon.h"
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryOptions.h"
+#include "GameAssets/GameLogic/Gallery/HUD/Movies/HUDComicsMoviesOp.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
@@ -48,6 +54,46 @@ constexpr GalleryCostume kCostumes[] = {
     {2, u"OLD SUIT", u"FROM THE EARLIER ADVENTURE.", 0, 0, 0},
     {3, u"OLD DARK SUIT", u"FROM THE EARLIER ADVENTURE. DARKER.", 1, 0, 1},
 };
+
+// The movie page's movies (by movie id: the cinema unlocked by the challenge run, the two logo
+// cards by their playing at power-on), the biographies (locked: no save unlocks them) and the concept pictures (the
+// first two unlocked by the challenge run; layouts 0 and 1).
+struct GalleryItem {
+    uint32_t key;
+    const char16_t* title;
+    const char16_t* text;
+    uint32_t shade;
+    uint32_t layout;
+};
+constexpr GalleryItem kMovies[] = {
+    {5, u"THE COURTYARD", u"A NIGHT IN THE COURTYARD.", 1, 0},
+    {0, u"FIRST CARD", u"THE FIRST TITLE CARD.", 0, 0},
+    {1, u"SECOND CARD", u"THE SECOND TITLE CARD.", 2, 0},
+};
+constexpr GalleryItem kBios[] = {
+    {0, u"THE HERO", u"GREW UP ON THESE STREETS AND KNOWS EVERY ROOF OF THEM.", 0, 0},
+    {1, u"THE RIVAL", u"NOBODY KNOWS WHERE HE CAME FROM.", 3, 0},
+};
+constexpr GalleryItem kPictures[] = {
+    {0, u"BRICK STUDY", u"THE WALLS OF THE OLD QUARTER.", 0, 0},
+    {1, u"NIGHT SKY", u"THE SKY OVER THE ROOFTOPS.", 1, 1},
+    {2, u"CRATE STUDY", u"A CRATE, DRAWN TWICE.", 2, 0},
+    {3, u"STONE STUDY", u"THE COURTYARD'S FLOOR.", 3, 1},
+};
+
+// The action figures: the walker, a crate and a glass pane (locked), their templates kept out of
+// sight below the gallery.
+struct GalleryFigure {
+    const char* tmpl;
+    const char16_t* title;
+    const char16_t* text;
+};
+constexpr GalleryFigure kFigures[] = {
+    {"GalleryFigure", u"THE WALKER", u"HE WALKS THE COURTYARD EVERY EVENING."},
+    {"GalleryFigureCrate", u"THE CRATE", u"IT HAS SEEN MANY A FIGHT."},
+    {"GalleryFigureGlass", u"THE PANE", u"CLEAR AS A WINTER MORNING."},
+};
+constexpr float kTemplateDepth = -50.0f;
 
 uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
 
@@ -92,6 +138,13 @@ std::vector<uint8_t> BlinkCurve() {
     return b;
 }
 
+// The three lists under their name prefixes.
+std::vector<std::pair<std::string, std::vector<GalleryItem>>> ItemLists() {
+    return {{"GalleryMovie", {std::begin(kMovies), std::end(kMovies)}},
+            {"GalleryBio", {std::begin(kBios), std::end(kBios)}},
+            {"GalleryArt", {std::begin(kPictures), std::end(kPictures)}}};
+}
+
 std::vector<std::pair<uint32_t, std::u16string>> GalleryStrings() {
     using Menu = HUDGalleryOptions;
     std::vector<std::pair<uint32_t, std::u16string>> s = {
@@ -112,6 +165,17 @@ std::vector<std::pair<uint32_t, std::u16string>> GalleryStrings() {
     for (const GalleryCostume& c : kCostumes) {
         s.push_back({Crc("GalleryCostumeTitle" + std::to_string(c.costume)), c.title});
         s.push_back({Crc("GalleryCostumeText" + std::to_string(c.costume)), c.text});
+    }
+    for (const auto& [prefix, items] : ItemLists()) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            s.push_back({Crc(prefix + "Title" + std::to_string(i)), items[i].title});
+            s.push_back({Crc(prefix + "Text" + std::to_string(i)), items[i].text});
+        }
+    }
+    s.push_back({Crc("GalleryItemLockedText"), u"LOCKED. WIN MORE CHALLENGES TO SEE IT."});
+    for (size_t i = 0; i < std::size(kFigures); ++i) {
+        s.push_back({Crc("GalleryFigureName" + std::to_string(i)), kFigures[i].title});
+        s.push_back({Crc("GalleryFigureText" + std::to_string(i)), kFigures[i].text});
     }
     return s;
 }
@@ -148,6 +212,95 @@ std::vector<uint8_t> CostumesBlock() {
     return b.Bytes();
 }
 
+// A movie or biography page's block: title, key, picture, icon and text from 12 in each
+// element; the locked looks at 16 to 28.
+std::vector<uint8_t> StripBlock(const std::string& prefix, const std::vector<GalleryItem>& items) {
+    tools::ParamBlockBuilder b(32);
+    b.U32(16, Crc("GalleryLockedPicture"));
+    b.U32(20, Crc("GalleryLockedTitle"));
+    b.U32(24, Crc("GalleryLockedIcon"));
+    b.U32(28, Crc("GalleryItemLockedText"));
+    const std::vector<size_t> at = b.List(12, uint32_t(items.size()), 32);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string n = std::to_string(i);
+        b.U32(at[i] + 12, Crc(prefix + "Title" + n));
+        b.U32(at[i] + 16, items[i].key);
+        b.U32(at[i] + 20, Crc(prefix + "Picture" + n));
+        b.U32(at[i] + 24, Crc(prefix + "Icon" + n));
+        b.U32(at[i] + 28, Crc(prefix + "Text" + n));
+    }
+    return b.Bytes();
+}
+
+// The concept-art page's block: gallery index, layout, picture, icon, full image, title and
+// text from 12 in each element; the locked looks at 16 to 28 (title, text, picture, icon).
+std::vector<uint8_t> ArtBlock() {
+    tools::ParamBlockBuilder b(32);
+    b.U32(16, Crc("GalleryLockedTitle"));
+    b.U32(20, Crc("GalleryItemLockedText"));
+    b.U32(24, Crc("GalleryLockedPicture"));
+    b.U32(28, Crc("GalleryLockedIcon"));
+    const std::vector<size_t> at = b.List(12, uint32_t(std::size(kPictures)), 40);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string n = std::to_string(i);
+        b.U32(at[i] + 12, kPictures[i].key);
+        b.U32(at[i] + 16, kPictures[i].layout);
+        b.U32(at[i] + 20, Crc("GalleryArtPicture" + n));
+        b.U32(at[i] + 24, Crc("GalleryArtIcon" + n));
+        b.U32(at[i] + 28, Crc("GalleryArtImage" + n));
+        b.U32(at[i] + 32, Crc("GalleryArtTitle" + n));
+        b.U32(at[i] + 36, Crc("GalleryArtText" + n));
+    }
+    return b.Bytes();
+}
+
+// The figure page's block: 80-byte elements of name, index, description, template, depth
+// limits, viewing pose and height offsets; the locked name and description at 16 and 20.
+std::vector<uint8_t> FiguresBlock() {
+    tools::ParamBlockBuilder b(24);
+    b.U32(16, Crc("GalleryLockedTitle"));
+    b.U32(20, Crc("GalleryItemLockedText"));
+    const std::vector<size_t> at = b.List(12, uint32_t(std::size(kFigures)), 80);
+    for (size_t i = 0; i < at.size(); ++i) {
+        const std::string n = std::to_string(i);
+        b.U32(at[i] + 12, Crc("GalleryFigureName" + n));
+        b.U32(at[i] + 16, uint32_t(i));
+        b.U32(at[i] + 20, Crc("GalleryFigureText" + n));
+        b.U32(at[i] + 24, Crc(kFigures[i].tmpl));
+        b.F32(at[i] + 28, -2.5f);  // nearest depth
+        b.F32(at[i] + 32, 0.5f);   // viewing yaw
+        b.F32(at[i] + 36, 0.0f);   // viewing height
+        b.F32(at[i] + 40, -1.5f);  // viewing depth
+        for (size_t w : {44, 48, 52, 56, 60}) b.U32(at[i] + w, 0xFFFFFFFFu);
+        b.F32(at[i] + 68, -0.6f);
+        b.F32(at[i] + 72, 0.6f);
+        b.F32(at[i] + 76, 0.5f);   // farthest depth
+    }
+    return b.Bytes();
+}
+
+// The figure viewer: moves 1.5 m/s, turns 2 rad/s, turns by itself at 0.6 rad/s, transitions
+// at 3 m/s; no lights of its own.
+std::vector<uint8_t> FigureViewerBlock() {
+    tools::ParamBlockBuilder b(40);
+    b.F32(12, 1.5f);
+    b.F32(16, 2.0f);
+    b.F32(20, 0.6f);
+    b.F32(24, 3.0f);
+    b.F32(32, 5.0f);
+    b.F32(36, 5.0f);
+    return b.Bytes();
+}
+
+// The viewer's fades: 0.4 s in, 0.4 s out, 0.5 s between pictures.
+std::vector<uint8_t> ViewerBlock() {
+    tools::ParamBlockBuilder b(24);
+    b.F32(12, 0.4f);
+    b.F32(16, 0.4f);
+    b.F32(20, 0.5f);
+    return b.Bytes();
+}
+
 std::vector<tools::PakStreamedEntry> Textures() {
     std::vector<tools::PakStreamedEntry> t;
     for (const GalleryCostume& c : kCostumes) {
@@ -155,6 +308,15 @@ std::vector<tools::PakStreamedEntry> Textures() {
         t.push_back(huddemo::DiscardableTexture("GalleryCostumeIcon" + n, 0, Picture(c.shade)));
         t.push_back(huddemo::DiscardableTexture("GalleryCostumePicture" + n, 0, Picture(c.shade)));
     }
+    for (const auto& [prefix, items] : ItemLists()) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::string n = std::to_string(i);
+            t.push_back(huddemo::DiscardableTexture(prefix + "Icon" + n, 0, Picture(items[i].shade)));
+            t.push_back(huddemo::DiscardableTexture(prefix + "Picture" + n, 0, Picture(items[i].shade)));
+        }
+    }
+    for (size_t i = 0; i < std::size(kPictures); ++i)
+        t.push_back(huddemo::DiscardableTexture("GalleryArtImage" + std::to_string(i), 0, Picture(kPictures[i].shade)));
     t.push_back(huddemo::DiscardableTexture("GalleryLockedIcon", 0, tools::DemoStoneFloorImage()));
     t.push_back(huddemo::DiscardableTexture("GalleryLockedPicture", 0, tools::DemoStoneFloorImage()));
     for (tools::PakStreamedEntry& e : t) e.preload = 1;  // set by the game, named by no window
@@ -197,6 +359,25 @@ std::vector<huddemo::PlainWindow> Windows() {
         Window("GalleryKeysFrame", Page::kFrameCRC, kLower, 0, 0.62f, 0.27f, 0.34f, 0.14f, 0x182040E0u, 668, false),
         Window("GalleryKeysLabel", Page::kKeyFrameCRC, kLower, Page::kFrameCRC, 0.05f, 0.0f, 0.55f, 1.0f, 0, 1, true, true),
         Window("GalleryKeysCount", Page::kKeyCountCRC, kLower, Page::kFrameCRC, 0.6f, 0.0f, 0.35f, 1.0f, 0, 1, true, true),
+        // The figure page on the lower screen: the arrows either side, the name and description
+        // in a content frame, a red new marker.
+        Window("GalleryFigureContent", 0xFA6E054Bu, kLower, 0, 0.04f, 0.44f, 0.92f, 0.36f, 0x182040E0u, 660, false),
+        Window("GalleryFigureTitle", 0x736589A2u, kLower, 0xFA6E054Bu, 0.05f, 0.02f, 0.9f, 0.3f, 0, 1, true, true),
+        Window("GalleryFigureText", 0xA89771BAu, kLower, 0xFA6E054Bu, 0.05f, 0.36f, 0.9f, 0.6f, 0, 1, true, true),
+        Window("GalleryFigureNew", 0x22B47D03u, kLower, 0xFA6E054Bu, 0.86f, 0.04f, 0.1f, 0.2f, 0xE03030FFu, 2, false),
+        Window("GalleryFigureLeft", 0xA37955F1u, kLower, 0, 0.0f, 0.5f, 0.04f, 0.2f, 0xFFE040FFu, 661, false),
+        Window("GalleryFigureRight", 0xEA46F8E4u, kLower, 0, 0.96f, 0.5f, 0.04f, 0.2f, 0xFFE040FFu, 661, false),
+        // The movie page's second window, put out of the way while a movie plays (an empty,
+        // unseen frame here).
+        Window("GalleryMoviesBar", HUDComicsMoviesOp::kOtherWindowCRC, kLower, 0, 0.04f, 0.27f, 0.5f, 0.1f, 0, 668, false),
+        // The concept-art viewer on the upper screen: a dark frame over the whole screen with
+        // the picture in it, and the next picture fading in over it.
+        Window("GalleryViewerFrame", HUDConceptArtViewer::kFrameCRC, kUpper, 0, 0.0f, 0.0f, 1.0f, 1.0f, 0x080810FFu, 120,
+               false),
+        Window("GalleryViewerImage", HUDConceptArtViewer::kImageCRC, kUpper, HUDConceptArtViewer::kFrameCRC, 0.0f, 0.0f,
+               1.0f, 1.0f, 0xFFFFFFFFu, 1, true),
+        Window("GalleryViewerNext", HUDConceptArtViewer::kNextImageCRC, kUpper, HUDConceptArtViewer::kFrameCRC, 0.0f,
+               0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 2, false),
     };
 }
 
@@ -224,7 +405,10 @@ bool SaveGallery(const std::string& root) {
     const std::vector<tools::PakStreamedEntry> textures = Textures();
     const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, textures);
     std::vector<tools::PakResource> classes;
-    for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380"}) classes.push_back(tools::LogicResource(c));
+    for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380",
+                          "HUDComicsMoviesOp", "HUDCharacterBiosOp", "HUDConceptArtOp", "HUDConceptArtViewer",
+                          "ActionFigureControl", "HUDActionsFiguresOp"})
+        classes.push_back(tools::LogicResource(c));
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::PakGameObj page = Object("GalleryCostumes", "HUDCostumesOp", HUDCostumesOp::kObjectCRC);
     page.logic.hasParamBlock = true;
@@ -233,7 +417,42 @@ bool SaveGallery(const std::string& root) {
     // The gallery camera 5 m before the figure, at chest height.
     tools::PakGameObj camera = gamerom::ControllerCamera("GalleryCamera", GalleryControl::kCameraCRC, 1.2f, -5.0f);
     std::vector<tools::PakGameObj> objects = {control, Object("GalleryMenu", "HUDGalleryOptions", HUDGalleryOptions::kObjectCRC),
-                                              page, camera, scenedemo::WalkerModel("GalleryFigure", 0.0f, 0.0f, 0.0f)};
+                                              page, camera};
+    // The figures' templates below the gallery, and the viewer's pivot (where the figure stands
+    // before the camera, a speck of a box) and the spinning placeholder.
+    objects.push_back(scenedemo::WalkerModel(kFigures[0].tmpl, 0.0f, kTemplateDepth, 0.0f));
+    objects.push_back(scenedemo::CrateModel(kFigures[1].tmpl, 3.0f, kTemplateDepth, 0.0f));
+    objects.push_back(scenedemo::GlassModel(kFigures[2].tmpl, 6.0f, kTemplateDepth, 0.0f));
+    const float pivotLo[3] = {-0.005f, -0.005f, -0.005f}, pivotHi[3] = {0.005f, 0.005f, 0.005f};
+    tools::PakGameObj pivot = scenedemo::BoxModel("GalleryFigurePivot", "DemoCrateMesh", pivotLo, pivotHi);
+    pivot.crc = 0x329DD8D2u;
+    objects.push_back(pivot);
+    const float spinLo[3] = {-0.25f, 0.75f, -0.25f}, spinHi[3] = {0.25f, 1.25f, 0.25f};
+    tools::PakGameObj spinner = scenedemo::BoxModel("GalleryFigurePlaceholder", "DemoCrateMesh", spinLo, spinHi);
+    spinner.crc = 0x924A19E4u;
+    objects.push_back(spinner);
+    // The movie, biography and concept-art pages and the picture viewer.
+    const struct {
+        const char* name;
+        const char* className;
+        uint32_t crc;
+        std::vector<uint8_t> block;
+    } pages[] = {
+        {"GalleryMovies", "HUDComicsMoviesOp", HUDComicsMoviesOp::kObjectCRC,
+         StripBlock("GalleryMovie", {std::begin(kMovies), std::end(kMovies)})},
+        {"GalleryBios", "HUDCharacterBiosOp", Crc("GalleryBios"), StripBlock("GalleryBio", {std::begin(kBios), std::end(kBios)})},
+        {"GalleryConceptArt", "HUDConceptArtOp", HUDConceptArtOp::kObjectCRC, ArtBlock()},
+        {"GalleryViewer", "HUDConceptArtViewer", HUDConceptArtViewer::kObjectCRC, ViewerBlock()},
+        {"GalleryFigureViewer", "ActionFigureControl", ActionFigureControl::kObjectCRC, FigureViewerBlock()},
+        {"GalleryFigures", "HUDActionsFiguresOp", HUDActionsFiguresOp::kObjectCRC, FiguresBlock()},
+    };
+    uint32_t blockId = 5003;
+    for (const auto& p : pages) {
+        tools::PakGameObj o = Object(p.name, p.className, p.crc);
+        o.logic.hasParamBlock = true;
+        o.logic.paramBlock = {blockId++, tools::PakParamBlock::Blob(p.block)};
+        objects.push_back(o);
+    }
     // The credits, as the start screen had them, under the gallery's credits name.
     for (tools::PakGameObj o : extrashud::ExtrasObjects()) {
         if (o.logic.className != "HUDCredits") continue;

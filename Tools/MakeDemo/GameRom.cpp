@@ -3242,7 +3242,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
     for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt",
-                             "challenge-map.txt", "gallery-costumes.txt"}) {
+                             "challenge-map.txt", "gallery-costumes.txt", "gallery-pages.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||
             !tools::WriteHostFile(root + "/Input/" + name, text))

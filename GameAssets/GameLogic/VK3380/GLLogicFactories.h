@@ -361,10 +361,17 @@ class BaseObject;
     X(HUDCostumesOp) \
     X(ActionFigureControl) \
     X(HUDActionsFiguresOp) \
+    X(HUDComicsMoviesOp) \
+    X(HUDCharacterBiosOp) \
+    X(HUDConceptArtOp) \
+    X(HUDConceptArtViewer) \
     X(HUDUnlockableStats) \
     X(HUDCurrentSession) \
     X(BaseDravex) \
-    X(MonsterTharn)
+    X(MonsterTharn) \
+    X(Dravex6Controller) \
+    X(Dravex6) \
+    X(Dravex_WebShot)
 
 #define GL_DECLARE_FACTORY(name) \
     BaseObject* GLInstanciate##name(void* paramData, uint32_t* out1, uint32_t* out2);

@@ -1,11 +1,14 @@
-// The gallery from the front end (the front-end ROM): on a save where the challenge run earned
-// package 7 and its costume key, EXTRAS on the main menu loads the gallery, COSTUMES opens the
+// The gallery from the front end (the front-end ROM), on a save where the challenge run earned
+// package 7 and its costume key: EXTRAS on the main menu loads the gallery; COSTUMES opens the
 // costume strip, the locked costume 6 is bought with the key and equipped, and Back twice saves
-// and returns to the main menu.
+// and returns to the main menu. CONCEPT ART shows pictures in the viewer and pages through the
+// unlocked ones; MOVIES plays the courtyard movie full screen; ACTION FIGURES loads a figure,
+// whose viewing mode the stick turns and zooms and which turns by itself when left alone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,16 +57,41 @@ int GalleryDetailsText(const std::string& dir, int frame) {
     return n;
 }
 
+// The save the challenge run leaves (package 7 earned, with its rewards and costume key), made
+// once and copied into each test's own save directory.
+bool ChallengeSave(const std::string& save) {
+    static testsupport::TestTempDir shared("game-gallery-challenge");
+    static bool made = [] {
+        const std::string gameInput = std::string(VK_TEST_GAME_DIR) + "/Input/challenge-run.txt";
+        const int offset = demorun::ScriptOffset(gameInput);
+        return demorun::RunGame(VK_TEST_GAME_DIR,
+                                {"--frame-clock", "--save", shared.Path() + "/save", "--input", gameInput, "--frames",
+                                 std::to_string(offset + 600), "--log", "challenge"},
+                                shared.Path() + "/run.txt") &&
+               demorun::FileText(shared.Path() + "/run.txt").find(" end 1 value ") != std::string::npos;
+    }();
+    if (!made) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(save, ec);
+    std::filesystem::copy(shared.Path() + "/save", save, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+// Each line found after the one before.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& order) {
+    size_t at = 0;
+    for (const std::string& line : order) {
+        SCOPED_TRACE(line);
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << log;
+        at = found;
+    }
+}
+
 TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
     testsupport::TestTempDir dir("game-gallery");
     const std::string save = dir.Path() + "/save";
-    const std::string gameInput = std::string(VK_TEST_GAME_DIR) + "/Input/challenge-run.txt";
-    const int offset = demorun::ScriptOffset(gameInput);
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", save, "--input", gameInput, "--frames",
-                                  std::to_string(offset + 600), "--log", "challenge"},
-                                 dir.Path() + "/run.txt"));
-    ASSERT_NE(demorun::FileText(dir.Path() + "/run.txt").find(" end 1 value "), std::string::npos);
+    ASSERT_TRUE(ChallengeSave(save));
 
     const std::string rom = VK_TEST_FRONT_END_DIR;
     ASSERT_TRUE(demorun::RunGame(rom,
@@ -72,17 +100,10 @@ TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
                                   "--png-every", "15"},
                                  dir.Path() + "/gallery.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/gallery.txt");
-    const char* const order[] = {"[level] activated 50",     "gallery active",           "gallery menu 0",
-                                 "page costumes open",       "costume 6 locked",         "costume buy 6 keys 0",
-                                 "costume equip 6 universe 0", "page costumes closed",   "gallery save",
-                                 "[gamesave] saved slot 0",  "front screen active menu 2"};
-    size_t at = 0;
-    for (const char* line : order) {
-        SCOPED_TRACE(line);
-        const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << log;
-        at = found;
-    }
+    ExpectInOrder(log, {"[level] activated 50", "gallery active", "gallery menu 0", "page costumes open",
+                        "costume 6 locked", "costume buy 6 keys 0", "costume equip 6 universe 0",
+                        "page costumes closed", "gallery save", "[gamesave] saved slot 0",
+                        "front screen active menu 2"});
     EXPECT_NE(log.find("costume 13 hidden"), std::string::npos) << "the hidden costume while locked";
     EXPECT_EQ(log.find("costume 2 "), std::string::npos) << "the earlier game's costumes are filtered";
 
@@ -94,6 +115,79 @@ TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
     EXPECT_GT(GalleryRegionChange(dir.Path() + "/png", first, first + 45, 120, 190, 165, 225), 50) << "the new mark's blink";
     // The details panel shows the selected costume's title and text on the upper screen.
     EXPECT_GT(GalleryDetailsText(dir.Path() + "/png", first + 45), 200) << "the details' title and text";
+}
+
+// Pixels of an upper-screen picture region that differ between two frames (-1: unreadable).
+int GalleryUpperChange(const std::string& dir, int a, int b) {
+    std::vector<uint8_t> pa, pb;
+    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
+    char na[64], nb[64];
+    std::snprintf(na, sizeof na, "/frame%06d-upper-left.png", a);
+    std::snprintf(nb, sizeof nb, "/frame%06d-upper-left.png", b);
+    if (!testsupport::ReadPngRgb(dir + na, pa, w, h) || !testsupport::ReadPngRgb(dir + nb, pb, w2, h2) || w != w2 || h != h2)
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i + 2 < pa.size(); i += 3) {
+        if (std::abs(int(pa[i]) - int(pb[i])) + std::abs(int(pa[i + 1]) - int(pb[i + 1])) +
+                std::abs(int(pa[i + 2]) - int(pb[i + 2])) > 24)
+            ++n;
+    }
+    return n;
+}
+
+TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFullScreen) {
+    testsupport::TestTempDir dir("game-gallery-pages");
+    const std::string save = dir.Path() + "/save";
+    ASSERT_TRUE(ChallengeSave(save));
+    const std::string rom = VK_TEST_FRONT_END_DIR;
+    ASSERT_TRUE(demorun::RunGame(rom,
+                                 {"--frame-clock", "--save", save, "--input", rom + "/Input/gallery-pages.txt", "--frames",
+                                  "2500", "--log", "gallery,gamemovie,gamesave", "--png", dir.Path() + "/png",
+                                  "--png-every", "5"},
+                                 dir.Path() + "/pages.txt"));
+    const std::string log = demorun::FileText(dir.Path() + "/pages.txt");
+ // The figure: ready a moment after the page opens, viewed, turned by the stick, then by itself.
+    ExpectInOrder(log, {"gallery menu 1", "figure 0 ready", "figure view enter", "figure pose", "figure view exit"});
+    const int enter = demorun::FrameOf(log, "figure view enter");
+    EXPECT_GE(enter - demorun::FrameOf(log, "gallery menu 1"), 30) << "the figure loads for a second";
+    std::vector<float> yaws;
+    for (const demorun::FrameLine& l : demorun::FrameLines(log)) {
+        float yaw = 0, y = 0, z = 0;
+        if (std::sscanf(l.text.c_str(), "figure pose yaw %f y %f z %f", &yaw, &y, &z) == 3) {
+            yaws.push_back(yaw);
+            EXPECT_GE(z, -2.5f - 1e-3f);
+            EXPECT_LE(z, 0.5f + 1e-3f) << "depth within its limits";
+        }
+    }
+    ASSERT_GE(yaws.size(), 7u);
+    EXPECT_NE(yaws[0], yaws[1]) << "turned by the stick";
+    EXPECT_EQ(yaws[2], yaws[3]) << "still while untouched";
+    EXPECT_NE(yaws[yaws.size() - 2], yaws.back()) << "turning by itself after 5 s";
+    // The wrap from picture 1 skips the two locked pictures and comes round to picture 0.
+    ExpectInOrder(log, {"gallery menu 2", "page art open", "art 0 show", "art 1 next", "art 0 next", "page art closed",
+                        "gallery menu 3", "page movies open", "movie 5 play", "[gamemovie] F", "start 5",
+                        "movie 5 ended", "page movies closed", "gallery save", "[gamesave] saved slot 0"});
+    for (const char* locked : {"art 2 show", "art 2 next", "art 3 show", "art 3 next"})
+        EXPECT_EQ(log.find(locked), std::string::npos) << "a locked picture was shown: " << locked;
+
+    // The viewed bits saved: figure 0, pictures 0 and 1, the movie 5.
+    const std::string dump = dir.Path() + "/dump.txt";
+    const std::string command = std::string(VK_TEST_BIN_DIR) + "/savetool --dump " + save + "/VK3380_Save.wsv > " + dump;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string saved = demorun::FileText(dump);
+    EXPECT_NE(saved.find("figurines 0000000000000001"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("movies 0000000000000020 concept art 00000000000000000000000000000003"), std::string::npos)
+        << saved;
+
+    if (!demorun::kChecksPictures) return;
+    const std::string png = dir.Path() + "/png";
+    // The cross-fade from picture 0 to 1: a picture mid-fade differs from both ends.
+    const int next = (demorun::FrameOf(log, "art 1 next") + 4) / 5 * 5;
+    EXPECT_GT(GalleryUpperChange(png, next - 5, next + 5), 5000) << "mid-fade against the first picture";
+    EXPECT_GT(GalleryUpperChange(png, next + 5, next + 30), 5000) << "mid-fade against the second picture";
+    // The movie full screen: its frames change over the whole upper screen.
+    const int play = (demorun::FrameOf(log, "movie 5 play") + 4) / 5 * 5;
+    EXPECT_GT(GalleryUpperChange(png, play + 30, play + 60), 1000) << "the movie's frames";
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/MultiTentacleManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/VortexHelper.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -103,6 +107,59 @@ TEST(BossServicesTests, DecisionTableDrawsAsTheBossRelies) {
 TEST(BossServicesTests, ForwardedMessageRecord) {
     EXPECT_EQ(offsetof(RedirectionMessageData, uiMessage), 4u);
     EXPECT_EQ(offsetof(RedirectionMessageData, pData), 8u);
+}
+
+// The hazard services: the projectile's launch record as the web shot sends it, the speed word
+// its aim query answers, its end, and the tentacle and vortex entries the bosses call.
+TEST(BossServicesTests, HazardServicesAsTheBossesUseThem) {
+    const SimpleProjectileData launch;
+    EXPECT_EQ(offsetof(SimpleProjectileData, hShooter), 8u);
+    EXPECT_EQ(launch.hShooter, kInvalidGameObjHandle);
+    EXPECT_EQ(launch.hTarget, kInvalidGameObjHandle);
+    EXPECT_EQ(launch.uiLaunchFlags, 0u);
+    EXPECT_EQ(launch.oHitData.uiType, 2u);
+    EXPECT_EQ(launch.oHitData.uiEffect, 1u);
+    EXPECT_EQ(launch.oHitData.fForce, 1.0f);
+    EXPECT_EQ(launch.oHitData.hAttacker, kInvalidGameObjHandle);
+    EXPECT_EQ(launch.oHitData.hSource, kInvalidGameObjHandle);
+    // The aim query is answered with word 4 of the parameter record.
+    EXPECT_EQ(SimpleProjectileParams::kOffSpeed, 4u * 4u);
+    static_assert(std::is_same_v<decltype(&SimpleProjectile::LifeEnd), void (SimpleProjectile::*)()>);
+    static_assert(std::is_same_v<decltype(&SimpleProjectile::UpdateShotImp), void (SimpleProjectile::*)(float)>);
+    static_assert(std::is_same_v<decltype(&MultiTentacleManager::GetFloorCentralPos), BXVector3 (*)(BXVector3, bool)>);
+    static_assert(std::is_same_v<decltype(&VortexHelper::StopVortexFX), void (VortexHelper::*)(bool)>);
+    // The flag byte the boss clears after construction starts at 2.
+    EXPECT_EQ(VortexHelper::kFlag_FixOnInit, 2u);
+    struct Case {
+        const char* name;
+        uint32_t value, want;
+    } cases[] = {
+        {"launch", kMsg_LaunchProjectile, 0x0DBC5C97u},
+        {"web-shot aim", kMsg_GetProjectileSpeed, 0xD1644869u},
+        {"web-shot target", kMsg_WebShotTarget, 0xAA40F690u},
+        {"target velocity", kMsg_GetVelocity, 0xF3BE42CFu},
+        // The tentacle manager's kMsg_TentacleSetAnims, kMsg_TentacleAttackAtTarget and
+        // kMsg_TentacleElectrocutionEnd go by the table's names; kMsg_TentacleFloorAttack has no
+        // id of its own here yet (its callers add it).
+        {"tentacle anims", kMsg_MultiTentacleSetLoopAnims, 0x320ABC17u},
+        {"tentacle anims each", kMsg_TentacleSetAnims, 0xBEBE5962u},
+        {"tentacle attack", kMsg_MultiTentacleLoopEmerge, 0x3F903EA4u},
+        {"tentacle attack each", kMsg_TentacleEmerge, 0x3540E04Cu},
+        {"electrocution end", kMsg_MultiTentacleLoopOut, 0x897F6C88u},
+        {"electrocution end each", kMsg_TentacleLoopOut, 0xD124E14Cu},
+        {"goo spot", kMsg_GetSchmuSpot, 0x22E9620Au},
+        {"goo launched", kMsg_SchmuLaunched, 0x61E43789u},
+        {"goo fly", kMsg_SchmuSpotLaunch, 0xFDA48DBEu},
+        {"goo recall", kMsg_SchmuSpotRecall, 0x1C923BC5u},
+        {"goo trap", kMsg_SchmuSpotStartTrap, 0xAA796BCEu},
+        {"goo kind 2", kMsg_SchmuSpotLowThreshold, 0x6B701438u},
+        {"finish input", kMsg_DravexFinishInput, 0xE59BDB39u},
+        {"reward state", kMsg_SetChallengeRewardState, 0x02725172u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value, c.want);
+    }
 }
 
 }  // namespace bossservices

@@ -347,7 +347,7 @@ TEST(DravexDecideTests, EmptyTableStartsIdleWithDecisionZero) {
             EXPECT_EQ(d.muiLastDecision, 0u);
         });
         EXPECT_TRUE(run.Has("decision -1 ctx 0 phase 0 -> 6"));
-        EXPECT_TRUE(run.Has("reject -1"));
+        EXPECT_TRUE(run.Has("filter -1 reject"));
         EXPECT_EQ(run.sb.Calls("APIUtil.Rand").size(), rands);
     });
 }
@@ -536,6 +536,49 @@ TEST(DravexDecideTests, FightKindOneInPhaseTwoSendsNoActivationActions) {
             EXPECT_EQ(run.Count("kMsg_DoAction -> Lights"), c.sent) << run.sb.TraceText();
         });
     }
+}
+
+// The decision filter the fights share, on the demo boss (every valid id allowed; out of range
+// it starts anyway): a drawn id and the table it came from.
+TEST(DravexDecideTests, FilterRejectsUntilOneIsAcceptedOrTheTableRunsOut) {
+    constexpr uint32_t kKeep = 99;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> table;
+        uint32_t drawn;
+        float distance;
+        uint32_t state, last;
+        const char* line;
+    } cases[] = {
+        {"valid without range", {}, 17, 30.0f, BaseDravex::kState_Taunt, kKeep, "filter 17 accept"},
+        {"18 from an empty table: Idle, decision 0", {}, 18, 2.0f, BaseDravex::kState_Idle, 0, "filter 18 reject"},
+        {"-1 from an empty table: Idle", {}, 0xFFFFFFFFu, 2.0f, BaseDravex::kState_Idle, 0, "filter -1 reject"},
+        {"25 redraws FistCombo within 3 m", {3}, 25, 2.0f, BaseDravex::kState_FistCombo, 3, "filter 3 accept"},
+        {"out of range: the demo's rule", {}, 4, 10.0f, BaseDravex::kState_FistStomp, kKeep, "filter 4 range"},
+        {"ids 18 to 31 and 40: the depth bound, then Idle",
+         {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 40}, 18, 2.0f, BaseDravex::kState_Idle, 0, nullptr},
+    };
+    test::RunInChildProcess([&] {
+        BossRun run("dravex_filter");
+        run.Activate();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            run.Do([&](BaseDravex& d) {
+                DecisionsHelper table;
+                for (uint32_t id : c.table) table.Add(id, 1.0f);
+                d.mKnowledgeBank.mfTargetDistance = c.distance;
+                d.muiLastDecision = kKeep;
+                d.muiFilterDepthMax = 0;
+                d.TakeDecision(c.drawn, table);
+                EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer), c.state);
+                EXPECT_EQ(d.muiLastDecision, c.last);
+                EXPECT_EQ(table.muiExcludedMask, 0u);
+                EXPECT_EQ(d.muiFilterDepth, 0u);
+                EXPECT_LE(d.muiFilterDepthMax, BaseDravex::kMaxFilterDepth);
+            });
+            if (c.line != nullptr) EXPECT_TRUE(run.Has(c.line));
+        }
+    });
 }
 
 }  // namespace dravexdecide

@@ -15,6 +15,7 @@
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILight.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/Common/FX/FXEmitterCompanions.h"
 #include "GameAssets/GameLogic/Common/FX/FXLights.h"
 #include "GameAssets/GameLogic/Common/FX/FXManager.h"

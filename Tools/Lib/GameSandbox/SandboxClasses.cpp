@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
+#include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "GameAssets/GameLogic/Main/HUD/BaseHUDElement.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -282,6 +283,11 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
         options.resources = [](tools::PakWriter& w) {
             tools::WriteParamBlockLibrary(w, {{"TraceMoves", 0, tools::ComboMovesetBlock(tools::TraceMoves())}}, 7100);
         };
+        return;
+    }
+    // The chip fight's boss: its tuning and decision blocks.
+    if (className == "Dravex6") {
+        options.resources = [](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, tools::Dravex6SandboxBlocks(), 7200); };
         return;
     }
     if (className != "SandboxChallengeManager") return;

@@ -81,6 +81,7 @@ void DumpSlot(unsigned n, const SaveGameSlot& s, bool damaged) {
     Bits("figurines", g.aFigurinesViewed, 8);
     Bits("bios", g.aCharBiosViewed, 8);
     Bits("movies", g.aMoviesViewed, 8);
+    Bits("concept art", g.aConceptArtsViewed, 16);
     Bits("costumes", g.aCostumesViewed, 8);
     std::printf("\n");
     const PlayerSaveData& p = s.mData.mPlayer;

@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
+#include "GameAssets/GameLogic/BossDravex/Boss/DravexActions.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -93,6 +94,7 @@ bool BaseDravexParams::Read(const void* block) {
     uiVKGruntTableCRC = r.U32(kOffVKGruntTableCRC, 0xFFFFFFFFu);
     fAbsorbHealRatio = r.F32(kOffAbsorbHealRatio, 0.0f);
     fSlowHitScale = r.F32(kOffSlowHitScale, 1.0f);
+    fWebBlindedTime = r.F32(kOffWebBlindedTime, 0.0f);
     pBlock = static_cast<const uint8_t*>(block);
     uiBlockSize = r.Size();
     return true;
@@ -163,6 +165,7 @@ void BaseDravex::RegisterStates() {
         VK_DRAVEX_STATE(s, NotBuilt);
     }
 #undef VK_DRAVEX_STATE
+    RegisterWebStates();
 }
 
 BaseDravex::~BaseDravex() {
@@ -284,6 +287,7 @@ void BaseDravex::ResetParams() {
     mbHeld = mbWasDizzy = 0;
     mbAttackTouched = mbAttackConnected = mbAggressorFlag = 0;
     mbForcedRunningStart = mbSmashHitDone = mbLeapHoming = 0;
+    mbSearchNext = 0;
     // 5. Counters.
     muiTotalDamage = muiBlockHitCount = muiHurtHitCount = muiLightHitCount = muiSchmuHitCount = muiDizzyCount = 0;
     mfTimeScale = 1.0f;
@@ -436,12 +440,7 @@ void BaseDravex::UpdateBossBar() {
 }
 
 void BaseDravex::SendActionList(uint32_t offset) {
-    // The list is read in place, bounded by the block it lies in.
-    const camparams::Reader r(offset == kObjOffActions ? mpAIParams : mParams.pBlock, "BaseDravex");
-    if (!r.Valid() || uint64_t(offset) + 4 > r.Size()) return;
-    if (!TriggerUtil::SendActionsAt(offset == kObjOffActions ? mpAIParams : mParams.pBlock, r.Size(), offset)) {
-        VK_LOG("boss", "F%u %s action list at 0x%X outside its block: none", camlog::Frame(), LogName(), offset);
-    }
+    dravexactions::SendBlockActions(offset == kObjOffActions ? mpAIParams : mParams.pBlock, offset, LogName());
 }
 
 void BaseDravex::LogNotBuiltSlot(uint32_t bit, const char* name) {
@@ -450,8 +449,6 @@ void BaseDravex::LogNotBuiltSlot(uint32_t bit, const char* name) {
     VK_LOG("boss", "F%u %s not built %s", camlog::Frame(), LogName(), name);
 }
 
-void BaseDravex::ShootProjectile(const void*) { LogNotBuiltSlot(0, "ShootProjectile"); }
-void BaseDravex::StartSchmuGameplay() { LogNotBuiltSlot(1, "StartSchmuGameplay"); }
 void BaseDravex::SpawnBladesOfFury() { LogNotBuiltSlot(2, "SpawnBladesOfFury"); }
 void BaseDravex::SwitchTargetExternalControl(bool on) {
     if (on) LogNotBuiltSlot(3, "SwitchTargetExternalControl");

@@ -46,6 +46,7 @@ struct BaseDravexParams {
     static constexpr uint32_t kOffFightKind = 0xA4;
     static constexpr uint32_t kOffHurtTime = 0xA8;
     static constexpr uint32_t kOffGruntTableCRC = 0xAC;
+    static constexpr uint32_t kOffWebBlindedTime = 0xB0;
     static constexpr uint32_t kOffVKGruntTableCRC = 0xB4;
     static constexpr uint32_t kOffAbsorbHealRatio = 0xBC;
     static constexpr uint32_t kOffSlowHitScale = 0xC8;
@@ -64,6 +65,7 @@ struct BaseDravexParams {
     uint32_t uiVKGruntTableCRC = 0xFFFFFFFFu;
     float fAbsorbHealRatio = 0.0f;
     float fSlowHitScale = 1.0f;
+    float fWebBlindedTime = 0.0f;
     // The block itself (for its lists): its data and size, the size word included.
     const uint8_t* pBlock = nullptr;
     uint32_t uiBlockSize = 0;
@@ -174,7 +176,8 @@ public:
     virtual void Activate(bool active);
     virtual uint32_t GetDecisionContext();
     virtual void PickDecisionFromContext();
-    virtual void TakeDecision(uint32_t, DecisionsHelper&) {}
+    // The shared decision filter with the variant's condition and out-of-range rule.
+    virtual void TakeDecision(uint32_t decision, DecisionsHelper& table);
     virtual bool CheckPhaseSwitch() { return false; }
     virtual bool CheckForRegen() { return false; }
     virtual bool CheckSpecialDecisions() { return false; }
@@ -190,15 +193,16 @@ public:
     virtual void ShowChipFX(bool) {}
     virtual void HandlePhaseSwitch() {}
     // Filled by the attack states' work; until then each logs "not built" once.
+    // The anim event's record (null or shorter than 16 bytes: the default muzzle).
     virtual void ShootProjectile(const void* args);
     virtual void StartSchmuGameplay();
     virtual void SpawnBladesOfFury();
     virtual void SwitchTargetExternalControl(bool on);
-    virtual void LaunchSchmu() {}
-    virtual bool UpdateHeadBoneTrack(float) { return false; }
+    virtual void LaunchSchmu();
+    virtual bool UpdateHeadBoneTrack(float dt);
     virtual bool CheckAntiAirCounter() { return false; }
     virtual void EnableChargeColPrim(bool) {}
-    virtual void EnableHeadTargetting(bool) {}
+    virtual void EnableHeadTargetting(bool on);
 
     // Requests a state on layer 2; the current state again is exited and entered.
     void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
@@ -334,6 +338,79 @@ public:
     // The "not built" lines already written (one bit per state / slot).
     uint64_t muiNotBuiltStates = 0;
     uint32_t muiNotBuiltSlots = 0;
+
+    // The web shot, web zip, blinding, Schmu goo and possession work.
+    static constexpr uint32_t kWebShotTemplateCRC = 0x720CDE64u, kWebShotTemplateKind2CRC = 0x76584382u;
+    static constexpr uint32_t kSchmuTemplateCRC = 0xDDDB2C98u;
+    static constexpr uint32_t kMuzzleBoneCRC = 0x1A244204u, kMuzzleBoneAltCRC = 0xE02B7F67u;
+    static constexpr uint32_t kPromptBoneCRC = 0x007F0345u;
+    static constexpr uint32_t kPossessFXCRC = 0xBEA53F4Au, kRewardMapCRC = 0x74B233CEu;
+    static constexpr uint32_t kRewardMapList = 0x0C, kRewardElement = 26, kNoReward = 174;
+    static constexpr uint32_t kFinishInput = 77, kFinishInputMask = 0x180;
+    static constexpr uint32_t kMaxShotCount = 5;
+    static constexpr float kWebShotAimWord = 65.0f, kShotCountWindow = 5.0f, kNearSq = 25.0f;
+    static constexpr float kSchmuRecallLead = 2.5f, kPossessTime = 5.0f, kWeakPossessTime = 10.0f, kLateGruntTime = 2.5f;
+    enum WebGrunts_e : uint32_t {
+        kGrunt_WebShot = 7, kGrunt_SchmuTrap = 8, kGrunt_Possessed = 10, kGrunt_PossessEnd = 11, kGrunt_Blinded = 13,
+        kGrunt_FinisherEnd = 35
+    };
+    enum WebVKGrunts_e : uint32_t { kVKGrunt_LatePossess = 3, kVKGrunt_SchmuTrap = 6, kVKGrunt_FirstPossess = 9 };
+    // The shot counter after one shot: anti-air shots count up to 5 (the first starts the
+    // counter's timer), a plain shot sets 5 (no lead).
+    static uint32_t NextShotCount(uint32_t count, bool antiAir, bool* startTimer);
+    // The lead of a shot: the target's velocity normalised, times 5 - count (zero when still).
+    static BXVector3 ShotLead(const BXVector3& velocity, uint32_t count);
+    // The aim blend's fade for the absolute elevation angle (radians).
+    static float AimFade(float angle);
+    // One axis of the zip's move-by-animation scale: wanted / clip displacement, 1 when the
+    // clip does not move along that axis.
+    static float ZipScale(float wanted, float clip);
+    // The reward of the final finisher from the reward map block (`size` bytes, its size word
+    // first): 174 when its value list has no element 26 or runs past the block.
+    static uint32_t FinisherReward(const uint8_t* block, size_t size);
+    void RegisterWebStates();
+    void UpdateWebShotBlend();
+    void RecallSchmu();
+    void PlayAdditiveWebShotHit(const HitData* hit);
+    void ShowFinishPrompt();
+    void RemoveFinishPrompt();
+    void SwitchPossessFX(bool on);
+    // The proximity test of the possession states: true when the hero is near and presses the
+    // finishing input.
+    bool PossessFinishPressed();
+    // The possession loop's timer (while set 111 plays): true when it ran out and set 112 began.
+    bool PossessionRanOut(float dt, bool chipFX);
+    void EnterWebShot(uint32_t), UpdateWebShot(float), ExitWebShot(uint32_t);
+    void EnterWebZip(uint32_t), UpdateWebZip(float), ExitWebZip(uint32_t);
+    void EnterWebBlinded(uint32_t), UpdateWebBlinded(float), ExitWebBlinded(uint32_t);
+    void EnterBlindedRun(uint32_t), UpdateBlindedRun(float), ExitBlindedRun(uint32_t);
+    void EnterPossessed(uint32_t), UpdatePossessed(float), ExitPossessed(uint32_t);
+    void EnterWeakPossessed(uint32_t), UpdateWeakPossessed(float), ExitWeakPossessed(uint32_t);
+    void EnterPossessedShort(uint32_t), UpdatePossessedShort(float), ExitPossessedShort(uint32_t);
+    // The anti-air flag (set by the anti-air check) read by the shot's lead counter.
+    uint8_t mbAntiAirCounter : 1 = 0, mbZipLanded : 1 = 0, mbZipTurning : 1 = 0, mbPossessFXOn : 1 = 0,
+        mbPossessGruntDone : 1 = 0;
+    // The zip's lowered destination and its turn (radians per second about the up axis).
+    BXVector3 mvZipDest{0.0f, 0.0f, 0.0f};
+    float mfZipTurnRate = 0.0f;
+
+    // The decision filter: its nesting depth now and the deepest reached (kept for tests).
+    static constexpr uint32_t kMaxFilterDepth = 32;
+    uint32_t muiFilterDepth = 0, muiFilterDepthMax = 0;
+
+    // The chip fight's phase-2 flags: the next special decision is a charge / is Searching (while
+    // set, a GrabRam run also ends at once); ResetParams clears mbSearchNext.
+    uint8_t mbChargeNext : 1 = 0, mbSearchNext : 1 = 0;
+
+protected:
+    // The filter's frame: hero query, condition, engage distance, out-of-range rule, nested reject.
+    void FilterDecision(uint32_t decision, DecisionsHelper& table);
+    // The variant's condition for a decision id below 18 (false rejects it).
+    virtual bool DecisionCondition(uint32_t) { return true; }
+    // The variant's rule for an accepted decision beyond its engage distance.
+    virtual void DecisionOutOfRange(uint32_t) {}
+    // The controlled hero answers that it cannot be engaged.
+    bool HeroUnavailable();
 
 protected:
     void RegisterStates();

@@ -132,7 +132,7 @@ void BaseDravex::ActivateFinalPhase() {
 void BaseDravex::EnterRegen(uint32_t) {
     mfStateTimer = 5.0f;
     PlaySet(72, 24);
-    // The Schmu object's recall comes with the Schmu objects' work.
+    RecallSchmu();
     InstallAttack(10);
     mbRegenPending = 0;
     if (muiPhase == 0) {

@@ -265,7 +265,7 @@ bool BaseDravex::CheckSpecialHitType(const HitData* hit) {
             ++muiWebHitCount;
             if (muiWebHitCount == muiWebHitLimit) SetNextState(kState_WebBlinded);
         } else if (state != kState_BlindedRun && state != kState_Regen) {
-            LogNotBuiltSlot(9, "PlayAdditiveWebShotHit");
+            PlayAdditiveWebShotHit(hit);
         }
         TryPlayGrunt(kGrunt_WebHit);
         return true;

@@ -178,16 +178,18 @@ int32_t BaseDravex::HandleMessage(uint32_t message, void* data) {
             mbHeroTrapped = 0;
             return 1;
         case kMsg_DravexShowFinishPrompt:
-            LogNotBuiltSlot(5, "PromptFinish");
+            ShowFinishPrompt();
             return 1;
         case kMsg_DravexSpawnBlades:
             SpawnBladesOfFury();
             return 1;
         case kMsg_DravexShootProjectile: {
-            if (!fits(kAnimEventSize)) return 1;
+            // The event id, then the muzzle selector at byte 12: a record too short for it fires
+            // from the default muzzle.
+            if (!fits(8)) return 1;
             uint32_t id = 0;
             std::memcpy(&id, static_cast<const uint8_t*>(data) + 4, 4);
-            if (id == kAnimEvent_ShootProjectile) ShootProjectile(data);
+            if (id == kAnimEvent_ShootProjectile) ShootProjectile(fits(16) ? data : nullptr);
             return 1;
         }
         case kMsg_DravexClearSpawnedFX:

@@ -49,25 +49,7 @@ void DemoDravex::InitDecisionBlocks() {
     }
 }
 
-void DemoDravex::TakeDecision(uint32_t decision, DecisionsHelper& table) {
-    const uint32_t savedMask = table.muiExcludedMask;
-    if (decision >= kDecisionCount) {
-        VK_LOG("boss", "F%u %s reject %d", camlog::Frame(), LogName(), int32_t(decision));
-        if (decision < 32) table.muiExcludedMask |= 1u << decision;
-        uint32_t index = 0;
-        decision = decision != 0xFFFFFFFFu ? table.PickDecision(&index).uiDecision : 0xFFFFFFFFu;
-        if (decision >= kDecisionCount) {
-            // Nothing valid to draw: Idle, decision 0's state.
-            decision = 0;
-        }
-        muiLastDecision = decision;
-        VK_LOG("boss", "F%u %s decision %d ctx %u phase %u -> %u", camlog::Frame(), LogName(), int32_t(decision),
-               muiDecisionContext, muiPhase, muiDecisionState[decision]);
-    }
-    table.muiExcludedMask = savedMask;
-    // Walk and Run end themselves at the engage distance.
-    SetNextState(muiDecisionState[decision]);
-}
+void DemoDravex::DecisionOutOfRange(uint32_t decision) { SetNextState(muiDecisionState[decision]); }
 
 bool DemoDravex::CheckPhaseSwitch() {
     if (muiPhase >= muiPhaseRatioCount || MaxHitPoints() == 0) return false;

@@ -25,8 +25,9 @@ public:
 
     void InitParams() override;
     void InitDecisionBlocks() override;
-    // Decisions of 18 or more (and -1) are excluded and drawn again; a second -1 starts Idle.
-    void TakeDecision(uint32_t decision, DecisionsHelper& table) override;
+    // Every valid decision is allowed; out of range it starts anyway (Walk and Run end
+    // themselves at the engage distance).
+    void DecisionOutOfRange(uint32_t decision) override;
     // Below the phase's ratio: the next phase, then Repel close by or Regen.
     bool CheckPhaseSwitch() override;
     void HandleRegenEnd() override;

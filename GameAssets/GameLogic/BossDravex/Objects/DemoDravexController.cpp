@@ -6,6 +6,8 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
@@ -27,14 +29,72 @@ bool DemoDravexController::IsBossReport(uint32_t message) {
         case kMsg_BossPhaseChanged: case kMsg_StandStillEntered: case kMsg_StandStillOver: case kMsg_DravexFinalPhaseEnd:
         case kMsg_DravexPhaseCueA: case kMsg_DravexPhaseCueB: case kMsg_DravexAnimCueActions:
         case kMsg_DravexUnnamed920BA091: case kMsg_DravexUnnamedEEA00DFF: case kMsg_DravexUnnamed4BEA7DB2:
-        case kMsg_DravexUnnamed001F9B2A: case kMsg_DravexUnnamed9C63446D:
+        case kMsg_DravexUnnamed001F9B2A: case kMsg_DravexUnnamed9C63446D: case kMsg_DravexFinishInput:
             return true;
         default:
             return false;
     }
 }
 
+GameObjHandle DemoDravexController::TakeSpot() {
+    if (gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
+    if (!mbSpotsFound) {
+        const char* const kNames[kSpotCount] = {"GooA", "GooB", "GooC", "GooD"};
+        for (uint32_t i = 0; i < kSpotCount; ++i) {
+            maSpots[i].hSpot = gpAPIGameObj->FindGameObjFromCRC(264, BUCRCGenerate(kNames[i]));
+            BUVector3 at(0.0f, 0.0f, 0.0f);
+            if (maSpots[i].hSpot != kInvalidGameObjHandle) gpAPIGameObj->GetPos(maSpots[i].hSpot, nullptr, nullptr, nullptr, nullptr, &at);
+            maSpots[i].vPos = BXVector3(at.x, at.y, at.z);
+        }
+        mbSpotsFound = true;
+    }
+    const GameObjHandle hero = PlayerData::GetObjControlled();
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    if (hero != kInvalidGameObjHandle) gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &at);
+    for (uint32_t i = 0; i < kSpotCount; ++i) {
+        SchmuSpotDesc& s = maSpots[i];
+        const BXVector3 d = s.vPos - BXVector3(at.x, at.y, at.z);
+        if (s.hSpot == kInvalidGameObjHandle || s.bTaken != 0 || !(d.SquaredLength() > kMinSpotDistSq)) continue;
+        s.bTaken = 1;
+        muiLastSpot = i;
+        return s.hSpot;
+    }
+    return kInvalidGameObjHandle;
+}
+
+void DemoDravexController::RecallGoo(float time) {
+    for (uint32_t i = 0; i < kSpotCount; ++i) {
+        if (maGoo[i] != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+            gpAPILogic->SendMessage(maGoo[i], nullptr, kMsg_SchmuSpotRecall, &time);
+        }
+        maGoo[i] = kInvalidGameObjHandle;
+        maSpots[i].bTaken = 0;
+    }
+    VK_LOG("boss", "F%u DravexCtrl recall %.2f", camlog::Frame(), double(time));
+}
+
 int32_t DemoDravexController::HandleMessage(uint32_t message, void* data) {
+    // A posted payload shorter than its word is not read.
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+    if (data != nullptr && size != GLPostedMessage::kUnknownSize && size < 4) data = nullptr;
+    switch (message) {
+        case kMsg_GetSchmuSpot: {
+            const GameObjHandle spot = TakeSpot();
+            if (data != nullptr) std::memcpy(data, &spot, 4);
+            return 1;
+        }
+        case kMsg_SchmuLaunched:
+            if (data != nullptr && muiLastSpot < kSpotCount) std::memcpy(&maGoo[muiLastSpot], data, 4);
+            return 1;
+        case kMsg_SchmuSpotRecall: {
+            float time = 0.0f;
+            if (data != nullptr) std::memcpy(&time, data, 4);
+            RecallGoo(time);
+            return 1;
+        }
+        default:
+            break;
+    }
     if (!IsBossReport(message)) return BaseLogic::HandleMessage(message, data);
     if (message == kMsg_BossPhaseChanged && data != nullptr) {
         uint32_t phase = 0;

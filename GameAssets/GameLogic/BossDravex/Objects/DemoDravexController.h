@@ -1,11 +1,14 @@
 // The demo yard's boss controller: on its zone's action it activates the boss (kMsg_Activate with
 // its own handle), so that the boss reports to it; it logs each report the boss sends it on the
 // boss channel ("DravexCtrl recv <name> <payload>"). It stands in for the fights' controllers.
-// Its block names the boss at byte 12 (a name CRC; "Dravex" when absent). Main thread.
+// Its block names the boss at byte 12 (a name CRC; "Dravex" when absent). It keeps four goo spots
+// (objects GooA to GooD): asked for one, it gives the first free spot more than 5 m from the
+// hero and holds it until the goo is recalled. Main thread.
 #pragma once
 
 #include <cstdint>
 
+#include "GameAssets/GameLogic/BossDravex/Objects/SchmuSpotDesc.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 
 class DemoDravexController : public BaseLogic {
@@ -21,6 +24,16 @@ public:
     // True for the messages the boss sends its controller.
     static bool IsBossReport(uint32_t message);
 
+    static constexpr uint32_t kSpotCount = 4;
+    static constexpr float kMinSpotDistSq = 25.0f;
+    // The free spot for the next goo (-1 none), held from now on.
+    GameObjHandle TakeSpot();
+    void RecallGoo(float time);
+
     uint32_t muiBossCRC = 0;
     GameObjHandle mhSelf = kInvalidGameObjHandle;
+    SchmuSpotDesc maSpots[kSpotCount];
+    GameObjHandle maGoo[kSpotCount] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
+    uint32_t muiLastSpot = kSpotCount;
+    bool mbSpotsFound = false;
 };

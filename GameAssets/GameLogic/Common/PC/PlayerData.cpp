@@ -33,6 +33,7 @@ PlayerData::PlayerSpecificData FreshHero() {
     h.hDespawnListener = kInvalidGameObjHandle;
     h.ucActive = 1;
     h.ucNotifyComboMeter = 1;
+    h.bBossFightOver = 0;
     return h;
 }
 

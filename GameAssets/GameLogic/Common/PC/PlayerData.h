@@ -39,6 +39,8 @@ public:
         GameObjHandle hDespawnListener;
         uint8_t ucActive;
         uint8_t ucNotifyComboMeter;
+        // Set by a boss fight's controller when the fight is over, cleared when a stage begins.
+        uint8_t bBossFightOver;
     };
 
     static constexpr uint32_t kNoBone = 255;

@@ -69,3 +69,25 @@ bool HUDGalleryDetails::UpdateScrolling(float dt) {
 }
 
 void HUDGalleryDetails::Clear() { mScroll.Destroy(); }
+
+void HUDGalleryDetails::BeginSwap(uint8_t& fading, uint8_t& shown) {
+    const bool ended = mContent.AnimGetTime() >= 1.0f;
+    mContent.SetFlags(AnimatedHUD::kFlag_Reversed);
+    if (ended) mContent.AnimReset();
+    shown = 0;
+    fading = 1;
+}
+
+bool HUDGalleryDetails::AdvanceSwap(float dt, uint8_t& fading, uint8_t& shown) {
+    if (fading == 0) return false;
+    mContent.AnimUpdate(dt);
+    if (mContent.IsValid() && mContent.AnimGetTime() < 1.0f) return false;
+    if (shown != 0) {
+        fading = 0;
+        return false;
+    }
+    mContent.ClearFlags(AnimatedHUD::kFlag_Reversed);
+    mContent.AnimReset();
+    shown = 1;
+    return true;
+}

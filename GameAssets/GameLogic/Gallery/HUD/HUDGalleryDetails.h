@@ -51,6 +51,11 @@ public:
     // The scrolling speed the axis value gives (0 inside the dead zone).
     static float ScrollSpeedOf(float axis);
     void Clear();
+    // The swap the pages run when their selection changes: BeginSwap fades the content out;
+    // AdvanceSwap advances the fade and answers true once the new details are to be put in (the
+    // content then fades in again); it clears `fading` when the fade in has ended.
+    void BeginSwap(uint8_t& fading, uint8_t& shown);
+    bool AdvanceSwap(float dt, uint8_t& fading, uint8_t& shown);
 
     AnimatedHUD& Panel() { return mPanel; }
     AnimatedHUD& Content() { return mContent; }

@@ -290,30 +290,14 @@ void HUDCostumesOp::ExitIdle(uint32_t) {
 void HUDCostumesOp::UpdateIdle(float dt) {
     HUDGalleryDetails& details = HUDGalleryDetails::smDetails;
     details.UpdateScrolling(dt);
-    if (mucFading == 0) return;
-    AnimatedHUD& content = details.Content();
-    content.AnimUpdate(dt);
-    if (content.IsValid() && content.AnimGetTime() < 1.0f) return;
-    if (mucShown != 0) {
-        mucFading = 0;
-        return;
-    }
-    if (miSelected >= 0) details.SetDetails(maDetails[miSelected], 0xFFFFFFFFu);
-    content.ClearFlags(AnimatedHUD::kFlag_Reversed);
-    content.AnimReset();
-    mucShown = 1;
+    if (details.AdvanceSwap(dt, mucFading, mucShown) && miSelected >= 0) details.SetDetails(maDetails[miSelected], 0xFFFFFFFFu);
 }
 
 void HUDCostumesOp::UpdateSelection() {
     if (miSelected != miPrevious && miPrevious != -1) {
         frontmenu::Send(frontmenu::Find(frontmenu::kPlainType, HUDGenericSelector::kObjectCRC),
                         miSelected < miPrevious ? GameMessages::kMsg_HUDLeftArrowPressed : GameMessages::kMsg_HUDRightArrowPressed);
-        AnimatedHUD& content = HUDGalleryDetails::smDetails.Content();
-        const bool ended = content.AnimGetTime() >= 1.0f;
-        content.SetFlags(AnimatedHUD::kFlag_Reversed);
-        if (ended) content.AnimReset();
-        mucShown = 0;
-        mucFading = 1;
+        HUDGalleryDetails::smDetails.BeginSwap(mucFading, mucShown);
     }
     if (miSelected >= 0) HUDGenericSelector::SetSelectedIndex(miSelected, true, kCostumeSelectTime);
     UpdateButtonHelper();
