@@ -7,6 +7,9 @@
 // BM_DravexCharge: one frame of a charge (restarted every 200 frames) at the moving hero, its
 // steering, protection query and wall ray, and the homing dash's post-physics step. Budget: 60 us
 // per frame, the boss's budget and one ray.
+// BM_TharnFrame: one frame of the tendril boss walking after a hero 11 to 14.5 m away (pre-grab
+// running, never grabbing), its four tendrils mirroring its rows (a row restarted every 30
+// frames). Budget: 80 us per frame, the boss's share plus four tendrils, each lighter than an enemy.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +28,7 @@
 #include "GameAssets/GameLogic/BossDravex/Boss/DemoDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex1.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex5.h"
+#include "GameAssets/GameLogic/BossMonsterTharn/Boss/MonsterTharn.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/Dravex6.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -32,6 +36,7 @@
 #include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/GameObjFixtures/TharnBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace {
@@ -75,6 +80,9 @@ struct BossWorld {
     uint32_t hero = 0;
     GLLogicInstance* ceoLogic = nullptr;
     CEO* ceo = nullptr;
+    // The tendril boss in the same sandbox (one sandbox per process), far from the other.
+    GLLogicInstance* tharnLogic = nullptr;
+    MonsterTharn* tharn = nullptr;
 };
 
 // The CEO of BM_CEOFrame: every band's decision Walk, paths on.
@@ -102,6 +110,13 @@ BossWorld& World() {
         const uint32_t none = 0xFFFFFFFFu;
         for (uint32_t off : {16u, 24u, 0x24u, 0x3Cu, 0x44u, 0x48u, 0x50u}) std::memcpy(&block[off], &none, 4);
         made->sb.Spawn("DemoDravex", block, o);
+        tools::TharnArgs args;
+        args.phases = {{0, {}}};  // pursuit by Walk
+        made->sb.Spawn("MonsterTharn", tools::TharnArgsBlock(args), {.package = 2, .name = "Tharn"});
+        // The tendrils: redirection objects the boss finds as 3D objects.
+        for (const tools::TharnArgs::Tendril& t : args.tendrils) {
+            made->sb.Spawn("RedirectionObj", {}, {.package = 2, .name = t.name, .type = 258});
+        }
         sandbox::SpawnOptions o6{.package = 3, .name = "Dravex6"};
         o6.resources = [](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, tools::Dravex6SandboxBlocks(), 7200); };
         made->sb.Spawn("Dravex6", block, o6);
@@ -139,6 +154,11 @@ BossWorld& World() {
         if (c == nullptr || c->GetLogicInstance() == nullptr) std::abort();
         made->ceoLogic = c->GetLogicInstance();
         made->ceo = static_cast<CEO*>(c->GetLogicInstance()->GetLogicObj());
+        made->sb.Send(made->sb.Find("Tharn"), kMsg_Activate);
+        GOGameObj* t = GOGameObjMgrBC::sHandles.Get(made->sb.Handle(made->sb.Find("Tharn")));
+        if (t == nullptr || t->GetLogicInstance() == nullptr) std::abort();
+        made->tharnLogic = t->GetLogicInstance();
+        made->tharn = static_cast<MonsterTharn*>(t->GetLogicInstance()->GetLogicObj());
         return made;
     }();
     return *w;
@@ -240,5 +260,39 @@ void BM_CEOFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CEOFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_TharnFrame(benchmark::State& state) {
+    BossWorld& w = World();
+    w.sb.SetTracing(false);
+    const float dt = 1.0f / 30.0f;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const float t = float(frame % kFrames) * dt;
+        const float r = 12.75f + 1.75f * std::sin(t * 0.9f);
+        const BUVector3 at(r * std::cos(t * 0.2f), 0.0f, r * std::sin(t * 0.2f));
+        gpAPIGameObj->SetPos(w.hero, nullptr, nullptr, nullptr, &at);
+        w.sb.Step();
+        w.sb.ClearRecord();
+        GLLogicMgrBC::PushLogicInstance(w.tharnLogic);
+        if (w.tharn->GetCurrentState(BaseAI::kMainLayer) != MonsterTharn::kState_Walk) {
+            w.tharn->SetNextState(MonsterTharn::kState_Walk, BaseAI::kMainLayer);
+        }
+        GLLogicMgrBC::PopLogicInstance();
+        state.ResumeTiming();
+        // One frame of the boss: the pre-state update and Walk's update, a row mirrored on the
+        // tendrils every 30 frames.
+        GLLogicMgrBC::PushLogicInstance(w.tharnLogic);
+        w.tharn->PreStateUpdate(dt);
+        if (frame++ % 30 == 0) w.tharn->Play(17, 24);
+        w.tharn->UpdateWalk(dt);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+    uint32_t found = 0;
+    for (uint32_t t = 0; t < w.tharn->muiTendrilCount; ++t) found += w.tharn->mahTendrils[t] != kInvalidGameObjHandle ? 1u : 0u;
+    state.counters["tendrils"] = double(found);
+    state.counters["pregrab"] = double(w.tharn->mbPreGrab);
+}
+BENCHMARK(BM_TharnFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -205,6 +205,11 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"Dravex1Controller", {0xCEFACB0Eu, 0xEEA00DFFu, 0xA9BAD96Bu}},
     // The CEO boss: activated, hit, reset, deactivated.
     {"CEO", {kMsg_Activate, kMsg_HitData, kMsg_HitData, kMsg_RespawnReset, kMsg_Activate, kMsg_HitData, kMsg_Reset, kMsg_Deactivate}},
+    // The tendril boss: activation, hits, forwarded records, events, timers, contacts, then its
+    // own orders (teleport, grab placement and orientation, seize, puffs, damper, control, reset).
+    {"MonsterTharn", {kMsg_Activate, kMsg_HitData, kMsg_ForwardAnimEvent, 6u, 5u, 7u, kMsg_PostAnimEvent, kMsg_GetWebAttachPoint}},
+    {"MonsterTharn", {kMsg_TharnTeleportNow, kMsg_TharnGrabPlace, kMsg_TharnGrabOrient, kMsg_GrabPostureReset,
+                      kMsg_BossVortexPuff, 105u, kMsg_TharnControlHero, kMsg_Reset}},
     // The chip fight's boss (activated, its phase, chip, health bar and decision orders) and its
     // controller (its stage, spawn, spot, cutscene, position and camera messages).
     {"Dravex6", {0x705598E1u, 0x090F81E9u, 0xADA8A939u, 0xB4727F06u, 0xA83B276Fu, 0xC431E976u, 0x0A58EEB9u, 0xADA8A939u}},
@@ -574,6 +579,13 @@ constexpr ClassActions kClassActions[] = {
     {"DialogManager", {kAction_PlayDialog, kAction_StopDialog}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
+    // The tendril boss's level actions (the action's arguments are the input).
+    {"MonsterTharn", {0xFDCF3EA7u, 0xF18F8E59u, 0xD0E55C99u, 0x36D80080u}},
+    {"MonsterTharn", {0xA9919BDFu, 0xD99ABA28u, 0xDF2B7C6Du, 0xB829E720u}},
+    {"MonsterTharn", {0xB29C2D2Au, 0xF57993C1u, 0x6F096B30u, 0x1F625EB5u}},
+    {"MonsterTharn", {0x7A7B6E58u, 0x1D059C39u, 0x6E4F8E3Cu, 0xDEE99CAAu}},
+    {"MonsterTharn", {0xACB4ED25u, 0x3C7E37F6u, 0x55A42702u, 0x44E9FBD8u}},
+    {"MonsterTharn", {0x18404BD6u, 0x6E20B3C8u, 0xC693606Eu, 0x60F98EACu}},
 };
 
 // Sends one action record {0, action, 0, input..., zeros} to the object.

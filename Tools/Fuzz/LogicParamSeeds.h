@@ -13,6 +13,7 @@
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
+#include "Tools/Lib/GameObjFixtures/TharnBlocks.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 
 namespace tools {
@@ -26,6 +27,14 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> LogicParamSeeds
         {"words-and-float", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x80, 0x3F, 12, 0, 0, 0}},
         {"all-ones", std::vector<uint8_t>(40, 0xFF)},
         {"counting", counting},
+        // The tendril boss's block in both stages.
+        {"tharn-s13", [] {
+             TharnArgs a;
+             a.uiStageType = 0;
+             a.phases = {{0, {2}}, {0, {0, 4}}, {0, {0}}};
+             return TharnArgsBlock(a);
+         }()},
+        {"tharn-s15", TharnArgsBlock(TharnArgs{})},
         // A camera controller's block: transition 1 s, chance 1, collision on, no curve or
         // parallax, looseness vectors, a holder animation array of one element.
         {"camera-controller", [] {

@@ -373,6 +373,7 @@ class BaseObject;
     X(Dravex1) \
     X(Dravex1Controller) \
     X(CEO) \
+    X(MonsterTharn) \
     X(Dravex6Controller) \
     X(Dravex6) \
     X(Dravex_WebShot) \

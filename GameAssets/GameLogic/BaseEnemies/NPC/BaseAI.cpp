@@ -27,8 +27,10 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GlowManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/Misc/CommonFXUtil.h"
 #include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/ControllerUpdateMsgData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -795,6 +797,46 @@ void BaseAI::UpdateInstantLookAt(GameObjHandle handle) {
 }
 
 void BaseAI::UpdateInstantLookAt() { UpdateInstantLookAt(mKnowledgeBank.mvTargetDir); }
+
+void BaseAI::ResetKeyPrimPhysic(uint32_t keyPrim, float mass, uint32_t disableFlags) {
+    if (gpAPIPhysic == nullptr) return;
+    auto& p = *gpAPIPhysic;
+    p.ColPrimFlagsRemoveFromAllPrimitives(kGameObjHandle_Self, nullptr, 1);
+    p.SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
+    p.SetMass(kGameObjHandle_Self, nullptr, mass);
+    const bool key = keyPrim != 0xFFFFFFFFu;
+    if (key) {
+        p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, keyPrim, 0x10E1);
+        p.ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, keyPrim, 0x2001021);
+        p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, keyPrim, 0x400000);
+        p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, keyPrim, 0x11);
+        p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, keyPrim, 0x40);
+        p.ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, keyPrim, 0x2000001);
+        p.ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, keyPrim, 1);
+    }
+    p.SetContext(kGameObjHandle_Self, nullptr, 3);
+    if (key) {
+        p.SetKeyColPrimID(kGameObjHandle_Self, nullptr, keyPrim);
+        p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, keyPrim, 0xFFFFFFFFu);
+        p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, keyPrim, disableFlags);
+    }
+}
+
+void BaseAI::SendLowHealthReminder(bool on) {
+    const uint32_t universe = UniverseManager::smuiControlledUniverse;
+    if (universe == 2 || gpAPILogic == nullptr) return;
+    const GameObjHandle health = PlayerData::GetHealthManager(universe);
+    uint8_t value = on ? 1 : 0;
+    if (health != kInvalidGameObjHandle) gpAPILogic->SendMessage(health, nullptr, kMsg_EnableLowHealthReminder, &value);
+}
+
+void BaseAI::SetPreStateUpdateHook(BaseObjectUpdateFn fn) {
+    if (gpAPILogic == nullptr) return;
+    BaseObjectUpdateFn beforeUpdate = nullptr, afterUpdate = nullptr;
+    BaseObjectStateFn beforeEnter = nullptr, afterEnter = nullptr, beforeExit = nullptr, afterExit = nullptr;
+    gpAPILogic->GetStateEventPointers(&beforeUpdate, &afterUpdate, &beforeEnter, &afterEnter, &beforeExit, &afterExit);
+    gpAPILogic->SetStateEventPointers(fn, afterUpdate, beforeEnter, afterEnter, beforeExit, afterExit);
+}
 
 void BaseAI::CheckStickOnFloor() {
     const float d = mKnowledgeBank.mfGroundDistance;

@@ -280,6 +280,14 @@ public:
     void UpdateInstantLookAt(GameObjHandle handle);
     void UpdateInstantLookAt(const BXVector3& direction);
     void UpdateInstantLookAt();
+    // The boss bodies' physics reset: every primitive's flag 1 off, the body asleep, the mass,
+    // the key primitive's collision, response and primitive flags, context 3 and its
+    // disable-collision flags set to `disableFlags` (nothing on the key primitive when it is -1).
+    void ResetKeyPrimPhysic(uint32_t keyPrim, float mass, uint32_t disableFlags);
+    // kMsg_EnableLowHealthReminder to the controlled player's health manager (none in universe 2).
+    static void SendLowHealthReminder(bool on);
+    // Puts `fn` in the logic manager's pre-state-update slot, keeping the other five event pointers.
+    void SetPreStateUpdateHook(BaseObjectUpdateFn fn);
     // Pulls a character standing within 1 m of the floor down onto it.
     void CheckStickOnFloor();
     void UpdateLookAtPoint(float dt, const BXVector3& point, float speed);

@@ -135,14 +135,8 @@ void BaseDravex::ConstructFields() {
 
 void BaseDravex::Construct() {
     RegisterStates();
-    // PreStateUpdate runs before the state updates; the other five event pointers are kept.
-    if (gpAPILogic != nullptr) {
-        BaseObjectUpdateFn beforeUpdate = nullptr, afterUpdate = nullptr;
-        BaseObjectStateFn beforeEnter = nullptr, afterEnter = nullptr, beforeExit = nullptr, afterExit = nullptr;
-        gpAPILogic->GetStateEventPointers(&beforeUpdate, &afterUpdate, &beforeEnter, &afterEnter, &beforeExit, &afterExit);
-        gpAPILogic->SetStateEventPointers(UpdateFn(&BaseDravex::PreStateUpdate), afterUpdate, beforeEnter, afterEnter,
-                                          beforeExit, afterExit);
-    }
+    // PreStateUpdate runs before the state updates.
+    SetPreStateUpdateHook(UpdateFn(&BaseDravex::PreStateUpdate));
     BaseObject::SetNextState(0, kMainLayer);
     for (uint32_t& t : maTrailIds) t = 0xFFFFFFFFu;
 }
@@ -183,12 +177,7 @@ void BaseDravex::RegisterStates() {
 BaseDravex::~BaseDravex() {
     if (mKnowledgeBank.mbInCombat != 0) mKnowledgeBank.SetInCombat(false);
     // The hero's low-health reminder on again.
-    const uint32_t universe = UniverseManager::smuiControlledUniverse;
-    if (universe != 2 && gpAPILogic != nullptr) {
-        const GameObjHandle health = PlayerData::GetHealthManager(universe);
-        uint8_t on = 1;
-        if (health != kInvalidGameObjHandle) gpAPILogic->SendMessage(health, nullptr, kMsg_EnableLowHealthReminder, &on);
-    }
+    SendLowHealthReminder(true);
     if (gpAPIGameObj != nullptr) {
         for (GameObjHandle* h : {&mhSpawnA, &mhSpawnB, &mhShieldObj}) {
             if (*h != kInvalidGameObjHandle) gpAPIGameObj->Kill(*h, nullptr);
@@ -225,29 +214,10 @@ void BaseDravex::InitPhysic() {
 }
 
 void BaseDravex::ResetPhysic() {
+    ResetKeyPrimPhysic(muiBodyColPrim, mfMass, 0x8000);
     if (gpAPIPhysic != nullptr) {
-        auto& p = *gpAPIPhysic;
-        p.ColPrimFlagsRemoveFromAllPrimitives(kGameObjHandle_Self, nullptr, 1);
-        p.SetBodyActivationState(kGameObjHandle_Self, nullptr, PSActivationState_e(0));
-        p.SetMass(kGameObjHandle_Self, nullptr, mfMass);
-        if (muiBodyColPrim != 0xFFFFFFFFu) {
-            const uint32_t c = muiBodyColPrim;
-            p.ColPrimCollisionFlagsObjAdd(kGameObjHandle_Self, nullptr, c, 0x10E1);
-            p.ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, c, 0x2001021);
-            p.ColPrimCollisionFlagsObjRemove(kGameObjHandle_Self, nullptr, c, 0x400000);
-            p.ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, c, 0x11);
-            p.ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, c, 0x40);
-            p.ColPrimNoCRFlagsEnvRemove(kGameObjHandle_Self, nullptr, c, 0x2000001);
-            p.ColPrimNoCRFlagsObjRemove(kGameObjHandle_Self, nullptr, c, 1);
-        }
-        p.SetContext(kGameObjHandle_Self, nullptr, 3);
-        if (muiBodyColPrim != 0xFFFFFFFFu) {
-            p.SetKeyColPrimID(kGameObjHandle_Self, nullptr, muiBodyColPrim);
-            p.ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, muiBodyColPrim, 0xFFFFFFFFu);
-            p.ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, muiBodyColPrim, 0x8000);
-        }
         const BUVector3 centre(0.0f, 1.0f, 0.0f);
-        p.SetCenterOfMassLocal(kGameObjHandle_Self, nullptr, &centre);
+        gpAPIPhysic->SetCenterOfMassLocal(kGameObjHandle_Self, nullptr, &centre);
     }
     EnableGravity(true);
     EnableChargeColPrim(false);

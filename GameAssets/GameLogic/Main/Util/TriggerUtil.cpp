@@ -55,4 +55,13 @@ void SendActions(const GLArgBlockArray<GLActionArgs>& actions, TriggerDebugInfo*
     }
 }
 
+bool SendActionsAt(const void* block, uint32_t size, uint32_t offset) {
+    if (block == nullptr || uint64_t(offset) + 4 > size) return false;
+    const uint8_t* base = static_cast<const uint8_t*>(block);
+    const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(base + offset);
+    if (!list->IsInside(base, base + size)) return false;
+    SendActions(*list, nullptr, base, base + size);
+    return true;
+}
+
 }  // namespace TriggerUtil

@@ -30,4 +30,8 @@ void SendActions(const GLArgBlockArray<GLActionArgs>& actions, TriggerDebugInfo*
 // True when sending now is allowed (else actions are posted).
 bool SendsAtOnce();
 
+// Sends the action list whose array header lies at `offset` of a parameter block of `size` bytes
+// (its size word included); false, with nothing sent, when the header or the list lies outside.
+bool SendActionsAt(const void* block, uint32_t size, uint32_t offset);
+
 }  // namespace TriggerUtil

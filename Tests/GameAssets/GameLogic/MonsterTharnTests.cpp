@@ -1,0 +1,503 @@
+// The tendril boss: its rules as tables (turn rows, pre-grab skip, grab bone weight, throw side,
+// floor-attack target, applied damage, attribute codes), its parameter block (tendril cap, phases
+// past the last, codes outside the block, scripted-hit records) and the boss on the logic sandbox
+// (stage types, the respawn phase, floor hits, the stun count, tendril hits, forwarded records from
+// strangers, electrocuted damage and the teleport's saved movement type).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
+#include "GameAssets/GameLogic/BossMonsterTharn/Boss/MonsterTharn.h"
+#include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "Support/ChildProcess.h"
+#include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TharnBlocks.h"
+#include "Tools/Lib/GameSandbox/LogicSandbox.h"
+
+namespace tharntests {
+
+using T = MonsterTharn;
+
+// The block with its size word first, as the reader takes it.
+std::vector<uint8_t> Sized(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out(4 + bytes.size());
+    const uint32_t size = uint32_t(out.size());
+    std::memcpy(out.data(), &size, 4);
+    std::memcpy(out.data() + 4, bytes.data(), bytes.size());
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rules
+
+TEST(TharnRules, TurnRowsAtTheBandEdges) {
+    struct Case {
+        const char* name;
+        float d, s;
+        int32_t row;
+    } cases[] = {
+        {"ahead: no turn", 0.7501f, 0.0f, -1},  {"d 0.75 turns", 0.75f, 0.0f, 1},
+        {"d 0.75 right", 0.75f, -0.01f, 2},     {"d -0.25 still front", -0.25f, 0.5f, 1},
+        {"d just below -0.25", -0.2501f, 0.0f, 3}, {"behind right", -1.0f, -0.01f, 4},
+        {"fully ahead", 1.0f, 0.0f, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(T::RotationRow(c.d, c.s), c.row);
+    }
+}
+
+TEST(TharnRules, WalkDoesNotTurnForAGoalStraightBehind) {
+    EXPECT_FALSE(T::NeedsTurn(-1.0f));
+    EXPECT_FALSE(T::NeedsTurn(1.0f));
+    EXPECT_FALSE(T::NeedsTurn(0.75f));
+    EXPECT_TRUE(T::NeedsTurn(0.7499f));
+    EXPECT_TRUE(T::NeedsTurn(-0.2f));
+}
+
+TEST(TharnRules, PreGrabSkipsTheHoldOnlyBelow11HighAnd6Flat) {
+    struct Case {
+        float height, flat;
+        bool skip;
+    } cases[] = {{10.99f, 5.99f, true}, {11.0f, 1.0f, false}, {0.0f, 6.0f, false}, {-3.0f, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " " << c.flat);
+        EXPECT_EQ(T::PreGrabSkips(c.height, c.flat), c.skip);
+    }
+}
+
+TEST(TharnRules, GrabBonesFollowFrom08FullAt10AndBlendBack) {
+    struct Case {
+        float timer, start, end, weight;
+    } cases[] = {
+        {0.5f, 1.25f, 2.0f, 0.0f}, {0.8f, 1.25f, 2.0f, 0.0f},  {0.9f, 1.25f, 2.0f, 0.5f},
+        {1.0f, 1.25f, 2.0f, 1.0f}, {1.2f, 1.25f, 2.0f, 1.0f},  {1.5f, 1.0f, 2.0f, 0.5f},
+        {2.0f, 1.0f, 2.0f, 0.0f},  {1.3f, 1.3f, 1.3f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timer << " in " << c.start << ".." << c.end);
+        EXPECT_NEAR(T::GrabBoneWeight(c.timer, c.start, c.end), c.weight, 1e-5f);
+    }
+}
+
+TEST(TharnRules, ThrowGoesBackwardWithAWallAheadOnly) {
+    EXPECT_TRUE(T::ThrowForward(false, 0.0f, false, 0.0f));
+    EXPECT_FALSE(T::ThrowForward(true, 5.0f, false, 0.0f));
+    EXPECT_TRUE(T::ThrowForward(true, 10.0f, true, 10.0f));
+    EXPECT_FALSE(T::ThrowForward(true, 10.0f, true, 12.0f));
+}
+
+TEST(TharnRules, FloorAttackHitsTheFirstTargetWithin2Units) {
+    const BXVector3 centre(0.0f, 1.0f, 0.0f);
+    struct Case {
+        const char* name;
+        BXVector3 a, b;
+        bool setA, setB;
+        int32_t hit;
+    } cases[] = {
+        {"both within: the first only", BXVector3(0, 0, 0), BXVector3(0.5f, 1, 0), true, true, 0},
+        {"only the second", BXVector3(5, 1, 0), BXVector3(1, 1, 0), true, true, 1},
+        {"exactly 2 away misses", BXVector3(2, 1, 0), BXVector3(0, 1, 2), true, true, -1},
+        {"unset targets", BXVector3(0, 1, 0), BXVector3(0, 1, 0), false, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BXVector3 targets[2] = {c.a, c.b};
+        const bool set[2] = {c.setA, c.setB};
+        EXPECT_EQ(T::FloorTargetAt(targets, set, centre), c.hit);
+    }
+}
+
+TEST(TharnRules, AppliedDamageStopsAtTheHealthLeftAndCodesGiveAttributes) {
+    EXPECT_EQ(T::AppliedDamage(300, 25), 25u);
+    EXPECT_EQ(T::AppliedDamage(20, 25), 20u);
+    EXPECT_EQ(T::AppliedDamage(0, 5), 0u);
+    const uint32_t codes[] = {0, 1, 2, 3, 4, 5, 99};
+    EXPECT_EQ(T::AttributeBits(codes, 7), T::kAttrTeleport | T::kAttrFloorAttack | T::kAttrTendrilsOff |
+                                              T::kAttrNearestPoint | T::kAttrGasEscape);
+    EXPECT_EQ(T::AttributeBits(codes + 1, 1), T::kAttrFloorAttack);
+    EXPECT_EQ(T::AttributeBits(codes, 0), 0);
+}
+
+TEST(TharnRules, EachStageHasOnlyItsOwnStates) {
+    struct Case {
+        uint32_t stage, state;
+        bool has;
+    } cases[] = {
+        {0, T::kState_DoorHold, true},  {1, T::kState_DoorHold, false},   {0, T::kState_StunHurt, false},
+        {1, T::kState_StunHurt, true},  {1, T::kState_SwipeStunned, true}, {2, T::kState_SlowWalk, false},
+        {2, T::kState_Walk, true},      {0, T::kState_Teleport, true},     {1, 22, false},
+        {1, T::kStateCount, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " state " << c.state);
+        EXPECT_EQ(T::StageHasState(c.stage, c.state), c.has);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parameter block
+
+TEST(TharnArgs, FiveTendrilsUseFourAndPhasesPastTheLastKeepTheLast) {
+    tools::TharnArgs a;
+    a.tendrils.push_back({"TharnTendril4", 9});
+    a.phases = {{2, {1, 3}}, {4, {2}}};
+    const std::vector<uint8_t> block = Sized(tools::TharnArgsBlock(a));
+    MonsterTharnArgs args;
+    ASSERT_TRUE(args.Read(block.data()));
+    EXPECT_EQ(args.uiTendrilCount, 4u);
+    EXPECT_EQ(args.uiStageType, 1u);
+    EXPECT_EQ(args.uiHealth, 300u);
+    EXPECT_FLOAT_EQ(args.fWalkFar, 2.5f);
+    MonsterTharnArgs::Phase p;
+    ASSERT_TRUE(args.PhaseRecord(0, &p));
+    EXPECT_EQ(p.uiPursuit, 2u);
+    ASSERT_EQ(p.uiCodeCount, 2u);
+    EXPECT_EQ(p.auiCodes[1], 3u);
+    for (uint32_t phase : {1u, 2u, 7u}) {
+        SCOPED_TRACE(phase);
+        ASSERT_TRUE(args.PhaseRecord(phase, &p));
+        EXPECT_EQ(p.uiPursuit, 4u);
+        ASSERT_EQ(p.uiCodeCount, 1u);
+        EXPECT_EQ(p.auiCodes[0], 2u);
+    }
+}
+
+TEST(TharnArgs, BadListsAndShortBlocksReadNothing) {
+    tools::TharnArgs a;
+    a.phases = {{9, {1}}};
+    std::vector<uint8_t> bytes = tools::TharnArgsBlock(a);
+    MonsterTharnArgs args;
+    {
+        // A pursuit index beyond the table reads as 0; codes pointed past the block are none.
+        std::vector<uint8_t> block = Sized(bytes);
+        ASSERT_TRUE(args.Read(block.data()));
+        MonsterTharnArgs::Phase p;
+        ASSERT_TRUE(args.PhaseRecord(0, &p));
+        EXPECT_EQ(p.uiPursuit, 0u);
+        uint32_t elem = 0;
+        ASSERT_NE(camparams::Reader(block.data()).ArrayElement(0x8C, 0, 24, &elem), 0u);
+        const uint32_t at = camparams::Reader(block.data()).ArrayElement(0x8C, 0, 24, nullptr);
+        const uint16_t far = 0xFFF0;
+        std::memcpy(block.data() + at + 20, &far, 2);
+        ASSERT_TRUE(args.Read(block.data()));
+        ASSERT_TRUE(args.PhaseRecord(0, &p));
+        EXPECT_EQ(p.uiCodeCount, 0u);
+    }
+    {
+        // A block shorter than its fields is refused.
+        std::vector<uint8_t> shortBlock = Sized(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0x40));
+        MonsterTharnArgs none;
+        EXPECT_FALSE(none.Read(shortBlock.data()));
+        EXPECT_FALSE(none.Read(nullptr));
+        MonsterTharnArgs::Phase p;
+        EXPECT_FALSE(none.PhaseRecord(0, &p));
+    }
+}
+
+TEST(TharnArgs, ScriptedHitRecordMustLieInsideItsAction) {
+    // {size, action, 0, word 3 = offset to the record from word 3, ...}, the record 32 bytes.
+    std::vector<uint8_t> record(12 + 4 + 32, 0);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(record.data() + at, &v, 4); };
+    put(0, uint32_t(record.size()));
+    put(4, T::kAction_TharnScriptedHit);
+    put(12, 4);  // the record starts at byte 16
+    put(16 + 12, 2);
+    put(16 + 16, 1);
+    put(16 + 28, 40);
+    struct Case {
+        const char* name;
+        uint32_t offset, size;
+        bool ok;
+    } cases[] = {
+        {"inside", 4, uint32_t(record.size()), true},
+        {"one byte past the end", 5, uint32_t(record.size()), false},
+        {"huge offset", 0xFFFFFFF0u, uint32_t(record.size()), false},
+        {"unsized action", 4, 0, false},
+        {"zero offset", 0, uint32_t(record.size()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(12, c.offset);
+        trigger::Action a;
+        a.uiAction = T::kAction_TharnScriptedHit;
+        a.pRecord = record.data();
+        a.uiSize = c.size;
+        HitData hit;
+        EXPECT_EQ(T::ReadScriptedHit(a, &hit), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(hit.uiType, 2u);
+            EXPECT_EQ(hit.iDamage, 40);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The boss on the sandbox
+
+std::vector<uint8_t> U32(uint32_t v) {
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+HitData Hit(uint32_t type, int32_t damage, uint32_t subtype = 1) {
+    HitData h;
+    h.uiType = type;
+    h.uiEffect = subtype;
+    h.iDamage = damage;
+    return h;
+}
+
+struct TharnRun {
+    testsupport::TestTempDir dir;
+    sandbox::LogicSandbox sb;
+    sandbox::Obj boss, hero, a, b;
+    explicit TharnRun(const char* name, tools::TharnArgs args = {}) : dir(name), sb(dir.Path()) {
+        boss = sb.Spawn("MonsterTharn", tools::TharnArgsBlock(args), {.package = 2, .name = "Tharn"});
+        hero = sb.SpawnHelper("Hero", 2);
+        a = sb.SpawnHelper("TargetA", 2);
+        b = sb.SpawnHelper("TargetB", 2);
+        EXPECT_TRUE(sb.Start());
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        UniverseManager::smuiControlledUniverse = 0;
+        sb.Step();
+    }
+    template <class F>
+    void Do(F fn) {
+        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
+        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
+        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+        fn(*static_cast<MonsterTharn*>(g->GetLogicInstance()->GetLogicObj()));
+        GLLogicMgrBC::PopLogicInstance();
+    }
+    uint32_t State() {
+        uint32_t s = 0;
+        Do([&](MonsterTharn& t) { s = t.GetCurrentState(BaseAI::kMainLayer); });
+        return s;
+    }
+    size_t Count(const std::string& part) const {
+        size_t n = 0;
+        for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    void Hit(const HitData& h) {
+        Do([&](MonsterTharn& t) {
+            HitDataResult r;
+            t.HandleHit(h, r);
+        });
+        sb.Step();
+    }
+};
+
+TEST(TharnSandbox, StageTypesOtherThan0And1RegisterNoStageStates) {
+    test::RunInChildProcess([] {
+        tools::TharnArgs a;
+        a.uiStageType = 2;
+        TharnRun run("tharn_stage2", a);
+        EXPECT_EQ(run.Count("stage type 2 refused"), 1u);
+        run.Do([](MonsterTharn& t) { EXPECT_EQ(t.mpPhaseStarts, nullptr); });
+        run.sb.Send(run.boss, kMsg_Activate);
+        run.Do([](MonsterTharn& t) { t.StartPhase(); });
+        run.sb.Step();
+        EXPECT_EQ(run.State(), 0u);
+        // A hit the closed filter lets through (a subtype beyond its mask) cannot reach a stun
+        // state the stage lacks.
+        run.Hit(Hit(2, 5, 20));
+        EXPECT_EQ(run.Count("state 21 refused in stage 2"), 1u);
+        EXPECT_EQ(run.State(), 0u);
+    });
+}
+
+TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2) {
+    test::RunInChildProcess([] {
+        TharnRun run("tharn_phase");
+        run.sb.Send(run.boss, kMsg_Activate);
+        run.Do([](MonsterTharn& t) { t.StartPhase(); });
+        run.sb.Step();
+        EXPECT_EQ(run.State(), uint32_t(T::kState_SlowWalk));
+        // The gas choke belongs to the other stage: the action is refused, the state kept.
+        std::vector<uint8_t> action(16, 0);
+        const uint32_t id = T::kAction_TharnGasChoke, size = 16;
+        std::memcpy(action.data(), &size, 4);
+        std::memcpy(action.data() + 4, &id, 4);
+        DoActionData d{kInvalidGameObjHandle, action.data()};
+        run.Do([&](MonsterTharn& t) { t.HandleAction(&d); });
+        EXPECT_EQ(run.Count("state 10 refused in stage 1"), 1u);
+        run.Do([](MonsterTharn& t) {
+            EXPECT_EQ(t.mucAttrs, T::kAttrFloorAttack | T::kAttrNearestPoint);
+            EXPECT_EQ(t.muiTendrilCount, 4u);
+        });
+        static CheckpointRef checkpoint;
+        checkpoint.uiIndex = 146;
+        CheckpointUtil::smpCurrentPermanentCheckpoint = &checkpoint;
+        GameManager::smuiCurrentLevelSection = 107;
+        run.sb.Send(run.boss, kMsg_Reset);
+        run.Do([](MonsterTharn& t) {
+            EXPECT_EQ(t.muiPhase, 2u);
+            EXPECT_EQ(t.mucAttrs, T::kAttrTeleport);
+        });
+        EXPECT_EQ(run.Count("phase 2 attrs 2"), 1u);
+        run.sb.Step();
+        EXPECT_NE(run.State(), uint32_t(T::kState_SlowWalk));
+        CheckpointUtil::smpCurrentPermanentCheckpoint = nullptr;
+        GameManager::smuiCurrentLevelSection = -1;
+    });
+}
+
+TEST(TharnSandbox, FloorHitsCountTowardElectrocutionOnlyWhenCounting) {
+    for (const bool counting : {true, false}) {
+        SCOPED_TRACE(counting);
+        test::RunInChildProcess([counting] {
+            TharnRun run(counting ? "tharn_floor_count" : "tharn_floor_all");
+            const uint32_t ta = run.sb.Handle(run.a), tb = run.sb.Handle(run.b);
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([&](MonsterTharn& t) {
+                t.mahFloorTargets[0] = ta;
+                t.mahFloorTargets[1] = tb;
+                t.muiFloorHits = counting ? 0u : T::kNoIndex;
+                t.mbAimMidway = 0;
+                // Both targets stand at the origin: one floor attack takes the first only.
+                t.DoFloorAttack(BXVector3(0.0f, 0.0f, 0.0f));
+                EXPECT_EQ(t.mahFloorTargets[0], kInvalidGameObjHandle);
+                EXPECT_EQ(t.mahFloorTargets[1], tb);
+                t.DoFloorAttack(BXVector3(0.0f, 0.0f, 0.0f));
+                EXPECT_EQ(t.mahFloorTargets[1], kInvalidGameObjHandle);
+                EXPECT_EQ(t.GetNextState(BaseAI::kMainLayer) == T::kState_ElectrocutedWait, counting);
+            });
+            EXPECT_EQ(run.Count("target 0 hits"), 1u);
+            EXPECT_EQ(run.Count("target 1 hits"), 1u);
+            // A third attack has no target left.
+            run.Do([](MonsterTharn& t) { t.DoFloorAttack(BXVector3(0.0f, 0.0f, 0.0f)); });
+            EXPECT_EQ(run.Count("target none"), 1u);
+        });
+    }
+}
+
+TEST(TharnSandbox, OnlyElectrocutedHitsTakeHealthAndTheSixthHitSwipes) {
+    test::RunInChildProcess([] {
+        TharnRun run("tharn_hits");
+        run.sb.Send(run.boss, kMsg_Activate);
+        run.Do([](MonsterTharn& t) { t.StartPhase(); });
+        run.sb.Step();
+        // The filter ignores every hit outside the stun and the electrocution.
+        run.Hit(Hit(2, 30));
+        EXPECT_EQ(run.Count("hit type 2 dmg 0 hp 300/300"), 1u);
+        run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_Electrocuted, BaseAI::kMainLayer); });
+        run.sb.Step();
+        ASSERT_EQ(run.State(), uint32_t(T::kState_Electrocuted));
+        run.Hit(Hit(2, 30));
+        run.Hit(Hit(13, 30, 3));  // web shots stay filtered
+        run.Hit(Hit(16, 0));      // slow motion only
+        EXPECT_EQ(run.Count("hit type 2 dmg 30 hp 270/300"), 1u);
+        EXPECT_EQ(run.Count("hit type 13 dmg 0 hp 270/300"), 1u);
+        run.Do([](MonsterTharn& t) {
+            EXPECT_EQ(t.mfTimeScale, 0.5f);
+            t.mKnowledgeBank.muiHealth = 20;
+        });
+        run.Hit(Hit(3, 50));
+        EXPECT_EQ(run.Count("hit type 3 dmg 20 hp 0/300"), 1u);
+        EXPECT_EQ(run.State(), uint32_t(T::kState_Dead));
+    });
+}
+
+TEST(TharnSandbox, StunCountReachesSwipeAtTheSixthHit) {
+    test::RunInChildProcess([] {
+        TharnRun run("tharn_stun");
+        run.sb.Send(run.boss, kMsg_Activate);
+        run.Do([](MonsterTharn& t) {
+            t.mHitHelper.muiIgnoreTypeMask = 0;
+            t.SetNextState(T::kState_Idle, BaseAI::kMainLayer);
+        });
+        run.sb.Step();
+        run.Hit(Hit(2, 5));
+        EXPECT_EQ(run.State(), uint32_t(T::kState_StunHurt));
+        for (int i = 0; i < 4; ++i) run.Hit(Hit(2, 5));
+        run.Do([](MonsterTharn& t) { EXPECT_EQ(t.muiStunHits, 5u); });
+        EXPECT_EQ(run.State(), uint32_t(T::kState_StunHurt));
+        run.Hit(Hit(2, 5));
+        EXPECT_EQ(run.State(), uint32_t(T::kState_SwipeStunned));
+        run.Do([](MonsterTharn& t) {
+            EXPECT_EQ(t.muiStunHits, 0u);
+            EXPECT_EQ(t.mKnowledgeBank.muiHealth, 300u);
+        });
+    });
+}
+
+TEST(TharnSandbox, TendrilsDropToWebShotsOnlyAndStrangersAreIgnored) {
+    test::RunInChildProcess([] {
+        TharnRun run("tharn_tendrils");
+        const uint32_t ta = run.sb.Handle(run.a), tb = run.sb.Handle(run.b), stranger = run.sb.Handle(run.hero);
+        run.sb.Send(run.boss, kMsg_Activate);
+        run.Do([&](MonsterTharn& t) {
+            t.muiTendrilCount = 2;
+            t.mahTendrils[0] = ta;
+            t.mahTendrils[1] = tb;
+            t.mauiHitsLeft[0] = 2;
+            t.mauiHitsLeft[1] = 1;
+            t.mabTargetable[0] = t.mabTargetable[1] = 1;
+        });
+        auto forward = [&](uint32_t from, const HitData& hit) {
+            HitData copy = hit;
+            ForwardAnimEventData f{from, kMsg_HitData, &copy};
+            run.Do([&](MonsterTharn& t) { t.HandleRedirectionMessage(f); });
+        };
+        forward(stranger, Hit(13, 1));  // not a tendril: nothing
+        forward(ta, Hit(2, 1));         // not a web shot: nothing
+        run.Do([](MonsterTharn& t) {
+            EXPECT_EQ(t.mauiHitsLeft[0], 2u);
+            EXPECT_EQ(t.mauiHitsLeft[1], 1u);
+        });
+        forward(ta, Hit(13, 1));
+        forward(tb, Hit(13, 1));
+        EXPECT_EQ(run.Count("tendril 0 hit left 1"), 1u);
+        EXPECT_EQ(run.Count("tendril 1 hit down"), 1u);
+        run.Do([](MonsterTharn& t) { EXPECT_NE(t.GetNextState(BaseAI::kMainLayer), uint32_t(T::kState_WebShottedAngry)); });
+        forward(ta, Hit(13, 1));
+        EXPECT_EQ(run.Count("tendril 0 hit down"), 1u);
+        run.sb.Step();
+        EXPECT_EQ(run.State(), uint32_t(T::kState_WebShottedAngry));
+        EXPECT_EQ(run.Count("electro point 0"), 1u);
+    });
+}
+
+TEST(TharnSandbox, TeleportKeepsTheFirstSavedMovementTypeAndAPhasePastTheLastKeepsItsRecord) {
+    test::RunInChildProcess([] {
+        TharnRun run("tharn_teleport");
+        run.Do([](MonsterTharn& t) {
+            t.SaveGroupMoveType(3);
+            t.SaveGroupMoveType(7);  // a second teleport before the first ended
+            EXPECT_EQ(t.RestoreGroupMoveType(), 3u);
+            EXPECT_EQ(t.RestoreGroupMoveType(), T::kNoIndex);
+        });
+        for (int i = 0; i < 6; ++i) {
+            std::vector<uint8_t> action(16, 0);
+            const uint32_t id = T::kAction_TharnNextPhase, size = 16;
+            std::memcpy(action.data(), &size, 4);
+            std::memcpy(action.data() + 4, &id, 4);
+            DoActionData d{kInvalidGameObjHandle, action.data()};
+            run.Do([&](MonsterTharn& t) { t.HandleAction(&d); });
+        }
+        run.Do([](MonsterTharn& t) {
+            EXPECT_EQ(t.muiPhase, 6u);
+            // The last record (pursuit 0, no codes) stays in force.
+            EXPECT_EQ(t.mucAttrs, 0);
+        });
+    });
+}
+
+}  // namespace tharntests
