@@ -31,7 +31,7 @@ std::vector<size_t> Records(tools::ParamBlockBuilder& b, size_t field, uint32_t 
 
 }  // namespace
 
-std::vector<tools::NamedParamBlock> ChallengeTables() {
+std::vector<tools::NamedParamBlock> ChallengeTables(bool frontEnd) {
     std::vector<tools::NamedParamBlock> blocks;
     {
         tools::ParamBlockBuilder b(16);
@@ -88,9 +88,10 @@ std::vector<tools::NamedParamBlock> ChallengeTables() {
         ValueArray(b, 12, {kGoldRewards[0], kGoldRewards[1], 72, 73});
         blocks.push_back({"ConceptArtRewardMap", ChallengeManager::kConceptArtRewardMapCRC, b.Bytes()});
     }
-    {
+    if (frontEnd) {
         // The gallery's three action figures: two behind the gold package's rewards, the third
-        // behind a reward nothing gives.
+        // behind a reward nothing gives. Only the front-end ROM has the gallery: in the game ROM
+        // the same resource is the enemies' figure table of the hits yard (a record list).
         tools::ParamBlockBuilder b(16);
         ValueArray(b, 12, {kGoldRewards[0], kGoldRewards[1], 74});
         blocks.push_back({"ActionFigureRewardMap", ChallengeManager::kActionFigureRewardMapCRC, b.Bytes()});

@@ -22,8 +22,9 @@ constexpr uint32_t kSubtitleCRC = 0x5E1E2D04u;  // "RUN FROM A TO B"
 // The shop's three rewards (the others are owned from the start and priced at nothing).
 constexpr uint32_t kShopRewards[3] = {69, 70, 71};
 
-// ChallengeDescTable and VelkarEssenceTable.
-std::vector<tools::NamedParamBlock> ChallengeTables();
+// ChallengeDescTable, VelkarEssenceTable and the reward maps (the gallery's figure map only for
+// the front-end ROM).
+std::vector<tools::NamedParamBlock> ChallengeTables(bool frontEnd);
 // The manager's own block.
 std::vector<uint8_t> ChallengeManagerBlock();
 // The control templates (level 10), found by their name CRCs.

@@ -3186,7 +3186,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     }
     {
         std::vector<tools::NamedParamBlock> blocks = MainAudioBlocks();
-        for (tools::NamedParamBlock& t : challengerom::ChallengeTables()) blocks.push_back(t);
+        for (tools::NamedParamBlock& t : challengerom::ChallengeTables(frontEnd)) blocks.push_back(t);
         tools::WriteParamBlockLibrary(main, blocks, 2000);
     }
     const camholder::Written holderAnims = camholder::WriteLibraries(main);
