@@ -140,6 +140,8 @@ TEST(EnemyDuskfell, EvadedKindsAndHitRemap) {
 // A record of `size` bytes whose field at 240 leads to an emitter block with `count` bones.
 std::vector<uint8_t> BodyRecord(uint32_t size, uint16_t count, uint16_t fieldRel, uint16_t bonesRel) {
     std::vector<uint8_t> r(size, 0);
+    // A record too short for the field is left empty.
+    if (size < 242) return r;
     std::memcpy(&r[240], &fieldRel, 2);
     const uint32_t args = 240 + fieldRel;
     if (args + 20 <= size) {
