@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "GameAssets/GameLogic/FrontScreen/HUD/FrontMenuUtil.h"
 #include "Platform/Os/Log.h"
@@ -82,6 +83,13 @@ void HUDGalleryDetails::BeginSwap(uint8_t& fading, uint8_t& shown) {
     if (ended) mContent.AnimReset();
     shown = 0;
     fading = 1;
+}
+
+bool HUDGalleryDetails::AdvanceIntro() {
+    const float dt = gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f;
+    mPanel.AnimUpdate(dt);
+    mContent.AnimUpdate(dt);
+    return !mPanel.IsValid() || mPanel.AnimGetTime() >= 1.0f;
 }
 
 bool HUDGalleryDetails::AdvanceSwap(float dt, uint8_t& fading, uint8_t& shown) {

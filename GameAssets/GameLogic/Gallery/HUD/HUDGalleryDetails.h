@@ -56,6 +56,9 @@ public:
     // content then fades in again); it clears `fading` when the fade in has ended.
     void BeginSwap(uint8_t& fading, uint8_t& shown);
     bool AdvanceSwap(float dt, uint8_t& fading, uint8_t& shown);
+    // The panel's opening the pages run on entering: advances it by the unscaled frame time and
+    // answers true once it has played (or there is no panel).
+    bool AdvanceIntro();
 
     AnimatedHUD& Panel() { return mPanel; }
     AnimatedHUD& Content() { return mContent; }

@@ -256,11 +256,7 @@ void HUDCostumesOp::EnterIntro(uint32_t) {
 }
 
 void HUDCostumesOp::UpdateIntro(float) {
-    const float dt = gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f;
-    AnimatedHUD& panel = HUDGalleryDetails::smDetails.Panel();
-    panel.AnimUpdate(dt);
-    HUDGalleryDetails::smDetails.Content().AnimUpdate(dt);
-    if (panel.IsValid() && panel.AnimGetTime() < 1.0f) return;
+    if (!HUDGalleryDetails::smDetails.AdvanceIntro()) return;
     UpdateSelection();
     SetNextState(kState_Idle);
 }
