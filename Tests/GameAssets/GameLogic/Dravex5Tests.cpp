@@ -80,11 +80,7 @@ struct BossRun {
     }
     template <class T, class F>
     void DoOn(sandbox::Obj o, F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(o));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<T*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<T>(o, fn));
     }
     template <class F>
     void Do(F fn) { DoOn<Dravex5>(boss, fn); }

@@ -151,11 +151,7 @@ struct ChipRun {
     }
     template <class T, class F>
     void On(sandbox::Obj o, F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(o));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<T*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<T>(o, fn));
     }
     template <class F>
     void Boss(F fn) { On<Dravex6>(boss, fn); }

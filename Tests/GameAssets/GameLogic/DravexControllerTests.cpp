@@ -121,11 +121,7 @@ struct CtrlRun {
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(ctrl));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<DC*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<DC>(ctrl, fn));
     }
     uint32_t Query(uint32_t message) {
         std::vector<uint8_t> answer = U32(0xFFFFFFFFu);

@@ -165,15 +165,13 @@ struct GrabRun {
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        BaseDravex& d = *static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj());
-        // The hero is the boss's target.
-        d.mDefaultTarget.hTarget = sb.Handle(hero);
-        d.mKnowledgeBank.mpTarget = &d.mDefaultTarget;
-        fn(d);
-        GLLogicMgrBC::PopLogicInstance();
+        const uint32_t target = sb.Handle(hero);
+        ASSERT_TRUE(sb.WithLogic<BaseDravex>(boss, [&](BaseDravex& d) {
+            // The hero is the boss's target.
+            d.mDefaultTarget.hTarget = target;
+            d.mKnowledgeBank.mpTarget = &d.mDefaultTarget;
+            fn(d);
+        }));
     }
     void Place(sandbox::Obj o, const BXVector3& pos, const BXVector3& front) {
         const BUVector3 p = pos, f = front, u(0.0f, 1.0f, 0.0f);

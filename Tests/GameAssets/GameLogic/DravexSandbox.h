@@ -23,14 +23,7 @@ namespace dravextest {
 // fn(T&) with the object's logic instance current (its own handle resolves).
 template <class T, class F>
 void WithLogic(sandbox::LogicSandbox& sb, sandbox::Obj o, F fn) {
-    GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(o));
-    if (g == nullptr || g->GetLogicInstance() == nullptr) {
-        ADD_FAILURE() << "no logic object";
-        return;
-    }
-    GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-    fn(*static_cast<T*>(g->GetLogicInstance()->GetLogicObj()));
-    GLLogicMgrBC::PopLogicInstance();
+    if (!sb.WithLogic<T>(o, fn)) ADD_FAILURE() << "no logic object";
 }
 
 inline std::vector<uint8_t> U32(uint32_t v) {

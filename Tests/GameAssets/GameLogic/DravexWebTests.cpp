@@ -201,11 +201,7 @@ struct WebRun {
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<BaseDravex*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<BaseDravex>(boss, fn));
     }
     uint32_t State() {
         uint32_t s = 0;

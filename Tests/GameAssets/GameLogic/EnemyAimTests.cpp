@@ -33,11 +33,7 @@ struct AimRun {
     GameObjHandle Target() { return sb.Handle(sb.Find("Target")); }
     template <class F>
     void As(F fn) {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
-        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
-        fn(*static_cast<DemoEnemy*>(o->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<DemoEnemy>(enemy, fn));
     }
 };
 

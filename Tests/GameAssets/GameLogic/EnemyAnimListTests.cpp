@@ -41,11 +41,9 @@ struct ListRun {
     }
     template <class F>
     void Inside(F fn) {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(owner));
-        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
+        ASSERT_TRUE(sb.EnterLogic(owner) != nullptr);
         fn();
-        GLLogicMgrBC::PopLogicInstance();
+        sb.LeaveLogic();
     }
 };
 

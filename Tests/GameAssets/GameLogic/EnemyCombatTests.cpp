@@ -40,15 +40,12 @@ struct EnemyCombatRun {
     }
     template <class F>
     void As(F fn) {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemy));
-        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
-        DemoEnemy& d = Get();
-        // Standing where the ground was last found (the sandbox has no floor).
-        d.mKnowledgeBank.mbOnGround = 1;
-        d.mDefaultSensor.mvLastGroundCheckPos = d.OwnPos();
-        fn(d);
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<DemoEnemy>(enemy, [&](DemoEnemy& d) {
+            // Standing where the ground was last found (the sandbox has no floor).
+            d.mKnowledgeBank.mbOnGround = 1;
+            d.mDefaultSensor.mvLastGroundCheckPos = d.OwnPos();
+            fn(d);
+        }));
     }
     void GoTo(uint32_t state) {
         As([&](DemoEnemy& d) { d.BaseAI::SetNextState(state, BaseAI::kMainLayer); });

@@ -34,11 +34,7 @@ namespace heavyzombieghostsandbox {
 
 template <class T, class F>
 void As(sandbox::LogicSandbox& sb, sandbox::Obj o, F fn) {
-    GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(o));
-    ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-    GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-    fn(*static_cast<T*>(g->GetLogicInstance()->GetLogicObj()));
-    GLLogicMgrBC::PopLogicInstance();
+    ASSERT_TRUE(sb.WithLogic<T>(o, fn));
 }
 
 size_t Count(const sandbox::LogicSandbox& sb, const std::string& part) {

@@ -103,11 +103,7 @@ struct HitRun {
     }
     template <class F>
     void As(F fn, uint32_t i = 0) {
-        GOGameObj* o = GOGameObjMgrBC::sHandles.Get(sb.Handle(enemies[i]));
-        ASSERT_TRUE(o != nullptr && o->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(o->GetLogicInstance());
-        fn(*Get(i));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<DemoEnemy>(enemies[i], [&](DemoEnemy& d) { fn(d); }));
     }
     void GoTo(uint32_t state, uint32_t i = 0) {
         As(

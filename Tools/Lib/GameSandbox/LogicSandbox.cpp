@@ -424,6 +424,15 @@ uint32_t LogicSandbox::Handle(Obj o) {
     return o.id < mObjects.size() ? mObjects[o.id].handle : kNoHandle;
 }
 
+BaseObject* LogicSandbox::EnterLogic(Obj o) {
+    GOGameObj* g = GOGameObjMgrBC::sHandles.Get(Handle(o));
+    if (g == nullptr || g->GetLogicInstance() == nullptr) return nullptr;
+    GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
+    return g->GetLogicInstance()->GetLogicObj();
+}
+
+void LogicSandbox::LeaveLogic() { GLLogicMgrBC::PopLogicInstance(); }
+
 std::string LogicSandbox::TargetName(uint32_t handle) const {
     for (const Spawned& s : mObjects) {
         if (s.loaded && s.handle == handle && handle != kNoHandle) return s.name;

@@ -21,6 +21,8 @@
 #include "Tools/Lib/GameSandbox/GLAPIRecord.h"
 #include "Tools/Lib/GameSandbox/SandboxWorld.h"
 
+class BaseObject;
+
 class GLLogicInstance;
 namespace tools {
 class PakWriter;
@@ -100,6 +102,20 @@ public:
 
     // The object's handle (-1 when it did not load).
     uint32_t Handle(Obj o);
+    // fn(T&) on the logic object of `o` with its logic instance current, as the engine runs a
+    // logic call (its own handle resolves); false, and fn not called, when `o` has no logic.
+    template <class T, class F>
+    bool WithLogic(Obj o, F&& fn) {
+        BaseObject* logic = EnterLogic(o);
+        if (logic == nullptr) return false;
+        fn(*static_cast<T*>(logic));
+        LeaveLogic();
+        return true;
+    }
+    // The two halves of WithLogic: the logic object made current (null when there is none), and
+    // the previous one restored after a non-null EnterLogic.
+    BaseObject* EnterLogic(Obj o);
+    void LeaveLogic();
     // Sends a message at once (traced as `recv` with the payload as the handler left it and the
     // answer, which is returned).
     int32_t Send(Obj o, uint32_t message, std::vector<uint8_t> payload = {});
