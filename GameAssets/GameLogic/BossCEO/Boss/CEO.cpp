@@ -39,7 +39,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Engine messages the boss answers itself (35: the engine's evade signal).
-constexpr uint32_t kMsgTimer = 5, kMsgAnimEvent = kAnimMsg_Event, kMsgCollision = kMsg_PhysicPrimCollision, kMsgEvadeSignal = 35;
+constexpr uint32_t kMsgAnimCueEnd = 0, kMsgTimer = 5, kMsgAnimEvent = kAnimMsg_Event, kMsgCollision = kMsg_PhysicPrimCollision, kMsgEvadeSignal = 35;
 // The tendril objects.
 constexpr uint32_t kTendrilCRCs[CEO::kTendrilCount] = {0x8E034244u, 0x99785607u, 0xA0F56AC2u, 0xB78E7E81u};
 
@@ -514,15 +514,19 @@ void CEO::SetNextState(uint32_t state, uint32_t layer) {
 // ---------------------------------------------------------------------------------------------
 // Shared operations
 
-void CEO::PlayAnim(uint32_t entry, uint32_t flags, float blend) {
+void CEO::PlayAnimOn(uint32_t entry, uint32_t flags, float blend, uint8_t transition) {
     // A new clip: the completion of the last one is forgotten.
     mKnowledgeBank.mhLastEndedAnim[0] = kNone;
-    BaseAI::PlayAnimSet(entry, flags, blend, 0, 2, 1.0f, 0.0f, false, nullptr);
+    muiPlayingEntry = entry;
+    mbCueEnded = false;
+    BaseAI::PlayAnimSet(entry, flags, blend, 0, transition, 1.0f, 0.0f, false, nullptr);
 }
 
 bool CEO::AnimDone(uint32_t entry) const {
     const uint32_t anim = entry < kAnimCount ? mhAnims[entry] : kNone;
-    return anim != kNone && mKnowledgeBank.IsAnimationCompleted(anim, 0);
+    // An entry without its clip ends when the cue it was played on reports an end.
+    if (anim == kNone) return entry < kAnimCount && entry == muiPlayingEntry && mbCueEnded;
+    return mKnowledgeBank.IsAnimationCompleted(anim, 0);
 }
 
 void CEO::SendActionList(uint32_t offset) {
@@ -594,6 +598,9 @@ int32_t CEO::HandleMessage(uint32_t message, void* data) {
             ResetAi();
             Activate(false);
             return 1;
+        case kMsgAnimCueEnd:
+            mbCueEnded = true;
+            return BaseAI::HandleMessage(message, data);
         case kMsgTimer:
             if (data == nullptr) return 0;
             return HandleTimer(static_cast<const Timer_MsgData*>(data)->uiId);
@@ -698,8 +705,14 @@ int32_t CEO::HandleAction(DoActionData* data) {
     // The action's id (second word) and, for the actions naming an object, its CRC (fourth).
     uint32_t action = 0, crc = kNone;
     std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
-    const camparams::Reader block(data->pAction, "CEO");
-    if (block.Valid()) crc = block.U32(12, kNone);
+    switch (action) {
+        case kAction_BossSetTarget: case kAction_BossSetTentacleManager: case kAction_CEOShowStagedTentacle:
+        case kAction_BossTeleport:
+            std::memcpy(&crc, static_cast<const uint8_t*>(data->pAction) + 12, sizeof crc);
+            break;
+        default:
+            break;
+    }
     switch (action) {
         case kAction_BossActivate:
             Activate(true);

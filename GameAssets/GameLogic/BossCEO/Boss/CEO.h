@@ -427,11 +427,16 @@ public:
     GameObjHandle mhReplacement = kInvalidGameObjHandle;
     uint32_t muiZipCurve = 0xFFFFFFFFu;
     bool mbFinishDone = false;
+    // The entry played last and whether its cue reported an end since (for entries whose clip
+    // the level lacks: they end when their cue says so).
+    uint32_t muiPlayingEntry = 0xFFFFFFFFu;
+    bool mbCueEnded = false;
 
 protected:
     void Construct();
     // Plays an entry of the animation list; its completion is tested by AnimDone.
-    void PlayAnim(uint32_t entry, uint32_t flags, float blend);
+    void PlayAnim(uint32_t entry, uint32_t flags, float blend) { PlayAnimOn(entry, flags, blend, 2); }
+    void PlayAnimOn(uint32_t entry, uint32_t flags, float blend, uint8_t transition);
     bool AnimDone(uint32_t entry) const;
     void SendActionList(uint32_t offset);
     void SetOpacity(float opacity);

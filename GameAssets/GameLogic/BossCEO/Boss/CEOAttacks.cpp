@@ -74,7 +74,7 @@ void CEO::AttackCols(bool on, uint32_t count) {
 }
 
 void CEO::SetAttackObject(uint32_t aiOffset) {
-    const void* record = DataRecord(muiExtraDataCRC);
+    const void* record = DataRecord(muiBodyDataCRC);
     const camparams::Reader r(record, "CEO");
     const uint32_t crc = r.Valid() ? r.U32(aiOffset, kAtkNone) : kAtkNone;
     mHitHelper.mhAreaCentreObj =
@@ -766,9 +766,9 @@ void CEO::CreateStompWeb() {
     if (s.SquaredLength() > 1e-12f) s.Normalize();
     const float tunable[2] = {150.0f, 140.0f};
     const BXVector3 ends[2] = {g - s, g + s};
-    for (uint32_t k = 0; k < 2; ++k) {
-        const int32_t i = FreeRopeSlot(mhWebRopes);
-        if (i < 0) return;
+    // Both ropes at once: the first to G - S, the second to G + S.
+    KillWeb();
+    for (int32_t i = 0; i < 2; ++i) {
         const uint32_t hand = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, i == 0 ? kRightHandBoneCRC : kLeftHandBoneCRC) : kNoBone;
         const BXVector3 end = ends[i];
         mhWebRopes[i] = MakeCEORope(mhOwnObject, hand, PositionHelper(kInvalidGameObjHandle, &end, Enums::kPositionOffset_World, nullptr), tunable[i]);

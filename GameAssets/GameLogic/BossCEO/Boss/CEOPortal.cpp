@@ -357,8 +357,7 @@ void CEO::EnterGrabbed(uint32_t) {
     if (LiveHandle(mhGrabbed) && AskLethal(mhGrabbed)) PostSelf(kMsg_CEOIgnoreGrabbed, nullptr, 0);
     DisableEvade();
     mfStateTimer = 0.0f;
-    BaseAI::PlayAnimSet(58, 16, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
-    mKnowledgeBank.mhLastEndedAnim[0] = kPortalNone;
+    PlayAnimOn(58, 16, 0.0f, 0);
     TryPlayGrunt(kGrunt_Stunned);
     PutOnGround(true);
     SetTendrilsActive(true);
@@ -410,8 +409,7 @@ void CEO::EnterTentacleSlammed(uint32_t) {
     if (LiveHandle(mhGrabbed) && AskLethal(mhGrabbed)) SetGrabbedCollision(true);
     DisableEvade();
     mfStateTimer = 0.0f;
-    BaseAI::PlayAnimSet(63, 16, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
-    mKnowledgeBank.mhLastEndedAnim[0] = kPortalNone;
+    PlayAnimOn(63, 16, 0.0f, 0);
     TryPlayGrunt(kGrunt_Stunned);
     PutOnGround(false);
     mbHeavyHitPending = 0;
@@ -473,8 +471,7 @@ void CEO::EnterPortalMount(uint32_t) {
         GOUtil::SafeSetPos(kGameObjHandle_Self, nullptr, &up, &at, &pos);
     }
     mfStateTimer = 0.0f;
-    BaseAI::PlayAnimSet(66, 16, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
-    mKnowledgeBank.mhLastEndedAnim[0] = kPortalNone;
+    PlayAnimOn(66, 16, 0.0f, 0);
     mbLaserTracking = false;
 }
 void CEO::UpdatePortalMount(float dt) {
