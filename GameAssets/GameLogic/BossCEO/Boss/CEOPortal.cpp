@@ -310,7 +310,6 @@ void CEO::PromptDone() {
         BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
         gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, &at, &pos);
         gpAPIGameObj->SetPos(mhReplacement, nullptr, &up, &at, &pos);
-        gpAPIGameObj->Activate(mhReplacement, nullptr, 1);
     }
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
     HUDManager::ShowHUDElement(kBossBarElement, false);
