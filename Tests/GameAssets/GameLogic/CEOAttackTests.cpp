@@ -440,6 +440,64 @@ TEST(CEOAttackSandbox, PerchShootsWebsWhileTheHeroHoldsFlag40) {
     });
 }
 
+std::vector<uint8_t> Event(uint32_t id, uint32_t word, const std::vector<uint8_t>& args = {}) {
+    std::vector<uint8_t> b(20, 0);
+    const uint32_t none = 0xFFFFFFFFu;
+    std::memcpy(b.data(), &none, 4);
+    std::memcpy(b.data() + 4, &id, 4);
+    std::memcpy(b.data() + 12, &word, 4);
+    b.insert(b.end(), args.begin(), args.end());
+    return b;
+}
+
+TEST(CEOAttackSandbox, AnimationEventsBlowsTrailsAndReposts) {
+    test::RunInChildProcess([] {
+        CEORun run("ceo_events");
+        const uint32_t hero = run.sb.Handle(run.hero);
+        // The grab blow: definition 8 posted to the grabbed hero, who enters the hit ring.
+        run.Do([&](CEO& c) { c.mhGrabbed = hero; });
+        EXPECT_EQ(run.sb.Send(run.boss, 6, Event(CEO::kAnimEvent_GrabBlow, 0)), 1);
+        EXPECT_TRUE(run.Has("kMsg_HitData -> Hero"));
+        run.Do([&](CEO& c) { EXPECT_TRUE(c.mHitHelper.WasHit(hero)); });
+        // The five others come back posted; the hit-ring event clears the ring.
+        EXPECT_EQ(run.sb.Send(run.boss, 6, Event(CEO::kAnimEvent_ClearHits, 0)), 1);
+        run.sb.Step();
+        run.Do([&](CEO& c) { EXPECT_FALSE(c.mHitHelper.WasHit(hero)); });
+        EXPECT_TRUE(run.Has("kMsg_PostAnimEvent"));
+        // Trails (posted with their argument record): started once, refused while active.
+        run.sb.Post(run.boss, -1, kMsg_PostAnimEvent, Event(CEO::kAnimEvent_Trails, 0, TrailArgs(12, 2, 0.1f, 0.3f, {2, 5})));
+        run.sb.Post(run.boss, -1, kMsg_PostAnimEvent, Event(CEO::kAnimEvent_Trails, 0, TrailArgs(12, 1, 0.1f, 0.3f, {3})));
+        run.sb.Step();
+        EXPECT_EQ(run.Count("CEO trails 2"), 1u);
+        EXPECT_FALSE(run.Has("CEO trails 1"));
+        run.Do([](CEO& c) {
+            EXPECT_EQ(c.miTrailIndices[0], 1);
+            EXPECT_EQ(c.miTrailIndices[1], 4);
+            // Timer 5 forgets them.
+            EXPECT_EQ(c.HandleTimer(CEO::kTimer_TrailEnd), 3);
+            EXPECT_EQ(c.miTrailIndices[0], -1);
+        });
+        // A trail record whose list lies past the message is refused.
+        run.sb.Post(run.boss, -1, kMsg_PostAnimEvent, Event(CEO::kAnimEvent_Trails, 0, TrailArgs(40, 2, 0.1f, 0.3f, {2, 5})));
+        run.sb.Step();
+        EXPECT_TRUE(run.Has("trail event refused"));
+        // Unknown events are the base's.
+        EXPECT_EQ(run.sb.Send(run.boss, kMsg_PostAnimEvent, Event(0x12345678u, 0)), 0);
+        // Queries answer as the table says.
+        std::vector<uint8_t> dead(1, 7);
+        run.sb.SendQuery(run.boss, kMsg_IsDead, &dead);
+        EXPECT_EQ(dead[0], 0);
+        std::vector<uint8_t> flags(4, 0);
+        run.sb.SendQuery(run.boss, kMsg_GetPlayerStateFlags, &flags);
+        EXPECT_EQ(flags[0], 2);
+        std::vector<uint8_t> attach(8, 0);
+        run.sb.SendQuery(run.boss, kMsg_GetWebAttachPoint, &attach);
+        uint32_t owner = 0;
+        std::memcpy(&owner, attach.data(), 4);
+        EXPECT_EQ(owner, run.sb.Handle(run.boss));
+    });
+}
+
 TEST(CEOAttackSandbox, PhasesOfTheStunAndPortalStates) {
     test::RunInChildProcess([] {
         CEORun run("ceo_phases");
