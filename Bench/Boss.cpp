@@ -7,6 +7,7 @@
 // BM_DravexCharge: one frame of a charge (restarted every 200 frames) at the moving hero, its
 // steering, protection query and wall ray, and the homing dash's post-physics step. Budget: 60 us
 // per frame, the boss's budget and one ray.
+// BM_CEOLaser: one frame of the CEO's laser aim in PortalShoot and its tendrils' set. Budget: 50 us.
 // BM_TharnFrame: one frame of the tendril boss walking after a hero 11 to 14.5 m away (pre-grab
 // running, never grabbing), its four tendrils mirroring its rows (a row restarted every 30
 // frames). Budget: 80 us per frame, the boss's share plus four tendrils, each lighter than an enemy.
@@ -85,7 +86,9 @@ struct BossWorld {
     MonsterTharn* tharn = nullptr;
 };
 
-// The CEO of BM_CEOFrame: every band's decision Walk, paths on.
+constexpr uint32_t kCEOLaserCRC = 0x1A5E0B3Au;
+
+// The CEO of BM_CEOFrame: every band's decision Walk, paths on; its laser for BM_CEOLaser.
 void SpawnCEO(sandbox::LogicSandbox& sb) {
     tools::CEOTuning t = tools::DemoCEOTuning();
     for (auto& phase : t.phases) {
@@ -97,7 +100,10 @@ void SpawnCEO(sandbox::LogicSandbox& sb) {
     o.resources = [fight](tools::PakWriter& pw) { tools::WriteParamBlockLibrary(pw, {fight}); };
     tools::CEOObject object;
     object.uiFightCRC = kFight;
+    object.uiLaserCRC = kCEOLaserCRC;
     sb.Spawn("CEO", tools::CEOObjectBlock(object), o);
+    // BM_CEOLaser's laser beam.
+    sb.Spawn("DemoDummy", {}, {.package = 4, .name = "0x1A5E0B3A"});
 }
 
 BossWorld& World() {
@@ -260,6 +266,33 @@ void BM_CEOFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CEOFrame)->Unit(benchmark::kMicrosecond);
+
+// BM_CEOLaser: one frame of PortalShoot's aim: the laser turned toward a hero who circles the
+// boss (at most 90 degrees a second) and placed, and the tendrils' looping set asked again
+// (already playing: nothing to do); the aim restarts every 300 frames. Budget: 50 us per frame,
+// the boss's frame budget.
+void BM_CEOLaser(benchmark::State& state) {
+    BossWorld& w = World();
+    w.sb.SetTracing(false);
+    const float dt = 1.0f / 30.0f;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frame % kFrames == 0) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(0.0f, 6.0f, 0.0f);
+            gpAPIGameObj->SetPosAt(w.ceo->mhLaser, nullptr, &up, &front, &at);
+        }
+        const float t = float(frame++ % kFrames) * dt;
+        w.ceo->mKnowledgeBank.mvTargetPos = BXVector3(12.0f * std::cos(t * 0.8f), 0.0f, 12.0f * std::sin(t * 0.8f));
+        state.ResumeTiming();
+        GLLogicMgrBC::PushLogicInstance(w.ceoLogic);
+        w.ceo->UpdateLaserTracking(dt);
+        w.ceo->PlayTendrilSet(1, 1, 0.2f);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+    state.counters["laser"] = double(w.ceo->mhLaser != kInvalidGameObjHandle);
+}
+BENCHMARK(BM_CEOLaser)->Unit(benchmark::kMicrosecond);
 
 void BM_TharnFrame(benchmark::State& state) {
     BossWorld& w = World();

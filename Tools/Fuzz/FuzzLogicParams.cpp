@@ -205,6 +205,13 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"Dravex1Controller", {0xCEFACB0Eu, 0xEEA00DFFu, 0xA9BAD96Bu}},
     // The CEO boss: activated, hit, reset, deactivated.
     {"CEO", {kMsg_Activate, kMsg_HitData, kMsg_HitData, kMsg_RespawnReset, kMsg_Activate, kMsg_HitData, kMsg_Reset, kMsg_Deactivate}},
+    // Its events, contacts, shots, vortex and grab orders, prompts, cues and queries.
+    {"CEO", {kMsg_Activate, 6u, 7u, 32u, 35u, kMsg_PostAnimEvent, CEO::kMsg_CEOShootRocket, CEO::kMsg_CEOStartVortexFX}},
+    {"CEO", {kMsg_BossVortexPuff, kMsg_BossVortexPuffEnd, CEO::kMsg_BossGrabSeize, CEO::kMsg_CEOIgnoreGrabbed,
+             CEO::kMsg_CEOReleaseHero, kMsg_BossPromptShow, kMsg_BossPromptHide, kMsg_BossPromptDone}},
+    {"CEO", {CEO::kMsg_PlayPortalFallCue, kMsg_IsDead, kMsg_GetWebAttachPoint, kMsg_GetTargetBone, kMsg_QueryEyeBone,
+             kMsg_GetPlayerStateFlags, kMsg_GetVOSpeakerClass, kMsg_GetEnemyClass}},
+    {"CEO", {5u, kMsg_Deactivate, kMsg_Reset}},
     // The tendril boss: activation, hits, forwarded records, events, timers, contacts, then its
     // own orders (teleport, grab placement and orientation, seize, puffs, damper, control, reset).
     {"MonsterTharn", {kMsg_Activate, kMsg_HitData, kMsg_ForwardAnimEvent, 6u, 5u, 7u, kMsg_PostAnimEvent, kMsg_GetWebAttachPoint}},
@@ -579,6 +586,11 @@ constexpr ClassActions kClassActions[] = {
     {"DialogManager", {kAction_PlayDialog, kAction_StopDialog}},
     {"EnvironmentManager",
      {kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_PackageSetRenderCamMask, kAction_LevelActivate}},
+    // The CEO boss's level actions (the action's arguments are the input).
+    {"CEO", {CEO::kAction_BossActivate, CEO::kAction_BossSetTarget, CEO::kAction_BossSetTentacleManager, CEO::kAction_CEOShowTentacle}},
+    {"CEO", {CEO::kAction_CEOShowTentacle2, CEO::kAction_CEOShowStagedTentacle, CEO::kAction_CEOHideTentacle, CEO::kAction_CEOHideTentacle2}},
+    {"CEO", {CEO::kAction_CEOTentacleAttack, CEO::kAction_CEOTentacleAttack2, CEO::kAction_CEOEnableEvade, CEO::kAction_CEODisableEvade}},
+    {"CEO", {CEO::kAction_BossTeleport, CEO::kAction_BossStartPhase, CEO::kAction_CEOTransition, CEO::kAction_CEOQueueWebShot}},
     // The tendril boss's level actions (the action's arguments are the input).
     {"MonsterTharn", {0xFDCF3EA7u, 0xF18F8E59u, 0xD0E55C99u, 0x36D80080u}},
     {"MonsterTharn", {0xA9919BDFu, 0xD99ABA28u, 0xDF2B7C6Du, 0xB829E720u}},

@@ -409,11 +409,14 @@ TEST(CEOBossTests, EvadesLeaveAfterimagesAndTheFifthShootsAWeb) {
             EXPECT_EQ(c.HitPoints(), 300u);
             EXPECT_EQ(c.muiAfterimageIndex, 0u);  // 15 copies placed, three at a time
         });
-        // Until its own work exists the web shot ends at once, through Rotate.
-        EXPECT_TRUE(run.Has("state 19 not built"));
+        // The web shot counts the evades again from 0.
+        EXPECT_EQ(run.State(), uint32_t(CEO::kState_WebShot));
+        EXPECT_TRUE(run.Has("CEO attack WebShot def 10"));
+        run.Do([](CEO& c) {
+            EXPECT_EQ(c.muiEvadeCount, 0u);
+            c.SetNextState(CEO::kState_Idle);
+        });
         run.sb.Step();
-        run.sb.Step();
-        EXPECT_EQ(run.State(), uint32_t(CEO::kState_Rotate));
         // The tentacle is never evaded; its hit sends the boss to TentacleSlammed.
         run.HitBoss(2, 10, run.sb.Handle(run.tentacle));
         EXPECT_TRUE(run.Has("hit type 2 dmg 10 hp 290/300 outcome 1"));

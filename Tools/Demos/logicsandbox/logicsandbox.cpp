@@ -225,11 +225,13 @@ int main(int argc, char** argv) {
         // The counter and the multi-timer without a block of their own run the sandbox's
         // (thresholds 3 and 5 with wrap; 10 s down with events at 8, 5 and 2).
         if (params.empty() && std::strcmp(className, "CounterTrigger") == 0) params = tools::SandboxCounterBlock();
-        // The CEO boss: its fight block (the sandbox's, CEOFight), Walk turning only.
+        // The CEO boss: its fight block (the sandbox's, CEOFight), Walk turning only; its zip
+        // target is the object named 0xC0DE0002.
         if (params.empty() && std::strcmp(className, "CEO") == 0) {
             tools::CEOObject ceo;
             ceo.uiFightCRC = BUCRCGenerate("CEOFight");
             ceo.uiUsePaths = 0;
+            ceo.zipTargets = {0xC0DE0002u};
             params = tools::CEOObjectBlock(ceo);
         }
         if (params.empty() && std::strcmp(className, "MultiTimerTrigger") == 0) params = tools::SandboxMultiTimerBlock();

@@ -71,16 +71,21 @@ std::vector<uint8_t> CEOObjectBlock(const CEOObject& o) {
     b.U32(20, 0xFFFFFFFFu);
     b.U32(28, 0xFFFFFFFFu);
     b.U32(0x1C, o.uiFightCRC);
-    b.U32(0x44, 0xFFFFFFFFu);
+    b.U32(0x44, o.uiLaserCRC);
     b.U32(0x54, o.auiEvadeObjCRC[0]);
     b.U32(0x58, o.auiEvadeObjCRC[1]);
     b.U32(0x60, o.uiReplacementCRC);
     b.U32(0x88, o.uiUsePaths);
-    b.U32(0x8C, 0xFFFFFFFFu);
-    b.U32(0x90, 0xFFFFFFFFu);
+    b.U32(0x8C, o.auiFallCueCRC[0]);
+    b.U32(0x90, o.auiFallCueCRC[1]);
+    Words(b, 0x24, o.zipTargets);
+    Words(b, 0x28, o.portalSpots);
     if (!o.death.empty()) b.Actions(0x20, o.death);
     if (!o.phase.empty()) b.Actions(0x64, o.phase);
     if (!o.evade.empty()) b.Actions(0x70, o.evade);
+    if (!o.finish.empty()) b.Actions(0x5C, o.finish);
+    if (!o.floor.empty()) b.Actions(0x68, o.floor);
+    if (!o.slammed.empty()) b.Actions(0x6C, o.slammed);
     return b.Bytes();
 }
 

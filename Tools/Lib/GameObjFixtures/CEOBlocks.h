@@ -38,8 +38,13 @@ struct CEOObject {
     uint32_t uiReplacementCRC = 0xFFFFFFFFu;
     uint32_t uiUsePaths = 1;
     uint32_t auiEvadeObjCRC[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
-    // Actions sent when the boss dies, when its phase advances and when it evades.
-    std::vector<ParamBlockBuilder::Action> death, phase, evade;
+    uint32_t uiLaserCRC = 0xFFFFFFFFu;
+    uint32_t auiFallCueCRC[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    // Name CRCs of the zip targets and the portal spots.
+    std::vector<uint32_t> zipTargets, portalSpots;
+    // Actions sent when the boss dies, when its phase advances and when it evades; on its
+    // finishing move, a floor attack and a tentacle slam.
+    std::vector<ParamBlockBuilder::Action> death, phase, evade, finish, floor, slammed;
 };
 std::vector<uint8_t> CEOObjectBlock(const CEOObject& o);
 

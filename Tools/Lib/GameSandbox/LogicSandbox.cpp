@@ -17,6 +17,7 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/EngineStates.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -385,6 +386,7 @@ bool LogicSandbox::LoadPackage(uint32_t index, const std::vector<size_t>& object
         s.loaded = true;
         GOGameObj* o = GOGameObjMgrBC::GetObj(s.handle, nullptr, nullptr, kGOType_Any, false, true);
         if (o != nullptr && s.options.group != 0) o->SetIdentifier(s.options.group);
+        if (s.options.groupMask != 0 && gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(s.handle, nullptr, s.options.groupMask);
     }
     return true;
 }

@@ -34,6 +34,7 @@ namespace sandbox {
 struct SpawnOptions {
     uint32_t package = 2;      // package index (1 is the sandbox's main package: not allowed)
     uint32_t group = 0;        // group identifier; 0 keeps the engine's (the name CRC)
+    uint32_t groupMask = 0;    // group mask bits added once loaded (0x20: hittable)
     std::string name;          // object name (found by its CRC; 0xHHHHHHHH: that CRC); empty: the class name
     bool active = true;        // the package is activated after loading
     // Resource chunks (strings, fonts, HUD windows) written into the object's package before its

@@ -286,7 +286,8 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
         };
         return;
     }
-    // The CEO boss's fight: every band of phase 0 Walk; phases 1 (0.6) and 2 (0.3) without band 3.
+    // The CEO boss's fight: every band of phase 0 Walk; phases 1 (0.6) and 2 (0.3) without band 3;
+    // phase 2 zips.
     if (className == "CEO") {
         options.resources = [](tools::PakWriter& w) {
             tools::CEOTuning t = tools::DemoCEOTuning();
@@ -294,6 +295,9 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
                 t.phases[p].bands = {{{9, 1.0f}}, {{9, 1.0f}}, {{9, 1.0f}}};
                 if (p == 0) t.phases[p].bands.push_back({{9, 1.0f}});
             }
+            // Phase 2: every pick and the pursuit a web zip (to the perch and the stomp).
+            t.phases[2].bands = {{{6, 1.0f}}, {{6, 1.0f}}, {{6, 1.0f}}, {{6, 1.0f}}};
+            t.phases[2].uiPursuitDecision = 6;
             tools::WriteParamBlockLibrary(w, {{"CEOFight", 0, tools::CEOFightBlock(t)}}, 7300);
         };
         return;

@@ -414,6 +414,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 if (w[i] == "package" && v != 1 && v != 0 && v < 4096) l.count = v;
                 else if (w[i] == "group") l.message = v;
                 else if (w[i] == "type" && v >= 256 && v < 264) l.objectType = v;
+                else if (w[i] == "gmask") l.groupMask = v;
                 else return Fail(error, lineNo, "expected: spawn <class|name> [package <index>] [group <id>] [type <n>] [params <hex>]", raw);
             }
         } else if (a == "answer") {
@@ -901,6 +902,7 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             options.name = l.name.empty() ? l.word : l.name;
             AddSandboxClassResources(l.word, options);
             options.type = l.objectType;
+            options.groupMask = l.groupMask;
             if (GLGetLogicFn(l.word.c_str()) != nullptr) mSandbox.Spawn(l.word, l.payload, options);
             else mSandbox.Spawn("", {}, options);
             break;

@@ -8,7 +8,7 @@
 //                                          level control's gameplay mask is)
 //   <frame> flag busy|pause <kind> add|remove      (remove drops the latest entry of the kind)
 //   <frame> package <index> loaded|active|unloaded
-//   <frame> spawn <class|name> [package <index>] [group <id>] [type <n>] [as <name>] [params <hex>]
+//   <frame> spawn <class|name> [package <index>] [group <id>] [gmask <bits>] [type <n>] [as <name>] [params <hex>]
 //                 (a name 0xHHHHHHHH names the object by that CRC; type: the object type, 263
 //                 an empty spline that answers through the recorded spline table)
 //                 [u32@<offset> <value>] [f32@<offset> <value>]...
@@ -105,6 +105,7 @@ struct ScriptLine {
     bool lookAt = false;            // Pose
     std::vector<Value> values;      // AnswerEntry: the values in turn
     uint32_t objectType = 257;      // Spawn: the object's type
+    uint32_t groupMask = 0;         // Spawn: group mask bits added once loaded
     bool loaded = false;            // Resource: the file's bytes are in payload
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -14,7 +15,11 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
 #include "GameAssets/GameLogic/Common/Manager/HUDManagerVK3380.h"
@@ -33,6 +38,8 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Engine messages the boss answers itself (35: the engine's evade signal).
+constexpr uint32_t kMsgAnimCueEnd = 0, kMsgTimer = 5, kMsgAnimEvent = kAnimMsg_Event, kMsgCollision = kMsg_PhysicPrimCollision, kMsgEvadeSignal = 35;
 // The tendril objects.
 constexpr uint32_t kTendrilCRCs[CEO::kTendrilCount] = {0x8E034244u, 0x99785607u, 0xA0F56AC2u, 0xB78E7E81u};
 
@@ -207,7 +214,26 @@ void CEO::Construct() {
     VK_CEO_STATE(kState_Victory, UpdateNothing, EnterVictory, ExitNothing);
     VK_CEO_STATE(kState_Leap, UpdateLeap, EnterLeap, ExitNothing);
     VK_CEO_STATE(kState_Evade, UpdateEvade, EnterEvade, ExitEvade);
-    for (uint32_t s = kState_ClawStrike; s <= kState_StagedTentacle; ++s) VK_CEO_STATE(s, UpdateNotBuilt, EnterNotBuilt, ExitNothing);
+    VK_CEO_STATE(kState_ClawStrike, UpdateClawStrike, EnterClawStrike, ExitClawStrike);
+    VK_CEO_STATE(kState_HeavyPounce, UpdateHeavyPounce, EnterHeavyPounce, ExitHeavyPounce);
+    VK_CEO_STATE(kState_GroundCombo, UpdateGroundCombo, EnterGroundCombo, ExitGroundCombo);
+    VK_CEO_STATE(kState_MultiRocket, UpdateMultiRocket, EnterMultiRocket, ExitHitReset);
+    VK_CEO_STATE(kState_WebShot, UpdateWebShot, EnterWebShot, ExitWebShot);
+    VK_CEO_STATE(kState_EnergyRay, UpdateEnergyRay, EnterEnergyRay, ExitHitReset);
+    VK_CEO_STATE(kState_HeavyPounceOpening, UpdateHeavyPounceOpening, EnterHeavyPounceOpening, ExitHitReset);
+    VK_CEO_STATE(kState_WebZip, UpdateWebZip, EnterWebZip, ExitWebZip);
+    VK_CEO_STATE(kState_Perch, UpdatePerch, EnterPerch, ExitGravity);
+    VK_CEO_STATE(kState_PerchWebShot, UpdatePerchWebShot, EnterPerchWebShot, ExitGravity);
+    VK_CEO_STATE(kState_Stomp, UpdateStomp, EnterStomp, ExitStomp);
+    VK_CEO_STATE(kState_StompGrab, UpdateStompGrab, EnterStompGrab, ExitStompGrab);
+    VK_CEO_STATE(kState_Grabbed, UpdateGrabbed, EnterGrabbed, ExitGrabbed);
+    VK_CEO_STATE(kState_TentacleSlammed, UpdateTentacleSlammed, EnterTentacleSlammed, ExitTentacleSlammed);
+    VK_CEO_STATE(kState_GotoPortal, UpdateGotoPortal, EnterGotoPortal, ExitGotoPortal);
+    VK_CEO_STATE(kState_PortalMount, UpdatePortalMount, EnterPortalMount, ExitPortalMount);
+    VK_CEO_STATE(kState_PortalShoot, UpdatePortalShoot, EnterPortalShoot, ExitPortalShoot);
+    VK_CEO_STATE(kState_PortalJumpDown, UpdatePortalJumpDown, EnterPortalJumpDown, ExitNothing);
+    VK_CEO_STATE(kState_PortalFall, UpdatePortalFall, EnterPortalFall, ExitPortalFall);
+    VK_CEO_STATE(kState_StagedTentacle, UpdateNothing, EnterStagedTentacle, ExitNothing);
 #undef VK_CEO_STATE
     // PreStateUpdate runs before the state updates; the other five event pointers are kept.
     if (gpAPILogic != nullptr) {
@@ -260,6 +286,15 @@ void CEO::InitPhysic() {
     mArgs.Read(mpArgs);
     mpFightArgs = DataRecord(mArgs.uiFightArgsCRC);
     mbHasFightArgs = mFight.Read(mpFightArgs, LogName());
+    for (uint32_t k = 0; k < CEOFightArgs::kMaxAttacks; ++k) {
+        const CEOAttackArgs& a = mFight.aAttacks[k];
+        maHitDefs[k] = HitDefinition();
+        maHitDefs[k].uiType = a.uiHitType;
+        maHitDefs[k].uiSubtype = a.uiWord2;
+        maHitDefs[k].fForce = a.fForce;
+        maHitDefs[k].uiSubtypeParam = a.uiWord3;
+        maHitDefs[k].uiDamage = a.uiDamage;
+    }
     if (!mbHasFightArgs) {
         VK_LOG("boss", "F%u %s fight block %08X not found: no hit points, phases or decisions", camlog::Frame(), LogName(),
                mArgs.uiFightArgsCRC);
@@ -479,15 +514,19 @@ void CEO::SetNextState(uint32_t state, uint32_t layer) {
 // ---------------------------------------------------------------------------------------------
 // Shared operations
 
-void CEO::PlayAnim(uint32_t entry, uint32_t flags, float blend) {
+void CEO::PlayAnimOn(uint32_t entry, uint32_t flags, float blend, uint8_t transition) {
     // A new clip: the completion of the last one is forgotten.
     mKnowledgeBank.mhLastEndedAnim[0] = kNone;
-    BaseAI::PlayAnimSet(entry, flags, blend, 0, 2, 1.0f, 0.0f, false, nullptr);
+    muiPlayingEntry = entry;
+    mbCueEnded = false;
+    BaseAI::PlayAnimSet(entry, flags, blend, 0, transition, 1.0f, 0.0f, false, nullptr);
 }
 
 bool CEO::AnimDone(uint32_t entry) const {
     const uint32_t anim = entry < kAnimCount ? mhAnims[entry] : kNone;
-    return anim != kNone && mKnowledgeBank.IsAnimationCompleted(anim, 0);
+    // An entry without its clip ends when the cue it was played on reports an end.
+    if (anim == kNone) return entry < kAnimCount && entry == muiPlayingEntry && mbCueEnded;
+    return mKnowledgeBank.IsAnimationCompleted(anim, 0);
 }
 
 void CEO::SendActionList(uint32_t offset) {
@@ -539,6 +578,8 @@ void CEO::DisableEvade() {
 // ---------------------------------------------------------------------------------------------
 // Messages and actions of activation, reset and the evade switch
 
+uint32_t CEO::MsgSize() { return gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize; }
+
 int32_t CEO::HandleMessage(uint32_t message, void* data) {
     switch (message) {
         case kMsg_Activate: {
@@ -557,6 +598,103 @@ int32_t CEO::HandleMessage(uint32_t message, void* data) {
             ResetAi();
             Activate(false);
             return 1;
+        case kMsgAnimCueEnd:
+            mbCueEnded = true;
+            return BaseAI::HandleMessage(message, data);
+        case kMsgTimer:
+            if (data == nullptr) return 0;
+            return HandleTimer(static_cast<const Timer_MsgData*>(data)->uiId);
+        case kMsgAnimEvent:
+            if (HandleAnimEventCEO(data, MsgSize())) return 1;
+            return BaseAI::HandleMessage(message, data);
+        case kMsgCollision:
+            if (data != nullptr && (MsgSize() == GLPostedMessage::kUnknownSize || MsgSize() >= sizeof(PhysicPrimCollision_MsgData))) {
+                PhysicPrimCollision_MsgData msg;
+                std::memcpy(&msg, data, sizeof msg);
+                if (HandlePhysicPrimCol(msg)) return 1;
+            }
+            return BaseAI::HandleMessage(message, data);
+        case PSColModelBC::kMsg_PhysicPrimCollisionWithEnv:
+            HandlePhysicPrimColWithEnv(data, MsgSize());
+            return 1;
+        case kMsgEvadeSignal:
+            if (gpAPI3dObj != nullptr) {
+                const uint32_t anim = gpAPI3dObj->FindMaterialAnimHandleFromCRC(kGameObjHandle_Self, nullptr, kEvadeMaterialCRC, kEvadeOnAnimCRC);
+                if (anim != kNone) gpAPI3dObj->MaterialAnimPlay(kGameObjHandle_Self, nullptr, kEvadeMaterialCRC, anim, 1, mhOwnObject, nullptr);
+            }
+            return BaseAI::HandleMessage(message, data);
+        case kMsg_PostAnimEvent:
+            if (HandlePostAnimEvent(data, MsgSize())) return 1;
+            return BaseAI::HandleMessage(message, data);
+        case kMsg_CEOShootRocket:
+            ShootRocket();
+            return 1;
+        case kMsg_CEOStartVortexFX: {
+            float y = 0.0f;
+            if (data != nullptr && (MsgSize() == GLPostedMessage::kUnknownSize || MsgSize() >= 12)) std::memcpy(&y, static_cast<const uint8_t*>(data) + 4, 4);
+            const uint32_t bone = gpAPI3dObj != nullptr && mhTendrils[0] != kInvalidGameObjHandle
+                                      ? gpAPI3dObj->FindBoneIndexFromCRC(mhTendrils[0], nullptr, kVortexBoneCRC)
+                                      : kNoBone;
+            for (uint32_t t = 0; t < muiTendrilCount; ++t) {
+                mVortexHelpers[t].InitFXPosition(mhTendrils[t], bone, y);
+                mVortexHelpers[t].StartVortexWithPuffFX(VortexFX_e(0));
+            }
+            return 1;
+        }
+        case kMsg_BossVortexPuff:
+        case kMsg_BossVortexPuffEnd:
+            for (uint32_t t = 0; t < muiTendrilCount; ++t) {
+                mVortexHelpers[t].StartVortexWithPuffFX(VortexFX_e(message == kMsg_BossVortexPuff ? 1 : 2));
+            }
+            return 1;
+        case kMsg_BossGrabSeize:
+            SeizeHero();
+            return 1;
+        case kMsg_CEOIgnoreGrabbed:
+            SetGrabbedCollision(true);
+            return 1;
+        case kMsg_CEOReleaseHero:
+            StopExternalControl();
+            return 1;
+        case kMsg_BossPromptShow:
+            PromptShow();
+            return 1;
+        case kMsg_BossPromptHide:
+            PromptHide();
+            return 1;
+        case kMsg_BossPromptDone:
+            PromptDone();
+            return 1;
+        case kMsg_PlayPortalFallCue: {
+            if (data == nullptr || (MsgSize() != GLPostedMessage::kUnknownSize && MsgSize() < 4)) return 1;
+            uint32_t which = 0;
+            std::memcpy(&which, data, 4);
+            // Values other than 0 and 1 name no cue.
+            if (which < 2 && mhPortalFallCues[which] != kNone && gpAPIAudio != nullptr) gpAPIAudio->PlayPreparedHandle(mhPortalFallCues[which]);
+            return 1;
+        }
+        case kMsg_IsDead:
+            if (data != nullptr) *static_cast<uint8_t*>(data) = HitPoints() == 0 ? 1 : 0;
+            return 1;
+        case kMsg_GetWebAttachPoint:
+            if (data != nullptr) {
+                const uint32_t out[2] = {mhOwnObject, muiBoneA};
+                std::memcpy(data, out, sizeof out);
+            }
+            return 1;
+        case kMsg_GetTargetBone:
+        case kMsg_QueryEyeBone: {
+            const uint32_t bone = message == kMsg_GetTargetBone ? smCEOParams.uiBoneA : smCEOParams.uiBoneB;
+            if (data != nullptr) std::memcpy(data, &bone, 4);
+            return 1;
+        }
+        case kMsg_GetPlayerStateFlags:
+        case kMsg_GetVOSpeakerClass:
+        case kMsg_GetEnemyClass: {
+            const uint32_t value = message == kMsg_GetEnemyClass ? 22u : 2u;
+            if (data != nullptr) std::memcpy(data, &value, 4);
+            return 1;
+        }
         default:
             return BaseAI::HandleMessage(message, data);
     }
@@ -564,8 +702,17 @@ int32_t CEO::HandleMessage(uint32_t message, void* data) {
 
 int32_t CEO::HandleAction(DoActionData* data) {
     if (data == nullptr || data->pAction == nullptr) return BaseAI::HandleAction(data);
-    uint32_t action = 0;
+    // The action's id (second word) and, for the actions naming an object, its CRC (fourth).
+    uint32_t action = 0, crc = kNone;
     std::memcpy(&action, static_cast<const uint8_t*>(data->pAction) + 4, sizeof action);
+    switch (action) {
+        case kAction_BossSetTarget: case kAction_BossSetTentacleManager: case kAction_CEOShowStagedTentacle:
+        case kAction_BossTeleport:
+            std::memcpy(&crc, static_cast<const uint8_t*>(data->pAction) + 12, sizeof crc);
+            break;
+        default:
+            break;
+    }
     switch (action) {
         case kAction_BossActivate:
             Activate(true);
@@ -577,6 +724,48 @@ int32_t CEO::HandleAction(DoActionData* data) {
         case kAction_CEODisableEvade:
             DisableEvade();
             VK_LOG("boss", "F%u %s evade off", camlog::Frame(), LogName());
+            return 1;
+        case kAction_BossSetTarget:
+            mhPortal = crc != kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(258, crc) : kInvalidGameObjHandle;
+            VK_LOG("boss", "F%u %s portal %s", camlog::Frame(), LogName(), mhPortal != kInvalidGameObjHandle ? "named" : "not found");
+            return 1;
+        case kAction_BossSetTentacleManager:
+            mhTentacleManager = crc != kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, crc) : kInvalidGameObjHandle;
+            return 1;
+        case kAction_CEOShowTentacle:
+        case kAction_CEOShowTentacle2:
+            ShowTentacle();
+            return 1;
+        case kAction_CEOShowStagedTentacle:
+            ShowStagedTentacle(crc != kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, crc) : kInvalidGameObjHandle);
+            return 1;
+        case kAction_CEOHideTentacle:
+        case kAction_CEOHideTentacle2:
+            HideTentacle();
+            return 1;
+        case kAction_CEOTentacleAttack:
+        case kAction_CEOTentacleAttack2:
+            DoTentacleAttack();
+            return 1;
+        case kAction_BossTeleport: {
+            const GameObjHandle to = crc != kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(257, crc) : kInvalidGameObjHandle;
+            if (to != kInvalidGameObjHandle) {
+                BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+                gpAPIGameObj->GetPos(to, nullptr, nullptr, &up, &at, &pos);
+                gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &at, &pos);
+            }
+            return 1;
+        }
+        case kAction_BossStartPhase:
+            if (muiPhase + 1 < mFight.uiPhaseCount) ++muiPhase;
+            VK_LOG("boss", "F%u %s phase %u", camlog::Frame(), LogName(), muiPhase);
+            SendActionList(CEOArgs::kOffPhaseActions);
+            return 1;
+        case kAction_CEOTransition:
+            SetTransitionState();
+            return 1;
+        case kAction_CEOQueueWebShot:
+            mucPendingState = kState_WebShot;
             return 1;
         default:
             return BaseAI::HandleAction(data);

@@ -4,20 +4,23 @@
 // hero, walks after him on the navigation mesh, evades blows leaving three afterimage copies,
 // loses hit points into its phases and falls when they run out. Main thread.
 //
-// Left for the classes that build on it: the attack, portal, tentacle and stun states
-// (registered here with their ids; entering one logs "not built" and ends it at its first
-// update through SetTransitionState) and the messages and actions beyond activation, reset and
-// the evade switch.
+// Its attacks (claws, pounces, rockets, web shots, the energy ray, the web zip, the perch and
+// the stomp), the portal and its laser, the tendril stun states and the finishing move are in
+// CEOAttacks.cpp and CEOPortal.cpp.
 #pragma once
 
 #include <cstdint>
 
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseAI.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/VortexHelper.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 #include "GameAssets/GameLogic/Main/Util/DecisionsHelper.h"
 
 struct DoActionData;
+struct AnimEvent_MsgData;
+struct PhysicPrimCollision_MsgData;
+struct PhysicPrimCollisionWithEnv_MsgData;
 
 // The class's static AI record: the body primitive first (as every BaseAI record), then a word
 // left at 0, a word left at -1, bones A and B, the mass and three primitives.
@@ -169,12 +172,43 @@ public:
     static constexpr uint32_t kHeroGruntBoneCRC = 0xA710E6BBu;
     // Level actions.
     static constexpr uint32_t kAction_BossActivate = 0xFDCF3EA7u, kAction_CEOEnableEvade = 0xA0D79E4Au,
-                              kAction_CEODisableEvade = 0xEBD021B0u;
-    // Grunts of this Part's states.
+                              kAction_CEODisableEvade = 0xEBD021B0u, kAction_BossSetTarget = 0xD99ABA28u,
+                              kAction_BossSetTentacleManager = 0xDF2B7C6Du, kAction_CEOShowTentacle = 0xF0F086FEu,
+                              kAction_CEOShowTentacle2 = 0x65DC2A37u, kAction_CEOShowStagedTentacle = 0x6210CB77u,
+                              kAction_CEOHideTentacle = 0xA30E2D05u, kAction_CEOHideTentacle2 = 0x121D67A8u,
+                              kAction_CEOTentacleAttack = 0x560E49CDu, kAction_CEOTentacleAttack2 = 0x301B9BC7u,
+                              kAction_BossTeleport = 0xACB4ED25u, kAction_BossStartPhase = 0xD0E55C99u,
+                              kAction_CEOTransition = 0x793387DFu, kAction_CEOQueueWebShot = 0x3A0B931Bu;
+    // Voice lines by occasion (the hero's marked Hero).
     enum CEOGruntType_e : uint32_t {
-        kGrunt_Walk = 0, kGrunt_Victory = 3, kGrunt_HeavyHit = 8, kGrunt_Evade = 15, kGrunt_Healthy = 17,
-        kGrunt_Hurt = 18, kGrunt_Weak = 19, kHeroGrunt_BossLow = 25
+        kGrunt_Walk = 0, kGrunt_HeavyHitOver = 1, kGrunt_ClawStrike = 2, kGrunt_Victory = 3, kGrunt_HeavyPounce = 3,
+        kGrunt_MultiRocket = 4, kGrunt_WebShot = 5, kGrunt_EnergyRay = 6, kGrunt_HeavyHit = 8, kGrunt_PerchShot = 9,
+        kGrunt_PortalMountAgain = 10, kGrunt_Evade = 15, kGrunt_Stunned = 16, kGrunt_Healthy = 17, kGrunt_Hurt = 18,
+        kGrunt_Weak = 19, kGrunt_GroundCombo = 20, kGrunt_PortalFall = 21, kGrunt_PortalJumpDown = 22,
+        kGrunt_AttackEnd = 23, kHeroGrunt_FallLine = 24, kHeroGrunt_BossLow = 25, kHeroGrunt_FinishPrompt = 26,
+        kHeroGrunt_FirstMount = 27, kGrunt_PortalShootLong = 28, kGrunt_StompGrab = 29
     };
+    // The boss's own messages (posted to itself or sent by animation data).
+    static constexpr uint32_t kMsg_CEOShootRocket = 0x00E46E67u, kMsg_CEOStartVortexFX = 0xACE62C81u,
+                              kMsg_CEOIgnoreGrabbed = 0x5E0C1E92u, kMsg_CEOReleaseHero = 0x3F5AEEBAu,
+                              kMsg_PlayPortalFallCue = 0x634A7790u;
+    // The stomp's seize of the hero (the table's kMsg_GrabPostureReset, 8 bytes).
+    static constexpr uint32_t kMsg_BossGrabSeize = 0xDD85FECFu;
+    // Animation events.
+    static constexpr uint32_t kAnimEvent_GrabBlow = 0xB724A341u, kAnimEvent_KillWeb = 0x9D802080u,
+                              kAnimEvent_Web = 0xAE3E571Cu, kAnimEvent_WebShot = 0xB894A7F9u,
+                              kAnimEvent_ClearHits = 0xC5792F26u, kAnimEvent_Trails = 0x8C60B4B9u;
+    static constexpr uint32_t kTimer_TrailPause = 4, kTimer_TrailEnd = 5;
+    // Other data of the level and of the boss's model.
+    static constexpr uint32_t kWebShotTemplateCRC = 0x28F9C509u, kWebRopeResourceCRC = 0x684DA772u;
+    static constexpr uint32_t kLeftHandBoneCRC = 0xE02B7F67u, kRightHandBoneCRC = 0x1A244204u;
+    static constexpr uint32_t kGrabWebBoneCRC[2] = {0xB7CE16E8u, 0x4DC12B8Bu};
+    static constexpr uint32_t kLauncherBoneCRC[4] = {0x26BC5ECDu, 0x51BB6E5Bu, 0xF2FD6112u, 0x85FA5184u};
+    static constexpr uint32_t kGrabCameraBoneCRC = 0xD50C7699u, kSeizeBoneCRC = 0x7E4E3F01u,
+                              kPromptBoneCRC = 0xC57EC336u, kVortexBoneCRC = 0xE1B66EA4u;
+    static constexpr uint32_t kFinishObjectCRC = 0xBEA53F4Au;
+    static constexpr uint32_t kFinishInput = 80, kFinishInputMask = 0x180;
+    static constexpr float kStompSpeed = 150.0f, kLaserTurnRate = 1.5708f;
 
     static const uint32_t suiCols[3 * 12 + 4 * 6];
     static const uint32_t uiRotationAnims[2];
@@ -249,8 +283,83 @@ public:
     void EnterVictory(uint32_t);
     void EnterLeap(uint32_t), UpdateLeap(float);
     void EnterEvade(uint32_t), UpdateEvade(float), ExitEvade(uint32_t);
-    // The states of the attack work not built yet: a line, then SetTransitionState.
-    void EnterNotBuilt(uint32_t), UpdateNotBuilt(float);
+
+    // Attack states.
+    void EnterClawStrike(uint32_t), UpdateClawStrike(float), ExitClawStrike(uint32_t);
+    void EnterHeavyPounce(uint32_t), UpdateHeavyPounce(float), ExitHeavyPounce(uint32_t);
+    void EnterHeavyPounceOpening(uint32_t), UpdateHeavyPounceOpening(float), ExitHitReset(uint32_t);
+    void EnterGroundCombo(uint32_t), UpdateGroundCombo(float), ExitGroundCombo(uint32_t);
+    void EnterMultiRocket(uint32_t), UpdateMultiRocket(float);
+    void EnterWebShot(uint32_t), UpdateWebShot(float), ExitWebShot(uint32_t);
+    void EnterEnergyRay(uint32_t), UpdateEnergyRay(float);
+    void EnterWebZip(uint32_t), UpdateWebZip(float), ExitWebZip(uint32_t);
+    void EnterPerch(uint32_t), UpdatePerch(float), ExitGravity(uint32_t);
+    void EnterPerchWebShot(uint32_t), UpdatePerchWebShot(float);
+    void EnterStomp(uint32_t), UpdateStomp(float), ExitStomp(uint32_t);
+    void EnterStompGrab(uint32_t), UpdateStompGrab(float), ExitStompGrab(uint32_t);
+    // Portal, tentacle and stun states.
+    void EnterGrabbed(uint32_t), UpdateGrabbed(float), ExitGrabbed(uint32_t);
+    void EnterTentacleSlammed(uint32_t), UpdateTentacleSlammed(float), ExitTentacleSlammed(uint32_t);
+    void EnterGotoPortal(uint32_t), UpdateGotoPortal(float), ExitGotoPortal(uint32_t);
+    void EnterPortalMount(uint32_t), UpdatePortalMount(float), ExitPortalMount(uint32_t);
+    void EnterPortalShoot(uint32_t), UpdatePortalShoot(float), ExitPortalShoot(uint32_t);
+    void EnterPortalJumpDown(uint32_t), UpdatePortalJumpDown(float);
+    void EnterPortalFall(uint32_t), UpdatePortalFall(float), ExitPortalFall(uint32_t);
+    void EnterStagedTentacle(uint32_t);
+
+    // Shots, webs and contacts.
+    void ShootRocket();
+    void ShootWebShot(bool left);
+    void CreateZipWeb();
+    void CreateGrabWeb();
+    void CreateStompWeb();
+    void KillWeb();
+    // Message 7: true when handled (the base's handling follows otherwise).
+    bool HandlePhysicPrimCol(const PhysicPrimCollision_MsgData& msg);
+    // Message 32: a record shorter than its 12 words is refused (false).
+    bool HandlePhysicPrimColWithEnv(const void* data, uint32_t size);
+    // Message 6 and the re-posted event: `size` the message's bytes (the argument record, when
+    // sent with the event, follows the 20-byte record).
+    bool HandleAnimEventCEO(const void* data, uint32_t size);
+    bool HandlePostAnimEvent(const void* data, uint32_t size);
+    int32_t HandleTimer(uint32_t id) override;
+
+    // The portal, the tentacles and the tendrils.
+    void ShowTentacle();
+    void ShowStagedTentacle(GameObjHandle spot);
+    void HideTentacle();
+    void DoTentacleAttack();
+    void DoFloorAttack(const BXVector3& p);
+    bool CheckCloseToObject(float r2) const;
+    void PlayAnimSetTendrils(uint32_t tendril, uint32_t set, uint32_t flags, float blend);
+    void PlayTendrilSet(uint32_t set, uint32_t flags, float blend);
+    void UpdateLaserTracking(float dt);
+    // The hero: caught, released, ignored by the two primitives.
+    void SeizeHero();
+    void StopExternalControl();
+    void SetGrabbedCollision(bool ignore);
+    void PromptShow();
+    void PromptHide();
+    void PromptDone();
+
+    // The rules as functions of their inputs (tables in the tests).
+    // The laser's new at axis: A turned toward D by at most dt x 90 degrees a second.
+    static BXVector3 LaserStep(const BXVector3& a, const BXVector3& d, float dt);
+    // The zip's direction vector over `duration`; a duration of 1e-6 or less gives none
+    // (*atOnce set: the boss is placed at the target).
+    static BXVector3 ZipDirection(const BXVector3& delta, float duration, bool* atOnce);
+    // The trail event's argument record (u16 self-relative offset of the 1-based trail list and
+    // its u16 count, then t1 and t2); false when the record or its list lies outside `size`.
+    struct TrailEvent {
+        uint32_t uiCount = 0;
+        uint32_t auiTrails[kTrailCount] = {};
+        float fPause = 0.0f, fEnd = 0.0f;
+    };
+    static bool ReadTrailEvent(const uint8_t* args, uint32_t size, TrailEvent& out);
+    // Whether a trail event starts trails: none active, fewer than 6 listed and t1 < t2.
+    static bool TrailEventStarts(bool active, uint32_t count, float t1, float t2);
+    // The hit points a last-phase fall leaves: 15 % of the maximum, truncated.
+    static uint32_t FallHitPoints(uint32_t maximum);
 
     // The state's name for the log.
     static const char* StateName(uint32_t state);
@@ -310,12 +419,24 @@ public:
     uint32_t muiBoneA = kNoBone;
     uint32_t muiDashAnim = 0xFFFFFFFFu;
     uint32_t muiRotateAnim = 0xFFFFFFFFu;
-    bool mbNotBuiltEnded = false;
+    // The attack table as hit definitions (entry k is "def k").
+    HitDefinition maHitDefs[CEOFightArgs::kMaxAttacks];
+    BXVector3 mvDirection{0.0f, 0.0f, 0.0f};
+    GameObjHandle mhZipTarget = kInvalidGameObjHandle;
+    GameObjHandle mhFinishObject = kInvalidGameObjHandle;
+    GameObjHandle mhReplacement = kInvalidGameObjHandle;
+    uint32_t muiZipCurve = 0xFFFFFFFFu;
+    bool mbFinishDone = false;
+    // The entry played last and whether its cue reported an end since (for entries whose clip
+    // the level lacks: they end when their cue says so).
+    uint32_t muiPlayingEntry = 0xFFFFFFFFu;
+    bool mbCueEnded = false;
 
 protected:
     void Construct();
     // Plays an entry of the animation list; its completion is tested by AnimDone.
-    void PlayAnim(uint32_t entry, uint32_t flags, float blend);
+    void PlayAnim(uint32_t entry, uint32_t flags, float blend) { PlayAnimOn(entry, flags, blend, 2); }
+    void PlayAnimOn(uint32_t entry, uint32_t flags, float blend, uint8_t transition);
     bool AnimDone(uint32_t entry) const;
     void SendActionList(uint32_t offset);
     void SetOpacity(float opacity);
@@ -327,4 +448,24 @@ protected:
     BXVector3 AtAxis() const;
     BXVector3 SideAxis() const;
     void SendOrPost(GameObjHandle to, uint32_t message, void* data, uint32_t size);
+    // The attack helpers: definition k (mode word 1), the attack primitives, the attack object.
+    void SetDef(uint32_t k);
+    void AttackCols(bool on, uint32_t count);
+    void SetAttackObject(uint32_t aiOffset);
+    void SetVelocity(const BXVector3& v);
+    void SetZeroGravity();
+    void EnvFlags(bool add, uint32_t flags);
+    void BodyPrimFlags(bool add, uint32_t flags);
+    void ShotPrimDisable(bool add, uint32_t flags);
+    void LevelAt();
+    void TurnToward(float dt, const BXVector3& point);
+    bool AskLethal(GameObjHandle h) const;
+    void PostSelf(uint32_t message, const void* data, uint32_t size);
+    void SetTendrilsActive(bool on);
+    void PutOnGround(bool faceHero);
+    void SendHeroControl(GameObjHandle h, uint32_t anim, uint32_t flags, float blend);
+    GameObjHandle Target() const;
+    // The size of the message being handled (kUnknownSize when the sender gave none).
+    static uint32_t MsgSize();
+    void LogAttack(uint32_t def);
 };

@@ -1,5 +1,5 @@
 // The CEO boss: its movement and reaction states (Start, Idle, Walk, Run, Rotate, DashStrafe,
-// Hurt, Dead, Victory, Leap, Evade) and the stand-in of the states built later.
+// Hurt, Dead, Victory, Leap, Evade).
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -227,15 +227,4 @@ void CEO::UpdateEvade(float dt) {
 void CEO::ExitEvade(uint32_t) {
     SendActionList(CEOArgs::kOffEvadeEndActions);
     SetOpacity(1.0f);
-}
-
-void CEO::EnterNotBuilt(uint32_t) {
-    mbNotBuiltEnded = false;
-    const uint32_t state = GetCurrentState(kMainLayer);
-    VK_LOG("boss", "F%u %s state %u not built (%s)", camlog::Frame(), LogName(), state, StateName(state));
-}
-void CEO::UpdateNotBuilt(float) {
-    if (mbNotBuiltEnded) return;
-    mbNotBuiltEnded = true;
-    SetTransitionState();
 }
