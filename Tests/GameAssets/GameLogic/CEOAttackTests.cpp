@@ -222,11 +222,7 @@ struct CEORun {
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<CEO*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<CEO>(boss, fn));
     }
     void Action(uint32_t id, uint32_t crc = 0xFFFFFFFFu) {
         Do([&](CEO& c) {

@@ -214,11 +214,7 @@ struct BossRun {
     }
     template <class F>
     void Do(F fn) {
-        GOGameObj* g = GOGameObjMgrBC::sHandles.Get(sb.Handle(boss));
-        ASSERT_TRUE(g != nullptr && g->GetLogicInstance() != nullptr);
-        GLLogicMgrBC::PushLogicInstance(g->GetLogicInstance());
-        fn(*static_cast<CEO*>(g->GetLogicInstance()->GetLogicObj()));
-        GLLogicMgrBC::PopLogicInstance();
+        ASSERT_TRUE(sb.WithLogic<CEO>(boss, fn));
     }
     void Activate() {
         sb.Send(boss, kMsg_Activate, {1});
