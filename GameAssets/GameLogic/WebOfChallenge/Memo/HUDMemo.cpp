@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Challenges/ParamBlockReader.h"
@@ -49,6 +50,8 @@ void HUDMemo::Init() {
     const HUD parent(kMemoTextParentCRC);
     if (parent.IsValid()) mText.Root().SetParent(parent);
     ReadTable();
+    // The hub's screens run over the paused menus (the package pauses must not stop them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     SetNextState(kInactive);
 }
 
