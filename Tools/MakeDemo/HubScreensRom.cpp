@@ -174,15 +174,16 @@ std::vector<uint8_t> MemoTable() {
 }
 
 void AddShop(HubScreensData& d) {
-    // The shop on the lower screen under the menu bar: the list on the left (six rows of 0.15
+    // The shop on the lower screen above the front end's backdrop (650) and under the menu bar
+    // (700): the list on the left (six rows of 0.15
     // of its height, the slider at its right edge), the selected upgrade's name, price and
     // description on the right, the counters below.
     d.windows.insert(
         d.windows.end(),
-        {Window("ShopFrame", kShopFrame, 0, 0.0f, 0.24f, 1.0f, 0.76f, 0x101828FFu, 640, false),
-         Window("ShopTabColour", kTabColourPanel, 0, 0.0f, 0.245f, 1.0f, 0.025f, 0xFFFFFFFFu, 645, false),
+        {Window("ShopFrame", kShopFrame, 0, 0.0f, 0.24f, 1.0f, 0.76f, 0x101828FFu, 652, false),
+         Window("ShopTabColour", kTabColourPanel, 0, 0.0f, 0.245f, 1.0f, 0.025f, 0xFFFFFFFFu, 653, false),
          // The list's area holds the container, which scrolls inside it (row r at r rows down).
-         Window("ShopListArea", 0, 0, 0.03f, 0.29f, 0.6f, 0.6f, 0, 650, true),
+         Window("ShopListArea", 0, 0, 0.03f, 0.29f, 0.6f, 0.6f, 0, 655, true),
          Window("ShopList", kListContainer, Crc("ShopListArea"), 0.0f, 0.0f, 1.0f, 1.0f, 0, 1, false),
          Window("ShopRowTemplate", kSelectionFrame, kListContainer, 0.0f, 0.0f, 1.0f, 0.15f, 0, 3, true),
          Window("ShopRowLabel", kLabelRect, kSelectionFrame, 0.04f, 0.0f, 0.52f, 1.0f, 0, 1, false),
@@ -194,14 +195,14 @@ void AddShop(HubScreensData& d) {
          Window("ShopSliderUp", kUpArrow, kListContainer, 1.02f, -0.05f, 0.04f, 0.04f, 0xFFFFFFFFu, 4, false),
          Window("ShopSliderDown", kDownArrow, kListContainer, 1.02f, 1.01f, 0.04f, 0.04f, 0xFFFFFFFFu, 4, false),
          Window("ShopSliderKnob", kKnob, kListContainer, 1.02f, 0.0f, 0.04f, 0.12f, 0xC0C8D8FFu, 4, true),
-         Window("ShopDetails", kPanelA, 0, 0.68f, 0.29f, 0.3f, 0.6f, 0x203060FFu, 655, false),
+         Window("ShopDetails", kPanelA, 0, 0.68f, 0.29f, 0.3f, 0.6f, 0x203060FFu, 656, false),
          Window("ShopName", kName, kPanelA, 0.04f, 0.02f, 0.92f, 0.2f, 0, 2, true, true),
          Window("ShopPricePanel", kPricePanel, kPanelA, 0.04f, 0.24f, 0.92f, 0.18f, 0x304878FFu, 2, true),
          Window("ShopPrice", kPrice, kPricePanel, 0.0f, 0.0f, 0.7f, 1.0f, 0, 1, true, true),
          Window("ShopCurrency", kCurrencyIcon, kPricePanel, 0.74f, 0.1f, 0.22f, 0.8f, 0xFFFFFFFFu, 1, true),
          Window("ShopDescription", kDescription, kPanelA, 0.04f, 0.46f, 0.92f, 0.34f, 0, 2, true, true),
          Window("ShopExtra", kExtraPanel, kPanelA, 0.04f, 0.82f, 0.92f, 0.16f, 0, 2, true, true),
-         Window("ShopCounters", kCounterPanel, 0, 0.03f, 0.905f, 0.6f, 0.085f, 0x182040FFu, 655, false),
+         Window("ShopCounters", kCounterPanel, 0, 0.03f, 0.905f, 0.6f, 0.085f, 0x182040FFu, 656, false),
          Window("ShopEssence", kEssenceCounter, kCounterPanel, 0.0f, 0.0f, 0.5f, 1.0f, 0, 1, true, true),
          Window("ShopGolden", kGoldenCounter, kCounterPanel, 0.5f, 0.0f, 0.5f, 1.0f, 0, 1, true, true)});
     // Rows in slate blue (the selected one lighter, headers dark), level icons by category:
@@ -256,10 +257,11 @@ void AddShop(HubScreensData& d) {
 }
 
 void AddMemo(HubScreensData& d) {
-    // The memo above the generic selector's strip: the picture on the left, the title and the
+    // The memo above the front end's backdrop (650) and the generic selector's strip: the picture
+    // on the left, the title and the
     // scrolling text on the right.
     d.windows.insert(d.windows.end(),
-                     {Window("MemoMain", kMemoMain, 0, 0.0f, 0.245f, 1.0f, 0.37f, 0x101828FFu, 640, false),
+                     {Window("MemoMain", kMemoMain, 0, 0.0f, 0.245f, 1.0f, 0.37f, 0x101828FFu, 655, false),
                       Window("MemoContent", kMemoContent, kMemoMain, 0.0f, 0.0f, 1.0f, 1.0f, 0, 1, true),
                       Window("MemoFrame", kMemoFrame, kMemoContent, 0.03f, 0.06f, 0.3f, 0.88f, 0x405080FFu, 1, true),
                       Window("MemoPicture", kMemoPicture, kMemoFrame, 0.05f, 0.05f, 0.9f, 0.9f, 0xFFFFFFFFu, 1, true),
