@@ -153,6 +153,7 @@ void HUDMemo::Refresh() {
     const docscreen::MemoRecord& m = mTable[size_t(miSelected)];
     const bool open = docscreen::IsUnlocked(m.uiReward);
     VK_LOG("challenge", "F%u memo %d %s", frontmenu::Frame(), miSelected, open ? "unlocked" : "locked");
+    // The text panel shows with the picture: a locked memo shows its title only.
     if (open) {
         mPicture.SetTexture(docscreen::Texture(m.uiPicture));
         mText.SetText(HUD::FindString(m.uiText), 0xFFFFFFFFu);
@@ -160,6 +161,7 @@ void HUDMemo::Refresh() {
     } else {
         mPictureFrame.SetVisible(false);
     }
+    mText.SetVisible(open);
     mTitle.SetText(HUD::FindString(m.uiTitle));
 }
 
