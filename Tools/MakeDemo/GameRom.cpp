@@ -3245,7 +3245,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
                                 "the intro and transition cutscenes and their cameras, the intro's two characters, the\n"
                                 "front menu, the title's windows); 2 Common (the cutscene player the front screen waits\n"
                                 "for, the receiver of its entry, the trigger that plays the intro), loaded\n"
-                                "behind the pages and activated after them, with 5 and 6 (empty) and 8 (the challenge hub);\n"
+                                "behind the pages and activated after them, with 5 and 6 (empty) and 8 (the challenge hub:\n"
+                                "its node map, the upgrade shop and the memos);\n"
                                 "90 act 1, nothing "
                                 "of its own, depending on the arena (10).\n")
                   : std::string());
