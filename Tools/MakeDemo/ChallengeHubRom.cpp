@@ -16,6 +16,7 @@
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 #include "Tools/MakeDemo/ChallengeRom.h"
+#include "Tools/MakeDemo/HubScreensRom.h"
 
 namespace challengehub {
 
@@ -24,6 +25,7 @@ namespace {
 constexpr uint32_t kHubPackage = 8;
 constexpr uint32_t kLogicLibrary = 8;
 constexpr uint32_t kBinaryDataChunk = 22;
+constexpr uint32_t kTextureChunk = 9;
 
 tools::PakGameObj HubObject(const std::string& name, const std::string& className, uint32_t crc, uint32_t type = 257) {
     tools::PakGameObj o;
@@ -83,8 +85,9 @@ std::vector<uint8_t> MapBlock() {
 }
 
 // The details panel on the lower screen: a dark band under the menu bar's title with the
-// node's title, type, text and best value; its strings (the type names and "NO RECORD").
-void WriteDetailsPanel(tools::PakWriter& w) {
+// node's title, type, text and best value; its strings (the type names and "NO RECORD"); the
+// other screens' windows and strings beside them.
+void WriteDetailsPanel(tools::PakWriter& w, const hubscreens::HubScreensData& screens) {
     tools::WriteLanguageMap(w, {1});
     tools::PakStringTable table;
     table.name = "WebOfChallengeText";
@@ -97,6 +100,8 @@ void WriteDetailsPanel(tools::PakWriter& w) {
     // The challenges' own texts (the game HUD's copies are not loaded in the front end).
     table.rows.push_back({table.name + "Title", {u"A TO B"}, {}, challengerom::kTitleCRC});
     table.rows.push_back({table.name + "Subtitle", {u"RUN FROM A TO B"}, {}, challengerom::kSubtitleCRC});
+    uint32_t row = 0;
+    for (const auto& [crc, text] : screens.strings) table.rows.push_back({"HubScreensText" + std::to_string(row++), {text}, {}, crc});
     tools::WriteStringTableLibrary(w, {table});
     constexpr uint32_t kBase = 0xB9AC8D3Eu;
     auto text = [](const std::string& name, uint32_t crc, float y, float h) {
@@ -105,10 +110,12 @@ void WriteDetailsPanel(tools::PakWriter& w) {
         t.text = true;
         return t;
     };
-    huddemo::WritePlainWindowLibrary(
-        w, {huddemo::Quad("WebDetails", kBase, 1, 0.05f, 0.27f, 0.9f, 0.44f, 0x182040F0u, 0x20, 720),
-            text("WebDetailsTitle", 0x23F527F2u, 0.02f, 0.22f), text("WebDetailsType", 0xD75E64EEu, 0.26f, 0.2f),
-            text("WebDetailsBody", 0xEAB871B4u, 0.48f, 0.22f), text("WebDetailsBest", 0xADAB90BEu, 0.74f, 0.22f)});
+    std::vector<huddemo::PlainWindow> windows = {
+        huddemo::Quad("WebDetails", kBase, 1, 0.05f, 0.27f, 0.9f, 0.44f, 0x182040F0u, 0x20, 720),
+        text("WebDetailsTitle", 0x23F527F2u, 0.02f, 0.22f), text("WebDetailsType", 0xD75E64EEu, 0.26f, 0.2f),
+        text("WebDetailsBody", 0xEAB871B4u, 0.48f, 0.22f), text("WebDetailsBest", 0xADAB90BEu, 0.74f, 0.22f)};
+    windows.insert(windows.end(), screens.windows.begin(), screens.windows.end());
+    huddemo::WritePlainWindowLibrary(w, windows);
 }
 
 }  // namespace
@@ -119,18 +126,24 @@ bool SaveChallengeHub(const std::string& root) {
     tools::WritePackageHeader(w, kHubPackage, "game", "challenge hub");
     const std::vector<tools::PakStreamedEntry> data = {NodeMapEntry()};
     const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kBinaryDataChunk, data);
-    WriteDetailsPanel(w);
-    tools::WriteParamBlockLibrary(w, {{"WebOfChallengeColorsArgs", WebOfChallengeObj::kColorsArgsCRC, ColorsBlock()}}, 8800);
+    // The upgrade shop and the memo screen.
+    const hubscreens::HubScreensData screens = hubscreens::ShopAndMemo();
+    WriteDetailsPanel(w, screens);
+    const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, screens.textures);
+    std::vector<tools::NamedParamBlock> blocks = {{"WebOfChallengeColorsArgs", WebOfChallengeObj::kColorsArgsCRC, ColorsBlock()}};
+    blocks.insert(blocks.end(), screens.blocks.begin(), screens.blocks.end());
+    tools::WriteParamBlockLibrary(w, blocks, 8800);
     std::vector<tools::PakResource> classes;
     for (const char* c : {"WebOfChallengeControl", "WebOfChallengeObj", "WebOfChallengeCamera", "WebOfChallengeAdvertiser",
                           "WebOfChallengeBackground", "WebOfChallengeHUD", "WebOfChallengeDetailsHUD"}) {
         classes.push_back(tools::LogicResource(c));
     }
+    for (const char* c : screens.classes) classes.push_back(tools::LogicResource(c));
     tools::WriteLibrary(w, kLogicLibrary, classes);
     tools::PakGameObj map = HubObject("WebOfChallengeObj", "WebOfChallengeObj", WebOfChallengeObj::kObjectCRC);
     map.logic.hasParamBlock = true;
     map.logic.paramBlock = {8801, tools::PakParamBlock::Blob(MapBlock())};
-    const std::vector<tools::PakGameObj> objects = {
+    std::vector<tools::PakGameObj> objects = {
         HubObject("WebOfChallengeControl", "WebOfChallengeControl", WebOfChallengeControl::kObjectCRC),
         map,
         HubObject("WebOfChallengeAdvertiser", "WebOfChallengeAdvertiser", WebOfChallengeObj::kAdvertiserCRC),
@@ -140,9 +153,11 @@ bool SaveChallengeHub(const std::string& root) {
         HubObject("WebOfChallengeCamera", "WebOfChallengeCamera", WebOfChallengeObj::kCameraCRC, 261),
         Marker("WebOfChallengePlane", WebOfChallengeCamera::kPlaneMarkerCRC, 0.0f, 0.0f, 0.0f),
         Marker("WebOfChallengeOverview", WebOfChallengeCamera::kOverviewMarkerCRC, 0.0f, 0.0f, -8.0f)};
+    objects.insert(objects.end(), screens.objects.begin(), screens.objects.end());
     tools::WriteGameObjChunk(w, objects);
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, data, patches);
+    tools::WriteStreamedData(w, screens.textures, texturePatches);
     if (w.SaveToRom(root, "Data/ChallengeHub.pak")) return true;
     std::fprintf(stderr, "MakeDemo: cannot write %s/Data/ChallengeHub.pak\n", root.c_str());
     return false;

@@ -6,6 +6,7 @@
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/MakeDemo/EnemyHitsArea.h"
+#include "Tools/MakeDemo/HubScreensRom.h"
 #include "Tools/MakeDemo/TreasureArea.h"
 
 namespace challengerom {
@@ -102,8 +103,8 @@ std::vector<tools::NamedParamBlock> ChallengeTables(bool frontEnd) {
 std::vector<uint8_t> ChallengeManagerBlock() {
     tools::ParamBlockBuilder b(28);
     // Rewards: record 0 (skipped), then rewards 1 to 75. The shop's three are priced in essence
-    // (type 2) on the first tab; every other one is owned from the start (price code -2) and
-    // applies nothing (type 12).
+    // (type 2) on the first tab, its two golden ones on the second; every other one is owned from
+    // the start (price code -2) and applies nothing (type 12).
     const std::vector<size_t> r = Records(b, 12, 76, 11);
     std::vector<std::pair<size_t, std::string>> names;
     for (uint32_t reward = 1; reward < 76; ++reward) {
@@ -113,13 +114,20 @@ std::vector<uint8_t> ChallengeManagerBlock() {
             if (kShopRewards[s] == reward) shop = s;
         }
         const uint32_t prices[3] = {100, 250, 500};
-        b.U32(o, kNone);
+        // The shop's two golden upgrades (the second needs the first).
+        uint32_t golden = 2;
+        for (uint32_t g = 0; g < 2; ++g) {
+            if (hubscreens::kGoldenRewards[g] == reward) golden = g;
+        }
+        const bool named = shop < 3 || golden < 2;
+        b.U32(o, named ? hubscreens::RewardNameCRC(reward) : kNone);
         b.U32(o + 4, kNone);
-        b.U32(o + 8, shop < 3 ? 2 : 12);
-        b.U32(o + 12, shop < 3 ? prices[shop] : uint32_t(-2));
+        b.U32(o + 8, named ? 2 : 12);
+        b.U32(o + 12, shop < 3 ? prices[shop] : golden < 2 ? hubscreens::kGoldenPrices[golden] : uint32_t(-2));
         b.U32(o + 16, reward);
-        b.U32(o + 20, 0);
-        b.U32(o + 24, shop < 3 ? 1 : 0);
+        // The second essence upgrade needs the first, and so does the second golden one.
+        b.U32(o + 20, reward == kShopRewards[1] ? kShopRewards[0] : golden == 1 ? hubscreens::kGoldenRewards[0] : 0);
+        b.U32(o + 24, shop < 3 ? 1u : golden < 2 ? 15u : 0u);
         b.U32(o + 28, kNone);
         b.U32(o + 36, kNone);
         b.U32(o + 40, 0);

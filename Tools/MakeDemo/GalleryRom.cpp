@@ -19,6 +19,7 @@
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryIcon.h"
 #include "GameAssets/GameLogic/Gallery/HUD/HUDGalleryOptions.h"
 #include "GameAssets/GameLogic/Gallery/HUD/Movies/HUDComicsMoviesOp.h"
+#include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
@@ -286,13 +287,16 @@ std::vector<uint8_t> FiguresBlock() {
 }
 
 // The figure viewer: moves 1.5 m/s, turns 2 rad/s, turns by itself at 0.6 rad/s, transitions
-// at 3 m/s; no lights of its own.
+// at 3 m/s; one light of its own.
 std::vector<uint8_t> FigureViewerBlock() {
     tools::ParamBlockBuilder b(40);
     b.F32(12, 1.5f);
     b.F32(16, 2.0f);
     b.F32(20, 0.6f);
     b.F32(24, 3.0f);
+    const size_t lights = b.Record({Crc("GalleryFigureLight")});
+    b.SelfOffset(28, lights);
+    b.U16(30, 1);
     b.F32(32, 5.0f);
     b.F32(36, 5.0f);
     return b.Bytes();
@@ -326,6 +330,8 @@ std::vector<tools::PakStreamedEntry> Textures() {
     t.push_back(huddemo::DiscardableTexture("GalleryLockedIcon", 0, tools::DemoStoneFloorImage()));
     t.push_back(huddemo::DiscardableTexture("GalleryLockedPicture", 0, tools::DemoStoneFloorImage()));
     for (tools::PakStreamedEntry& e : t) e.preload = 1;  // set by the game, named by no window
+    // The crate figure's wood (its material finds it by name as the geometry loads).
+    for (const tools::PakStreamedEntry& e : scenedemo::FigureModelTextures()) t.push_back(e);
     return t;
 }
 
@@ -410,6 +416,8 @@ bool SaveGallery(const std::string& root) {
     huddemo::WritePlainWindowLibrary(w, Windows());
     const std::vector<tools::PakStreamedEntry> textures = Textures();
     const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, textures);
+    // The figures' models, which the viewer's copies of the templates draw.
+    const scenedemo::ScenePatches figureModels = scenedemo::AddFigureModels(w, ActionFigureControl::kPivotBoneCRC);
     std::vector<tools::PakResource> classes;
     for (const char* c : {"GalleryControl", "HUDGalleryOptions", "HUDCostumesOp", "HUDCredits", "BaseCameraControllerVK3380",
                           "HUDComicsMoviesOp", "HUDCharacterBiosOp", "HUDConceptArtOp", "HUDConceptArtViewer",
@@ -420,8 +428,18 @@ bool SaveGallery(const std::string& root) {
     page.logic.hasParamBlock = true;
     page.logic.paramBlock = {5001, tools::PakParamBlock::Blob(CostumesBlock())};
     tools::PakGameObj control = Object("GalleryControl", "GalleryControl", GalleryControl::kObjectCRC);
-    // The gallery camera 5 m before the figure, at chest height.
-    tools::PakGameObj camera = gamerom::ControllerCamera("GalleryCamera", GalleryControl::kCameraCRC, 1.2f, -5.0f);
+    // The gallery camera 5 m before the figure, at chest height: a camera object (the control
+    // and the figure viewer find it by its type), looking along +Z.
+    tools::PakGameObj camera;
+    camera.name = "GalleryCamera";
+    camera.crc = GalleryControl::kCameraCRC;
+    camera.type = 261;
+    camera.position[1] = 1.2f, camera.position[2] = -5.0f;
+    tools::PakCamera lens;
+    lens.nearDistance = 0.3f;
+    lens.farDistance = 40.0f;
+    lens.fieldOfView = 55.0f * 0.017453292f;
+    camera.recordTail = tools::CameraRecordTail(lens);
     std::vector<tools::PakGameObj> objects = {control, Object("GalleryMenu", "HUDGalleryOptions", HUDGalleryOptions::kObjectCRC),
                                               page, camera};
     // The figures' templates below the gallery, and the viewer's pivot (where the figure stands
@@ -429,14 +447,30 @@ bool SaveGallery(const std::string& root) {
     objects.push_back(scenedemo::WalkerModel(kFigures[0].tmpl, 0.0f, kTemplateDepth, 0.0f));
     objects.push_back(scenedemo::CrateModel(kFigures[1].tmpl, 3.0f, kTemplateDepth, 0.0f));
     objects.push_back(scenedemo::GlassModel(kFigures[2].tmpl, 6.0f, kTemplateDepth, 0.0f));
+    // (The viewer turns both, so their meshes carry their sizes.)
     const float pivotLo[3] = {-0.005f, -0.005f, -0.005f}, pivotHi[3] = {0.005f, 0.005f, 0.005f};
-    tools::PakGameObj pivot = scenedemo::BoxModel("GalleryFigurePivot", "DemoCrateMesh", pivotLo, pivotHi);
+    tools::PakGameObj pivot = scenedemo::BoxModel("GalleryFigurePivot", scenedemo::kFigurePivotMesh, pivotLo, pivotHi);
     pivot.crc = 0x329DD8D2u;
+    pivot.recordWords.resize(2);  // unit axes
+    pivot.recordWords[0].second = tools::PakCrc(scenedemo::kFigurePivotSkeleton);
     objects.push_back(pivot);
-    const float spinLo[3] = {-0.25f, 0.75f, -0.25f}, spinHi[3] = {0.25f, 1.25f, 0.25f};
-    tools::PakGameObj spinner = scenedemo::BoxModel("GalleryFigurePlaceholder", "DemoCrateMesh", spinLo, spinHi);
+    const float spinLo[3] = {-0.2f, 0.8f, -0.2f}, spinHi[3] = {0.2f, 1.2f, 0.2f};
+    tools::PakGameObj spinner = scenedemo::BoxModel("GalleryFigurePlaceholder", scenedemo::kFigurePlaceholderMesh, spinLo, spinHi);
     spinner.crc = 0x924A19E4u;
+    spinner.recordWords.resize(2);
     objects.push_back(spinner);
+    // The figure's light, above and to the left of the camera.
+    tools::PakGameObj light;
+    light.name = "GalleryFigureLight";
+    light.type = 260;
+    light.infoVersion = 16;
+    light.position[0] = -1.5f, light.position[1] = 3.0f, light.position[2] = -3.5f;
+    tools::PakLight bulb;
+    bulb.intensityB = 1.0f;
+    bulb.rangeStart = 4.0f;
+    bulb.rangeEnd = 14.0f;
+    light.recordTail = tools::LightRecordTail(bulb);
+    objects.push_back(light);
     // The movie, biography and concept-art pages and the picture viewer.
     const struct {
         const char* name;
@@ -469,6 +503,7 @@ bool SaveGallery(const std::string& root) {
     tools::WriteStreamedDataStart(w);
     tools::WriteStreamedData(w, data, dataPatches);
     tools::WriteStreamedData(w, textures, texturePatches);
+    scenedemo::WriteFigureModelsStreamed(w, figureModels);
     if (w.SaveToRom(root, "Data/Gallery.pak")) return true;
     std::fprintf(stderr, "MakeDemo: cannot write %s/Data/Gallery.pak\n", root.c_str());
     return false;

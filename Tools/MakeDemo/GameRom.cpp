@@ -70,6 +70,7 @@
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Tools/MakeDemo/ExtrasHud.h"
 #include "Tools/MakeDemo/GalleryRom.h"
+#include "Tools/MakeDemo/HubScreensRom.h"
 #include "Tools/Lib/soundbank/OcclusionWriter.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -2480,6 +2481,7 @@ bool SaveGameHud(const std::string& root) {
     AddPopupData(hud);
     optionshud::AddOptionsHudData(hud);
     extrashud::AddExtrasHudData(hud);
+    hubscreens::AddHubHudData(hud);
     aimarea::AddAimHudData(hud);
     paradox::AddParadoxHudData(hud);
     herohudarea::AddHeroHudData(hud);
@@ -3243,7 +3245,8 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
                                 "the intro and transition cutscenes and their cameras, the intro's two characters, the\n"
                                 "front menu, the title's windows); 2 Common (the cutscene player the front screen waits\n"
                                 "for, the receiver of its entry, the trigger that plays the intro), loaded\n"
-                                "behind the pages and activated after them, with 5 and 6 (empty) and 8 (the challenge hub);\n"
+                                "behind the pages and activated after them, with 5 and 6 (empty) and 8 (the challenge hub:\n"
+                                "its node map, the upgrade shop and the memos);\n"
                                 "90 act 1, nothing "
                                 "of its own, depending on the arena (10).\n")
                   : std::string());
@@ -3255,7 +3258,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     // The front end's own runs, their start-up written out.
     if (!frontEnd) return true;
     for (const char* name : {"frontend-new.txt", "frontend-continue.txt", "frontend-slots.txt", "frontend-delete.txt",
-                             "challenge-map.txt", "gallery-costumes.txt", "gallery-pages.txt", "extras.txt",
+                             "challenge-map.txt", "gallery-costumes.txt", "gallery-pages.txt", "challenge-shop.txt", "extras.txt",
                              "credits.txt"}) {
         std::string text;
         if (!ReadText(std::string(VK_GAME_INPUT_DIR) + "/" + name, &text) ||

@@ -619,6 +619,52 @@ void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches) {
     tools::WriteStreamedData(w, Textures(patches.game), patches.texturePatches);
 }
 
+namespace {
+
+// The figure models' geometries (the game ROM's crate, with its dark material) and the one
+// texture they use.
+const std::vector<std::pair<std::string, tools::ModelGeometry>>& FigureGeometries() {
+    static const std::vector<std::pair<std::string, tools::ModelGeometry>> sGeometries = {
+        {"GlassMesh", GlassBox()},
+        {"DemoCrateMesh", CrateGeometry(true)},
+        {"DemoWalkerMesh", WalkerGeometry()},
+        {kFigurePivotMesh, SizedBoxGeometry("FigurePivotMaterial", 0x000000FFu, 0.01f)},
+        {kFigurePlaceholderMesh, SizedBoxGeometry("FigurePlaceholderMaterial", 0x90C0F0FFu, 0.4f)}};
+    return sGeometries;
+}
+
+}  // namespace
+
+std::vector<tools::PakStreamedEntry> FigureModelTextures() {
+    return {tools::DemoTextureEntry("DemoCrateWoodTex", tools::DemoWoodCrateImage(), 3)};
+}
+
+ScenePatches AddFigureModels(tools::PakWriter& w, uint32_t pivotBoneCRC) {
+    ScenePatches patches;
+    patches.game = true;
+    for (const auto& g : FigureGeometries()) patches.geometryWords.push_back(tools::WriteGeometryLibrary(w, g.first, g.second));
+    tools::PakResource walkerSkeleton;
+    walkerSkeleton.name = "DemoWalkerSkeleton";
+    walkerSkeleton.body = tools::HierarchyBody(tools::DemoWalkerLookSkeleton());
+    tools::ModelHierarchy pivot;
+    tools::ModelBone bone;
+    bone.name = "FigurePivotBone";
+    bone.nameCRC = pivotBoneCRC;
+    pivot.bones.push_back(bone);
+    tools::PakResource pivotSkeleton;
+    pivotSkeleton.name = kFigurePivotSkeleton;
+    pivotSkeleton.body = tools::HierarchyBody(pivot);
+    tools::WriteLibrary(w, kHierarchyLib, {walkerSkeleton, pivotSkeleton});
+    return patches;
+}
+
+void WriteFigureModelsStreamed(tools::PakWriter& w, const ScenePatches& patches) {
+    for (size_t i = 0; i < FigureGeometries().size() && i < patches.geometryWords.size(); ++i) {
+        w.PatchU32(patches.geometryWords[i], uint32_t(w.Size()));
+        tools::WriteGeometryStreamed(w, FigureGeometries()[i].second);
+    }
+}
+
 tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const std::vector<uint8_t>& occlusion) {
     tools::PakEnvironment e;
     e.octreeData = &octree;

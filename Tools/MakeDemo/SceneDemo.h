@@ -26,6 +26,21 @@ ScenePatches AddDemoScene(tools::PakWriter& w, std::vector<tools::PakGameObj>& o
 // After the streamed data start: the resources' streamed data, the library words patched.
 void WriteDemoSceneStreamed(tools::PakWriter& w, const ScenePatches& patches);
 
+// The models another package shows without the arena's: the walker (its mesh and skeleton), the
+// crate and the glass box, written into w (after FigureModelTextures' library, before the object
+// chunk).
+// Beside them, a speck of a box (a pivot that holds them, unseen) and a pale blue 0.4 m box (a
+// stand-in turning while they load), each its size in its geometry.
+inline constexpr const char* kFigurePivotMesh = "FigurePivotMesh";
+inline constexpr const char* kFigurePlaceholderMesh = "FigurePlaceholderMesh";
+// The pivot's skeleton: one bone of the CRC that holds what the pivot carries.
+inline constexpr const char* kFigurePivotSkeleton = "FigurePivotSkeleton";
+ScenePatches AddFigureModels(tools::PakWriter& w, uint32_t pivotBoneCRC);
+// The textures the figure models use (the crate's wood), for the package's texture library.
+std::vector<tools::PakStreamedEntry> FigureModelTextures();
+// After the streamed data start: the figure models' streamed data, the library words patched.
+void WriteFigureModelsStreamed(tools::PakWriter& w, const ScenePatches& patches);
+
 // The courtyard environment over its octree and sound occlusion chunk body (both must outlive
 // the write): the courtyard collision map, no navigation mesh.
 tools::PakEnvironment CourtyardEnvironment(const tools::PakOctree& octree, const std::vector<uint8_t>& occlusion);

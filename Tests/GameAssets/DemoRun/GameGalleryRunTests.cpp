@@ -151,10 +151,12 @@ TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFul
     const int enter = demorun::FrameOf(log, "figure view enter");
     EXPECT_GE(enter - demorun::FrameOf(log, "gallery menu 1"), 30) << "the figure loads for a second";
     std::vector<float> yaws;
+    std::vector<int> poses;
     for (const demorun::FrameLine& l : demorun::FrameLines(log)) {
         float yaw = 0, y = 0, z = 0;
         if (std::sscanf(l.text.c_str(), "figure pose yaw %f y %f z %f", &yaw, &y, &z) == 3) {
             yaws.push_back(yaw);
+            poses.push_back(l.frame);
             EXPECT_GE(z, -2.5f - 1e-3f);
             EXPECT_LE(z, 0.5f + 1e-3f) << "depth within its limits";
         }
@@ -181,6 +183,14 @@ TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFul
 
     if (!demorun::kChecksPictures) return;
     const std::string png = dir.Path() + "/png";
+    // The figure turning on the upper screen: pictures 0.5 s apart differ while the stick turns
+    // it and again once it turns by itself; in between, left alone, it stands still.
+    const int turning = (enter + 30 + 4) / 5 * 5;
+    EXPECT_GT(GalleryUpperChange(png, turning, turning + 15), 500) << "turned by the stick";
+    const int still = (poses[3] + 4) / 5 * 5;
+    EXPECT_EQ(GalleryUpperChange(png, still, still + 15), 0) << "still while untouched";
+    const int self = (poses[poses.size() - 2] + 4) / 5 * 5;
+    EXPECT_GT(GalleryUpperChange(png, self, self + 15), 500) << "turning by itself";
     // The cross-fade from picture 0 to 1: a picture mid-fade differs from both ends.
     const int next = (demorun::FrameOf(log, "art 1 next") + 4) / 5 * 5;
     EXPECT_GT(GalleryUpperChange(png, next - 5, next + 5), 5000) << "mid-fade against the first picture";

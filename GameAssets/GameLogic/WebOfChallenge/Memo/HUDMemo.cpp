@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Challenges/ParamBlockReader.h"
@@ -49,6 +50,8 @@ void HUDMemo::Init() {
     const HUD parent(kMemoTextParentCRC);
     if (parent.IsValid()) mText.Root().SetParent(parent);
     ReadTable();
+    // The hub's screens run over the paused menus (the package pauses must not stop them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     SetNextState(kInactive);
 }
 
@@ -150,6 +153,7 @@ void HUDMemo::Refresh() {
     const docscreen::MemoRecord& m = mTable[size_t(miSelected)];
     const bool open = docscreen::IsUnlocked(m.uiReward);
     VK_LOG("challenge", "F%u memo %d %s", frontmenu::Frame(), miSelected, open ? "unlocked" : "locked");
+    // The text panel shows with the picture: a locked memo shows its title only.
     if (open) {
         mPicture.SetTexture(docscreen::Texture(m.uiPicture));
         mText.SetText(HUD::FindString(m.uiText), 0xFFFFFFFFu);
@@ -157,6 +161,7 @@ void HUDMemo::Refresh() {
     } else {
         mPictureFrame.SetVisible(false);
     }
+    mText.SetVisible(open);
     mTitle.SetText(HUD::FindString(m.uiTitle));
 }
 

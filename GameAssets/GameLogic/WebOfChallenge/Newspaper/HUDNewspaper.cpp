@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Challenges/ParamBlockReader.h"
@@ -62,6 +63,8 @@ void HUDNewspaper::Init() {
     mLoading.Init(kPaperLoadingCRC);
     for (uint32_t i = 0; i < kLoadingFrames; ++i) mahFrames[i] = docscreen::Texture(kPaperFrameCRCs[i]);
     mhLoadedA = mhLoadedB = mhUnloadingA = mhUnloadingB = kPaperNoHandle;
+    // The hub's screens run over the paused menus (the package pauses must not stop them).
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->SetPackagePausableMask(kGameObjHandle_Self, nullptr, 0);
     SetNextState(kInactive);
 }
 

@@ -97,10 +97,13 @@ void UpgradeList::Create(const HUD& parent, GameObjHandle owner) {
     mhNormalTexture = ListResource(kListTextureType, kNormalTextureCRC);
     const ResourceHandle templateStyle = mSelectionFrame.GetTextStyle();
     for (UpgradeListHUDItem& row : maRows) {
-        row.background.Create(kHUDWnd_Text, parent, 1);
+        // An image window (a text window has no picture to take the row texture), shown: the
+        // rows' alphas hide the ones out of view.
+        row.background.Create(kHUDWnd_2D, parent, 1);
         row.background.SetTexture(mhNormalTexture);
         row.background.SetAlpha(1.0f, false);
         row.background.SetFlag(0x3008);
+        row.background.SetVisible(true);
         if (templateStyle != kListNoHandle) row.background.SetTextStyle(templateStyle);
         row.background.SetTextAlign(kHUDHAlign_Centre, kHUDVAlign_Centre);
         row.background.SetSize(mfRowWidth, mfRowHeight);
@@ -370,7 +373,9 @@ void UpgradeList::SetHUDItem(int32_t row, int32_t entry) {
             maIconKind[row][i] = kIconHidden;
         }
         r.background.SetTexture(mhHeaderTexture);
-        r.background.SetText(mahHeaderTexts[c]);
+        // The category's header text in the row's text window (the background is an image).
+        r.label.SetVisible(true);
+        r.label.SetText(mahHeaderTexts[c]);
         return;
     }
     r.background.ClearText();
