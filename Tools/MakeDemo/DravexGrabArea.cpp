@@ -63,7 +63,7 @@ void AddDravexGrabBlocks(std::vector<tools::PakParamEntry>& entries) {
         t.lists[p][1] = {{8, 2.0f}, {1, 1.0f}};
         t.lists[p][2] = t.lists[p][3] = {{8, 1.0f}};
     }
-    for (uint32_t i = 0; i <= 18; ++i) t.attacks.push_back({i == 7 || i == 8 ? 25u : 10u, 3.5f});
+    for (uint32_t i = 0; i <= 18; ++i) t.attacks.push_back({i == 7 || i == 8 ? 25u : 10u, 4.5f});
     entries.push_back(arena::BlockEntry("DravexGrabTuning", tools::PakCrc("DravexGrabTuning"), tools::DravexTuningBlock(t)));
 }
 
@@ -71,7 +71,8 @@ void AddDravexGrabObjects(std::vector<tools::PakGameObj>& objects, std::vector<t
     (void)classes;  // DemoDravex and DemoDravexController come with the boss yard
     const arena::Area& a = GrabArea();
     tools::PakGameObj boss = dravexyard::BossObject("DravexGrabBoss", a, "DemoDravex", kBossZ, tools::PakCrc("DravexGrabTuning"));
-    // Facing the wall (+Z), away from the start.
+    // 3 m west of the way, facing the wall (+Z), away from the start.
+    boss.position[0] -= kBossWest;
     for (auto& [offset, word] : boss.recordWords) {
         if (offset < 48 && offset % 16 < 12) word = Bits(offset / 16 == (offset % 16) / 4 ? 1.0f : 0.0f);
     }
@@ -83,8 +84,8 @@ void AddDravexGrabObjects(std::vector<tools::PakGameObj>& objects, std::vector<t
     objects.push_back(zone);
     objects.push_back(arena::HeroZoneTrigger("DravexGrabZoneTrigger", zone,
                                              {{tools::PakCrc("DravexGrabCtrl"), GameMessages::kAction_Activate, {0}}}, {}, true));
-    // The blade template: inactive, two primitives (the blade and its edge).
-    tools::PakGameObj blade = arena::MeshModel("DravexBlade", a, "DravexBladeMesh", 0.0f, 0.0f, kBossZ);
+    // The blade template: inactive, in the area's corner, two primitives (the blade and its edge).
+    tools::PakGameObj blade = arena::MeshModel("DravexBlade", a, "DravexBladeMesh", 25.0f, 0.0f, -3.0f);
     blade.crc = BaseDravex::kBladeTemplateCRC;
     blade.flags = 0;
     arena::AddBoxBody(blade, 0.12f, 1.0f, 0.04f, 1.0f);
@@ -96,7 +97,7 @@ void AddDravexGrabObjects(std::vector<tools::PakGameObj>& objects, std::vector<t
     objects.push_back(blade);
     // The spots: the stomp 6 m left of the boss's start (the boss faces +Z: left is west), the
     // grab and throw spots beside the wall.
-    objects.push_back(Spot("StompSpot", a, -6.0f, kBossZ));
+    objects.push_back(Spot("StompSpot", a, -kBossWest - 6.0f, kBossZ));
     objects.push_back(Spot("GrabSpotA", a, -4.0f, kWallZ - 4.0f));
     objects.push_back(Spot("GrabSpotB", a, 4.0f, kWallZ - 8.0f));
     objects.push_back(Spot("ThrowSpot", a, 0.0f, kBossZ - 6.0f));

@@ -1,6 +1,6 @@
 // The game ROM's grab fight (area DravexGrab): a flat floor with a wall 4 m high across it 48 m
-// ahead, the boss DravexGrabBoss (DemoDravex with the grab fight's tuning) 14 m ahead facing the
-// wall, its controller DravexGrabCtrl, whose zone (24 to 26 m ahead, across the area) starts the
+// ahead, the boss DravexGrabBoss (DemoDravex with the grab fight's tuning) 14 m ahead and 3 m west,
+// facing the wall, its controller DravexGrabCtrl, whose zone (24 to 26 m ahead, across the area) starts the
 // fight, the blade template of the blades of fury and the spots the controller names. The boss
 // wears the boss yard's look and clips.
 #pragma once
@@ -13,7 +13,7 @@
 namespace dravexgrab {
 
 // Relative to the area's start (z ahead).
-constexpr float kBossZ = 14.0f;
+constexpr float kBossZ = 14.0f, kBossWest = 3.0f;
 constexpr float kZoneZ0 = 24.0f, kZoneZ1 = 26.0f;
 constexpr float kWallZ = 48.0f, kWallHeight = 4.0f;
 

@@ -44,7 +44,7 @@ void AddDravexWebsBlocks(std::vector<tools::PakParamEntry>& entries) {
     // twice as likely) or the zip. Three web hits during the charge's run blind the boss for
     // 3 s; a charge lasts 4 s; an airborne hero beyond 6 m draws the web shot. Every fourth
     // counted hit launches a goo; below 30 % of its hit points the boss stands possessed. Every
-    // attack deals 10 in 3.5 m round the boss.
+    // attack deals 10 in 4.5 m round the boss.
     tools::DravexTuning t;
     t.uiGruntTableCRC = tools::PakCrc("DravexGrunts");
     t.uiVKGruntTableCRC = tools::PakCrc("DravexHeroGrunts");
@@ -60,7 +60,7 @@ void AddDravexWebsBlocks(std::vector<tools::PakParamEntry>& entries) {
         t.lists[p][1] = {{7, 2.0f}, {16, 1.0f}, {2, 1.0f}};
         t.lists[p][2] = t.lists[p][3] = {{7, 2.0f}, {8, 2.0f}, {16, 1.0f}};
     }
-    for (uint32_t i = 0; i <= 18; ++i) t.attacks.push_back({10u, 3.5f});
+    for (uint32_t i = 0; i <= 18; ++i) t.attacks.push_back({10u, 4.5f});
     entries.push_back(arena::BlockEntry("DravexWebsTuning", tools::PakCrc("DravexWebsTuning"), tools::DravexTuningBlock(t)));
 }
 

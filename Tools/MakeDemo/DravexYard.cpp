@@ -189,6 +189,43 @@ const char* SetClip(uint32_t set) {
     return "DravexStand";
 }
 
+// The sets whose states tell them apart by their clips (a state waits for one set's end while
+// another plays): each plays a copy of its clip of its own, DravexSet<set>.
+bool OwnClip(uint32_t set) {
+    return (set >= 15 && set <= 22) || (set >= 26 && set <= 30) || (set >= 47 && set <= 68) || set == 73 || set == 74 ||
+           (set >= 80 && set <= 85) || (set >= 100 && set <= 107) || (set >= 110 && set <= 114);
+}
+
+std::string SetClipName(uint32_t set) {
+    if (!OwnClip(set)) return SetClip(set);
+    char name[24];
+    std::snprintf(name, sizeof name, "DravexSet%u", set);
+    return name;
+}
+
+// The clip definitions: the shared ones, then each own-clip set's copy of its clip.
+std::vector<ClipDef> AllClipDefs() {
+    static std::vector<std::string> names;
+    std::vector<ClipDef> defs = ClipDefs();
+    if (names.empty()) {
+        for (uint32_t set = 0; set < BaseDravex::kAnimCount; ++set) {
+            if (OwnClip(set)) names.push_back(SetClipName(set));
+        }
+    }
+    size_t n = 0;
+    for (uint32_t set = 0; set < BaseDravex::kAnimCount; ++set) {
+        if (!OwnClip(set)) continue;
+        for (const ClipDef& d : ClipDefs()) {
+            if (std::string(d.name) != SetClip(set)) continue;
+            ClipDef copy = d;
+            copy.name = names[n].c_str();
+            defs.push_back(copy);
+        }
+        ++n;
+    }
+    return defs;
+}
+
 std::vector<tools::AnimClip> Clips() {
     tools::ModelHierarchy skeleton = tools::HeroSkeleton();
     for (tools::ModelBone& b : skeleton.bones) {
@@ -201,7 +238,7 @@ std::vector<tools::AnimClip> Clips() {
     }
     const uint32_t mover = uint32_t(skeleton.bones.size() - 1);
     std::vector<tools::AnimClip> clips;
-    for (const ClipDef& d : ClipDefs()) {
+    for (const ClipDef& d : AllClipDefs()) {
         tools::AnimClip c;
         c.name = d.name;
         c.duration = d.seconds;
@@ -258,7 +295,7 @@ std::vector<tools::PakResource> Cues() {
         std::snprintf(name, sizeof name, "DravexAnim%u", set);
         tools::PakResource cue;
         cue.name = name;
-        cue.body = tools::AnimCueBody({{SetClip(set), 1, 1.0f, 0}});
+        cue.body = tools::AnimCueBody({{SetClipName(set), 1, 1.0f, 0}});
         cues.push_back(cue);
     }
     for (uint32_t i = 0; i < 3; ++i) {

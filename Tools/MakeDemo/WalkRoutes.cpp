@@ -489,10 +489,10 @@ const std::vector<Route>& Routes() {
           {560, "y", 2}, {569, "y", 2}, {578, "y", 2}},
          1200},
         {"dravex-grab",
-         "The grab fight (area DravexGrab): 3 m east off the boss's line, north 25 m past it into its\n"
-         "zone, which starts the fight 11 m from it; standing while it charges, seizes him and rams him\n"
-         "into the wall, then close by it for 10 s of fists and grabs; 7 m back south, two jumps (B).",
-         {{10, 3.0f, 90.0f, kOwn}, {kFollows, 25.0f, 0.0f, kOwn}, {1450, 7.0f, 180.0f, kOwn}},
+         "The grab fight (area DravexGrab): north 25 m, 3 m east of the boss, into its zone, which\n"
+         "starts the fight 11 m from it; standing while it charges, seizes him and rams him into the\n"
+         "wall, then close by it for 10 s of fists and grabs; 7 m back south, two jumps (B).",
+         {{10, 25.0f, 0.0f, kOwn}, {1450, 7.0f, 180.0f, kOwn}},
          {{1580, "b", 4}, {1650, "b", 4}},
          1800},
         {"dravex-webs",

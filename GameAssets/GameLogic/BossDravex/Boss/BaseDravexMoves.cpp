@@ -56,7 +56,24 @@ bool BaseDravex::SetCompleted(uint32_t set) const {
     return muiCutAnim == anim && reaction != 0xFFFFFFFFu && mKnowledgeBank.mhLastEndedAnim[0] == reaction;
 }
 
-bool BaseDravex::SetPlaying(uint32_t set) const { return ResolveAnimSet(set) != 0xFFFFFFFFu && IsCurrentPlayingAnimSet(set, 0); }
+bool BaseDravex::SetPlaying(uint32_t set) const {
+    const uint32_t cue = ResolveAnimSet(set);
+    if (cue == 0xFFFFFFFFu || gpAPIAnimation == nullptr) return false;
+    if (IsCurrentPlayingAnimSet(set, 0)) return true;
+    // The main node reports the animation its cue plays, not the cue: the set plays when that
+    // animation is one of its cue's.
+    AnimCueGetParams sel;
+    sel.hTree = 0;
+    sel.uiId = kMainNodeCRC;
+    const uint32_t playing = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, sel);
+    if (playing == 0xFFFFFFFFu) return false;
+    uint32_t anims[8];
+    const uint32_t n = gpAPIAnimation->AnimCueResourceGetAnims(cue, 8, anims);
+    for (uint32_t i = 0; i < n && i < 8; ++i) {
+        if (anims[i] == playing) return true;
+    }
+    return false;
+}
 
 uint32_t BaseDravex::ChooseGruntLine(uint32_t weightA, uint32_t weightB, uint32_t weightNone, uint32_t random) {
     const uint64_t total = uint64_t(weightA) + weightB + weightNone;
