@@ -44,6 +44,8 @@ void BaseDravex::PlaySet(uint32_t set, uint32_t flags) {
     // A new set: the completion of the last one is forgotten.
     mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
     muiCutAnim = 0xFFFFFFFFu;
+    // A set played once is held at its end and reports it (the states wait for its end).
+    if ((flags & kPlayLoop) == 0) flags |= kPlayHoldNotify;
     BaseAI::PlayAnimSet(set, flags, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
 }
 
