@@ -36,6 +36,11 @@ void AddDravexWebsYard(tools::ColMapData& map) {
     const arena::Area& a = WebsArea();
     const uint32_t ground = arena::YardMaterial(map, "DravexWebsGround", kFloorMask);
     arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+    // The zip post: 1.6 m square, its top at the zip point.
+    arena::YardBox(map, ground, a.startX + kZipEast - 0.8f, 0.0f, a.startZ + kZipZ - 0.8f, a.startX + kZipEast + 0.8f, kZipUp,
+                   a.startZ + kZipZ + 0.8f);
+    // The wall behind the start that ends a ram (4 m high, across the area).
+    arena::YardBox(map, ground, a.minX, 0.0f, a.startZ + kWallZ, a.maxX, 4.0f, a.startZ + kWallZ + 1.0f);
 }
 
 void AddDravexWebsBlocks(std::vector<tools::PakParamEntry>& entries) {

@@ -337,7 +337,7 @@ std::vector<tools::PakResource> HeroControlCues() {
 // The boss's object block: the enemy words, no notice object, the activation actions none, the
 // impact, repel, scissor and hit effects SparkBurst, block value 0x4C.
 std::vector<uint8_t> ObjectBlock(uint32_t tuningCRC) {
-    tools::ParamBlockBuilder b(tuningCRC != kNone ? 0x5C : 0x58);
+    tools::ParamBlockBuilder b(0x58);
     if (tuningCRC != kNone) b.U32(DemoDravex::kObjOffTuningCRC, tuningCRC);
     b.U32(16, 0);
     b.U32(20, kNone);

@@ -335,6 +335,61 @@ TEST(DravexWebTests, ZipWithoutAPointStillRunsItsChain) {
     });
 }
 
+TEST(DravexWebTests, SetsPlayedOnceAreHeldAndReportTheirEnd) {
+    // The web shot's and the zip's sets are played once: held at their ends and reporting them
+    // (without the report the states waited for an end that never came); the possession's loop
+    // stays a loop.
+    struct Case {
+        const char* name;
+        uint32_t state, set, flags;
+    } cases[] = {{"aim", BaseDravex::kState_WebShot, 48, BaseDravex::kPlayHoldNotify},
+                 {"zip", BaseDravex::kState_WebZip, 102, BaseDravex::kPlayHoldNotify},
+                 {"blinded loop", BaseDravex::kState_WebBlinded, 56, BaseDravex::kPlayLoop}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([c] {
+            WebRun run("dravex_playflags");
+            uint32_t flags = 0xFFFFFFFFu;
+            run.sb.Answer("APIAnimation.AnimCuePlay", [&flags, c](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() >= 4 && call.values[3].p != nullptr) {
+                    const auto* p = static_cast<const AnimCuePlayParams*>(call.values[3].p);
+                    if (p->hCueRes == 5000 + c.set) flags = p->uiFlags;
+                }
+                return sandbox::Value::Int(1);
+            });
+            run.Enter(c.state);
+            EXPECT_EQ(flags, c.flags) << run.sb.TraceText();
+        });
+    }
+}
+
+TEST(DravexWebTests, ASetPlaysWhenTheMainNodePlaysOneOfItsCuesAnimations) {
+    // The main node answers the animation its cue plays, not the cue.
+    test::RunInChildProcess([] {
+        WebRun run("dravex_setplaying");
+        constexpr uint32_t kClip = 9029;
+        run.sb.Answer("APIAnimation.AnimCueResourceGetAnims", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+            if (call.values.size() >= 3 && call.values[2].p != nullptr && call.values[0].i == 5029) {
+                *static_cast<uint32_t*>(const_cast<void*>(call.values[2].p)) = kClip;
+                return sandbox::Value::Int(1);
+            }
+            return sandbox::Value::Int(0);
+        });
+        struct Case {
+            uint32_t playing;
+            bool s29, s30;
+        } cases[] = {{kClip, true, false}, {5030, false, true}, {0xFFFFFFFFu, false, false}, {kClip + 1, false, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.playing);
+            run.playing = c.playing;
+            run.Do([&](BaseDravex& d) {
+                EXPECT_EQ(d.SetPlaying(29), c.s29);
+                EXPECT_EQ(d.SetPlaying(30), c.s30);
+            });
+        }
+    });
+}
+
 TEST(DravexWebTests, NearOnlyBelowFiveMetresAndTheInputTellsTheController) {
     test::RunInChildProcess([] {
         WebRun run("dravex_near");

@@ -211,6 +211,10 @@ public:
     virtual void EnableChargeColPrim(bool on);
     virtual void EnableHeadTargetting(bool on);
 
+    // Whether a set's cue ended last on the main node / plays there now (the node answers the
+    // animation its cue plays).
+    bool SetCompleted(uint32_t set) const;
+    bool SetPlaying(uint32_t set) const;
     // Requests a state on layer 2; the current state again is exited and entered.
     void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
     void EnableGravity(bool on);
@@ -513,8 +517,6 @@ protected:
     // Plays a set (blend 0.2 s, speed 1, start 0, transition 2); without the loop flag it is held
     // at its end and reports it (kPlayHoldNotify added), so that SetCompleted sees it.
     void PlaySet(uint32_t set, uint32_t flags);
-    bool SetCompleted(uint32_t set) const;
-    bool SetPlaying(uint32_t set) const;
     void Decide() { PickDecisionFromContext(); }
     void LogNotBuiltSlot(uint32_t bit, const char* name);
     void UpdateBossBar();

@@ -31,7 +31,8 @@ bool DemoDravex::ReadTuning(const void* block) {
 
 void DemoDravex::InitParams() {
     const camparams::Reader obj(mpAIParams, "DemoDravex");
-    muiTuningCRC = obj.U32(kObjOffTuningCRC, kTuningCRC);
+    muiTuningCRC = obj.U32(kObjOffTuningCRC, 0);
+    if (muiTuningCRC == 0 || muiTuningCRC == 0xFFFFFFFFu) muiTuningCRC = kTuningCRC;
     mbHasParams = ReadTuning(DataRecord(muiTuningCRC));
     if (!mbHasParams) VK_LOG("boss", "F%u %s tuning block 0x%08X missing or short", camlog::Frame(), LogName(), muiTuningCRC);
     muiPhase = 0;

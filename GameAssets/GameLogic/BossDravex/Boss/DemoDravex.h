@@ -6,8 +6,8 @@
 // header and an f32), at 0xD0 the regeneration ratio (f32), and at 0xD4 twelve decision lists
 // (GenericDecisionArgs), phase by phase, contexts 0 to 3 in each; after them, when the block
 // holds them, the goo launch interval in counted hits (u32, 0 never) and the possession ratio
-// (f32, 0 never). The object's own block may name another tuning block at 0x58 (a name CRC), so
-// that each demo area's boss fights by its own table.
+// (f32, 0 never). The object's own block may name another tuning block at 0x34 (a name CRC; 0 or
+// -1: this one), so that each demo area's boss fights by its own table.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ public:
     static constexpr uint32_t kMaxRatios = 8;
     static constexpr uint32_t kBlockSize = kOffDecisionLists + 4 * kDemoPhases * kContextCount;
     static constexpr uint32_t kOffSchmuEveryHits = kBlockSize, kOffPossessRatio = kBlockSize + 4;
-    static constexpr uint32_t kObjOffTuningCRC = 0x58;
+    static constexpr uint32_t kObjOffTuningCRC = 0x34;
 
     explicit DemoDravex(void* objectRecord);
 
