@@ -512,8 +512,9 @@ void BaseDravex::EnterRepel(uint32_t) {
 void BaseDravex::UpdateRepel(float dt) {
     if (mbTrackTarget) UpdateLookAt(dt, 1.0f);
     // A light reaction to an absorbed hit replaces the push on the cue, and the push then never
-    // ends: the repel is over once the reaction has ended too.
-    const bool pushCut = mbRepelCut && !SetPlaying(23) && (SetCompleted(9) || !SetPlaying(9));
+    // ends: the repel is over once the push no longer plays (the reaction may go on, restarted by
+    // each hit of a combo).
+    const bool pushCut = mbRepelCut && !SetPlaying(23);
     if (!SetCompleted(23) && !pushCut) return;
     if (mbRegenPending) {
         SetNextState(kState_Regen);
