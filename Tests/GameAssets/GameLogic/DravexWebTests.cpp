@@ -390,6 +390,52 @@ TEST(DravexWebTests, ASetPlaysWhenTheMainNodePlaysOneOfItsCuesAnimations) {
     });
 }
 
+TEST(DravexWebTests, DemoGooEveryNthHitPossessionBelowItsRatioZipOnlyToANamedPost) {
+    test::RunInChildProcess([] {
+        WebRun run("dravex_demo_rules");
+        struct Launch {
+            uint32_t every, counted;
+            bool launch;
+        } launches[] = {{4, 3, false}, {4, 4, true}, {4, 5, true}, {0, 9, false}};
+        for (const Launch& c : launches) {
+            SCOPED_TRACE(c.counted);
+            run.Do([&](BaseDravex& b) {
+                auto& d = static_cast<DemoDravex&>(b);
+                d.muiSchmuEveryHits = c.every;
+                d.muiSchmuHitCount = c.counted;
+                EXPECT_EQ(d.CheckSchmuLaunch(), c.launch);
+            });
+        }
+        struct Possess {
+            float ratio;
+            uint32_t hp;
+            bool possessed;
+        } possess[] = {{0.3f, 61, false}, {0.3f, 60, false}, {0.3f, 59, true}, {0.0f, 1, false}};
+        for (const Possess& c : possess) {
+            SCOPED_TRACE(c.hp);
+            run.Do([&](BaseDravex& b) {
+                auto& d = static_cast<DemoDravex&>(b);
+                d.mfPossessRatio = c.ratio;
+                d.mKnowledgeBank.muiMaxHealth = 200;
+                d.mKnowledgeBank.muiHealth = c.hp;
+                EXPECT_EQ(d.CheckForRegen(), c.possessed);
+            });
+        }
+        // The zip decision: only with the controller's post, which becomes the zip point.
+        run.Do([](BaseDravex& b) {
+            auto& d = static_cast<DemoDravex&>(b);
+            EXPECT_FALSE(d.DecisionCondition(16));
+            EXPECT_TRUE(d.DecisionCondition(7));
+        });
+        const sandbox::Obj post = run.sb.SpawnHelper("ZipPost", 2);
+        run.Do([&](BaseDravex& b) {
+            auto& d = static_cast<DemoDravex&>(b);
+            EXPECT_TRUE(d.DecisionCondition(16));
+            EXPECT_EQ(d.mhZipPoint, run.sb.Handle(post));
+        });
+    });
+}
+
 TEST(DravexWebTests, NearOnlyBelowFiveMetresAndTheInputTellsTheController) {
     test::RunInChildProcess([] {
         WebRun run("dravex_near");
