@@ -234,6 +234,12 @@ const std::vector<Area>& Areas() {
         // Far east of everything, the boss yard: the boss 30 m ahead, its zone 4 to 6 m ahead.
         {"DravexYard", 2000.0f, 2060.0f, -5.0f, 55.0f, 2030.0f, 0.0f, "dravex-yard",
          "the boss runs at the hero or walks up, repels, taunts, staggers under his blows, guards behind its shield and regenerates", true},
+        // East of the boss yard, the grab fight: the boss 20 m ahead, a 4 m wall 48 m ahead.
+        {"DravexGrab", 2080.0f, 2140.0f, -5.0f, 55.0f, 2110.0f, 0.0f, "dravex-grab",
+         "the boss charges and seizes the hero, rams him into a wall, grabs and smashes him, strikes with its fists and scissor blade, and throws its blades", true},
+        // East of the grab fight, the web fight: the boss 20 m ahead, a zip post 30 m ahead.
+        {"DravexWebs", 2160.0f, 2220.0f, -5.0f, 55.0f, 2190.0f, 0.0f, "dravex-webs",
+         "the boss shoots white web balls at the hero, charges and rams him, and zips onto a post 8 m up to shoot from there", true},
         // East of the boss yard in the bosses' band, the main fight: its pad 4 to 6 m ahead starts
         // stage 0, the boss 30 m ahead.
         {"DravexMain", 2320.0f, 2380.0f, -5.0f, 55.0f, 2350.0f, 0.0f, "dravex-main",

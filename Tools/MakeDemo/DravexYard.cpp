@@ -75,12 +75,18 @@ struct Turn {
     uint32_t bone;
     float from, to;
 };
+struct ClipEvent {
+    float time;
+    uint32_t id;
+};
 struct ClipDef {
     const char* name;
     float seconds;
     std::vector<Turn> turns;
     bool swing = false;
     float move = 0.0f;
+    std::vector<ClipEvent> events = {};
+    float rise = 0.0f;  // metres of root motion up over the clip
 };
 
 const std::vector<ClipDef>& ClipDefs() {
@@ -103,12 +109,70 @@ const std::vector<ClipDef>& ClipDefs() {
         {"DravexRegen", kRegenSeconds, {{kUpperArmR, 0.0f, 150.0f}, {kUpperArmL, 0.0f, 150.0f}, {kHead, 0.0f, -30.0f}}, true},
         {"DravexFall", 0.6f, {{kUpperArmR, 30.0f, 120.0f}, {kUpperArmL, 30.0f, 120.0f}, {kThighR, 0.0f, 30.0f}}},
         {"DravexTaunt", 1.5f, {{kUpperArmR, 10.0f, 160.0f}, {kChest, 0.0f, -15.0f}}, true},
+        // The close-combat blows: a fist thrown ahead, the blow landing half-way.
+        {"DravexPunch", 0.6f, {{kUpperArmR, 10.0f, 95.0f}, {kChest, 0.0f, 20.0f}}, false, 0.0f, {{0.3f, BaseDravex::kAnimEvent_AttackHit}}},
+        // A wind-up: crouched, arms back.
+        {"DravexWindUp", 0.4f, {{kChest, 0.0f, 30.0f}, {kUpperArmR, 0.0f, -40.0f}, {kUpperArmL, 0.0f, -40.0f}}},
+        // The blades of fury: both arms flung wide, the blades spawned at the swing's height.
+        {"DravexFling", 1.0f, {{kUpperArmR, 20.0f, 150.0f}, {kUpperArmL, 20.0f, 150.0f}}, false, 0.0f,
+         {{0.5f, BaseDravex::kAnimEvent_SpawnBlades}}},
+        // The grabs: the charge's seize (no event: the charge took control on entry) and the
+        // plain grab reaching out, connecting half-way.
+        {"DravexSeize", 1.2f, {{kUpperArmR, 20.0f, 80.0f}, {kUpperArmL, 20.0f, 80.0f}, {kChest, 10.0f, 0.0f}}},
+        {"DravexGrab", 1.0f, {{kUpperArmR, 20.0f, 90.0f}, {kUpperArmL, 20.0f, 90.0f}, {kChest, 0.0f, 20.0f}}, false, 0.0f,
+         {{0.5f, BaseDravex::kAnimEvent_GrabConnect}}},
+        // The smash's run (4 m of root motion) and the smash: arms high, then down with the blow.
+        {"DravexSmashRun", 1.0f, {{kThighR, 30.0f, -30.0f}, {kThighL, -30.0f, 30.0f}}, false, 4.0f},
+        {"DravexSmash", 1.5f, {{kUpperArmR, 170.0f, 40.0f}, {kUpperArmL, 170.0f, 40.0f}, {kChest, -15.0f, 35.0f}}, false, 0.0f,
+         {{0.9f, BaseDravex::kAnimEvent_AttackHit}}},
+        // The ram: a fast run with the hero held ahead (7 m/s).
+        {"DravexRam", 0.5f, {{kThighR, 45.0f, -45.0f}, {kThighL, -45.0f, 45.0f}, {kUpperArmR, 80.0f, 80.0f}, {kUpperArmL, 80.0f, 80.0f}},
+         true, 3.5f},
+        // The massive stomp's leap: a 1.5 s arc.
+        {"DravexArc", 1.5f, {{kThighR, 0.0f, 60.0f}, {kThighL, 0.0f, 60.0f}, {kUpperArmR, 0.0f, 150.0f}}},
+        // The web shot: the aim raised, the shot (its event half-way) and the recovery.
+        {"DravexAim", 0.3f, {{kUpperArmR, 10.0f, 85.0f}}},
+        {"DravexShoot", 0.4f, {{kUpperArmR, 85.0f, 95.0f}, {kChest, 0.0f, -8.0f}}, false, 0.0f,
+         {{0.2f, BaseDravex::kAnimEvent_ShootProjectile}}},
+        {"DravexAimDown", 0.3f, {{kUpperArmR, 95.0f, 10.0f}}},
+        // The web zip: crouched for the jump, the flight (4 m up and 6 m ahead of root motion,
+        // scaled onto the zip point) and the landing.
+        {"DravexZipCrouch", 0.4f, {{kChest, 0.0f, 30.0f}, {kUpperArmR, 0.0f, 160.0f}}},
+        {"DravexZipFly", 0.8f, {{kUpperArmR, 160.0f, 170.0f}, {kThighR, 0.0f, 40.0f}}, false, 6.0f, {}, 4.0f},
+        {"DravexZipLand", 0.4f, {{kChest, 30.0f, 0.0f}, {kThighR, 40.0f, 0.0f}}},
+        // Possessed: the head rolling in a loop, the fall to a knee, the finisher.
+        {"DravexPossessed", 1.0f, {{kHead, -20.0f, 20.0f}, {kChest, 10.0f, 25.0f}}, true},
+        {"DravexKnee", 0.8f, {{kThighR, 0.0f, 80.0f}, {kChest, 0.0f, 30.0f}}},
     };
     return defs;
 }
 
 // The clip each set plays.
 const char* SetClip(uint32_t set) {
+    if (set >= 15 && set <= 22) return "DravexPunch";
+    if (set == 26) return "DravexWindUp";
+    if (set == 47 || set == 50 || set == 53) return "DravexAim";
+    if (set == 48) return "DravexAim";
+    if (set == 54) return "DravexAimDown";
+    if (set == 51) return "DravexShoot";
+    if (set == 49 || set == 52 || set == 55) return "DravexAim";
+    if (set == 56) return "DravexDizzy";
+    if (set == 57) return "DravexSeize";
+    if (set == 58) return "DravexGrab";
+    if (set == 61) return "DravexSmashRun";
+    if (set == 62 || set == 63) return "DravexSmash";
+    if (set == 67) return "DravexRam";
+    if (set == 73 || set == 74) return "DravexFling";
+    if ((set >= 80 && set <= 83) || set == 85 || set == 100 || (set >= 105 && set <= 107)) return "DravexPunch";
+    if (set == 84) return "DravexArc";
+    if (set == 101) return "DravexFling";
+    if (set == 102) return "DravexZipCrouch";
+    if (set == 103) return "DravexZipFly";
+    if (set == 104) return "DravexZipLand";
+    if (set == 110 || set == 112) return "DravexKnee";
+    if (set == 111) return "DravexPossessed";
+    if (set == 113) return "DravexFall";
+    if (set == 114) return "DravexStand";
     if (set >= 1 && set <= 7) return "DravexHurt";
     if (set == 9) return "DravexFlinch";
     if (set == 23) return "DravexRepel";
@@ -125,6 +189,43 @@ const char* SetClip(uint32_t set) {
     return "DravexStand";
 }
 
+// The sets whose states tell them apart by their clips (a state waits for one set's end while
+// another plays): each plays a copy of its clip of its own, DravexSet<set>.
+bool OwnClip(uint32_t set) {
+    return (set >= 15 && set <= 22) || (set >= 26 && set <= 30) || (set >= 47 && set <= 68) || set == 73 || set == 74 ||
+           (set >= 80 && set <= 85) || (set >= 100 && set <= 107) || (set >= 110 && set <= 114);
+}
+
+std::string SetClipName(uint32_t set) {
+    if (!OwnClip(set)) return SetClip(set);
+    char name[24];
+    std::snprintf(name, sizeof name, "DravexSet%u", set);
+    return name;
+}
+
+// The clip definitions: the shared ones, then each own-clip set's copy of its clip.
+std::vector<ClipDef> AllClipDefs() {
+    static std::vector<std::string> names;
+    std::vector<ClipDef> defs = ClipDefs();
+    if (names.empty()) {
+        for (uint32_t set = 0; set < BaseDravex::kAnimCount; ++set) {
+            if (OwnClip(set)) names.push_back(SetClipName(set));
+        }
+    }
+    size_t n = 0;
+    for (uint32_t set = 0; set < BaseDravex::kAnimCount; ++set) {
+        if (!OwnClip(set)) continue;
+        for (const ClipDef& d : ClipDefs()) {
+            if (std::string(d.name) != SetClip(set)) continue;
+            ClipDef copy = d;
+            copy.name = names[n].c_str();
+            defs.push_back(copy);
+        }
+        ++n;
+    }
+    return defs;
+}
+
 std::vector<tools::AnimClip> Clips() {
     tools::ModelHierarchy skeleton = tools::HeroSkeleton();
     for (tools::ModelBone& b : skeleton.bones) {
@@ -137,7 +238,7 @@ std::vector<tools::AnimClip> Clips() {
     }
     const uint32_t mover = uint32_t(skeleton.bones.size() - 1);
     std::vector<tools::AnimClip> clips;
-    for (const ClipDef& d : ClipDefs()) {
+    for (const ClipDef& d : AllClipDefs()) {
         tools::AnimClip c;
         c.name = d.name;
         c.duration = d.seconds;
@@ -157,16 +258,23 @@ std::vector<tools::AnimClip> Clips() {
                 // A loop swings there and back (a sine); a one-shot eases from the first pose to the second.
                 const float s = d.swing ? 0.5f - 0.5f * std::cos(6.2831853f * u) : u * u * (3.0f - 2.0f * u);
                 tools::AnimVec3 pos{sb.local.m[12], sb.local.m[13], sb.local.m[14]};
-                if (i == mover) pos.z = d.move * u;
+                if (i == mover) pos.z = d.move * u, pos.y += d.rise * u;
                 b.pos.push_back(pos);
                 b.rot.push_back(AboutX(from + (to - from) * s));
             }
             c.bones.push_back(b);
         }
-        if (d.move != 0.0f) {
+        if (d.move != 0.0f || d.rise != 0.0f) {
             c.flags = 0x2;
             c.moveBone = mover;
-            c.finalPos = tools::AnimVec3{0.0f, 0.0f, d.move};
+            c.finalPos = tools::AnimVec3{0.0f, d.rise, d.move};
+        }
+        for (const ClipEvent& ev : d.events) {
+            tools::AnimClipEvent e;
+            char name[32];
+            std::snprintf(name, sizeof name, "DravexEvent%08X", ev.id);
+            e.time = ev.time, e.name = name, e.id = ev.id;
+            c.events.push_back(e);
         }
         if (std::string(d.name) == "DravexRegen") {
             tools::AnimClipEvent e;
@@ -187,7 +295,7 @@ std::vector<tools::PakResource> Cues() {
         std::snprintf(name, sizeof name, "DravexAnim%u", set);
         tools::PakResource cue;
         cue.name = name;
-        cue.body = tools::AnimCueBody({{SetClip(set), 1, 1.0f, 0}});
+        cue.body = tools::AnimCueBody({{SetClipName(set), 1, 1.0f, 0}});
         cues.push_back(cue);
     }
     for (uint32_t i = 0; i < 3; ++i) {
@@ -201,10 +309,36 @@ std::vector<tools::PakResource> Cues() {
     return cues;
 }
 
+// The hero's clips the boss drives while it holds him, under the names its table knows them by:
+// the seizes and the carries on the hero's falling loop, the impacts and smashes on his long
+// landing.
+std::vector<tools::PakResource> HeroControlCues() {
+    struct Row {
+        uint32_t crc;
+        const char* clip;
+    };
+    static const Row kRows[] = {{0x2973D269u, "HeroFallLoop"}, {0x4FA2D510u, "HeroFallLoop"}, {0x8CA40101u, "HeroFallLoop"},
+                                {0x024D8D99u, "HeroLandLong"}, {0x0A043AFEu, "HeroLandLong"}, {0xD4879044u, "HeroLandLong"},
+                                {0x1BB804FFu, "HeroFallLoop"}, {0xC2593FAAu, "HeroLandLong"}, {0xB9DDF189u, "HeroLandLong"},
+                                {0xDD0E6D1Eu, "HeroFallLoop"}};
+    std::vector<tools::PakResource> cues;
+    for (const Row& r : kRows) {
+        tools::PakResource cue;
+        char name[32];
+        std::snprintf(name, sizeof name, "DravexHeroCue%08X", r.crc);
+        cue.name = name;
+        cue.crc = r.crc;
+        cue.body = tools::AnimCueBody({{r.clip, 1, 1.0f, 0}});
+        cues.push_back(cue);
+    }
+    return cues;
+}
+
 // The boss's object block: the enemy words, no notice object, the activation actions none, the
 // impact, repel, scissor and hit effects SparkBurst, block value 0x4C.
-std::vector<uint8_t> ObjectBlock() {
+std::vector<uint8_t> ObjectBlock(uint32_t tuningCRC) {
     tools::ParamBlockBuilder b(0x58);
+    if (tuningCRC != kNone) b.U32(DemoDravex::kObjOffTuningCRC, tuningCRC);
     b.U32(16, 0);
     b.U32(20, kNone);
     b.U32(28, kNone);
@@ -260,9 +394,9 @@ void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(arena::BlockEntry("DravexHeroGrunts", tools::PakCrc("DravexHeroGrunts"), GruntTable()));
 }
 
-tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z) {
+tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z, uint32_t tuningCRC) {
     tools::PakGameObj boss = enemysentry::EnemyObject(name, a, className, z);
-    boss = arena::WithLogic(boss, className, ObjectBlock());
+    boss = arena::WithLogic(boss, className, ObjectBlock(tuningCRC));
     for (auto& [offset, word] : boss.recordWords) {
         if (offset == 80) word = tools::PakCrc("DravexSkeleton");
         if (offset == 84) word = tools::PakCrc("DravexMesh");
@@ -271,6 +405,7 @@ tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char*
         if (ref.second == tools::PakCrc("EnemyMesh")) ref.second = tools::PakCrc("DravexMesh");
     }
     for (const tools::PakResource& cue : Cues()) boss.refResources.push_back({23, tools::PakCrc(cue.name)});
+    for (const tools::PakResource& cue : HeroControlCues()) boss.refResources.push_back({23, cue.crc});
     // The body: the capsule (1.2 m across, 3.4 m tall) and the charge sphere ahead at chest
     // height, without collisions until a charge turns them on.
     boss.physic = {};
@@ -323,9 +458,23 @@ DravexPatches WriteDravexModel(tools::PakWriter& w) {
     p.look = tools::WriteHeroLook(w, "Dravex", kColour, ExtraBones(), kScale);
     // The shield: a bright bronze board 1.2 m wide and 1.6 m tall.
     const float lo[3] = {-0.6f, -0.8f, -0.05f}, hi[3] = {0.6f, 0.8f, 0.05f};
-    arena::WriteMeshes(w, {{"DravexShieldMesh", arena::BoxGeometry("DravexShieldMaterial", 0xD2A03CFFu, lo, hi)}}, p.meshes);
+    // The blade of the blades of fury: a thin bright red blade 2 m tall.
+    const float bladeLo[3] = {-0.12f, 0.0f, -0.04f}, bladeHi[3] = {0.12f, 2.0f, 0.04f};
+    // The web shot's ball (white, 0.4 m), the goo (a green blob) and the possession's ring.
+    const float ballLo[3] = {-0.2f, -0.2f, -0.2f}, ballHi[3] = {0.2f, 0.2f, 0.2f};
+    const float gooLo[3] = {-0.5f, 0.0f, -0.5f}, gooHi[3] = {0.5f, 0.5f, 0.5f};
+    const float ringLo[3] = {-1.5f, 0.0f, -1.5f}, ringHi[3] = {1.5f, 0.05f, 1.5f};
+    arena::WriteMeshes(w,
+                       {{"DravexShieldMesh", arena::BoxGeometry("DravexShieldMaterial", 0xD2A03CFFu, lo, hi)},
+                        {"DravexBladeMesh", arena::BoxGeometry("DravexBladeMaterial", 0xFF1010FFu, bladeLo, bladeHi)},
+                        {"DravexWebBallMesh", arena::BoxGeometry("DravexWebBallMaterial", 0xF8F8F8FFu, ballLo, ballHi)},
+                        {"DravexGooMesh", arena::BoxGeometry("DravexGooMaterial", 0x30C030FFu, gooLo, gooHi)},
+                        {"DravexPossessFxMesh", arena::BoxGeometry("DravexPossessFxMaterial", 0xA040E0FFu, ringLo, ringHi)}},
+                       p.meshes);
     p.clips = tools::WriteHeroLookClips(w, Clips());
-    tools::WriteHeroLookAnims(w, Cues(), {});
+    std::vector<tools::PakResource> cues = Cues();
+    for (const tools::PakResource& cue : HeroControlCues()) cues.push_back(cue);
+    tools::WriteHeroLookAnims(w, cues, {});
     return p;
 }
 

@@ -26,8 +26,10 @@ void AddDravexYard(tools::ColMapData& map);
 void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries);
 void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 // The boss object of a class (its look, cues, body capsule and charge sphere) z metres ahead of
-// an area's start, facing it.
-tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z);
+// an area's start, facing it; a DemoDravex fights by the tuning block `tuningCRC` when one is
+// named.
+tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z,
+                             uint32_t tuningCRC = 0xFFFFFFFFu);
 
 // The look and its clips; the streamed parts through WriteDravexModelStreamed.
 struct DravexPatches {

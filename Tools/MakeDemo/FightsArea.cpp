@@ -99,6 +99,8 @@ std::vector<uint8_t> SpotBlock() {
 
 }  // namespace
 
+std::vector<uint8_t> GooSpotBlock() { return SpotBlock(); }
+
 std::vector<uint8_t> GooTuningBlock() {
     using S = SchmuSpot;
     tools::ParamBlockBuilder b(0x64, S::kTuningType);

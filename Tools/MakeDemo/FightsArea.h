@@ -34,6 +34,8 @@ constexpr float kBellOnAfter = 1.0f;
 // the cocoon's wrap, struggle and release animations and the hero's caught, struggle and
 // break-free animations; no other animations.
 std::vector<uint8_t> GooTuningBlock();
+// The goo spot's level block (reusable, the mash meter, damage over time), for every goo spot.
+std::vector<uint8_t> GooSpotBlock();
 
 // The ground: flat at height 0 over the whole area.
 void AddFightsGround(tools::ColMapData& map);

@@ -114,6 +114,8 @@
 #include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/MakeDemo/DravexMainArea.h"
+#include "Tools/MakeDemo/DravexGrabArea.h"
+#include "Tools/MakeDemo/DravexWebsArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -489,6 +491,8 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zoo::AddZooBlocks(entries);
     dravexyard::AddDravexBlocks(entries);
     dravexmain::AddDravexMainBlocks(entries);
+    dravexgrab::AddDravexGrabBlocks(entries);
+    dravexwebs::AddDravexWebsBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -737,6 +741,8 @@ tools::ColMapData ArenaCollision() {
     zoo::AddZooYards(map);
     dravexyard::AddDravexYard(map);
     dravexmain::AddDravexMainYard(map);
+    dravexgrab::AddDravexGrabYard(map);
+    dravexwebs::AddDravexWebsYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1927,6 +1933,8 @@ bool SaveArena(const std::string& root) {
     zoo::AddZooObjects(objects, classes);
     dravexyard::AddDravexObjects(objects, classes);
     dravexmain::AddDravexMainObjects(objects, classes);
+    dravexgrab::AddDravexGrabObjects(objects, classes);
+    dravexwebs::AddDravexWebsObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);

@@ -488,6 +488,23 @@ const std::vector<Route>& Routes() {
           {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2},
           {560, "y", 2}, {569, "y", 2}, {578, "y", 2}},
          1200},
+        {"dravex-grab",
+         "The grab fight (area DravexGrab): north 25 m, 3 m east of the boss, into its zone, which\n"
+         "starts the fight 11 m from it; standing while it charges, seizes him and rams him into the\n"
+         "wall, then close by it for 10 s of fists and grabs; 7 m back south, two jumps (B).",
+         {{10, 25.0f, 0.0f, kOwn}, {1450, 7.0f, 180.0f, kOwn}},
+         {{1580, "b", 4}, {1650, "b", 4}},
+         1800},
+        {"dravex-webs",
+         "The web fight (area DravexWebs): north 6 m into the boss's zone, which starts the fight 14 m\n"
+         "from it; standing while it shoots, two jumps (B) while it decides; 4 m east and back; 6 m\n"
+         "back south, 20 m from its start, webbing it (A) every half second while it charges and\n"
+         "shoots from its post, jumping (B) three times 0.5 s apart.",
+         {{10, 6.0f, 0.0f, kOwn}, {320, 4.0f, 90.0f, kOwn}, {400, 4.0f, -90.0f, kOwn}, {480, 6.0f, 180.0f, kOwn}},
+         {{200, "b", 4}, {260, "b", 4}, {600, "a", 2}, {627, "b", 4}, {658, "b", 4}, {689, "b", 4}, {630, "a", 2}, {660, "a", 2}, {690, "a", 2}, {720, "a", 2},
+          {750, "a", 2}, {780, "a", 2}, {810, "a", 2}, {840, "a", 2}, {870, "a", 2}, {900, "a", 2}, {930, "a", 2},
+          {960, "a", 2}, {990, "a", 2}, {1020, "a", 2}, {1050, "a", 2}, {1080, "a", 2}, {1110, "a", 2}},
+         2400},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",

@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
@@ -221,6 +222,45 @@ struct GrabRun {
 };
 
 constexpr float kQuarter = 0.78539816f;
+
+TEST(DravexGrabTests, TheTargetsOwnBodyIsNoWall) {
+    // The charge's and the ram's wall ray: a first hit on the target itself is cast again
+    // against the environment alone, which decides.
+    struct Case {
+        const char* name;
+        bool firstOnTarget, envHit, wall;
+    } cases[] = {{"target, open ground", true, false, false},
+                 {"target, wall behind", true, true, true},
+                 {"something else", false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([c] {
+            GrabRun run("dravex_grab_wall");
+            const uint32_t hero = run.sb.Handle(run.hero);
+            uint32_t envOnly = 0;
+            run.sb.Answer("APIPhysic.RayIntersect", [&](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() < 2 || call.values[0].p == nullptr || call.values[1].p == nullptr) return sandbox::Value::Int(0);
+                const auto* in = static_cast<const PSRayIntersectionIn*>(call.values[0].p);
+                auto* out = static_cast<PSRayIntersectionOut*>(const_cast<void*>(call.values[1].p));
+                if (in->uiObjMask == 0) {
+                    ++envOnly;
+                    if (!c.envHit) return sandbox::Value::Int(0);
+                    out->vPoint = BUVector3(0.0f, 1.0f, 1.0f);  // nearer than the target
+                    return sandbox::Value::Int(1);
+                }
+                out->hObject = c.firstOnTarget ? hero : 0xFFFFFFFFu;
+                out->vPoint = BUVector3(0.0f, 1.0f, 1.0f);
+                return sandbox::Value::Int(1);
+            });
+            run.Place(run.boss, BXVector3(0.0f, 0.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f));
+            run.Do([&](BaseDravex& d) {
+                d.mKnowledgeBank.mvTargetPos = BXVector3(0.0f, 0.0f, 5.0f);
+                EXPECT_EQ(d.CheckWallCollision(), c.wall);
+            });
+            EXPECT_EQ(envOnly, c.firstOnTarget ? 1u : 0u);
+        });
+    }
+}
 
 TEST(DravexGrabTests, GrabRangeAndAngleLimits) {
     test::RunInChildProcess([] {

@@ -331,6 +331,107 @@ TEST(DravexWebTests, ZipWithoutAPointStillRunsItsChain) {
     });
 }
 
+TEST(DravexWebTests, SetsPlayedOnceAreHeldAndReportTheirEnd) {
+    // The web shot's and the zip's sets are played once: held at their ends and reporting them
+    // (without the report the states waited for an end that never came); the possession's loop
+    // stays a loop.
+    struct Case {
+        const char* name;
+        uint32_t state, set, flags;
+    } cases[] = {{"aim", BaseDravex::kState_WebShot, 48, BaseDravex::kPlayHoldNotify},
+                 {"zip", BaseDravex::kState_WebZip, 102, BaseDravex::kPlayHoldNotify},
+                 {"blinded loop", BaseDravex::kState_WebBlinded, 56, BaseDravex::kPlayLoop}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([c] {
+            WebRun run("dravex_playflags");
+            uint32_t flags = 0xFFFFFFFFu;
+            run.sb.Answer("APIAnimation.AnimCuePlay", [&flags, c](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() >= 4 && call.values[3].p != nullptr) {
+                    const auto* p = static_cast<const AnimCuePlayParams*>(call.values[3].p);
+                    if (p->hCueRes == 5000 + c.set) flags = p->uiFlags;
+                }
+                return sandbox::Value::Int(1);
+            });
+            run.Enter(c.state);
+            EXPECT_EQ(flags, c.flags) << run.sb.TraceText();
+        });
+    }
+}
+
+TEST(DravexWebTests, ASetPlaysWhenTheMainNodePlaysOneOfItsCuesAnimations) {
+    // The main node answers the animation its cue plays, not the cue.
+    test::RunInChildProcess([] {
+        WebRun run("dravex_setplaying");
+        constexpr uint32_t kClip = 9029;
+        run.sb.Answer("APIAnimation.AnimCueResourceGetAnims", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+            if (call.values.size() >= 3 && call.values[2].p != nullptr && call.values[0].i == 5029) {
+                *static_cast<uint32_t*>(const_cast<void*>(call.values[2].p)) = kClip;
+                return sandbox::Value::Int(1);
+            }
+            return sandbox::Value::Int(0);
+        });
+        struct Case {
+            uint32_t playing;
+            bool s29, s30;
+        } cases[] = {{kClip, true, false}, {5030, false, true}, {0xFFFFFFFFu, false, false}, {kClip + 1, false, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.playing);
+            run.playing = c.playing;
+            run.Do([&](BaseDravex& d) {
+                EXPECT_EQ(d.SetPlaying(29), c.s29);
+                EXPECT_EQ(d.SetPlaying(30), c.s30);
+            });
+        }
+    });
+}
+
+TEST(DravexWebTests, DemoGooEveryNthHitPossessionBelowItsRatioZipOnlyToANamedPost) {
+    test::RunInChildProcess([] {
+        WebRun run("dravex_demo_rules");
+        struct Launch {
+            uint32_t every, counted;
+            bool launch;
+        } launches[] = {{4, 3, false}, {4, 4, true}, {4, 5, true}, {0, 9, false}};
+        for (const Launch& c : launches) {
+            SCOPED_TRACE(c.counted);
+            run.Do([&](BaseDravex& b) {
+                auto& d = static_cast<DemoDravex&>(b);
+                d.muiSchmuEveryHits = c.every;
+                d.muiSchmuHitCount = c.counted;
+                EXPECT_EQ(d.CheckSchmuLaunch(), c.launch);
+            });
+        }
+        struct Possess {
+            float ratio;
+            uint32_t hp;
+            bool possessed;
+        } possess[] = {{0.3f, 61, false}, {0.3f, 60, false}, {0.3f, 59, true}, {0.0f, 1, false}};
+        for (const Possess& c : possess) {
+            SCOPED_TRACE(c.hp);
+            run.Do([&](BaseDravex& b) {
+                auto& d = static_cast<DemoDravex&>(b);
+                d.mfPossessRatio = c.ratio;
+                d.mKnowledgeBank.muiMaxHealth = 200;
+                d.mKnowledgeBank.muiHealth = c.hp;
+                EXPECT_EQ(d.CheckForRegen(), c.possessed);
+            });
+        }
+        // The zip decision: only with the controller's post, which becomes the zip point.
+        run.Do([](BaseDravex& b) {
+            auto& d = static_cast<DemoDravex&>(b);
+            EXPECT_FALSE(d.DecisionCondition(16));
+            EXPECT_TRUE(d.DecisionCondition(7));
+        });
+        const sandbox::Obj post = run.sb.SpawnHelper("ZipPost", 2);
+        run.Do([&](BaseDravex& b) {
+            auto& d = static_cast<DemoDravex&>(b);
+            EXPECT_TRUE(d.DecisionCondition(16));
+            EXPECT_EQ(d.mhZipPoint, run.sb.Handle(post));
+        });
+    });
+}
+
 TEST(DravexWebTests, NearOnlyBelowFiveMetresAndTheInputTellsTheController) {
     test::RunInChildProcess([] {
         WebRun run("dravex_near");

@@ -57,9 +57,25 @@ void Floats(ParamBlockBuilder& b, size_t field, const std::vector<float>& values
 std::vector<uint8_t> DravexTuningBlock(const DravexTuning& t) {
     // The base tuning fields at their offsets, then the phase ratios (0xCC), the regeneration
     // ratio (0xD0) and the twelve decision lists (0xD4).
-    constexpr size_t kLists = 0xD4, kEnd = kLists + 4 * 12;
+    constexpr size_t kLists = 0xD4, kEnd = kLists + 4 * 12 + 8;
     ParamBlockBuilder b(kEnd);
     BaseFields(b, t);
+    if (!t.attacks.empty()) {
+        // Hit definitions: type 2, subtype 1, force 1, the damage as minimum and maximum, an
+        // area of the radius for a tenth of a second.
+        const std::vector<size_t> a = b.List(0x0C, uint32_t(t.attacks.size()), 52);
+        for (size_t i = 0; i < a.size(); ++i) {
+            b.U32(a[i] + 12, 2);
+            b.U32(a[i] + 16, 1);
+            b.F32(a[i] + 20, 1.0f);
+            b.U32(a[i] + 28, t.attacks[i].uiDamage);
+            b.F32(a[i] + 36, t.attacks[i].fRadius);
+            b.F32(a[i] + 40, 0.1f);
+            b.U32(a[i] + 44, t.attacks[i].uiDamage);
+        }
+    }
+    b.U32(kLists + 4 * 12, t.uiSchmuEveryHits);
+    b.F32(kLists + 4 * 12 + 4, t.fPossessRatio);
     const std::vector<size_t> ratios = b.List(0xCC, uint32_t(t.phaseRatios.size()), 16);
     for (size_t i = 0; i < ratios.size(); ++i) b.F32(ratios[i] + 12, t.phaseRatios[i]);
     b.F32(0xD0, t.fRegenRatio);

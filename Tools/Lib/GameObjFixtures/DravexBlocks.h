@@ -32,6 +32,17 @@ struct DravexTuning {
         float fWeight;
     };
     std::vector<Entry> lists[3][4];
+    // The attack list (0x0C): each attack an area blow of `fRadius` metres round the boss dealing
+    // `uiDamage`; none when empty.
+    struct Attack {
+        uint32_t uiDamage;
+        float fRadius;
+    };
+    std::vector<Attack> attacks;
+    // The demo's own rules after the lists: a goo launch every `uiSchmuEveryHits` counted hits
+    // (0: never) and possession below `fPossessRatio` of the hit points (0: never).
+    uint32_t uiSchmuEveryHits = 0;
+    float fPossessRatio = 0.0f;
 };
 
 std::vector<uint8_t> DravexTuningBlock(const DravexTuning& tuning);

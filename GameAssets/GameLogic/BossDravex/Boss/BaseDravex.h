@@ -107,6 +107,8 @@ public:
     static constexpr uint32_t kStagedCamCount = 7;
     static constexpr uint32_t kSpawnedFXCount = 20;
     static constexpr float kMoveByAnimMaxScale = 10.0f;
+    // Cue play flags: a loop; held at the end and its end reported.
+    static constexpr uint32_t kPlayLoop = 0x1, kPlayHoldNotify = 0x18;
     static constexpr float kHitWindow = 0.25f;
     // Phases with fixed meanings.
     static constexpr uint32_t kPhase_StandStill = 4, kPhase_Berserk = 6, kPhase_Final = 7;
@@ -209,6 +211,10 @@ public:
     virtual void EnableChargeColPrim(bool on);
     virtual void EnableHeadTargetting(bool on);
 
+    // Whether a set's cue ended last on the main node / plays there now (the node answers the
+    // animation its cue plays).
+    bool SetCompleted(uint32_t set) const;
+    bool SetPlaying(uint32_t set) const;
     // Requests a state on layer 2; the current state again is exited and entered.
     void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
     void EnableGravity(bool on);
@@ -508,10 +514,9 @@ protected:
 protected:
     void RegisterStates();
     void Construct();
-    // Plays a set with the Part's defaults (blend 0.2 s, speed 1, start 0, transition 2).
+    // Plays a set (blend 0.2 s, speed 1, start 0, transition 2); without the loop flag it is held
+    // at its end and reports it (kPlayHoldNotify added), so that SetCompleted sees it.
     void PlaySet(uint32_t set, uint32_t flags);
-    bool SetCompleted(uint32_t set) const;
-    bool SetPlaying(uint32_t set) const;
     void Decide() { PickDecisionFromContext(); }
     void LogNotBuiltSlot(uint32_t bit, const char* name);
     void UpdateBossBar();

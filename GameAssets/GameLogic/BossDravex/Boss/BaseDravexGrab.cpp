@@ -291,8 +291,14 @@ bool BaseDravex::CheckWallCollision() {
     const BXVector3 origin = boss.pos + BXVector3(0.0f, 1.0f, 0.0f);
     const uint32_t first = mParams.uiFightKind == 2 && muiPhase == 2 ? 0u : 1u;
     PSRayIntersectionOut out;
-    const uint32_t hit = PhysicUtil::Raycast(origin, boss.front * (state == kState_GrabRam ? 8.0f : 10.0f), 0.5f, first,
-                                             0x2000021u, kGameObjHandle_Self, out);
+    const BXVector3 ray = boss.front * (state == kState_GrabRam ? 8.0f : 10.0f);
+    uint32_t hit = PhysicUtil::Raycast(origin, ray, 0.5f, first, 0x2000021u, kGameObjHandle_Self, out);
+    // The target's own body is no wall (the charge runs into it, the ram carries it): the ray
+    // is cast again against the environment alone.
+    if (hit != 0 && target != kInvalidGameObjHandle && out.hObject == target) {
+        out = PSRayIntersectionOut();
+        hit = PhysicUtil::Raycast(origin, ray, 0.5f, 0, 0x2000021u, kGameObjHandle_Self, out);
+    }
     if (state == kState_GrabRam || hit == 0) return hit != 0;
     const BXVector3 toHit = BXVector3(out.vPoint) - boss.pos, toTarget = TargetPos() - boss.pos;
     return toHit.SquaredLength() < toTarget.SquaredLength();

@@ -72,7 +72,8 @@ void BaseDravex::LightReaction() {
         main.uiId = kMainNodeCRC;
         muiCutAnim = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, main);
     }
-    BaseAI::PlayAnimSet(9, 0, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr);
+    // Held at its end and reporting it, as every set played once (SetCompleted(9) ends a cut state).
+    BaseAI::PlayAnimSet(9, kPlayHoldNotify, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr);
 }
 
 void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {

@@ -44,6 +44,8 @@ void BaseDravex::PlaySet(uint32_t set, uint32_t flags) {
     // A new set: the completion of the last one is forgotten.
     mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
     muiCutAnim = 0xFFFFFFFFu;
+    // A set played once is held at its end and reports it (the states wait for its end).
+    if ((flags & kPlayLoop) == 0) flags |= kPlayHoldNotify;
     BaseAI::PlayAnimSet(set, flags, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
 }
 
@@ -56,7 +58,24 @@ bool BaseDravex::SetCompleted(uint32_t set) const {
     return muiCutAnim == anim && reaction != 0xFFFFFFFFu && mKnowledgeBank.mhLastEndedAnim[0] == reaction;
 }
 
-bool BaseDravex::SetPlaying(uint32_t set) const { return ResolveAnimSet(set) != 0xFFFFFFFFu && IsCurrentPlayingAnimSet(set, 0); }
+bool BaseDravex::SetPlaying(uint32_t set) const {
+    const uint32_t cue = ResolveAnimSet(set);
+    if (cue == 0xFFFFFFFFu || gpAPIAnimation == nullptr) return false;
+    if (IsCurrentPlayingAnimSet(set, 0)) return true;
+    // The main node reports the animation its cue plays, not the cue: the set plays when that
+    // animation is one of its cue's.
+    AnimCueGetParams sel;
+    sel.hTree = 0;
+    sel.uiId = kMainNodeCRC;
+    const uint32_t playing = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, sel);
+    if (playing == 0xFFFFFFFFu) return false;
+    uint32_t anims[8];
+    const uint32_t n = gpAPIAnimation->AnimCueResourceGetAnims(cue, 8, anims);
+    for (uint32_t i = 0; i < n && i < 8; ++i) {
+        if (anims[i] == playing) return true;
+    }
+    return false;
+}
 
 uint32_t BaseDravex::ChooseGruntLine(uint32_t weightA, uint32_t weightB, uint32_t weightNone, uint32_t random) {
     const uint64_t total = uint64_t(weightA) + weightB + weightNone;
@@ -493,8 +512,9 @@ void BaseDravex::EnterRepel(uint32_t) {
 void BaseDravex::UpdateRepel(float dt) {
     if (mbTrackTarget) UpdateLookAt(dt, 1.0f);
     // A light reaction to an absorbed hit replaces the push on the cue, and the push then never
-    // ends: the repel is over once the reaction has ended too.
-    const bool pushCut = mbRepelCut && !SetPlaying(23) && (SetCompleted(9) || !SetPlaying(9));
+    // ends: the repel is over once the push no longer plays (the reaction may go on, restarted by
+    // each hit of a combo).
+    const bool pushCut = mbRepelCut && !SetPlaying(23);
     if (!SetCompleted(23) && !pushCut) return;
     if (mbRegenPending) {
         SetNextState(kState_Regen);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/LogNames.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -23,12 +24,17 @@ bool DemoDravex::ReadTuning(const void* block) {
         mafPhaseRatios[muiPhaseRatioCount++] = r.F32(at + 12, 0.0f);
     }
     mfRegenRatio = r.F32(kOffRegenRatio, 1.0f);
+    muiSchmuEveryHits = r.U32(kOffSchmuEveryHits, 0);
+    mfPossessRatio = r.F32(kOffPossessRatio, 0.0f);
     return true;
 }
 
 void DemoDravex::InitParams() {
-    mbHasParams = ReadTuning(DataRecord(kTuningCRC));
-    if (!mbHasParams) VK_LOG("boss", "F%u %s tuning block 0x%08X missing or short", camlog::Frame(), LogName(), kTuningCRC);
+    const camparams::Reader obj(mpAIParams, "DemoDravex");
+    muiTuningCRC = obj.U32(kObjOffTuningCRC, 0);
+    if (muiTuningCRC == 0 || muiTuningCRC == 0xFFFFFFFFu) muiTuningCRC = kTuningCRC;
+    mbHasParams = ReadTuning(DataRecord(muiTuningCRC));
+    if (!mbHasParams) VK_LOG("boss", "F%u %s tuning block 0x%08X missing or short", camlog::Frame(), LogName(), muiTuningCRC);
     muiPhase = 0;
     BaseDravex::InitParams();
 }
@@ -74,6 +80,24 @@ void DemoDravex::SetRegenHitPoints() {
     mKnowledgeBank.muiHealth = uint32_t(float(MaxHitPoints()) * mfRegenRatio);
     UpdateBossBar();
     VK_LOG("boss", "F%u %s regen hp %u", camlog::Frame(), LogName(), HitPoints());
+}
+
+bool DemoDravex::DecisionCondition(uint32_t decision) {
+    if (decision != 16) return true;
+    mhZipPoint = kInvalidGameObjHandle;
+    SendToController(kMsg_GetWebZipSpot, &mhZipPoint);
+    return mhZipPoint != kInvalidGameObjHandle;
+}
+
+bool DemoDravex::CheckSchmuLaunch() { return muiSchmuEveryHits != 0 && muiSchmuHitCount >= muiSchmuEveryHits; }
+
+bool DemoDravex::CheckForRegen() {
+    if (!(mfPossessRatio > 0.0f) || MaxHitPoints() == 0) return false;
+    if (!(float(HitPoints()) / float(MaxHitPoints()) < mfPossessRatio)) return false;
+    const uint32_t state = GetCurrentState(kMainLayer);
+    if (state == kState_Possessed || state == kState_WeakPossessed || state == kState_Dead) return false;
+    SetNextState(kState_Possessed);
+    return true;
 }
 
 GL_LOGIC_FACTORY(DemoDravex)

@@ -36,6 +36,17 @@ bool DemoDravexController::IsBossReport(uint32_t message) {
     }
 }
 
+const char* DemoDravexController::SpotName(uint32_t message) {
+    switch (message) {
+        case kMsg_GetStompSpot: return "StompSpot";
+        case kMsg_GetWebZipSpot: return "ZipPost";
+        case kMsg_GetNearestGrabPos: return "GrabSpotA";
+        case kMsg_GetThrownLandingSpot: return "GrabSpotB";
+        case kMsg_GetThrowSpot: return "ThrowSpot";
+        default: return nullptr;
+    }
+}
+
 GameObjHandle DemoDravexController::TakeSpot() {
     if (gpAPIGameObj == nullptr) return kInvalidGameObjHandle;
     if (!mbSpotsFound) {
@@ -77,6 +88,12 @@ int32_t DemoDravexController::HandleMessage(uint32_t message, void* data) {
     // A posted payload shorter than its word is not read.
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
     if (data != nullptr && size != GLPostedMessage::kUnknownSize && size < 4) data = nullptr;
+    if (const char* spotName = SpotName(message)) {
+        const GameObjHandle spot =
+            gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(264, BUCRCGenerate(spotName)) : kInvalidGameObjHandle;
+        if (data != nullptr) std::memcpy(data, &spot, 4);
+        return 1;
+    }
     switch (message) {
         case kMsg_GetSchmuSpot: {
             const GameObjHandle spot = TakeSpot();

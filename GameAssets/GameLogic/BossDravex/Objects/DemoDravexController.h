@@ -3,7 +3,10 @@
 // boss channel ("DravexCtrl recv <name> <payload>"). It stands in for the fights' controllers.
 // Its block names the boss at byte 12 (a name CRC; "Dravex" when absent). It keeps four goo spots
 // (objects GooA to GooD): asked for one, it gives the first free spot more than 5 m from the
-// hero and holds it until the goo is recalled. Main thread.
+// hero and holds it until the goo is recalled. It answers the boss's spot queries with the
+// objects of fixed names: the stomp spot StompSpot, the zip point ZipPost, the grab spots GrabSpotA
+// (nearest grab position) and GrabSpotB (thrown landing spot) and the throw spot ThrowSpot (-1
+// when the level has none). Main thread.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,8 @@ public:
 
     // True for the messages the boss sends its controller.
     static bool IsBossReport(uint32_t message);
+    // The name of the object answering a spot query; null for other messages.
+    static const char* SpotName(uint32_t message);
 
     static constexpr uint32_t kSpotCount = 4;
     static constexpr float kMinSpotDistSq = 25.0f;
