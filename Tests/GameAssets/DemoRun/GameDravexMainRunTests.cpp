@@ -72,9 +72,6 @@ TEST(GameDravexMainRun, StageZeroSpawnsTheBossWithItsBar) {
 }
 
 TEST(GameDravexMainRun, BelowSeventyPercentItRegeneratesIntoPhaseOne) {
-    // With the web and possession states in place the boss enters phase 1 below the mark without
-    // the regeneration's hit points, and then stands still: the yard lacks the phase's spots.
-    GTEST_SKIP() << "the main fight's yard stops at the phase-1 switch";
     const MainRun& r = TheRun();
     int below = -1;
     for (const Hit& h : r.hits) {
