@@ -138,10 +138,9 @@ void AddDravexMainYard(tools::ColMapData& map) {
 
 void AddDravexMainBlocks(std::vector<tools::PakParamEntry>& entries) {
     // 300 hit points, ratios 0.7, 0.5, -, 0.6, -, 0.4, regeneration to 0.9 (0.6 once weakened),
-    // fight kind 1; every phase: Idle close by, Walk from 4 m, Run from 10 m. A walk lasts 60 s:
-    // its time-out forces the web shot, whose clips this yard's boss does not have.
-    tools::Dravex5Tuning tuning = tools::DemoDravex5Tuning();
-    tuning.fWalkTime = 60.0f;
+    // fight kind 1; every phase: Idle close by, Walk from 4 m, Run from 10 m (a walk's time-out
+    // forces the web shot).
+    const tools::Dravex5Tuning tuning = tools::DemoDravex5Tuning();
     for (const tools::NamedParamBlock& b : tools::Dravex5Blocks(tuning, "DravexMain")) {
         entries.push_back(arena::BlockEntry(b.name.c_str(), b.crc, b.bytes));
     }

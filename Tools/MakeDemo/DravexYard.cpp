@@ -104,6 +104,8 @@ const std::vector<ClipDef>& ClipDefs() {
         {"DravexRegen", kRegenSeconds, {{kUpperArmR, 0.0f, 150.0f}, {kUpperArmL, 0.0f, 150.0f}, {kHead, 0.0f, -30.0f}}, true},
         {"DravexFall", 0.6f, {{kUpperArmR, 30.0f, 120.0f}, {kUpperArmL, 30.0f, 120.0f}, {kThighR, 0.0f, 30.0f}}},
         {"DravexTaunt", 1.5f, {{kUpperArmR, 10.0f, 160.0f}, {kChest, 0.0f, -15.0f}}, true},
+        // The web shot's aims: the right arm thrown forward, once.
+        {"DravexShoot", 0.6f, {{kUpperArmR, 10.0f, 95.0f}, {kForearmR, 0.0f, 20.0f}, {kChest, 0.0f, 10.0f}}},
     };
     return defs;
 }
@@ -123,6 +125,8 @@ const char* SetClip(uint32_t set) {
     if (set == 72) return "DravexRegen";
     if (set >= 75 && set <= 77) return "DravexFall";
     if (set == 8 || set == 24) return "DravexTaunt";
+    // The web shot's three aims (its first set is replaced at once).
+    if (set == 48 || set == 51 || set == 54) return "DravexShoot";
     return "DravexStand";
 }
 

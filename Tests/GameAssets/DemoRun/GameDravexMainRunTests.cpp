@@ -88,7 +88,13 @@ TEST(GameDravexMainRun, BelowSeventyPercentItRegeneratesIntoPhaseOne) {
     EXPECT_GT(stage1, below);
     EXPECT_LE(stage1, regen);
     EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl stage 1", 1), -1);
-    EXPECT_GE(demorun::FrameOf(r.log, "bossbar 270/300"), regen);
+    // The bar shows the regeneration's 270 in its frame (a blow may have shown 270 on the way down).
+    int bar = -1;
+    for (int n = 0; bar < regen; ++n) {
+        bar = demorun::FrameOf(r.log, "bossbar 270/300", n);
+        if (bar < 0) break;
+    }
+    EXPECT_EQ(bar, regen);
 }
 
 TEST(GameDravexMainRun, SeenOnlyOnceSpawned) {

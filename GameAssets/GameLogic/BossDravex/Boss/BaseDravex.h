@@ -116,6 +116,8 @@ public:
     static constexpr uint32_t kAimBoneCRC = 0x997652FFu;
     static constexpr uint32_t kHeadBoneCRC = 0xA710E6BBu;
     static constexpr uint32_t kShieldCRC = 0xEE0B684Au;
+    // The play flag that makes a cue report its end (what SetCompleted waits for).
+    static constexpr uint32_t kPlayNotifyEnd = 0x10u;
     static constexpr uint32_t kBossNameCRC = 0x37F4877Au;
     static constexpr uint32_t kBossBarElement = 7;
     static constexpr uint32_t kNamedObjNotice = 0x9CA9097Bu;

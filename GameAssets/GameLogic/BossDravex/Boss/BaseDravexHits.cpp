@@ -72,7 +72,8 @@ void BaseDravex::LightReaction() {
         main.uiId = kMainNodeCRC;
         muiCutAnim = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, main);
     }
-    BaseAI::PlayAnimSet(9, 0, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr);
+    // Its end tells the state waiting for the cut clip (SetCompleted): the cue reports it when asked.
+    BaseAI::PlayAnimSet(9, kPlayNotifyEnd, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr);
 }
 
 void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {

@@ -44,7 +44,8 @@ void BaseDravex::PlaySet(uint32_t set, uint32_t flags) {
     // A new set: the completion of the last one is forgotten.
     mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
     muiCutAnim = 0xFFFFFFFFu;
-    BaseAI::PlayAnimSet(set, flags, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    // Every state waits for its set's end (SetCompleted), which the cue reports only when asked.
+    BaseAI::PlayAnimSet(set, flags | kPlayNotifyEnd, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
 }
 
 bool BaseDravex::SetCompleted(uint32_t set) const {

@@ -237,7 +237,7 @@ namespace {
 // The aim sets of WebShot and their raised-aim partners on node 1.
 void PlayShotSet(BaseDravex& boss, uint32_t set) {
     boss.mKnowledgeBank.mhLastEndedAnim[0] = 0xFFFFFFFFu;
-    boss.PlayAnimSet(set, 0, kShotBlend, 0, 2, 1.0f, 0.0f, false, nullptr);
+    boss.PlayAnimSet(set, BaseDravex::kPlayNotifyEnd, kShotBlend, 0, 2, 1.0f, 0.0f, false, nullptr);
     // The raised-aim set on node 1 (flags 8): PlayAnimSet plays only on the main node, so this
     // request stays without effect; the blend's fade is still set for the node.
     boss.PlayAnimSet(set + 1, 8, kShotBlend, 1, 2, 1.0f, 0.0f, false, nullptr);
