@@ -20,8 +20,8 @@ constexpr float kStage0Z0 = 4.0f, kStage0Z1 = 6.0f;
 constexpr float kStompZ = 36.0f;
 // The side pads of stages 3 (east) and 6 (west), and stage 7's pad at the far end.
 constexpr float kSidePadZ0 = -4.0f, kSidePadZ1 = 16.0f;
-constexpr float kStage3X0 = 22.0f, kStage3X1 = 28.0f;
-constexpr float kStage6X0 = -28.0f, kStage6X1 = -22.0f;
+constexpr float kStage3X0 = 12.0f, kStage3X1 = 18.0f;
+constexpr float kStage6X0 = -18.0f, kStage6X1 = -12.0f;
 constexpr float kStage7X0 = -10.0f, kStage7X1 = 10.0f, kStage7Z0 = 50.0f, kStage7Z1 = 54.0f;
 
 void AddDravexMainYard(tools::ColMapData& map);

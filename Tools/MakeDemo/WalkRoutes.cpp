@@ -482,21 +482,17 @@ const std::vector<Route>& Routes() {
          "and spawns the boss; 3 s standing 25.5 m short of the boss while it runs in; north 2 m up to\n"
          "it; seven times the three punches (Y) 0.3 s apart, 2 s apart, which take it below 70 %; 8 m\n"
          "back south over the pad while it regenerates; 1.5 m north up to it as it comes back; four times\n"
-         "three punches, which take it below half into its weak possession; 24 m east onto the pad\n"
-         "Stage3; there three punches 2 s apart eight times.",
+         "three punches, which take it below half into its weak possession; 16 m east onto the pad\n"
+         "Stage3, whose stage sends the boss charging at him; standing.",
          {{10, 4.5f, 0.0f, kOwn}, {140, 2.0f, 0.0f, kOwn}, {600, 8.0f, 180.0f, kOwn}, {760, 1.5f, 0.0f, kOwn},
-          {1400, 24.0f, 90.0f, kOwn}},
+          {1400, 16.0f, 90.0f, kOwn}},
          {{200, "y", 2}, {209, "y", 2}, {218, "y", 2}, {260, "y", 2}, {269, "y", 2}, {278, "y", 2},
           {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
           {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2},
           {560, "y", 2}, {569, "y", 2}, {578, "y", 2},
           {800, "y", 2}, {809, "y", 2}, {818, "y", 2}, {860, "y", 2}, {869, "y", 2}, {878, "y", 2},
-          {920, "y", 2}, {929, "y", 2}, {938, "y", 2}, {980, "y", 2}, {989, "y", 2}, {998, "y", 2},
-          {1700, "y", 2}, {1709, "y", 2}, {1718, "y", 2}, {1760, "y", 2}, {1769, "y", 2}, {1778, "y", 2},
-          {1820, "y", 2}, {1829, "y", 2}, {1838, "y", 2}, {1880, "y", 2}, {1889, "y", 2}, {1898, "y", 2},
-          {1940, "y", 2}, {1949, "y", 2}, {1958, "y", 2}, {2000, "y", 2}, {2009, "y", 2}, {2018, "y", 2},
-          {2060, "y", 2}, {2069, "y", 2}, {2078, "y", 2}, {2120, "y", 2}, {2129, "y", 2}, {2138, "y", 2}},
-         3000},
+          {920, "y", 2}, {929, "y", 2}, {938, "y", 2}, {980, "y", 2}, {989, "y", 2}, {998, "y", 2}},
+         1700},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",
