@@ -36,7 +36,7 @@ constexpr Point kSpawns[8] = {{"DravexMainSpawn0", 0.0f, kBossZ}, {"DravexMainSp
                               {"DravexMainSpawn2", 0.0f, kBossZ}, {"DravexMainSpawn3", 0.0f, kBossZ},
                               {"DravexMainSpawn4", 0.0f, kStompZ}, {"DravexMainSpawn5", 0.0f, kStompZ},
                               {"DravexMainSpawn6", 0.0f, kBossZ},  {"DravexMainSpawn7", 0.0f, kBossZ + 6.0f}};
-// Goo spots: table A along the flanks of the first part, table B round the stand-still point.
+// Goo spots: table A along the flanks (stages 0 to 2), table B round the stand-still point.
 constexpr Point kSpotsA[6] = {{"DravexMainSpotA0", -14.0f, 10.0f}, {"DravexMainSpotA1", 14.0f, 10.0f},
                               {"DravexMainSpotA2", -14.0f, 24.0f}, {"DravexMainSpotA3", 14.0f, 24.0f},
                               {"DravexMainSpotA4", -14.0f, 38.0f}, {"DravexMainSpotA5", 14.0f, 38.0f}};
