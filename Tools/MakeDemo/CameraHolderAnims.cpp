@@ -79,6 +79,18 @@ std::vector<tools::AnimClip> HolderClips() {
         clips.push_back(c);
     }
     {
+        // The boss stage's sweep: the lens rises and pulls back, easing in and out.
+        tools::AnimClip c;
+        c.name = kStageSweep;
+        c.duration = kStageSweepLength;
+        const std::vector<float> t = {0.0f, 0.5f * kStageSweepLength, kStageSweepLength};
+        tools::AnimClipBone lens = HolderBone(true, t);
+        lens.pos[1] = tools::AnimVec3{0.0f, 0.5f * kStageSweepRise, -0.5f * kStageSweepRise};
+        lens.pos[2] = tools::AnimVec3{0.0f, kStageSweepRise, -kStageSweepRise};
+        c.bones = {HolderBone(false, t), lens};
+        clips.push_back(c);
+    }
+    {
         tools::AnimClip c;
         c.name = kShakeRest;
         c.duration = 1.0f;
@@ -117,7 +129,7 @@ Written WriteLibraries(tools::PakWriter& w) {
     out.patches = tools::WriteStreamedLibrary(w, kHolderAnimLib, out.clips);
 
     std::vector<tools::PakResource> cues;
-    for (const char* name : {kIdle, kShakeSide, kShakeRest}) {
+    for (const char* name : {kIdle, kShakeSide, kShakeRest, kStageSweep}) {
         tools::PakResource r;
         r.name = name;
         r.body = tools::AnimCueBody({{name, 1, 1.0f, 0}});

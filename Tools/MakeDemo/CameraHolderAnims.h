@@ -2,7 +2,8 @@
 // second bone carries the lens, the holder's blend tree (the idle node and the shake node layered
 // under the shake blender), the clips and the cues the holder plays: DemoCamIdle (the lens at
 // rest), DemoShakeSide (additive: the lens 0.15 m to either side at 3 Hz for 1 s) and
-// DemoShakeRest (additive, no offset: what the holder plays when a shake stops); the stunned
+// DemoShakeRest (additive, no offset: what the holder plays when a shake stops), DemoStageSweep
+// (a boss stage's 3 s camera sweep); the stunned
 // hero's screen animation DemoStunSway (the lens sways and rolls slowly, easing in and out),
 // whose cue the hero names by CRC.
 #pragma once
@@ -31,6 +32,11 @@ inline constexpr float kStunSwayAmplitude = 0.3f;
 inline constexpr float kStunSwayRoll = 0.1f;
 inline constexpr float kStunSwayPeriod = 2.0f;
 inline constexpr float kStunSwayLength = 4.5f;
+// The boss stage's camera sweep (its cue named as the clip): the lens rises and pulls back by
+// `kStageSweepRise` metres over its length.
+inline constexpr const char* kStageSweep = "DemoStageSweep";
+inline constexpr float kStageSweepLength = 3.0f;
+inline constexpr float kStageSweepRise = 2.0f;
 // The shake's reach (metres to either side), frequency (Hz) and length (seconds).
 inline constexpr float kShakeAmplitude = 0.15f;
 inline constexpr float kShakeFrequency = 3.0f;

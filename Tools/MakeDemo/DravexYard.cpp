@@ -15,6 +15,7 @@
 #include "Tools/Lib/animwriter/HeroCombatAnims.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
+#include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 
@@ -186,6 +187,8 @@ const char* SetClip(uint32_t set) {
     if (set == 72) return "DravexRegen";
     if (set >= 75 && set <= 77) return "DravexFall";
     if (set == 8 || set == 24) return "DravexTaunt";
+    // The web shot's three aims (its first set is replaced at once).
+    if (set == 48 || set == 51 || set == 54) return "DravexShoot";
     return "DravexStand";
 }
 
@@ -334,8 +337,12 @@ std::vector<tools::PakResource> HeroControlCues() {
     return cues;
 }
 
+// The boss's own spark emitters: impact, repel, scissor and hit effects.
+constexpr const char* kEmitters[4] = {"DravexImpactFX", "DravexRepelFX", "DravexScisorFX", "DravexHitFX"};
+
 // The boss's object block: the enemy words, no notice object, the activation actions none, the
-// impact, repel, scissor and hit effects SparkBurst, block value 0x4C.
+// impact, repel, scissor and hit effects its own emitters (the grab's SparkBurst), block value
+// 0x4C.
 std::vector<uint8_t> ObjectBlock(uint32_t tuningCRC) {
     tools::ParamBlockBuilder b(0x58);
     if (tuningCRC != kNone) b.U32(DemoDravex::kObjOffTuningCRC, tuningCRC);
@@ -344,11 +351,10 @@ std::vector<uint8_t> ObjectBlock(uint32_t tuningCRC) {
     b.U32(28, kNone);
     b.U32(BaseDravex::kObjOffNotifyCRC, kNone);
     b.Actions(BaseDravex::kObjOffActions, {});
-    const uint32_t spark = tools::PakCrc("SparkBurst");
-    for (uint32_t off : {BaseDravex::kObjOffImpactFX, 0x44u, BaseDravex::kObjOffRepelFX, BaseDravex::kObjOffScisorFX,
-                         BaseDravex::kObjOffHitFX}) {
-        b.U32(off, spark);
-    }
+    b.U32(0x44, tools::PakCrc("SparkBurst"));
+    const uint32_t offsets[4] = {BaseDravex::kObjOffImpactFX, BaseDravex::kObjOffRepelFX, BaseDravex::kObjOffScisorFX,
+                                 BaseDravex::kObjOffHitFX};
+    for (uint32_t i = 0; i < 4; ++i) b.U32(offsets[i], tools::PakCrc(kEmitters[i]));
     b.U32(BaseDravex::kObjOffBlockValue, 0x4C);
     return b.Bytes();
 }
@@ -387,8 +393,9 @@ void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries) {
         t.lists[p][1] = {{1, 1.0f}};
         t.lists[p][2] = t.lists[p][3] = {{2, 1.0f}};
     }
-    std::vector<uint8_t> block = tools::DravexTuningBlock(t);
     // Attacks 5, 9, 10 and 11 deal 10.
+    t.attackDamage = {0, 0, 0, 0, 0, 10, 0, 0, 0, 10, 10, 10};
+    std::vector<uint8_t> block = tools::DravexTuningBlock(t);
     entries.push_back(arena::BlockEntry("DravexTuning", DemoDravex::kTuningCRC, block));
     entries.push_back(arena::BlockEntry("DravexGrunts", tools::PakCrc("DravexGrunts"), GruntTable()));
     entries.push_back(arena::BlockEntry("DravexHeroGrunts", tools::PakCrc("DravexHeroGrunts"), GruntTable()));
@@ -441,6 +448,8 @@ void AddDravexObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools
     for (const char* name : {"DemoDravex", "DemoDravexController"}) classes.push_back(tools::LogicResource(name));
     const arena::Area& a = YardArea();
     objects.push_back(BossObject("Dravex", a, "DemoDravex", kBossZ));
+    // The effect templates the boss copies (the DravexMain boss shares them).
+    for (const char* name : kEmitters) objects.push_back(arenafx::SparkEmitter(name));
     // The shield the guard shows at the shield-arm bone: a flat box template, inactive.
     tools::PakGameObj shield = arena::MeshModel("DravexShield", a, "DravexShieldMesh", 0.0f, 0.0f, kBossZ);
     shield.crc = kShieldCRC;

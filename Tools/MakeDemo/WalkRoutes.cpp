@@ -481,13 +481,18 @@ const std::vector<Route>& Routes() {
          "The main boss fight (area DravexMain): north 4.5 m onto the pad Stage0, which starts stage 0\n"
          "and spawns the boss; 3 s standing 25.5 m short of the boss while it runs in; north 2 m up to\n"
          "it; seven times the three punches (Y) 0.3 s apart, 2 s apart, which take it below 70 %; 8 m\n"
-         "back south over the pad while it regenerates; standing.",
-         {{10, 4.5f, 0.0f, kOwn}, {140, 2.0f, 0.0f, kOwn}, {600, 8.0f, 180.0f, kOwn}},
+         "back south over the pad while it regenerates; 1.5 m north up to it as it comes back; four times\n"
+         "three punches, which take it below half into its weak possession; 16 m east onto the pad\n"
+         "Stage3, whose stage sends the boss charging at him; standing.",
+         {{10, 4.5f, 0.0f, kOwn}, {140, 2.0f, 0.0f, kOwn}, {600, 8.0f, 180.0f, kOwn}, {760, 1.5f, 0.0f, kOwn},
+          {1400, 16.0f, 90.0f, kOwn}},
          {{200, "y", 2}, {209, "y", 2}, {218, "y", 2}, {260, "y", 2}, {269, "y", 2}, {278, "y", 2},
           {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
           {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2},
-          {560, "y", 2}, {569, "y", 2}, {578, "y", 2}},
-         1200},
+          {560, "y", 2}, {569, "y", 2}, {578, "y", 2},
+          {800, "y", 2}, {809, "y", 2}, {818, "y", 2}, {860, "y", 2}, {869, "y", 2}, {878, "y", 2},
+          {920, "y", 2}, {929, "y", 2}, {938, "y", 2}, {980, "y", 2}, {989, "y", 2}, {998, "y", 2}},
+         1700},
         {"dravex-grab",
          "The grab fight (area DravexGrab): north 25 m, 3 m east of the boss, into its zone, which\n"
          "starts the fight 11 m from it; standing while it charges, seizes him and rams him into the\n"

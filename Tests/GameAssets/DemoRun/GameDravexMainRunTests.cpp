@@ -1,7 +1,10 @@
 // The game ROM's main boss fight (area DravexMain, input dravex-main.txt): the pad starts stage 0,
 // the controller spawns the boss (inactive and unseen before) and the health bar shows 300; the
 // hero's punches take it below 70 %, its next decision regenerates it to 270 while the hero backs
-// off, and it enters phase 1, which the controller hears (web powers on). One run for every check.
+// off, and it enters phase 1, which the controller hears (web powers on); below half it turns to
+// its weak possession; the pad Stage3 starts stage 3, which re-announces the boss in phase 3 and
+// takes the web powers (energy drained). Goo spots come from table A, farther than 5 m from the
+// hero. One run for every check.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +18,7 @@
 
 namespace dravexmainrun {
 
-constexpr int kFrames = 1200;
+constexpr int kFrames = 1600;
 constexpr int kPictureEvery = 5;
 constexpr int kMaxHealth = 300;
 
@@ -23,9 +26,16 @@ struct Hit {
     int frame, hp;
 };
 
+struct Spot {
+    int frame;
+    char table;
+    float dist;
+};
+
 struct MainRun {
     std::string log, pictures;
     std::vector<Hit> hits;
+    std::vector<Spot> spots;
 };
 
 const MainRun& TheRun() {
@@ -39,7 +49,7 @@ const MainRun& TheRun() {
         const bool ok = demorun::RunGame(
             VK_TEST_GAME_DIR,
             demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,gamehud"},
+                                   std::to_string(offset + kFrames), "--log", "boss,enemy,gamehud"},
                                   r->pictures, kPictureEvery),
             err);
         EXPECT_TRUE(ok);
@@ -50,6 +60,12 @@ const MainRun& TheRun() {
             int f = 0, hp = 0, max = 0;
             if (std::sscanf(line.c_str(), "[boss] F%d %*s hit type %*d kind %*d dmg %*d hp %d/%d", &f, &hp, &max) == 3) {
                 r->hits.push_back({f, hp});
+            }
+            int i = 0;
+            char table = 0;
+            float dist = 0.0f;
+            if (std::sscanf(line.c_str(), "[boss] F%d DravexCtrl spot %d table %c dist %f", &f, &i, &table, &dist) == 4) {
+                r->spots.push_back({f, table, dist});
             }
         }
         return r;
@@ -72,9 +88,6 @@ TEST(GameDravexMainRun, StageZeroSpawnsTheBossWithItsBar) {
 }
 
 TEST(GameDravexMainRun, BelowSeventyPercentItRegeneratesIntoPhaseOne) {
-    // With the web and possession states in place the boss enters phase 1 below the mark without
-    // the regeneration's hit points, and then stands still: the yard lacks the phase's spots.
-    GTEST_SKIP() << "the main fight's yard stops at the phase-1 switch";
     const MainRun& r = TheRun();
     int below = -1;
     for (const Hit& h : r.hits) {
@@ -91,7 +104,56 @@ TEST(GameDravexMainRun, BelowSeventyPercentItRegeneratesIntoPhaseOne) {
     EXPECT_GT(stage1, below);
     EXPECT_LE(stage1, regen);
     EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl stage 1", 1), -1);
-    EXPECT_GE(demorun::FrameOf(r.log, "bossbar 270/300"), regen);
+    // The bar shows the regeneration's 270 in its frame (a blow may have shown 270 on the way down).
+    int bar = -1;
+    for (int n = 0; bar < regen; ++n) {
+        bar = demorun::FrameOf(r.log, "bossbar 270/300", n);
+        if (bar < 0) break;
+    }
+    EXPECT_EQ(bar, regen);
+}
+
+TEST(GameDravexMainRun, BelowHalfInPhaseOneItTurnsToItsWeakPossession) {
+    const MainRun& r = TheRun();
+    const int regen = demorun::FrameOf(r.log, " regen hp 270");
+    ASSERT_GE(regen, 0);
+    int below = -1;
+    for (const Hit& h : r.hits) {
+        // Half of 300 is the mark: 150 itself does not switch.
+        if (h.frame > regen && h.hp * 2 < kMaxHealth) {
+            below = h.frame;
+            break;
+        }
+    }
+    ASSERT_GE(below, 0) << r.log.substr(0, 4000);
+    const int weak = demorun::FrameOf(r.log, " state 6 -> 49");
+    EXPECT_GT(weak, below);
+    EXPECT_LT(weak, demorun::FrameOf(r.log, "DravexCtrl stage 3"));
+}
+
+TEST(GameDravexMainRun, TheStageThreePadReannouncesTheBossWithoutWebPowers) {
+    const MainRun& r = TheRun();
+    const int stage = demorun::FrameOf(r.log, "DravexCtrl stage 3");
+    ASSERT_GE(stage, 0) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
+    EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl stage 3", 1), -1);
+    // The boss hears its phase in the stage's frame and leaves the possession for its start.
+    EXPECT_EQ(demorun::FrameOf(r.log, " phase 3"), stage);
+    EXPECT_EQ(demorun::FrameOf(r.log, " state 49 -> 4"), stage + 1);
+    // From stage 3 the web powers are off and the hero's energy is drained.
+    EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl web powers off"), stage);
+    EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl energy drained"), stage);
+}
+
+TEST(GameDravexMainRun, GooSpotsAreFarFromTheHeroAndFromTheStagesTable) {
+    const MainRun& r = TheRun();
+    const int stage3 = demorun::FrameOf(r.log, "DravexCtrl stage 3");
+    ASSERT_FALSE(r.spots.empty()) << r.log.substr(0, 4000);
+    for (const Spot& s : r.spots) {
+        SCOPED_TRACE("F" + std::to_string(s.frame));
+        EXPECT_GT(s.dist, 5.0f);
+        EXPECT_EQ(s.table, stage3 < 0 || s.frame < stage3 ? 'A' : 'B');
+    }
+    EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl spot -1"), -1);
 }
 
 TEST(GameDravexMainRun, SeenOnlyOnceSpawned) {

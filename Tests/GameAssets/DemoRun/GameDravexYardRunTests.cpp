@@ -2,7 +2,7 @@
 // zone, which activates the boss and shows its health bar; the boss runs in from 25 m, walks up
 // and, close by, repels, taunts or idles; the hero's punches hurt it (never below 5 %), the third
 // taken hit in Hurt sends it behind its guard, where the next hits are blocked; below 60 % the
-// next decision starts phase 1. One run for every check.
+// next decision starts phase 1. Its blows hit the hero for their damage. One run for every check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,6 +188,14 @@ TEST(GameDravexYardRun, BelowTheRatioTheNextDecisionStartsPhaseOne) {
         }
     };
     EXPECT_TRUE(firstFrom(" state 6 -> 32") >= phase || firstFrom(" -> 33") >= phase);
+}
+
+TEST(GameDravexYardRun, TheBossBlowsHitTheHeroForTheirDamage) {
+    const YardRun& r = TheRun();
+    ASSERT_FALSE(r.boss.empty());
+    // Its attacks (the repel's push among them) deal 10 each.
+    EXPECT_GE(demorun::FrameOf(r.log, r.boss + " hit Hero type 2 dmg 10"), 0);
+    EXPECT_EQ(demorun::FrameOf(r.log, r.boss + " hit Hero type 2 dmg 0"), -1);
 }
 
 TEST(GameDravexYardRun, SeenRunningIn) {

@@ -578,4 +578,27 @@ TEST(DravexDecideTests, FilterRejectsUntilOneIsAcceptedOrTheTableRunsOut) {
     });
 }
 
+
+TEST(DravexDecideTests, RegenWhoseClipEndIsLostEndsAfterItsFiveSeconds) {
+    test::RunInChildProcess([] {
+        BossRun run("dravex_regen_timer");
+        run.Activate();
+        run.sb.Step();
+        run.Do([](BaseDravex& d) {
+            d.mKnowledgeBank.muiHealth = 50;
+            d.SetNextState(BaseDravex::kState_Regen);
+        });
+        run.sb.Step();
+        ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_Regen));
+        // No clip reports its end here: 4.5 s in, the boss still regenerates; after 5 s it has
+        // its hit points back (0.8 of 200) and has left.
+        for (int f = 0; f < 135; ++f) run.sb.Step();
+        EXPECT_EQ(run.State(), uint32_t(BaseDravex::kState_Regen));
+        EXPECT_FALSE(run.Has("regen hp"));
+        for (int f = 0; f < 20; ++f) run.sb.Step();
+        EXPECT_NE(run.State(), uint32_t(BaseDravex::kState_Regen));
+        EXPECT_TRUE(run.Has("regen hp 160"));
+    });
+}
+
 }  // namespace dravexdecide

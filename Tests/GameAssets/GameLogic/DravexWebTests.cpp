@@ -436,7 +436,7 @@ TEST(DravexWebTests, NearOnlyBelowFiveMetresAndTheInputTellsTheController) {
     test::RunInChildProcess([] {
         WebRun run("dravex_near");
         run.Place("Hero", 0.0f, 0.0f);
-        run.Do([](BaseDravex& d) {
+        run.Do([](BaseDravex&) {
             const BUVector3 at(5.0f, 0.0f, 0.0f);
             gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &at);
         });

@@ -12,6 +12,18 @@ namespace tools {
 
 namespace {
 
+// An attack list: one hit definition a record (its 12-byte header, then the 40 bytes of fields).
+void AttackList(ParamBlockBuilder& b, size_t header, const std::vector<uint32_t>& damage) {
+    if (damage.empty()) return;
+    const std::vector<size_t> e = b.List(header, uint32_t(damage.size()), 52);
+    for (size_t i = 0; i < e.size(); ++i) {
+        b.U32(e[i] + 12, 2);
+        b.U32(e[i] + 16, 1);
+        b.F32(e[i] + 20, 1.0f);
+        b.U32(e[i] + 28, damage[i]);
+    }
+}
+
 void BaseFields(ParamBlockBuilder& b, const DravexTuning& t) {
     b.U32(0x10, t.uiHitPoints);
     b.F32(0x30, t.fIdleTime);
@@ -33,7 +45,7 @@ void BaseFields(ParamBlockBuilder& b, const DravexTuning& t) {
     b.F32(0x84, t.fPostClawStillMax);
     b.F32(0xA0, t.fChargeTime);
     b.F32(0xC0, t.fChargeDizzyDist);
-
+    AttackList(b, 0x0C, t.attackDamage);
 }
 
 void DecisionEntries(ParamBlockBuilder& b, size_t header, const std::vector<DravexTuning::Entry>& list) {
@@ -190,6 +202,8 @@ std::vector<uint8_t> Dravex5TuningBlock(const Dravex5Tuning& t, const std::strin
     b.U32(0x5C, t.uiSchmuLaunchHits);
     b.F32(0x88, t.fRegenRatio);
     b.F32(0xB8, t.fRegenRatioWeak);
+    AttackList(b, 0x0C, t.attackDamage);
+    AttackList(b, 0x8C, t.attackDamage);
     std::vector<uint32_t> ratios(8);
     for (uint32_t i = 0; i < 8; ++i) std::memcpy(&ratios[i], &t.afPhaseHealthRatio[i], 4);
     b.SelfOffset(0x68, b.Record(ratios));

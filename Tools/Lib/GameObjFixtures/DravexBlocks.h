@@ -26,6 +26,9 @@ struct DravexTuning {
     // The melee and charge fields (the anti-air counter out of reach unless a block sets it).
     float fAntiAirDist = 1000.0f, fChargeTime = 3.0f, fChargeDizzyDist = 3.5f, fPostClawStillMin = 1.0f,
           fPostClawStillMax = 2.0f;
+    // The attack list (0x0C), by attack index: the damage each attack's hits deal (type 2,
+    // subtype 1, force 1). Empty: no list, the attacks run without hits.
+    std::vector<uint32_t> attackDamage;
     // The decision lists of phases 0 to 2, contexts 0 to 3 in each: (decision, weight) pairs.
     struct Entry {
         uint32_t uiDecision;
@@ -96,6 +99,8 @@ struct Dravex5Tuning {
     uint32_t uiSchmuLaunchHits = 3;
     float afPhaseHealthRatio[8] = {0.7f, 0.5f, 0.0f, 0.6f, 0.0f, 0.4f, 0.0f, 0.0f};
     float fRegenRatio = 0.9f, fRegenRatioWeak = 0.6f;
+    // The attack lists (0x0C, and 0x8C from phase 5 on) by attack index, as DravexTuning's.
+    std::vector<uint32_t> attackDamage;
     std::vector<DravexTuning::Entry> lists[8][4];
 };
 // The tuning block (without its size word) and the decision blocks' names.

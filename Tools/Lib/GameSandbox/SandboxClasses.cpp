@@ -307,6 +307,22 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
         options.resources = [](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, tools::Dravex6SandboxBlocks(), 7200); };
         return;
     }
+    // The demo boss (tuning 0x0DD8A0E1): limits 4, 10 and 20 m; phase 0 close {Repel, Taunt},
+    // the middle {Walk}, far {Run}; phase 1 close {20, an id without a state}; phase 2 close only
+    // a weightless entry (nothing to draw).
+    if (className == "DemoDravex") {
+        options.resources = [](tools::PakWriter& w) {
+            tools::DravexTuning t;
+            t.lists[0][0] = {{10, 1.0f}, {17, 1.0f}};
+            t.lists[0][1] = {{1, 1.0f}};
+            t.lists[0][2] = {{2, 1.0f}};
+            t.lists[0][3] = {{2, 1.0f}};
+            t.lists[1][0] = {{20, 1.0f}};
+            t.lists[2][0] = {{0, 0.0f}};
+            tools::WriteParamBlockLibrary(w, {{"DemoDravexTuning", 0x0DD8A0E1u, tools::DravexTuningBlock(t)}}, 7200);
+        };
+        return;
+    }
     // The main fight's boss: its demo tuning and decision blocks.
     if (className == "Dravex5") {
         options.resources = [](tools::PakWriter& w) {

@@ -153,7 +153,9 @@ void BaseDravex::EnterRegen(uint32_t) {
 
 void BaseDravex::UpdateRegen(float dt) {
     mfStateTimer -= dt;
-    if (!SetCompleted(72)) return;
+    // A light reaction replaces the clip and its end is not always told back (the reaction may
+    // be cut in turn): the state's 5 s, longer than the clip, end the regeneration then.
+    if (!SetCompleted(72) && !(mfStateTimer < 0.0f)) return;
     // An absorbed hit's light reaction cuts the clip before its hit-point event: the hit points
     // are restored all the same.
     if (mbRegenRestored == 0) SetRegenHitPoints();
