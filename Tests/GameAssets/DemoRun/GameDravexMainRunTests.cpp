@@ -136,9 +136,17 @@ TEST(GameDravexMainRun, TheStageThreePadReannouncesTheBossWithoutWebPowers) {
     const int stage = demorun::FrameOf(r.log, "DravexCtrl stage 3");
     ASSERT_GE(stage, 0) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
     EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl stage 3", 1), -1);
-    // The boss hears its phase in the stage's frame and leaves the possession for its start.
+    // The boss hears its phase in the stage's frame and leaves what it was doing (its weak
+    // possession has timed out by then) for the stage's start in the next.
     EXPECT_EQ(demorun::FrameOf(r.log, " phase 3"), stage);
-    EXPECT_EQ(demorun::FrameOf(r.log, " state 49 -> 4"), stage + 1);
+    int start = -1;
+    for (const demorun::FrameLine& l : demorun::FrameLines(r.log)) {
+        if (l.frame >= stage && l.channel == "enemy" && l.text.size() > 5 && l.text.compare(l.text.size() - 5, 5, " -> 4") == 0) {
+            start = l.frame;
+            break;
+        }
+    }
+    EXPECT_EQ(start, stage + 1);
     // From stage 3 the web powers are off and the hero's energy is drained.
     EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl web powers off"), stage);
     EXPECT_EQ(demorun::FrameOf(r.log, "DravexCtrl energy drained"), stage);
