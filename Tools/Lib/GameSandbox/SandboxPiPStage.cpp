@@ -24,8 +24,8 @@ bool PlacePiPStage(LogicSandbox& sb, const std::string& classUnderTest, std::vec
     }
     if (!params->empty()) return true;
     tools::PiPViewBlock v;
+    v.introMotionCRC = BUCRCGenerate("PiPIntro");
     if (classUnderTest == "PiPControl") {
-        v.introMotionCRC = BUCRCGenerate("PiPIntro");
         v.stayVisible = true;
     } else {
         v.steps = {{0xFFFFFFFFu, 0xFFFFFFFFu, 1.0f}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0.0f}};

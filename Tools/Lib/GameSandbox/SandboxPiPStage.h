@@ -2,7 +2,8 @@
 // universe 0 controlled, the motion resource PiPIntro (time scale 0.5, blend 0.3 s) and, for the
 // view base PiPControl under test, a second view SecondView (index 2, universe 1, PiPIntro).
 // Without a block of its own the class under test gets:
-//   PiPTimerControl  index 1, universe 1, steps of 1 s and 0 s without cutscenes, the kill flag
+//   PiPTimerControl  index 1, universe 1, intro motion PiPIntro, steps of 1 s and 0 s without
+//                    cutscenes, the kill flag
 //   PiPControl       index 1, universe 1, intro motion PiPIntro, stay visible (block word 72)
 #pragma once
 

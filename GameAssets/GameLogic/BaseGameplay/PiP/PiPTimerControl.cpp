@@ -169,6 +169,7 @@ void PiPTimerControl::HandlePostTimerMsg() {
     StopStep(muiStep - 1, false);
     mSteps[muiStep - 1].bAPrepared = mSteps[muiStep - 1].bBPrepared = false;
     if (muiStep < mSteps.size()) {
+        VK_LOG("pip", "F%u %s step %u", trigger::Frame(), trigger::SelfName().sz, muiStep);
         PlayStep(muiStep);
         return;
     }
