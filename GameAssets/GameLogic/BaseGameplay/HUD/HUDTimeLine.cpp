@@ -185,7 +185,7 @@ int32_t HUDTimeLine::HandleMessage(uint32_t message, void* data) {
         mMain.SetVisible(false);
         return 1;
     case kMsg_HUDGetBaseWindow:
-        if (data != nullptr) {
+        if (data != nullptr && (size == 0xFFFFFFFFu || size >= 4)) {
             const uint32_t h = mMain.GetHandle();
             std::memcpy(data, &h, 4);
         }

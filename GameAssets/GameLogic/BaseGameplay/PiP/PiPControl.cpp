@@ -167,7 +167,7 @@ PiPControl::PiPControl(void* paramData)
     mFogStart = mFogTarget = PiPMotionInfo().fog;
     SetStateFn(kState_UnPrepared, nullptr, StateFn(&PiPControl::EnterUnPrepared), nullptr);
     SetStateFn(kState_Preparing, UpdateFn(&PiPControl::UpdatePreparing), StateFn(&PiPControl::EnterPreparing), nullptr);
-    SetStateFn(kState_Prepared, nullptr, nullptr, nullptr);
+    SetStateFn(kState_Prepared, nullptr, StateFn(&PiPControl::EnterPrepared), nullptr);
     SetStateFn(kState_PrePlay, UpdateFn(&PiPControl::UpdatePrePlay), StateFn(&PiPControl::EnterPrePlay), StateFn(&PiPControl::ExitPrePlay));
     SetStateFn(kState_Play, UpdateFn(&PiPControl::UpdatePlay), StateFn(&PiPControl::EnterPlay), StateFn(&PiPControl::ExitPlay));
     SetStateFn(kState_PostPlay, UpdateFn(&PiPControl::UpdatePostPlay), StateFn(&PiPControl::EnterPostPlay), StateFn(&PiPControl::ExitPostPlay));
@@ -389,6 +389,8 @@ void PiPControl::EnterPreparing(uint32_t previous) {
     Log("state %s -> %s", PipStateName(previous), PipStateName(kState_Preparing));
     Prepare();
 }
+
+void PiPControl::EnterPrepared(uint32_t previous) { Log("state %s -> %s", PipStateName(previous), PipStateName(kState_Prepared)); }
 
 void PiPControl::UpdatePreparing(float) {
     if (!CheckPrepared()) return;
@@ -666,7 +668,7 @@ int32_t PiPControl::HandleMessage(uint32_t message, void* data) {
     auto has = [data, size](uint32_t bytes) { return data != nullptr && (size == kPipNone || size >= bytes); };
     switch (message) {
     case kMsg_PiPGetIndex:
-        if (data != nullptr) std::memcpy(data, &muiIndex, 4);
+        if (has(4)) std::memcpy(data, &muiIndex, 4);
         return 1;
     case kMsg_PiPSetWantedStatus: {
         if (!has(1)) return 1;
@@ -677,7 +679,7 @@ int32_t PiPControl::HandleMessage(uint32_t message, void* data) {
         return 1;
     }
     case kMsg_PiPIsActive:
-        if (data != nullptr) *static_cast<uint8_t*>(data) = mucStatus == kStatus_Playing || mucWanted == kStatus_Playing ? 1 : 0;
+        if (has(1)) *static_cast<uint8_t*>(data) = mucStatus == kStatus_Playing || mucWanted == kStatus_Playing ? 1 : 0;
         return 1;
     case kMsg_PiPStop:  // kMsg_PiPStopOthers
         InstantStop(true, mBlock.Flag(kOffStayVisible));
@@ -696,7 +698,8 @@ int32_t PiPControl::HandleMessage(uint32_t message, void* data) {
         }
         return 1;
     case kMsg_PiPGetCameraInfo:
-        if (data != nullptr) std::memcpy(data, &mView, 32);
+        // The first 32 bytes of the view record: a shorter reply area is left alone.
+        if (has(32)) std::memcpy(data, &mView, 32);
         return 1;
     case kMsg_PiPSpawnLoopFX:
         return 1;  // the motion records hold no loop-effect entries

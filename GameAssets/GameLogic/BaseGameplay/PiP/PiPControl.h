@@ -141,6 +141,7 @@ public:
     void EnterUnPrepared(uint32_t previous);
     void EnterPreparing(uint32_t previous);
     void UpdatePreparing(float dt);
+    void EnterPrepared(uint32_t previous);
     void EnterPrePlay(uint32_t previous);
     void UpdatePrePlay(float dt);
     void ExitPrePlay(uint32_t next);
