@@ -342,6 +342,7 @@ class BaseObject;
     X(PiPTVControl) \
     X(PiPNarrativeControl) \
     X(PiPTimerControl) \
+    X(PiPDangerControl) \
     X(PiPWhiteFlash) \
     X(HUDTimeLine) \
     X(HUDPiPTimeLine) \

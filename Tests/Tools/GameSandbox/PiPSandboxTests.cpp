@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPControl.h"
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPWhiteFlash.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -301,6 +302,65 @@ TEST(PiPTimerControlSandbox, StepCountBeyondTheBlockTakesTheStepsPresent) {
         sb.Step();
         EXPECT_EQ(TraceOf(sb).Count("PiPTimerControl 40 steps declared, 2 in the block"), 1u) << sb.TraceText();
     });
+}
+
+TEST(PiPDangerControlSandbox, TimeLimitAndDangerCutscene) {
+    struct Case {
+        const char* name;
+        float limit;
+        bool dangerEnds;  // the danger cutscene ends at frame 60
+        int32_t killFrame;  // frames after play; -1 never
+    };
+    const Case cases[] = {
+        {"a limit of 0 never kills by time", 0.0f, false, -1},
+        {"a limit of 1 s kills after it", 1.0f, false, 31},
+        {"a limit of 0: the danger cutscene's end kills", 0.0f, true, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("pipdanger");
+            LogicSandbox sb(dir.Path());
+            AddIntro(sb);
+            const Obj danger = sb.SpawnHelper("RadioTalk");
+            tools::PiPViewBlock b = View(1);
+            std::vector<uint8_t> bytes = tools::PiPViewBlockBytes(b);
+            const uint32_t dangerCRC = Crc("RadioTalk");
+            std::memcpy(bytes.data() + 72, &c.limit, 4);       // byte 76
+            std::memcpy(bytes.data() + 76, &dangerCRC, 4);     // byte 80
+            const uint32_t none = ~0u;
+            std::memcpy(bytes.data() + 80, &none, 4);          // no success cutscene
+            const Obj v = sb.Spawn("PiPDangerControl", bytes, {.name = "SecondView"});
+            ASSERT_TRUE(sb.Start());
+            GameManager::smuiSpawnStatus = 2;
+            sb.Step();
+            sb.Send(v, kMsg_PiPSetWantedStatus, {2});
+            sb.Step();
+            std::vector<uint8_t> prepared(12, 0);
+            const uint32_t h = sb.Handle(danger);
+            std::memcpy(prepared.data(), &h, 4);
+            sb.Send(v, kMsg_CutscenePrepared, prepared);
+            for (uint32_t f = 0; f < 20 && TraceOf(sb).Count("state PrePlay -> Play") == 0; ++f) sb.Step();
+            const uint32_t play = sb.Frame();
+            for (uint32_t f = 0; f < 100; ++f) {
+                if (c.dangerEnds && f == 60) {
+                    std::vector<uint8_t> ended(16, 0);
+                    std::memcpy(ended.data(), &h, 4);
+                    sb.Send(v, kMsg_CutsceneEnd, ended);
+                }
+                sb.Step();
+            }
+            const sandboxtest::TraceRun r = TraceOf(sb);
+            ASSERT_EQ(r.Count("SecondView state PrePlay -> Play"), 1u) << r.Text();
+            const int32_t kill = r.Frame("SecondView kills the hero");
+            if (c.killFrame < 0) {
+                EXPECT_EQ(kill, -1) << r.Text();
+            } else {
+                EXPECT_NEAR(kill - int32_t(play), c.killFrame, 2) << r.Text();
+                EXPECT_EQ(r.Count("kills the hero"), 1u) << r.Text();
+            }
+        });
+    }
 }
 
 TEST(PiPWhiteFlash, FadeInOpacity) {
