@@ -230,6 +230,35 @@ TEST(PiPControlSandbox, ActionsWhilePlaying) {
     }
 }
 
+TEST(PiPControlSandbox, RefusedSnapshotEntriesAreEachTold) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("pipsnapshot");
+        LogicSandbox sb(dir.Path());
+        tools::PiPMotionBlock intro;
+        intro.timeScale = 0.5f;
+        intro.snapshotCRC = Crc("PiPDuck");
+        sb.World().SetBinary(Crc("PiPIntro"), tools::PiPMotionBlockBytes(intro));
+        // Two entries of a category no resource names: the volume manager refuses the first.
+        tools::ParamBlockBuilder duck(24);
+        const std::vector<size_t> entries = duck.List(12, 2, 40);
+        for (size_t e : entries) {
+            duck.U32(e + 12, 0xDEAD0001u);
+            duck.F32(e + 16, -12.0f);
+        }
+        sb.World().SetBinary(Crc("PiPDuck"), duck.Bytes());
+        sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
+        const Obj v = sb.Spawn("PiPControl", tools::PiPViewBlockBytes(View(1)), {.name = "NarrativeView"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        sb.Send(v, kMsg_PiPSetWantedStatus, {2});
+        Steps(sb, 15);
+        const sandboxtest::TraceRun r = TraceOf(sb);
+        EXPECT_EQ(r.Count("NarrativeView audio none snapshot PiPDuck"), 1u) << r.Text();
+        EXPECT_EQ(r.Count("NarrativeView snapshot PiPDuck entry 0 dropped"), 1u) << r.Text();
+        EXPECT_EQ(r.Count("NarrativeView snapshot PiPDuck entry 1 dropped"), 1u) << r.Text();
+    });
+}
+
 TEST(PiPControlSandbox, MainRenderSwitchDuringPreparingWaitsForPrePlay) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("pipswitch");
