@@ -18,6 +18,7 @@
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tests/Tools/GameSandbox/SandboxTraceRun.h"
@@ -257,6 +258,40 @@ TEST(PiPControlSandbox, RefusedSnapshotEntriesAreEachTold) {
         EXPECT_EQ(r.Count("NarrativeView snapshot PiPDuck entry 0 dropped"), 1u) << r.Text();
         EXPECT_EQ(r.Count("NarrativeView snapshot PiPDuck entry 1 dropped"), 1u) << r.Text();
     });
+}
+
+TEST(PiPControlSandbox, LensMaskTable) {
+    struct Case {
+        const char* name;
+        uint32_t taken;  // slots held by other live cameras
+        uint32_t reports;
+    };
+    const Case cases[] = {{"seven taken: the eighth slot", 7, 0}, {"eight taken: no room", 8, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("piplens");
+            LogicSandbox sb(dir.Path());
+            AddIntro(sb);
+            sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
+            // The shared PiP camera (found by its CRC at the manager's Init); the view keeps it.
+            sb.Spawn("SandboxEcho", {}, {.name = "0xB332E78C", .type = 261});
+            std::vector<Obj> others;
+            for (uint32_t i = 0; i < c.taken; ++i) others.push_back(sb.SpawnHelper("Other" + std::to_string(i)));
+            tools::PiPViewBlock b = View(1);
+            b.keepCameras = true;
+            const Obj v = sb.Spawn("PiPControl", tools::PiPViewBlockBytes(b), {.name = "NarrativeView"});
+            ASSERT_TRUE(sb.Start());
+            for (CameraLenseWantedMask& slot : GameStateManager::smCameraLenseWantedMaskList) slot = {kInvalidGameObjHandle, 0};
+            for (uint32_t i = 0; i < c.taken; ++i) GameStateManager::smCameraLenseWantedMaskList[i] = {sb.Handle(others[i]), 15};
+            sb.Step();
+            sb.Send(v, kMsg_PiPSetWantedStatus, {2});
+            Steps(sb, 15);
+            const sandboxtest::TraceRun r = TraceOf(sb);
+            ASSERT_EQ(r.Count("NarrativeView state Preparing -> PrePlay"), 1u) << r.Text();
+            EXPECT_EQ(r.Count("NarrativeView No more cameralense room available"), c.reports) << r.Text();
+        });
+    }
 }
 
 TEST(PiPControlSandbox, MainRenderSwitchDuringPreparingWaitsForPrePlay) {
