@@ -294,6 +294,44 @@ TEST(PiPControlSandbox, LensMaskTable) {
     }
 }
 
+TEST(PiPControlSandbox, HandOverAtTheEndControlsTheViewsUniverse) {
+    struct Case {
+        const char* name;
+        bool handOver;
+        uint32_t controlled;  // after the stop
+        uint32_t switches;
+    };
+    const Case cases[] = {{"a hand-over view", true, 1, 1}, {"a plain view", false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("piphandover");
+            LogicSandbox sb(dir.Path());
+            AddIntro(sb);
+            sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
+            tools::PiPViewBlock b = View(1);
+            b.handOver = c.handOver;
+            const Obj v = sb.Spawn("PiPControl", tools::PiPViewBlockBytes(b), {.name = "NarrativeView"});
+            ASSERT_TRUE(sb.Start());
+            UniverseManager::smuiControlledUniverse = 0;
+            sb.Step();
+            sb.Send(v, kMsg_PiPSetWantedStatus, {2});
+            Steps(sb, 15);
+            sb.Send(v, kMsg_PiPSetWantedStatus, {3});
+            Steps(sb, 3);
+            if (c.handOver) {
+                EXPECT_EQ(UniverseManager::smuiControlledUniverse, 0u) << "not before the view is stopped";
+                sb.Send(v, kMsg_PiPStopped);
+            }
+            Steps(sb, 3);
+            const sandboxtest::TraceRun r = TraceOf(sb);
+            EXPECT_EQ(r.Count("NarrativeView switch main render"), c.switches) << r.Text();
+            EXPECT_EQ(r.Count("NarrativeView status 2 -> 0"), 1u) << r.Text();
+            EXPECT_EQ(UniverseManager::smuiControlledUniverse, c.controlled) << r.Text();
+        });
+    }
+}
+
 TEST(PiPControlSandbox, MainRenderSwitchDuringPreparingWaitsForPrePlay) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("pipswitch");
