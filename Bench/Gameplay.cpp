@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/BaseGameplay/PiP/PiPControl.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/WebOfChallenge/WebOfChallenge/WebOfChallengeObj.h"
 #include "Tools/Lib/GameObjFixtures/NodeMapBlocks.h"
@@ -1294,3 +1295,17 @@ void BM_FigureViewerFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FigureViewerFrame)->Unit(benchmark::kMicrosecond);
+
+// BM_PiPFogBlend: one step of a picture-in-picture view's fog blend (six values between the start
+// and target fog), a smoke of the blend the view runs each frame while its fog fades.
+void BM_PiPFogBlend(benchmark::State& state) {
+    PostFx_Fog start{{0.0f, 1000.0f, 1.0f, 1.0f, 1.0f, 1.0f}, true, 0.45454544f};
+    const PostFx_Fog target{{5.0f, 40.0f, 0.6f, 0.7f, 0.8f, 1.0f}, true, 0.45454544f};
+    float a = 0.0f;
+    for (auto _ : state) {
+        const PostFx_Fog f = PiPControl::BlendFog(start, target, a);
+        benchmark::DoNotOptimize(f);
+        a = a < 1.0f ? a + 0.01f : 0.0f;
+    }
+}
+BENCHMARK(BM_PiPFogBlend);

@@ -387,6 +387,10 @@ void GLAPICamera::SetCamScreen(GameObjHandle h, GetObjParams* p, Screens_e scree
     ForEach<GOCamera>(h, p, [screen](GOCamera& c) { c.SetScreen(uint8_t(screen)); });
 }
 
+void GLAPICamera::SetDrawMask(GameObjHandle h, GetObjParams* p, uint32_t window, bool a, bool b) {
+    ForEach<GOCamera>(h, p, [window, a, b](GOCamera& c) { c.SetDrawMask(window, a, b); });
+}
+
 Screens_e GLAPICamera::GetCamScreen(GameObjHandle h, GetObjParams* p) {
     return ForFirst<GOCamera>(h, p, kScreen_Upper, [](GOCamera& c) { return Screens_e(c.GetScreen()); });
 }

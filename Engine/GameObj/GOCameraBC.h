@@ -79,6 +79,16 @@ public:
     GameObjHandle GetClipCam() const { return mhClipCam; }
     void SetClipCam(GameObjHandle clip) { mhClipCam = clip; }
     uint8_t GetScreen() const { return mucScreen; }
+    // The HUD window this camera leaves out of its drawing: stored with its two flags; the
+    // window counts only while `on` (a picture-in-picture lens skips the frame it renders into).
+    void SetDrawMask(uint32_t window, bool flag, bool on) {
+        muiDrawMaskWindow = window;
+        mbDrawMaskFlag = flag;
+        mbDrawMaskOn = on;
+    }
+    // The window left out (-1 when the mask is off or none was set).
+    uint32_t GetDrawMaskWindow() const { return mbDrawMaskOn ? muiDrawMaskWindow : 0xFFFFFFFFu; }
+    bool GetDrawMaskFlag() const { return mbDrawMaskFlag; }
     // Changes the target screen (sets kCameraFlag_SetupChanged when it differs).
     void SetScreen(uint8_t screen);
     const GOCameraRect& GetViewRect() const { return mViewRect; }
@@ -114,4 +124,7 @@ private:
     float mfLODResetDistanceSq;
     uint8_t mucScreen;
     GameObjHandle mhClipCam = 0xFFFFFFFFu;
+    uint32_t muiDrawMaskWindow = 0xFFFFFFFFu;
+    bool mbDrawMaskFlag = false;
+    bool mbDrawMaskOn = false;
 };

@@ -62,6 +62,10 @@ const std::vector<Target>& Targets() {
             {"EnvironmentManager", {}},
             {"StreamedLevelControl", {}},
             {"DialogManager", {}},
+            {"PiPManager", {}},
+            {"PiPWhiteFlash", {}},
+            {"HUDTimeLine", {}},
+            {"HUDPiPTimeLine", {}},
         };
     }();
     return targets;
@@ -116,7 +120,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
                                 kAction_HUDFlashStart, kAction_TimerStart,   kAction_CounterIncrement,  kAction_RelayFire,
                                 kAction_ObjectiveIncrement, kAction_VOTriggerPlay, kAction_ZoneTriggerEnable,
                                 kAction_ColMaterialSetFlags, kAction_ColMaterialSetBasicFlags, kAction_LevelActivate,
-                                kAction_PlayDialog, kAction_StopDialog};
+                                kAction_PlayDialog, kAction_StopDialog, kAction_PiPPlayIfSection, kAction_PiPStopIndex,
+                                kAction_PiPTimeScale, kAction_WhiteFlashStart, kAction_HUDTimeLineShow};
     for (uint32_t action : actions) {
         for (uint32_t words : {0u, 1u, 3u, 12u}) {
             std::vector<uint8_t> r(12 + 4 * words, 0);

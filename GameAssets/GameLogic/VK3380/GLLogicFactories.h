@@ -340,6 +340,14 @@ class BaseObject;
     X(DialogPlayer) \
     X(PiPManager) \
     X(PiPTVControl) \
+    X(PiPNarrativeControl) \
+    X(PiPTimerControl) \
+    X(PiPDangerControl) \
+    X(PiPWhiteFlash) \
+    X(HUDTimeLine) \
+    X(HUDPiPTimeLine) \
+    X(HUDPipReminder) \
+    X(HUDPiP) \
     X(WebOfChallengeObj) \
     X(WebOfChallengeControl) \
     X(WebOfChallengeCamera) \

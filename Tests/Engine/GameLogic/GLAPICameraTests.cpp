@@ -146,4 +146,29 @@ TEST_F(APICameraTable, ModesStereoAndPostEffects) {
     EXPECT_EQ(GLAPICamera::GetRenderCam(5), 0xFFFFFFFFu);
 }
 
+TEST_F(APICameraTable, DrawMaskCountsOnlyWhileOn) {
+    GOCamera* c = MakeCamera(0x72);
+    const GameObjHandle h = c->GetHandle();
+    EXPECT_EQ(c->GetDrawMaskWindow(), 0xFFFFFFFFu) << "none at first";
+    struct Case {
+        const char* name;
+        uint32_t window;
+        bool flag, on;
+        uint32_t left;
+    };
+    const Case cases[] = {
+        {"on", 0x1234u, false, true, 0x1234u},
+        {"off keeps nothing out", 0x1234u, true, false, 0xFFFFFFFFu},
+        {"on again with another window", 0x55u, true, true, 0x55u},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GLAPICamera::SetDrawMask(h, nullptr, k.window, k.flag, k.on);
+        EXPECT_EQ(c->GetDrawMaskWindow(), k.left);
+        EXPECT_EQ(c->GetDrawMaskFlag(), k.flag);
+    }
+    GLAPICamera::SetDrawMask(0xFFFFFFFFu, nullptr, 7u, false, true);
+    EXPECT_EQ(c->GetDrawMaskWindow(), 0x55u) << "no camera selected: nothing changes";
+}
+
 }  // namespace

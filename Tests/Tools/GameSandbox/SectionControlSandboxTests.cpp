@@ -169,11 +169,8 @@ TEST(SectionControlSandbox, FirstStartSpawnsAndRespawnReappliesPostEffects) {
         const sandbox::Obj s = a.sb.Spawn("GenericSectionControl", ControlBlock(kSouth), {.package = 21, .name = kSouth.name});
         ASSERT_TRUE(a.Begin());
         a.Start(1, {s});
-        const std::string lens = "send 0x" + [] {
-            char t[16];
-            std::snprintf(t, sizeof t, "%08X", PostFXInitializer::kMsg_InitAllOnLens);
-            return std::string(t);
-        }() + " -> FxSouth";
+        // The trace names the value as the message table does (it is also kMsg_PiPSetCamera).
+        const std::string lens = "send " + sandbox::LogicSandbox::MessageName(PostFXInitializer::kMsg_InitAllOnLens) + " -> FxSouth";
         // Not spawned yet: no post effects, and the hero's respawn is asked for.
         EXPECT_EQ(Count(a.sb, lens), 0u);
         EXPECT_EQ(Count(a.sb, "respawn: reset"), 1u) << a.sb.TraceText();

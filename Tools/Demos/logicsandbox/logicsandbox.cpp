@@ -22,6 +22,7 @@
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
 #include "Tools/Lib/GameSandbox/SandboxDialogStage.h"
+#include "Tools/Lib/GameSandbox/SandboxPiPStage.h"
 #include "Tools/Lib/GameSandbox/SandboxScriptedStage.h"
 #include "Tools/Lib/PakWriter/HostFile.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
@@ -271,6 +272,8 @@ int main(int argc, char** argv) {
         if (params.empty() && (std::strcmp(className, "DialogManager") == 0 || std::strcmp(className, "DialogPlayer") == 0)) {
             sandbox::PlaceDialogStage(sb, className, options);
         }
+        // The picture-in-picture views play on the stage of the manager and a second view.
+        sandbox::PlacePiPStage(sb, className, &params);
         // The streaming manager the control declares its sections to is there before it, and
         // the level goes on from checkpoint 10 (so it starts in section 1).
         if (streamedLevel) {

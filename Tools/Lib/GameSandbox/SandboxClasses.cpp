@@ -8,6 +8,7 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/BaseGameplay/PiP/PiPControl.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
 #include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
@@ -248,7 +249,14 @@ BaseObject* GLInstanciateSandboxChallengeManager(void* paramData, uint32_t* out1
     return GLInstanciateClass<SandboxChallengeManager>(paramData, out1, out2, "SandboxChallengeManager");
 }
 
+// The picture-in-picture view base under its own name (level data places only its kinds), for
+// the view's life cycle alone.
+BaseObject* GLInstanciatePiPControl(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<PiPControl>(paramData, out1, out2, "PiPControl");
+}
+
 constexpr SandboxClass kClasses[] = {
+    {"PiPControl", &GLInstanciatePiPControl},
     {"SandboxChallengeManager", &GLInstanciateSandboxChallengeManager},
     {"SandboxDecoy", &GLInstanciateSandboxDecoy},
     {"SandboxMenuBar", &GLInstanciateSandboxMenuBar},

@@ -19,6 +19,7 @@
 //   challenge services); its package holds the costume reward map (kSandboxCostumeRewards).
 // - SandboxMenuBar: a plain menu bar answering the menu bar's messages (the pause tests).
 // - SandboxMasher, SandboxTargetProbe: see SandboxAimClasses.h.
+// - PiPControl: the picture-in-picture view base (level data places only its kinds).
 #pragma once
 
 #include <cstdint>

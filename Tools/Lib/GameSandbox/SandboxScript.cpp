@@ -180,10 +180,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
                 return Fail(error, lineNo, "unknown message", raw);
             }
             if (!Hex(w, 3, &l.payload, &l.refs)) return Fail(error, lineNo, "bad payload hex", raw);
-        } else if (a == "sendto") {
-            l.kind = ScriptLine::SendTo;
+        } else if (a == "sendto" || a == "postto") {
+            l.kind = a == "sendto" ? ScriptLine::SendTo : ScriptLine::PostTo;
             if (w.size() < 4 || !MessageFromName(w[3].c_str(), &l.message)) {
-                return Fail(error, lineNo, "expected: sendto <name> <message> [payload hex]", raw);
+                return Fail(error, lineNo, "expected: sendto|postto <name> <message> [payload hex]", raw);
             }
             l.name = w[2];
             if (!Hex(w, 4, &l.payload, &l.refs)) return Fail(error, lineNo, "bad payload hex", raw);
@@ -662,6 +662,13 @@ void ScriptRunner::Apply(const ScriptLine& l) {
         case ScriptLine::SendTo: {
             const Obj o = mSandbox.Find(l.name);
             if (o.Valid()) mSandbox.Send(o, l.message, Resolve(l));
+            else mSandbox.Note("no object " + l.name);
+            break;
+        }
+        case ScriptLine::PostTo: {
+            // Delivered in the frame's logic pass, as from another object's update.
+            const Obj o = mSandbox.Find(l.name);
+            if (o.Valid()) mSandbox.Post(o, -1, l.message, Resolve(l));
             else mSandbox.Note("no object " + l.name);
             break;
         }

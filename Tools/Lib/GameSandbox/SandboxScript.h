@@ -15,6 +15,7 @@
 //                 (params: the class's parameter block after its size word; u32@/f32@: words at
 //                 byte offsets of the block, its size word at 0, the bytes between 0)
 //   <frame> sendto <name> <message name|0xHEX> [payload hex]   (to a spawned object by name)
+//   <frame> postto <name> <message name|0xHEX> [payload hex]   (the same, delivered in the frame's pass)
 //   <frame> pose <name> <x> <y> <z> [at <x> <y> <z>]   (places a spawned object, up +Y, looking
 //                                                       at the point or along +Z)
 //   <frame> pos <name> <x> <y> <z>        (the same without a point looked at)
@@ -84,7 +85,7 @@ class PathMeshWorld;
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill, Pattern, GameMask };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill, Pattern, GameMask, PostTo };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post

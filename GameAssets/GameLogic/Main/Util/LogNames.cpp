@@ -66,7 +66,9 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ButtonTip", "FXPortal", "ButtonPromptWindow", "TutorialScreen", "ContextualActionButton",
                                   "JumpTip", "TipPad", "PortalArch", "PortalPad", "ClosePad", "FluxPad", "LeverButton", "BellCue", "SphereT",
                                   "GooSpot", "GooCocoon", "BellTarget", "FinishMarker", "PortalLight", "SphereMotes",
-                                  "Cart", "CartTrack", "CartPad", "Fuse"};
+                                  "Cart", "CartTrack", "CartPad", "Fuse",
+                                  "PiPManager", "PiPControl", "PiPTimerControl", "PiPNarrativeControl", "SecondView", "NarrativeView",
+                                  "ViewFlash", "PiPIntro", "PiPWhoosh", "PiPDuck", "YardScene", "PiPPad", "YardLabel", "PiPView"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
 // spawners copy by the class table's CRC.
