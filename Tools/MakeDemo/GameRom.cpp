@@ -113,6 +113,8 @@
 #include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/MakeDemo/DravexMainArea.h"
+#include "Tools/MakeDemo/DravexTutorialArea.h"
+#include "Tools/MakeDemo/DravexChipsArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -488,6 +490,8 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zoo::AddZooBlocks(entries);
     dravexyard::AddDravexBlocks(entries);
     dravexmain::AddDravexMainBlocks(entries);
+    dravextutorial::AddDravexTutorialBlocks(entries);
+    dravexchips::AddDravexChipsBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -736,6 +740,8 @@ tools::ColMapData ArenaCollision() {
     zoo::AddZooYards(map);
     dravexyard::AddDravexYard(map);
     dravexmain::AddDravexMainYard(map);
+    dravextutorial::AddDravexTutorialYard(map);
+    dravexchips::AddDravexChipsYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1926,6 +1932,8 @@ bool SaveArena(const std::string& root) {
     zoo::AddZooObjects(objects, classes);
     dravexyard::AddDravexObjects(objects, classes);
     dravexmain::AddDravexMainObjects(objects, classes);
+    dravextutorial::AddDravexTutorialObjects(objects, classes);
+    dravexchips::AddDravexChipsObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -2045,7 +2053,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
                                               "doors", "dravex-yard", "escort", "fights",
-                                              "dravex-main"};
+                                              "dravex-main", "dravex-tutorial", "dravex-chips"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);
