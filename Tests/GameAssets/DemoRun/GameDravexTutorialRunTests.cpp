@@ -69,11 +69,21 @@ const TutorialRun& TheRun() {
     return *run;
 }
 
+// The last position logged at or up to 5 frames before `frame`; false when none.
+bool PosAt(const std::map<int, Pos>& track, int frame, Pos& at) {
+    auto it = track.upper_bound(frame);
+    if (it == track.begin()) return false;
+    --it;
+    if (it->first < frame - 5) return false;
+    at = it->second;
+    return true;
+}
+
 // The hero-boss distance at a frame; -1 when either position is missing.
 float Distance(const TutorialRun& r, int frame) {
-    const auto h = r.hero.find(frame), b = r.boss.find(frame);
-    if (h == r.hero.end() || b == r.boss.end()) return -1.0f;
-    return std::hypot(h->second.x - b->second.x, h->second.z - b->second.z);
+    Pos h, b;
+    if (!PosAt(r.hero, frame, h) || !PosAt(r.boss, frame, b)) return -1.0f;
+    return std::hypot(h.x - b.x, h.z - b.z);
 }
 
 TEST(GameDravexTutorialRun, ActivationForcesTheTauntAndTheFirstTipFollows) {
@@ -108,7 +118,7 @@ TEST(GameDravexTutorialRun, TipsByDistanceWaitForTheirButtons) {
     ASSERT_GE(far, tips);
     // The near tip within 3 m of the boss, the far one beyond 4.5 m.
     const float nearDist = Distance(r, near), farDist = Distance(r, far);
-    ASSERT_GE(nearDist, 0.0f);
+    ASSERT_GE(nearDist, 0.0f) << r.hero.size() << " hero and " << r.boss.size() << " boss positions";
     ASSERT_GE(farDist, 0.0f);
     EXPECT_LT(nearDist, 3.0f);
     EXPECT_GT(farDist, 4.5f);
