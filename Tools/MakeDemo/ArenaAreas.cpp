@@ -241,7 +241,7 @@ const std::vector<Area>& Areas() {
         // In the bosses' band, the first fight: its pad 2 to 4 m ahead starts stage 0, the boss
         // 16 m ahead.
         {"DravexTutorial", 2240.0f, 2300.0f, -5.0f, 55.0f, 2270.0f, 0.0f, "dravex-tutorial",
-         "the first boss fight teaches: it taunts, tips show one by one and wait for their buttons, its first charge slows time as it closes, an evade prompt puts the hero before it and a frozen finishing shot ends the charge", true},
+         "the first boss fight teaches: the boss taunts under its focus camera, and coloured tip boards show one by one, by its distance, each waiting for its button", true},
         // In the bosses' band, the last fight: its pad 2 to 4 m ahead starts stage 0, the boss
         // 14 m ahead.
         {"DravexChips", 2400.0f, 2460.0f, -5.0f, 55.0f, 2430.0f, 0.0f, "dravex-chips",
