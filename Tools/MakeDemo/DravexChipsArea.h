@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
