@@ -244,6 +244,14 @@ const std::vector<Area>& Areas() {
         // stage 0, the boss 30 m ahead.
         {"DravexMain", 2320.0f, 2380.0f, -5.0f, 55.0f, 2350.0f, 0.0f, "dravex-main",
          "the main boss fight's first stage: the controller spawns the boss, which regenerates below 70 % and enters phase 1", true},
+        // In the bosses' band, the first fight: its pad 2 to 4 m ahead starts stage 0, the boss
+        // 16 m ahead.
+        {"DravexTutorial", 2240.0f, 2300.0f, -5.0f, 55.0f, 2270.0f, 0.0f, "dravex-tutorial",
+         "the first boss fight teaches: the boss taunts under its focus camera, and coloured tip boards show one by one, by its distance, each waiting for its button", true},
+        // In the bosses' band, the last fight: its pad 2 to 4 m ahead starts stage 0, the boss
+        // 14 m ahead.
+        {"DravexChips", 2400.0f, 2460.0f, -5.0f, 55.0f, 2430.0f, 0.0f, "dravex-chips",
+         "the last boss fight: three green chips glow on the boss's back while it is possessed; each timed break advances it, a slowed prompt asks for the hero's button during its charge, and the third break kills it", true},
         // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the
         // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
         {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",

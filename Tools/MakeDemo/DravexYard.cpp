@@ -17,6 +17,8 @@
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/DravexChipsArea.h"
+#include "Tools/MakeDemo/DravexTutorialArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 
 namespace dravexyard {
@@ -144,6 +146,12 @@ const std::vector<ClipDef>& ClipDefs() {
         // Possessed: the head rolling in a loop, the fall to a knee, the finisher.
         {"DravexPossessed", 1.0f, {{kHead, -20.0f, 20.0f}, {kChest, 10.0f, 25.0f}}, true},
         {"DravexKnee", 0.8f, {{kThighR, 0.0f, 80.0f}, {kChest, 0.0f, 30.0f}}},
+        // The charge's start: the run's stride over one second, its phase cue half-way.
+        {"DravexCharge", 1.0f, {{kThighR, 45.0f, -45.0f}, {kThighL, -45.0f, 45.0f}, {kShinR, -60.0f, -20.0f}, {kShinL, -20.0f, -60.0f},
+                                {kUpperArmR, -45.0f, 45.0f}, {kUpperArmL, 45.0f, -45.0f}, {kChest, 15.0f, 15.0f}},
+         true, kRunSpeed},
+        // The finishing shot's flash: the board on the right arm swept up once.
+        {"DravexFlash", kFlashSeconds, {{kUpperArmR, 0.0f, 170.0f}}},
     };
     return defs;
 }
@@ -178,6 +186,7 @@ const char* SetClip(uint32_t set) {
     if (set == 9) return "DravexFlinch";
     if (set == 23) return "DravexRepel";
     if (set == 25) return "DravexWalk";
+    if (set == 28) return "DravexCharge";
     if (set >= 27 && set <= 30) return "DravexRun";
     if (set >= 34 && set <= 37) return "DravexDizzy";
     if (set >= 40 && set <= 43) return "DravexGuard";
@@ -284,6 +293,11 @@ std::vector<tools::AnimClip> Clips() {
             e.time = kRegenEventAt, e.name = "DravexRegenHitPoints", e.id = BaseDravex::kAnimEvent_RegenHitPoints;
             c.events.push_back(e);
         }
+        if (std::string(d.name) == "DravexCharge") {
+            tools::AnimClipEvent e;
+            e.time = kChargeCueAt, e.name = "DravexChargeCue", e.id = BaseDravex::kAnimEvent_PhaseCueB;
+            c.events.push_back(e);
+        }
         c.sphere = true;
         clips.push_back(c);
     }
@@ -309,6 +323,26 @@ std::vector<tools::PakResource> Cues() {
         cue.body = tools::AnimCueBody({{"DravexGuard", 1, 1.0f, 0}});
         cues.push_back(cue);
     }
+    // The hurt cues the variants swap in by their own names (standard and alternate sets 1 to 4)
+    // and the chip fight's alternate entry 57: the hurt clip, the grab's lunge.
+    const uint32_t hurts[] = {0x6CDB7207u, 0x60990818u, 0x869696A8u, 0x6FED8EA2u,
+                              0x579D92C4u, 0x2E78B336u, 0xAF888576u, 0x448EB6E1u};
+    for (uint32_t i = 0; i < 8; ++i) {
+        tools::PakResource cue;
+        cue.name = "DravexHurtSwap" + std::to_string(i);
+        cue.crc = hurts[i];
+        cue.body = tools::AnimCueBody({{"DravexHurt", 1, 1.0f, 0}});
+        cues.push_back(cue);
+    }
+    tools::PakResource alternate;
+    alternate.name = "DravexAltAnim57";
+    alternate.crc = 0x4416683Au;
+    alternate.body = tools::AnimCueBody({{SetClip(57), 1, 1.0f, 0}});
+    cues.push_back(alternate);
+    tools::PakResource flash;
+    flash.name = kFlashCue;
+    flash.body = tools::AnimCueBody({{"DravexFlash", 1, 1.0f, 0}});
+    cues.push_back(flash);
     return cues;
 }
 
@@ -342,8 +376,8 @@ constexpr const char* kEmitters[4] = {"DravexImpactFX", "DravexRepelFX", "Dravex
 
 // The boss's object block: the enemy words, no notice object, the activation actions none, the
 // impact, repel, scissor and hit effects its own emitters (the grab's SparkBurst), block value
-// 0x4C.
-std::vector<uint8_t> ObjectBlock(uint32_t tuningCRC) {
+// 0x4C; a DemoDravex's tuning block when one is named; then a variant's lists.
+std::vector<uint8_t> ObjectBlock(uint32_t tuningCRC, const BlockLists& lists) {
     tools::ParamBlockBuilder b(0x58);
     if (tuningCRC != kNone) b.U32(DemoDravex::kObjOffTuningCRC, tuningCRC);
     b.U32(16, 0);
@@ -356,6 +390,7 @@ std::vector<uint8_t> ObjectBlock(uint32_t tuningCRC) {
                                  BaseDravex::kObjOffHitFX};
     for (uint32_t i = 0; i < 4; ++i) b.U32(offsets[i], tools::PakCrc(kEmitters[i]));
     b.U32(BaseDravex::kObjOffBlockValue, 0x4C);
+    if (lists) lists(b);
     return b.Bytes();
 }
 
@@ -401,9 +436,10 @@ void AddDravexBlocks(std::vector<tools::PakParamEntry>& entries) {
     entries.push_back(arena::BlockEntry("DravexHeroGrunts", tools::PakCrc("DravexHeroGrunts"), GruntTable()));
 }
 
-tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z, uint32_t tuningCRC) {
+tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char* className, float z, uint32_t tuningCRC,
+                             const BlockLists& lists) {
     tools::PakGameObj boss = enemysentry::EnemyObject(name, a, className, z);
-    boss = arena::WithLogic(boss, className, ObjectBlock(tuningCRC));
+    boss = arena::WithLogic(boss, className, ObjectBlock(tuningCRC, lists));
     for (auto& [offset, word] : boss.recordWords) {
         if (offset == 80) word = tools::PakCrc("DravexSkeleton");
         if (offset == 84) word = tools::PakCrc("DravexMesh");
@@ -411,7 +447,7 @@ tools::PakGameObj BossObject(const char* name, const arena::Area& a, const char*
     for (auto& ref : boss.refResources) {
         if (ref.second == tools::PakCrc("EnemyMesh")) ref.second = tools::PakCrc("DravexMesh");
     }
-    for (const tools::PakResource& cue : Cues()) boss.refResources.push_back({23, tools::PakCrc(cue.name)});
+    for (const tools::PakResource& cue : Cues()) boss.refResources.push_back({23, cue.crc != 0 ? cue.crc : tools::PakCrc(cue.name)});
     for (const tools::PakResource& cue : HeroControlCues()) boss.refResources.push_back({23, cue.crc});
     // The body: the capsule (1.2 m across, 3.4 m tall) and the charge sphere ahead at chest
     // height, without collisions until a charge turns them on.
@@ -473,13 +509,24 @@ DravexPatches WriteDravexModel(tools::PakWriter& w) {
     const float ballLo[3] = {-0.2f, -0.2f, -0.2f}, ballHi[3] = {0.2f, 0.2f, 0.2f};
     const float gooLo[3] = {-0.5f, 0.0f, -0.5f}, gooHi[3] = {0.5f, 0.5f, 0.5f};
     const float ringLo[3] = {-1.5f, 0.0f, -1.5f}, ringHi[3] = {1.5f, 0.05f, 1.5f};
-    arena::WriteMeshes(w,
-                       {{"DravexShieldMesh", arena::BoxGeometry("DravexShieldMaterial", 0xD2A03CFFu, lo, hi)},
-                        {"DravexBladeMesh", arena::BoxGeometry("DravexBladeMaterial", 0xFF1010FFu, bladeLo, bladeHi)},
-                        {"DravexWebBallMesh", arena::BoxGeometry("DravexWebBallMaterial", 0xF8F8F8FFu, ballLo, ballHi)},
-                        {"DravexGooMesh", arena::BoxGeometry("DravexGooMaterial", 0x30C030FFu, gooLo, gooHi)},
-                        {"DravexPossessFxMesh", arena::BoxGeometry("DravexPossessFxMaterial", 0xA040E0FFu, ringLo, ringHi)}},
-                       p.meshes);
+    std::vector<std::pair<std::string, tools::ModelGeometry>> meshes = {
+        {"DravexShieldMesh", arena::BoxGeometry("DravexShieldMaterial", 0xD2A03CFFu, lo, hi)},
+        {"DravexBladeMesh", arena::BoxGeometry("DravexBladeMaterial", 0xFF1010FFu, bladeLo, bladeHi)},
+        {"DravexWebBallMesh", arena::BoxGeometry("DravexWebBallMaterial", 0xF8F8F8FFu, ballLo, ballHi)},
+        {"DravexGooMesh", arena::BoxGeometry("DravexGooMaterial", 0x30C030FFu, gooLo, gooHi)},
+        {"DravexPossessFxMesh", arena::BoxGeometry("DravexPossessFxMaterial", 0xA040E0FFu, ringLo, ringHi)}};
+    // The fights' furniture: the first fight's tip boards (6 x 2 m, one colour each) and its
+    // flash (a white board 3 m wide on the skeleton's right arm), the last fight's chips (0.5 m).
+    for (uint32_t tip = 0; tip < dravextutorial::kTipCount; ++tip) {
+        const float tlo[3] = {-3.0f, -1.0f, -0.05f}, thi[3] = {3.0f, 1.0f, 0.05f};
+        const std::string n = std::to_string(tip);
+        meshes.push_back({"DravexTipMesh" + n, arena::BoxGeometry(("DravexTipMaterial" + n).c_str(), dravextutorial::kTipColours[tip], tlo, thi)});
+    }
+    const float flo[3] = {-1.5f, 0.5f, -0.05f}, fhi[3] = {1.5f, 3.5f, 0.05f};
+    meshes.push_back({"DravexFlashMesh", arena::BoxGeometry("DravexFlashMaterial", 0xFFFFFFFFu, kUpperArmR, flo, fhi, 2.0f, 3.0f)});
+    const float clo[3] = {-0.25f, -0.25f, -0.25f}, chi[3] = {0.25f, 0.25f, 0.25f};
+    meshes.push_back({"DravexChipMesh", arena::BoxGeometry("DravexChipMaterial", dravexchips::kChipColour, clo, chi)});
+    arena::WriteMeshes(w, meshes, p.meshes);
     p.clips = tools::WriteHeroLookClips(w, Clips());
     std::vector<tools::PakResource> cues = Cues();
     for (const tools::PakResource& cue : HeroControlCues()) cues.push_back(cue);

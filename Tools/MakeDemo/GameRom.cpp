@@ -116,6 +116,8 @@
 #include "Tools/MakeDemo/DravexMainArea.h"
 #include "Tools/MakeDemo/DravexGrabArea.h"
 #include "Tools/MakeDemo/DravexWebsArea.h"
+#include "Tools/MakeDemo/DravexTutorialArea.h"
+#include "Tools/MakeDemo/DravexChipsArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -493,6 +495,8 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     dravexmain::AddDravexMainBlocks(entries);
     dravexgrab::AddDravexGrabBlocks(entries);
     dravexwebs::AddDravexWebsBlocks(entries);
+    dravextutorial::AddDravexTutorialBlocks(entries);
+    dravexchips::AddDravexChipsBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -743,6 +747,8 @@ tools::ColMapData ArenaCollision() {
     dravexmain::AddDravexMainYard(map);
     dravexgrab::AddDravexGrabYard(map);
     dravexwebs::AddDravexWebsYard(map);
+    dravextutorial::AddDravexTutorialYard(map);
+    dravexchips::AddDravexChipsYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1935,6 +1941,8 @@ bool SaveArena(const std::string& root) {
     dravexmain::AddDravexMainObjects(objects, classes);
     dravexgrab::AddDravexGrabObjects(objects, classes);
     dravexwebs::AddDravexWebsObjects(objects, classes);
+    dravextutorial::AddDravexTutorialObjects(objects, classes);
+    dravexchips::AddDravexChipsObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -2054,7 +2062,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
                                               "doors", "dravex-yard", "escort", "fights",
-                                              "dravex-main"};
+                                              "dravex-main", "dravex-tutorial", "dravex-chips"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -73,6 +73,21 @@ std::vector<Press> MashA(uint32_t from, uint32_t to) {
     return presses;
 }
 
+// Presses of `controls` for one frame every `step` frames from `from` until before `to`, after
+// those of `before`.
+std::vector<Press> Every(std::vector<Press> before, const char* controls, uint32_t from, uint32_t to, uint32_t step) {
+    for (uint32_t f = from; f < to; f += step) before.push_back({f, controls, 1});
+    return before;
+}
+
+// Three punches (Y) 0.3 s apart, every `step` frames from `from` until before `to`.
+std::vector<Press> Punches(std::vector<Press> before, uint32_t from, uint32_t to, uint32_t step) {
+    for (uint32_t f = from; f < to; f += step) {
+        for (uint32_t k = 0; k < 3; ++k) before.push_back({f + 9 * k, "y", 2});
+    }
+    return before;
+}
+
 }  // namespace
 
 Pad PadFor(float heading, float cameraYaw) {
@@ -509,6 +524,22 @@ const std::vector<Route>& Routes() {
          {{200, "b", 4}, {260, "b", 4}, {600, "a", 2}, {627, "b", 4}, {658, "b", 4}, {689, "b", 4}, {630, "a", 2}, {660, "a", 2}, {690, "a", 2}, {720, "a", 2},
           {750, "a", 2}, {780, "a", 2}, {810, "a", 2}, {840, "a", 2}, {870, "a", 2}, {900, "a", 2}, {930, "a", 2},
           {960, "a", 2}, {990, "a", 2}, {1020, "a", 2}, {1050, "a", 2}, {1080, "a", 2}, {1110, "a", 2}},
+         2400},
+        {"dravex-tutorial",
+         "The first boss fight (area DravexTutorial): north 3 m onto the pad, which starts stage 0 and\n"
+         "spawns the boss 13 m ahead; 10 s standing while it taunts, comes up and the near tip shows; A\n"
+         "for the near tip; 8 m south-east, away from it, and X for the far tip; half a metre back\n"
+         "north-west to face it (the boss's focus camera looks north-east); the three punches (Y) every 2.5 s, which pass its first\n"
+         "damage limit; L every 0.2 s for the evade prompt; standing.",
+         {{10, 3.0f, 0.0f, kOwn}, {500, 8.0f, 135.0f, 0.0f}, {880, 0.5f, -38.0f, 43.0f}},
+         Every(Every(Every(Punches({}, 900, 1200, 75), "l", 1200, 2500, 6), "x", 520, 800, 6), "a", 380, 480, 10),
+         2700},
+        {"dravex-chips",
+         "The last boss fight (area DravexChips): north 3 m onto the pad, which starts stage 0 and spawns\n"
+         "the boss 11 m ahead; the three punches (Y) every 1.5 s while the chips break every 20 s; L every\n"
+         "0.13 s while stage 2's charge runs and its prompt shows; the punches again; standing.",
+         {{10, 3.0f, 0.0f, kOwn}},
+         Every(Punches(Punches({}, 150, 1210, 45), 1420, 2200, 45), "l", 1240, 1400, 4),
          2400},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
