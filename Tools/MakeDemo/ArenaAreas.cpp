@@ -238,6 +238,10 @@ const std::vector<Area>& Areas() {
         // stage 0, the boss 30 m ahead.
         {"DravexMain", 2320.0f, 2380.0f, -5.0f, 55.0f, 2350.0f, 0.0f, "dravex-main",
          "the main boss fight's first stage: the controller spawns the boss, which regenerates below 70 % and enters phase 1", true},
+        // In the bosses' band, the CEO's arena: the boss 20 m ahead, its activation zone 2 to 3 m
+        // ahead, the zone that turns its evades off east of the way.
+        {"CEOArena", 2500.0f, 2560.0f, -5.0f, 55.0f, 2530.0f, 0.0f, "ceo-arena",
+         "the CEO paces and dash-strafes round the hero, evades his blows leaving three afterimages, then takes them into its phases and falls", true},
         // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the
         // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
         {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",

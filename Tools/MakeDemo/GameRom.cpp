@@ -113,6 +113,7 @@
 #include "Tools/MakeDemo/ZooArea.h"
 #include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/MakeDemo/DravexMainArea.h"
+#include "Tools/MakeDemo/CEOArenaArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -488,6 +489,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zoo::AddZooBlocks(entries);
     dravexyard::AddDravexBlocks(entries);
     dravexmain::AddDravexMainBlocks(entries);
+    ceoarena::AddCEOArenaBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -736,6 +738,7 @@ tools::ColMapData ArenaCollision() {
     zoo::AddZooYards(map);
     dravexyard::AddDravexYard(map);
     dravexmain::AddDravexMainYard(map);
+    ceoarena::AddCEOArenaYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1926,6 +1929,7 @@ bool SaveArena(const std::string& root) {
     zoo::AddZooObjects(objects, classes);
     dravexyard::AddDravexObjects(objects, classes);
     dravexmain::AddDravexMainObjects(objects, classes);
+    ceoarena::AddCEOArenaObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -1964,6 +1968,7 @@ bool SaveArena(const std::string& root) {
     for (const enemykinds::KindLook& look : zooduskfell::Looks()) zooLooks.push_back(look);
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
+    const ceoarena::CEOPatches ceoModel = ceoarena::WriteCEOModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -2005,6 +2010,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     zoo::WriteZooModelsStreamed(w, zooModels);
     dravexyard::WriteDravexModelStreamed(w, dravexModel);
+    ceoarena::WriteCEOModelStreamed(w, ceoModel);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);
@@ -2045,7 +2051,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
                                               "doors", "dravex-yard", "escort", "fights",
-                                              "dravex-main"};
+                                              "dravex-main", "ceo-arena"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

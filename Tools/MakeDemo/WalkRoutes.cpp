@@ -73,6 +73,21 @@ std::vector<Press> MashA(uint32_t from, uint32_t to) {
     return presses;
 }
 
+// Punches (Y, held 2 frames) in bursts of three 0.3 s apart, a burst every `every` frames from
+// `from` until before `to`.
+std::vector<Press> PunchBursts(uint32_t from, uint32_t to, uint32_t every) {
+    std::vector<Press> presses;
+    for (uint32_t f = from; f < to; f += every) {
+        for (uint32_t k = 0; k < 3; ++k) presses.push_back({f + 9 * k, "y", 2});
+    }
+    return presses;
+}
+
+std::vector<Press> Joined(std::vector<Press> a, const std::vector<Press>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 }  // namespace
 
 Pad PadFor(float heading, float cameraYaw) {
@@ -562,6 +577,14 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"ceo-arena",
+         "The CEO's arena (area CEOArena): north 39 m over the zone that activates the boss, into the\n"
+         "mouth of its pen; 15 s of punches (Y) in threes 0.3 s apart, a three every second, which it\n"
+         "evades; 7 m back south-east through CEOEvadeOff, which turns its evades off, and 7 m back,\n"
+         "turning north; 40 s of punches in threes, which wear it down to its death.",
+         {{10, 39.0f, 0.0f, kOwn}, {760, 7.0f, 135.0f, kOwn}, {820, 7.0f, 315.0f, kOwn}, {880, 0.5f, 0.0f, kOwn}},
+         Joined(PunchBursts(310, 750, 30), PunchBursts(890, 2090, 30)),
+         2200},
     };
     return routes;
 }

@@ -1,0 +1,44 @@
+// The game ROM's CEO boss arena (area CEOArena): a flat floor on the nav mesh, the boss CEO 45 m
+// ahead of the start facing it in a pen of three walls open toward the start (its dashes meet
+// the walls, so it stays at hand), inactive until the zone 28 to 29 m ahead sends the boss
+// activation; its three afterimage copies' model; and a second zone (CEOEvadeOff, east of the
+// way in and behind the fighting spot at the pen's mouth) that turns its evades off. The boss is the hero's model 1.5 times larger in
+// charcoal, with its two bones, a mover bone and one clip a list entry it plays (cues
+// CEOAnim<entry>); the afterimage is the same body in pale blue.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/PakFixtures.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
+#include "Tools/Lib/colmapwriter/ColMapWriter.h"
+
+namespace ceoarena {
+
+// Relative to the area's start (z ahead).
+constexpr float kBossZ = 45.0f;
+constexpr float kActivateZ0 = 28.0f, kActivateZ1 = 29.0f;
+constexpr float kEvadeOffX0 = 3.0f, kEvadeOffX1 = 12.0f, kEvadeOffZ0 = 26.0f, kEvadeOffZ1 = 35.0f;
+// The pen round the boss, open to the south: its inner half width, its mouth and its back.
+constexpr float kPenHalfWidth = 6.0f, kPenMouthZ = 38.0f, kPenBackZ = 50.0f, kPenWall = 0.5f;
+
+// The pen's walls (x0, z0, x1, z1 relative to the area's start), for the floor and the nav mesh.
+std::vector<std::array<float, 4>> PenWalls();
+constexpr float kScale = 1.5f;
+constexpr float kWalkSpeed = 1.6f;
+constexpr float kDashMetres = 6.0f;
+
+void AddCEOArenaYard(tools::ColMapData& map);
+// The fight block and the grunt table.
+void AddCEOArenaBlocks(std::vector<tools::PakParamEntry>& entries);
+void AddCEOArenaObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+struct CEOPatches {
+    tools::HeroModelPatches look, ghost, clips;
+};
+CEOPatches WriteCEOModel(tools::PakWriter& w);
+void WriteCEOModelStreamed(tools::PakWriter& w, const CEOPatches& patches);
+
+}  // namespace ceoarena
