@@ -238,8 +238,9 @@ const std::vector<Area>& Areas() {
         // stage 0, the boss 30 m ahead.
         {"DravexMain", 2320.0f, 2380.0f, -5.0f, 55.0f, 2350.0f, 0.0f, "dravex-main",
          "the main boss fight's first stage: the controller spawns the boss, which regenerates below 70 % and enters phase 1", true},
-        // In the bosses' band, the CEO's arena: the boss 20 m ahead, its activation zone 2 to 3 m
-        // ahead, the zone that turns its evades off east of the way.
+        // In the bosses' band, the CEO's arena: a small low walled room round the start, the boss 3 m
+        // ahead, its activation zone 0.5 to 0.8 m ahead, the zone that turns its evades off in the
+        // room's south-east corner.
         {"CEOArena", 2500.0f, 2560.0f, -5.0f, 55.0f, 2530.0f, 0.0f, "ceo-arena",
          "the CEO paces and dash-strafes round the hero, evades his blows leaving three afterimages, then takes them into its phases and falls", true},
         // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the

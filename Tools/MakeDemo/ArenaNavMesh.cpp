@@ -43,8 +43,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"ZooStunner", 0.0f, {}},
         {"ZooDuskfell", 0.0f, {}},
         {"ZooGrabber", 0.0f, {}},
-        // The CEO's arena: the pen's walls.
-        {"CEOArena", 0.0f, ceoarena::PenWalls()},
+        // The CEO's arena: the room's walls.
+        {"CEOArena", 0.0f, ceoarena::RoomWalls()},
     };
     return rows;
 }

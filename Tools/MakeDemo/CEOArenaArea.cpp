@@ -274,18 +274,19 @@ tools::PakGameObj GhostObject(const arena::Area& a) {
 
 }  // namespace
 
-std::vector<std::array<float, 4>> PenWalls() {
-    const float w = kPenHalfWidth, t = kPenWall;
-    return {{-w - t, kPenMouthZ, -w, kPenBackZ + t}, {w, kPenMouthZ, w + t, kPenBackZ + t}, {-w - t, kPenBackZ, w + t, kPenBackZ + t}};
+std::vector<std::array<float, 4>> RoomWalls() {
+    const float w = kRoomHalfWidth, t = kRoomWall, s = kRoomSouthZ, n = kRoomNorthZ;
+    return {{-w - t, s - t, -w, n + t}, {w, s - t, w + t, n + t}, {-w - t, s - t, w + t, s}, {-w - t, n, w + t, n + t}};
 }
 
 void AddCEOArenaYard(tools::ColMapData& map) {
     const arena::Area& a = ArenaArea();
     const uint32_t ground = arena::YardMaterial(map, "CEOArenaGround", kFloorMask);
     arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
-    // The pen's walls, 3 m high, of a material the dash rays meet.
     const uint32_t wall = arena::YardMaterial(map, "CEOArenaWall", kFloorMask);
-    for (const auto& r : PenWalls()) arena::YardBox(map, wall, a.startX + r[0], 0.0f, a.startZ + r[1], a.startX + r[2], 3.0f, a.startZ + r[3]);
+    for (const auto& r : RoomWalls()) {
+        arena::YardBox(map, wall, a.startX + r[0], 0.0f, a.startZ + r[1], a.startX + r[2], kRoomWallHeight, a.startZ + r[3]);
+    }
 }
 
 void AddCEOArenaBlocks(std::vector<tools::PakParamEntry>& entries) {
@@ -305,7 +306,7 @@ void AddCEOArenaObjects(std::vector<tools::PakGameObj>& objects, std::vector<too
     objects.push_back(on);
     objects.push_back(arena::HeroZoneTrigger("CEOActivateTrigger", on, {{tools::PakCrc("CEO"), CEO::kAction_BossActivate, {0}}},
                                              {}, true));
-    // East of the way in, so that only the step back crosses it.
+    // Beside and behind the start, so that only the step back crosses it.
     const tools::PakGameObj off = arena::Centred(arena::ZoneObject("CEOEvadeOff", a, a.startX + kEvadeOffX0, a.startX + kEvadeOffX1,
                                                                    a.startZ + kEvadeOffZ0, a.startZ + kEvadeOffZ1));
     objects.push_back(off);

@@ -1,6 +1,6 @@
 // The game ROM's CEO boss arena (area CEOArena): a flat floor on the nav mesh, the boss CEO 45 m
 // ahead of the start facing it in a pen of three walls open toward the start (its dashes meet
-// the walls, so it stays at hand), inactive until the zone 28 to 29 m ahead sends the boss
+// the walls, so it stays at hand), inactive until the zone 37 to 38 m ahead sends the boss
 // activation; its three afterimage copies' model; and a second zone (CEOEvadeOff, east of the
 // way in and behind the fighting spot at the pen's mouth) that turns its evades off. The boss is the hero's model 1.5 times larger in
 // charcoal, with its two bones, a mover bone and one clip a list entry it plays (cues
@@ -18,17 +18,20 @@
 namespace ceoarena {
 
 // Relative to the area's start (z ahead).
-constexpr float kBossZ = 45.0f;
-constexpr float kActivateZ0 = 28.0f, kActivateZ1 = 29.0f;
-constexpr float kEvadeOffX0 = 3.0f, kEvadeOffX1 = 12.0f, kEvadeOffZ0 = 26.0f, kEvadeOffZ1 = 35.0f;
-// The pen round the boss, open to the south: its inner half width, its mouth and its back.
-constexpr float kPenHalfWidth = 6.0f, kPenMouthZ = 38.0f, kPenBackZ = 50.0f, kPenWall = 0.5f;
-
-// The pen's walls (x0, z0, x1, z1 relative to the area's start), for the floor and the nav mesh.
-std::vector<std::array<float, 4>> PenWalls();
+constexpr float kBossZ = 3.0f;
+constexpr float kActivateZ0 = 0.5f, kActivateZ1 = 0.8f;
+// CEOEvadeOff: the room's south-east corner, off the way in.
+constexpr float kEvadeOffX0 = 1.2f, kEvadeOffX1 = 2.4f, kEvadeOffZ0 = -1.4f, kEvadeOffZ1 = 1.8f;
+// The room round the start and the boss, small enough that it never gets away: its inner half
+// width, south and north sides; walls 0.5 m thick and 1.5 m high (the cameras see over them, the
+// dash rays meet them).
+constexpr float kRoomHalfWidth = 2.5f, kRoomSouthZ = -1.5f, kRoomNorthZ = 4.5f, kRoomWall = 0.5f, kRoomWallHeight = 1.5f;
 constexpr float kScale = 1.5f;
 constexpr float kWalkSpeed = 1.6f;
 constexpr float kDashMetres = 6.0f;
+
+// The room's walls (x0, z0, x1, z1 relative to the area's start), for the floor and the nav mesh.
+std::vector<std::array<float, 4>> RoomWalls();
 
 void AddCEOArenaYard(tools::ColMapData& map);
 // The fight block and the grunt table.

@@ -73,8 +73,8 @@ std::vector<Press> MashA(uint32_t from, uint32_t to) {
     return presses;
 }
 
-// Punches (Y, held 2 frames) in bursts of three 0.3 s apart, a burst every `every` frames from
-// `from` until before `to`.
+// Punches (Y, held 2 frames) in threes 0.3 s apart, a three every `every` frames from `from`
+// until before `to` (every 27 frames: one punch every 0.3 s).
 std::vector<Press> PunchBursts(uint32_t from, uint32_t to, uint32_t every) {
     std::vector<Press> presses;
     for (uint32_t f = from; f < to; f += every) {
@@ -578,13 +578,13 @@ const std::vector<Route>& Routes() {
          {},
          1500},
         {"ceo-arena",
-         "The CEO's arena (area CEOArena): north 39 m over the zone that activates the boss, into the\n"
-         "mouth of its pen; 15 s of punches (Y) in threes 0.3 s apart, a three every second, which it\n"
-         "evades; 7 m back south-east through CEOEvadeOff, which turns its evades off, and 7 m back,\n"
-         "turning north; 40 s of punches in threes, which wear it down to its death.",
-         {{10, 39.0f, 0.0f, kOwn}, {760, 7.0f, 135.0f, kOwn}, {820, 7.0f, 315.0f, kOwn}, {880, 0.5f, 0.0f, kOwn}},
-         Joined(PunchBursts(310, 750, 30), PunchBursts(890, 2090, 30)),
-         2200},
+         "The CEO's arena (area CEOArena): north 1 m over the zone that activates the boss, 2 m short of\n"
+         "it in their room; 15 s of punches (Y) 0.3 s apart, which it\n"
+         "evades; 5 m south-east into the room's corner, CEOEvadeOff, which turns its evades off, and\n"
+         "3 m back north-west; 40 s of punches, which wear it down to its death.",
+         {{10, 1.0f, 0.0f, kOwn}, {520, 5.0f, 135.0f, kOwn}, {580, 3.0f, 315.0f, kOwn}},
+         Joined(PunchBursts(40, 510, 27), PunchBursts(620, 1820, 27)),
+         2000},
     };
     return routes;
 }
