@@ -1,13 +1,15 @@
 // The game ROM's CEO arena (area CEOArena, input ceo-arena.txt): the zone activates the boss and
 // its health bar shows 300; after its opening pose it picks moves by the hero's distance band; it
 // evades his punches, leaving three afterimage copies, and the fifth evade in a row calls its web
-// shot; CEOEvadeOff turns its evades off. One run for every check.
+// shot; CEOEvadeOff turns its evades off, and the blows that land then take its health down into
+// phase 1. One run for every check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/TestTempDir.h"
@@ -16,8 +18,8 @@
 
 namespace ceoarenarun {
 
-// Past the step into CEOEvadeOff (the script punches on for the checks still skipped).
-constexpr int kFrames = 800;
+// Past the blow that takes the boss into phase 1.
+constexpr int kFrames = 2100;
 constexpr int kPictureEvery = 5;
 constexpr unsigned kMaxHealth = 300;
 
@@ -36,6 +38,7 @@ struct ArenaRun {
     std::vector<Hit> hits;
     std::vector<Decision> decisions;
     std::vector<int> evades;
+    std::vector<std::pair<int, unsigned>> phases;  // frame, phase entered
 };
 
 const ArenaRun& TheRun() {
@@ -59,7 +62,8 @@ const ArenaRun& TheRun() {
         while (std::getline(in, line)) {
             Hit h{};
             Decision d{};
-            int evade = 0;
+            int evade = 0, used = 0;
+            unsigned phase = 0;
             if (std::sscanf(line.c_str(), "[boss] F%d %*s hit type %u dmg %u hp %u/%u outcome %u", &h.frame, &h.type, &h.dmg,
                             &h.hp, &h.max, &h.outcome) == 6) {
                 r->hits.push_back(h);
@@ -68,6 +72,9 @@ const ArenaRun& TheRun() {
                 r->decisions.push_back(d);
             } else if (std::sscanf(line.c_str(), "[boss] F%d %*s evade %d", &h.frame, &evade) == 2) {
                 r->evades.push_back(h.frame);
+            } else if (std::sscanf(line.c_str(), "[boss] F%d %*s phase %u%n", &h.frame, &phase, &used) == 2 &&
+                       size_t(used) == line.size()) {
+                r->phases.push_back({h.frame, phase});
             }
         }
         return r;
@@ -130,37 +137,34 @@ TEST(GameCEOArenaRun, WhileEvadesAreOnEveryBlowIsEvadedAndTheFifthCallsTheWebSho
     EXPECT_LE(webShot, r.evades[4] + 2);
 }
 
-TEST(GameCEOArenaRun, TakenBlowsLowerItsHealthIntoPhaseOneAndToItsDeath) {
-    // The hero's punches find the boss only while it stands within reach ahead of him: in the
-    // run the evades keep it off and, once they are off, its dashes round the room do.
-    GTEST_SKIP() << "the scripted punches land no blow once the evades are off";
+TEST(GameCEOArenaRun, TakenBlowsLowerItsHealthIntoPhaseOne) {
     const ArenaRun& r = TheRun();
     const int off = demorun::FrameOf(r.log, " evade off");
     ASSERT_GE(off, 0);
     unsigned hp = kMaxHealth;
     int taken = 0, crossing = -1;
     for (const Hit& h : r.hits) {
-        if (h.frame < off || h.outcome != 1) continue;
+        if (h.frame < off) continue;
         SCOPED_TRACE("hit at F" + std::to_string(h.frame));
+        // No blow is evaded once the evades are off.
+        EXPECT_NE(h.outcome, 4u);
+        if (h.outcome != 1) continue;
         EXPECT_EQ(h.max, kMaxHealth);
         EXPECT_EQ(h.hp, h.dmg >= hp ? 0u : hp - h.dmg);
-        // 0.6 x 300 = 180: the hit that reaches it enters phase 1.
+        // The bar follows the blow.
+        EXPECT_GE(demorun::FrameOf(r.log, "F" + std::to_string(h.frame) + " bossbar " + std::to_string(h.hp) + "/300"), 0);
+        // 0.6 x 300 = 180: the blow that reaches it (180 itself included) enters phase 1.
         if (hp > 180 && h.hp <= 180) crossing = h.frame;
         hp = h.hp;
         ++taken;
     }
     EXPECT_GE(taken, 10);
     ASSERT_GE(crossing, 0) << r.log.substr(0, 4000);
-    EXPECT_EQ(demorun::FrameOf(r.log, " phase 1"), crossing);
-    EXPECT_EQ(demorun::FrameOf(r.log, " phase 1", 1), -1);
-    EXPECT_GE(demorun::FrameOf(r.log, " phase 2"), crossing);
-    // Health 0: Dead, and the bar hides.
-    EXPECT_EQ(hp, 0u);
-    const int dead = demorun::FrameOf(r.log, " dead");
-    ASSERT_GE(dead, 0);
-    const int hidden = demorun::FrameOf(r.log, "bossbar 0/300 hidden");
-    EXPECT_GE(hidden, dead);
-    EXPECT_LE(hidden, dead + 3);
+    // Phase 1 once, at that blow; phase 2 (0.3 x 300 = 90) and the death lie beyond the run.
+    ASSERT_EQ(r.phases.size(), 1u);
+    EXPECT_EQ(r.phases[0].first, crossing);
+    EXPECT_EQ(r.phases[0].second, 1u);
+    EXPECT_GT(hp, 90u);
 }
 
 TEST(GameCEOArenaRun, SeenAfterimagesShowWithinAFractionOfASecondOfAnEvade) {
