@@ -197,7 +197,7 @@ std::vector<uint8_t> GruntTable() {
     return tools::CEOGruntBlock(grunts, CEO::kBoneBCRC);
 }
 
-// A model object of the look `look` (its skeleton and mesh) with the enemy's tree or `tree`.
+// A model object of the look `look` (its skeleton and mesh) with the enemy's tree.
 tools::PakGameObj LookObject(const char* name, const arena::Area& a, const char* className, const char* look, float z) {
     tools::PakGameObj o = enemysentry::EnemyObject(name, a, className, z);
     const std::string skeleton = std::string(look) + "Skeleton", mesh = std::string(look) + "Mesh";

@@ -1,10 +1,10 @@
-// The game ROM's CEO boss arena (area CEOArena): a flat floor on the nav mesh, the boss CEO 45 m
-// ahead of the start facing it in a pen of three walls open toward the start (its dashes meet
-// the walls, so it stays at hand), inactive until the zone 37 to 38 m ahead sends the boss
-// activation; its three afterimage copies' model; and a second zone (CEOEvadeOff, east of the
-// way in and behind the fighting spot at the pen's mouth) that turns its evades off. The boss is the hero's model 1.5 times larger in
-// charcoal, with its two bones, a mover bone and one clip a list entry it plays (cues
-// CEOAnim<entry>); the afterimage is the same body in pale blue.
+// The game ROM's CEO boss arena (area CEOArena): a flat floor on the nav mesh and a small low
+// walled room (5 m by 6 m) round the start, in which the boss CEO stands 3 m ahead facing the
+// start (its dashes meet the walls, so it stays at hand), inactive until the zone 0.5 to 0.8 m
+// ahead sends the boss activation; its three afterimage copies' model; and a second zone
+// (CEOEvadeOff, the room's south-east corner, off the way in) that turns its evades off. The
+// boss is the hero's model 1.5 times larger in charcoal, with its two bones, a mover bone and one
+// clip a list entry it plays (cues CEOAnim<entry>); the afterimage is the same body in pale blue.
 #pragma once
 
 #include <array>
