@@ -83,11 +83,6 @@ std::vector<Press> PunchBursts(uint32_t from, uint32_t to, uint32_t every) {
     return presses;
 }
 
-std::vector<Press> Joined(std::vector<Press> a, const std::vector<Press>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // `count` rounds from `from`, one every `every` frames: back against the wall that lies along
 // `wall` (degrees; the leg is longer than the room), a step away from it to face the room again,
 // then three threes of punches.
