@@ -252,6 +252,11 @@ const std::vector<Area>& Areas() {
         // 14 m ahead.
         {"DravexChips", 2400.0f, 2460.0f, -5.0f, 55.0f, 2430.0f, 0.0f, "dravex-chips",
          "the last boss fight: three green chips glow on the boss's back while it is possessed; each timed break advances it, a slowed prompt asks for the hero's button during its charge, and the third break kills it", true},
+        // In the bosses' band, the CEO's arena: a small low walled room round the start, the boss 3 m
+        // ahead, its activation zone 0.5 to 0.8 m ahead, the zone that turns its evades off in the
+        // room's south-east corner.
+        {"CEOArena", 2500.0f, 2560.0f, -5.0f, 55.0f, 2530.0f, 0.0f, "ceo-arena",
+         "the CEO paces and dash-strafes round the hero, evades his blows leaving three afterimages, then takes them into its phases and falls", true},
         // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the
         // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
         {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",

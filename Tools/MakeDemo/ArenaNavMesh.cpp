@@ -5,6 +5,7 @@
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/CEOArenaArea.h"
 #include "Tools/MakeDemo/EnemyCombatArea.h"
 #include "Tools/MakeDemo/EnemyPathsArea.h"
 #include "Tools/MakeDemo/EnemyPatrolArea.h"
@@ -42,6 +43,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"ZooStunner", 0.0f, {}},
         {"ZooDuskfell", 0.0f, {}},
         {"ZooGrabber", 0.0f, {}},
+        // The CEO's arena: the room's walls.
+        {"CEOArena", 0.0f, ceoarena::RoomWalls()},
     };
     return rows;
 }

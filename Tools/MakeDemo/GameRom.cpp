@@ -118,6 +118,7 @@
 #include "Tools/MakeDemo/DravexWebsArea.h"
 #include "Tools/MakeDemo/DravexTutorialArea.h"
 #include "Tools/MakeDemo/DravexChipsArea.h"
+#include "Tools/MakeDemo/CEOArenaArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -497,6 +498,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     dravexwebs::AddDravexWebsBlocks(entries);
     dravextutorial::AddDravexTutorialBlocks(entries);
     dravexchips::AddDravexChipsBlocks(entries);
+    ceoarena::AddCEOArenaBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -749,6 +751,7 @@ tools::ColMapData ArenaCollision() {
     dravexwebs::AddDravexWebsYard(map);
     dravextutorial::AddDravexTutorialYard(map);
     dravexchips::AddDravexChipsYard(map);
+    ceoarena::AddCEOArenaYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1943,6 +1946,7 @@ bool SaveArena(const std::string& root) {
     dravexwebs::AddDravexWebsObjects(objects, classes);
     dravextutorial::AddDravexTutorialObjects(objects, classes);
     dravexchips::AddDravexChipsObjects(objects, classes);
+    ceoarena::AddCEOArenaObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -1981,6 +1985,7 @@ bool SaveArena(const std::string& root) {
     for (const enemykinds::KindLook& look : zooduskfell::Looks()) zooLooks.push_back(look);
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
+    const ceoarena::CEOPatches ceoModel = ceoarena::WriteCEOModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -2022,6 +2027,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     zoo::WriteZooModelsStreamed(w, zooModels);
     dravexyard::WriteDravexModelStreamed(w, dravexModel);
+    ceoarena::WriteCEOModelStreamed(w, ceoModel);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);
@@ -2062,7 +2068,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
                                               "doors", "dravex-yard", "escort", "fights",
-                                              "dravex-main", "dravex-tutorial", "dravex-chips"};
+                                              "dravex-main", "dravex-tutorial", "dravex-chips", "ceo-arena"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

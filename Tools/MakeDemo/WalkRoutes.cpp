@@ -88,6 +88,30 @@ std::vector<Press> Punches(std::vector<Press> before, uint32_t from, uint32_t to
     return before;
 }
 
+// Punches (Y, held 2 frames) in threes 0.3 s apart, a three every `every` frames from `from`
+// until before `to` (every 27 frames: one punch every 0.3 s).
+std::vector<Press> PunchBursts(uint32_t from, uint32_t to, uint32_t every) {
+    std::vector<Press> presses;
+    for (uint32_t f = from; f < to; f += every) {
+        for (uint32_t k = 0; k < 3; ++k) presses.push_back({f + 9 * k, "y", 2});
+    }
+    return presses;
+}
+
+// `count` rounds from `from`, one every `every` frames: back against the wall that lies along
+// `wall` (degrees; the leg is longer than the room), a step away from it to face the room again,
+// then three threes of punches.
+void BackToTheWallRounds(uint32_t from, uint32_t count, uint32_t every, float wall, std::vector<Leg>& legs,
+                         std::vector<Press>& presses) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t f = from + i * every;
+        legs.push_back({f, 5.0f, wall, kOwn});
+        legs.push_back({f + 45, 0.3f, wall + 180.0f, kOwn});
+        const std::vector<Press> punches = PunchBursts(f + 52, f + 52 + 3 * 27, 27);
+        presses.insert(presses.end(), punches.begin(), punches.end());
+    }
+}
+
 }  // namespace
 
 Pad PadFor(float heading, float cameraYaw) {
@@ -135,7 +159,7 @@ const std::vector<Route>& Routes() {
     // short side step leaves the view where it was (the next leg names it). The
     // courtyard's steps (west of its middle, from 2.6 m north) stop the hero: the way north to
     // checkpoint C passes east of them.
-    static const std::vector<Route> routes = {
+    static std::vector<Route> routes = {
         {"walk",
          "A walk across the arena: 8 m north into the fountain's zone (the transition puts the hero\n"
          "back at its start) and on, 4 m east, then one touch of the lower screen.",
@@ -616,6 +640,23 @@ const std::vector<Route>& Routes() {
          {},
          1500},
     };
+    static const bool ceo = [] {
+        // The CEO's arena: after the step into CEOEvadeOff, rounds that each put the boss ahead
+        // (against the east wall, facing west, the boss's side dashes keep it in front).
+        Route r{"ceo-arena",
+                "The CEO's arena (area CEOArena): north 1 m over the zone that activates the boss, 2 m short of\n"
+                "it in their room; 15 s of punches (Y) 0.3 s apart, which it evades; 5 m south-east into the\n"
+                "room's corner, CEOEvadeOff, which turns its evades off; then rounds of 4.5 s: east to the\n"
+                "wall, a step west, three threes of punches, which take it into phase 1.",
+                {{10, 1.0f, 0.0f, kOwn}, {520, 5.0f, 135.0f, kOwn}},
+                PunchBursts(40, 510, 27),
+                0};
+        BackToTheWallRounds(600, 14, 135, 90.0f, r.legs, r.presses);
+        r.end = 600 + 14 * 135 + 10;
+        routes.push_back(r);
+        return true;
+    }();
+    (void)ceo;
     return routes;
 }
 
