@@ -286,9 +286,9 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
         gun.position[0] = gun.position[1] = gun.position[2] = 0.0f;
         objects.push_back(arena::WithLogic(gun, "EnemyRangedWeapon", GunBlock(g.interval, g.bullet)));
     }
-    // The Ranger's rocket, found by the name its rocket pool gives.
+    // The Ranger's rocket, found by the name its rocket pool gives; it shows the missile marker.
     tools::PakGameObj rocket = arena::WithLogic(TemplateModel(first, kRocket, scenedemo::kRocketMesh, -8.0f), "SoldierSIEGERocket",
-                                                mines::RocketBlock(kRocketSpeed));
+                                                mines::RocketBlock(kRocketSpeed, true));
     rocket.crc = EnemyHuman::kRangerRocketCRC;
     objects.push_back(rocket);
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",

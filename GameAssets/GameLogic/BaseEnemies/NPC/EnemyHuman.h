@@ -301,6 +301,8 @@ public:
     void EnterStunner_RollMove(uint32_t from);
     void UpdateStunner_RollMove(float dt);
     void ExitStunner_RollMove(uint32_t to);
+    // Keeps a roll or dash gliding to `point` in `remaining` seconds against the ground's drag.
+    void KeepGlideVelocity(const BXVector3& point, float remaining);
     void EnterStunner_AvoidWebShotRollA(uint32_t from);
     void UpdateStunner_AvoidWebShotRollA(float dt);
     void ExitVKOStandard_AvoidWebShotRollA(uint32_t to);
