@@ -147,6 +147,7 @@ public:
 
     // Basher (Kinds/Enemy_Basher.cpp).
     static constexpr float skfMaxSpeedToHit = 15.0f;
+    static constexpr float kLeapHoverHeight = 3.0f;  // the Basher's rise before its dive (m)
     static constexpr float kPrepareLeapSeconds = 0.7f;
     static constexpr float kMarkerRay = 10.0f, kMarkerLift = 0.5f;
     static constexpr float kDecoyDistanceSq = 4.0f;
