@@ -124,9 +124,11 @@ void DemoSpawnPoint::WaitForHero(float) {
 
 int32_t DemoSpawnPoint::HandleMessage(uint32_t message, void* data) {
     if (message == kMsg_LevelActivated) SpawnCopy();
-    // Trigger actions aimed at the spawn point are meant for its copy, which has no name of its own.
-    if (message == kMsg_DoAction && mhCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_DoAction, data);
+    // Trigger actions and a double's start and stop aimed at the spawn point are meant for its
+    // copy, which has no name of its own.
+    const bool relayed = message == kMsg_DoAction || message == kMsg_DecoyStart || message == kMsg_DecoyStop;
+    if (relayed && mhCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(mhCopy, nullptr, message, data);
         return 1;
     }
     return BaseLogic::HandleMessage(message, data);
