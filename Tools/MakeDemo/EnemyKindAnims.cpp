@@ -60,7 +60,7 @@ const std::vector<PoseDef>& Poses() {
         // A missile thrown from the shoulder: both arms up and forward, the shot half-way.
         {Pose::Launch, "EnemyKindLaunch", 0.6f, {{kUpperArmR, 150.0f, 60.0f}, {kUpperArmL, 150.0f, 60.0f}, {kChest, -10.0f, 5.0f}}},
         // A club swung down from overhead: its hit collisions on from a quarter to three quarters.
-        {Pose::Swing, "EnemyKindSwing", 0.6f, {{kUpperArmR, 160.0f, 40.0f}, {kUpperArmL, 20.0f, 60.0f}, {kChest, -10.0f, 25.0f}}},
+        {Pose::Swing, "EnemyKindSwing", 0.5f, {{kUpperArmR, 160.0f, 40.0f}, {kUpperArmL, 20.0f, 60.0f}, {kChest, -10.0f, 25.0f}}},
     };
     return poses;
 }

@@ -520,9 +520,9 @@ const std::vector<Route>& Routes() {
          {},
          1800},
         {"zoo-ghost",
-         "The ghost (area ZooGhost): north 2 m, 12 m short of the two enemies, then standing; 8 s into the\n"
-         "level the ghost beside him wakes and fights them.",
-         {{10, 2.0f, 0.0f, kOwn}},
+         "The ghost (area ZooGhost): north 2 m, 12 m short of the two enemies, then standing; 8 s in, 2 m\n"
+         "further north onto the wake zone: the ghost beside him wakes and fights them.",
+         {{10, 2.0f, 0.0f, kOwn}, {240, 2.0f, 0.0f, kOwn}},
          {},
          1500},
         {"zoo-android",

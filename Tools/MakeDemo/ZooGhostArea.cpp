@@ -18,7 +18,10 @@ namespace {
 
 constexpr const char* kGhost = "ZooGhostDouble";
 constexpr const char* kGhostSpawn = "ZooGhostDoubleSpawn";
-constexpr float kGhostEast = 1.5f, kGhostAhead = 3.0f, kGhostWakes = 8.0f;
+constexpr float kGhostEast = 1.5f, kGhostAhead = 3.0f;
+// The hero wakes the ghost by stepping 3 to 5 m ahead of the start.
+constexpr const char* kGhostWakeZone = "ZooGhostWake";
+constexpr float kGhostWakeZ0 = 3.0f, kGhostWakeZ1 = 5.0f;
 
 const std::vector<zoo::ZooYard>& Yards() {
     static const std::vector<zoo::ZooYard> yards = {
@@ -60,8 +63,11 @@ void AddGhostObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
         objects.push_back(spawn);
         tools::TriggerBlock wake;
         wake.name = "GhostStart";
-        wake.mode = DemoTrigger::kMode_Time;
-        wake.param = tools::TriggerBlock::Seconds(kGhostWakes);
+        // Woken where only this yard's script walks the hero (a time trigger would wake it in
+        // every run of the level).
+        objects.push_back(arena::Centred(arena::CrossZone(kGhostWakeZone, a, kGhostWakeZ0, kGhostWakeZ1)));
+        wake.mode = DemoTrigger::kMode_Zone;
+        wake.param = tools::PakCrc(kGhostWakeZone);
         wake.enterMessages = {{tools::PakCrc(kGhostSpawn), GameMessages::kMsg_DecoyStart, {}}};
         objects.push_back(arena::AreaLogic(wake.name, a, "DemoTrigger", wake.Bytes(), 1.0f));
     }

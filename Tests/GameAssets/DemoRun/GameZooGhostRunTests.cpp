@@ -1,5 +1,6 @@
 // The game ROM's ghost double (area ZooGhost, input zoo-ghost.txt): the copy of ZooGhostDouble
-// stays out of the fight until the GhostStart trigger posts its spawn point kMsg_DecoyStart,
+// stays out of the fight until the hero steps into GhostStart's zone, which posts its spawn point
+// kMsg_DecoyStart,
 // which hands it on; it then starts ("ghost start") into combat idle (7) in the same frame, takes
 // one of the two enemies as its target and goes into its combo (87) on its pattern's order.
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(GameZooGhostRun, GhostDoubleSleepsUntilItsStartMessageThenFights) {
     int woken = -1, started = -1, idle = -1, combo = -1;
     bool foe = false;
     for (const demorun::FrameLine& l : lines) {
-        if (woken < 0 && l.channel == "trigger" && l.text.find("trigger GhostStart time") != std::string::npos) woken = l.frame;
+        if (woken < 0 && l.channel == "trigger" && l.text.find("trigger GhostStart enter") != std::string::npos) woken = l.frame;
         if (l.channel != "enemy" || l.text.rfind("ZooGhostDouble#", 0) != 0) continue;
         if (started < 0 && l.text.find(" ghost start") != std::string::npos) started = l.frame;
         // Nothing of the fight before its start.
