@@ -52,12 +52,13 @@ void AddGhostObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
         // Its own pattern: the five-blow combo (order 7) over and over once it fights.
         const zoo::ZooYard ghostOrders{y.area, "EnemyGhost", {{kGhost, 23, kGhostEast, {7}}}, {7}, nullptr};
         objects.push_back(arena::AreaLogic("ZooGhostDoublePatterns", a, "PatternLoader", zoo::PatternLoaderBlock(ghostOrders, false), 1.0f, -8.0f));
-        tools::ParamBlockBuilder block(DemoSpawnPoint::kOffSpawnTarget + 4);
+        tools::ParamBlockBuilder block(DemoSpawnPoint::kOffCopyOnRelay + 4);
         block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc(kGhost));
         block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
         for (uint32_t k = 0; k < 3; ++k) block.U32(DemoSpawnPoint::kOffZoneCRCs + 4 * k, 0xFFFFFFFFu);
         block.U32(DemoSpawnPoint::kOffSpawnRecord, 0);
         block.U32(DemoSpawnPoint::kOffSpawnTarget, 0xFFFFFFFFu);
+        block.U32(DemoSpawnPoint::kOffCopyOnRelay, 1);
         tools::PakGameObj spawn = arena::AreaLogic(kGhostSpawn, a, "DemoSpawnPoint", block.Bytes(), kGhostAhead, kGhostEast);
         enemysentry::FaceStart(spawn);
         objects.push_back(spawn);
