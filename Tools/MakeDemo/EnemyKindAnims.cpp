@@ -59,6 +59,8 @@ const std::vector<PoseDef>& Poses() {
                                                {kUpperArmL, 20.0f, -20.0f}, {kHead, 0.0f, 0.0f}}},
         // A missile thrown from the shoulder: both arms up and forward, the shot half-way.
         {Pose::Launch, "EnemyKindLaunch", 0.6f, {{kUpperArmR, 150.0f, 60.0f}, {kUpperArmL, 150.0f, 60.0f}, {kChest, -10.0f, 5.0f}}},
+        // A club swung down from overhead: its hit collisions on from a quarter to three quarters.
+        {Pose::Swing, "EnemyKindSwing", 0.5f, {{kUpperArmR, 160.0f, 40.0f}, {kUpperArmL, 20.0f, 60.0f}, {kChest, -10.0f, 25.0f}}},
     };
     return poses;
 }
@@ -121,9 +123,10 @@ Pose EntryPose(uint32_t entry) {
         case H::kAnimJumpFly:  // the Stunner's dash
         case H::kAnimStunAttack:
         case H::kAnimBash:
+            return Pose::Lunge;
         case H::kAnimClubA:
         case H::kAnimClubB:
-            return Pose::Lunge;
+            return Pose::Swing;
         case H::kAnimStunRollIn:
         case H::kAnimStunRoll:
         case H::kAnimStunRollOut:
@@ -173,6 +176,10 @@ std::vector<tools::AnimClip> PoseClips() {
             c.bones.push_back(b);
         }
         if (d.pose == Pose::Launch) c.events = {{0.5f * d.seconds, "EnemyKindShoot", 0, {}, BaseEnemy::kAnimEvent_Shoot}};
+        if (d.pose == Pose::Swing) {
+            c.events = {{0.25f * d.seconds, "EnemyKindClubOn", 0, {}, BaseEnemy::kAnimEvent_WeaponColOn},
+                        {0.75f * d.seconds, "EnemyKindClubOff", 0, {}, BaseEnemy::kAnimEvent_WeaponColOff}};
+        }
         clips.push_back(c);
     }
     return clips;

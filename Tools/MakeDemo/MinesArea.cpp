@@ -94,7 +94,7 @@ std::vector<uint8_t> LauncherBlock() {
 
 }  // namespace
 
-std::vector<uint8_t> RocketBlock(float speed) {
+std::vector<uint8_t> RocketBlock(float speed, bool missileMarker) {
     using P = SoldierRocketParams;
     tools::ParamBlockBuilder b(P::kSize);
     b.U32(P::kOffFlightCue, Crc("DemoHum"));
@@ -105,7 +105,7 @@ std::vector<uint8_t> RocketBlock(float speed) {
     b.U32(P::kOffBodyPrim, kNone);
     b.F32(P::kOffSpeed, speed);
     b.U32(P::kOffExplosionCue, Crc("DemoThudHeavy"));
-    b.U32(P::kOffUseMissileHUD, 0);
+    b.U32(P::kOffUseMissileHUD, missileMarker ? 1 : 0);
     b.SelfOffset(P::kOffExplosionFX, b.Record({0, 0, 0, Crc("MineBlast"), kNone}));
     b.SelfOffset(P::kOffTrailFX, b.Record({0, 0, 0, Crc("RocketTrail"), kNone}));
     return b.Bytes();

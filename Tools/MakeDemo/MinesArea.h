@@ -26,8 +26,8 @@ constexpr float kPadFrom = 34.0f, kPadTo = 36.0f;
 void AddMinesGround(tools::ColMapData& map);
 // A homing rocket's block: a 0.5 s Trigger leg at `speed` m/s, half speed while the target
 // web-strikes, its smoke trail and the flash, a launch beep, a flight hum and a heavy thud at the
-// blast.
-std::vector<uint8_t> RocketBlock(float speed = 6.0f);
+// blast; with `missileMarker` it reports itself to the missile marker.
+std::vector<uint8_t> RocketBlock(float speed = 6.0f, bool missileMarker = false);
 // The mines' design and object blocks, the launcher's hit and the stand data.
 void AddMinesBlocks(std::vector<tools::PakParamEntry>& entries);
 // The mines, the laser, rocket and flash templates, the stand with its launcher and the pad.

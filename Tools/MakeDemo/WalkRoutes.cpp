@@ -490,9 +490,9 @@ const std::vector<Route>& Routes() {
          {},
          1500},
         {"zoo-ranger",
-         "The rocket trooper (area ZooRanger): north 2 m, 12 m short of the Ranger, then standing while\n"
-         "it leaps to its place and fires its rockets at him.",
-         {{10, 2.0f, 0.0f, kOwn}},
+         "The rocket trooper (area ZooRanger): 1 m back south, 15 m short of the Ranger, then standing while\n"
+         "it leaps to its place (beyond 4 m of him), sweeps its laser onto him and fires its rockets.",
+         {{10, 1.0f, 180.0f, kOwn}},
          {},
          1500},
         {"zoo-stunner",
@@ -597,9 +597,9 @@ const std::vector<Route>& Routes() {
          {},
          1800},
         {"zoo-ghost",
-         "The ghost (area ZooGhost): north 2 m, 12 m short of the two enemies, then standing; 8 s into the\n"
-         "level the ghost beside him wakes and fights them.",
-         {{10, 2.0f, 0.0f, kOwn}},
+         "The ghost (area ZooGhost): north 2 m, 12 m short of the two enemies, then standing; 8 s in, 2 m\n"
+         "further north onto the wake zone: the ghost beside him wakes and fights them.",
+         {{10, 2.0f, 0.0f, kOwn}, {240, 2.0f, 0.0f, kOwn}},
          {},
          1500},
         {"zoo-android",

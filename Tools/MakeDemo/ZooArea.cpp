@@ -77,12 +77,12 @@ void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool fir
 
 // The loader's block: one simple pattern per enemy class of the yard (its role takes that
 // class's enemy in combat), the yard's orders as its events, cooldown 3 s.
-std::vector<uint8_t> LoaderBlock(const ZooYard& y) {
+std::vector<uint8_t> LoaderBlock(const ZooYard& y, bool onDemand = true) {
     using ParamDescBlocks::PatternArgs;
     using ParamDescBlocks::PatternParticipantRequirementArgs;
     using ParamDescBlocks::TimeEventArgs;
     tools::ParamBlockBuilder b(20);
-    b.U32(16, 1);  // registered on demand
+    b.U32(16, onDemand ? 1 : 0);  // registered on demand
     const std::vector<size_t> patterns = b.List(12, uint32_t(y.enemies.size()), PatternArgs::kSize);
     for (size_t i = 0; i < patterns.size(); ++i) {
         const size_t p = patterns[i];
@@ -243,6 +243,7 @@ const std::vector<ZooYard>& Yards() {
 }
 
 tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e) { return Template(y, e); }
+std::vector<uint8_t> PatternLoaderBlock(const ZooYard& y, bool onDemand) { return LoaderBlock(y, onDemand); }
 
 void AddYardFloor(tools::ColMapData& map, const ZooYard& y) {
     const arena::Area& a = arena::RequireArea(y.area);
@@ -286,9 +287,9 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
         gun.position[0] = gun.position[1] = gun.position[2] = 0.0f;
         objects.push_back(arena::WithLogic(gun, "EnemyRangedWeapon", GunBlock(g.interval, g.bullet)));
     }
-    // The Ranger's rocket, found by the name its rocket pool gives.
+    // The Ranger's rocket, found by the name its rocket pool gives; it shows the missile marker.
     tools::PakGameObj rocket = arena::WithLogic(TemplateModel(first, kRocket, scenedemo::kRocketMesh, -8.0f), "SoldierSIEGERocket",
-                                                mines::RocketBlock(kRocketSpeed));
+                                                mines::RocketBlock(kRocketSpeed, true));
     rocket.crc = EnemyHuman::kRangerRocketCRC;
     objects.push_back(rocket);
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",

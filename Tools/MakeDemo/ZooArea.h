@@ -74,6 +74,10 @@ void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y);
 void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y);
 // An enemy template of a yard (inactive, 32 m ahead).
 tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e);
+// The yard's pattern loader block: one simple pattern per enemy class giving its orders in turn;
+// `onDemand` waits for the yard's entry trigger to register them, otherwise they register with
+// the level.
+std::vector<uint8_t> PatternLoaderBlock(const ZooYard& y, bool onDemand);
 
 void AddZooYards(tools::ColMapData& map);
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);

@@ -1,9 +1,11 @@
 // The game ROM's club bearer (area ZooBasher, input zoo-basher.txt): the Basher jumps to the
 // hero (87) in a flight its cue's animation times, leaps (89), hangs in the air twice, dives with
-// every offset between 0 and 15 m/s, and swings its club (91), whose hit collisions are off once
-// the swing ends. Seen: the Basher's red while it hovers.
+// every offset between 0 and 15 m/s, and swings its club (91), whose hit collisions its swing
+// switches on and are off once the swing ends; the leap rises 1 m or more. Seen: the Basher's
+// red while it hovers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-basher.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 450), "--log", "enemy,weapon"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 450), "--log", "enemy,enemyframe,weapon"},
                                                        png, kBasherPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -64,6 +66,23 @@ TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
         EXPECT_GE(speed, 0.0f) << l->text;
         EXPECT_LE(speed, 15.0f) << l->text;
     }
+    // The leap rises: 1 m or more above the ground before its dive.
+    float top = 0.0f;
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "ZooBasherA#", "enemyframe")) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        unsigned state = 0;
+        if (l->frame > leap[0]->frame && l->frame <= dive[0]->frame &&
+            std::sscanf(l->text.c_str() + l->text.find(' '), " %u pos %f %f %f", &state, &x, &y, &z) == 4) {
+            top = std::max(top, y);
+        }
+    }
+    EXPECT_GE(top, 1.0f) << log;
+    // The swing switches the club's hit collisions on.
+    bool on = false;
+    for (const demorun::FrameLine& l : lines) {
+        on = on || (l.channel == "weapon" && l.text.rfind("ZooClub#", 0) == 0 && l.frame >= swing[0]->frame && l.text.find(" hitcols on") != std::string::npos);
+    }
+    EXPECT_TRUE(on) << log;
     // The swing ends with the club's hit collisions off.
     int off = -1;
     for (const demorun::FrameLine& l : lines) {

@@ -1,6 +1,8 @@
-// The game ROM's ghost double (area ZooGhost, input zoo-ghost.txt): ZooGhostDouble stays dormant (no
-// state of its own) until the GhostStart trigger posts it kMsg_DecoyStart, then starts ("ghost
-// start") into combat idle (7) in the same frame.
+// The game ROM's ghost double (area ZooGhost, input zoo-ghost.txt): the copy of ZooGhostDouble
+// stays out of the fight until the hero steps into GhostStart's zone, which posts its spawn point
+// kMsg_DecoyStart,
+// which hands it on; it then starts ("ghost start") into combat idle (7) in the same frame, takes
+// one of the two enemies as its target and goes into its combo (87) on its pattern's order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,7 @@
 
 namespace zooghostrun {
 
-TEST(GameZooGhostRun, GhostDoubleSleepsUntilItsStartMessage) {
+TEST(GameZooGhostRun, GhostDoubleSleepsUntilItsStartMessageThenFights) {
     testsupport::TestTempDir dir("game-zoo-ghost");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-ghost.txt";
@@ -21,20 +23,23 @@ TEST(GameZooGhostRun, GhostDoubleSleepsUntilItsStartMessage) {
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
-    int woken = -1, started = -1, firstState = -1;
+    int woken = -1, started = -1, idle = -1, combo = -1;
+    bool foe = false;
     for (const demorun::FrameLine& l : lines) {
-        if (woken < 0 && l.channel == "trigger" && l.text.find("trigger GhostStart time") != std::string::npos) woken = l.frame;
-        if (l.channel != "enemy" || l.text.rfind("ZooGhostDouble ", 0) != 0) continue;
-        if (started < 0 && l.text == "ZooGhostDouble ghost start") started = l.frame;
-        if (firstState < 0 && l.text.find(" state ") != std::string::npos) {
-            firstState = l.frame;
-            EXPECT_NE(l.text.find(" -> 7"), std::string::npos) << l.text;
-        }
+        if (woken < 0 && l.channel == "trigger" && l.text.find("trigger GhostStart enter") != std::string::npos) woken = l.frame;
+        if (l.channel != "enemy" || l.text.rfind("ZooGhostDouble#", 0) != 0) continue;
+        if (started < 0 && l.text.find(" ghost start") != std::string::npos) started = l.frame;
+        // Nothing of the fight before its start.
+        if (started < 0) EXPECT_EQ(l.text.find(" -> 7"), std::string::npos) << l.frame << " " << l.text;
+        if (started >= 0 && idle < 0 && l.text.find(" -> 7") != std::string::npos) idle = l.frame;
+        foe = foe || (started >= 0 && l.text.find(" retarget -> ZooGhostFoe") != std::string::npos);
+        if (started >= 0 && combo < 0 && l.text.find(" -> 87") != std::string::npos) combo = l.frame;
     }
     ASSERT_GE(woken, 0) << log;
     EXPECT_EQ(started, woken) << log;
-    EXPECT_EQ(firstState, woken) << log;
-
+    EXPECT_EQ(idle, woken) << log;
+    EXPECT_TRUE(foe) << log;
+    EXPECT_GT(combo, started) << log;
 }
 
 }  // namespace zooghostrun

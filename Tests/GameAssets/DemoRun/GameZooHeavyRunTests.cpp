@@ -1,5 +1,6 @@
 // The game ROM's heavy (area ZooHeavy, input zoo-heavy.txt): the Crasher comes in its missile
-// launch first (order 10), its pool never empty; then its left-right
+// launch first (order 10), its pool never empty, the missile flying at the hero under the
+// missile marker; then its left-right
 // strike combo (8) and its stomp (9). The hero's punches never put it into a hurt state (15 to
 // 30).
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST(GameZooHeavyRun, CrasherGoesThroughMissileStrikeComboAndStomp) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-heavy.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  {"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                  std::to_string(demorun::ScriptOffset(script) + 500), "--log", "enemy"},
+                                  std::to_string(demorun::ScriptOffset(script) + 500), "--log", "enemy,projectile,gamehud"},
                                  err));
     const std::string log = demorun::FileText(err);
     const std::vector<demorun::FrameLine> lines = demorun::FrameLines(log);
@@ -45,6 +46,17 @@ TEST(GameZooHeavyRun, CrasherGoesThroughMissileStrikeComboAndStomp) {
     ASSERT_FALSE(right.empty()) << log;
     EXPECT_LT(right[0]->frame, stomp[0]->frame);
     EXPECT_TRUE(CrasherLines(lines, " missile none").empty()) << log;
+    // Its missile leaves in the launch at the hero, and the marker counts it.
+    int launched = -1, marked = -1;
+    for (const demorun::FrameLine& l : lines) {
+        if (launched < 0 && l.channel == "projectile" && l.frame >= launch[0]->frame && l.text.find(" launch by ") != std::string::npos &&
+            l.text.find(" at Hero") != std::string::npos) {
+            launched = l.frame;
+        }
+        if (launched >= 0 && marked < 0 && l.channel == "gamehud" && l.text.rfind("missile ", 0) == 0 && l.text.rfind("missile 0", 0) != 0) marked = l.frame;
+    }
+    ASSERT_GE(launched, 0) << log;
+    EXPECT_LE(marked - launched, 2) << log;
     // Never a hurt state under the punches.
     for (const demorun::FrameLine* l : CrasherLines(lines, " state ")) {
         unsigned from = 0, to = 0;

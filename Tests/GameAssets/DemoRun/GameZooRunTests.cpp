@@ -132,7 +132,7 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
                                                         std::to_string(demorun::ScriptOffset(script) + 300), "--log",
-                                                        "enemy,weapon,rocket,heroframe"},
+                                                        "enemy,weapon,rocket,heroframe,projectile,gamehud"},
                                                        png, kZooPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -169,6 +169,33 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
     ASSERT_GE(shot, 0) << log;
     ASSERT_GE(flight, 0) << log;
     EXPECT_LE(flight - shot, 2);
+    // The attack begins with the laser sweep (93): the hero beyond 4 m, it starts at 15 degrees
+    // and narrows by 0.075 rad/s; the rocket follows once it has closed (3.36 s).
+    const std::vector<const demorun::FrameLine*> aim = EnemyLines(lines, "ZooRangerA", " -> 93");
+    ASSERT_FALSE(aim.empty()) << log;
+    const std::vector<const demorun::FrameLine*> fired = EnemyLines(lines, "ZooRangerA", " 93 -> 94");
+    ASSERT_FALSE(fired.empty()) << log;
+    EXPECT_NEAR((fired[0]->frame - aim[0]->frame) / 30.0, 3.36, 0.15);
+    std::vector<std::pair<int, float>> sweep;
+    for (const demorun::FrameLine* l : EnemyLines(lines, "ZooRangerA", " sweep ")) {
+        float v = 0.0f;
+        if (l->frame >= aim[0]->frame && l->frame < fired[0]->frame &&
+            std::sscanf(l->text.c_str() + l->text.find(" sweep "), " sweep %f", &v) == 1) {
+            sweep.push_back({l->frame, std::fabs(v)});
+        }
+    }
+    ASSERT_GE(sweep.size(), 3u) << log;
+    EXPECT_NEAR(sweep[0].second, 0.2618f, 0.001f);
+    const float rate = (sweep[1].second - sweep.back().second) / float(sweep.back().first - sweep[1].first) * 30.0f;
+    EXPECT_NEAR(rate, 0.075f, 0.005f);
+    // The marker counts the rocket while it flies at the hero and none once it has ended.
+    int marked = -1, cleared = -1;
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "missile ", "gamehud")) {
+        if (marked < 0 && l->frame >= flight && l->text.rfind("missile 1 ", 0) == 0) marked = l->frame;
+        if (marked >= 0 && cleared < 0 && l->text.rfind("missile 0 ", 0) == 0) cleared = l->frame;
+    }
+    EXPECT_LE(marked - flight, 2) << log;
+    EXPECT_GT(cleared, marked) << log;
 
     if (!demorun::kChecksPictures) return;
     const auto green = [](int r, int g, int b) { return g >= r + 30 && g >= b + 30; };
@@ -184,7 +211,8 @@ TEST(GameZooRun, StunTrooperRollsStunsAndShoots) {
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-stunner.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 200), "--log", "enemy,weapon,hero"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 300), "--log",
+                                                        "enemy,weapon,hero,heroframe"},
                                                        png, kZooPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -200,6 +228,29 @@ TEST(GameZooRun, StunTrooperRollsStunsAndShoots) {
     EXPECT_LT(roll[0]->frame, charge[0]->frame);
     EXPECT_LT(charge[0]->frame, discharge[0]->frame);
     EXPECT_LT(discharge[0]->frame, fire[0]->frame);
+    // The attack order charges first (105) and dashes a second later to 2 m short of the hero.
+    const std::vector<const demorun::FrameLine*> prepare = EnemyLines(lines, "ZooStunnerA", " -> 105");
+    const std::vector<const demorun::FrameLine*> dash = EnemyLines(lines, "ZooStunnerA", " dash to ");
+    ASSERT_FALSE(prepare.empty()) << log;
+    ASSERT_FALSE(dash.empty()) << log;
+    EXPECT_NEAR(dash[0]->frame - prepare[0]->frame, 30, 1);
+    float dx = 0.0f, dz = 0.0f, hx = 0.0f, hy = 0.0f, hz = 0.0f;
+    ASSERT_EQ(std::sscanf(dash[0]->text.c_str() + dash[0]->text.find(" dash to "), " dash to %f %f", &dx, &dz), 2) << dash[0]->text;
+    bool placed = false;
+    for (const demorun::FrameLine& l : lines) {
+        if (!placed && l.channel == "heroframe" && l.frame == dash[0]->frame) placed = std::sscanf(l.text.c_str(), "%*s %*u pos %f %f %f", &hx, &hy, &hz) == 3;
+    }
+    ASSERT_TRUE(placed) << log;
+    EXPECT_NEAR(std::sqrt((dx - hx) * (dx - hx) + (dz - hz) * (dz - hz)), 2.0f, 0.1f) << dash[0]->text;
+    // The stun follows the dash, and the hero loses health in it.
+    EXPECT_LT(dash[0]->frame, charge[0]->frame);
+    bool stunned = false;
+    for (const demorun::FrameLine& l : lines) {
+        unsigned health = 0, full = 0;
+        stunned = stunned || (l.channel == "hero" && l.frame >= charge[0]->frame && l.frame <= discharge[0]->frame + 2 &&
+                              std::sscanf(l.text.c_str(), "health %u/%u", &health, &full) == 2 && health < full);
+    }
+    EXPECT_TRUE(stunned) << log;
     // The hero's health falls under the shots.
     int hurt = -1;
     for (const demorun::FrameLine& l : lines) {

@@ -160,7 +160,7 @@ TEST(EnemyRangerSandbox, OrderRowsAndTheRocketPool) {
         ShooterRun run("ranger-rows", 3);
         const uint32_t* rows = run.Get().CombatOrderStates;
         EXPECT_EQ(rows[3], 92u);
-        EXPECT_EQ(rows[7], 94u);
+        EXPECT_EQ(rows[7], 93u);  // the attack begins with the laser sweep, which leads to the rocket
         EXPECT_EQ(rows[9], 95u);
         EXPECT_EQ(rows[10], 96u);
         EXPECT_EQ(run.Count("kMsg_RegisterBulletType -> 0xFFFFFFFF 47969827"), 1u) << run.sb.TraceText();
@@ -274,6 +274,18 @@ TEST(EnemyStunnerSandbox, ADodgeWithinFiveMetresGoesIntoTheStunAttack) {
             EXPECT_EQ(run.State(), c.next) << run.sb.TraceText();
         });
     }
+}
+
+TEST(EnemyStunnerSandbox, OrderRowsTheAttackBeginsWithTheCharge) {
+    test::RunInChildProcess([] {
+        ShooterRun run("stunner-rows", 28, 8.0f);
+        const uint32_t* rows = run.Get().CombatOrderStates;
+        EXPECT_EQ(rows[3], 104u);
+        EXPECT_EQ(rows[7], 105u);  // the charge and dash, which lead to the stun (106)
+        EXPECT_EQ(rows[8], 107u);
+        EXPECT_EQ(rows[9], 95u);
+        EXPECT_EQ(rows[10], 103u);
+    });
 }
 
 TEST(EnemyStunnerSandbox, TheDashStartsOneSecondAfterTheCharge) {

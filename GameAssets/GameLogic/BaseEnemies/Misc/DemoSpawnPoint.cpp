@@ -34,6 +34,7 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(2, paramData, 1) {
     for (uint32_t i = 0; i < 3; ++i) mauiZoneCRCs[i] = r.U32(kOffZoneCRCs + 4 * i, 0xFFFFFFFFu);
     mbSpawnRecord = r.U32(kOffSpawnRecord, 0) == 1;
     muiSpawnTargetCRC = r.U32(kOffSpawnTarget, 0xFFFFFFFFu);
+    mbCopyOnRelay = r.U32(kOffCopyOnRelay, 0) == 1;
 }
 
 void DemoSpawnPoint::SendSpawnRecord() {
@@ -104,6 +105,10 @@ void DemoSpawnPoint::WaitForLevel(float) {
     // The level manager tells only the level controls of the activation: the spawn point looks
     // at its level's record itself.
     if (gpAPIGameObj == nullptr) return;
+    if (mbCopyOnRelay) {
+        SetNextState(0xFFFF);
+        return;
+    }
     if (!mbSpawned) {
         const LevelManager::Level* level = LevelManager::FindLevel(gpAPIGameObj->GetPackage(kGameObjHandle_Self, nullptr), false);
         if (level == nullptr || level->uiState != LevelManager::kState_Activated) return;
@@ -123,10 +128,13 @@ void DemoSpawnPoint::WaitForHero(float) {
 }
 
 int32_t DemoSpawnPoint::HandleMessage(uint32_t message, void* data) {
-    if (message == kMsg_LevelActivated) SpawnCopy();
-    // Trigger actions aimed at the spawn point are meant for its copy, which has no name of its own.
-    if (message == kMsg_DoAction && mhCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) {
-        gpAPILogic->SendMessage(mhCopy, nullptr, kMsg_DoAction, data);
+    if (message == kMsg_LevelActivated && !mbCopyOnRelay) SpawnCopy();
+    // Trigger actions and a double's start and stop aimed at the spawn point are meant for its
+    // copy, which has no name of its own.
+    const bool relayed = message == kMsg_DoAction || message == kMsg_DecoyStart || message == kMsg_DecoyStop;
+    if (relayed && mbCopyOnRelay) SpawnCopy();
+    if (relayed && mhCopy != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(mhCopy, nullptr, message, data);
         return 1;
     }
     return BaseLogic::HandleMessage(message, data);

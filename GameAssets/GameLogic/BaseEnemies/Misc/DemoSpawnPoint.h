@@ -8,7 +8,10 @@
 // controlled hero is inside the outer zone, with him as its target and the outer zone as its
 // attack zone, so that the copy senses the hero on its rounds and goes for him (0 or absent:
 // none). The word at byte 36 names (object-name CRC, a 3D object) the record's target in the
-// hero's place, such as a cart the copy is sent against (-1 or absent: the hero).
+// hero's place, such as a cart the copy is sent against (-1 or absent: the hero). A word of 1 at
+// byte 40 holds the copy back until the first message it relays (0 or absent: at the level's
+// activation), so a copy that waits for its start draws nothing from the level's random numbers
+// before.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ public:
     static constexpr uint32_t kOffZoneCRCs = 20;
     static constexpr uint32_t kOffSpawnRecord = 32;
     static constexpr uint32_t kOffSpawnTarget = 36;
+    static constexpr uint32_t kOffCopyOnRelay = 40;
 
     explicit DemoSpawnPoint(void* paramData);
     void Init() override;
@@ -42,6 +46,7 @@ public:
     bool mbSpawned = false;
     uint32_t mauiZoneCRCs[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     bool mbSpawnRecord = false;
+    bool mbCopyOnRelay = false;
     uint32_t muiSpawnTargetCRC = 0xFFFFFFFFu;
     GameObjHandle mahZones[3] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle};
 

@@ -322,6 +322,7 @@ public:
     // The shooting animation event: a quarter-second request to the ranged weapon (entry 2) at
     // the current target, accuracy 0 (a sure miss), 0.2 s apart.
     static constexpr uint32_t kAnimEvent_Shoot = 0x9D11FE4Eu;
+    static constexpr uint32_t kAnimEvent_WeaponColOn = 0x38F943AFu, kAnimEvent_WeaponColOff = 0xBEA23B86u;
     void ShootOnAnimEvent();
     void ActivateAttackCol(bool on, uint32_t primitiveCRC) override;
     // The upper body turned toward the target by the engine's procedural aiming: started once

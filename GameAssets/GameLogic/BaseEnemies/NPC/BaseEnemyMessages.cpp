@@ -175,6 +175,15 @@ int32_t BaseEnemy::HandleMessage(uint32_t message, void* data) {
     }
     const uint32_t state = GetCurrentState(kMainLayer);
     switch (message) {
+        case kMsg_AnimEvent: {
+            // The weapon's hit collisions follow its swing's events (consumed); the others go on.
+            if (data == nullptr || shortPayload(8)) break;
+            uint32_t words[2] = {0, 0};
+            std::memcpy(words, data, sizeof words);
+            if (words[1] != kAnimEvent_WeaponColOn && words[1] != kAnimEvent_WeaponColOff) break;
+            ActivateWeaponCol(words[1] == kAnimEvent_WeaponColOn);
+            return 0;
+        }
         case kMsg_PSRedirectorPreUpdate:
             // The velocity the web attack keeps while it runs (current or next state).
             if ((state == kState_WebGrabWebAttack || GetNextState(kMainLayer) == kState_WebGrabWebAttack) && gpAPIPhysic != nullptr) {

@@ -267,6 +267,8 @@ bool EnemyHeavy::ShootProjectile() {
     SimpleProjectileData launch;
     launch.hShooter = mhOwnObject;
     launch.hTarget = mKnowledgeBank.mpTarget != nullptr ? mKnowledgeBank.mpTarget->hTarget : kInvalidGameObjHandle;
+    // The homing missile reads its target from the user word.
+    launch.uiUserWord = launch.hTarget;
     launch.bUseHitData = 1;
     const HitDefinition& d = mHeavyParams.aAttacks[3];
     launch.oHitData.uiType = d.uiType;

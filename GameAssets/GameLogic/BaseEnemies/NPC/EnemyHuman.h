@@ -147,6 +147,7 @@ public:
 
     // Basher (Kinds/Enemy_Basher.cpp).
     static constexpr float skfMaxSpeedToHit = 15.0f;
+    static constexpr float kLeapHoverHeight = 3.0f;  // the Basher's rise before its dive (m)
     static constexpr float kPrepareLeapSeconds = 0.7f;
     static constexpr float kMarkerRay = 10.0f, kMarkerLift = 0.5f;
     static constexpr float kDecoyDistanceSq = 4.0f;
@@ -301,6 +302,8 @@ public:
     void EnterStunner_RollMove(uint32_t from);
     void UpdateStunner_RollMove(float dt);
     void ExitStunner_RollMove(uint32_t to);
+    // Keeps a roll or dash gliding to `point` in `remaining` seconds against the ground's drag.
+    void KeepGlideVelocity(const BXVector3& point, float remaining);
     void EnterStunner_AvoidWebShotRollA(uint32_t from);
     void UpdateStunner_AvoidWebShotRollA(float dt);
     void ExitVKOStandard_AvoidWebShotRollA(uint32_t to);

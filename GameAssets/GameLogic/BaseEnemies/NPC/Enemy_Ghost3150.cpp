@@ -97,6 +97,11 @@ void Enemy_Ghost3150::OrderRows(uint32_t (&rows)[kCombatOrderTypes]) {
     rows[8] = rows[9] = rows[10] = kNoState16;
 }
 
+void Enemy_Ghost3150::Init() {
+    BaseEnemy::Init();
+    if (!IsTemplate()) SetNextState(0, kMainLayer);
+}
+
 void Enemy_Ghost3150::InitClassSpecific() {
     OrderRows(CombatOrderStates);
     mucFlags = uint8_t(mucFlags & ~kFlag_NoContactResponse);

@@ -47,6 +47,8 @@ public:
     void InitParams() override;
     void InitAnimList() override;
     void HandleHit(const HitData& hit, HitDataResult& result) override;
+    // A copy stays dormant (root state, no update) until kMsg_DecoyStart.
+    void Init() override;
     void InitClassSpecific() override;
     void EnterCombat(uint32_t from) override;
     void FindNewBestTarget() override;

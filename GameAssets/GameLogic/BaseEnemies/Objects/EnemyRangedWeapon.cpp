@@ -266,6 +266,8 @@ GameObjHandle EnemyRangedWeapon::Shoot() {
     SimpleProjectileData launch;
     launch.hShooter = mWeaponData.hOwner;
     launch.hTarget = mhShootTarget;
+    // The homing rocket reads its target from the user word (plain bullets only copy it).
+    launch.uiUserWord = mhShootTarget;
     launch.bUseHitData = 1;
     HitData& hit = launch.oHitData;
     hit.uiType = mShotHit.oHit.uiType;

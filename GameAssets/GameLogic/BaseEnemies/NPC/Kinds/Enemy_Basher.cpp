@@ -198,6 +198,7 @@ void EnemyHuman::EnterBasher_LeapAttackA(uint32_t) {
     mHitHelper.mapfnFilters[1] = &EnemyHuman::Basher_CancelDamageGhostNear;
     mucPhase = 0;
     muiLeapStep = kLeap_Rising;
+    DisableGravity();
     PlayEntry(kAnimLeapUp);
     mfLeapDiveTimer = 0.0f;
     mvLeapStart = OwnPos();
@@ -228,7 +229,15 @@ void EnemyHuman::UpdateBasher_LeapAttackA(float dt) {
     PlaceLeapMarker();
     switch (muiLeapStep) {
         case kLeap_Rising:
-            if (!AnimEnded(kAnimLeapUp)) return;
+            if (!AnimEnded(kAnimLeapUp)) {
+                // The take-off lifts it to its hover height over the animation's time (the clip
+                // carries no lift of its own).
+                const float rise = enemybasher::EntryDuration(ResolveAnimSet(kAnimLeapUp));
+                if (gpAPIPhysic != nullptr && rise > 0.0f) {
+                    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, kLeapHoverHeight / rise, 0.0f));
+                }
+                return;
+            }
             SetTargetingPriority(4);
             mucPhase |= kPhase_Airborne;
             DisableGravity();

@@ -15,6 +15,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/AnimUtil.h"
 #include "Platform/Os/Log.h"
 
 namespace enemyranger {
@@ -26,7 +27,12 @@ constexpr float kRiseSpeed = 1.5f;
 enum Step_e : uint32_t { kStart = 0, kFlight = 1, kLanding = 2 };
 enum HoverPhase_e : uint32_t { kHovering = 0, kShot = 1, kHoverLanding = 2 };
 
-float Duration(uint32_t anim) { return gpAPIAnimation != nullptr && anim != 0xFFFFFFFFu ? gpAPIAnimation->AnimationGetDuration(anim) : 0.0f; }
+// An entry's playing time: a cue tells none of its own, its first clip does.
+float Duration(uint32_t anim) {
+    if (gpAPIAnimation == nullptr || anim == 0xFFFFFFFFu) return 0.0f;
+    const float own = gpAPIAnimation->AnimationGetDuration(anim);
+    return own > 0.0f ? own : AnimUtil::GetFirstDuration(anim);
+}
 
 }  // namespace enemyranger
 
@@ -52,7 +58,8 @@ void EnemyHuman::ConstructClassRanger() {
 
 void EnemyHuman::InitClassRanger() {
     CombatOrderStates[3] = kState_Ranger_RangedMoveToAttackA;
-    CombatOrderStates[7] = kState_Ranger_RocketShootA;
+    // The attack order starts with the laser sweep, which leads on to the rocket itself.
+    CombatOrderStates[7] = kState_Ranger_PrepareRocketShootA;
     CombatOrderStates[9] = kState_Ranger_RangedBashC;
     CombatOrderStates[10] = kState_Ranger_HoverAttack;
     CreateLaser();

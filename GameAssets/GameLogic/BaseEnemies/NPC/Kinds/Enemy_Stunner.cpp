@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/AnimUtil.h"
 #include "Platform/Os/Log.h"
 
 namespace enemystunner {
@@ -23,7 +24,12 @@ constexpr uint32_t kIgnoreKindBit = 4, kIgnoreKindClear = 16;
 enum Step_e : uint32_t { kIn = 0, kMain = 1, kOut = 2 };
 constexpr float kQuarterTurn = 1.5707964f;
 
-float Duration(uint32_t anim) { return gpAPIAnimation != nullptr && anim != 0xFFFFFFFFu ? gpAPIAnimation->AnimationGetDuration(anim) : 0.0f; }
+// An entry's playing time: a cue tells none of its own, its first clip does.
+float Duration(uint32_t anim) {
+    if (gpAPIAnimation == nullptr || anim == 0xFFFFFFFFu) return 0.0f;
+    const float own = gpAPIAnimation->AnimationGetDuration(anim);
+    return own > 0.0f ? own : AnimUtil::GetFirstDuration(anim);
+}
 
 }  // namespace enemystunner
 
@@ -46,7 +52,8 @@ void EnemyHuman::ConstructClassStunner() {
 
 void EnemyHuman::InitClassStunner() {
     CombatOrderStates[3] = kState_Stunner_RollMove;
-    CombatOrderStates[7] = kState_Stunner_StunAttack;
+    // The attack order starts with the charge and the dash, which lead on to the stun itself.
+    CombatOrderStates[7] = kState_Stunner_PrepareStunAttack;
     CombatOrderStates[8] = kState_Stunner_AttackB;
     CombatOrderStates[9] = kState_Ranger_RangedBashC;
     CombatOrderStates[10] = kState_Gunner_HoverAttack;
@@ -119,10 +126,16 @@ void EnemyHuman::UpdateStunner_RollMove(float dt) {
         bool atOnce = false;
         const BXVector3 v = JumpVelocity(objective - OwnPos(), enemystunner::Duration(ResolveAnimSet(kAnimStunRoll)), &atOnce);
         if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(v.x, 0.0f, v.z));
+        mfStateTimer = 0.0f;
         mHitHelper.muiIgnoreTypeMask = 0;
         mHitHelper.musIgnoreSubtypeMask = 0;
         muiLeapStep = enemystunner::kMain;
         VK_LOG("enemy", "F%u %s roll to %.2f %.2f", camlog::Frame(), LogName(), double(objective.x), double(objective.z));
+        return;
+    }
+    if (muiLeapStep == enemystunner::kMain && !AnimEnded(kAnimStunRoll)) {
+        mfStateTimer += dt;
+        KeepGlideVelocity(mKnowledgeBank.mCurrentOrder.vObjective, enemystunner::Duration(ResolveAnimSet(kAnimStunRoll)) - mfStateTimer);
         return;
     }
     if (muiLeapStep == enemystunner::kMain && AnimEnded(kAnimStunRoll)) {
@@ -135,6 +148,16 @@ void EnemyHuman::UpdateStunner_RollMove(float dt) {
         UpdateLookAt(dt, 1.0f);
         if (AnimEnded(kAnimStunRollOut)) SetNextState(kState_CombatIdle, kMainLayer);
     }
+}
+
+// The ground slows a glide down: its velocity is set again each frame to reach the point in the
+// time left (at once when none is left), flat.
+void EnemyHuman::KeepGlideVelocity(const BXVector3& point, float remaining) {
+    if (gpAPIPhysic == nullptr) return;
+    const BXVector3 own = OwnPos();
+    const float frame = 1.0f / 30.0f;
+    const BXVector3 v = JumpVelocity(BXVector3(point.x - own.x, 0.0f, point.z - own.z), remaining > frame ? remaining : frame, nullptr);
+    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(v.x, 0.0f, v.z));
 }
 
 void EnemyHuman::ExitStunner_RollMove(uint32_t) {
@@ -216,9 +239,15 @@ void EnemyHuman::UpdateStunner_PrepareStunAttack(float dt) {
             bool atOnce = false;
             const BXVector3 v = JumpVelocity(mvAttackTarget - OwnPos(), enemystunner::Duration(ResolveAnimSet(kAnimStunDash)), &atOnce);
             if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(v.x, 0.0f, v.z));
+            mfStateTimer = 0.0f;
             muiLeapStep = enemystunner::kMain;
             VK_LOG("enemy", "F%u %s dash to %.2f %.2f", camlog::Frame(), LogName(), double(mvAttackTarget.x), double(mvAttackTarget.z));
         }
+        return;
+    }
+    if (muiLeapStep == enemystunner::kMain && !AnimEnded(kAnimStunDash)) {
+        mfStateTimer += dt;
+        KeepGlideVelocity(mvAttackTarget, enemystunner::Duration(ResolveAnimSet(kAnimStunDash)) - mfStateTimer);
         return;
     }
     if (muiLeapStep == enemystunner::kMain && AnimEnded(kAnimStunDash)) {

@@ -228,6 +228,8 @@ void SoldierQUELMRocket::Launch(const SimpleProjectileData& data) {
     mhFlightSound = FXUtil::StartSoundEvent(mhSelf, nullptr, rocket::FindCue(mParams.uiFlightCueCRC), 2, tentacle::kNone, false, 0, false,
                                             BUVector3(0.0f, 0.0f, 0.0f));
     mhShooter = data.hShooter;
+    VK_LOG("projectile", "F%u %s launch by %s at %s", camlog::Frame(), mszName, camlog::Name(mhShooter).szText,
+           camlog::Name(mhTarget).szText);
     if (mhShooter == smbAttackerHandleToBlowUp) smbAttackerHandleToBlowUp = kInvalidGameObjHandle;
     mfTurnFactor = 0.75f + 0.5f * rocket::Rand01();
     mvAim = BUVector3(0.0f, 0.0f, 0.0f);
