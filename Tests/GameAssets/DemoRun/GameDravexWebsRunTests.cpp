@@ -1,7 +1,8 @@
 // The game ROM's web fight (area DravexWebs, input dravex-webs.txt): the hero walks into the
 // boss's zone, which starts the fight 14 m from it; the boss shoots its web balls at him (each
 // web shot one shot, a plain one without lead), charges, and zips onto its post, landing on the
-// zip point. One run for every check.
+// zip point; the hero's webs find it, and the third web hit during a charge blinds it (in the
+// air, off its post, the blinded boss falls at once and lands). One run for every check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,6 +155,35 @@ TEST(GameDravexWebsRun, TheZipLandsOnItsPoint) {
         ++landed;
     }
     EXPECT_GE(landed, 1);
+}
+
+TEST(GameDravexWebsRun, TheHerosWebsFindTheBossAndTheThirdHitInAChargeBlindsIt) {
+    const WebsRun& r = TheRun();
+    int found = 0;
+    for (const demorun::FrameLine& l : r.lines) {
+        if (l.channel == "hero" && l.text.find(" webshot target " + r.boss + " ") != std::string::npos) ++found;
+    }
+    EXPECT_GE(found, 3);
+    // The web hits a charge takes; the one that makes three is followed by WebBlinded.
+    int chargeFrom = -1, hitsInCharge = 0, blinded = 0;
+    for (const auto& [f, text] : BossLines(r, "")) {
+        if (text.compare(0, 6, "state ") == 0) {
+            if (text.size() >= 4 && text.compare(text.size() - 4, 4, "-> 9") == 0) {
+                chargeFrom = f;
+                hitsInCharge = 0;
+            } else if (chargeFrom >= 0) {
+                if (hitsInCharge == 3) {
+                    SCOPED_TRACE("F" + std::to_string(f) + " " + text);
+                    EXPECT_EQ(text, "state 9 -> 19");
+                    ++blinded;
+                }
+                chargeFrom = -1;
+            }
+        } else if (chargeFrom >= 0 && text.compare(0, 12, "hit type 13 ") == 0) {
+            ++hitsInCharge;
+        }
+    }
+    EXPECT_GE(blinded, 1);
 }
 
 }  // namespace dravexwebsrun
