@@ -1,8 +1,8 @@
 // The game ROM's web fight (area DravexWebs, input dravex-webs.txt): the hero walks into the
 // boss's zone, which starts the fight 14 m from it; the boss shoots its web balls at him (each
 // web shot one shot, a plain one without lead), charges, and zips onto its post, landing on the
-// zip point; the hero's webs find it, and the third web hit during a charge blinds it (in the
-// air, off its post, the blinded boss falls at once and lands). One run for every check.
+// zip point; the hero's webs find it, and the third web hit during a charge's run blinds it for
+// 3 s (in the air, off its post, the blinded boss falls at once). One run for every check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,6 +184,17 @@ TEST(GameDravexWebsRun, TheHerosWebsFindTheBossAndTheThirdHitInAChargeBlindsIt) 
         }
     }
     EXPECT_GE(blinded, 1);
+    // On the ground it stands blinded 3.0 s (90 frames at 30 Hz) +- 1 frame; in the air, off its
+    // post, it falls at once.
+    int timed = 0;
+    const auto states = BossLines(r, "state ");
+    for (size_t i = 0; i + 1 < states.size(); ++i) {
+        if (states[i].second != "state 9 -> 19" || states[i + 1].second == "state 19 -> 35") continue;
+        SCOPED_TRACE("F" + std::to_string(states[i].first));
+        EXPECT_NEAR(states[i + 1].first - states[i].first, 90, 1);
+        ++timed;
+    }
+    EXPECT_GE(timed, 1);
 }
 
 }  // namespace dravexwebsrun
