@@ -239,7 +239,7 @@ const std::vector<Area>& Areas() {
          "the boss charges and seizes the hero, rams him into a wall, grabs and smashes him, strikes with its fists and scissor blade, and throws its blades", true},
         // East of the grab fight, the web fight: the boss 20 m ahead, a zip post 30 m ahead.
         {"DravexWebs", 2160.0f, 2220.0f, -5.0f, 55.0f, 2190.0f, 0.0f, "dravex-webs",
-         "the boss shoots white web balls at the hero, charges and rams him, and zips onto a post 8 m up to shoot from there", true},
+         "the boss shoots white web balls at the hero; webbed three times in its charge it stands blinded; it charges and rams him, and zips onto a post 8 m up to shoot from there", true},
         // East of the boss yard in the bosses' band, the main fight: its pad 4 to 6 m ahead starts
         // stage 0, the boss 30 m ahead.
         {"DravexMain", 2320.0f, 2380.0f, -5.0f, 55.0f, 2350.0f, 0.0f, "dravex-main",

@@ -204,7 +204,7 @@ const char* SetClip(uint32_t set) {
 // The sets whose states tell them apart by their clips (a state waits for one set's end while
 // another plays): each plays a copy of its clip of its own, DravexSet<set>.
 bool OwnClip(uint32_t set) {
-    return (set >= 15 && set <= 22) || (set >= 26 && set <= 30) || (set >= 47 && set <= 68) || set == 73 || set == 74 ||
+    return (set >= 15 && set <= 22) || (set >= 26 && set <= 30) || (set >= 47 && set <= 68) || set == 73 || set == 74 || (set >= 75 && set <= 77) ||
            (set >= 80 && set <= 85) || (set >= 100 && set <= 107) || (set >= 110 && set <= 114);
 }
 

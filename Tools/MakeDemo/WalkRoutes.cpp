@@ -541,11 +541,13 @@ const std::vector<Route>& Routes() {
          1800},
         {"dravex-webs",
          "The web fight (area DravexWebs): north 6 m into the boss's zone, which starts the fight 14 m\n"
-         "from it; standing while it shoots, two jumps (B) while it decides; 4 m east and back; 6 m\n"
-         "back south, 20 m from its start, webbing it (A) every half second while it charges and\n"
-         "shoots from its post, jumping (B) three times 0.5 s apart.",
-         {{10, 6.0f, 0.0f, kOwn}, {320, 4.0f, 90.0f, kOwn}, {400, 4.0f, -90.0f, kOwn}, {480, 6.0f, 180.0f, kOwn}},
-         {{200, "b", 4}, {260, "b", 4}, {600, "a", 2}, {627, "b", 4}, {658, "b", 4}, {689, "b", 4}, {630, "a", 2}, {660, "a", 2}, {690, "a", 2}, {720, "a", 2},
+         "from it; standing while it shoots and charges, webbing it (A) three times 25 frames apart in\n"
+         "the charge's run, which blinds it; two jumps (B) while it decides; 4 m east and back; 6 m\n"
+         "back south, 20 m from its start, and half a metre north to face it again, webbing it (A) every\n"
+         "half second while it charges and shoots from its post, jumping (B) three times 0.5 s apart.",
+         {{10, 6.0f, 0.0f, kOwn}, {320, 4.0f, 90.0f, kOwn}, {400, 4.0f, -90.0f, kOwn}, {480, 6.0f, 180.0f, kOwn},
+          {570, 0.5f, 0.0f, kOwn}},
+         {{100, "a", 2}, {125, "a", 2}, {150, "a", 2}, {200, "b", 4}, {260, "b", 4}, {600, "a", 2}, {627, "b", 4}, {658, "b", 4}, {689, "b", 4}, {630, "a", 2}, {660, "a", 2}, {690, "a", 2}, {720, "a", 2},
           {750, "a", 2}, {780, "a", 2}, {810, "a", 2}, {840, "a", 2}, {870, "a", 2}, {900, "a", 2}, {930, "a", 2},
           {960, "a", 2}, {990, "a", 2}, {1020, "a", 2}, {1050, "a", 2}, {1080, "a", 2}, {1110, "a", 2}},
          2400},

@@ -1,7 +1,8 @@
 // The game ROM's web fight (area DravexWebs, input dravex-webs.txt): the hero walks into the
 // boss's zone, which starts the fight 14 m from it; the boss shoots its web balls at him (each
 // web shot one shot, a plain one without lead), charges, and zips onto its post, landing on the
-// zip point. One run for every check.
+// zip point; the hero's webs find it, and the third web hit during a charge's run blinds it for
+// 3 s (in the air, off its post, the blinded boss falls at once). One run for every check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,6 +155,46 @@ TEST(GameDravexWebsRun, TheZipLandsOnItsPoint) {
         ++landed;
     }
     EXPECT_GE(landed, 1);
+}
+
+TEST(GameDravexWebsRun, TheHerosWebsFindTheBossAndTheThirdHitInAChargeBlindsIt) {
+    const WebsRun& r = TheRun();
+    int found = 0;
+    for (const demorun::FrameLine& l : r.lines) {
+        if (l.channel == "hero" && l.text.find(" webshot target " + r.boss + " ") != std::string::npos) ++found;
+    }
+    EXPECT_GE(found, 3);
+    // The web hits a charge takes; the one that makes three is followed by WebBlinded.
+    int chargeFrom = -1, hitsInCharge = 0, blinded = 0;
+    for (const auto& [f, text] : BossLines(r, "")) {
+        if (text.compare(0, 6, "state ") == 0) {
+            if (text.size() >= 4 && text.compare(text.size() - 4, 4, "-> 9") == 0) {
+                chargeFrom = f;
+                hitsInCharge = 0;
+            } else if (chargeFrom >= 0) {
+                if (hitsInCharge == 3) {
+                    SCOPED_TRACE("F" + std::to_string(f) + " " + text);
+                    EXPECT_EQ(text, "state 9 -> 19");
+                    ++blinded;
+                }
+                chargeFrom = -1;
+            }
+        } else if (chargeFrom >= 0 && text.compare(0, 12, "hit type 13 ") == 0) {
+            ++hitsInCharge;
+        }
+    }
+    EXPECT_GE(blinded, 1);
+    // On the ground it stands blinded 3.0 s (90 frames at 30 Hz) +- 1 frame; in the air, off its
+    // post, it falls at once.
+    int timed = 0;
+    const auto states = BossLines(r, "state ");
+    for (size_t i = 0; i + 1 < states.size(); ++i) {
+        if (states[i].second != "state 9 -> 19" || states[i + 1].second == "state 19 -> 35") continue;
+        SCOPED_TRACE("F" + std::to_string(states[i].first));
+        EXPECT_NEAR(states[i + 1].first - states[i].first, 90, 1);
+        ++timed;
+    }
+    EXPECT_GE(timed, 1);
 }
 
 }  // namespace dravexwebsrun

@@ -101,6 +101,26 @@ TEST(HeroWebshot, TheStandInBulletTouchesAlongItsWholeStep) {
     EXPECT_FALSE(DemoWebBullet::Touches({0.0f, -1.1f, 11.0f}, {0.0f, -1.1f, 13.0f}, feet));  // under them
 }
 
+TEST(HeroWebshot, TheStandInBulletTouchesTheAimPointWithinAMetreAlongItsStep) {
+    const BXVector3 aim(0.0f, 10.0f, 12.0f);
+    struct Case {
+        BXVector3 a, b;
+        bool touches;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0.0f, 10.9f, 11.0f}, {0.0f, 10.9f, 13.0f}, true, "over it, within the metre"},
+        {{0.0f, 11.1f, 11.0f}, {0.0f, 11.1f, 13.0f}, false, "over it, beyond the metre"},
+        {{0.0f, 10.0f, 8.0f}, {0.0f, 10.0f, 10.9f}, false, "short of it"},
+        {{0.0f, 10.0f, 13.1f}, {0.0f, 10.0f, 16.0f}, false, "past it"},
+        {{0.0f, 10.5f, 12.0f}, {0.0f, 10.5f, 12.0f}, true, "a zero step on it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DemoWebBullet::TouchesPoint(c.a, c.b, aim), c.touches);
+    }
+}
+
 // The stand-in hero with its web-shot parts open to the tests.
 class WebshotHeroForTest : public DemoHeroVK {
 public:

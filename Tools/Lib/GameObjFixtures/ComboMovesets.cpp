@@ -145,6 +145,8 @@ std::vector<ComboMoveDesc> HeroMoves() {
     ComboMoveDesc shot{.uiNode = 75, .uiState = 1, .uiInput1 = 7};
     shot.uiInitKind = 2;
     shot.bHit = true;
+    // The web's own blow type: blinds, flips web-shot switches, counts toward a boss's blinding.
+    shot.uiHitType = 13;
     shot.uiHitDamage = 10;
     moves.push_back(shot);
     // The charged attack: input 2 held 0.3 s; the hold loops while the charge rises, the

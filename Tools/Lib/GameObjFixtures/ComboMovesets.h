@@ -63,7 +63,8 @@ std::vector<ComboMoveDesc> TraceMoves();
 // force 4, damage 20 with a freeze {0.1, 0.1, 0.02, 0.05} and shake 3; each stops 0.8 m short of
 // its target, its animation covering 0.7 m, and looks for a target within 2.5 m (as far as a
 // punch stretches its step). 0 -> 75 on a press of input 7: the web shot (custom start; its
-// bullet's blow type 2, force 1, damage 10). 0 -> 17 on input 2 held 0.3 s: the charged attack
+// bullet's blow type 13, the web hit,
+// force 1, damage 10). 0 -> 17 on input 2 held 0.3 s: the charged attack
 // (custom start; "HeroChargeHoldCue" looped while charging, "HeroPunch3Cue" the release; type 5,
 // force 4, damage 30). 0 -> 10 on a press of input 3: the launcher (ascending start; the first
 // jab's cue; type 3, force 4, damage 10).

@@ -11,6 +11,8 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "GameAssets/GameLogic/BaseGameplay/EnemyGroupManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/TentacleUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -37,6 +39,21 @@ bool DemoWebBullet::Touches(const BXVector3& a, const BXVector3& b, const BXVect
         const BXVector3 p = a + (b - a) * t;
         const float dx = p.x - at.x, dz = p.z - at.z;
         if (dx * dx + dz * dz <= kTouchRadius * kTouchRadius && p.y >= at.y - kTouchBelow && p.y <= at.y + kTouchHeight) return true;
+    }
+    return false;
+}
+
+bool DemoWebBullet::TouchesPoint(const BXVector3& a, const BXVector3& b, const BXVector3& point) {
+    const BXVector3 ab = b - a;
+    const float ll = ab.SquaredLength();
+    float t = ll > 1e-12f ? ((point - a) * ab) / ll : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return (a + ab * t - point).SquaredLength() <= kAimedTouchRadius * kAimedTouchRadius;
+}
+
+bool DemoWebBullet::IsCombatEnemy(GameObjHandle object) const {
+    for (uint32_t i = 0; i < EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies; ++i) {
+        if (EnemyGroupManager::smpRegisteredCombatEnemies[i].hEnemy == object) return true;
     }
     return false;
 }
@@ -76,6 +93,16 @@ void DemoWebBullet::Launch(const void* data) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, given);
     mvVelocity = BXVector3(front.x, front.y, front.z) * kSpeed + BXVector3(given.x, given.y, given.z);
     if (!std::isfinite(mvVelocity.x) || !std::isfinite(mvVelocity.y) || !std::isfinite(mvVelocity.z)) return;
+    // The target the shooter's search found for this shot; a combat enemy is touched as one.
+    mhAimed = kInvalidGameObjHandle;
+    const TargetInfo* aimed = TargetManager::GetLastFoundTarget(kWebShotTargetType);
+    const GameObjHandle object = aimed != nullptr ? aimed->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
+    if (object != kInvalidGameObjHandle && object != mHit.hAttacker && !IsCombatEnemy(object) && gpAPIGameObj != nullptr) {
+        BUVector3 at(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(object, nullptr, nullptr, nullptr, nullptr, &at);
+        mhAimed = object;
+        mvAimedOffset = aimed->mPosHelper.GetPos() - BXVector3(at.x, at.y, at.z);
+    }
     mfAge = 0.0f;
     mbFlying = true;
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 1);
@@ -105,16 +132,26 @@ void DemoWebBullet::Update(float dt) {
         BUVector3 feet;
         gpAPIGameObj->GetPos(enemy, nullptr, nullptr, nullptr, nullptr, &feet);
         if (!Touches(from, to, BXVector3(feet.x, feet.y, feet.z))) continue;
-        mHit.afOrigin[0] = to.x, mHit.afOrigin[1] = to.y, mHit.afOrigin[2] = to.z;
-        mHit.afDirection[0] = mvVelocity.x, mHit.afDirection[1] = mvVelocity.y, mHit.afDirection[2] = mvVelocity.z;
-        VK_LOG("combat", "F%u bullet %u hit %s", camlog::Frame(), uint32_t(mhSelf), camlog::Name(enemy).szText);
-        if (gpAPILogic != nullptr) {
-            gpAPILogic->PostMessage(enemy, nullptr, kMsg_HitData, &mHit, HitData::kWireSize, kPostQueue_Auto);
-        }
-        Land();
+        Hit(enemy, to);
         return;
     }
+    if (tentacle::Alive(mhAimed) && (gpAPIGameObj->GetGroupMask(mhAimed, nullptr) & kEnemyGroupBit) != 0) {
+        BUVector3 at;
+        gpAPIGameObj->GetPos(mhAimed, nullptr, nullptr, nullptr, nullptr, &at);
+        if (TouchesPoint(from, to, BXVector3(at.x, at.y, at.z) + mvAimedOffset)) {
+            Hit(mhAimed, to);
+            return;
+        }
+    }
     if (mfAge >= kLifeTime) Land();
+}
+
+void DemoWebBullet::Hit(GameObjHandle enemy, const BXVector3& to) {
+    mHit.afOrigin[0] = to.x, mHit.afOrigin[1] = to.y, mHit.afOrigin[2] = to.z;
+    mHit.afDirection[0] = mvVelocity.x, mHit.afDirection[1] = mvVelocity.y, mHit.afDirection[2] = mvVelocity.z;
+    VK_LOG("combat", "F%u bullet %u hit %s", camlog::Frame(), uint32_t(mhSelf), camlog::Name(enemy).szText);
+    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(enemy, nullptr, kMsg_HitData, &mHit, HitData::kWireSize, kPostQueue_Auto);
+    Land();
 }
 
 GL_LOGIC_FACTORY(DemoWebBullet)

@@ -58,6 +58,7 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "TVView", "HalfChance", "Sure", "Never", "Mute", "Many", "Radio", "Talker", "Stuck", "TwoTV", "Long", "OtherView",
                                   "Crate1", "CrateWreck", "CrateCentre", "BlastPad1", "BlastPad2", "Leftover", "ChunkSetup",
                                   "ChunkManager",
+                                  "DravexWebsBoss", "DravexWebsCtrl", "ZipPost", "GooA", "GooB", "GooC", "GooD",
                                   "RailZip", "RailSpline", "PullShutter", "RailChime", "StepChime",
                                   "Gem", "GemChime", "HiddenOne", "TotemA", "TotemKind",
                                   "Gate", "DoorsGate", "GateLever", "KeyA", "KeyB", "KeyC", "VaultDoor", "AimDoor", "CtxSwitch", "CtxKey",
