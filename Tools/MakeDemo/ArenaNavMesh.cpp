@@ -42,6 +42,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"ZooStunner", 0.0f, {}},
         {"ZooDuskfell", 0.0f, {}},
         {"ZooGrabber", 0.0f, {}},
+        // The creatures' yard: the perch pillars.
+        {"ZooCreatures", 0.0f, {{-6.5f, 17.5f, -5.5f, 18.5f}, {5.5f, 17.5f, 6.5f, 18.5f}}},
     };
     return rows;
 }

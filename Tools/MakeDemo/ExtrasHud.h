@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 

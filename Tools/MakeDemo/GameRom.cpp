@@ -118,6 +118,7 @@
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/MakeDemo/ZooGhostArea.h"
 #include "Tools/MakeDemo/ZooRobotsArea.h"
+#include "Tools/MakeDemo/ZooCreaturesArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -493,6 +494,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zooghost::AddGhostBlocks(entries);
     zoorobots::AddBlocks(entries);
     zooduskfell::AddBlocks(entries);
+    zoocreatures::AddBlocks(entries);
     return entries;
 }
 
@@ -741,6 +743,7 @@ tools::ColMapData ArenaCollision() {
     zooghost::AddGhostYards(map);
     zoorobots::AddYards(map);
     zooduskfell::AddYards(map);
+    zoocreatures::AddYards(map);
     return map;
 }
 
@@ -1931,6 +1934,7 @@ bool SaveArena(const std::string& root) {
     zooghost::AddGhostObjects(objects, classes);
     zoorobots::AddObjects(objects, classes);
     zooduskfell::AddObjects(objects, classes);
+    zoocreatures::AddObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1962,6 +1966,7 @@ bool SaveArena(const std::string& root) {
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     std::vector<enemykinds::KindLook> zooLooks = zoorobots::Looks();
     for (const enemykinds::KindLook& look : zooduskfell::Looks()) zooLooks.push_back(look);
+    for (const enemykinds::KindLook& look : zoocreatures::Looks()) zooLooks.push_back(look);
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
@@ -1970,6 +1975,7 @@ bool SaveArena(const std::string& root) {
     const doorsarea::DoorsPatches doorsModels = doorsarea::WriteDoorsModels(w);
     const fightsarea::FightsPatches fightsModels = fightsarea::WriteFightsModels(w);
     const arena::MeshPatches guidanceModels = guidance::WriteGuidanceModels(w);
+    const arena::MeshPatches creatureModels = zoocreatures::WriteModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
@@ -2010,6 +2016,7 @@ bool SaveArena(const std::string& root) {
     props::WriteBridgeModelStreamed(w, bridgeModel);
     doorsarea::WriteDoorsModelsStreamed(w, doorsModels);
     fightsarea::WriteFightsModelsStreamed(w, fightsModels);
+    zoocreatures::WriteModelsStreamed(w, creatureModels);
     arena::WriteMeshesStreamed(w, guidanceModels);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);

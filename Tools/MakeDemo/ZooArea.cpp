@@ -75,8 +75,8 @@ void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool fir
     b.F32(ev + TimeEventArgs::kOffTime, first ? start : 0.1f);
 }
 
-// The loader's block: one simple pattern per enemy class of the yard (its role takes that
-// class's enemy in combat), the yard's orders as its events, cooldown 3 s.
+}  // namespace
+
 std::vector<uint8_t> LoaderBlock(const ZooYard& y) {
     using ParamDescBlocks::PatternArgs;
     using ParamDescBlocks::PatternParticipantRequirementArgs;
@@ -102,6 +102,8 @@ std::vector<uint8_t> LoaderBlock(const ZooYard& y) {
     }
     return b.Bytes();
 }
+
+namespace {
 
 // A gun's record: a shot every `interval` s from the muzzle bone, a pool for 1.0 s of shooting,
 // its bullet, the turrets' muzzle flash and impact cue; every other word none.
