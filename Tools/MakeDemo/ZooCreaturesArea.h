@@ -1,12 +1,14 @@
 // The enemy zoo's creature yard (area ZooCreatures, input zoo-creatures.txt): a flat floor with
 // two 3 m pillars 6 m either side of the way 18 m ahead, each topped by a perch point; two
-// spawners of hatchlings (EnemyCreature class 14, in green) 16 m ahead, 4 m either side of the
-// way, and one of the mother (EnemyCreatureMother class 15, dark green, one egg laying, one grow)
-// 24 m ahead. The hatchlings are ordered to perch (3), to laser the hero (7), to come down (3)
-// and to punch (8); the mother to lay her eggs (9), then to punch (7). Her eggs (EnemyEgg, a pale
-// speckled box) land, turn to the hero and activate a copy of the first hatchling spawner with
-// her zones and the next generation. Walking into the yard activates the spawners. The bodies
-// are stand-ins: the enemy kinds' model in the kinds' colours; the laser beam a thin green box.
+// spawners of hatchlings (EnemyCreature class 14, in green) 11 m ahead, a step either side of the
+// way (where they land when they come down, in front of the standing hero), and one of the
+// mother (EnemyCreatureMother class 15, dark green, one egg laying, one grow) 24 m ahead. The
+// hatchlings are ordered to perch (3), to laser the hero (7), to come down (3) and to punch (8);
+// the mother to lay her eggs (9), then to punch (7). Her eggs (EnemyEgg, a pale box) land on the
+// floor (whose material projectiles do not pass through) and activate a copy of the first
+// hatchling spawner with her zones and the next generation. Walking into the yard activates the
+// spawners. The bodies are stand-ins: the enemy kinds' model in the kinds' colours at its own
+// size; the laser beam's template a thin green box without the beam's bones.
 #pragma once
 
 #include <vector>
