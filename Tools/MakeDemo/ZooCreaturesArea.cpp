@@ -110,8 +110,8 @@ tools::PakGameObj ClassTemplate(const char* name, uint32_t enemyClass, const cha
     tools::PakGameObj o = zoo::HumanTemplate(name, a, enemyClass, look, kTemplateAhead, Crc(Named("Extra")), logic, words);
     o.crc = Spawner::ClassData(enemyClass)->uiTemplateCRC;
     o.position[0] = a.startX + east;
-    // The creatures' primitives: the body capsule and a fist sphere at each hand, whose
-    // collisions stay off until a swing.
+    // The creatures' primitives: the body capsule and a fist sphere ahead of each hand (reaching
+    // 1.1 m ahead), whose collisions stay off until a swing.
     o.physic.volumeData.clear();
     tools::ColVolume body;
     body.type = 1;
@@ -127,10 +127,10 @@ tools::PakGameObj ClassTemplate(const char* name, uint32_t enemyClass, const cha
                                     std::pair<uint32_t, float>{EnemyCreature::kAttackPrimBCRC, 0.3f}}) {
         tools::ColVolume fist;
         fist.type = 0;
-        fist.a = 0.3f;
+        fist.a = 0.4f;
         fist.local[12] = side;
         fist.local[13] = 1.1f;
-        fist.local[14] = 0.5f;
+        fist.local[14] = 0.7f;
         fist.objFlags = 0;
         fist.envFlags = 0;
         fist.mass = false;

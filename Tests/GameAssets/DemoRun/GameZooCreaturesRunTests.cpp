@@ -1,8 +1,8 @@
 // The game ROM's creatures (area ZooCreatures, input zoo-creatures.txt), one run: a hatchling
 // perches on a pillar top and lasers the hero from there, its aim point closing in on him at
 // 0.8 to 4.0 m/s, burning him at most once every 0.1 s for at most 5 s; it comes down and
-// punches. The mother lays exactly three eggs, each launched 30 degrees off her up axis; each
-// lands and hatches a hatchling of generation 1.
+// punches, and the hero's health falls. The mother lays exactly three eggs, each launched 30
+// degrees off her up axis; each lands and hatches a hatchling of generation 1.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +70,7 @@ TEST_F(GameZooCreaturesRun, HatchlingPerchesLasersFromThereComesDownAndPunches) 
     // The pillar tops: 6 m either side of the way (start x 951), 18 m ahead, 3 m up.
     const Vec tops[2] = {{945.0f, 3.0f, 18.0f}, {957.0f, 3.0f, 18.0f}};
     bool chain = false;
+    int firstFist = -1;
     for (const demorun::FrameLine* perch : demorun::EnemyLines(*lines_, kHatchling, " perch ")) {
         Vec at;
         ASSERT_TRUE(ThreeAfter(perch->text, " at ", &at)) << perch->text;
@@ -83,9 +84,22 @@ TEST_F(GameZooCreaturesRun, HatchlingPerchesLasersFromThereComesDownAndPunches) 
             if (laser >= 0 && down < 0 && l->text.find(" -> 91") != std::string::npos) down = l->frame;
             if (down >= 0 && fist < 0 && l->text.find(" -> 100") != std::string::npos) fist = l->frame;
         }
-        chain = chain || (laser >= 0 && down >= 0 && fist >= 0);
+        if (laser >= 0 && down >= 0 && fist >= 0) {
+            chain = true;
+            if (firstFist < 0 || fist < firstFist) firstFist = fist;
+        }
     }
-    EXPECT_TRUE(chain) << *log_;
+    ASSERT_TRUE(chain) << *log_;
+    // The punch takes the hero's health (the laser burns without damage).
+    int hurt = -1;
+    for (const demorun::FrameLine* l : demorun::LinesStarting(*lines_, "health ", "hero")) {
+        int health = 0, full = 0;
+        if (std::sscanf(l->text.c_str(), "health %d/%d", &health, &full) == 2 && health < full) {
+            hurt = l->frame;
+            break;
+        }
+    }
+    EXPECT_GE(hurt, firstFist) << *log_;
     // The laser burns the hero.
     EXPECT_FALSE(demorun::LinesStarting(*lines_, "VK3150 hit 12 ", "hero").empty());
 }
