@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/TurretsArea.h"
@@ -32,6 +33,8 @@ constexpr const char* kHatchlingLook = "ZooHatchlingKind";
 constexpr const char* kMotherLook = "ZooMotherKind";
 constexpr const char* kEggMesh = "ZooEggMesh";
 constexpr const char* kBeamMesh = "ZooHatchlingBeamMesh";
+constexpr const char* kBeamSkeleton = "ZooHatchlingBeamSkeleton";
+constexpr uint32_t kHierarchyLib = 5;
 // Templates lie under the yard's far end; copies are placed where they are used.
 constexpr float kTemplateUp = -5.0f, kTemplateAhead = 32.0f;
 constexpr float kZoneHeight = 5.0f;
@@ -275,6 +278,7 @@ void AddObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakR
     objects.push_back(EggTemplate());
     tools::PakGameObj beam = arena::PlacedModel(a, Named("Beam"), kBeamMesh, -10.0f, kTemplateUp, kTemplateAhead);
     beam.flags = 0;
+    beam.recordWords = {{80, Crc(kBeamSkeleton)}, {84, Crc(kBeamMesh)}, {88, 1}};
     beam.crc = EnemyCreature::kLaserBeamCRC;
     objects.push_back(beam);
     // The spawners.
@@ -295,11 +299,25 @@ void AddObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakR
 arena::MeshPatches WriteModels(tools::PakWriter& w) {
     arena::MeshPatches p;
     const float eggLo[3] = {-kEggHalf, -kEggHalf * 1.4f, -kEggHalf}, eggHi[3] = {kEggHalf, kEggHalf * 1.4f, kEggHalf};
-    const float beamLo[3] = {-0.04f, -0.04f, 0.0f}, beamHi[3] = {0.04f, 0.04f, 1.0f};
+    // The beam's bones: its start, which the creature turns along the beam (the box reaches
+    // the beam's full length along it; the ground hides what lies beyond the end), and its end.
+    tools::ModelHierarchy h;
+    tools::ModelBone start, end;
+    start.nameCRC = EnemyCreature::kBeamStartBoneCRC;
+    end.nameCRC = EnemyCreature::kBeamEndBoneCRC;
+    end.parent = 0;
+    end.local = tools::ModelMatrix::Translation(0.0f, 0.0f, EnemyCreature::kLaserLength);
+    h.bones = {start, end};
+    tools::PakResource skeleton;
+    skeleton.name = kBeamSkeleton;
+    skeleton.body = tools::HierarchyBody(h);
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+    const float beamLo[3] = {-0.04f, -0.04f, 0.0f}, beamHi[3] = {0.04f, 0.04f, EnemyCreature::kLaserLength};
     const float pillarLo[3] = {-kPillarHalf, 0.0f, -kPillarHalf}, pillarHi[3] = {kPillarHalf, kPillarHeight, kPillarHalf};
     arena::WriteMeshes(w,
                        {{kEggMesh, arena::BoxGeometry("ZooEggColour", 0xE8DCB0FFu, eggLo, eggHi)},
-                        {kBeamMesh, arena::BoxGeometry("ZooHatchlingBeamColour", 0x30FF30FFu, beamLo, beamHi)},
+                        {kBeamMesh, arena::BoxGeometry("ZooHatchlingBeamColour", 0x30FF30FFu, 0, beamLo, beamHi, 0.0f,
+                                                       EnemyCreature::kLaserLength)},
                         {"ZooPillarMesh", arena::BoxGeometry("ZooPillarColour", 0x8C8478FFu, pillarLo, pillarHi)}},
                        p);
     return p;
