@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 
@@ -21,6 +22,7 @@ const std::string kHatchling = "crc:CBABC967";
 const std::string kMother = "crc:299DFE02";
 const std::string kEgg = "crc:CEB1F0CD";
 constexpr float kFrameSeconds = 1.0f / 30.0f;
+constexpr int kPictureEvery = 60;
 
 struct Vec {
     float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -44,8 +46,10 @@ protected:
         const std::string err = dir_->Path() + "/log.txt";
         const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-creatures.txt";
         ran_ = demorun::RunGame(VK_TEST_GAME_DIR,
-                                {"--frame-clock", "--save", dir_->Path() + "/save", "--input", script, "--frames",
-                                 std::to_string(demorun::ScriptOffset(script) + 2100), "--log", "enemy,projectile,hero,spawn"},
+                                demorun::WithPictures({"--frame-clock", "--save", dir_->Path() + "/save", "--input", script, "--frames",
+                                                       std::to_string(demorun::ScriptOffset(script) + 2100), "--log",
+                                                       "enemy,projectile,hero,spawn"},
+                                                      dir_->Path() + "/png", kPictureEvery),
                                 err);
         log_ = new std::string(demorun::FileText(err));
         lines_ = new std::vector<demorun::FrameLine>(demorun::FrameLines(*log_));
@@ -175,6 +179,54 @@ TEST_F(GameZooCreaturesRun, MotherLaysThreeEggsThatLandAndHatchGenerationOne) {
         if (l->frame >= hatched[0]) ++born;
     }
     EXPECT_EQ(born, 3) << *log_;
+}
+
+// The beam's pixels of an upper-left picture: the thin beam's dark, saturated green (the lit
+// creatures' green is paler, the health bar's brighter); -1 when the picture cannot be read.
+int BeamPixels(const std::string& path) {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (!testsupport::ReadPngRgb(path, rgb, w, h)) return -1;
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        n += (g >= 75 && g < 160 && g > 4 * r && g > 4 * b) ? 1 : 0;
+    }
+    return n;
+}
+
+std::string Picture(const std::string& dir, int frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame%06d-upper-left.png", frame);
+    return dir + name;
+}
+
+TEST_F(GameZooCreaturesRun, GreenBeamsShowFromThePerchesOnlyWhileLasering) {
+    ASSERT_TRUE(ran_) << *log_;
+    if (!demorun::kChecksPictures) GTEST_SKIP() << "this build does not check pictures";
+    // A pictured frame inside a perched laser (state 90 entered, no state change since), and the
+    // last pictured frame before any laser.
+    const std::vector<const demorun::FrameLine*> aims = demorun::EnemyLines(*lines_, kHatchling, " laser aim ");
+    ASSERT_FALSE(aims.empty()) << *log_;
+    const int before = (aims[0]->frame - 1) / kPictureEvery * kPictureEvery;
+    int during = -1;
+    for (const demorun::FrameLine* l : aims) {
+        if (l->frame % kPictureEvery != 0) continue;
+        const demorun::FrameLine* lastState = nullptr;
+        for (const demorun::FrameLine* s : demorun::LinesStarting(*lines_, Who(*l) + " state ", "enemy")) {
+            if (s->frame <= l->frame) lastState = s;
+        }
+        if (lastState != nullptr && lastState->text.find(" -> 90") != std::string::npos && l->frame - lastState->frame > 30) {
+            during = l->frame;
+            break;
+        }
+    }
+    ASSERT_GE(during, 0) << *log_;
+    const std::string dir = dir_->Path() + "/png";
+    const int quiet = BeamPixels(Picture(dir, before)), lit = BeamPixels(Picture(dir, during));
+    EXPECT_GE(quiet, 0) << Picture(dir, before);
+    EXPECT_LT(quiet, 50) << Picture(dir, before);
+    EXPECT_GT(lit, 200) << Picture(dir, during);
 }
 
 }  // namespace zoocreaturesrun
