@@ -289,6 +289,10 @@ const std::vector<Area>& Areas() {
         // Her grabbing sister: one 14 m ahead on the way.
         {"ZooGrabber", 3034.0f, 3058.0f, -5.0f, 35.0f, 3046.0f, 0.0f, "zoo-grabber",
          "a violet grabber pulls the hero in with a laser beam and holds him for a second", true},
+        // The creatures: two 3 m perch pillars 6 m either side of the way 18 m ahead, two
+        // hatchlings spawned 16 m ahead and their mother 24 m ahead.
+        {"ZooCreatures", 936.0f, 966.0f, -5.0f, 35.0f, 951.0f, 0.0f, "zoo-creatures",
+         "green hatchlings leap onto pillars and sweep the ground with a burning laser, drop down to punch; their mother lays eggs that land and hatch", true},
     };
     return areas;
 }

@@ -45,6 +45,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"ZooGrabber", 0.0f, {}},
         // The CEO's arena: the room's walls.
         {"CEOArena", 0.0f, ceoarena::RoomWalls()},
+        // The creatures' yard: the perch pillars.
+        {"ZooCreatures", 0.0f, {{-6.5f, 17.5f, -5.5f, 18.5f}, {5.5f, 17.5f, 6.5f, 18.5f}}},
     };
     return rows;
 }

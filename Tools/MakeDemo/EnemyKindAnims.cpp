@@ -6,6 +6,8 @@
 #include <set>
 
 #include "GameAssets/GameLogic/BaseEnemies/Helper/AnimationModule.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreature.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyCreatureMother.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHeavy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Duskfell.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
@@ -61,6 +63,8 @@ const std::vector<PoseDef>& Poses() {
         {Pose::Launch, "EnemyKindLaunch", 0.6f, {{kUpperArmR, 150.0f, 60.0f}, {kUpperArmL, 150.0f, 60.0f}, {kChest, -10.0f, 5.0f}}},
         // A club swung down from overhead: its hit collisions on from a quarter to three quarters.
         {Pose::Swing, "EnemyKindSwing", 0.5f, {{kUpperArmR, 160.0f, 40.0f}, {kUpperArmL, 20.0f, 60.0f}, {kChest, -10.0f, 25.0f}}},
+        // The creatures' punch: both arms thrust ahead, the fists' collisions on in its middle.
+        {Pose::Punch, "EnemyKindPunch", 0.6f, {{kUpperArmR, 10.0f, 90.0f}, {kUpperArmL, 10.0f, 90.0f}, {kChest, 0.0f, 15.0f}}},
     };
     return poses;
 }
@@ -180,6 +184,12 @@ std::vector<tools::AnimClip> PoseClips() {
             c.events = {{0.25f * d.seconds, "EnemyKindClubOn", 0, {}, BaseEnemy::kAnimEvent_WeaponColOn},
                         {0.75f * d.seconds, "EnemyKindClubOff", 0, {}, BaseEnemy::kAnimEvent_WeaponColOff}};
         }
+        if (d.pose == Pose::Punch) {
+            for (const uint32_t prim : {EnemyCreature::kAttackPrimACRC, EnemyCreature::kAttackPrimBCRC}) {
+                c.events.push_back({0.25f * d.seconds, "EnemyKindFistOn", 0, {prim}, BaseAI::kAnimEvent_AttackColOn});
+                c.events.push_back({0.75f * d.seconds, "EnemyKindFistOff", 0, {prim}, BaseAI::kAnimEvent_AttackColOff});
+            }
+        }
         clips.push_back(c);
     }
     return clips;
@@ -207,7 +217,11 @@ std::vector<tools::PakResource> EnemyKindCues() {
                             // The Duskfell's leap throws her volley, and each hover cycle again.
                             (r.eSet == AnimationModule::kSet_Duskfell &&
                              (r.uiEntry == Enemy_Duskfell::kAnimMissileD || r.uiEntry == Enemy_Duskfell::kAnimMissileHover));
-        cue.body = tools::AnimCueBody({{PoseClipName(launch ? Pose::Launch : EntryPose(r.uiEntry)), 1, 1.0f, 0}});
+        // The creatures' fists punch.
+        const bool punch = (r.eSet == AnimationModule::kSet_LightCreature && (r.uiEntry == EnemyCreature::kAnimFistA || r.uiEntry == EnemyCreature::kAnimFistB)) ||
+                           (r.eSet == AnimationModule::kSet_CreatureMother && r.uiEntry >= EnemyCreatureMother::kAnimFistA1 &&
+                            r.uiEntry <= EnemyCreatureMother::kAnimFinisher);
+        cue.body = tools::AnimCueBody({{PoseClipName(launch ? Pose::Launch : punch ? Pose::Punch : EntryPose(r.uiEntry)), 1, 1.0f, 0}});
         cues.push_back(cue);
     }
     return cues;

@@ -17,7 +17,7 @@
 namespace enemykinds {
 
 // The pose an entry of a list plays and the pose clips themselves.
-enum class Pose { Stand, Aim, Fire, Crouch, Rise, Lunge, Roll, Step, Launch, Swing };
+enum class Pose { Stand, Aim, Fire, Crouch, Rise, Lunge, Roll, Step, Launch, Swing, Punch };
 Pose EntryPose(uint32_t entry);
 const char* PoseClipName(Pose pose);
 float PoseSeconds(Pose pose);

@@ -124,6 +124,7 @@
 #include "Tools/MakeDemo/ZooZombiesArea.h"
 #include "Tools/MakeDemo/ZooGhostArea.h"
 #include "Tools/MakeDemo/ZooRobotsArea.h"
+#include "Tools/MakeDemo/ZooCreaturesArea.h"
 #include "Tools/Lib/HudDemoData/OptionsHudData.h"
 #include "Tools/MakeDemo/CameraHolderAnims.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
@@ -504,6 +505,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     zooghost::AddGhostBlocks(entries);
     zoorobots::AddBlocks(entries);
     zooduskfell::AddBlocks(entries);
+    zoocreatures::AddBlocks(entries);
     return entries;
 }
 
@@ -757,6 +759,7 @@ tools::ColMapData ArenaCollision() {
     zooghost::AddGhostYards(map);
     zoorobots::AddYards(map);
     zooduskfell::AddYards(map);
+    zoocreatures::AddYards(map);
     return map;
 }
 
@@ -1952,6 +1955,7 @@ bool SaveArena(const std::string& root) {
     zooghost::AddGhostObjects(objects, classes);
     zoorobots::AddObjects(objects, classes);
     zooduskfell::AddObjects(objects, classes);
+    zoocreatures::AddObjects(objects, classes);
     // The arena areas' ground, walls and steps seen (after the others, which keep their places).
     const tools::ColMapData collision = ArenaCollision();
     arenaground::AddArenaGround(collision, tools::DemoCourtyardLayout().halfSize, objects);
@@ -1983,6 +1987,7 @@ bool SaveArena(const std::string& root) {
     const enemysentry::EnemyModelPatches enemyModel = enemysentry::WriteEnemyModel(w);
     std::vector<enemykinds::KindLook> zooLooks = zoorobots::Looks();
     for (const enemykinds::KindLook& look : zooduskfell::Looks()) zooLooks.push_back(look);
+    for (const enemykinds::KindLook& look : zoocreatures::Looks()) zooLooks.push_back(look);
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const ceoarena::CEOPatches ceoModel = ceoarena::WriteCEOModel(w);
@@ -1992,6 +1997,7 @@ bool SaveArena(const std::string& root) {
     const doorsarea::DoorsPatches doorsModels = doorsarea::WriteDoorsModels(w);
     const fightsarea::FightsPatches fightsModels = fightsarea::WriteFightsModels(w);
     const arena::MeshPatches guidanceModels = guidance::WriteGuidanceModels(w);
+    const arena::MeshPatches creatureModels = zoocreatures::WriteModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
     const std::vector<tools::PakStreamedEntry> curves = {HealthRegenCurve()};
@@ -2033,6 +2039,7 @@ bool SaveArena(const std::string& root) {
     props::WriteBridgeModelStreamed(w, bridgeModel);
     doorsarea::WriteDoorsModelsStreamed(w, doorsModels);
     fightsarea::WriteFightsModelsStreamed(w, fightsModels);
+    zoocreatures::WriteModelsStreamed(w, creatureModels);
     arena::WriteMeshesStreamed(w, guidanceModels);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);

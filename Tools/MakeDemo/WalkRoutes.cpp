@@ -641,6 +641,13 @@ const std::vector<Route>& Routes() {
          {{10, 2.0f, 0.0f, kOwn}},
          {},
          1500},
+        {"zoo-creatures",
+         "The creatures (area ZooCreatures): north 10 m, a step short of the hatchlings, 30 s standing while\n"
+         "they perch and laser him, come down and punch, and their mother lays her eggs; then 4 m west, and\n"
+         "standing.",
+         {{10, 10.0f, 0.0f, kOwn}, {990, 4.0f, -90.0f, kOwn}},
+         {},
+         2100},
     };
     static const bool ceo = [] {
         // The CEO's arena: after the step into CEOEvadeOff, rounds that each put the boss ahead

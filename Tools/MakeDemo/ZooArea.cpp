@@ -75,9 +75,12 @@ void OrderEvent(tools::ParamBlockBuilder& b, size_t ev, uint32_t order, bool fir
     b.F32(ev + TimeEventArgs::kOffTime, first ? start : 0.1f);
 }
 
+}  // namespace
+
 // The loader's block: one simple pattern per enemy class of the yard (its role takes that
-// class's enemy in combat), the yard's orders as its events, cooldown 3 s.
-std::vector<uint8_t> LoaderBlock(const ZooYard& y, bool onDemand = true) {
+// class's enemy in combat), the yard's orders as its events, cooldown 3 s; registered on demand
+// (when the hero comes into the yard) unless `onDemand` is false.
+std::vector<uint8_t> LoaderBlock(const ZooYard& y, bool onDemand) {
     using ParamDescBlocks::PatternArgs;
     using ParamDescBlocks::PatternParticipantRequirementArgs;
     using ParamDescBlocks::TimeEventArgs;
@@ -102,6 +105,8 @@ std::vector<uint8_t> LoaderBlock(const ZooYard& y, bool onDemand = true) {
     }
     return b.Bytes();
 }
+
+namespace {
 
 // A gun's record: a shot every `interval` s from the muzzle bone, a pool for 1.0 s of shooting,
 // its bullet, the turrets' muzzle flash and impact cue; every other word none.
@@ -243,7 +248,6 @@ const std::vector<ZooYard>& Yards() {
 }
 
 tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e) { return Template(y, e); }
-std::vector<uint8_t> PatternLoaderBlock(const ZooYard& y, bool onDemand) { return LoaderBlock(y, onDemand); }
 
 void AddYardFloor(tools::ColMapData& map, const ZooYard& y) {
     const arena::Area& a = arena::RequireArea(y.area);

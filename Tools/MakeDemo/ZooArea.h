@@ -72,12 +72,13 @@ tools::PakGameObj HumanTemplate(const std::string& name, const arena::Area& a, u
 void AddYardFloor(tools::ColMapData& map, const ZooYard& y);
 void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y);
 void AddYardObjects(std::vector<tools::PakGameObj>& objects, const ZooYard& y);
-// An enemy template of a yard (inactive, 32 m ahead).
-tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e);
-// The yard's pattern loader block: one simple pattern per enemy class giving its orders in turn;
+// The pattern loader's block: one simple pattern per enemy class of the yard (its role takes
+// that class's enemy in combat), the enemy's or the yard's orders as its events, cooldown 3 s;
 // `onDemand` waits for the yard's entry trigger to register them, otherwise they register with
 // the level.
-std::vector<uint8_t> PatternLoaderBlock(const ZooYard& y, bool onDemand);
+std::vector<uint8_t> LoaderBlock(const ZooYard& y, bool onDemand = true);
+// An enemy template of a yard (inactive, 32 m ahead).
+tools::PakGameObj EnemyTemplate(const ZooYard& y, const ZooEnemy& e);
 
 void AddZooYards(tools::ColMapData& map);
 void AddZooBlocks(std::vector<tools::PakParamEntry>& entries);

@@ -51,7 +51,7 @@ void AddGhostObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools:
         objects.push_back(zoo::EnemyTemplate(ghostYard, {kGhost, 23, kGhostEast}));
         // Its own pattern: the five-blow combo (order 7) over and over once it fights.
         const zoo::ZooYard ghostOrders{y.area, "EnemyGhost", {{kGhost, 23, kGhostEast, {7}}}, {7}, nullptr};
-        objects.push_back(arena::AreaLogic("ZooGhostDoublePatterns", a, "PatternLoader", zoo::PatternLoaderBlock(ghostOrders, false), 1.0f, -8.0f));
+        objects.push_back(arena::AreaLogic("ZooGhostDoublePatterns", a, "PatternLoader", zoo::LoaderBlock(ghostOrders, false), 1.0f, -8.0f));
         tools::ParamBlockBuilder block(DemoSpawnPoint::kOffCopyOnRelay + 4);
         block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc(kGhost));
         block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);

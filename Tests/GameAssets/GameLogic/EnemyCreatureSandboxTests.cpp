@@ -452,4 +452,44 @@ TEST(EnemyCreatureMotherSandbox, CounteredLeapFloatsHalfASecond) {
     });
 }
 
+// A queued animation is replayed at the cue's end as PlayAnimSet(entry, flags): the hatchling's
+// second fist blow (and, below, the mother's stun and leap follow-ups) name their entries first,
+// so that the states waiting for them end.
+TEST(EnemyCreatureSandbox, QueuedBlowsNameTheirEntries) {
+    test::RunInChildProcess([] {
+        CreatureRun run("creature-queue", 14);
+        run.GoTo(EnemyCreature::kState_InfantEvo3150_FistAttack);
+        run.Do([](EnemyCreature& e) {
+            EXPECT_EQ(e.mNextAnimSet.uiSet, EnemyCreature::kAnimFistB);
+            EXPECT_EQ(e.mNextAnimSet.uiIndex, 24u);
+        });
+    });
+}
+
+TEST(EnemyCreatureMotherSandbox, QueuedFollowUpsNameTheirEntries) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("mother-queue");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj mother = sb.Spawn("EnemyCreatureMother", MotherBlock(0, 0xFFFFFFFFu), {.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        struct Row {
+            uint32_t state, queued;
+        };
+        for (const Row& r : {Row{EnemyCreatureMother::kState_Mother_StunAttack, EnemyCreatureMother::kAnimStunB},
+                             Row{EnemyCreatureMother::kState_Mother_LeapAttack, EnemyCreatureMother::kAnimLeapPrepare}}) {
+            SCOPED_TRACE(r.state);
+            As<EnemyCreatureMother>(sb, mother, [&](EnemyCreatureMother& m) {
+                EnemyUtil::DisableUpdateFrequency();
+                m.BaseAI::SetNextState(r.state, BaseAI::kMainLayer);
+            });
+            sb.Step();
+            As<EnemyCreatureMother>(sb, mother, [&](EnemyCreatureMother& m) {
+                EXPECT_EQ(m.mNextAnimSet.uiSet, r.queued);
+                EXPECT_EQ(m.mNextAnimSet.uiIndex, 24u);
+            });
+        }
+    });
+}
+
 }  // namespace creaturesandbox

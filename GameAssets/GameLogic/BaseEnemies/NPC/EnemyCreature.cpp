@@ -608,9 +608,10 @@ void EnemyCreature::PlayEntry(uint32_t entry, uint32_t flags, float blend, float
 }
 
 void EnemyCreature::QueueEntry(uint32_t entry, uint32_t flags, float blend, bool second) {
+    // The cue's end replays it as PlayAnimSet(uiSet, uiIndex): the entry first, then the flags.
     QueuedAnimSet q;
-    q.uiSet = flags;
-    q.uiIndex = entry;
+    q.uiSet = entry;
+    q.uiIndex = flags;
     q.fBlend = blend;
     q.ucTransition = 2;
     if (second) {

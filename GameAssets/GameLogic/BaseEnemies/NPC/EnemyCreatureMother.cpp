@@ -337,8 +337,8 @@ void EnemyCreatureMother::EnterMother_LeapAttack(uint32_t) {
     mucMotherFlags = uint8_t((mucMotherFlags | kFlag_LeapStarted) & ~kFlag_Airborne);
     PlayEntry(kAnimLeapIn);
     QueuedAnimSet q;
-    q.uiSet = 24;
-    q.uiIndex = kAnimLeapPrepare;
+    q.uiSet = kAnimLeapPrepare;  // the entry first, as the cue's end replays it
+    q.uiIndex = 24;
     q.fBlend = 0.2f;
     q.ucTransition = 2;
     SetNextPlayAnimSet(q);
@@ -551,8 +551,8 @@ void EnemyCreatureMother::ExitMother_GrowChild(uint32_t) { StopEggFX(); }
 void EnemyCreatureMother::EnterMother_StunAttack(uint32_t) {
     PlayEntry(kAnimStunA);
     QueuedAnimSet q;
-    q.uiSet = 24;
-    q.uiIndex = kAnimStunB;
+    q.uiSet = kAnimStunB;  // the entry first, as the cue's end replays it
+    q.uiIndex = 24;
     q.fBlend = 0.2f;
     q.ucTransition = 2;
     SetNextPlayAnimSet(q);
