@@ -116,6 +116,7 @@
 #include "Tools/MakeDemo/DravexMainArea.h"
 #include "Tools/MakeDemo/DravexGrabArea.h"
 #include "Tools/MakeDemo/DravexWebsArea.h"
+#include "Tools/MakeDemo/CEOPortalArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -493,6 +494,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     dravexmain::AddDravexMainBlocks(entries);
     dravexgrab::AddDravexGrabBlocks(entries);
     dravexwebs::AddDravexWebsBlocks(entries);
+    ceoportal::AddCEOPortalBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -743,6 +745,7 @@ tools::ColMapData ArenaCollision() {
     dravexmain::AddDravexMainYard(map);
     dravexgrab::AddDravexGrabYard(map);
     dravexwebs::AddDravexWebsYard(map);
+    ceoportal::AddCEOPortalYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1935,6 +1938,7 @@ bool SaveArena(const std::string& root) {
     dravexmain::AddDravexMainObjects(objects, classes);
     dravexgrab::AddDravexGrabObjects(objects, classes);
     dravexwebs::AddDravexWebsObjects(objects, classes);
+    ceoportal::AddCEOPortalObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -1973,6 +1977,7 @@ bool SaveArena(const std::string& root) {
     for (const enemykinds::KindLook& look : zooduskfell::Looks()) zooLooks.push_back(look);
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
+    const ceoportal::CEOPortalPatches ceoPortalModels = ceoportal::WriteCEOPortalModels(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -2014,6 +2019,7 @@ bool SaveArena(const std::string& root) {
     enemysentry::WriteEnemyModelStreamed(w, enemyModel);
     zoo::WriteZooModelsStreamed(w, zooModels);
     dravexyard::WriteDravexModelStreamed(w, dravexModel);
+    ceoportal::WriteCEOPortalModelsStreamed(w, ceoPortalModels);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);

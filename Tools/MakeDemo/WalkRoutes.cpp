@@ -505,6 +505,12 @@ const std::vector<Route>& Routes() {
           {750, "a", 2}, {780, "a", 2}, {810, "a", 2}, {840, "a", 2}, {870, "a", 2}, {900, "a", 2}, {930, "a", 2},
           {960, "a", 2}, {990, "a", 2}, {1020, "a", 2}, {1050, "a", 2}, {1080, "a", 2}, {1110, "a", 2}},
          2400},
+        {"ceo-portal",
+         "The portal fight (area CEOPortal): north 3 m into the boss's zone, which activates it 17 m\n"
+         "ahead with its evades off; standing while it decides; north 9 m, 8 m short of it, in its rockets.",
+         {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}},
+         {{320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {350, "y", 2}, {359, "y", 2}, {368, "y", 2}},
+         3000},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",
