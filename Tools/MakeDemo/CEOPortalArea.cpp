@@ -10,6 +10,7 @@
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/MakeDemo/DravexYard.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 
@@ -146,6 +147,13 @@ tools::CEOTuning Fight() {
     return t;
 }
 
+// A mesh object lit by the courtyard's surface lights.
+tools::PakGameObj Lit(const char* name, const arena::Area& a, const char* mesh, float east, float up, float ahead) {
+    tools::PakGameObj o = arena::MeshModel(name, a, mesh, east, up, ahead);
+    o.recordWords.push_back({88, arenalights::kArenaSurfaceLightMask});
+    return o;
+}
+
 tools::PakGameObj Spot(const char* name, const arena::Area& a, float east, float up, float ahead) {
     tools::PakGameObj o;
     o.name = name;
@@ -209,12 +217,12 @@ void AddCEOPortalObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     // The portal ring on spot A, the laser beam 3 m above it; spot B across the way.
     objects.push_back(Spot("CEOPortalSpotA", a, kPortalEast, 0.0f, kPortalZ));
     objects.push_back(Spot("CEOPortalSpotB", a, -kPortalEast, 0.0f, kPortalZ));
-    objects.push_back(arena::MeshModel("CEOPortalRing", a, "CEOPortalRingMesh", kPortalEast, 0.0f, kPortalZ));
-    tools::PakGameObj laser = arena::MeshModel("CEOLaser", a, "CEOLaserMesh", kPortalEast, kLaserUp, kPortalZ);
+    objects.push_back(Lit("CEOPortalRing", a, "CEOPortalRingMesh", kPortalEast, 0.0f, kPortalZ));
+    tools::PakGameObj laser = Lit("CEOLaser", a, "CEOLaserMesh", kPortalEast, kLaserUp, kPortalZ);
     objects.push_back(laser);
 
     // The pylon and the zip target at its top.
-    objects.push_back(arena::MeshModel("CEOPylon", a, "CEOPylonMesh", 0.0f, 0.0f, kPylonZ));
+    objects.push_back(Lit("CEOPylon", a, "CEOPylonMesh", 0.0f, 0.0f, kPylonZ));
     objects.push_back(Spot("CEOZipTarget", a, 0.0f, kZipUp, kPylonZ));
 
     // The tendrils round the portal.
@@ -223,7 +231,7 @@ void AddCEOPortalObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
         char name[24];
         std::snprintf(name, sizeof name, "CEOTendril%u", t);
         const float dx = (t % 2 == 0 ? 1.0f : -1.0f) * 1.8f, dz = (t < 2 ? 1.0f : -1.0f) * 1.8f;
-        tools::PakGameObj tendril = arena::MeshModel(name, a, "CEOTendrilMesh", kPortalEast + dx, 0.0f, kPortalZ + dz);
+        tools::PakGameObj tendril = Lit(name, a, "CEOTendrilMesh", kPortalEast + dx, 0.0f, kPortalZ + dz);
         tendril.crc = tendrilCRC[t];
         objects.push_back(tendril);
     }
@@ -232,21 +240,21 @@ void AddCEOPortalObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     tools::PakGameObj camera = Spot("CEOGrabCamera", a, 0.0f, 3.0f, kBossZ - 8.0f);
     camera.crc = CEO::kGrabCameraCRC;
     objects.push_back(camera);
-    tools::PakGameObj slumped = arena::MeshModel("CEOSlumped", a, "CEOSlumpedMesh", 0.0f, 0.0f, kBossZ);
+    tools::PakGameObj slumped = Lit("CEOSlumped", a, "CEOSlumpedMesh", 0.0f, 0.0f, kBossZ);
     slumped.flags = 0;
     objects.push_back(slumped);
-    tools::PakGameObj finish = arena::MeshModel("CEOFinish", a, "CEOFinishMesh", 0.0f, 0.0f, kBossZ);
+    tools::PakGameObj finish = Lit("CEOFinish", a, "CEOFinishMesh", 0.0f, 0.0f, kBossZ);
     finish.crc = CEO::kFinishObjectCRC;
     finish.flags = 0;
     objects.push_back(finish);
 
     // The rocket: a bright projectile template under the area's corner; the web shot's template.
-    tools::PakGameObj rocket = arena::MeshModel("CEORocket", a, "CEORocketMesh", 25.0f, -3.0f, -3.0f);
+    tools::PakGameObj rocket = Lit("CEORocket", a, "CEORocketMesh", 25.0f, -3.0f, -3.0f);
     rocket.flags = 0;
     rocket = arena::WithLogic(rocket, "SimpleProjectile", turrets::BulletBlock("BulletTrail", 18.0f));
     rocket.crc = CEO::kRocketBulletCRC;
     objects.push_back(rocket);
-    tools::PakGameObj web = arena::MeshModel("CEOWebShot", a, "CEOWebShotMesh", 24.0f, -3.0f, -3.0f);
+    tools::PakGameObj web = Lit("CEOWebShot", a, "CEOWebShotMesh", 24.0f, -3.0f, -3.0f);
     web.flags = 0;
     web = arena::WithLogic(web, "SimpleProjectile", turrets::BulletBlock("BulletTrail", 14.0f));
     web.crc = CEO::kWebShotTemplateCRC;
