@@ -10,6 +10,7 @@
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/ModelWriter/ModelWriter.h"
 #include "Tools/Lib/PakWriter/PakWriter.h"
+#include "Tools/Lib/TexResFixtures/TexResFixtures.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"

@@ -257,6 +257,10 @@ const std::vector<Area>& Areas() {
         // room's south-east corner.
         {"CEOArena", 2500.0f, 2560.0f, -5.0f, 55.0f, 2530.0f, 0.0f, "ceo-arena",
          "the CEO paces and dash-strafes round the hero, evades his blows leaving three afterimages, then takes them into its phases and falls", true},
+        // In the bosses' band, the portal fight: the CEO boss 20 m ahead, its zone 2 to 4 m ahead,
+        // its portal 10 m east of the way.
+        {"CEOPortal", 2580.0f, 2640.0f, -5.0f, 55.0f, 2610.0f, 0.0f, "ceo-portal",
+         "the CEO boss fires rockets from its launchers, climbs into its portal and sweeps its red laser after the hero, falls when he shoots it there, and is finished at its last strength", true},
         // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the
         // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
         {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",

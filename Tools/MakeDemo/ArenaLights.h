@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
+#include "Tools/Lib/PakFixtures/OctreeFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace arenalights {

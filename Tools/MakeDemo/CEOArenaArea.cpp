@@ -15,6 +15,7 @@
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/MakeDemo/CEOPortalArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
 
 namespace ceoarena {
@@ -47,6 +48,7 @@ std::vector<tools::ModelBone> ExtraBones() {
         return b;
     };
     std::vector<tools::ModelBone> bones = {bone(CEO::kBoneACRC, kChest, 0.1f), bone(CEO::kBoneBCRC, kHead, 0.1f)};
+    for (const tools::ModelBone& b : ceoportal::CEOFightBones(kScale)) bones.push_back(b);
     tools::ModelBone mover;
     mover.name = tools::kHeroMoverBone;
     mover.parent = 0;
@@ -161,7 +163,7 @@ std::vector<tools::AnimClip> Clips() {
     return clips;
 }
 
-// One cue a list entry (CEOAnim<entry>): entries past 15 play the idle clip.
+// One cue a list entry (CEOAnim<entry>): entries past 15 play the portal fight's attack clips.
 std::vector<tools::PakResource> Cues() {
     std::vector<tools::PakResource> cues;
     for (uint32_t entry = 0; entry < CEO::kAnimCount; ++entry) {
@@ -169,7 +171,8 @@ std::vector<tools::PakResource> Cues() {
         std::snprintf(name, sizeof name, "CEOAnim%u", entry);
         tools::PakResource cue;
         cue.name = name;
-        cue.body = tools::AnimCueBody({{entry < kClipCount ? ClipDefs()[entry].name : "CEOIdle", 1, 1.0f, 0}});
+        const std::string clip = entry < kClipCount ? std::string(ClipDefs()[entry].name) : ceoportal::CEOAttackClip(entry);
+        cue.body = tools::AnimCueBody({{clip, 1, 1.0f, 0}});
         cues.push_back(cue);
     }
     return cues;

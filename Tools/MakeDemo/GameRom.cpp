@@ -119,6 +119,7 @@
 #include "Tools/MakeDemo/DravexTutorialArea.h"
 #include "Tools/MakeDemo/DravexChipsArea.h"
 #include "Tools/MakeDemo/CEOArenaArea.h"
+#include "Tools/MakeDemo/CEOPortalArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -500,6 +501,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     dravextutorial::AddDravexTutorialBlocks(entries);
     dravexchips::AddDravexChipsBlocks(entries);
     ceoarena::AddCEOArenaBlocks(entries);
+    ceoportal::AddCEOPortalBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -754,6 +756,7 @@ tools::ColMapData ArenaCollision() {
     dravextutorial::AddDravexTutorialYard(map);
     dravexchips::AddDravexChipsYard(map);
     ceoarena::AddCEOArenaYard(map);
+    ceoportal::AddCEOPortalYard(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1950,6 +1953,7 @@ bool SaveArena(const std::string& root) {
     dravextutorial::AddDravexTutorialObjects(objects, classes);
     dravexchips::AddDravexChipsObjects(objects, classes);
     ceoarena::AddCEOArenaObjects(objects, classes);
+    ceoportal::AddCEOPortalObjects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -1991,6 +1995,7 @@ bool SaveArena(const std::string& root) {
     const zoo::ZooPatches zooModels = zoo::WriteZooModels(w, zooLooks);
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const ceoarena::CEOPatches ceoModel = ceoarena::WriteCEOModel(w);
+    const ceoportal::CEOPortalPatches ceoPortalModels = ceoportal::WriteCEOPortalModels(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -2034,6 +2039,7 @@ bool SaveArena(const std::string& root) {
     zoo::WriteZooModelsStreamed(w, zooModels);
     dravexyard::WriteDravexModelStreamed(w, dravexModel);
     ceoarena::WriteCEOModelStreamed(w, ceoModel);
+    ceoportal::WriteCEOPortalModelsStreamed(w, ceoPortalModels);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);

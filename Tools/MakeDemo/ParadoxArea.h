@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 
 namespace tools {

@@ -567,6 +567,14 @@ const std::vector<Route>& Routes() {
          {{10, 3.0f, 0.0f, kOwn}},
          Every(Punches(Punches({}, 150, 1210, 45), 1420, 2200, 45), "l", 1240, 1400, 4),
          2400},
+        {"ceo-portal",
+         "The portal fight (area CEOPortal): north 3 m into the boss's zone, which activates it 17 m\n"
+         "ahead with its evades off and names its portal; 19.5 m north-north-east under the portal while\n"
+         "the boss walks to it, mounts it and sweeps its laser after him; six punches (Y) into the open\n"
+         "window drop it; 7 m back south into the middle distance, where it fires its rockets.",
+         {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}},
+         {{320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {350, "y", 2}, {359, "y", 2}, {368, "y", 2}},
+         3000},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",

@@ -1,0 +1,187 @@
+// The game ROM's portal fight (area CEOPortal, input ceo-portal.txt): the zone activates the CEO
+// boss with its evades off and names its portal; it walks to the portal, mounts it and shoots
+// its laser, whose axis turns at most 90 degrees a second after the hero; the hero's punch in the
+// open window drops it (PortalFall) and its phase goes up by one on the way out; in the middle
+// distance it fires a rocket from each of its four launchers. One run for every check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+
+namespace ceoportalrun {
+
+constexpr int kFrames = 1650;
+constexpr int kPictureEvery = 30;
+// The boss's states as the enemy channel numbers them.
+constexpr int kWalk = 6, kGotoPortal = 29, kPortalMount = 30, kPortalShoot = 31, kPortalFall = 33;
+
+struct Laser {
+    int frame;
+    float x, y, z;
+};
+struct Rocket {
+    int frame, index;
+    float x, y, z;
+};
+struct Transition {
+    int frame, from, to;
+};
+
+struct PortalRun {
+    std::string log, pictures;
+    std::vector<Laser> lasers;
+    std::vector<Rocket> rockets;
+    std::vector<Transition> states;
+};
+
+const PortalRun& TheRun() {
+    static PortalRun* run = [] {
+        auto* r = new PortalRun;
+        static testsupport::TestTempDir dir("game-ceo-portal");
+        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/ceo-portal.txt";
+        const int offset = demorun::ScriptOffset(script);
+        r->pictures = dir.Path() + "/png";
+        const std::string err = dir.Path() + "/log.txt";
+        const bool ok = demorun::RunGame(
+            VK_TEST_GAME_DIR,
+            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
+                                   std::to_string(offset + kFrames), "--log", "boss,enemy,gamehud"},
+                                  r->pictures, kPictureEvery),
+            err);
+        EXPECT_TRUE(ok);
+        r->log = demorun::FileText(err);
+        std::istringstream in(r->log);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find("crc:D231F2C5") == std::string::npos) continue;  // the boss CEOBoss
+            Laser l{};
+            Rocket k{};
+            Transition t{};
+            if (std::sscanf(line.c_str(), "[boss] F%d %*s laser at %f %f %f", &l.frame, &l.x, &l.y, &l.z) == 4) {
+                r->lasers.push_back(l);
+            } else if (std::sscanf(line.c_str(), "[boss] F%d %*s rocket %d at %f %f %f", &k.frame, &k.index, &k.x, &k.y, &k.z) == 5) {
+                r->rockets.push_back(k);
+            } else if (std::sscanf(line.c_str(), "[enemy] F%d %*s state %d -> %d", &t.frame, &t.from, &t.to) == 3) {
+                r->states.push_back(t);
+            }
+        }
+        return r;
+    }();
+    return *run;
+}
+
+// The frame of the first transition from `from` to `to` at or after `after`; -1 when none.
+int TransitionFrame(const PortalRun& r, int from, int to, int after = 0) {
+    for (const Transition& t : r.states) {
+        if (t.from == from && t.to == to && t.frame >= after) return t.frame;
+    }
+    return -1;
+}
+
+TEST(GameCEOPortalRun, TheZoneActivatesTheBossWithItsBar) {
+    const PortalRun& r = TheRun();
+    // The log names the boss CEOBoss by its name's CRC.
+    const int on = demorun::FrameOf(r.log, "crc:D231F2C5 activated: hp 300/300");
+    ASSERT_GE(on, 0) << r.log.substr(0, 4000);
+    EXPECT_EQ(demorun::FrameOf(r.log, "crc:D231F2C5 evade off"), on);
+    EXPECT_EQ(demorun::FrameOf(r.log, "crc:D231F2C5 portal named"), on);
+    EXPECT_EQ(demorun::FrameOf(r.log, "bossbar 300/300 shown"), on);
+}
+
+TEST(GameCEOPortalRun, ItWalksToThePortalMountsItAndShoots) {
+    const PortalRun& r = TheRun();
+    const int go = TransitionFrame(r, kWalk, kGotoPortal);
+    ASSERT_GE(go, 0) << r.log.substr(0, 6000);
+    const int mount = TransitionFrame(r, kGotoPortal, kPortalMount, go);
+    ASSERT_GT(mount, go);
+    const int shoot = TransitionFrame(r, kPortalMount, kPortalShoot, mount);
+    ASSERT_GT(shoot, mount);
+    // The walk ends on the ring: the boss moved by its walk clip.
+    EXPECT_GT(mount - go, 30);
+    // The laser follows the hero from the mount's second clip on, every frame of the shot.
+    ASSERT_FALSE(r.lasers.empty());
+    EXPECT_GT(r.lasers.front().frame, mount);
+    int during = 0;
+    for (const Laser& l : r.lasers) during += l.frame > shoot && l.frame < shoot + 20 ? 1 : 0;
+    EXPECT_GE(during, 18);
+}
+
+TEST(GameCEOPortalRun, TheLaserTurnsAtMostNinetyDegreesASecond) {
+    const PortalRun& r = TheRun();
+    ASSERT_GE(r.lasers.size(), 30u);
+    // 90 degrees a second is 3 degrees a frame at 30 frames a second; the log's three decimals
+    // add up to half a degree.
+    float most = 0.0f;
+    int turning = 0;
+    for (size_t i = 1; i < r.lasers.size(); ++i) {
+        const Laser& a = r.lasers[i - 1];
+        const Laser& b = r.lasers[i];
+        if (b.frame != a.frame + 1) continue;
+        // The logged axes are rounded to three decimals: normalised before the angle.
+        const float la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+        const float dot = (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb);
+        const float degrees = std::acos(std::fmin(1.0f, std::fmax(-1.0f, dot))) * 57.29578f;
+        most = std::fmax(most, degrees);
+        turning += degrees > 1.0f ? 1 : 0;
+        EXPECT_LE(degrees, 3.5f) << "frame " << b.frame;
+    }
+    // It does turn: the hero is not where the beam first points.
+    EXPECT_GT(turning, 5);
+    EXPECT_GT(most, 2.5f);
+}
+
+TEST(GameCEOPortalRun, AHitInTheOpenWindowDropsItAndItsPhaseGoesUp) {
+    const PortalRun& r = TheRun();
+    const int shoot = TransitionFrame(r, kPortalMount, kPortalShoot);
+    ASSERT_GE(shoot, 0) << r.log.substr(0, 6000);
+    const int fall = TransitionFrame(r, kPortalShoot, kPortalFall, shoot);
+    ASSERT_GT(fall, shoot) << r.log.substr(0, 6000);
+    // The window opens once the shot's first clip (0.8 s) ends and closes 3 s after the shot began.
+    EXPECT_GE(fall - shoot, 24);
+    EXPECT_LE(fall - shoot, 91);
+    const int phase = demorun::FrameOf(r.log, "crc:D231F2C5 phase 1");
+    ASSERT_GT(phase, fall);
+    int leaves = -1;
+    for (const Transition& t : r.states) {
+        if (t.from == kPortalFall && t.frame >= fall) {
+            leaves = t.frame;
+            break;
+        }
+    }
+    EXPECT_EQ(phase, leaves);
+    // The bar fell with the blows that followed.
+    EXPECT_GE(demorun::FrameOf(r.log, "bossbar 290/300 shown"), fall);
+}
+
+TEST(GameCEOPortalRun, RocketsLeaveFromTheFourLaunchers) {
+    const PortalRun& r = TheRun();
+    ASSERT_GE(r.rockets.size(), 4u) << r.log.substr(0, 6000);
+    const int volley = r.rockets.front().frame;
+    std::vector<Rocket> first;
+    for (const Rocket& k : r.rockets) {
+        if (k.frame == volley) first.push_back(k);
+    }
+    ASSERT_EQ(first.size(), 4u);
+    const int attack = demorun::FrameOf(r.log, "crc:D231F2C5 attack MultiRocket");
+    ASSERT_GE(attack, 0);
+    EXPECT_LT(attack, volley);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first[size_t(i)].index, i);
+        // 1.25 above a launcher bone on the shoulders of a boss 3.4 m tall.
+        EXPECT_GT(first[size_t(i)].y, 3.0f);
+        EXPECT_LT(first[size_t(i)].y, 4.5f);
+        for (int j = 0; j < i; ++j) {
+            const float dx = first[size_t(i)].x - first[size_t(j)].x, dz = first[size_t(i)].z - first[size_t(j)].z;
+            EXPECT_GT(dx * dx + dz * dz, 0.04f) << "launchers " << i << " and " << j << " in one place";
+        }
+    }
+}
+
+}  // namespace ceoportalrun
