@@ -62,8 +62,8 @@ void AddDravexWebsBlocks(std::vector<tools::PakParamEntry>& entries) {
     t.fPossessRatio = 0.3f;
     for (uint32_t p = 0; p < 3; ++p) {
         t.lists[p][0] = {{10, 1.0f}};
-        t.lists[p][1] = {{7, 2.0f}, {16, 1.0f}, {2, 1.0f}};
-        t.lists[p][2] = t.lists[p][3] = {{7, 2.0f}, {8, 2.0f}, {16, 1.0f}};
+        t.lists[p][1] = {{7, 4.0f}, {16, 1.0f}, {2, 1.0f}};
+        t.lists[p][2] = t.lists[p][3] = {{7, 4.0f}, {8, 2.0f}, {16, 1.0f}};
     }
     for (uint32_t i = 0; i <= 18; ++i) t.attacks.push_back({10u, 4.5f});
     entries.push_back(arena::BlockEntry("DravexWebsTuning", tools::PakCrc("DravexWebsTuning"), tools::DravexTuningBlock(t)));

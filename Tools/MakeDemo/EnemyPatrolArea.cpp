@@ -82,7 +82,7 @@ void AddEnemyPatrolObjects(std::vector<tools::PakGameObj>& objects, std::vector<
     // The points.
     const std::vector<uint8_t> blocks[4] = {
         PointBlock({{"PatrolB", 1}}, 0, 0.0f),
-        PointBlock({{"PatrolC", 3}, {"PatrolA", 1}}, 1, kBWaitSeconds),
+        PointBlock({{"PatrolC", 3}, {"PatrolA", 0}}, 1, kBWaitSeconds),
         PointBlock({{"PatrolD", 1}}, 0, 0.0f),
         PointBlock({{"PatrolA", 1}}, 0, 0.0f),
     };

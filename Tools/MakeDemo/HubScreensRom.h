@@ -18,7 +18,7 @@ namespace hubscreens {
 // The shop's rewards: tab 0 sells three essence upgrades (the second needs the first), tab 1 two
 // golden ones (the second needs the first).
 constexpr uint32_t kEssenceRewards[3] = {69, 70, 71};
-constexpr uint32_t kGoldenRewards[2] = {68, 72};
+constexpr uint32_t kGoldenRewards[2] = {62, 72};
 constexpr uint32_t kGoldenPrices[2] = {1, 5};
 // The memos' challenge rewards: the first unlocked by the challenge run's gold package.
 constexpr uint32_t kMemoRewards[3] = {20, 72, 73};

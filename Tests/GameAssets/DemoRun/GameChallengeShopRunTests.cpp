@@ -66,30 +66,30 @@ TEST(GameChallengeShopRun, AGoldenUpgradeIsBoughtTheNextRefusedAndTheMemosCrossF
                                   "2400", "--log", "challenge,gamesave", "--png", dir.Path() + "/png", "--png-every", "10"},
                                  dir.Path() + "/shop.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/shop.txt");
-    // The middle tab first; the golden upgrade 68 bought for one of the three golden
-    // collectibles; 72 (needing 68, five dear) refused; the essence tab's header and three rows;
+    // The middle tab first; the golden upgrade 62 bought for one of the three golden
+    // collectibles; 72 (needing 62, five dear) refused; the essence tab's header and three rows;
     // the hub saves as the shop closes.
-    ShopExpectInOrder(log, {"map open screen 1", "shop open tab 1", "shop tab 1 rows 3", "owned 68",
-                        "shop buy 68 price 1 category 0 essence 0 golden 2", "shop refused 72 money", "shop tab 0 rows 4",
+    ShopExpectInOrder(log, {"map open screen 1", "shop open tab 1", "shop tab 1 rows 3", "owned 62",
+                        "shop buy 62 price 1 category 0 essence 0 golden 2", "shop refused 72 money", "shop tab 0 rows 4",
                         "shop close 255", "map save", "[gamesave] saved slot 0", "map open screen 3", "memo 0 unlocked",
                         "memo 2 locked", "memo 0 unlocked"});
     // Two quick moves right: the second comes while the first fades out, so memo 1 is never shown.
     EXPECT_EQ(log.find("memo 1 "), std::string::npos) << log;
     EXPECT_EQ(log.find("shop buy 72"), std::string::npos) << "the refused upgrade was bought";
 
-    // The purchase saved: 68 owned, one golden collectible spent.
+    // The purchase saved: 62 owned, one golden collectible spent.
     const std::string dump = dir.Path() + "/dump.txt";
     const std::string command = std::string(VK_TEST_BIN_DIR) + "/savetool --dump " + save + "/VK3380_Save.wsv > " + dump;
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string saved = demorun::FileText(dump);
-    EXPECT_NE(saved.find("67 68 73"), std::string::npos) << "68 owned (72 not): " << saved;
+    EXPECT_NE(saved.find("61 62 63"), std::string::npos) << "62 owned (72 not): " << saved;
     EXPECT_NE(saved.find("player: essence 0, golden 2,"), std::string::npos) << saved;
 
     if (!demorun::kChecksPictures) return;
     const std::string png = dir.Path() + "/png";
     // The buyable row pulses between its colour and white: two pictures 0.33 s apart differ in
     // the first upgrade's row before it is bought.
-    const int bought = demorun::FrameOf(log, "shop buy 68");
+    const int bought = demorun::FrameOf(log, "shop buy 62");
     const int before = (bought - 60) / 10 * 10;
     EXPECT_GT(ShopRegionChange(png, before, before + 10, 12, 200, 92, 112), 500) << "the buyable row's pulse";
     // Once bought, nothing in that row can be bought: it stops pulsing.

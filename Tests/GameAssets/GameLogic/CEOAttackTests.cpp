@@ -343,7 +343,8 @@ TEST(CEOAttackSandbox, StompLandsCatchesOrIsCaughtAtThePortal) {
         ASSERT_EQ(run.State(), uint32_t(CEO::kState_Stomp));
         EXPECT_TRUE(run.Has("CEO attack Stomp def 6"));
         const uint32_t hero = run.sb.Handle(run.hero);
-        const uint32_t body = CEO::smCEOParams.uiBodyPrimCRC;
+        uint32_t body = 0;
+        run.Do([&](CEO& c) { body = c.muiBodyPrim; });
         // Not flying yet: the hero's contact is not the stomp's.
         run.Do([&](CEO& c) { EXPECT_FALSE(c.HandlePhysicPrimCol(Contact(hero, body))); });
         run.Finish(48);

@@ -304,16 +304,15 @@ void CEO::InitPhysic() {
             const int32_t i = gpAPIPhysic->ColPrimFindIndexFromCRC(kGameObjHandle_Self, nullptr, crc);
             return i >= 0 ? uint32_t(i) : kNone;
         };
-        smCEOParams.uiBodyPrimCRC = prim(kBodyPrimCRC);
-        smCEOParams.uiWebShotPrim = prim(kWebShotPrimCRC);
-        smCEOParams.uiAttackPrimA = prim(kAttackPrimACRC);
-        smCEOParams.uiAttackPrimB = prim(kAttackPrimBCRC);
+        muiBodyPrim = prim(kBodyPrimCRC);
+        muiWebShotPrim = prim(kWebShotPrimCRC);
+        muiAttackPrimA = prim(kAttackPrimACRC);
+        muiAttackPrimB = prim(kAttackPrimBCRC);
     }
     if (gpAPI3dObj != nullptr) {
-        smCEOParams.uiBoneA = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kBoneACRC);
-        smCEOParams.uiBoneB = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kBoneBCRC);
+        muiBoneA = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kBoneACRC);
+        muiBoneB = gpAPI3dObj->FindBoneIndexFromCRC(kGameObjHandle_Self, nullptr, kBoneBCRC);
     }
-    muiBoneA = smCEOParams.uiBoneA;
     smCEOParams.fMass = kMass;
     ResetPhysic();
 }
@@ -322,7 +321,7 @@ void CEO::ResetPhysic() {
     if (gpAPIPhysic == nullptr) return;
     auto& p = *gpAPIPhysic;
     const GameObjHandle self = kGameObjHandle_Self;
-    const uint32_t body = smCEOParams.uiBodyPrimCRC, shot = smCEOParams.uiWebShotPrim;
+    const uint32_t body = muiBodyPrim, shot = muiWebShotPrim;
     p.ColPrimFlagsRemoveFromAllPrimitives(self, nullptr, 1);
     p.SetBodyActivationState(self, nullptr, PSActivationState_e(0));
     p.SetMass(self, nullptr, kMass);
@@ -684,7 +683,7 @@ int32_t CEO::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_GetTargetBone:
         case kMsg_QueryEyeBone: {
-            const uint32_t bone = message == kMsg_GetTargetBone ? smCEOParams.uiBoneA : smCEOParams.uiBoneB;
+            const uint32_t bone = message == kMsg_GetTargetBone ? muiBoneA : muiBoneB;
             if (data != nullptr) std::memcpy(data, &bone, 4);
             return 1;
         }

@@ -416,7 +416,10 @@ public:
     GameObjHandle mhLaser = kInvalidGameObjHandle;
     GameObjHandle mhEvadeObjs[2] = {kInvalidGameObjHandle, kInvalidGameObjHandle};
     uint32_t muiGruntBone = kNoBone;
-    uint32_t muiBoneA = kNoBone;
+    // This body's primitive and bone indices, found at its start (each CEO of a level has its own
+    // body, so they are not kept with the class's shared parameters).
+    uint32_t muiBodyPrim = 0xFFFFFFFFu, muiWebShotPrim = 0xFFFFFFFFu, muiAttackPrimA = 0xFFFFFFFFu, muiAttackPrimB = 0xFFFFFFFFu;
+    uint32_t muiBoneA = kNoBone, muiBoneB = kNoBone;
     uint32_t muiDashAnim = 0xFFFFFFFFu;
     uint32_t muiRotateAnim = 0xFFFFFFFFu;
     // The attack table as hit definitions (entry k is "def k").

@@ -88,21 +88,21 @@ void CEO::SetVelocity(const BXVector3& v) {
 void CEO::SetZeroGravity() { PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f); }
 
 void CEO::EnvFlags(bool add, uint32_t flags) {
-    const uint32_t body = smCEOParams.uiBodyPrimCRC;
+    const uint32_t body = muiBodyPrim;
     if (gpAPIPhysic == nullptr || body == kAtkNone) return;
     if (add) gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(kGameObjHandle_Self, nullptr, body, flags);
     else gpAPIPhysic->ColPrimCollisionFlagsEnvRemove(kGameObjHandle_Self, nullptr, body, flags);
 }
 
 void CEO::BodyPrimFlags(bool add, uint32_t flags) {
-    const uint32_t body = smCEOParams.uiBodyPrimCRC;
+    const uint32_t body = muiBodyPrim;
     if (gpAPIPhysic == nullptr || body == kAtkNone) return;
     if (add) gpAPIPhysic->ColPrimFlagsAdd(kGameObjHandle_Self, nullptr, body, flags);
     else gpAPIPhysic->ColPrimFlagsRemove(kGameObjHandle_Self, nullptr, body, flags);
 }
 
 void CEO::ShotPrimDisable(bool add, uint32_t flags) {
-    const uint32_t shot = smCEOParams.uiWebShotPrim;
+    const uint32_t shot = muiWebShotPrim;
     if (gpAPIPhysic == nullptr || shot == kAtkNone) return;
     if (add) gpAPIPhysic->ColPrimDisableCollisionFlagsAdd(kGameObjHandle_Self, nullptr, shot, flags);
     else gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, shot, flags);
@@ -792,7 +792,7 @@ bool CEO::HandlePhysicPrimCol(const PhysicPrimCollision_MsgData& msg) {
     const bool fresh = hittable && !mHitHelper.WasHit(other);
     const uint32_t state = GetCurrentState(kMainLayer), next = GetNextState(kMainLayer);
     // 1. An attack primitive.
-    if (msg.uiOwnPrimitiveId != smCEOParams.uiBodyPrimCRC && msg.uiOwnPrimitiveId != smCEOParams.uiWebShotPrim && fresh) {
+    if (msg.uiOwnPrimitiveId != muiBodyPrim && msg.uiOwnPrimitiveId != muiWebShotPrim && fresh) {
         if (mbHeavyHitPending && !AskLethal(other)) mbHeavyHitValid = 0;
         mHitHelper.OnCollisionHit(&msg);
         return true;

@@ -227,7 +227,7 @@ void CEO::SetGrabbedCollision(bool ignore) {
         else gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(h, nullptr, index, 0x10);
     };
     if (LiveHandle(mhGrabbed)) apply(mhGrabbed, prim);
-    apply(kGameObjHandle_Self, smCEOParams.uiWebShotPrim);
+    apply(kGameObjHandle_Self, muiWebShotPrim);
 }
 
 void CEO::SeizeHero() {

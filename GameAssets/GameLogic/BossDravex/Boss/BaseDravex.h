@@ -297,6 +297,7 @@ public:
     uint32_t maTrailIds[kTrailCount];
     float mfFirstMoveLength = 0.0f;
     uint32_t muiSchmuHitCount = 0, muiHurtHitCount = 0, muiLightHitCount = 0, muiBlockHitCount = 0, muiDizzyCount = 0;
+    bool mbBlockEnding = false;  // the guard's closing set has started
     uint32_t muiTotalDamage = 0;
     uint32_t maTimers[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
     uint32_t muiDecisionContext = 4, muiLastDecision = kDecision_None, muiForcedDecision = kDecision_None;

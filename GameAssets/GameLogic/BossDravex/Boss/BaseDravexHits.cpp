@@ -137,7 +137,8 @@ void BaseDravex::HandleHit(const HitData& hit, HitDataResult& result) {
     };
     (void)before;
     if (state == kState_Blocking) {
-        if (!SetPlaying(42)) BaseAI::PlayAnimSet(43, 0, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr);
+        // The blocked blow's reaction reports its end, so the guard goes back to its loop after it.
+        if (!SetPlaying(42)) BaseAI::PlayAnimSet(43, kPlayHoldNotify, 1.0f, 0, 3, 1.0f, 0.0f, false, nullptr);
         ++muiBlockHitCount;
         result.ucCode = 3;
         result.uiEffect = obj.U32(kObjOffBlockValue, 0);

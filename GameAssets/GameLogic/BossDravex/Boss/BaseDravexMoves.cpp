@@ -546,6 +546,7 @@ void BaseDravex::EnterBlocking(uint32_t) {
     UpdateInstantLookAtPoint(TargetPos());
     TryPlayGrunt(kGrunt_Blocking);
     muiBlockHitCount = 0;
+    mbBlockEnding = false;
 }
 void BaseDravex::UpdateBlocking(float dt) {
     if (mfStateTimer > 0.0f) mfStateTimer -= dt;
@@ -554,8 +555,12 @@ void BaseDravex::UpdateBlocking(float dt) {
         SetNextState(kState_GrabIntro);
         return;
     }
-    if (SetCompleted(40) || SetCompleted(9)) PlaySet(41, 1);
-    if (mfStateTimer < 0.0f && SetPlaying(41)) {
+    // Back to the guard's loop after its start, a light reaction or a blocked blow's reaction.
+    if (SetCompleted(40) || SetCompleted(9) || SetCompleted(43)) PlaySet(41, 1);
+    // The guard ends once: its closing set starts a single time (sets sharing one clip all
+    // count as playing, so SetPlaying(41) stays true while 42 plays).
+    if (mfStateTimer < 0.0f && !mbBlockEnding && SetPlaying(41)) {
+        mbBlockEnding = true;
         InstallAttack(5);
         PlaySet(42, 24);
     }
