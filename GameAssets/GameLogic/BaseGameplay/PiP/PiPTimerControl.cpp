@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Engine/EngineMessages.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOTimer.h"
