@@ -294,9 +294,8 @@ std::vector<uint8_t> FigureViewerBlock() {
     b.F32(16, 2.0f);
     b.F32(20, 0.6f);
     b.F32(24, 3.0f);
-    const size_t lights = b.Record({Crc("GalleryFigureLight")});
-    b.SelfOffset(28, lights);
-    b.U16(30, 1);
+    const std::vector<size_t> lights = b.List(28, 1, 16);
+    b.U32(lights[0] + 12, Crc("GalleryFigureLight"));
     b.F32(32, 5.0f);
     b.F32(36, 5.0f);
     return b.Bytes();

@@ -126,6 +126,23 @@ TEST(ActionFigureControl, ParamsRejectShortBlocksAndKeepDefaults) {
     EXPECT_FLOAT_EQ(p.fTransitionSpeed, 0.0f) << "a negative speed counts as instant";
 }
 
+TEST(ActionFigureControl, ParamsReadTheLightListInsideTheBlock) {
+    tools::ParamBlockBuilder b(40);
+    const std::vector<size_t> at = b.List(28, 2, 16);
+    b.U32(at[0] + 12, 0x1111u);
+    b.U32(at[1] + 12, 0x2222u);
+    const std::vector<uint8_t> two = Sized(b.Bytes());
+    FigureViewerParams p;
+    ASSERT_TRUE(ActionFigureControl::ParseParams(two.data(), two.size(), p));
+    ASSERT_EQ(p.uiLightCount, 2u);
+    EXPECT_EQ(p.auiLights[0], 0x1111u);
+    EXPECT_EQ(p.auiLights[1], 0x2222u);
+    // The last light's name cut off: the list does not fit and nothing past the block is read.
+    const std::vector<uint8_t> cut(two.begin(), two.end() - 2);
+    EXPECT_FALSE(ActionFigureControl::ParseParams(cut.data(), cut.size(), p));
+    EXPECT_EQ(p.uiLightCount, 0u);
+}
+
 TEST(ActionFigureControl, LoadsSettlesAndReportsReady) {
     test::RunInChildProcess([] {
         ViewerRig r;

@@ -24,6 +24,7 @@ constexpr uint32_t kCameraCRC = 0x1448A5ECu, kPivotCRC = 0x329DD8D2u;
 constexpr uint32_t kBackdropCRC = 0x7C9EE3A8u, kPlaceholderCRC = 0x924A19E4u;
 constexpr uint32_t kMenuCRC = 0x694483CFu;
 constexpr uint32_t kLightsAt = 28;
+constexpr size_t kLightElementSize = 16;
 constexpr uint32_t kInputMask = 2, kInputPriority = 7;
 constexpr uint32_t kBackInput = 10;
 constexpr float kLodDistance = 5000.0f;
@@ -142,9 +143,10 @@ bool ActionFigureControl::ParseParams(const uint8_t* block, size_t size, FigureV
     if (!r.Has(kLightsAt, 4)) return true;
     size_t table;
     uint32_t count, stride;
-    if (!r.Array(kLightsAt, 4, table, count, stride)) return false;
+    // Each light element holds its object's name CRC in its fourth word.
+    if (!r.Array(kLightsAt, kLightElementSize, table, count, stride)) return false;
     for (uint32_t j = 0; j < count && out.uiLightCount < kMaxLights; ++j)
-        out.auiLights[out.uiLightCount++] = r.U32(table + 12 + size_t(j) * stride);
+        out.auiLights[out.uiLightCount++] = r.U32(table + size_t(j) * stride + 12);
     return true;
 }
 
