@@ -1,5 +1,6 @@
 // The hero's crawl animations.
 #include "Tools/Lib/animwriter/HeroCrawlAnims.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
 
 #include <cmath>
 #include <functional>
