@@ -3101,6 +3101,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         return false;
     }
     tools::WritePackageList(main, packages);
+    WriteFrontStrings(main, "MainText", hubscreens::RewardNames());
     std::vector<tools::PakResource> managers;
     std::vector<tools::PakGameObj> managerObjects;
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
