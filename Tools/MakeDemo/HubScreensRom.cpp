@@ -186,7 +186,8 @@ void AddShop(HubScreensData& d) {
     // The shop on the lower screen above the front end's backdrop (650) and under the menu bar
     // (700): the list on the left (six rows of 0.15
     // of its height, the slider at its right edge), the selected upgrade's name, price and
-    // description on the right, the counters below.
+    // description on the right, the counters below them, clear of the button help's band at the
+    // screen's foot.
     d.windows.insert(
         d.windows.end(),
         {Window("ShopFrame", kShopFrame, 0, 0.0f, 0.24f, 1.0f, 0.76f, 0x101828FFu, 652, false),
@@ -204,14 +205,14 @@ void AddShop(HubScreensData& d) {
          Window("ShopSliderUp", kUpArrow, kListContainer, 1.02f, -0.05f, 0.04f, 0.04f, 0xFFFFFFFFu, 4, false),
          Window("ShopSliderDown", kDownArrow, kListContainer, 1.02f, 1.01f, 0.04f, 0.04f, 0xFFFFFFFFu, 4, false),
          Window("ShopSliderKnob", kKnob, kListContainer, 1.02f, 0.0f, 0.04f, 0.12f, 0xC0C8D8FFu, 4, true),
-         Window("ShopDetails", kPanelA, 0, 0.68f, 0.29f, 0.3f, 0.6f, 0x203060FFu, 656, false),
+         Window("ShopDetails", kPanelA, 0, 0.68f, 0.29f, 0.3f, 0.35f, 0x203060FFu, 656, false),
          Window("ShopName", kName, kPanelA, 0.04f, 0.02f, 0.92f, 0.2f, 0, 2, true, true),
          Window("ShopPricePanel", kPricePanel, kPanelA, 0.04f, 0.24f, 0.92f, 0.18f, 0x304878FFu, 2, true),
          Modulated(Window("ShopPrice", kPrice, kPricePanel, 0.0f, 0.0f, 0.7f, 1.0f, 0, 1, true, true)),
          Modulated(Window("ShopCurrency", kCurrencyIcon, kPricePanel, 0.74f, 0.1f, 0.22f, 0.8f, 0xFFFFFFFFu, 1, true)),
          Window("ShopDescription", kDescription, kPanelA, 0.04f, 0.46f, 0.92f, 0.34f, 0, 2, true, true),
          Window("ShopExtra", kExtraPanel, kPanelA, 0.04f, 0.82f, 0.92f, 0.16f, 0, 2, true, true),
-         Window("ShopCounters", kCounterPanel, 0, 0.03f, 0.905f, 0.6f, 0.085f, 0x182040FFu, 656, false),
+         Window("ShopCounters", kCounterPanel, 0, 0.68f, 0.655f, 0.3f, 0.09f, 0x182040FFu, 656, false),
          Window("ShopEssence", kEssenceCounter, kCounterPanel, 0.0f, 0.0f, 0.5f, 1.0f, 0, 1, true, true),
          Window("ShopGolden", kGoldenCounter, kCounterPanel, 0.5f, 0.0f, 0.5f, 1.0f, 0, 1, true, true)});
     // Rows in slate blue (the selected one lighter, headers dark; flat, since a row stretches

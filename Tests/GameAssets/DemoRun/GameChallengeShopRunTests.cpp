@@ -134,6 +134,7 @@ TEST(GameChallengeShopRun, AGoldenUpgradeIsBoughtTheNextRefusedTheMemosCrossFade
     EXPECT_GT(ShopSharpEdges(png, golden, 17, 117, 94, 112), 150) << "the first row's name";
     EXPECT_GT(ShopSharpEdges(png, golden, 17, 117, 115, 133), 150) << "the second row's name";
     EXPECT_GT(ShopSharpEdges(png, golden, 118, 190, 72, 90), 8) << "the golden header's end";
+    EXPECT_GT(ShopSharpEdges(png, golden, 220, 312, 158, 178), 30) << "the counters, clear of the button help";
     const int essence = (demorun::FrameOf(log, "shop tab 0 rows 4") + 20) / 10 * 10;
     EXPECT_GT(ShopSharpEdges(png, essence, 17, 117, 94, 112), 150) << "the essence tab's first name";
     EXPECT_GT(ShopSharpEdges(png, essence, 118, 190, 72, 90), 8) << "the essence header's end";
