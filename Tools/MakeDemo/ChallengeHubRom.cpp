@@ -126,7 +126,7 @@ bool SaveChallengeHub(const std::string& root) {
     tools::WritePackageHeader(w, kHubPackage, "game", "challenge hub");
     const std::vector<tools::PakStreamedEntry> data = {NodeMapEntry()};
     const std::vector<size_t> patches = tools::WriteStreamedLibrary(w, kBinaryDataChunk, data);
-    // The upgrade shop and the memo screen.
+    // The upgrade shop, the memo screen and the newspaper screen.
     const hubscreens::HubScreensData screens = hubscreens::ShopAndMemo();
     WriteDetailsPanel(w, screens);
     const std::vector<size_t> texturePatches = tools::WriteStreamedLibrary(w, kTextureChunk, screens.textures);

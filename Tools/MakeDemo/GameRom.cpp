@@ -3101,6 +3101,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         return false;
     }
     tools::WritePackageList(main, packages);
+    WriteFrontStrings(main, "MainText", hubscreens::RewardNames());
     std::vector<tools::PakResource> managers;
     std::vector<tools::PakGameObj> managerObjects;
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
@@ -3281,7 +3282,7 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
                                 "front menu, the title's windows); 2 Common (the cutscene player the front screen waits\n"
                                 "for, the receiver of its entry, the trigger that plays the intro), loaded\n"
                                 "behind the pages and activated after them, with 5 and 6 (empty) and 8 (the challenge hub:\n"
-                                "its node map, the upgrade shop and the memos);\n"
+                                "its node map, the upgrade shop, the memos and the newspapers);\n"
                                 "90 act 1, nothing "
                                 "of its own, depending on the arena (10).\n")
                   : std::string());

@@ -1,10 +1,13 @@
 // The challenge hub's upgrade shop and memo screen.
 #include "Tools/MakeDemo/HubScreensRom.h"
 
+#include <array>
 #include <iterator>
 
 #include "GameAssets/GameLogic/WebOfChallenge/Control/WebOfChallengeControl.h"
 #include "GameAssets/GameLogic/WebOfChallenge/Memo/HUDMemo.h"
+#include "GameAssets/GameLogic/WebOfChallenge/Newspaper/HUDNewspaper.h"
+#include "Tools/Lib/GameObjFixtures/ShopBlocks.h"
 #include "Tools/Lib/ModelWriter/DemoTextures.h"
 
 namespace hubscreens {
@@ -58,6 +61,12 @@ huddemo::PlainWindow Window(const std::string& name, uint32_t crc, uint32_t pare
     p.text = text;
     p.alignX = 1;
     p.alignY = 1;
+    return p;
+}
+
+// A window that fades with its parent (the price fades out as a bought upgrade's panel does).
+huddemo::PlainWindow Modulated(huddemo::PlainWindow p) {
+    p.flags |= 0x1000u;
     return p;
 }
 
@@ -177,7 +186,8 @@ void AddShop(HubScreensData& d) {
     // The shop on the lower screen above the front end's backdrop (650) and under the menu bar
     // (700): the list on the left (six rows of 0.15
     // of its height, the slider at its right edge), the selected upgrade's name, price and
-    // description on the right, the counters below.
+    // description on the right, the counters below them, clear of the button help's band at the
+    // screen's foot.
     d.windows.insert(
         d.windows.end(),
         {Window("ShopFrame", kShopFrame, 0, 0.0f, 0.24f, 1.0f, 0.76f, 0x101828FFu, 652, false),
@@ -195,22 +205,24 @@ void AddShop(HubScreensData& d) {
          Window("ShopSliderUp", kUpArrow, kListContainer, 1.02f, -0.05f, 0.04f, 0.04f, 0xFFFFFFFFu, 4, false),
          Window("ShopSliderDown", kDownArrow, kListContainer, 1.02f, 1.01f, 0.04f, 0.04f, 0xFFFFFFFFu, 4, false),
          Window("ShopSliderKnob", kKnob, kListContainer, 1.02f, 0.0f, 0.04f, 0.12f, 0xC0C8D8FFu, 4, true),
-         Window("ShopDetails", kPanelA, 0, 0.68f, 0.29f, 0.3f, 0.6f, 0x203060FFu, 656, false),
+         Window("ShopDetails", kPanelA, 0, 0.68f, 0.29f, 0.3f, 0.35f, 0x203060FFu, 656, false),
          Window("ShopName", kName, kPanelA, 0.04f, 0.02f, 0.92f, 0.2f, 0, 2, true, true),
          Window("ShopPricePanel", kPricePanel, kPanelA, 0.04f, 0.24f, 0.92f, 0.18f, 0x304878FFu, 2, true),
-         Window("ShopPrice", kPrice, kPricePanel, 0.0f, 0.0f, 0.7f, 1.0f, 0, 1, true, true),
-         Window("ShopCurrency", kCurrencyIcon, kPricePanel, 0.74f, 0.1f, 0.22f, 0.8f, 0xFFFFFFFFu, 1, true),
+         Modulated(Window("ShopPrice", kPrice, kPricePanel, 0.0f, 0.0f, 0.7f, 1.0f, 0, 1, true, true)),
+         Modulated(Window("ShopCurrency", kCurrencyIcon, kPricePanel, 0.74f, 0.1f, 0.22f, 0.8f, 0xFFFFFFFFu, 1, true)),
          Window("ShopDescription", kDescription, kPanelA, 0.04f, 0.46f, 0.92f, 0.34f, 0, 2, true, true),
          Window("ShopExtra", kExtraPanel, kPanelA, 0.04f, 0.82f, 0.92f, 0.16f, 0, 2, true, true),
-         Window("ShopCounters", kCounterPanel, 0, 0.03f, 0.905f, 0.6f, 0.085f, 0x182040FFu, 656, false),
+         Window("ShopCounters", kCounterPanel, 0, 0.68f, 0.655f, 0.3f, 0.09f, 0x182040FFu, 656, false),
          Window("ShopEssence", kEssenceCounter, kCounterPanel, 0.0f, 0.0f, 0.5f, 1.0f, 0, 1, true, true),
          Window("ShopGolden", kGoldenCounter, kCounterPanel, 0.5f, 0.0f, 0.5f, 1.0f, 0, 1, true, true)});
-    // Rows in slate blue (the selected one lighter, headers dark), level icons by category:
+    // Rows in slate blue (the selected one lighter, headers dark; flat, since a row stretches
+    // its 8 x 8 texture over some 190 x 20 pixels and a drawn edge would smear across it), level
+    // icons by category:
     // owned green, buyable white, available grey, locked dark red; the currency icons gold and
     // amber; the arrows white.
     const std::vector<std::pair<uint32_t, tools::TexImage>> textures = {
         {kHeaderTexture, Flat(0x283050FFu)},
-        {kSelectedTexture, Flat(0x7080B0FFu, 0xF0F0F0FFu)},
+        {kSelectedTexture, Flat(0x7C8CC0FFu)},
         {kNormalTexture, Flat(0x606C90FFu)},
         {kIconTextures[0][0], Flat(0x40C060FFu)},
         {kIconTextures[0][1], Flat(0xFFFFFFFFu, 0xFFD040FFu)},
@@ -283,12 +295,74 @@ void AddMemo(HubScreensData& d) {
     d.objects.push_back(Object("MemoScreen", "HUDMemo", WebOfChallengeControl::kMemoCRC, 0, {}));
 }
 
+// The newspaper screen's windows: the page's place, its six fades (frames, pages and captions of
+// the two sides), the loading frames' window; its loading frames and locked page.
+constexpr uint32_t kPaperMain = 0xFC5B287Eu, kPaperLoading = 0x69B0D7C2u;
+constexpr uint32_t kPaperFrames[2] = {0x5E04C04Au, 0xF911885Fu}, kPaperPages[2] = {0x9C23FDC0u, 0x1468E0AFu};
+constexpr uint32_t kPaperCaptions[2] = {0xA8DA6BF9u, 0x20917696u};
+constexpr uint32_t kPaperLoadingFrames[6] = {0x0E4AA012u, 0x9743F1A8u, 0xE044C13Eu, 0x7E20549Du, 0x0927640Bu, 0x902E35B1u};
+
+// Two newspapers: the first's side A opened by the challenge run's reward 20, its side B by 21;
+// the second by rewards the run never pays (locked).
+struct Paper {
+    const char16_t* captions[2];
+    tools::TexImage (*pages[2])();
+    uint32_t rewards[2];
+};
+const Paper kPapers[2] = {
+    {{u"NIGHT RUNNER CROSSES THE COURTYARD", u"THE WATCH DOUBLES ITS ROUNDS"},
+     {tools::DemoBrickWallImage, tools::DemoWoodCrateImage},
+     {20, 21}},
+    {{u"A CRATE GOES MISSING", u"THE CRATE COMES BACK"}, {tools::DemoStoneFloorImage, tools::DemoWoodCrateImage}, {73, 74}}};
+
+void AddNewspaper(HubScreensData& d) {
+    // Above the front end's backdrop like the memo: the page on the left (both sides in one
+    // place, cross-fading), its caption on the right, the loading frames over the page.
+    d.windows.push_back(Window("PaperMain", kPaperMain, 0, 0.0f, 0.245f, 1.0f, 0.37f, 0x101828FFu, 655, false));
+    for (uint32_t side = 0; side < 2; ++side) {
+        const std::string n = side == 0 ? "A" : "B";
+        d.windows.push_back(
+            Window("PaperFrame" + n, kPaperFrames[side], kPaperMain, 0.03f, 0.06f, 0.42f, 0.88f, 0x405080FFu, 1 + side, true));
+        d.windows.push_back(Window("PaperPage" + n, kPaperPages[side], kPaperFrames[side], 0.04f, 0.05f, 0.92f, 0.9f,
+                                   0xFFFFFFFFu, 1, true));
+        d.windows.push_back(
+            Window("PaperCaption" + n, kPaperCaptions[side], kPaperMain, 0.5f, 0.1f, 0.47f, 0.8f, 0, 3 + side, true, true));
+    }
+    d.windows.push_back(Window("PaperLoading", kPaperLoading, kPaperMain, 0.19f, 0.35f, 0.1f, 0.3f, 0xFFFFFFFFu, 6, false));
+    for (uint32_t i = 0; i < 6; ++i) {
+        const uint32_t grey = 0x40u + 0x20u * i;
+        d.textures.push_back(Texture("PaperLoadingFrame" + std::to_string(i), kPaperLoadingFrames[i],
+                                     Flat((grey << 24) | (grey << 16) | (grey << 8) | 0xFFu)));
+    }
+    d.textures.push_back(Texture("PaperLockedPage", HUDNewspaper::kLockedPageCRC, Flat(0x302028FFu, 0x806070FFu)));
+    std::vector<std::array<uint32_t, 7>> records;
+    for (size_t i = 0; i < std::size(kPapers); ++i) {
+        const std::string n = std::to_string(i);
+        d.textures.push_back(Texture("PaperIcon" + n, 0, kPapers[i].pages[0]()));
+        for (uint32_t side = 0; side < 2; ++side) {
+            const std::string s = n + (side == 0 ? "A" : "B");
+            d.textures.push_back(Texture("PaperPage" + s, 0, kPapers[i].pages[side]()));
+            d.strings.push_back({Crc("PaperCaption" + s), kPapers[i].captions[side]});
+        }
+        records.push_back({Crc("PaperPage" + n + "A"), Crc("PaperIcon" + n), Crc("PaperPage" + n + "B"), kPapers[i].rewards[1],
+                           kPapers[i].rewards[0], Crc("PaperCaption" + n + "A"), Crc("PaperCaption" + n + "B")});
+    }
+    d.strings.push_back({Crc("PaperHelpTitle"), u"NEWSPAPERS"});
+    d.strings.push_back({Crc("PaperHelpText"), u"NEWSPAPERS OPEN AS YOU WIN CHALLENGES. A TURNS THE PAGE."});
+    // A two-sided page turns every 1.5 s; a turn by hand holds it for 3 s.
+    d.blocks.push_back({"PaperTable", HUDNewspaper::kTableCRC, tools::NewspaperTableBlock(1.5f, 3.0f, records)});
+    d.blocks.push_back(PopupBlock("PaperHelp", HUDNewspaper::kHelpCRC));
+    d.classes.push_back("HUDNewspaper");
+    d.objects.push_back(Object("NewspaperScreen", "HUDNewspaper", WebOfChallengeControl::kNewspaperCRC, 0, {}));
+}
+
 }  // namespace
 
 HubScreensData ShopAndMemo() {
     HubScreensData d;
     AddShop(d);
     AddMemo(d);
+    AddNewspaper(d);
     return d;
 }
 
@@ -302,10 +376,15 @@ void AddHubHudData(huddemo::GameHudData& hud) {
     hud.AddTextStyle(kNormalStyles[1], 0xFFE06818u);
     hud.AddTextStyle(kCounterStyles[0], 0xFFC0C0C0u);
     hud.AddTextStyle(kCounterStyles[1], 0xFFFFFFFFu);
+}
+
+std::vector<std::pair<uint32_t, std::u16string>> RewardNames() {
     const std::pair<uint32_t, const char16_t*> names[] = {
         {kEssenceRewards[0], u"HEALTH +"}, {kEssenceRewards[1], u"SHIELD +"}, {kEssenceRewards[2], u"QUICK ZIP"},
         {kGoldenRewards[0], u"GOLDEN GRIP"}, {kGoldenRewards[1], u"GOLDEN STRIKE"}};
-    for (const auto& [reward, text] : names) hud.SetLabel(RewardNameCRC(reward), text);
+    std::vector<std::pair<uint32_t, std::u16string>> rows;
+    for (const auto& [reward, text] : names) rows.push_back({RewardNameCRC(reward), text});
+    return rows;
 }
 
 }  // namespace hubscreens

@@ -1,6 +1,7 @@
-// The challenge hub's upgrade shop and memo screen (package 8 of the front-end ROM): the shop's
-// three tabs of essence and golden upgrades, its list, selection panel and counters; the memo
-// table with its pictures and texts; the windows, textures, strings and blocks they read.
+// The challenge hub's upgrade shop, memo and newspaper screens (package 8 of the front-end ROM):
+// the shop's three tabs of essence and golden upgrades, its list, selection panel and counters;
+// the memo table with its pictures and texts; the newspaper table with its two-sided pages and
+// captions; the windows, textures, strings and blocks they read.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,15 @@ struct HubScreensData {
     std::vector<const char*> classes;
 };
 
-// The shop's and the memo screen's data for the hub's package.
+// The shop's, the memo screen's and the newspaper screen's data for the hub's package.
 HubScreensData ShopAndMemo();
 
-// The game HUD's part: the shop list's text styles (their colours tint the pulse) and the shop
-// rewards' names (the challenge manager resolves them as the main package starts).
+// The game HUD's part: the shop list's text styles (their colours tint the pulse).
 void AddHubHudData(huddemo::GameHudData& hud);
+
+// The shop rewards' names, for the main package: the challenge manager resolves them as that
+// package starts, before the front end has loaded any other string.
+std::vector<std::pair<uint32_t, std::u16string>> RewardNames();
 
 // The name string CRC of a shop reward.
 uint32_t RewardNameCRC(uint32_t reward);

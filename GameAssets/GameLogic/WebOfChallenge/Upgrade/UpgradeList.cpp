@@ -373,11 +373,15 @@ void UpgradeList::SetHUDItem(int32_t row, int32_t entry) {
             maIconKind[row][i] = kIconHidden;
         }
         r.background.SetTexture(mhHeaderTexture);
-        // The category's header text in the row's text window (the background is an image).
+        // The category's header text in the row's text window (the background is an image),
+        // which spans the row's width: a header has no level icons beside it.
+        r.label.SetSizeAndPos(BURect(mLabelRect.x, mLabelRect.y, std::max(1.0f - 2.0f * mLabelRect.x, mLabelRect.width),
+                                     mLabelRect.height));
         r.label.SetVisible(true);
-        r.label.SetText(mahHeaderTexts[c]);
+        r.label.FitText(mahHeaderTexts[c]);
         return;
     }
+    r.label.SetSizeAndPos(mLabelRect);
     r.background.ClearText();
     r.background.SetTexture(mhNormalTexture);
     const int32_t count = e.ucCount;
