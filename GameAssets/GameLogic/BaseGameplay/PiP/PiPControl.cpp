@@ -705,7 +705,8 @@ int32_t PiPControl::HandleMessage(uint32_t message, void* data) {
         SwitchMainRender();
         return 1;
     case kMsg_PiPStopped:
-        if (GetCurrentState(0) == kState_PostPlay || Playing()) {
+        // Two stops posted in one frame stop the view once: the first leaves post-play.
+        if (GetNextState(0) == kState_PostPlay || Playing()) {
             SetStopped();
             SendList(kOffStoppedByMsgActions);
         }
