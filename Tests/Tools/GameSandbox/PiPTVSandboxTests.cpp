@@ -60,23 +60,30 @@ struct Event {
 
 // The stage: the manager, the TV view (index 1, universe 0, the main cameras kept) and its TV
 // data "FaceTV" (the character "Face", idle and talk animations), a property manager stand-in.
+// The TV data "FaceTV": one intro animation, the idle animation, the character, the talk
+// animation.
+std::vector<uint8_t> FaceTV() {
+    tools::ParamBlockBuilder tv(PiPTVControl::kTVDataBlockSize);
+    const size_t intros = tv.Record({Crc("FaceIntro")});
+    tv.U16(12, uint16_t(intros - 12));
+    tv.U16(14, 1);
+    tv.U32(16, Crc("FaceIdle"));
+    tv.U32(20, Crc("Face"));
+    tv.U32(24, Crc("FaceTalk"));
+    return tv.Bytes();
+}
+
 struct Stage {
     testsupport::TestTempDir dir{"piptv"};
     LogicSandbox sb{dir.Path()};
     Obj view, face, other, props;
 
-    Stage() {
+    // `tvData` empty: no TV data chosen.
+    explicit Stage(const std::vector<uint8_t>& tvData = FaceTV()) {
         UniverseManager::smuiControlledUniverse = 0;
         tools::PiPMotionBlock intro;
         sb.World().SetBinary(Crc("TVIntro"), tools::PiPMotionBlockBytes(intro));
-        tools::ParamBlockBuilder tv(PiPTVControl::kTVDataBlockSize);
-        const size_t intros = tv.Record({Crc("FaceIntro")});
-        tv.U16(12, uint16_t(intros - 12));
-        tv.U16(14, 1);
-        tv.U32(16, Crc("FaceIdle"));
-        tv.U32(20, Crc("Face"));
-        tv.U32(24, Crc("FaceTalk"));
-        const uint32_t data = sb.World().SetBinary(Crc("FaceTV"), tv.Bytes());
+        const uint32_t data = tvData.empty() ? 0xFFFFFFFFu : sb.World().SetBinary(Crc("FaceTV"), tvData);
         sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
         tools::PiPViewBlock block;
         block.index = 1;
@@ -88,6 +95,7 @@ struct Stage {
         other = sb.SpawnHelper("Other");
         props = sb.SpawnHelper("Props");
         sb.Start();
+        // The character is the helper "Face".
         const uint32_t faceHandle = sb.Handle(face);
         sb.Answer("APIGameObj.FindGameObjFromCRC", [faceHandle](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             if (c.values.size() >= 2 && uint32_t(c.values[1].i) == BUCRCGenerate("Face")) return sandbox::Value::Int(faceHandle);
@@ -156,10 +164,42 @@ TEST(PiPTVControlSandbox, LinesMakeTheCharacterTalk) {
             EXPECT_EQ(r.Count("TVView talk stop"), c.stops) << r.Text();
             const int32_t play = r.Frame("TVView state PrePlay -> Play");
             ASSERT_GT(play, 0) << r.Text();
-            // The character plays its idle animation at Play, and the talk animation after it.
+            // The character plays its idle animation at Play, the talk animation after it.
             const std::vector<sandbox::Call> plays = s.sb.Calls("APIAnimation.AnimCuePlay");
             EXPECT_EQ(plays.size(), 1u + c.talks) << r.Text();
             for (const sandbox::Call& call : plays) EXPECT_GE(int32_t(call.frame), play);
+        });
+    }
+}
+
+TEST(PiPTVControlSandbox, TVData) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint32_t refused, intros, plays;  // "tv data refused" lines; intro lookups; animations played at Play
+    };
+    std::vector<uint8_t> past = FaceTV();
+    past[12 - 4] = 0xF0;  // the intro array's offset (the bytes start after the size word)
+    past[13 - 4] = 0xFF;
+    const Case cases[] = {
+        {"the intro looked up, the idle animation on the character", FaceTV(), 0, 1, 1},
+        {"a block shorter than its five words is refused", std::vector<uint8_t>(20, 0), 1, 0, 0},
+        {"an intro array past the block gives no intro", past, 0, 0, 1},
+        {"no TV data chosen: no character, no intro", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            Stage s(c.data);
+            s.Run({{Event::kWanted, 2, 2}}, 16);
+            const sandboxtest::TraceRun r{s.sb.Trace()};
+            ASSERT_GT(r.Frame("TVView state PrePlay -> Play"), 0) << r.Text();
+            EXPECT_EQ(r.Count("TVView tv data refused"), c.refused) << r.Text();
+            uint32_t intros = 0;
+            for (const sandbox::Call& call : s.sb.Calls("APIResource.FindResourceFromCRC"))
+                intros += call.values.size() >= 2 && uint32_t(call.values[1].i) == Crc("FaceIntro") ? 1 : 0;
+            EXPECT_EQ(intros, c.intros) << r.Text();
+            EXPECT_EQ(s.sb.Calls("APIAnimation.AnimCuePlay").size(), c.plays) << r.Text();
         });
     }
 }
