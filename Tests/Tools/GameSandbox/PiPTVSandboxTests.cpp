@@ -20,8 +20,8 @@
 #include "Support/TestTempDir.h"
 #include "Tests/Tools/GameSandbox/SandboxTraceRun.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/PiPBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
+#include "Tools/Lib/GameSandbox/SandboxDialogStage.h"
 
 namespace piptvtest {
 
@@ -58,8 +58,8 @@ struct Event {
     bool otherSpeaker = false;
 };
 
-// The stage: the manager, the TV view (index 1, universe 0, the main cameras kept) and its TV
-// data "FaceTV" (the character "Face", idle and talk animations), a property manager stand-in.
+// The stage: the manager, the dialog stage's TV view and its TV data "FaceTV" (the character
+// "Face", idle and talk animations), a property manager stand-in.
 // The TV data "FaceTV": one intro animation, the idle animation, the character, the talk
 // animation.
 std::vector<uint8_t> FaceTV() {
@@ -81,16 +81,8 @@ struct Stage {
     // `tvData` empty: no TV data chosen.
     explicit Stage(const std::vector<uint8_t>& tvData = FaceTV()) {
         UniverseManager::smuiControlledUniverse = 0;
-        tools::PiPMotionBlock intro;
-        sb.World().SetBinary(Crc("TVIntro"), tools::PiPMotionBlockBytes(intro));
         const uint32_t data = tvData.empty() ? 0xFFFFFFFFu : sb.World().SetBinary(Crc("FaceTV"), tvData);
-        sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
-        tools::PiPViewBlock block;
-        block.index = 1;
-        block.universe = 0;
-        block.keepCameras = true;
-        block.introMotionCRC = Crc("TVIntro");
-        view = sb.Spawn("PiPTVControl", tools::PiPViewBlockBytes(block), {.name = "TVView"});
+        view = sandbox::SpawnTVView(sb);
         face = sb.SpawnHelper("Face");
         other = sb.SpawnHelper("Other");
         props = sb.SpawnHelper("Props");

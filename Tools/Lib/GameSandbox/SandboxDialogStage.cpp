@@ -37,10 +37,7 @@ tools::DialogBlock::Line Line(const char* vo, float min, float max, bool tv, int
 
 }  // namespace
 
-void PlaceDialogStage(LogicSandbox& sb, const std::string& classUnderTest, SpawnOptions& options) {
-    // Universe 0 is the controlled one: its TV is view index 1.
-    UniverseManager::smuiControlledUniverse = 0;
-    sb.Spawn("VOManager", {}, {.name = "VOManager"});
+Obj SpawnTVView(LogicSandbox& sb) {
     sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
     tools::PiPViewBlock tv;
     tv.index = 1;
@@ -48,7 +45,14 @@ void PlaceDialogStage(LogicSandbox& sb, const std::string& classUnderTest, Spawn
     tv.keepCameras = true;
     tv.introMotionCRC = Crc("TVIntro");
     sb.World().SetBinary(tv.introMotionCRC, tools::PiPMotionBlockBytes(tools::PiPMotionBlock()));
-    sb.Spawn("PiPTVControl", tools::PiPViewBlockBytes(tv), {.name = "TVView"});
+    return sb.Spawn("PiPTVControl", tools::PiPViewBlockBytes(tv), {.name = "TVView"});
+}
+
+void PlaceDialogStage(LogicSandbox& sb, const std::string& classUnderTest, SpawnOptions& options) {
+    // Universe 0 is the controlled one: its TV is view index 1.
+    UniverseManager::smuiControlledUniverse = 0;
+    sb.Spawn("VOManager", {}, {.name = "VOManager"});
+    SpawnTVView(sb);
     if (classUnderTest == "DialogManager") {
         options.name = Hex(DialogManager::kNameCRC);
     } else {
