@@ -495,7 +495,9 @@ constexpr ClassMessages kPayloadMessages[] = {
                       kMsg_Reset}},
     {"DialogManager", {kMsg_DialogPlayerDone, kMsg_Reset, kMsg_VOHeroDied}},
     {"PiPManager", {kMsg_PiPPlay}},
-    {"PiPTVControl", {kMsg_PiPGetIndex, kMsg_PiPIsActive, kMsg_PiPSetWantedStatus, kMsg_LevelRespawned}},
+    // (kMsg_ForwardAnimEvent carries a pointer to the animation event's record: sent within the process only.)
+    {"PiPTVControl", {kMsg_PiPGetIndex, kMsg_PiPIsActive, kMsg_PiPSetWantedStatus, kMsg_DialogLineStart, kMsg_DialogLineEnd,
+                      kMsg_DialogEnd, kMsg_PiPTVPlayPendingTalk, kMsg_PiPStopped}},
     {"PiPControl", {kMsg_PiPSetWantedStatus, kMsg_PiPStop, kMsg_PiPStopped, kMsg_PiPRenderOptimisation, kMsg_CutsceneAnimEvent,
                     kMsg_ForwardAnimEvent, kMsg_RespawnReset, kMsg_PiPSwitchMainRender}},
     {"PiPTimerControl", {kMsg_PiPSetWantedStatus, 5, kMsg_PiPNextStep, kMsg_PiPSuccess, kMsg_PiPTimerPause,

@@ -3,11 +3,12 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DialogManager/DialogManager.h"
-#include "GameAssets/GameLogic/BaseGameplay/PiP/PiPTVControl.h"
+#include "GameAssets/GameLogic/BaseGameplay/HUD/HUDPiP.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/DialogBlocks.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/PiPBlocks.h"
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
@@ -26,6 +27,10 @@ const arena::Area& Area() { return arena::RequireArea("Dialogs"); }
 
 uint32_t Crc(const char* name) { return BUCRCGenerate(name); }
 
+// The TV view's motion data and the HUD element of its frame.
+constexpr const char* kTVIntro = "TVIntro";
+constexpr const char* kFrameElement = "TVFrameElement";
+
 }  // namespace
 
 void AddDialogsGround(tools::ColMapData& map) {
@@ -35,18 +40,25 @@ void AddDialogsGround(tools::ColMapData& map) {
 }
 
 void AddDialogsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    for (const char* name : {"ZoneTrigger", "CounterTrigger", "PiPTVControl"}) classes.push_back(tools::LogicResource(name));
+    for (const char* name : {"ZoneTrigger", "CounterTrigger", "PiPTVControl", "HUDPiP"}) classes.push_back(tools::LogicResource(name));
     objects.push_back(arena::Centred(arena::CrossZone("TalkPadArea", Area(), 4.0f, 6.0f)));
     objects.push_back(arena::HeroZoneTrigger("TalkPad", objects.back(),
                                              {{DialogManager::kNameCRC, kAction_PlayDialog, {Crc("RadioTalk")}}}, {}, true));
     objects.push_back(arena::AreaLogic("LineCounter", Area(), "CounterTrigger", tools::CounterTriggerBlock().Bytes(), 0.0f));
-    // The TV view beside the way, its anchor (where the radio man's picture would be shot) and
-    // the TV camera.
-    tools::ParamBlockBuilder tv(PiPTVControl::kBlockSize);
-    tv.U32(PiPTVControl::kOffIndex, 1);
-    tv.U32(PiPTVControl::kOffAnchor, Crc("TVAnchor"));
-    tv.U32(PiPTVControl::kOffFrameWindow, Crc(kFrameWindow));
-    objects.push_back(arena::AreaLogic("TVView", Area(), "PiPTVControl", tv.Bytes(), 10.0f, 6.0f));
+    // The TV view beside the way, its anchor (where the radio man's picture would be shot), the
+    // TV camera and the frame's HUD element. The view keeps the main cameras: the TV set stands
+    // in the arena's own level. Its intro motion changes nothing (time scale 1); the frame
+    // appears as the view plays and goes as it stops.
+    tools::PiPViewBlock tv;
+    tv.index = 1;
+    tv.universe = 0;
+    tv.keepCameras = true;
+    tv.introMotionCRC = Crc(kTVIntro);
+    tv.word76 = Crc("TVAnchor");
+    tv.playActions = {{Crc(kFrameElement), kAction_HUDAppear, {}}};
+    tv.endActions = {{Crc(kFrameElement), kAction_HUDDisappear, {}}};
+    objects.push_back(arena::AreaLogic("TVView", Area(), "PiPTVControl", tools::PiPViewBlockBytes(tv), 10.0f, 6.0f));
+    objects.push_back(arena::AreaLogic(kFrameElement, Area(), "HUDPiP", {}, 10.0f, 6.0f));
     tools::PakGameObj anchor;
     anchor.name = "TVAnchor";
     anchor.position[0] = Area().startX + 6.0f;
@@ -85,6 +97,8 @@ void AddDialogsBlocks(std::vector<tools::PakParamEntry>& entries) {
     radio.U32(20, Crc("RadioGuy"));
     radio.U32(24, Crc("RadioGuyTalk"));
     entries.push_back(arena::BlockEntry("RadioTV", Crc("RadioTV"), radio.Bytes()));
+    // The TV view's intro motion: no animation, time scale 1, no sound, fog or camera.
+    entries.push_back(arena::BlockEntry(kTVIntro, Crc(kTVIntro), tools::PiPMotionBlockBytes(tools::PiPMotionBlock())));
 }
 
 void AddDialogsManagers(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects) {
@@ -104,7 +118,7 @@ void AddDialogsManagers(std::vector<tools::PakResource>& classes, std::vector<to
 void AddDialogsHudData(huddemo::GameHudData& hud) {
     // The upper screen's top right corner: a cyan frame round a dark blue screen, the radio man's
     // head (a tan face with dark hair) in it.
-    const uint32_t frame = Crc(kFrameWindow);
+    const uint32_t frame = HUDPiP::kBaseWindowCRC;
     hud.AddPlainWindows({huddemo::Quad(kFrameWindow, frame, 0, 0.66f, 0.04f, 0.3f, 0.42f, 0x00FFFFFFu, 0x10 | 0x20, 940),
                          huddemo::UpperWindow("TVScreen", Crc("TVScreen"), frame, 0.06f, 0.06f, 0.88f, 0.88f, 0x102040FFu, 1),
                          huddemo::UpperWindow("RadioGuyHair", Crc("RadioGuyHair"), Crc("TVScreen"), 0.3f, 0.14f, 0.4f, 0.2f,

@@ -19,14 +19,15 @@ class GameHudData;
 
 namespace dialogs {
 
-// The TV view's frame window on the upper screen (written hidden).
+// The TV view's frame window on the upper screen (written hidden; it carries the CRC of the
+// picture-in-picture frame element's window, so HUDPiP shows and hides it).
 constexpr const char* kFrameWindow = "TVFrame";
 
 // The ground: flat at height 0 over the whole area.
 void AddDialogsGround(tools::ColMapData& map);
-// The pad, the counter, the TV view with its anchor and camera.
+// The pad, the counter, the TV view with its anchor and camera, the frame's HUD element.
 void AddDialogsArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
-// The dialog resource RadioTalk and the TV data RadioTV.
+// The dialog resource RadioTalk, the TV data RadioTV and the TV view's intro motion.
 void AddDialogsBlocks(std::vector<tools::PakParamEntry>& entries);
 // The main package's dialog manager, its template player and the picture-in-picture manager.
 void AddDialogsManagers(std::vector<tools::PakResource>& classes, std::vector<tools::PakGameObj>& objects);

@@ -1,7 +1,7 @@
 // The game ROM's dialog (area Dialogs, input dialogs.txt): TalkPad plays RadioTalk, whose three
-// lines are queued, ready, wait their delays and start in turn; the radio's lines show the TV
-// view (its cyan frame in the upper screen), the hero's reply withdraws it; the lines' lists count
-// LineCounter; each line's tone is heard as it starts.
+// lines are queued, ready, wait their delays and start in turn; the radio's lines play the TV
+// view (its frame element shows the cyan frame in the upper screen), the hero's reply stops it;
+// the lines' lists count LineCounter; each line's tone is heard as it starts.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -81,6 +81,14 @@ TEST(GameDialogsRun, RadioTalkLinesTVAndVoices) {
     const std::vector<int> play = demorun::FramesOf(lines, "manager play 1"), closed = demorun::FramesOf(lines, "TVView status 2 -> 0");
     ASSERT_EQ(play.size(), 2u) << log;
     EXPECT_LE(play[0] - on[0], 2);
+    // The view prepares, pre-plays and plays in the frames after the request (its render texture
+    // is free and it has no pre-play wait).
+    const std::vector<int> shown = demorun::FramesOf(lines, "TVView state PrePlay -> Play");
+    ASSERT_EQ(shown.size(), 2u) << log;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(shown[i], play[i]);
+        EXPECT_LE(shown[i] - play[i], 4);
+    }
     ASSERT_FALSE(closed.empty()) << log;
     EXPECT_LE(closed[0] - off[0], 2);
     const int done = one("RadioTalk done");
@@ -119,8 +127,8 @@ TEST(GameDialogsRun, RadioTalkLinesTVAndVoices) {
     // Seen: the TV view's cyan frame while the radio speaks, none during the hero's reply.
     if (!demorun::kChecksPictures) return;
     const std::string png = dir.Path() + "/png";
-    EXPECT_GE(CyanPixels(png, start[0] + 3), 200);
-    EXPECT_GE(CyanPixels(png, start[2] + 3), 200);
+    EXPECT_GE(CyanPixels(png, shown[0] + 2), 200);
+    EXPECT_GE(CyanPixels(png, shown[1] + 2), 200);
     EXPECT_LT(CyanPixels(png, start[1] + 3), 20);
     EXPECT_LT(CyanPixels(png, (start[1] + end[1]) / 2), 20);
 }

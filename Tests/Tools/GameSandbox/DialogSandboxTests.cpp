@@ -168,12 +168,13 @@ TEST(DialogSandbox, LinesDelaysListsAndTheTV) {
              EXPECT_EQ(Count(l, "TVView status 2 -> 0"), 1) << log;
          }},
         {"the TV is left to another view that plays",
-         "0 spawn PiPTVControl as OtherView params 00000000000000000200000000000000ffffffff\n"
+         // Index 2, no camera notice, the main cameras kept, the stage's TVIntro motion, universe 0.
+         "0 spawn PiPTVControl as OtherView params 0000000000000000" "02000000ffffffff0100000009e4c78d00000000\n"
          "1 sendto OtherView kMsg_PiPSetWantedStatus 02\n" + Play(2, kTwoTV),
          120, nullptr,
          [](LogicSandbox& sb, const std::vector<Line>& l) {
              const std::string log = sb.TraceText();
-             EXPECT_EQ(Count(l, "OtherView status 0 -> 2"), 1) << log;
+             EXPECT_EQ(Count(l, "OtherView status 1 -> 2"), 1) << log;
              EXPECT_EQ(Count(l, "TwoTV tv left to the view playing"), 1) << "the second TV line finds the TV flag set" << log;
              EXPECT_EQ(Count(l, "TwoTV tv on"), 0) << log;
              EXPECT_EQ(Count(l, "manager play 1"), 0) << log;

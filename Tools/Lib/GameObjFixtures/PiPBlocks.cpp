@@ -28,6 +28,7 @@ std::vector<uint8_t> PiPViewBlockBytes(const PiPViewBlock& v) {
     }
     if (!v.playActions.empty()) b.Actions(32, v.playActions);
     if (!v.stopActions.empty()) b.Actions(44, v.stopActions);
+    if (!v.endActions.empty()) b.Actions(68, v.endActions);
     return b.Bytes();
 }
 

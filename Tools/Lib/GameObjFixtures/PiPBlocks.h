@@ -20,8 +20,10 @@ struct PiPViewBlock {
     bool handOver = false;
     uint32_t displayCRC = 0xFFFFFFFFu;
     bool stayVisible = false;
-    std::vector<ParamBlockBuilder::Action> playActions, stopActions;
-    // The view kind's words from byte 76: the narrative cutscene, or the timer's steps (below).
+    // Actions at play (32), when stopped by a message or interrupted (44), when stopped any way (68).
+    std::vector<ParamBlockBuilder::Action> playActions, stopActions, endActions;
+    // The view kind's words from byte 76: the narrative cutscene or the TV's anchor, or the
+    // timer's steps (below).
     uint32_t word76 = 0xFFFFFFFFu;
     struct Step {
         uint32_t cutsceneA = 0xFFFFFFFFu, cutsceneB = 0xFFFFFFFFu;

@@ -5,10 +5,10 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/DialogManager/DialogManager.h"
-#include "GameAssets/GameLogic/BaseGameplay/PiP/PiPTVControl.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Tools/Lib/GameObjFixtures/DialogBlocks.h"
+#include "Tools/Lib/GameObjFixtures/PiPBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
 namespace sandbox {
@@ -37,15 +37,22 @@ tools::DialogBlock::Line Line(const char* vo, float min, float max, bool tv, int
 
 }  // namespace
 
+Obj SpawnTVView(LogicSandbox& sb) {
+    sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
+    tools::PiPViewBlock tv;
+    tv.index = 1;
+    tv.universe = 0;
+    tv.keepCameras = true;
+    tv.introMotionCRC = Crc("TVIntro");
+    sb.World().SetBinary(tv.introMotionCRC, tools::PiPMotionBlockBytes(tools::PiPMotionBlock()));
+    return sb.Spawn("PiPTVControl", tools::PiPViewBlockBytes(tv), {.name = "TVView"});
+}
+
 void PlaceDialogStage(LogicSandbox& sb, const std::string& classUnderTest, SpawnOptions& options) {
     // Universe 0 is the controlled one: its TV is view index 1.
     UniverseManager::smuiControlledUniverse = 0;
     sb.Spawn("VOManager", {}, {.name = "VOManager"});
-    sb.Spawn("PiPManager", {}, {.name = "PiPManager"});
-    std::vector<uint8_t> tv(PiPTVControl::kBlockSize - 4, 0);
-    tv[PiPTVControl::kOffIndex - 4] = 1;
-    for (size_t i = PiPTVControl::kOffFrameWindow - 4; i < tv.size(); ++i) tv[i] = 0xFF;
-    sb.Spawn("PiPTVControl", tv, {.name = "TVView"});
+    SpawnTVView(sb);
     if (classUnderTest == "DialogManager") {
         options.name = Hex(DialogManager::kNameCRC);
     } else {

@@ -18,6 +18,11 @@ namespace sandbox {
 
 class LogicSandbox;
 struct SpawnOptions;
+struct Obj;
+
+// The picture-in-picture manager and the TV view TVView (index 1 in universe 0, the main cameras
+// kept, the intro motion TVIntro of time scale 1), before the sandbox starts; the view.
+Obj SpawnTVView(LogicSandbox& sb);
 
 // Places the stage's objects and resources (before the sandbox starts). The class under test,
 // DialogManager or DialogPlayer, is left out: `options` gets the name level data gives it.

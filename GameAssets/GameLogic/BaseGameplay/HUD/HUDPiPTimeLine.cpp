@@ -2,9 +2,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDPiPTimeLine.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDTimeLine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
@@ -14,7 +12,6 @@
 #include "Platform/Os/Log.h"
 
 namespace piptimeline {
-float Delta() { return gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f; }
 const char* const kNames[] = {"Disabled", "InGameplay", "WaitPiP", "InPiP", "Active", "Out"};
 }  // namespace piptimeline
 
@@ -87,9 +84,7 @@ void HUDPiPTimeLine::EnterInGameplay(uint32_t) {
 }
 
 void HUDPiPTimeLine::UpdateInGameplay(float) {
-    mfTimer += piptimeline::Delta();
-    mGameplay.SetPosX(HUDTimeLine::SlideX(mGameplayHome.x - mGameplayHome.width, mGameplayHome.x, (mfTimer - kGameplayDelay) / kSlide));
-    if (mfTimer < kGameplayDelay + kSlide) return;
+    if (!HUDTimeLine::SlideStep(mGameplay, &mfTimer, mGameplayHome.x - mGameplayHome.width, mGameplayHome.x, kGameplayDelay, kSlide)) return;
     SetNextState(mbPendingPiP ? kState_InPiP : kState_WaitPiP);
 }
 
@@ -105,9 +100,7 @@ void HUDPiPTimeLine::EnterInPiP(uint32_t) {
 }
 
 void HUDPiPTimeLine::UpdateInPiP(float) {
-    mfTimer += piptimeline::Delta();
-    mPiP.SetPosX(HUDTimeLine::SlideX(1.0f, mPiPHome.x, mfTimer / kSlide));
-    if (mfTimer >= kSlide) SetNextState(kState_Active);
+    if (HUDTimeLine::SlideStep(mPiP, &mfTimer, 1.0f, mPiPHome.x, 0.0f, kSlide)) SetNextState(kState_Active);
 }
 
 void HUDPiPTimeLine::EnterActive(uint32_t) {
@@ -117,7 +110,7 @@ void HUDPiPTimeLine::EnterActive(uint32_t) {
 }
 
 void HUDPiPTimeLine::UpdateActive(float) {
-    mfTimer -= piptimeline::Delta();
+    mfTimer -= HUDTimeLine::Delta();
     if (mfTimer <= 0.0f) SetNextState(kState_Out);
 }
 
@@ -128,7 +121,7 @@ void HUDPiPTimeLine::EnterOut(uint32_t) {
 }
 
 void HUDPiPTimeLine::UpdateOut(float) {
-    mfTimer -= piptimeline::Delta();
+    mfTimer -= HUDTimeLine::Delta();
     mMain.SetAlpha(std::max(mfTimer * 0.5f, 0.0f), true);
     if (mfTimer <= 0.0f) SetNextState(kState_Disabled);
 }
@@ -159,20 +152,8 @@ int32_t HUDPiPTimeLine::HandleMessage(uint32_t message, void* data) {
     case kMsg_PiPTimeLineStop:
         SetNextState(kState_Disabled);
         return 1;
-    case kMsg_HUDForceFadeIn:
-        mMain.SetVisible(true);
-        return 1;
-    case kMsg_HUDForceFadeOut:
-        mMain.SetVisible(false);
-        return 1;
-    case kMsg_HUDGetBaseWindow:
-        if (data != nullptr && (size == 0xFFFFFFFFu || size >= 4)) {
-            const uint32_t h = mMain.GetHandle();
-            std::memcpy(data, &h, 4);
-        }
-        return 1;
     default:
-        return BaseLogic::HandleMessage(message, data);
+        return HUDTimeLine::HandleMainWindowMessage(mMain, message, data) ? 1 : BaseLogic::HandleMessage(message, data);
     }
 }
 

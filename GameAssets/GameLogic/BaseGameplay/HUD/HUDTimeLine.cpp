@@ -17,7 +17,6 @@ namespace timeline {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kUpperRoot = 0xFFFFFFFEu, kLowerRoot = 0xFFFFFFFDu;
 constexpr uint32_t kCopyFlag = 32;
-float Delta() { return gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f; }
 float Finite(float v) { return v == v ? v : 0.0f; }
 }  // namespace timeline
 
@@ -63,6 +62,35 @@ float HUDTimeLine::SlideX(float from, float to, float t) {
     const float u = std::clamp(t, 0.0f, 1.0f);
     const float eased = u * u * (3.0f - 2.0f * u);
     return from + (to - from) * eased;
+}
+
+float HUDTimeLine::Delta() { return gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_UnscaledLimited) : 0.0f; }
+
+bool HUDTimeLine::SlideStep(HUD& window, float* timer, float from, float to, float delay, float duration) {
+    *timer += Delta();
+    window.SetPosX(SlideX(from, to, duration > 0.0f ? (*timer - delay) / duration : 1.0f));
+    return *timer >= delay + duration;
+}
+
+bool HUDTimeLine::HandleMainWindowMessage(HUD& main, uint32_t message, void* data) {
+    switch (message) {
+    case kMsg_HUDForceFadeIn:
+        main.SetVisible(true);
+        return true;
+    case kMsg_HUDForceFadeOut:
+        main.SetVisible(false);
+        return true;
+    case kMsg_HUDGetBaseWindow: {
+        const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : timeline::kNone;
+        if (data != nullptr && (size == timeline::kNone || size >= 4)) {
+            const uint32_t h = main.GetHandle();
+            std::memcpy(data, &h, 4);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void HUDTimeLine::LogState(const char* name) const { VK_LOG("pip", "F%u hud %u %s", trigger::Frame(), kElementId, name); }
@@ -123,11 +151,8 @@ void HUDTimeLine::EnterIn(uint32_t) {
 }
 
 void HUDTimeLine::UpdateIn(float) {
-    mfTimer += timeline::Delta();
-    const float t = mfSlide > 0.0f ? (mfTimer - mfDelay) / mfSlide : 1.0f;
     const float from = (muiFlags & kFlag_FromRight) != 0 ? 1.0f : -mHome.width;
-    mMain.SetPosX(SlideX(from, mHome.x, t));
-    if (mfTimer >= mfDelay + mfSlide) SetNextState(kState_Active);
+    if (SlideStep(mMain, &mfTimer, from, mHome.x, mfDelay, mfSlide)) SetNextState(kState_Active);
 }
 
 void HUDTimeLine::ExitIn(uint32_t next) {
@@ -142,7 +167,7 @@ void HUDTimeLine::EnterActive(uint32_t) {
 }
 
 void HUDTimeLine::UpdateActive(float) {
-    mfTimer -= timeline::Delta();
+    mfTimer -= Delta();
     if (mfTimer <= 0.0f) SetNextState(kState_Out);
 }
 
@@ -157,7 +182,7 @@ void HUDTimeLine::EnterOut(uint32_t) {
 }
 
 void HUDTimeLine::UpdateOut(float) {
-    mfTimer -= timeline::Delta();
+    mfTimer -= Delta();
     mMain.SetAlpha(mfFadeOut > 0.0f ? std::max(mfTimer / mfFadeOut, 0.0f) : 0.0f, true);
     if (mfTimer <= 0.0f) SetNextState(kState_Disabled);
 }
@@ -178,20 +203,8 @@ int32_t HUDTimeLine::HandleMessage(uint32_t message, void* data) {
     case kMsg_HUDForceHide:
         if (hasByte) mMain.SetVisible(byte != 0);
         return 1;
-    case kMsg_HUDForceFadeIn:
-        mMain.SetVisible(true);
-        return 1;
-    case kMsg_HUDForceFadeOut:
-        mMain.SetVisible(false);
-        return 1;
-    case kMsg_HUDGetBaseWindow:
-        if (data != nullptr && (size == 0xFFFFFFFFu || size >= 4)) {
-            const uint32_t h = mMain.GetHandle();
-            std::memcpy(data, &h, 4);
-        }
-        return 1;
     default:
-        return BaseLogic::HandleMessage(message, data);
+        return HandleMainWindowMessage(mMain, message, data) ? 1 : BaseLogic::HandleMessage(message, data);
     }
 }
 

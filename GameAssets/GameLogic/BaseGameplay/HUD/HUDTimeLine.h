@@ -27,6 +27,15 @@ public:
 
     // The slide's x at `t` (0..1) from `from` to `to` (eased at both ends).
     static float SlideX(float from, float to, float t);
+    // The timeline HUDs' frame time: the engine's unscaled delta (0 without an engine).
+    static float Delta();
+    // One frame of a slide of both timeline HUDs: *timer grows by Delta() and `window` goes to
+    // its x on the slide from `from` to `to` that starts `delay` seconds in and lasts `duration`
+    // (at `to` at once for a duration of 0). True once the slide has ended.
+    static bool SlideStep(HUD& window, float* timer, float from, float to, float delay, float duration);
+    // The main window's messages both timeline HUDs answer alike: kMsg_HUDForceFadeIn shows it,
+    // kMsg_HUDForceFadeOut hides it, kMsg_HUDGetBaseWindow writes its handle. False for others.
+    static bool HandleMainWindowMessage(HUD& main, uint32_t message, void* data);
 
     void EnterDisabled(uint32_t previous);
     void EnterIn(uint32_t previous);

@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -661,6 +662,17 @@ bool PiPControl::ReadCutsceneNotice(const void* data, GameObjHandle* object, uin
     return true;
 }
 
+void PiPControl::KillHero(uint32_t transition) const {
+    KillHeroData kill{};
+    kill.uiTransitionParamsCRC = transition;
+    if (transition != 0) {
+        Log("kills the hero transition 0x%08X", transition);
+    } else {
+        Log("kills the hero");
+    }
+    GameManager::KillHero(&kill);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Messages and actions.
 
@@ -693,7 +705,8 @@ int32_t PiPControl::HandleMessage(uint32_t message, void* data) {
         SwitchMainRender();
         return 1;
     case kMsg_PiPStopped:
-        if (GetCurrentState(0) == kState_PostPlay || Playing()) {
+        // Two stops posted in one frame stop the view once: the first leaves post-play.
+        if (GetNextState(0) == kState_PostPlay || Playing()) {
             SetStopped();
             SendList(kOffStoppedByMsgActions);
         }
@@ -707,6 +720,18 @@ int32_t PiPControl::HandleMessage(uint32_t message, void* data) {
     case kMsg_PiPRenderOptimisation:
         if (has(1)) Set(kFlag_RenderOptReported, *static_cast<const uint8_t*>(data) != 0);
         return 1;
+    case kMsg_CutscenePrepared:
+    case kMsg_CutsceneEnd: {
+        GameObjHandle object = kInvalidGameObjHandle;
+        uint8_t reason = 0;
+        if (!ReadCutsceneNotice(data, &object, &reason) || object == kInvalidGameObjHandle) return 1;
+        if (message == kMsg_CutscenePrepared || reason == 2) {
+            SetCutscenePrepared(object, message == kMsg_CutscenePrepared);
+        } else {
+            HandleEndCutscene(object, reason);
+        }
+        return 1;
+    }
     case kMsg_CutsceneAnimEvent:
         if (has(8)) {
             uint32_t event;

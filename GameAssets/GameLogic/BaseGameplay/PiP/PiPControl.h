@@ -122,6 +122,11 @@ public:
     virtual void UpdatePlayImp(float) {}
     virtual void HandleAnimEnd(uint32_t anim, void* data);
     virtual void HandleCutsceneEvent(uint32_t event);
+    // The cutscene notices of the kinds that play cutscenes: kMsg_CutscenePrepared marks the
+    // cutscene prepared, kMsg_CutsceneEnd with reason 2 unmarks it and with any other reason
+    // calls HandleEndCutscene. The base plays none.
+    virtual void SetCutscenePrepared(GameObjHandle, bool) {}
+    virtual void HandleEndCutscene(GameObjHandle, uint8_t) {}
 
     // The wanted status by the table of the view's life cycle.
     void SetWantedStatus(uint8_t status);
@@ -181,6 +186,8 @@ protected:
     void SetupCameraHolder();
     void SwitchMainRender();
     void SetAllPackagesCamMask(uint32_t mask);
+    // The package's render camera mask, and kMsg_RenderCamMaskChanged to its drawn objects.
+    static void GivePackageCamMask(uint32_t package, uint32_t mask);
     void UpdatePiPTimeScale(bool active);
     void ApplyTimeScale(float scale, float time, bool flag);
     void StopTimeScale();
@@ -211,6 +218,12 @@ protected:
     // The object named in word 0 of a cutscene notice, and its end reason (byte 12; 0 when the
     // notice is shorter). False when the payload is too short for the object.
     static bool ReadCutsceneNotice(const void* data, GameObjHandle* object, uint8_t* reason);
+    // Sets *flag when `object` is that existing cutscene.
+    static void MarkCutscene(GameObjHandle object, GameObjHandle cutscene, bool* flag, bool prepared) {
+        if (cutscene != kInvalidGameObjHandle && object == cutscene) *flag = prepared;
+    }
+    // GameManager::KillHero with a zeroed request and that transition (0 none); one `pip` line.
+    void KillHero(uint32_t transition) const;
     float LensDistance() const;
 
     trigger::Block mBlock;

@@ -117,16 +117,18 @@ void PiPControl::SwitchMainRender() {
     Set(kFlag_Switched, true);
 }
 
+void PiPControl::GivePackageCamMask(uint32_t package, uint32_t mask) {
+    if (gpAPIPackage == nullptr) return;
+    gpAPIPackage->SetRenderCamMask(package, mask);
+    if (gpAPILogic == nullptr) return;
+    GetObjParams q;
+    q.muiFlags = 0x420E;
+    q.muiPackageIndex = package;
+    gpAPILogic->SendMessage(kGameObjHandle_First, &q, kMsg_RenderCamMaskChanged, nullptr);
+}
+
 void PiPControl::SetAllPackagesCamMask(uint32_t mask) {
-    auto give = [mask](uint32_t package) {
-        if (gpAPIPackage == nullptr) return;
-        gpAPIPackage->SetRenderCamMask(package, mask);
-        if (gpAPILogic == nullptr) return;
-        GetObjParams q;
-        q.muiFlags = 0x420E;
-        q.muiPackageIndex = package;
-        gpAPILogic->SendMessage(kGameObjHandle_First, &q, kMsg_RenderCamMaskChanged, nullptr);
-    };
+    auto give = [mask](uint32_t package) { GivePackageCamMask(package, mask); };
     give(muiPackage);
     if (muiUniverse < 2) {
         for (uint32_t p : kFxAlwaysPackages)

@@ -3,7 +3,6 @@
 
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
@@ -59,12 +58,6 @@ void PiPDangerControl::UnPrepare() {
     mucPhase = kPhase_Idle;
 }
 
-void PiPDangerControl::KillHero() {
-    VK_LOG("pip", "F%u %s kills the hero", trigger::Frame(), trigger::SelfName().sz);
-    KillHeroData kill{};
-    GameManager::KillHero(&kill);
-}
-
 void PiPDangerControl::UpdatePlayImp(float dt) {
     if (mucPhase == kPhase_Succeeded && !Has(kFlag_HandOver) && mhSuccess != kInvalidGameObjHandle) {
         if (CutsceneQuery(mhSuccess, kMsg_CutsceneGetTime) >= CutsceneQuery(mhSuccess, kMsg_CutsceneGetDuration) - kStopBeforeEnd) SetStop();
@@ -76,7 +69,7 @@ void PiPDangerControl::UpdatePlayImp(float dt) {
     const float limit = mBlock.F32(kOffTimeLimit);
     if (mhDanger != kInvalidGameObjHandle && limit > 0.0f && mfTimer > limit && Playing()) {
         mucPhase = kPhase_Failed;
-        if (trigger::HeroSpawned()) KillHero();
+        if (trigger::HeroSpawned()) KillHero(0);
     }
 }
 
@@ -107,13 +100,12 @@ void PiPDangerControl::HandlePiPSuccess() {
     if (mhSuccessCue != 0xFFFFFFFFu && gpAPIAudio != nullptr) gpAPIAudio->PlayCueOnce(mhSuccessCue);
 }
 
-void PiPDangerControl::HandleEndCutscene(GameObjHandle cutscene, uint8_t reason) {
-    if (cutscene == kInvalidGameObjHandle) return;
-    if (reason == 2) {
-        if (cutscene == mhDanger) mbDangerPrepared = false;
-        if (cutscene == mhSuccess) mbSuccessPrepared = false;
-        return;
-    }
+void PiPDangerControl::SetCutscenePrepared(GameObjHandle cutscene, bool prepared) {
+    MarkCutscene(cutscene, mhDanger, &mbDangerPrepared, prepared);
+    MarkCutscene(cutscene, mhSuccess, &mbSuccessPrepared, prepared);
+}
+
+void PiPDangerControl::HandleEndCutscene(GameObjHandle cutscene, uint8_t) {
     if (!Playing() || !trigger::HeroSpawned()) return;
     if (cutscene == mhSuccess) {
         SetWantedStatus(kStatus_UnPrepared);
@@ -125,7 +117,7 @@ void PiPDangerControl::HandleEndCutscene(GameObjHandle cutscene, uint8_t reason)
         }
     } else if (cutscene == mhDanger && mucPhase == kPhase_Running) {
         mucPhase = kPhase_Failed;
-        KillHero();
+        KillHero(0);
     }
 }
 
@@ -137,19 +129,9 @@ void PiPDangerControl::HandleAnimEnd(uint32_t anim, void* data) {
 }
 
 int32_t PiPDangerControl::HandleMessage(uint32_t message, void* data) {
-    GameObjHandle object = kInvalidGameObjHandle;
-    uint8_t reason = 0;
     switch (message) {
     case kMsg_PiPSuccess:
         HandlePiPSuccess();
-        return 1;
-    case kMsg_CutscenePrepared:
-        if (!ReadCutsceneNotice(data, &object, &reason)) return 1;
-        if (object == mhDanger) mbDangerPrepared = true;
-        if (object == mhSuccess) mbSuccessPrepared = true;
-        return 1;
-    case kMsg_CutsceneEnd:
-        if (ReadCutsceneNotice(data, &object, &reason)) HandleEndCutscene(object, reason);
         return 1;
     default:
         return PiPControl::HandleMessage(message, data);

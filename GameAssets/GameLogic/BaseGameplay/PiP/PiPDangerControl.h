@@ -27,13 +27,13 @@ public:
     void UnPrepare() override;
     void UpdatePlayImp(float dt) override;
     void HandleAnimEnd(uint32_t anim, void* data) override;
+    void SetCutscenePrepared(GameObjHandle cutscene, bool prepared) override;
+    void HandleEndCutscene(GameObjHandle cutscene, uint8_t reason) override;
 
 private:
     void HandlePiPSuccess();
     // False when it only set the wanted status (no hand-over or no success cutscene).
     bool StartPipSuccess();
-    void HandleEndCutscene(GameObjHandle cutscene, uint8_t reason);
-    void KillHero();
 
     float mfTimer;
     uint8_t mucPhase;

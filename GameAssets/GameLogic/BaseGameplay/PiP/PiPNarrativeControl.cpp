@@ -51,19 +51,8 @@ void PiPNarrativeControl::HandleAnimEnd(uint32_t anim, void* data) {
     PiPControl::HandleAnimEnd(anim, data);
 }
 
-int32_t PiPNarrativeControl::HandleMessage(uint32_t message, void* data) {
-    GameObjHandle object = kInvalidGameObjHandle;
-    uint8_t reason = 0;
-    switch (message) {
-    case kMsg_CutscenePrepared:
-        if (ReadCutsceneNotice(data, &object, &reason) && object == mhCutscene) mbPrepared = true;
-        return 1;
-    case kMsg_CutsceneEnd:
-        if (ReadCutsceneNotice(data, &object, &reason) && object == mhCutscene && reason == 2) mbPrepared = false;
-        return 1;
-    default:
-        return PiPControl::HandleMessage(message, data);
-    }
+void PiPNarrativeControl::SetCutscenePrepared(GameObjHandle cutscene, bool prepared) {
+    MarkCutscene(cutscene, mhCutscene, &mbPrepared, prepared);
 }
 
 GL_LOGIC_FACTORY(PiPNarrativeControl)

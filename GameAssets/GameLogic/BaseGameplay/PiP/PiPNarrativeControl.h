@@ -14,7 +14,6 @@ public:
     explicit PiPNarrativeControl(void* paramData);
     ~PiPNarrativeControl() override;
     void Init() override;
-    int32_t HandleMessage(uint32_t message, void* data) override;
 
     void Prepare() override;
     bool CheckPrepared() override;
@@ -23,6 +22,7 @@ public:
     void UnPrepare() override;
     void UpdatePlayImp(float dt) override;
     void HandleAnimEnd(uint32_t anim, void* data) override;
+    void SetCutscenePrepared(GameObjHandle cutscene, bool prepared) override;
 
 private:
     GameObjHandle mhCutscene;

@@ -9,7 +9,6 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
@@ -147,13 +146,6 @@ void PiPTimerControl::UpdatePlayImp(float) {
     if (CutsceneQuery(c, kMsg_CutsceneGetTime) >= CutsceneQuery(c, kMsg_CutsceneGetDuration) - kStopBeforeEnd) SetStop();
 }
 
-void PiPTimerControl::KillHero() {
-    KillHeroData kill{};
-    kill.uiTransitionParamsCRC = kKillTransition;
-    VK_LOG("pip", "F%u %s kills the hero transition 0x%08X", trigger::Frame(), trigger::SelfName().sz, kKillTransition);
-    GameManager::KillHero(&kill);
-}
-
 void PiPTimerControl::HandleTimerMsg() {
     if (!Playing()) return;
     trigger::PostSelf(kMsg_PiPNextStep);
@@ -182,20 +174,19 @@ void PiPTimerControl::HandlePostTimerMsg() {
     }
     SetWantedStatus(kStatus_UnPrepared);
     SetStop();
-    if (mBlock.Flag(kOffKill)) KillHero();
+    if (mBlock.Flag(kOffKill)) KillHero(kKillTransition);
 }
 
-void PiPTimerControl::HandleEndCutscene(GameObjHandle cutscene, uint8_t reason) {
-    if (cutscene == kInvalidGameObjHandle) return;
-    if (reason == 2) {
-        for (Step& s : mSteps) {
-            if (s.hA == cutscene) s.bAPrepared = false;
-            if (s.hB == cutscene) s.bBPrepared = false;
-        }
-        if (cutscene == mhSuccess) mbSuccessPrepared = false;
-        if (cutscene == mhFailure) mbFailurePrepared = false;
-        return;
+void PiPTimerControl::SetCutscenePrepared(GameObjHandle cutscene, bool prepared) {
+    for (Step& s : mSteps) {
+        MarkCutscene(cutscene, s.hA, &s.bAPrepared, prepared);
+        MarkCutscene(cutscene, s.hB, &s.bBPrepared, prepared);
     }
+    MarkCutscene(cutscene, mhSuccess, &mbSuccessPrepared, prepared);
+    MarkCutscene(cutscene, mhFailure, &mbFailurePrepared, prepared);
+}
+
+void PiPTimerControl::HandleEndCutscene(GameObjHandle cutscene, uint8_t) {
     if (!Playing() || !trigger::HeroSpawned()) return;
     if (mucPhase == kPhase_Steps) {
         for (uint32_t i = 0; i < mSteps.size(); ++i) {
@@ -207,7 +198,7 @@ void PiPTimerControl::HandleEndCutscene(GameObjHandle cutscene, uint8_t reason) 
         return;
     }
     if (cutscene != mhSuccess && cutscene != mhFailure) return;
-    if (cutscene == mhFailure && mBlock.Flag(kOffKill)) KillHero();
+    if (cutscene == mhFailure && mBlock.Flag(kOffKill)) KillHero(kKillTransition);
     SetWantedStatus(kStatus_UnPrepared);
     SetStopped();
     SendList(kOffStoppedByMsgActions);
@@ -239,8 +230,6 @@ void PiPTimerControl::HandleAnimEnd(uint32_t anim, void* data) {
 }
 
 int32_t PiPTimerControl::HandleMessage(uint32_t message, void* data) {
-    GameObjHandle object = kInvalidGameObjHandle;
-    uint8_t reason = 0;
     switch (message) {
     case kMsg_Timer:
         HandleTimerMsg();
@@ -261,18 +250,6 @@ int32_t PiPTimerControl::HandleMessage(uint32_t message, void* data) {
         }
         return 1;
     }
-    case kMsg_CutscenePrepared:
-        if (!ReadCutsceneNotice(data, &object, &reason)) return 1;
-        for (Step& s : mSteps) {
-            if (s.hA == object) s.bAPrepared = true;
-            if (s.hB == object) s.bBPrepared = true;
-        }
-        if (object == mhSuccess) mbSuccessPrepared = true;
-        if (object == mhFailure) mbFailurePrepared = true;
-        return 1;
-    case kMsg_CutsceneEnd:
-        if (ReadCutsceneNotice(data, &object, &reason)) HandleEndCutscene(object, reason);
-        return 1;
     default:
         return PiPControl::HandleMessage(message, data);
     }

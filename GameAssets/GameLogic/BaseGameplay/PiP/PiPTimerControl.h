@@ -30,6 +30,8 @@ public:
     void UnPrepare() override;
     void UpdatePlayImp(float dt) override;
     void HandleAnimEnd(uint32_t anim, void* data) override;
+    void SetCutscenePrepared(GameObjHandle cutscene, bool prepared) override;
+    void HandleEndCutscene(GameObjHandle cutscene, uint8_t reason) override;
 
     uint32_t StepCount() const { return uint32_t(mSteps.size()); }
 
@@ -41,11 +43,9 @@ private:
     };
     void HandleTimerMsg();
     void HandlePostTimerMsg();
-    void HandleEndCutscene(GameObjHandle cutscene, uint8_t reason);
     void HandlePiPSuccess();
     void PlayStep(uint32_t step);
     void StopStep(uint32_t step, bool post);
-    void KillHero();
     void StartTimer(float interval);
 
     uint32_t muiTimer;
