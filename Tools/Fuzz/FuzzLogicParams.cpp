@@ -499,7 +499,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"PiPTVControl", {kMsg_PiPGetIndex, kMsg_PiPIsActive, kMsg_PiPSetWantedStatus, kMsg_DialogLineStart, kMsg_DialogLineEnd,
                       kMsg_DialogEnd, kMsg_PiPTVPlayPendingTalk, kMsg_PiPStopped}},
     {"PiPControl", {kMsg_PiPSetWantedStatus, kMsg_PiPStop, kMsg_PiPStopped, kMsg_PiPRenderOptimisation, kMsg_CutsceneAnimEvent,
-                    kMsg_ForwardAnimEvent, kMsg_RespawnReset, kMsg_PiPSwitchMainRender}},
+                    kMsg_RespawnReset, kMsg_PiPSwitchMainRender}},
     {"PiPTimerControl", {kMsg_PiPSetWantedStatus, 5, kMsg_PiPNextStep, kMsg_PiPSuccess, kMsg_PiPTimerPause,
                          GameMessages::kMsg_CutscenePrepared, GameMessages::kMsg_CutsceneEnd, kMsg_PiPStop}},
     {"PiPNarrativeControl", {kMsg_PiPSetWantedStatus, GameMessages::kMsg_CutscenePrepared, GameMessages::kMsg_CutsceneEnd,

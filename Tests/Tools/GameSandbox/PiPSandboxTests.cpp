@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCrc.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDPiPTimeLine.h"
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPControl.h"
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPManager.h"
@@ -17,6 +18,7 @@
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/LevelStreamingManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "Support/ChildProcess.h"
@@ -463,6 +465,32 @@ TEST(PiPDangerControlSandbox, TimeLimitAndDangerCutscene) {
             }
         });
     }
+}
+
+// A cue end forwarded by the view's frame carries the address of the engine's end record: the
+// animation that ended is that record's resource, not the address.
+TEST(PiPControl, ForwardedCueEndNamesTheEndedAnimation) {
+    AnimCueEnd_MsgData end;
+    end.hResource = 0x1234u;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        void* record;
+        uint32_t size;
+        uint32_t anim;
+    };
+    const Case cases[] = {
+        {"a cue end", 0, &end, uint32_t(sizeof(ForwardAnimEventData)), 0x1234u},
+        {"a cue end of unknown size", 0, &end, 0xFFFFFFFFu, 0x1234u},
+        {"an animation event", 6, &end, uint32_t(sizeof(ForwardAnimEventData)), 0xFFFFFFFFu},
+        {"a cue end without its record", 0, nullptr, uint32_t(sizeof(ForwardAnimEventData)), 0xFFFFFFFFu},
+        {"a short forward", 0, &end, 8, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        const ForwardAnimEventData forward{7, c.kind, c.record};
+        EXPECT_EQ(PiPControl::ForwardedAnimEnd(&forward, c.size), c.anim) << c.name;
+    }
+    EXPECT_EQ(PiPControl::ForwardedAnimEnd(nullptr, 0xFFFFFFFFu), 0xFFFFFFFFu);
 }
 
 TEST(PiPWhiteFlash, FadeInOpacity) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -15,6 +16,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPManager.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
+#include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
@@ -359,6 +361,16 @@ void PiPControl::Stop() {
     trigger::PostSelf(kMsg_PiPStopped);
     SetWantedStatus(kStatus_UnPrepared);
     ApplyMotion(mEnd);
+}
+
+uint32_t PiPControl::ForwardedAnimEnd(const void* data, uint32_t size) {
+    if (data == nullptr || (size != kPipNone && size < sizeof(ForwardAnimEventData))) return kPipNone;
+    ForwardAnimEventData forward;
+    std::memcpy(&forward, data, sizeof forward);
+    if (forward.uiMessage != 0 || forward.pData == nullptr) return kPipNone;
+    AnimCueEnd_MsgData end;
+    std::memcpy(&end, forward.pData, sizeof end);
+    return end.hResource;
 }
 
 void PiPControl::HandleAnimEnd(uint32_t anim, void*) {
@@ -739,13 +751,11 @@ int32_t PiPControl::HandleMessage(uint32_t message, void* data) {
             HandleCutsceneEvent(event);
         }
         return 1;
-    case kMsg_ForwardAnimEvent:
-        if (has(12)) {
-            uint32_t w[3];
-            std::memcpy(w, data, sizeof w);
-            if (w[1] == 0) HandleAnimEnd(w[2], data);
-        }
+    case kMsg_ForwardAnimEvent: {
+        const uint32_t anim = ForwardedAnimEnd(data, size);
+        if (anim != kPipNone) HandleAnimEnd(anim, data);
         break;
+    }
     default:
         break;
     }

@@ -141,6 +141,9 @@ public:
     const PiPMotionInfo& EndMotion() const { return mEnd; }
 
     // One fog step: start + (target - start) x a for the six values.
+    // The animation a forwarded cue end names (kind 0 carries the address of the engine's end
+    // record); -1 for any other kind, a short record or no end record.
+    static uint32_t ForwardedAnimEnd(const void* data, uint32_t size);
     static PostFx_Fog BlendFog(const PostFx_Fog& start, const PostFx_Fog& target, float a);
 
     void EnterUnPrepared(uint32_t previous);
