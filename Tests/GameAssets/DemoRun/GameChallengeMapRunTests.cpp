@@ -10,6 +10,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/FrontEndRunChecks.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ int DetailsTextPixels(const std::string& dir, int frame) {
 TEST(GameChallengeMapRun, TheMapOpensMovesByTheStickAndStartsChallengeOneInChallengeMode) {
     testsupport::TestTempDir dir("game-challenge-map");
     const std::string save = dir.Path() + "/save";
-    const std::string gameInput = std::string(VK_TEST_GAME_DIR) + "/Input/challenge-run.txt";
-    const int offset = demorun::ScriptOffset(gameInput);
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", save, "--input", gameInput, "--frames",
-                                  std::to_string(offset + 600), "--log", "challenge"},
-                                 dir.Path() + "/run.txt"));
-    ASSERT_NE(demorun::FileText(dir.Path() + "/run.txt").find(" end 1 value "), std::string::npos);
+    ASSERT_TRUE(frontrun::ChallengeSave(save));
 
     const std::string rom = VK_TEST_FRONT_END_DIR;
     ASSERT_TRUE(demorun::RunGame(rom,

@@ -16,29 +16,9 @@
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/FrontEndRunChecks.h"
 
 namespace {
-
-// Pixels of a lower-screen region that differ between two pictures; -1 when one cannot be read.
-int ShopRegionChange(const std::string& dir, int a, int b, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
-    std::vector<uint8_t> pa, pb;
-    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
-    char na[64], nb[64];
-    std::snprintf(na, sizeof na, "/frame%06d-lower.png", a);
-    std::snprintf(nb, sizeof nb, "/frame%06d-lower.png", b);
-    if (!testsupport::ReadPngRgb(dir + na, pa, w, h) || !testsupport::ReadPngRgb(dir + nb, pb, w2, h2) || w != w2 || h != h2)
-        return -1;
-    int n = 0;
-    for (uint32_t y = y0; y < y1 && y < h; ++y) {
-        for (uint32_t x = x0; x < x1 && x < w; ++x) {
-            const size_t i = (size_t(y) * w + x) * 3;
-            if (std::abs(int(pa[i]) - int(pb[i])) + std::abs(int(pa[i + 1]) - int(pb[i + 1])) +
-                    std::abs(int(pa[i + 2]) - int(pb[i + 2])) > 12)
-                ++n;
-        }
-    }
-    return n;
-}
 
 // Pixels of a lower-screen region whose right neighbour differs sharply: the strokes of text
 // (a smeared or empty region has none); -1 when the picture cannot be read.
@@ -60,27 +40,11 @@ int ShopSharpEdges(const std::string& dir, int frame, uint32_t x0, uint32_t x1, 
     return n;
 }
 
-// Each line found after the one before.
-void ShopExpectInOrder(const std::string& log, const std::vector<std::string>& order) {
-    size_t at = 0;
-    for (const std::string& line : order) {
-        SCOPED_TRACE(line);
-        const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << log;
-        at = found;
-    }
-}
-
 TEST(GameChallengeShopRun, AGoldenUpgradeIsBoughtTheNextRefusedTheMemosCrossFadeAndTheNewspaperTurns) {
     testsupport::TestTempDir dir("game-challenge-shop");
     const std::string save = dir.Path() + "/save";
-    const std::string gameInput = std::string(VK_TEST_GAME_DIR) + "/Input/challenge-run.txt";
-    const int offset = demorun::ScriptOffset(gameInput);
-    ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
-                                 {"--frame-clock", "--save", save, "--input", gameInput, "--frames",
-                                  std::to_string(offset + 600), "--log", "challenge"},
-                                 dir.Path() + "/run.txt"));
-    ASSERT_NE(demorun::FileText(dir.Path() + "/run.txt").find("payout essence 350 golden 3"), std::string::npos);
+    ASSERT_TRUE(frontrun::ChallengeSave(save));
+    ASSERT_NE(frontrun::ChallengeRunLog().find("payout essence 350 golden 3"), std::string::npos);
 
     const std::string rom = VK_TEST_FRONT_END_DIR;
     ASSERT_TRUE(demorun::RunGame(rom,
@@ -91,7 +55,7 @@ TEST(GameChallengeShopRun, AGoldenUpgradeIsBoughtTheNextRefusedTheMemosCrossFade
     // The middle tab first; the golden upgrade 62 bought for one of the three golden
     // collectibles; 72 (needing 62, five dear) refused; the essence tab's header and three rows;
     // the hub saves as the shop closes.
-    ShopExpectInOrder(log, {"map open screen 1", "shop open tab 1", "shop tab 1 rows 3", "owned 62",
+    frontrun::ExpectInOrder(log, {"map open screen 1", "shop open tab 1", "shop tab 1 rows 3", "owned 62",
                         "shop buy 62 price 1 category 0 essence 0 golden 2", "shop refused 72 money", "shop tab 0 rows 4",
                         "shop close 255", "map save", "[gamesave] saved slot 0", "map open screen 3", "memo 0 unlocked",
                         "memo 2 locked", "memo 0 unlocked", "map open screen 2", "newspaper 0 side B",
@@ -115,7 +79,7 @@ TEST(GameChallengeShopRun, AGoldenUpgradeIsBoughtTheNextRefusedTheMemosCrossFade
                                        "challenge,gamesave"},
                                  dir.Path() + "/continue.txt"));
     const std::string continued = demorun::FileText(dir.Path() + "/continue.txt");
-    ShopExpectInOrder(continued, {"[gamesave] loaded slot 0", "owned 62"});
+    frontrun::ExpectInOrder(continued, {"[gamesave] loaded slot 0", "owned 62"});
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string kept = demorun::FileText(dump);
     EXPECT_NE(kept.find("61 62 63"), std::string::npos) << kept;
@@ -127,7 +91,7 @@ TEST(GameChallengeShopRun, AGoldenUpgradeIsBoughtTheNextRefusedTheMemosCrossFade
     // the first upgrade's row before it is bought.
     const int bought = demorun::FrameOf(log, "shop buy 62");
     const int before = (bought - 60) / 10 * 10;
-    EXPECT_GT(ShopRegionChange(png, before, before + 10, 12, 200, 92, 112), 500) << "the buyable row's pulse";
+    EXPECT_GT(frontrun::LowerRegionChange(png, before, before + 10, 12, 200, 92, 112), 500) << "the buyable row's pulse";
     // The rows' names are written on them (not smeared bars), and the headers are whole: the
     // golden header's last letter lies past the level rows' name width.
     const int golden = (demorun::FrameOf(log, "shop tab 1 rows 3") + 30) / 10 * 10;
@@ -160,20 +124,20 @@ TEST(GameChallengeShopRun, AGoldenUpgradeIsBoughtTheNextRefusedTheMemosCrossFade
     EXPECT_GT(int(owned[1]), int(owned[0]) + 60) << "the owned icon after the animation";
     // Once bought, nothing in that row can be bought: it stops pulsing.
     const int after = (bought + 40) / 10 * 10;
-    EXPECT_EQ(ShopRegionChange(png, after, after + 10, 12, 200, 92, 112), 0) << "an owned row pulsing";
+    EXPECT_EQ(frontrun::LowerRegionChange(png, after, after + 10, 12, 200, 92, 112), 0) << "an owned row pulsing";
     // The refusal's window over the shop.
     const int refused = (demorun::FrameOf(log, "shop refused 72") + 20) / 10 * 10;
-    EXPECT_GT(ShopRegionChange(png, refused - 30, refused, 40, 280, 60, 180), 10000) << "the refusal's window";
+    EXPECT_GT(frontrun::LowerRegionChange(png, refused - 30, refused, 40, 280, 60, 180), 10000) << "the refusal's window";
     // The memo's picture on the lower screen, hidden again for the locked memo.
     const int memo = (demorun::FrameOf(log, "memo 0 unlocked") + 30) / 10 * 10;
-    EXPECT_GT(ShopRegionChange(png, memo - 40, memo, 10, 100, 62, 142), 1000) << "the memo's picture shown";
+    EXPECT_GT(frontrun::LowerRegionChange(png, memo - 40, memo, 10, 100, 62, 142), 1000) << "the memo's picture shown";
     const int locked = (demorun::FrameOf(log, "memo 2 locked") + 19) / 10 * 10;
-    EXPECT_GT(ShopRegionChange(png, memo, locked, 10, 100, 62, 142), 1000) << "the locked memo's picture hidden";
+    EXPECT_GT(frontrun::LowerRegionChange(png, memo, locked, 10, 100, 62, 142), 1000) << "the locked memo's picture hidden";
     // The newspaper's two sides: its page changes between pictures after the first turn and
     // after the second.
     const int sideA = (demorun::FrameOf(log, "newspaper 0 side A") + 20) / 10 * 10;
     const int sideB = (demorun::FrameOf(log, "newspaper 0 side B", 1) + 20) / 10 * 10;
-    EXPECT_GT(ShopRegionChange(png, sideA, sideB, 14, 150, 66, 140), 3000) << "the newspaper's page turned";
+    EXPECT_GT(frontrun::LowerRegionChange(png, sideA, sideB, 14, 150, 66, 140), 3000) << "the newspaper's page turned";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/FrontEndRunChecks.h"
 
 namespace {
 
@@ -56,18 +57,6 @@ int Marked(const Picture& p) {
     return n;
 }
 
-// Each line is found in the log after the one before it.
-template <class Lines>
-void ExpectInOrder(const std::string& log, const Lines& lines) {
-    size_t at = 0;
-    for (const char* line : lines) {
-        SCOPED_TRACE(line);
-        const size_t next = log.find(line, at);
-        ASSERT_NE(next, std::string::npos) << log;
-        at = next;
-    }
-}
-
 // The first picture frame (a multiple of kEvery) at or after a log frame.
 int PictureAt(int frame) { return (frame + kEvery - 1) / kEvery * kEvery; }
 
@@ -95,7 +84,7 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
                                  "front screen active menu 0",
                                  "title shown",          "title start",       "title passed 0",
                                  "transition cutscene",  "new game",          "[level] activated 10 "};
-    ExpectInOrder(log, order);
+    frontrun::ExpectInOrder(log, order);
     if (::testing::Test::HasFatalFailure()) return;
     // HOME stays forbidden while the pages hold busy kind 11.
     const size_t busy = log.find("[game] busy 11 on");
@@ -207,7 +196,7 @@ TEST(GameFrontEndRun, TheSaveSlotsContinueASavedGameOrStartANewOne) {
                                       std::to_string(prefix + (c.newGame ? 150 : 0)), "--log", "frontend,game,level"},
                                      run + "/err.txt"));
         const std::string log = demorun::FileText(run + "/err.txt");
-        ExpectInOrder(log, c.order);
+        frontrun::ExpectInOrder(log, c.order);
         EXPECT_EQ(log.find("transition cutscene") != std::string::npos, c.newGame) << log;
     }
 }
@@ -233,7 +222,7 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     if (demorun::kChecksPictures) args.insert(args.end(), {"--png", png, "--png-every", std::to_string(kEvery)});
     ASSERT_TRUE(demorun::RunGame(rom, args, dir.Path() + "/err.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/err.txt");
-    ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%",
+    frontrun::ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%",
                                                 "slot 0 chosen", "menu open 1", "menu select 0", "levels open 0",
                                                 "level 0 playable medals 0", "start level 1 package 90", "start game 90",
                                                 "[level] activated 10 "});
@@ -270,7 +259,7 @@ TEST(GameFrontEndRun, DeletingASlotSavesItEmptyAndKeepsTheOthers) {
                                        "--log", "frontend,gamesave"},
                                  dir.Path() + "/err.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/err.txt");
-    ExpectInOrder(log, std::vector<const char*>{"slots open 0", "slot 0 used", "slot 2 used", "slot 0 deleted",
+    frontrun::ExpectInOrder(log, std::vector<const char*>{"slots open 0", "slot 0 used", "slot 2 used", "slot 0 deleted",
                                                 "saved slot 0 (9364 bytes)", "slot 0 empty 0%"});
     const std::string bytes = demorun::FileText(save + "/VK3380_Save.wsv");
     SaveGameData after;

@@ -15,29 +15,9 @@
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/FrontEndRunChecks.h"
 
 namespace {
-
-// Pixels of a lower-screen region that differ between two pictures; -1 when one cannot be read.
-int GalleryRegionChange(const std::string& dir, int a, int b, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
-    std::vector<uint8_t> pa, pb;
-    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
-    char na[64], nb[64];
-    std::snprintf(na, sizeof na, "/frame%06d-lower.png", a);
-    std::snprintf(nb, sizeof nb, "/frame%06d-lower.png", b);
-    if (!testsupport::ReadPngRgb(dir + na, pa, w, h) || !testsupport::ReadPngRgb(dir + nb, pb, w2, h2) || w != w2 || h != h2)
-        return -1;
-    int n = 0;
-    for (uint32_t y = y0; y < y1 && y < h; ++y) {
-        for (uint32_t x = x0; x < x1 && x < w; ++x) {
-            const size_t i = (size_t(y) * w + x) * 3;
-            if (std::abs(int(pa[i]) - int(pb[i])) + std::abs(int(pa[i + 1]) - int(pb[i + 1])) +
-                    std::abs(int(pa[i + 2]) - int(pb[i + 2])) > 12)
-                ++n;
-        }
-    }
-    return n;
-}
 
 // Bright (text) pixels of the details panel's title and description on the upper screen; -1
 // when the picture cannot be read.
@@ -57,41 +37,10 @@ int GalleryDetailsText(const std::string& dir, int frame) {
     return n;
 }
 
-// The save the challenge run leaves (package 7 earned, with its rewards and costume key), made
-// once and copied into each test's own save directory.
-bool ChallengeSave(const std::string& save) {
-    static testsupport::TestTempDir shared("game-gallery-challenge");
-    static bool made = [] {
-        const std::string gameInput = std::string(VK_TEST_GAME_DIR) + "/Input/challenge-run.txt";
-        const int offset = demorun::ScriptOffset(gameInput);
-        return demorun::RunGame(VK_TEST_GAME_DIR,
-                                {"--frame-clock", "--save", shared.Path() + "/save", "--input", gameInput, "--frames",
-                                 std::to_string(offset + 600), "--log", "challenge"},
-                                shared.Path() + "/run.txt") &&
-               demorun::FileText(shared.Path() + "/run.txt").find(" end 1 value ") != std::string::npos;
-    }();
-    if (!made) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(save, ec);
-    std::filesystem::copy(shared.Path() + "/save", save, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
-}
-
-// Each line found after the one before.
-void ExpectInOrder(const std::string& log, const std::vector<std::string>& order) {
-    size_t at = 0;
-    for (const std::string& line : order) {
-        SCOPED_TRACE(line);
-        const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << log;
-        at = found;
-    }
-}
-
 TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
     testsupport::TestTempDir dir("game-gallery");
     const std::string save = dir.Path() + "/save";
-    ASSERT_TRUE(ChallengeSave(save));
+    ASSERT_TRUE(frontrun::ChallengeSave(save));
 
     const std::string rom = VK_TEST_FRONT_END_DIR;
     ASSERT_TRUE(demorun::RunGame(rom,
@@ -100,7 +49,7 @@ TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
                                   "--png-every", "15"},
                                  dir.Path() + "/gallery.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/gallery.txt");
-    ExpectInOrder(log, {"[level] activated 50", "gallery active", "gallery menu 0", "page costumes open",
+    frontrun::ExpectInOrder(log, {"[level] activated 50", "gallery active", "gallery menu 0", "page costumes open",
                         "costume 6 locked", "costume buy 6 keys 0", "costume equip 6 universe 0",
                         "page costumes closed", "gallery save", "[gamesave] saved slot 0",
                         "front screen active menu 2"});
@@ -112,7 +61,7 @@ TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
     // pictures 1.5 s apart differ in its region.
     const int bought = demorun::FrameOf(log, "costume buy 6");
     const int first = (bought + 15) / 15 * 15;
-    EXPECT_GT(GalleryRegionChange(dir.Path() + "/png", first, first + 45, 120, 190, 165, 225), 50) << "the new mark's blink";
+    EXPECT_GT(frontrun::LowerRegionChange(dir.Path() + "/png", first, first + 45, 120, 190, 165, 225), 50) << "the new mark's blink";
     // The details panel shows the selected costume's title and text on the upper screen.
     EXPECT_GT(GalleryDetailsText(dir.Path() + "/png", first + 45), 200) << "the details' title and text";
 }
@@ -138,7 +87,7 @@ int GalleryUpperChange(const std::string& dir, int a, int b) {
 TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFullScreen) {
     testsupport::TestTempDir dir("game-gallery-pages");
     const std::string save = dir.Path() + "/save";
-    ASSERT_TRUE(ChallengeSave(save));
+    ASSERT_TRUE(frontrun::ChallengeSave(save));
     const std::string rom = VK_TEST_FRONT_END_DIR;
     ASSERT_TRUE(demorun::RunGame(rom,
                                  {"--frame-clock", "--save", save, "--input", rom + "/Input/gallery-pages.txt", "--frames",
@@ -147,7 +96,7 @@ TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFul
                                  dir.Path() + "/pages.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/pages.txt");
  // The figure: ready a moment after the page opens, viewed, turned by the stick, then by itself.
-    ExpectInOrder(log, {"gallery menu 1", "figure 0 ready", "figure view enter", "figure pose", "figure view exit"});
+    frontrun::ExpectInOrder(log, {"gallery menu 1", "figure 0 ready", "figure view enter", "figure pose", "figure view exit"});
     const int enter = demorun::FrameOf(log, "figure view enter");
     EXPECT_GE(enter - demorun::FrameOf(log, "gallery menu 1"), 30) << "the figure loads for a second";
     std::vector<float> yaws;
@@ -166,7 +115,7 @@ TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFul
     EXPECT_EQ(yaws[2], yaws[3]) << "still while untouched";
     EXPECT_NE(yaws[yaws.size() - 2], yaws.back()) << "turning by itself after 5 s";
     // The wrap from picture 1 skips the two locked pictures and comes round to picture 0.
-    ExpectInOrder(log, {"gallery menu 2", "page art open", "art 0 show", "art 1 next", "art 0 next", "page art closed",
+    frontrun::ExpectInOrder(log, {"gallery menu 2", "page art open", "art 0 show", "art 1 next", "art 0 next", "page art closed",
                         "gallery menu 3", "page movies open", "movie 5 play", "[gamemovie] F", "start 5",
                         "movie 5 ended", "page movies closed", "gallery save", "[gamesave] saved slot 0"});
     for (const char* locked : {"art 2 show", "art 2 next", "art 3 show", "art 3 next"})
