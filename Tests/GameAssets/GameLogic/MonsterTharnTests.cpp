@@ -127,9 +127,9 @@ TEST(TharnRules, AppliedDamageStopsAtTheHealthLeftAndCodesGiveAttributes) {
     EXPECT_EQ(T::AppliedDamage(20, 25), 20u);
     EXPECT_EQ(T::AppliedDamage(0, 5), 0u);
     const uint32_t codes[] = {0, 1, 2, 3, 4, 5, 99};
-    EXPECT_EQ(T::AttributeBits(codes, 7), T::kAttrTeleport | T::kAttrFloorAttack | T::kAttrTendrilsOff |
-                                              T::kAttrNearestPoint | T::kAttrGasEscape);
-    EXPECT_EQ(T::AttributeBits(codes + 1, 1), T::kAttrFloorAttack);
+    EXPECT_EQ(T::AttributeBits(codes, 7), T::AttrTeleport | T::AttrFloorAttack | T::AttrTendrilsOff |
+                                              T::AttrNearestPoint | T::AttrGasEscape);
+    EXPECT_EQ(T::AttributeBits(codes + 1, 1), T::AttrFloorAttack);
     EXPECT_EQ(T::AttributeBits(codes, 0), 0);
 }
 
@@ -335,7 +335,7 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.Do([&](MonsterTharn& t) { t.HandleAction(&d); });
         EXPECT_EQ(run.Count("state 10 refused in stage 1"), 1u);
         run.Do([](MonsterTharn& t) {
-            EXPECT_EQ(t.mucAttrs, T::kAttrFloorAttack | T::kAttrNearestPoint);
+            EXPECT_EQ(t.mucAttrs, T::AttrFloorAttack | T::AttrNearestPoint);
             EXPECT_EQ(t.muiTendrilCount, 4u);
         });
         static CheckpointRef checkpoint;
@@ -345,7 +345,7 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.sb.Send(run.boss, kMsg_Reset);
         run.Do([](MonsterTharn& t) {
             EXPECT_EQ(t.muiPhase, 2u);
-            EXPECT_EQ(t.mucAttrs, T::kAttrTeleport);
+            EXPECT_EQ(t.mucAttrs, T::AttrTeleport);
         });
         EXPECT_EQ(run.Count("phase 2 attrs 2"), 1u);
         run.sb.Step();

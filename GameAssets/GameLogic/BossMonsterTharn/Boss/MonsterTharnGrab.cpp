@@ -544,7 +544,7 @@ void MonsterTharn::EnterGasChoke(uint32_t previous) {
         Play(19, 24);
         TryPlayGrunt(17);
     }
-    mbEscapeLatch = (mucAttrs & kAttrGasEscape) != 0 ? 1 : 0;
+    mbEscapeLatch = (mucAttrs & AttrGasEscape) != 0 ? 1 : 0;
     GasChokeCollision(true);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, 0.0f);
     TendrilsColPrim(true, 0, 0x300, 0x20);
@@ -568,7 +568,7 @@ void MonsterTharn::UpdateGasChoke(float dt) {
     }
     if (!mbGasHold) return;
     if (Dist() < 7.0f) {
-        if ((mucAttrs & kAttrGasEscape) != 0 && mbEscapeLatch) {
+        if ((mucAttrs & AttrGasEscape) != 0 && mbEscapeLatch) {
             // The first approach makes the boss let go; only the next shows the action.
             if (gpAPIPhysic != nullptr && muiBodyPrim != kNoIndex) {
                 gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, muiBodyPrim, 2);
@@ -576,7 +576,7 @@ void MonsterTharn::UpdateGasChoke(float dt) {
             Play(21, 24);
             TryPlayGrunt(18);
             mbGasHold = 0;
-            mucAttrs = uint8_t(mucAttrs & ~kAttrGasEscape);
+            mucAttrs = uint8_t(mucAttrs & ~AttrGasEscape);
             return;
         }
         if (!mbGasAction) {
@@ -669,7 +669,7 @@ void MonsterTharn::ExitElectrocuted(uint32_t) {
 void MonsterTharn::EnterElectrocutedOut(uint32_t) {
     PostSelf(kMsg_BossVortexPuffEnd);
     SendActionList(MonsterTharnArgs::kOffElectroOut);
-    const bool nearest = (mucAttrs & kAttrNearestPoint) != 0;
+    const bool nearest = (mucAttrs & AttrNearestPoint) != 0;
     for (uint32_t i = 0; i < mArgs.uiPointCount; ++i) {
         if ((i == muiElectroPoint) != nearest) SendElementActions(mArgs.auiPointElem[i], MonsterTharnArgs::kPointEnd);
     }
@@ -724,19 +724,19 @@ void MonsterTharn::EnterSlowWalk(uint32_t) {
         Play(41, 24);
         Queue(40, 17, 0.0f);
     }
-    if ((mucAttrs & kAttrTendrilsOff) != 0) {
+    if ((mucAttrs & AttrTendrilsOff) != 0) {
         SetIgnoreWebOnly();
     } else {
         RegisterTargettableTendrils();
     }
 }
 void MonsterTharn::UpdateSlowWalk(float dt) {
-    if ((mucAttrs & kAttrFloorAttack) != 0 && Dist() > 30.0f) {
+    if ((mucAttrs & AttrFloorAttack) != 0 && Dist() > 30.0f) {
         SetNextState(kState_FloorAttack, kMainLayer);
         return;
     }
     UpdateLookAtPoint(dt, TargetPos(), 1.0f);
-    if ((mucAttrs & kAttrTendrilsOff) == 0) {
+    if ((mucAttrs & AttrTendrilsOff) == 0) {
         if (Dist() < 10.0f || FlatDist() < 6.0f) SetNextState(kState_Grab, kMainLayer);
         return;
     }
