@@ -2,7 +2,8 @@
 // floor-attack target, applied damage, attribute codes), its parameter block (tendril cap, phases
 // past the last, codes outside the block, scripted-hit records) and the boss on the logic sandbox
 // (stage types, the respawn phase, floor hits, the stun count, tendril hits, forwarded records from
-// strangers, electrocuted damage and the teleport's saved movement type).
+// strangers, electrocuted damage, the teleport's saved movement type, a boss without tendrils,
+// slow motion in the grab, a missed grab, the instant teleport and the gas choke's escape).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -454,9 +455,12 @@ TEST(TharnSandbox, TendrilsDropToWebShotsOnlyAndStrangersAreIgnored) {
         };
         forward(stranger, Hit(13, 1));  // not a tendril: nothing
         forward(ta, Hit(2, 1));         // not a web shot: nothing
+        run.Do([](MonsterTharn& t) { t.mabTargetable[1] = 0; });
+        forward(tb, Hit(13, 1));  // not a target (yet): nothing
         run.Do([](MonsterTharn& t) {
             EXPECT_EQ(t.mauiHitsLeft[0], 2u);
             EXPECT_EQ(t.mauiHitsLeft[1], 1u);
+            t.mabTargetable[1] = 1;
         });
         forward(ta, Hit(13, 1));
         forward(tb, Hit(13, 1));
@@ -494,6 +498,147 @@ TEST(TharnSandbox, TeleportKeepsTheFirstSavedMovementTypeAndAPhasePastTheLastKee
             EXPECT_EQ(t.mucAttrs, 0);
         });
     });
+}
+
+TEST(TharnSandbox, WithoutTendrilsNoTendrilWorkAndTheFirstIdleDoesNotWait) {
+    for (const bool none : {true, false}) {
+        SCOPED_TRACE(none);
+        test::RunInChildProcess([none] {
+            tools::TharnArgs a;
+            if (none) a.tendrils.clear();
+            a.phases = {{2, {}}, {0, {}}};
+            TharnRun run(none ? "tharn_no_tendrils" : "tharn_four_tendrils", a);
+            run.Do([&](MonsterTharn& t) {
+                EXPECT_EQ(t.muiTendrilCount, none ? 0u : 4u);
+                // The tendril bone word stays unset without a tendril.
+                EXPECT_EQ(t.muiHoldBone, BaseAI::kNoBone);
+            });
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([](MonsterTharn& t) {
+                t.muiPhase = 1;
+                t.ProcessAttributes();
+                t.SetNextState(T::kState_Idle, BaseAI::kMainLayer);
+            });
+            run.sb.Step();
+            run.sb.Step();
+            // The first idle waits 1 s only with four tendrils: without, the pursuit follows at once.
+            EXPECT_EQ(run.State(), uint32_t(none ? T::kState_Walk : T::kState_Idle));
+        });
+    }
+}
+
+TEST(TharnSandbox, SlowMotionDuringTheGrabOnlyMarksTheHitTaken) {
+    for (const uint32_t state : {uint32_t(T::kState_Grab), uint32_t(T::kState_Idle)}) {
+        SCOPED_TRACE(state);
+        test::RunInChildProcess([state] {
+            TharnRun run("tharn_slowmo");
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([&](MonsterTharn& t) { t.SetNextState(state, BaseAI::kMainLayer); });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), state);
+            run.Do([](MonsterTharn& t) {
+                HitData h = Hit(16, 0);
+                h.hSource = t.mhOwnObject;
+                HitDataResult r;
+                t.HandleHit(h, r);
+                EXPECT_EQ(r.ucCode, 1);
+            });
+            run.Do([&](MonsterTharn& t) { EXPECT_EQ(t.mfTimeScale, state == T::kState_Grab ? 1.0f : 0.5f); });
+        });
+    }
+}
+
+TEST(TharnSandbox, AGrabEndingWithoutTheHeroSendsTheMissedActions) {
+    test::RunInChildProcess([] {
+        tools::TharnArgs a;
+        a.actionTarget = "TargetA";
+        TharnRun run("tharn_grab_miss", a);
+        run.sb.Send(run.boss, kMsg_Activate);
+        run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_Grab, BaseAI::kMainLayer); });
+        run.sb.Step();
+        ASSERT_EQ(run.State(), uint32_t(T::kState_Grab));
+        // The grab window never opened: row 11 ends with the hero free.
+        run.Do([](MonsterTharn& t) {
+            EXPECT_FALSE(t.TryGrab());
+            if (t.maAnims[11] == T::kNoIndex) t.maAnims[11] = 0x711u;
+            t.mKnowledgeBank.mhLastEndedAnim[0] = t.maAnims[11];
+        });
+        run.sb.Step();
+        EXPECT_EQ(run.Count("grab miss"), 1u);
+        EXPECT_EQ(run.Count("grab seize"), 0u);
+        EXPECT_EQ(run.Count("kMsg_DoAction -> TargetA"), 1u);
+        // Back to the pursuit (phase 0: SlowWalk).
+        run.Do([](MonsterTharn& t) { EXPECT_EQ(t.GetNextState(BaseAI::kMainLayer), uint32_t(T::kState_SlowWalk)); });
+    });
+}
+
+TEST(TharnSandbox, AnInstantTeleportSkipsTheVanishAndStillJumpsAfter2s) {
+    for (const bool instant : {true, false}) {
+        SCOPED_TRACE(instant);
+        test::RunInChildProcess([instant] {
+            TharnRun run(instant ? "tharn_tp_instant" : "tharn_tp_plain");
+            run.sb.Send(run.boss, kMsg_Activate);
+            std::vector<uint8_t> action(16, 0);
+            const uint32_t id = T::kAction_TharnInstantTeleport, size = 16;
+            std::memcpy(action.data(), &size, 4);
+            std::memcpy(action.data() + 4, &id, 4);
+            DoActionData d{kInvalidGameObjHandle, action.data()};
+            run.Do([&](MonsterTharn& t) {
+                if (instant) t.HandleAction(&d);
+                t.SetNextState(T::kState_Teleport, BaseAI::kMainLayer);
+            });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), uint32_t(T::kState_Teleport));
+            run.Do([&](MonsterTharn& t) {
+                EXPECT_EQ(t.muiLastRow == 29, !instant);
+                EXPECT_EQ(t.mbInstantTeleport, 0);
+                EXPECT_EQ(t.mfStateTimer >= 0.0f, instant);
+            });
+            for (int i = 0; i < 70; ++i) run.sb.Step();
+            // Without the flag the boss waits for row 29 to end (never, here); with it the jump
+            // comes 2 s after the enter.
+            EXPECT_EQ(run.Count("teleport to"), instant ? 1u : 0u);
+        });
+    }
+}
+
+TEST(TharnSandbox, TheGasEscapeLetsGoOnTheFirstApproachAndShowsTheActionOnTheNext) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape);
+        test::RunInChildProcess([escape] {
+            tools::TharnArgs a;
+            a.uiStageType = 0;
+            a.phases = {{0, escape ? std::vector<uint32_t>{4} : std::vector<uint32_t>{}}};
+            TharnRun run(escape ? "tharn_gas_escape" : "tharn_gas_plain", a);
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_GasChoke, BaseAI::kMainLayer); });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), uint32_t(T::kState_GasChoke));
+            auto endRow = [&](uint32_t row) {
+                run.Do([row](MonsterTharn& t) {
+                    if (t.maAnims[row] == T::kNoIndex) t.maAnims[row] = 0x700u + row;
+                    t.mKnowledgeBank.mhLastEndedAnim[0] = t.maAnims[row];
+                });
+                run.sb.Step();
+            };
+            // The hold begins; the hero stands within 7 units.
+            endRow(19);
+            run.Do([&](MonsterTharn& t) {
+                ASSERT_LT(t.mKnowledgeBank.mfTargetDistance, 7.0f);
+                EXPECT_EQ(t.mbGasAction, escape ? 0 : 1);
+                EXPECT_EQ(t.muiLastRow, escape ? 21u : 20u);
+                EXPECT_EQ(t.mucAttrs & T::AttrGasEscape, 0);
+            });
+            if (!escape) return;
+            // Released: the next approach shows the action.
+            endRow(21);
+            run.sb.Step();
+            run.Do([](MonsterTharn& t) {
+                EXPECT_EQ(t.mbEscapeLatch, 0);
+                EXPECT_EQ(t.mbGasAction, 1);
+            });
+        });
+    }
 }
 
 }  // namespace tharntests
