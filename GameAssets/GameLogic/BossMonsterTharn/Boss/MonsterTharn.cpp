@@ -886,4 +886,5 @@ BXVector3 MonsterTharn::OwnRight() const {
     return BXVector3(x.x, x.y, x.z);
 }
 
+// GLInstanciateMonsterTharn.
 GL_LOGIC_FACTORY(MonsterTharn)

@@ -116,6 +116,7 @@ public:
     };
     static constexpr uint32_t kLayerCount = 3;
     static constexpr uint32_t kAnimRows = 51, kTendrilCount = 4, kHeroAnims = 10, kTrailCount = 6;
+    // The stage types: S13 (door hold, gas choke, DNA extraction) and S15 (electrocution, stun).
     static constexpr uint32_t kStage_S13 = 0, kStage_S15 = 1;
     // Attribute flags (rebuilt from the phase record).
     static constexpr uint8_t AttrFloorAttack = 0x01, AttrTeleport = 0x02, AttrTendrilsOff = 0x04,
