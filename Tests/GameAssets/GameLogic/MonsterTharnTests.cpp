@@ -3,7 +3,8 @@
 // past the last, codes outside the block, scripted-hit records) and the boss on the logic sandbox
 // (stage types, the respawn phase, floor hits, the stun count, tendril hits, forwarded records from
 // strangers, electrocuted damage, the teleport's saved movement type, a boss without tendrils,
-// slow motion in the grab, a missed grab, the instant teleport and the gas choke's escape).
+// slow motion in the grab, a missed grab, the instant teleport, the gas choke's escape and the
+// end of a turn).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -637,6 +638,40 @@ TEST(TharnSandbox, TheGasEscapeLetsGoOnTheFirstApproachAndShowsTheActionOnTheNex
                 EXPECT_EQ(t.mbEscapeLatch, 0);
                 EXPECT_EQ(t.mbGasAction, 1);
             });
+        });
+    }
+}
+
+TEST(TharnSandbox, RotateEndsFacingThePathPointOrDirectlyAwayFromIt) {
+    struct Case {
+        const char* name;
+        BXVector3 point;
+        bool pursues;
+    } cases[] = {
+        {"straight ahead", BXVector3(0.0f, 0.0f, 10.0f), true},
+        {"directly behind", BXVector3(0.0f, 0.0f, -10.0f), true},
+        {"to the side", BXVector3(10.0f, 0.0f, 0.0f), false},
+        {"dot 0.947: still turning", BXVector3(3.2f, 0.0f, 9.47f), false},
+        {"dot 0.954: done", BXVector3(3.0f, 0.0f, 9.6f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            TharnRun run("tharn_rotate_end");
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([&](MonsterTharn& t) {
+                ASSERT_NEAR(t.OwnForward().z, 1.0f, 1e-6f);
+                // A turn to the right side (row 1 or 2) toward the point.
+                t.mvTurnDir = BXVector3(1.0f, 0.0f, 0.0f);
+                t.mvPathPoint = c.point;
+                t.SetNextState(T::kState_Rotate, BaseAI::kMainLayer);
+            });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), uint32_t(T::kState_Rotate));
+            // Its clips never end here: only the facing test can end the turn.
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_EQ(run.State() != uint32_t(T::kState_Rotate), c.pursues);
         });
     }
 }
