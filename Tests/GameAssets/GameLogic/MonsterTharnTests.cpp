@@ -3,14 +3,16 @@
 // past the last, codes outside the block, scripted-hit records) and the boss on the logic sandbox
 // (stage types, the respawn phase, floor hits, the stun count, tendril hits, forwarded records from
 // strangers, electrocuted damage, the teleport's saved movement type, a boss without tendrils,
-// slow motion in the grab, a missed grab, the instant teleport, the gas choke's escape and the
-// end of a turn).
+// slow motion in the grab, a missed grab, the instant teleport, the gas choke's escape, the end
+// of a turn and the pre-grab's box with the hero straight above).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -672,6 +674,37 @@ TEST(TharnSandbox, RotateEndsFacingThePathPointOrDirectlyAwayFromIt) {
             run.sb.Step();
             run.sb.Step();
             EXPECT_EQ(run.State() != uint32_t(T::kState_Rotate), c.pursues);
+        });
+    }
+}
+
+TEST(TharnSandbox, PreGrabGrabsAtOnceWithinTheBoxEvenStraightAbove) {
+    struct Case {
+        const char* name;
+        float x, y;
+        bool grab;
+    } cases[] = {
+        {"5 straight above", 0.0f, 5.0f, true},
+        {"10.9 straight above", 0.0f, 10.9f, true},
+        {"12 straight above", 0.0f, 12.0f, false},
+        {"5.9 flat, 3 high", 5.9f, 3.0f, true},
+        {"6.1 flat", 6.1f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            TharnRun run("tharn_pregrab_box");
+            const BUVector3 at(c.x, c.y, 0.0f);
+            gpAPIGameObj->SetPos(run.sb.Handle(run.hero), nullptr, nullptr, nullptr, &at);
+            // A state of the fight that does nothing by itself: the senses run.
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_Dead, BaseAI::kMainLayer); });
+            run.sb.Step();
+            run.sb.Step();
+            run.Do([&](MonsterTharn& t) {
+                ASSERT_NEAR(t.mKnowledgeBank.mfTargetDistance, std::sqrt(c.x * c.x + c.y * c.y), 1e-4f);
+                EXPECT_EQ(t.UpdatePreGrab(0.0f), c.grab);
+            });
         });
     }
 }

@@ -367,6 +367,8 @@ private:
     void SendNowOrPost(GameObjHandle to, uint32_t message, const void* data, uint32_t size);
     BXVector3 TargetPos() const { return mKnowledgeBank.mvTargetPos; }
     float Dist() const { return mKnowledgeBank.mfTargetDistance; }
+    // The hero's offset from the boss (the unit direction to him times his distance).
+    BXVector3 TargetOffset() const { return TargetPos() - OwnPos(); }
     float FlatDist() const { return mKnowledgeBank.mfTargetFlatDistance; }
     BXVector3 OwnRight() const;
     void LogHit(const HitData& hit, uint32_t applied);

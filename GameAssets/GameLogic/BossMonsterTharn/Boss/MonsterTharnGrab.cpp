@@ -109,8 +109,9 @@ void MonsterTharn::RegisterGrabCamera(bool on) {
 // Pre-grab and grab
 
 bool MonsterTharn::UpdatePreGrab(float dt) {
-    // 1.
-    const BXVector3 v = mKnowledgeBank.mvTargetDir * Dist();
+    // 1. The offset to the hero taken from the positions: straight above the boss the sensed
+    // direction is not a unit vector, so direction times distance would square the height.
+    const BXVector3 v = TargetOffset();
     if (PreGrabSkips(v.y, FlatDist())) {
         mbPreGrab = 0;
         VK_LOG("boss", "F%u %s pregrab grab", camlog::Frame(), LogName());
@@ -194,7 +195,7 @@ void MonsterTharn::UpdateGrab(float dt) {
         PSRayIntersectionOut out;
         if (PhysicUtil::Raycast(origin, OwnForward() * 6.5f, 0.0f, kRayMask, 0, kGameObjHandle_Self, out) != 0) mbGrabHalted = 1;
     }
-    const BXVector3 v = mKnowledgeBank.mvTargetDir * Dist();
+    const BXVector3 v = TargetOffset();
     if (PreGrabSkips(v.y, FlatDist())) mbGrabHalted = 1;
     if (mbGrabHalted && gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     // 4.
