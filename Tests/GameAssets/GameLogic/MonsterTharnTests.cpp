@@ -3,7 +3,8 @@
 // past the last, codes outside the block, scripted-hit records) and the boss on the logic sandbox
 // (stage types, the respawn phase, floor hits, the stun count, tendril hits, forwarded records from
 // strangers, electrocuted damage, the teleport's saved movement type, a boss without tendrils,
-// slow motion in the grab, a missed grab, the instant teleport, the gas choke's escape, the end
+// slow motion in the grab, a missed grab, the teleport (instant or not) to its end, the gas
+// choke's escape, the end
 // of a turn and the pre-grab's box with the hero straight above).
 #include <gtest/gtest.h>
 
@@ -575,9 +576,9 @@ TEST(TharnSandbox, AGrabEndingWithoutTheHeroSendsTheMissedActions) {
     });
 }
 
-TEST(TharnSandbox, AnInstantTeleportSkipsTheVanishAndStillJumpsAfter2s) {
+TEST(TharnSandbox, TeleportJumps2sAfterItsVanishAndEndsWithTheReappearance) {
     for (const bool instant : {true, false}) {
-        SCOPED_TRACE(instant);
+        SCOPED_TRACE(instant ? "instant" : "with the vanish");
         test::RunInChildProcess([instant] {
             TharnRun run(instant ? "tharn_tp_instant" : "tharn_tp_plain");
             run.sb.Send(run.boss, kMsg_Activate);
@@ -592,15 +593,32 @@ TEST(TharnSandbox, AnInstantTeleportSkipsTheVanishAndStillJumpsAfter2s) {
             });
             run.sb.Step();
             ASSERT_EQ(run.State(), uint32_t(T::kState_Teleport));
+            auto endRow = [&](uint32_t row) {
+                run.Do([row](MonsterTharn& t) {
+                    if (t.maAnims[row] == T::kNoIndex) t.maAnims[row] = 0x700u + row;
+                    t.mKnowledgeBank.mhLastEndedAnim[0] = t.maAnims[row];
+                });
+            };
             run.Do([&](MonsterTharn& t) {
                 EXPECT_EQ(t.muiLastRow == 29, !instant);
                 EXPECT_EQ(t.mbInstantTeleport, 0);
                 EXPECT_EQ(t.mfStateTimer >= 0.0f, instant);
             });
+            // The vanish waits for row 29's end (never, without the row's end here).
             for (int i = 0; i < 70; ++i) run.sb.Step();
-            // Without the flag the boss waits for row 29 to end (never, here); with it the jump
-            // comes 2 s after the enter.
             EXPECT_EQ(run.Count("teleport to"), instant ? 1u : 0u);
+            if (!instant) {
+                endRow(29);
+                for (int i = 0; i < 70; ++i) run.sb.Step();
+                EXPECT_EQ(run.Count("teleport to"), 1u);
+            }
+            run.Do([](MonsterTharn& t) { EXPECT_EQ(t.muiLastRow, 30u); });
+            ASSERT_EQ(run.State(), uint32_t(T::kState_Teleport));
+            // The reappearance's end returns to the pursuit.
+            endRow(30);
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_NE(run.State(), uint32_t(T::kState_Teleport));
         });
     }
 }

@@ -431,7 +431,8 @@ void MonsterTharn::UpdateTeleport(float dt) {
         TryPlayGruntHero(20);
         return;
     }
-    if (mfStateTimer < 0.0f) return;
+    // The timer is negative while row 29 plays and again once the jump has started row 30,
+    // whose end is what leaves the state.
     if (mfStateTimer <= 2.0f) {
         if (RowCompleted(30)) SetPursuitState();
         return;
