@@ -4,8 +4,7 @@
 // (stage types, the respawn phase, floor hits, the stun count, tendril hits, forwarded records from
 // strangers, electrocuted damage, the teleport's saved movement type, a boss without tendrils,
 // slow motion in the grab, a missed grab, the teleport (instant or not) to its end, the gas
-// choke's escape, the end
-// of a turn and the pre-grab's box with the hero straight above).
+// choke's escape, the end of a turn and the pre-grab's box with the hero straight above).
 #include <gtest/gtest.h>
 
 #include <cmath>
