@@ -621,6 +621,7 @@ constexpr ClassActions kClassActions[] = {
     {"MonsterTharn", {0x7A7B6E58u, 0x1D059C39u, 0x6E4F8E3Cu, 0xDEE99CAAu}},
     {"MonsterTharn", {0xACB4ED25u, 0x3C7E37F6u, 0x55A42702u, 0x44E9FBD8u}},
     {"MonsterTharn", {0x18404BD6u, 0x6E20B3C8u, 0xC693606Eu, 0x60F98EACu}},
+    {"MonsterTharn", {kAction_Activate, kAction_Deactivate}},
 };
 
 // Sends one action record {0, action, 0, input..., zeros} to the object.

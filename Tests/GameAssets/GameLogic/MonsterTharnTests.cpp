@@ -2,13 +2,17 @@
 // floor-attack target, applied damage, attribute codes), its parameter block (tendril cap, phases
 // past the last, codes outside the block, scripted-hit records) and the boss on the logic sandbox
 // (stage types, the respawn phase, floor hits, the stun count, tendril hits, forwarded records from
-// strangers, electrocuted damage and the teleport's saved movement type).
+// strangers, electrocuted damage, the teleport's saved movement type, a boss without tendrils,
+// slow motion in the grab, a missed grab, the teleport (instant or not) to its end, the gas
+// choke's escape, the end of a turn and the pre-grab's box with the hero straight above).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -127,9 +131,9 @@ TEST(TharnRules, AppliedDamageStopsAtTheHealthLeftAndCodesGiveAttributes) {
     EXPECT_EQ(T::AppliedDamage(20, 25), 20u);
     EXPECT_EQ(T::AppliedDamage(0, 5), 0u);
     const uint32_t codes[] = {0, 1, 2, 3, 4, 5, 99};
-    EXPECT_EQ(T::AttributeBits(codes, 7), T::kAttrTeleport | T::kAttrFloorAttack | T::kAttrTendrilsOff |
-                                              T::kAttrNearestPoint | T::kAttrGasEscape);
-    EXPECT_EQ(T::AttributeBits(codes + 1, 1), T::kAttrFloorAttack);
+    EXPECT_EQ(T::AttributeBits(codes, 7), T::AttrTeleport | T::AttrFloorAttack | T::AttrTendrilsOff |
+                                              T::AttrNearestPoint | T::AttrGasEscape);
+    EXPECT_EQ(T::AttributeBits(codes + 1, 1), T::AttrFloorAttack);
     EXPECT_EQ(T::AttributeBits(codes, 0), 0);
 }
 
@@ -335,7 +339,7 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.Do([&](MonsterTharn& t) { t.HandleAction(&d); });
         EXPECT_EQ(run.Count("state 10 refused in stage 1"), 1u);
         run.Do([](MonsterTharn& t) {
-            EXPECT_EQ(t.mucAttrs, T::kAttrFloorAttack | T::kAttrNearestPoint);
+            EXPECT_EQ(t.mucAttrs, T::AttrFloorAttack | T::AttrNearestPoint);
             EXPECT_EQ(t.muiTendrilCount, 4u);
         });
         static CheckpointRef checkpoint;
@@ -345,7 +349,7 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.sb.Send(run.boss, kMsg_Reset);
         run.Do([](MonsterTharn& t) {
             EXPECT_EQ(t.muiPhase, 2u);
-            EXPECT_EQ(t.mucAttrs, T::kAttrTeleport);
+            EXPECT_EQ(t.mucAttrs, T::AttrTeleport);
         });
         EXPECT_EQ(run.Count("phase 2 attrs 2"), 1u);
         run.sb.Step();
@@ -454,9 +458,12 @@ TEST(TharnSandbox, TendrilsDropToWebShotsOnlyAndStrangersAreIgnored) {
         };
         forward(stranger, Hit(13, 1));  // not a tendril: nothing
         forward(ta, Hit(2, 1));         // not a web shot: nothing
+        run.Do([](MonsterTharn& t) { t.mabTargetable[1] = 0; });
+        forward(tb, Hit(13, 1));  // not a target (yet): nothing
         run.Do([](MonsterTharn& t) {
             EXPECT_EQ(t.mauiHitsLeft[0], 2u);
             EXPECT_EQ(t.mauiHitsLeft[1], 1u);
+            t.mabTargetable[1] = 1;
         });
         forward(ta, Hit(13, 1));
         forward(tb, Hit(13, 1));
@@ -494,6 +501,229 @@ TEST(TharnSandbox, TeleportKeepsTheFirstSavedMovementTypeAndAPhasePastTheLastKee
             EXPECT_EQ(t.mucAttrs, 0);
         });
     });
+}
+
+TEST(TharnSandbox, WithoutTendrilsNoTendrilWorkAndTheFirstIdleDoesNotWait) {
+    for (const bool none : {true, false}) {
+        SCOPED_TRACE(none);
+        test::RunInChildProcess([none] {
+            tools::TharnArgs a;
+            if (none) a.tendrils.clear();
+            a.phases = {{2, {}}, {0, {}}};
+            TharnRun run(none ? "tharn_no_tendrils" : "tharn_four_tendrils", a);
+            run.Do([&](MonsterTharn& t) {
+                EXPECT_EQ(t.muiTendrilCount, none ? 0u : 4u);
+                // The tendril bone word stays unset without a tendril.
+                EXPECT_EQ(t.muiHoldBone, BaseAI::kNoBone);
+            });
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([](MonsterTharn& t) {
+                t.muiPhase = 1;
+                t.ProcessAttributes();
+                t.SetNextState(T::kState_Idle, BaseAI::kMainLayer);
+            });
+            run.sb.Step();
+            run.sb.Step();
+            // The first idle waits 1 s only with four tendrils: without, the pursuit follows at once.
+            EXPECT_EQ(run.State(), uint32_t(none ? T::kState_Walk : T::kState_Idle));
+        });
+    }
+}
+
+TEST(TharnSandbox, SlowMotionDuringTheGrabOnlyMarksTheHitTaken) {
+    for (const uint32_t state : {uint32_t(T::kState_Grab), uint32_t(T::kState_Idle)}) {
+        SCOPED_TRACE(state);
+        test::RunInChildProcess([state] {
+            TharnRun run("tharn_slowmo");
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([&](MonsterTharn& t) { t.SetNextState(state, BaseAI::kMainLayer); });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), state);
+            run.Do([](MonsterTharn& t) {
+                HitData h = Hit(16, 0);
+                h.hSource = t.mhOwnObject;
+                HitDataResult r;
+                t.HandleHit(h, r);
+                EXPECT_EQ(r.ucCode, 1);
+            });
+            run.Do([&](MonsterTharn& t) { EXPECT_EQ(t.mfTimeScale, state == T::kState_Grab ? 1.0f : 0.5f); });
+        });
+    }
+}
+
+TEST(TharnSandbox, AGrabEndingWithoutTheHeroSendsTheMissedActions) {
+    test::RunInChildProcess([] {
+        tools::TharnArgs a;
+        a.actionTarget = "TargetA";
+        TharnRun run("tharn_grab_miss", a);
+        run.sb.Send(run.boss, kMsg_Activate);
+        run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_Grab, BaseAI::kMainLayer); });
+        run.sb.Step();
+        ASSERT_EQ(run.State(), uint32_t(T::kState_Grab));
+        // The grab window never opened: row 11 ends with the hero free.
+        run.Do([](MonsterTharn& t) {
+            EXPECT_FALSE(t.TryGrab());
+            if (t.maAnims[11] == T::kNoIndex) t.maAnims[11] = 0x711u;
+            t.mKnowledgeBank.mhLastEndedAnim[0] = t.maAnims[11];
+        });
+        run.sb.Step();
+        EXPECT_EQ(run.Count("grab miss"), 1u);
+        EXPECT_EQ(run.Count("grab seize"), 0u);
+        EXPECT_EQ(run.Count("kMsg_DoAction -> TargetA"), 1u);
+        // Back to the pursuit (phase 0: SlowWalk).
+        run.Do([](MonsterTharn& t) { EXPECT_EQ(t.GetNextState(BaseAI::kMainLayer), uint32_t(T::kState_SlowWalk)); });
+    });
+}
+
+TEST(TharnSandbox, TeleportJumps2sAfterItsVanishAndEndsWithTheReappearance) {
+    for (const bool instant : {true, false}) {
+        SCOPED_TRACE(instant ? "instant" : "with the vanish");
+        test::RunInChildProcess([instant] {
+            TharnRun run(instant ? "tharn_tp_instant" : "tharn_tp_plain");
+            run.sb.Send(run.boss, kMsg_Activate);
+            std::vector<uint8_t> action(16, 0);
+            const uint32_t id = T::kAction_TharnInstantTeleport, size = 16;
+            std::memcpy(action.data(), &size, 4);
+            std::memcpy(action.data() + 4, &id, 4);
+            DoActionData d{kInvalidGameObjHandle, action.data()};
+            run.Do([&](MonsterTharn& t) {
+                if (instant) t.HandleAction(&d);
+                t.SetNextState(T::kState_Teleport, BaseAI::kMainLayer);
+            });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), uint32_t(T::kState_Teleport));
+            auto endRow = [&](uint32_t row) {
+                run.Do([row](MonsterTharn& t) {
+                    if (t.maAnims[row] == T::kNoIndex) t.maAnims[row] = 0x700u + row;
+                    t.mKnowledgeBank.mhLastEndedAnim[0] = t.maAnims[row];
+                });
+            };
+            run.Do([&](MonsterTharn& t) {
+                EXPECT_EQ(t.muiLastRow == 29, !instant);
+                EXPECT_EQ(t.mbInstantTeleport, 0);
+                EXPECT_EQ(t.mfStateTimer >= 0.0f, instant);
+            });
+            // The vanish waits for row 29's end (never, without the row's end here).
+            for (int i = 0; i < 70; ++i) run.sb.Step();
+            EXPECT_EQ(run.Count("teleport to"), instant ? 1u : 0u);
+            if (!instant) {
+                endRow(29);
+                for (int i = 0; i < 70; ++i) run.sb.Step();
+                EXPECT_EQ(run.Count("teleport to"), 1u);
+            }
+            run.Do([](MonsterTharn& t) { EXPECT_EQ(t.muiLastRow, 30u); });
+            ASSERT_EQ(run.State(), uint32_t(T::kState_Teleport));
+            // The reappearance's end returns to the pursuit.
+            endRow(30);
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_NE(run.State(), uint32_t(T::kState_Teleport));
+        });
+    }
+}
+
+TEST(TharnSandbox, TheGasEscapeLetsGoOnTheFirstApproachAndShowsTheActionOnTheNext) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape);
+        test::RunInChildProcess([escape] {
+            tools::TharnArgs a;
+            a.uiStageType = 0;
+            a.phases = {{0, escape ? std::vector<uint32_t>{4} : std::vector<uint32_t>{}}};
+            TharnRun run(escape ? "tharn_gas_escape" : "tharn_gas_plain", a);
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_GasChoke, BaseAI::kMainLayer); });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), uint32_t(T::kState_GasChoke));
+            auto endRow = [&](uint32_t row) {
+                run.Do([row](MonsterTharn& t) {
+                    if (t.maAnims[row] == T::kNoIndex) t.maAnims[row] = 0x700u + row;
+                    t.mKnowledgeBank.mhLastEndedAnim[0] = t.maAnims[row];
+                });
+                run.sb.Step();
+            };
+            // The hold begins; the hero stands within 7 units.
+            endRow(19);
+            run.Do([&](MonsterTharn& t) {
+                ASSERT_LT(t.mKnowledgeBank.mfTargetDistance, 7.0f);
+                EXPECT_EQ(t.mbGasAction, escape ? 0 : 1);
+                EXPECT_EQ(t.muiLastRow, escape ? 21u : 20u);
+                EXPECT_EQ(t.mucAttrs & T::AttrGasEscape, 0);
+            });
+            if (!escape) return;
+            // Released: the next approach shows the action.
+            endRow(21);
+            run.sb.Step();
+            run.Do([](MonsterTharn& t) {
+                EXPECT_EQ(t.mbEscapeLatch, 0);
+                EXPECT_EQ(t.mbGasAction, 1);
+            });
+        });
+    }
+}
+
+TEST(TharnSandbox, RotateEndsFacingThePathPointOrDirectlyAwayFromIt) {
+    struct Case {
+        const char* name;
+        BXVector3 point;
+        bool pursues;
+    } cases[] = {
+        {"straight ahead", BXVector3(0.0f, 0.0f, 10.0f), true},
+        {"directly behind", BXVector3(0.0f, 0.0f, -10.0f), true},
+        {"to the side", BXVector3(10.0f, 0.0f, 0.0f), false},
+        {"dot 0.947: still turning", BXVector3(3.2f, 0.0f, 9.47f), false},
+        {"dot 0.954: done", BXVector3(3.0f, 0.0f, 9.6f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            TharnRun run("tharn_rotate_end");
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([&](MonsterTharn& t) {
+                ASSERT_NEAR(t.OwnForward().z, 1.0f, 1e-6f);
+                // A turn to the right side (row 1 or 2) toward the point.
+                t.mvTurnDir = BXVector3(1.0f, 0.0f, 0.0f);
+                t.mvPathPoint = c.point;
+                t.SetNextState(T::kState_Rotate, BaseAI::kMainLayer);
+            });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), uint32_t(T::kState_Rotate));
+            // Its clips never end here: only the facing test can end the turn.
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_EQ(run.State() != uint32_t(T::kState_Rotate), c.pursues);
+        });
+    }
+}
+
+TEST(TharnSandbox, PreGrabGrabsAtOnceWithinTheBoxEvenStraightAbove) {
+    struct Case {
+        const char* name;
+        float x, y;
+        bool grab;
+    } cases[] = {
+        {"5 straight above", 0.0f, 5.0f, true},
+        {"10.9 straight above", 0.0f, 10.9f, true},
+        {"12 straight above", 0.0f, 12.0f, false},
+        {"5.9 flat, 3 high", 5.9f, 3.0f, true},
+        {"6.1 flat", 6.1f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            TharnRun run("tharn_pregrab_box");
+            const BUVector3 at(c.x, c.y, 0.0f);
+            gpAPIGameObj->SetPos(run.sb.Handle(run.hero), nullptr, nullptr, nullptr, &at);
+            // A state of the fight that does nothing by itself: the senses run.
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_Dead, BaseAI::kMainLayer); });
+            run.sb.Step();
+            run.sb.Step();
+            run.Do([&](MonsterTharn& t) {
+                ASSERT_NEAR(t.mKnowledgeBank.mfTargetDistance, std::sqrt(c.x * c.x + c.y * c.y), 1e-4f);
+                EXPECT_EQ(t.UpdatePreGrab(0.0f), c.grab);
+            });
+        });
+    }
 }
 
 }  // namespace tharntests

@@ -18,6 +18,7 @@
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TharnBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 #include "Tools/Lib/GameSandbox/SandboxClasses.h"
 #include "Tools/Lib/GameSandbox/SandboxScript.h"
@@ -234,6 +235,15 @@ int main(int argc, char** argv) {
             ceo.uiUsePaths = 0;
             ceo.zipTargets = {0xC0DE0002u};
             params = tools::CEOObjectBlock(ceo);
+        }
+        // The tendril boss without a block of its own: stage 1 without tendrils; phase 0 slow
+        // walks with the tendrils off (hits stun it), phases 1 to 5 pursue by the pursuit table's
+        // indices 0 to 4.
+        if (params.empty() && std::strcmp(className, "MonsterTharn") == 0) {
+            tools::TharnArgs tharn;
+            tharn.tendrils.clear();
+            tharn.phases = {{2, {2}}, {0, {}}, {1, {}}, {2, {}}, {3, {}}, {4, {}}};
+            params = tools::TharnArgsBlock(tharn);
         }
         if (params.empty() && std::strcmp(className, "MultiTimerTrigger") == 0) params = tools::SandboxMultiTimerBlock();
         // The streamed level control without a block of its own: sections 1 (its own package),

@@ -106,6 +106,26 @@ BaseObject* GLInstanciateSandboxFreeHero(void* paramData, uint32_t* out1, uint32
     return GLInstanciateClass<SandboxFreeHero>(paramData, out1, out2, "SandboxFreeHero");
 }
 
+// A hero that is out of reach (held, in a cutscene): answers kMsg_QueryHeroUnavailable with 1.
+class SandboxBusyHero : public BaseObject {
+public:
+    explicit SandboxBusyHero(void* paramData) : BaseObject(1, paramData, false) {
+        SetStateFn(0, UpdateFn(&SandboxBusyHero::Idle), nullptr, nullptr);
+        SetNextState(0);
+    }
+    int32_t HandleMessage(uint32_t message, void* data) override {
+        if (message == kMsg_QueryHeroUnavailable && data != nullptr) *static_cast<uint8_t*>(data) = 1;
+        return 1;
+    }
+
+private:
+    void Idle(float) {}
+};
+
+BaseObject* GLInstanciateSandboxBusyHero(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxBusyHero>(paramData, out1, out2, "SandboxBusyHero");
+}
+
 // A plain BaseLogic with one empty state: the logic base's own behaviour.
 class SandboxLogic : public BaseLogic {
 public:
@@ -257,6 +277,7 @@ BaseObject* GLInstanciatePiPControl(void* paramData, uint32_t* out1, uint32_t* o
 
 constexpr SandboxClass kClasses[] = {
     {"PiPControl", &GLInstanciatePiPControl},
+    {"SandboxBusyHero", &GLInstanciateSandboxBusyHero},
     {"SandboxChallengeManager", &GLInstanciateSandboxChallengeManager},
     {"SandboxDecoy", &GLInstanciateSandboxDecoy},
     {"SandboxMenuBar", &GLInstanciateSandboxMenuBar},

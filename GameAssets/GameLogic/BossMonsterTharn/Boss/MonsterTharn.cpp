@@ -192,11 +192,11 @@ uint8_t MonsterTharn::AttributeBits(const uint32_t* codes, uint32_t count) {
     uint8_t bits = 0;
     for (uint32_t i = 0; i < count; ++i) {
         switch (codes[i]) {
-            case 0: bits |= kAttrTeleport; break;
-            case 1: bits |= kAttrFloorAttack; break;
-            case 2: bits |= kAttrTendrilsOff; break;
-            case 3: bits |= kAttrNearestPoint; break;
-            case 4: bits |= kAttrGasEscape; break;
+            case 0: bits |= AttrTeleport; break;
+            case 1: bits |= AttrFloorAttack; break;
+            case 2: bits |= AttrTendrilsOff; break;
+            case 3: bits |= AttrNearestPoint; break;
+            case 4: bits |= AttrGasEscape; break;
             default: break;
         }
     }
@@ -462,6 +462,7 @@ void MonsterTharn::ResetAi() {
     mbFirstIdle = 1;
     mbPreGrab = 0;
     mfFarTimer = 0.0f;
+    muiLastPursuit = kNoIndex;
     // 2. Respawning in section 107 restarts at the phase of its checkpoint.
     muiPhase = 0;
     if (GameManager::smuiCurrentLevelSection == 107) {
@@ -526,10 +527,10 @@ void MonsterTharn::Activate(bool on) {
         mTargeting.RegisterTarget(mhOwnObject, 0, 3);
         mTargeting.RegisterTarget(mhOwnObject, 3, 3);
         ProcessAttributes();
-        if (FirstPhasePursuit() == 2 && (mucAttrs & kAttrTendrilsOff) == 0) {
+        if (FirstPhasePursuit() == 2 && (mucAttrs & AttrTendrilsOff) == 0) {
             HUDManager::ShowHUDElement(kBossBarElement, true);
             HealthBar();
-        } else if ((mucAttrs & kAttrTendrilsOff) != 0) {
+        } else if ((mucAttrs & AttrTendrilsOff) != 0) {
             const PositionHelper at(mhOwnObject, muiAimBone, nullptr, Enums::kPositionOffset_Bone, nullptr);
             mTargeting.RegisterTarget(at, 4, 3);
         }
@@ -564,12 +565,12 @@ void MonsterTharn::ProcessAttributes() {
     MonsterTharnArgs::Phase phase;
     mArgs.PhaseRecord(muiPhase, &phase);
     mucAttrs = AttributeBits(phase.auiCodes, phase.uiCodeCount);
-    if ((mucAttrs & kAttrTendrilsOff) != 0 && gpAPIGameObj != nullptr) {
+    if ((mucAttrs & AttrTendrilsOff) != 0 && gpAPIGameObj != nullptr) {
         for (uint32_t t = 0; t < muiTendrilCount; ++t) {
             if (mahTendrils[t] != kInvalidGameObjHandle) gpAPIGameObj->Activate(mahTendrils[t], nullptr, 0);
         }
     }
-    if ((mucAttrs & kAttrNearestPoint) != 0) mbAimMidway = 0;
+    if ((mucAttrs & AttrNearestPoint) != 0) mbAimMidway = 0;
     VK_LOG("boss", "F%u %s phase %u attrs %u", camlog::Frame(), LogName(), muiPhase, unsigned(mucAttrs));
 }
 
@@ -595,8 +596,17 @@ bool MonsterTharn::HeroUnavailable() const {
 }
 
 void MonsterTharn::SetPursuitState() {
-    const uint32_t state = mauiPursuit[PhasePursuitIndex()];
-    SetNextState(HeroUnavailable() ? uint32_t(kState_Idle) : state, kMainLayer);
+    const uint8_t index = PhasePursuitIndex();
+    const bool unavailable = HeroUnavailable();
+    const uint32_t state = unavailable ? uint32_t(kState_Idle) : mauiPursuit[index];
+    // Idle asking again each frame while the hero stays out of reach is not news.
+    const uint32_t key = uint32_t(index) | (unavailable ? 0x100u : 0u) | state << 16;
+    if (key != muiLastPursuit) {
+        muiLastPursuit = key;
+        VK_LOG("boss", "F%u %s pursue %u%s -> %s", camlog::Frame(), LogName(), unsigned(index),
+               unavailable ? " hero unavailable" : "", StateName(state));
+    }
+    SetNextState(state, kMainLayer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -876,4 +886,5 @@ BXVector3 MonsterTharn::OwnRight() const {
     return BXVector3(x.x, x.y, x.z);
 }
 
+// GLInstanciateMonsterTharn.
 GL_LOGIC_FACTORY(MonsterTharn)

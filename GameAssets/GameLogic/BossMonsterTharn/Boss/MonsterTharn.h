@@ -7,7 +7,8 @@
 // Log lines (channel boss): "hit type <t> dmg <applied> hp <h>/<max>", "phase <p> attrs <bits>",
 // "tendril <i> hit left <n>|down", "pregrab start|stop|grab", "grab seize|throw fwd|back|miss",
 // "teleport to x y z", "floor attack at x z target <i>|none hits <n>", "electro point <i>",
-// "stage type <t> refused".
+// "stage type <t> refused", "pursue <index>[ hero unavailable] -> <state>", "rotate d <d> s <s>
+// row <r>", "stun <n>[ swipe]".
 #pragma once
 
 #include <cmath>
@@ -115,10 +116,11 @@ public:
     };
     static constexpr uint32_t kLayerCount = 3;
     static constexpr uint32_t kAnimRows = 51, kTendrilCount = 4, kHeroAnims = 10, kTrailCount = 6;
+    // The stage types: S13 (door hold, gas choke, DNA extraction) and S15 (electrocution, stun).
     static constexpr uint32_t kStage_S13 = 0, kStage_S15 = 1;
     // Attribute flags (rebuilt from the phase record).
-    static constexpr uint8_t kAttrFloorAttack = 0x01, kAttrTeleport = 0x02, kAttrTendrilsOff = 0x04,
-                             kAttrNearestPoint = 0x08, kAttrGasEscape = 0x10;
+    static constexpr uint8_t AttrFloorAttack = 0x01, AttrTeleport = 0x02, AttrTendrilsOff = 0x04,
+                             AttrNearestPoint = 0x08, AttrGasEscape = 0x10;
     static constexpr float kNoPath = 3e37f;
     static constexpr float kMass = 60000.0f;
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
@@ -355,6 +357,8 @@ public:
     // The hit definitions the states install: 0 the throw, 3 the swipe, 4 the angry tendrils.
     HitDefinition maHitDefs[5];
     uint32_t muiStartPending = 0;
+    // The last pursuit logged (index, hero unavailable, state).
+    uint32_t muiLastPursuit = kNoIndex;
 
 private:
     void Construct();
@@ -363,6 +367,8 @@ private:
     void SendNowOrPost(GameObjHandle to, uint32_t message, const void* data, uint32_t size);
     BXVector3 TargetPos() const { return mKnowledgeBank.mvTargetPos; }
     float Dist() const { return mKnowledgeBank.mfTargetDistance; }
+    // The hero's offset from the boss (the unit direction to him times his distance).
+    BXVector3 TargetOffset() const { return TargetPos() - OwnPos(); }
     float FlatDist() const { return mKnowledgeBank.mfTargetFlatDistance; }
     BXVector3 OwnRight() const;
     void LogHit(const HitData& hit, uint32_t applied);

@@ -151,6 +151,8 @@ int32_t MonsterTharn::GetRotationAnimIndex() const { return RotationRow(OwnForwa
 void MonsterTharn::EnterRotate(uint32_t) {
     SendActionList(MonsterTharnArgs::kOffRotate);
     const int32_t row = GetRotationAnimIndex();
+    VK_LOG("boss", "F%u %s rotate d %.4f s %.4f row %d", camlog::Frame(), LogName(), double(OwnForward().Dot(mvTurnDir)),
+           double(OwnRight().Dot(mvTurnDir)), row);
     if (row < 0) {
         SetPursuitState();
         return;
@@ -171,7 +173,7 @@ void MonsterTharn::ExitRotate(uint32_t) {}
 
 bool MonsterTharn::UpdateLongDistance(float dt) {
     // 1.
-    if ((mucAttrs & kAttrFloorAttack) != 0 && Dist() > kFar) SetNextState(kState_FloorAttack, kMainLayer);
+    if ((mucAttrs & AttrFloorAttack) != 0 && Dist() > kFar) SetNextState(kState_FloorAttack, kMainLayer);
     // 2.
     if (!(Dist() > mArgs.fFarDist)) return false;
     mfFarTimer += dt;
@@ -179,7 +181,7 @@ bool MonsterTharn::UpdateLongDistance(float dt) {
     const float remaining = mPathModule.mModule.GetLength() - mPathModule.mModule.mfTravelled;
     if (remaining > mfBestPath) {
         mfFarTimer = 0.0f;
-        if ((mucAttrs & kAttrTeleport) != 0) {
+        if ((mucAttrs & AttrTeleport) != 0) {
             SetNextState(kState_Teleport, kMainLayer);
             return true;
         }
@@ -229,7 +231,7 @@ void MonsterTharn::EnterFloorAttack(uint32_t) {
         maVortices[t].InitFXPosition(mavFloorVortex[t]);
         maVortices[t].StartVortexFX(kVortexFX_0);
     }
-    muiFloorHits = (mucAttrs & kAttrNearestPoint) != 0 ? 0u : kNoIndex;
+    muiFloorHits = (mucAttrs & AttrNearestPoint) != 0 ? 0u : kNoIndex;
     mbFloorRepeat = 0;
     mfStateTimer = 0.0f;
 }
@@ -304,7 +306,7 @@ void MonsterTharn::DoFloorAttack(const BXVector3& target) {
 void MonsterTharn::EnterWebShottedAngry(uint32_t) {
     mahFloorTargets[0] = mahFloorTargets[1] = kInvalidGameObjHandle;
     muiElectroPoint = 0;
-    const bool nearest = (mucAttrs & kAttrNearestPoint) != 0;
+    const bool nearest = (mucAttrs & AttrNearestPoint) != 0;
     const BXVector3 own = OwnPos();
     float best = 0.0f;
     bool found = false;
@@ -411,6 +413,7 @@ void MonsterTharn::HandleHit(const HitData& hit, HitDataResult& result) {
             return;
         }
         ++muiStunHits;
+        VK_LOG("boss", "F%u %s stun %u%s", camlog::Frame(), LogName(), muiStunHits, muiStunHits > 5 ? " swipe" : "");
         if (muiStunHits <= 5) {
             Play(37, 24);
             if (state != muiHurtState) {

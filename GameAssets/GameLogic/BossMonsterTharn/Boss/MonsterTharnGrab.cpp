@@ -109,8 +109,9 @@ void MonsterTharn::RegisterGrabCamera(bool on) {
 // Pre-grab and grab
 
 bool MonsterTharn::UpdatePreGrab(float dt) {
-    // 1.
-    const BXVector3 v = mKnowledgeBank.mvTargetDir * Dist();
+    // 1. The offset to the hero taken from the positions: straight above the boss the sensed
+    // direction is not a unit vector, so direction times distance would square the height.
+    const BXVector3 v = TargetOffset();
     if (PreGrabSkips(v.y, FlatDist())) {
         mbPreGrab = 0;
         VK_LOG("boss", "F%u %s pregrab grab", camlog::Frame(), LogName());
@@ -194,7 +195,7 @@ void MonsterTharn::UpdateGrab(float dt) {
         PSRayIntersectionOut out;
         if (PhysicUtil::Raycast(origin, OwnForward() * 6.5f, 0.0f, kRayMask, 0, kGameObjHandle_Self, out) != 0) mbGrabHalted = 1;
     }
-    const BXVector3 v = mKnowledgeBank.mvTargetDir * Dist();
+    const BXVector3 v = TargetOffset();
     if (PreGrabSkips(v.y, FlatDist())) mbGrabHalted = 1;
     if (mbGrabHalted && gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     // 4.
@@ -430,7 +431,8 @@ void MonsterTharn::UpdateTeleport(float dt) {
         TryPlayGruntHero(20);
         return;
     }
-    if (mfStateTimer < 0.0f) return;
+    // The timer is negative while row 29 plays and again once the jump has started row 30,
+    // whose end is what leaves the state.
     if (mfStateTimer <= 2.0f) {
         if (RowCompleted(30)) SetPursuitState();
         return;
@@ -544,7 +546,7 @@ void MonsterTharn::EnterGasChoke(uint32_t previous) {
         Play(19, 24);
         TryPlayGrunt(17);
     }
-    mbEscapeLatch = (mucAttrs & kAttrGasEscape) != 0 ? 1 : 0;
+    mbEscapeLatch = (mucAttrs & AttrGasEscape) != 0 ? 1 : 0;
     GasChokeCollision(true);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetMass(kGameObjHandle_Self, nullptr, 0.0f);
     TendrilsColPrim(true, 0, 0x300, 0x20);
@@ -568,7 +570,7 @@ void MonsterTharn::UpdateGasChoke(float dt) {
     }
     if (!mbGasHold) return;
     if (Dist() < 7.0f) {
-        if ((mucAttrs & kAttrGasEscape) != 0 && mbEscapeLatch) {
+        if ((mucAttrs & AttrGasEscape) != 0 && mbEscapeLatch) {
             // The first approach makes the boss let go; only the next shows the action.
             if (gpAPIPhysic != nullptr && muiBodyPrim != kNoIndex) {
                 gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kGameObjHandle_Self, nullptr, muiBodyPrim, 2);
@@ -576,7 +578,7 @@ void MonsterTharn::UpdateGasChoke(float dt) {
             Play(21, 24);
             TryPlayGrunt(18);
             mbGasHold = 0;
-            mucAttrs = uint8_t(mucAttrs & ~kAttrGasEscape);
+            mucAttrs = uint8_t(mucAttrs & ~AttrGasEscape);
             return;
         }
         if (!mbGasAction) {
@@ -669,7 +671,7 @@ void MonsterTharn::ExitElectrocuted(uint32_t) {
 void MonsterTharn::EnterElectrocutedOut(uint32_t) {
     PostSelf(kMsg_BossVortexPuffEnd);
     SendActionList(MonsterTharnArgs::kOffElectroOut);
-    const bool nearest = (mucAttrs & kAttrNearestPoint) != 0;
+    const bool nearest = (mucAttrs & AttrNearestPoint) != 0;
     for (uint32_t i = 0; i < mArgs.uiPointCount; ++i) {
         if ((i == muiElectroPoint) != nearest) SendElementActions(mArgs.auiPointElem[i], MonsterTharnArgs::kPointEnd);
     }
@@ -724,19 +726,19 @@ void MonsterTharn::EnterSlowWalk(uint32_t) {
         Play(41, 24);
         Queue(40, 17, 0.0f);
     }
-    if ((mucAttrs & kAttrTendrilsOff) != 0) {
+    if ((mucAttrs & AttrTendrilsOff) != 0) {
         SetIgnoreWebOnly();
     } else {
         RegisterTargettableTendrils();
     }
 }
 void MonsterTharn::UpdateSlowWalk(float dt) {
-    if ((mucAttrs & kAttrFloorAttack) != 0 && Dist() > 30.0f) {
+    if ((mucAttrs & AttrFloorAttack) != 0 && Dist() > 30.0f) {
         SetNextState(kState_FloorAttack, kMainLayer);
         return;
     }
     UpdateLookAtPoint(dt, TargetPos(), 1.0f);
-    if ((mucAttrs & kAttrTendrilsOff) == 0) {
+    if ((mucAttrs & AttrTendrilsOff) == 0) {
         if (Dist() < 10.0f || FlatDist() < 6.0f) SetNextState(kState_Grab, kMainLayer);
         return;
     }
