@@ -391,6 +391,9 @@ void BaseDravex::UpdateMassiveStomp(float dt) {
             gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &s, &u, &f, nullptr);
             gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &u, &f, &p);
         }
+        const BXVector3 at = OwnPos();
+        VK_LOG("boss", "F%u %s stomp landed at %.2f %.2f spot %.2f %.2f", camlog::Frame(), LogName(), double(at.x),
+               double(at.z), double(mvStompSpotPos.x), double(mvStompSpotPos.z));
     } else if (SetCompleted(85)) {
         if (mParams.uiFightKind == 1 && muiPhase == 3) {
             ActivateStandStillPhase(true, false);
