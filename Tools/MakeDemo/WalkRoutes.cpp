@@ -522,8 +522,11 @@ const std::vector<Route>& Routes() {
          "it; seven times the three punches (Y) 0.3 s apart, 2 s apart, which take it below 70 %; 8 m\n"
          "back south over the pad while it regenerates; 1.5 m north up to it as it comes back; four times\n"
          "three punches, which take it below half into its weak possession; X every 0.2 s, the throw;\n"
-         "16 m east onto the pad Stage3, whose stage brings the boss back; the three punches every 2 s\n"
-         "until it stomps to its spot; standing.",
+         "16 m east onto the pad Stage3, whose stage brings the boss back; half a metre north-west to\n"
+         "face it; four times the three punches 2 s apart, which take it below 60 %: it stomps to its\n"
+         "spot and stands still while the hero strafes round it; 30 m south-west onto the pad Stage6,\n"
+         "whose stage brings it back berserk; standing 30 s; 47.5 m north-north-east onto the pad\n"
+         "Stage7, which starts the final stage; standing.",
          {{10, 4.5f, 0.0f, kOwn}, {140, 2.0f, 0.0f, kOwn}, {600, 8.0f, 180.0f, kOwn}, {760, 1.5f, 0.0f, kOwn},
           {1250, 16.0f, 90.0f, kOwn, 180.0f}, {1480, 0.5f, -36.0f, kOwn}, {2100, 30.0f, -132.6f, kOwn, -37.0f},
           {3220, 47.5f, 18.2f, kOwn}},
@@ -534,7 +537,7 @@ const std::vector<Route>& Routes() {
                         {800, "y", 2}, {809, "y", 2}, {818, "y", 2}, {860, "y", 2}, {869, "y", 2}, {878, "y", 2},
                         {920, "y", 2}, {929, "y", 2}, {938, "y", 2}, {980, "y", 2}, {989, "y", 2}, {998, "y", 2}},
                        "x", 1040, 1110, 6),
-                 1500, 2000, 60),
+                 1500, 1740, 60),
          6000},
         {"dravex-grab",
          "The grab fight (area DravexGrab): north 25 m, 3 m east of the boss, into its zone, which\n"

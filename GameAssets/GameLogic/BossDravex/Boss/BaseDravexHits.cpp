@@ -68,7 +68,7 @@ void BaseDravex::LightReaction() {
     // by the reaction's end instead (SetCompleted).
     if (!SetPlaying(9) && gpAPIAnimation != nullptr) {
         AnimCueGetParams main;
-        main.hTree = 0;
+        main.hTree = kAnimTreeCRC;
         main.uiId = kMainNodeCRC;
         muiCutAnim = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, main);
     }

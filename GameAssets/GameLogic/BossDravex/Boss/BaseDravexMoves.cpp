@@ -53,31 +53,9 @@ bool BaseDravex::SetCompleted(uint32_t set) const {
     const uint32_t anim = ResolveAnimSet(set);
     if (anim == 0xFFFFFFFFu) return false;
     if (mKnowledgeBank.mhLastEndedAnim[0] == anim) return true;
-    // Cut short by a light reaction: over when the reaction is. The cut clip is the animation the
-    // main node played, one of the set's cue.
+    // Cut short by a light reaction: over when the reaction is.
     const uint32_t reaction = ResolveAnimSet(9);
-    if (reaction == 0xFFFFFFFFu || muiCutAnim == 0xFFFFFFFFu || !CueHoldsAnim(anim, muiCutAnim)) return false;
-    if (mKnowledgeBank.mhLastEndedAnim[0] == reaction) return true;
-    // The reaction blends in for longer than it lasts and reports no end then: it is over once
-    // it is held at its end.
-    if (!SetPlaying(9) || gpAPIAnimation == nullptr) return false;
-    AnimCueGetParams main;
-    main.hTree = 0;
-    main.uiId = kMainNodeCRC;
-    const uint32_t playing = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, main);
-    const float duration = playing != 0xFFFFFFFFu ? gpAPIAnimation->AnimationGetDuration(playing) : 0.0f;
-    return duration > 0.0f && !(gpAPIAnimation->AnimCueGetTime(kGameObjHandle_Self, nullptr, main) < duration);
-}
-
-bool BaseDravex::CueHoldsAnim(uint32_t cue, uint32_t anim) {
-    if (anim == cue) return true;
-    if (gpAPIAnimation == nullptr) return false;
-    uint32_t anims[8];
-    const uint32_t n = gpAPIAnimation->AnimCueResourceGetAnims(cue, 8, anims);
-    for (uint32_t i = 0; i < n && i < 8; ++i) {
-        if (anims[i] == anim) return true;
-    }
-    return false;
+    return muiCutAnim == anim && reaction != 0xFFFFFFFFu && mKnowledgeBank.mhLastEndedAnim[0] == reaction;
 }
 
 bool BaseDravex::SetPlaying(uint32_t set) const {
