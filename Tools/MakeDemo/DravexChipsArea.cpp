@@ -36,6 +36,11 @@ uint32_t Bits(float f) {
     return u;
 }
 
+// Stage 2 hands over to stage 3 after its charge; stage 3 frees the boss from the pose it
+// starts in a second later.
+constexpr const char* kStage3Name = "DravexChipsStage3";
+constexpr const char* kReleaseName = "DravexChipsRelease";
+
 std::string ChipName(uint32_t i) { return "DravexChip" + std::to_string(i); }
 std::string BreakName(uint32_t i) { return "DravexChipsBreak" + std::to_string(i); }
 
@@ -77,7 +82,9 @@ std::vector<uint8_t> ControllerBlock() {
     b.Actions(C::kOffStage0Actions, {{Crc(BreakName(1)), GameMessages::kAction_Activate, {}}});
     b.Actions(C::kOffStage1Actions, {{ctrl, GameMessages::kAction_Dravex6BossCommand, {18}},
                                      {Crc(BreakName(2)), GameMessages::kAction_Activate, {}}});
-    b.Actions(C::kOffStage2Actions, {{Crc(BreakName(3)), GameMessages::kAction_Activate, {}}});
+    b.Actions(C::kOffStage2Actions, {{Crc(kStage3Name), GameMessages::kAction_Activate, {}}});
+    b.Actions(C::kOffStage3Actions, {{Crc(BreakName(3)), GameMessages::kAction_Activate, {}},
+                                     {Crc(kReleaseName), GameMessages::kAction_Activate, {}}});
     std::vector<uint32_t> places;
     for (uint32_t s = 0; s < C::kStageCount; ++s) places.push_back(Crc("DravexChipsPlace" + std::to_string(s)));
     b.SelfOffset(C::kOffStagePlaces, b.Record(places));
@@ -131,6 +138,10 @@ void AddDravexChipsYard(tools::ColMapData& map) {
     const arena::Area& a = ChipsArea();
     const uint32_t ground = arena::YardMaterial(map, "DravexChipsGround", kFloorMask);
     arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+    // A wall 1.5 m behind the hero's stage-2 place: the boss's ram pins him there, over the floor
+    // (against the area's fence he would hang outside it and fall when let go).
+    arena::YardBox(map, ground, a.startX - 6.0f, 0.0f, a.startZ + kPlaceZ - 18.0f, a.startX + 6.0f, 3.0f,
+                   a.startZ + kPlaceZ - 17.5f);
 }
 
 void AddDravexChipsBlocks(std::vector<tools::PakParamEntry>& entries) {
@@ -195,16 +206,30 @@ void AddDravexChipsObjects(std::vector<tools::PakGameObj>& objects, std::vector<
         chip = arena::WithLogic(chip, "Simple3DObj", ShownByActions());
         objects.push_back(chip);
     }
-    // A chip breaks 20 s after each stage starts (the stage's list arms its trigger).
+    // A chip breaks 20 s after stages 0 and 1 start, the last 30 s after stage 3 starts (the
+    // stage's list arms its trigger).
     for (uint32_t i = 1; i <= kChipCount; ++i) {
         tools::TriggerBlock t;
         t.name = BreakName(i);
         t.mode = DemoTrigger::kMode_Time;
-        t.param = tools::TriggerBlock::Seconds(kBreakAfter);
+        t.param = tools::TriggerBlock::Seconds(i < kChipCount ? kBreakAfter : kLastBreakAfter);
         t.activeAtLoad = false;
         t.enterActions = {{Crc("DravexChipsCtrl"), GameMessages::kAction_DravexNextStep, {}}};
         objects.push_back(arena::AreaLogic(BreakName(i), a, "DemoTrigger", t.Bytes(), 0.0f, 2.0f * float(i)));
     }
+    // Stage 3 starts kStage3After seconds into stage 2 (the boss, active, is announced its phase
+    // and activated in it: one chip left); a second later the level releases it to its charges.
+    auto timed = [&](const char* name, float seconds, const tools::TriggerActions& enter, float ahead) {
+        tools::TriggerBlock t;
+        t.name = name;
+        t.mode = DemoTrigger::kMode_Time;
+        t.param = tools::TriggerBlock::Seconds(seconds);
+        t.activeAtLoad = false;
+        t.enterActions = enter;
+        objects.push_back(arena::AreaLogic(name, a, "DemoTrigger", t.Bytes(), 0.0f, ahead));
+    };
+    timed(kStage3Name, kStage3After, {{Crc("DravexChipsCtrl"), GameMessages::kAction_Dravex6StartStage, {3}}}, 8.0f);
+    timed(kReleaseName, 1.0f, {{Crc("DravexChipsBoss"), GameMessages::kAction_DravexGrabRamEnd, {}}}, 10.0f);
     // The pad starts stage 0 once.
     objects.push_back(arena::Centred(arena::CrossZone("DravexChipsPad", a, kPadZ0, kPadZ1)));
     objects.push_back(arena::HeroZoneTrigger("DravexChipsPadTrigger", objects.back(),

@@ -521,17 +521,24 @@ const std::vector<Route>& Routes() {
          "and spawns the boss; 3 s standing 25.5 m short of the boss while it runs in; north 2 m up to\n"
          "it; seven times the three punches (Y) 0.3 s apart, 2 s apart, which take it below 70 %; 8 m\n"
          "back south over the pad while it regenerates; 1.5 m north up to it as it comes back; four times\n"
-         "three punches, which take it below half into its weak possession; 16 m east onto the pad\n"
-         "Stage3, whose stage sends the boss charging at him; standing.",
+         "three punches, which take it below half into its weak possession; X every 0.2 s, the throw;\n"
+         "16 m east onto the pad Stage3, whose stage brings the boss back; half a metre north-west to\n"
+         "face it; four times the three punches 2 s apart, which take it below 60 %: it stomps to its\n"
+         "spot and stands still while the hero strafes round it; 30 m south-west onto the pad Stage6,\n"
+         "whose stage brings it back berserk; standing 30 s; 47.5 m north-north-east onto the pad\n"
+         "Stage7, which starts the final stage; standing.",
          {{10, 4.5f, 0.0f, kOwn}, {140, 2.0f, 0.0f, kOwn}, {600, 8.0f, 180.0f, kOwn}, {760, 1.5f, 0.0f, kOwn},
-          {1400, 16.0f, 90.0f, kOwn}},
-         {{200, "y", 2}, {209, "y", 2}, {218, "y", 2}, {260, "y", 2}, {269, "y", 2}, {278, "y", 2},
-          {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
-          {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2},
-          {560, "y", 2}, {569, "y", 2}, {578, "y", 2},
-          {800, "y", 2}, {809, "y", 2}, {818, "y", 2}, {860, "y", 2}, {869, "y", 2}, {878, "y", 2},
-          {920, "y", 2}, {929, "y", 2}, {938, "y", 2}, {980, "y", 2}, {989, "y", 2}, {998, "y", 2}},
-         1700},
+          {1250, 16.0f, 90.0f, kOwn, 180.0f}, {1480, 0.5f, -36.0f, kOwn}, {2100, 30.0f, -132.6f, kOwn, -37.0f},
+          {3220, 47.5f, 18.2f, kOwn}},
+         Punches(Every({{200, "y", 2}, {209, "y", 2}, {218, "y", 2}, {260, "y", 2}, {269, "y", 2}, {278, "y", 2},
+                        {320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {380, "y", 2}, {389, "y", 2}, {398, "y", 2},
+                        {440, "y", 2}, {449, "y", 2}, {458, "y", 2}, {500, "y", 2}, {509, "y", 2}, {518, "y", 2},
+                        {560, "y", 2}, {569, "y", 2}, {578, "y", 2},
+                        {800, "y", 2}, {809, "y", 2}, {818, "y", 2}, {860, "y", 2}, {869, "y", 2}, {878, "y", 2},
+                        {920, "y", 2}, {929, "y", 2}, {938, "y", 2}, {980, "y", 2}, {989, "y", 2}, {998, "y", 2}},
+                       "x", 1040, 1110, 6),
+                 1500, 1740, 60),
+         6000},
         {"dravex-grab",
          "The grab fight (area DravexGrab): north 25 m, 3 m east of the boss, into its zone, which\n"
          "starts the fight 11 m from it; standing while it charges, seizes him and rams him into the\n"
@@ -563,10 +570,11 @@ const std::vector<Route>& Routes() {
         {"dravex-chips",
          "The last boss fight (area DravexChips): north 3 m onto the pad, which starts stage 0 and spawns\n"
          "the boss 11 m ahead; the three punches (Y) every 1.5 s while the chips break every 20 s; L every\n"
-         "0.13 s while stage 2's charge runs and its prompt shows; the punches again; standing.",
+         "0.13 s while stage 2's charge runs and its prompt shows; the punches again while the boss\n"
+         "charges and stomps in stage 3; standing.",
          {{10, 3.0f, 0.0f, kOwn}},
          Every(Punches(Punches({}, 150, 1210, 45), 1420, 2200, 45), "l", 1240, 1400, 4),
-         2400},
+         2600},
         {"ceo-portal",
          "The portal fight (area CEOPortal): north 3 m into the boss's zone, which activates it 17 m\n"
          "ahead with its evades off and names its portal; 19.5 m north-north-east under the portal while\n"

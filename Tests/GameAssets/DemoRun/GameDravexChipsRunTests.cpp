@@ -1,8 +1,10 @@
 // The game ROM's last boss fight (area DravexChips, input dravex-chips.txt): the pad starts stage
 // 0 and the controller spawns the boss; punched below 60 % it is possessed and its three green
-// chips glow; timed triggers break a chip 20 s after each stage starts (2, 1, 0 left), each break
-// advancing its phase and the third killing it; stage 2's charge shows the prompt, which slows time
-// to 0.2, locks the hero's input a frame later and is answered with L. One run for every check.
+// chips glow; timed triggers break a chip 20 s after stages 0 and 1 start and 30 s after stage 3
+// starts (2, 1, 0 left), each break advancing its phase and the third killing it, which ends the
+// fight; stage 2's charge shows the prompt, which slows time to 0.2, locks the hero's input a
+// frame later and is answered with L; in stage 3 the boss charges its drawn count, stomps and
+// charges again. One run for every check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,7 @@
 
 namespace dravexchipsrun {
 
-constexpr int kFrames = 2100;
+constexpr int kFrames = 2400;
 constexpr int kPictureEvery = 10;
 
 struct ChipsRun {
@@ -72,6 +74,10 @@ TEST(GameDravexChipsRun, EachBreakAdvancesThePhaseAndTheThirdKills) {
     ASSERT_GE(demorun::FrameOf(r.log, "Dravex6Ctrl stage 0"), 0) << r.log.substr(0, 4000);
     const std::string boss = BossName(r);
     ASSERT_FALSE(boss.empty()) << r.log.substr(0, 4000);
+    // The level starts stage 3 itself between the second break and the third.
+    const int stage3 = demorun::FrameOf(r.log, "Dravex6Ctrl stage 3");
+    EXPECT_GT(stage3, demorun::FrameOf(r.log, boss + " chip broken 1"));
+    EXPECT_LT(stage3, demorun::FrameOf(r.log, boss + " chip broken 0"));
     for (int left = 2; left >= 0; --left) {
         SCOPED_TRACE(left);
         const int trigger = demorun::FrameOf(r.log, "trigger DravexChipsBreak" + std::to_string(3 - left) + " time");
@@ -79,8 +85,9 @@ TEST(GameDravexChipsRun, EachBreakAdvancesThePhaseAndTheThirdKills) {
         ASSERT_GE(trigger, 0);
         EXPECT_EQ(broken, trigger);
         // The phase after the break is one more, and the controller's stage with it.
-        EXPECT_EQ(demorun::FrameOf(r.log, boss + " phase " + std::to_string(3 - left)), broken);
-        EXPECT_EQ(demorun::FrameOf(r.log, "Dravex6Ctrl stage " + std::to_string(3 - left)), broken);
+        const int after = left == 0 ? 4 : 3 - left;
+        EXPECT_EQ(demorun::FrameOf(r.log, boss + " phase " + std::to_string(after)), broken);
+        EXPECT_EQ(demorun::FrameOf(r.log, "Dravex6Ctrl stage " + std::to_string(after)), broken);
     }
     // Each break 20 s after its stage started (the trigger's real time from its arming).
     const int stage0 = demorun::FrameOf(r.log, "Dravex6Ctrl stage 0");
@@ -89,6 +96,57 @@ TEST(GameDravexChipsRun, EachBreakAdvancesThePhaseAndTheThirdKills) {
     const int third = demorun::FrameOf(r.log, boss + " chip broken 0");
     const int dead = FirstStateFrame(r, boss, 17);
     EXPECT_EQ(dead, third);
+    // Its death tells the controller, which flags the fight over once.
+    EXPECT_EQ(demorun::FrameOf(r.log, "Dravex6Ctrl fight over"), dead);
+    EXPECT_EQ(demorun::FrameOf(r.log, "Dravex6Ctrl fight over", 1), -1);
+}
+
+TEST(GameDravexChipsRun, PhaseThreeChargesItsCountThenStompsThenChargesAgain) {
+    const ChipsRun& r = TheRun();
+    const std::string boss = BossName(r);
+    ASSERT_FALSE(boss.empty()) << r.log.substr(0, 4000);
+    const int stage3 = demorun::FrameOf(r.log, "Dravex6Ctrl stage 3");
+    const int third = demorun::FrameOf(r.log, boss + " chip broken 0");
+    ASSERT_GE(stage3, 0);
+    // Each phase-3 decision: the state it starts and the charges left after it.
+    struct Step {
+        int frame;
+        unsigned state, left;
+    };
+    std::vector<Step> steps;
+    for (const demorun::FrameLine& l : r.lines) {
+        unsigned state = 0, left = 0;
+        if (l.channel == "boss" && std::sscanf(l.text.c_str(), ("" + boss + " phase 3 -> %u (charges left %u)").c_str(), &state, &left) == 2) {
+            steps.push_back({l.frame, state, left});
+        }
+    }
+    ASSERT_GE(steps.size(), 3u) << r.log.substr(r.log.size() > 6000 ? r.log.size() - 6000 : 0);
+    int stomps = 0, chargesAfterStomp = 0;
+    // The first count is drawn at the activation: 2 or 3, one taken by the first charge.
+    unsigned before = steps.front().left + 1;
+    EXPECT_TRUE(before == 2 || before == 3) << before;
+    for (const Step& s : steps) {
+        SCOPED_TRACE("F" + std::to_string(s.frame));
+        EXPECT_GT(s.frame, stage3);
+        EXPECT_LT(s.frame, third);
+        if (s.state == 9) {
+            // Charge (9) while charges are left, one fewer each time.
+            EXPECT_GT(before, 0u);
+            EXPECT_EQ(s.left, before - 1);
+            chargesAfterStomp += stomps > 0 ? 1 : 0;
+        } else {
+            // MassiveStomp (36) once none is left, and a fresh count of 2 or 3.
+            EXPECT_EQ(s.state, 36u);
+            EXPECT_EQ(before, 0u);
+            EXPECT_TRUE(s.left == 2 || s.left == 3) << s.left;
+            ++stomps;
+        }
+        before = s.left;
+    }
+    EXPECT_GE(stomps, 1);
+    EXPECT_GE(chargesAfterStomp, 1);
+    // The boss enters the stomp the frame after its decision.
+    EXPECT_GE(FirstStateFrame(r, boss, 36), stage3);
 }
 
 TEST(GameDravexChipsRun, ThePromptSlowsTimeLocksInputAndIsAnswered) {

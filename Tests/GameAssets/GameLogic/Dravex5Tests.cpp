@@ -1,6 +1,6 @@
 // The main fight's Dravex on the logic sandbox: the phase switch at each ratio's mark, a phase
 // without a ratio, the stomp decision near its spot, the out-of-range rule, regeneration and
-// respawn hit points, and the end of the fight's first part.
+// respawn hit points, the end of the fight's first part, and the stomp's steps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -94,6 +94,26 @@ struct BossRun {
         return n;
     }
 };
+
+TEST(Dravex5Rules, MassiveStompLandsOnceItsApproachIsHeldAtItsEnd) {
+    struct Case {
+        const char* name;
+        bool completed83, playing84, completed84, completed85;
+        uint32_t step;
+    };
+    const Case cases[] = {
+        {"lifting", false, false, false, false, 0},
+        {"lift over: the approach starts", true, false, false, false, 1},
+        {"approaching", false, true, false, false, 2},
+        {"approach held at its end: it lands", false, true, true, false, 3},
+        {"approach ended and gone: it lands", false, false, true, false, 3},
+        {"landing over", false, false, false, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BaseDravex::MassiveStompStep(c.completed83, c.playing84, c.completed84, c.completed85), c.step);
+    }
+}
 
 TEST(Dravex5Tests, PhaseSwitchesJustBelowEachMark) {
     test::RunInChildProcess([] {

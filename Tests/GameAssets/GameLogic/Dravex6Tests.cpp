@@ -248,6 +248,24 @@ TEST(Dravex6Tests, EachNextStepBreaksAChipAndTheThirdKills) {
     });
 }
 
+TEST(Dravex6Tests, TheLastChipBrokenInStageThreeKillsThoughStageFourAsksForADecision) {
+    test::RunInChildProcess([] {
+        ChipRun run("dravex6_stage3_death");
+        run.StartStage(3);
+        run.Boss([](Dravex6& d) {
+            EXPECT_EQ(d.muiChipCount, 1u);
+            d.mbRegenPending = 0;
+        });
+        // The break advances both to 4, whose switch asks the boss to decide: it stays dead.
+        run.Action(kAction_DravexNextStep);
+        EXPECT_EQ(run.Count("chip broken 0"), 1u);
+        run.Ctrl([](Dravex6Controller& c) { EXPECT_EQ(c.muiPhase, 4u); });
+        EXPECT_EQ(run.Next(), uint32_t(BaseDravex::kState_Dead)) << run.sb.TraceText();
+        run.sb.Send(run.boss, kMsg_DravexChargeNext);
+        EXPECT_EQ(run.Next(), uint32_t(BaseDravex::kState_Dead));
+    });
+}
+
 TEST(Dravex6Tests, SetPhaseOnlySetsThePhaseAndABreakInPhaseOneRegenerates) {
     test::RunInChildProcess([] {
         ChipRun run("dravex6_setphase");

@@ -406,6 +406,10 @@ public:
     void EnterSonicSlash(uint32_t), UpdateSonicSlash(float), ExitSonicSlash(uint32_t);
     void EnterLeapAttack(uint32_t), UpdateLeapAttack(float), ExitLeapAttack(uint32_t);
     void EnterMassiveStomp(uint32_t), UpdateMassiveStomp(float), ExitMassiveStomp(uint32_t);
+    // MassiveStomp's step for its sets' state: 1 start the approach (83 completed), 2 approach
+    // (84 playing), 3 land (84 completed, though held at its end it still reads as playing), 4
+    // end (85 completed), 0 wait.
+    static uint32_t MassiveStompStep(bool completed83, bool playing84, bool completed84, bool completed85);
     void EnterCharge(uint32_t), UpdateCharge(float), ExitCharge(uint32_t);
     void EnterFinalIdle(uint32_t), UpdateFinalIdle(float), ExitFinalIdle(uint32_t);
     void EnterFinalMove(uint32_t), UpdateFinalMove(float), ExitFinalMove(uint32_t);

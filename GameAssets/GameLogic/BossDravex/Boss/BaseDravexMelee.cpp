@@ -360,8 +360,17 @@ void BaseDravex::EnterMassiveStomp(uint32_t) {
     PlaySet(83, 24);
     PrepareAttack(13, 8, 0, 0, 0);
 }
+uint32_t BaseDravex::MassiveStompStep(bool completed83, bool playing84, bool completed84, bool completed85) {
+    if (completed83) return 1;
+    // Set 84 is held at its end: its completion comes before its playing.
+    if (completed84) return 3;
+    if (playing84) return 2;
+    return completed85 ? 4 : 0;
+}
+
 void BaseDravex::UpdateMassiveStomp(float dt) {
-    if (SetCompleted(83)) {
+    const uint32_t step = MassiveStompStep(SetCompleted(83), SetPlaying(84), SetCompleted(84), SetCompleted(85));
+    if (step == 1) {
         PlaySet(84, 24);
         const float duration = gpAPIAnimation != nullptr ? gpAPIAnimation->AnimationGetDuration(ResolveAnimSet(84)) : 0.0f;
         mfStateTimer = duration;
@@ -378,12 +387,12 @@ void BaseDravex::UpdateMassiveStomp(float dt) {
         if (toTarget.SquaredLength() > 0.0f) toTarget.Normalize();
         const float angle = MathUtil::Get2DVectorAngle(Forward(), toTarget, BXVector3(0.0f, 1.0f, 0.0f));
         mfSelfAlignTurnRate = duration > 0.0f ? angle / duration : 0.0f;
-    } else if (SetPlaying(84)) {
+    } else if (step == 2) {
         mfStateTimer -= dt;
         mbAlignSelf = 1;
         UpdateDudeAlign(dt);
         mbAlignSelf = 0;
-    } else if (SetCompleted(84)) {
+    } else if (step == 3) {
         PlaySet(85, 24);
         if (gpAPIGameObj != nullptr) {
             const BUVector3 p = mvStompSpotPos;
@@ -391,7 +400,10 @@ void BaseDravex::UpdateMassiveStomp(float dt) {
             gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, &s, &u, &f, nullptr);
             gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &u, &f, &p);
         }
-    } else if (SetCompleted(85)) {
+        const BXVector3 at = OwnPos();
+        VK_LOG("boss", "F%u %s stomp landed at %.2f %.2f spot %.2f %.2f", camlog::Frame(), LogName(), double(at.x),
+               double(at.z), double(mvStompSpotPos.x), double(mvStompSpotPos.z));
+    } else if (step == 4) {
         if (mParams.uiFightKind == 1 && muiPhase == 3) {
             ActivateStandStillPhase(true, false);
         } else {

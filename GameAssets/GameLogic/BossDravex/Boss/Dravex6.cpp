@@ -342,10 +342,14 @@ int32_t Dravex6::HandleMessage(uint32_t message, void* data) {
         }
         case kMsg_DravexThrow: SetNextState(kState_Thrown); return 1;
         case kMsg_DravexChargeNext:
+            // With its last chip broken the boss is dying: no decision replaces its death.
+            if (muiChipCount == 0) return 1;
             mbChargeNext = 1;
             PickDecisionFromContext();
             return 1;
-        case kMsg_DravexDecide: PickDecisionFromContext(); return 1;
+        case kMsg_DravexDecide:
+            if (muiChipCount != 0) PickDecisionFromContext();
+            return 1;
         case kMsg_DravexChipBroken: ChipBroken(); return 1;
         case kMsg_DravexShowHealthBar: {
             uint8_t show = 0;

@@ -248,6 +248,7 @@ int32_t Dravex6Controller::HandleMessage(uint32_t message, void* data) {
         case kMsg_DravexWalkArrived: SendActionList(kOffArrivedActions); return 1;
         case kMsg_DravexUnnamed920BA091:
             SetFightOver(true);
+            VK_LOG("boss", "F%u Dravex6Ctrl fight over", camlog::Frame());
             SendActionList(kOffFightOverActions);
             return 1;
         case kMsg_TeleportBossToStart:

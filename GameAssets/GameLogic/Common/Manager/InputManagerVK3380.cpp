@@ -126,7 +126,9 @@ void InputManagerVK3380_Imp::LoadControlPreset(uint32_t player, uint8_t preset) 
     AddUnusedLogicInput(player, 49);
     keepLast(49);
     one(50, kPad_A);
-    AddUnusedLogicInput(player, 77);
+    // The bosses' finishing input (the throw of a weakened boss, the finisher) on the grab button:
+    // left unassigned, no finishing move could be made.
+    one(77, kPad_X);
     AddUnusedLogicInput(player, 80);
     pair(79, kPad_X, kPad_A, 0);
     pair(43, kPad_Y, kPad_B, 0);
