@@ -116,21 +116,7 @@ tools::TexImage Picture(uint32_t shade) {
 // A window of either screen: filled when `colour` has alpha, a text window when `text`.
 huddemo::PlainWindow Window(const std::string& name, uint32_t crc, uint32_t screen, uint32_t parent, float x, float y,
                             float w, float h, uint32_t colour, uint32_t priority, bool visible, bool text = false) {
-    huddemo::PlainWindow p;
-    p.name = name;
-    p.crc = crc != 0 ? crc : Crc(name);
-    p.screen = screen;
-    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
-    p.colour = (colour & 0xFFu) != 0 ? colour : 0xFFFFFFFFu;
-    // Upper-screen windows take the wide variant (0x10).
-    p.flags = (visible ? 0x1u : 0x0u) | (screen == 0 ? 0x10u : 0x0u) | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) |
-              (parent != 0 ? 0x200u : 0x0u);
-    p.priority = priority;
-    p.parentCrc = parent;
-    p.text = text;
-    p.alignX = 1;
-    p.alignY = 1;
-    return p;
+    return huddemo::ScreenWindow(name, crc, screen, parent, x, y, w, h, colour, priority, visible, text);
 }
 
 // The blink curve: 0 to 1 over the unit interval, a smooth step.

@@ -49,19 +49,7 @@ uint32_t Crc(const std::string& name) { return tools::PakCrc(name); }
 // A lower-screen window: filled when `colour` has alpha, a text window when `text`.
 huddemo::PlainWindow Window(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
                             uint32_t colour, uint32_t priority, bool visible, bool text = false) {
-    huddemo::PlainWindow p;
-    p.name = name;
-    p.crc = crc != 0 ? crc : Crc(name);
-    p.screen = kLower;
-    p.pos[0] = x, p.pos[1] = y, p.pos[2] = w, p.pos[3] = h;
-    p.colour = (colour & 0xFFu) != 0 ? colour : 0xFFFFFFFFu;
-    p.flags = (visible ? 0x1u : 0x0u) | ((colour & 0xFFu) != 0 ? 0x20u : 0x0u) | (parent != 0 ? 0x200u : 0x0u);
-    p.priority = priority;
-    p.parentCrc = parent;
-    p.text = text;
-    p.alignX = 1;
-    p.alignY = 1;
-    return p;
+    return huddemo::ScreenWindow(name, crc, kLower, parent, x, y, w, h, colour, priority, visible, text);
 }
 
 // A window that fades with its parent (the price fades out as a bought upgrade's panel does).

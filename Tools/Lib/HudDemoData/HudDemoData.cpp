@@ -824,4 +824,18 @@ PlainWindow UpperWindow(const std::string& name, uint32_t crc, uint32_t parent, 
     return p;
 }
 
+PlainWindow ScreenWindow(const std::string& name, uint32_t crc, uint32_t screen, uint32_t parent, float x, float y, float w,
+                         float h, uint32_t colour, uint32_t priority, bool visible, bool text) {
+    const bool filled = (colour & 0xFFu) != 0;
+    PlainWindow p = Quad(name, crc != 0 ? crc : tools::PakCrc(name), screen, x, y, w, h, filled ? colour : 0xFFFFFFFFu,
+                         (visible ? 0x1u : 0x0u) | (screen == 0 ? 0x10u : 0x0u) | (filled ? 0x20u : 0x0u) |
+                             (parent != 0 ? 0x200u : 0x0u),
+                         priority);
+    p.parentCrc = parent;
+    p.text = text;
+    p.alignX = 1;
+    p.alignY = 1;
+    return p;
+}
+
 }  // namespace huddemo

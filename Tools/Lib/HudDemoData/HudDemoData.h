@@ -53,6 +53,11 @@ PlainWindow Quad(const std::string& name, uint32_t crc, uint32_t screen, float x
 // children.
 PlainWindow UpperWindow(const std::string& name, uint32_t crc, uint32_t parent, float x, float y, float w, float h,
                         uint32_t colour, uint32_t priority, bool visible = true);
+// A window of either screen (0 upper, taking the wide variant; 1 lower) on its screen's root or
+// inside `parent`: a filled quad when `colour` has alpha, else white; a centred text window when
+// `text`.
+PlainWindow ScreenWindow(const std::string& name, uint32_t crc, uint32_t screen, uint32_t parent, float x, float y, float w,
+                         float h, uint32_t colour, uint32_t priority, bool visible, bool text = false);
 // A texture of the picture whose pixels load only when asked for (discardable data), named by
 // `crc` unless it is 0.
 tools::PakStreamedEntry DiscardableTexture(const std::string& name, uint32_t crc, const tools::TexImage& image);
