@@ -2,7 +2,8 @@
 // boss with its evades off and names its portal; it walks to the portal, mounts it and shoots
 // its laser, whose axis turns at most 90 degrees a second after the hero; the hero's punch in the
 // open window drops it (PortalFall) and its phase goes up by one on the way out; in the middle
-// distance it fires a rocket from each of its four launchers. One run for every check.
+// distance it fires a rocket from each of its four launchers; farther off, it zips up the pylon
+// on a web rope, perches and stomps down at the hero on two ropes. One run for every check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +20,8 @@ namespace ceoportalrun {
 constexpr int kFrames = 1650;
 constexpr int kPictureEvery = 30;
 // The boss's states as the enemy channel numbers them.
-constexpr int kWalk = 6, kGotoPortal = 29, kPortalMount = 30, kPortalShoot = 31, kPortalFall = 33;
+constexpr int kWalk = 6, kWebZip = 22, kPerch = 23, kStomp = 25, kGotoPortal = 29, kPortalMount = 30, kPortalShoot = 31,
+              kPortalFall = 33;
 
 struct Laser {
     int frame;
@@ -32,12 +34,17 @@ struct Rocket {
 struct Transition {
     int frame, from, to;
 };
+struct Rope {
+    int frame, index;
+    float x, y, z;
+};
 
 struct PortalRun {
     std::string log, pictures;
     std::vector<Laser> lasers;
     std::vector<Rocket> rockets;
     std::vector<Transition> states;
+    std::vector<Rope> ropes;
 };
 
 const PortalRun& TheRun() {
@@ -63,7 +70,10 @@ const PortalRun& TheRun() {
             Laser l{};
             Rocket k{};
             Transition t{};
-            if (std::sscanf(line.c_str(), "[boss] F%d %*s laser at %f %f %f", &l.frame, &l.x, &l.y, &l.z) == 4) {
+            Rope w{};
+            if (std::sscanf(line.c_str(), "[boss] F%d %*s web rope %d to %f %f %f", &w.frame, &w.index, &w.x, &w.y, &w.z) == 5) {
+                r->ropes.push_back(w);
+            } else if (std::sscanf(line.c_str(), "[boss] F%d %*s laser at %f %f %f", &l.frame, &l.x, &l.y, &l.z) == 4) {
                 r->lasers.push_back(l);
             } else if (std::sscanf(line.c_str(), "[boss] F%d %*s rocket %d at %f %f %f", &k.frame, &k.index, &k.x, &k.y, &k.z) == 5) {
                 r->rockets.push_back(k);
@@ -182,6 +192,64 @@ TEST(GameCEOPortalRun, RocketsLeaveFromTheFourLaunchers) {
             EXPECT_GT(dx * dx + dz * dz, 0.04f) << "launchers " << i << " and " << j << " in one place";
         }
     }
+}
+
+}  // namespace ceoportalrun
+
+namespace ceoportalrun {
+
+TEST(GameCEOPortalRun, FarOffItZipsToThePylonPerchesAndStompsOnTwoRopes) {
+    const PortalRun& r = TheRun();
+    const int zip = TransitionFrame(r, kWalk, kWebZip);
+    ASSERT_GE(zip, 0) << r.log.substr(0, 6000);
+    // The zip's rope reaches the zip target, 10 m up the pylon (20 m behind the boss's start).
+    int zipRope = -1;
+    for (const Rope& w : r.ropes) {
+        if (w.frame < zip) continue;
+        zipRope = w.frame;
+        EXPECT_EQ(w.index, 0);
+        EXPECT_NEAR(w.y, 10.0f, 0.01f);
+        break;
+    }
+    ASSERT_GE(zipRope, zip);
+    const int perch = TransitionFrame(r, kWebZip, kPerch, zip);
+    ASSERT_GT(perch, zipRope);
+    // Three seconds on the perch, then the stomp.
+    const int stomp = TransitionFrame(r, kPerch, kStomp, perch);
+    ASSERT_GT(stomp, perch);
+    EXPECT_NEAR(stomp - perch, 90, 2);
+    // Both ropes at once, to either side of the hero's ground point, 2 m apart.
+    std::vector<Rope> pair;
+    for (const Rope& w : r.ropes) {
+        if (w.frame > stomp && (pair.empty() || w.frame == pair.front().frame)) pair.push_back(w);
+    }
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_EQ(pair[0].index, 0);
+    EXPECT_EQ(pair[1].index, 1);
+    EXPECT_FLOAT_EQ(pair[0].y, pair[1].y);
+    const float dx = pair[0].x - pair[1].x, dz = pair[0].z - pair[1].z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 2.0f, 0.02f);
+    // At 150 m/s the flight from the perch ends within a second of the ropes, with one landing;
+    // the landing clip then runs out and the stomp ends.
+    const int land = demorun::FrameOf(r.log, "crc:D231F2C5 stomp land");
+    ASSERT_GT(land, pair[0].frame);
+    EXPECT_LE(land, pair[0].frame + 30);
+    int lands = 0;
+    for (size_t at = r.log.find("crc:D231F2C5 stomp land\n"); at != std::string::npos;
+         at = r.log.find("crc:D231F2C5 stomp land\n", at + 1)) {
+        ++lands;
+    }
+    int leaves = -1;
+    for (const Transition& t : r.states) {
+        if (t.from == kStomp && t.frame > land) {
+            leaves = t.frame;
+            break;
+        }
+    }
+    ASSERT_GT(leaves, land) << "the stomp never ends";
+    EXPECT_LE(leaves, land + 40);
+    EXPECT_GE(lands, 1);
+    EXPECT_LE(lands, 2);  // a second stomp may begin before the run ends
 }
 
 }  // namespace ceoportalrun

@@ -406,6 +406,27 @@ TEST(CEOAttackSandbox, StompLandsCatchesOrIsCaughtAtThePortal) {
         EXPECT_EQ(run.State(), uint32_t(CEO::kState_Grabbed));
         EXPECT_TRUE(run.Has("tendrils 4 set 0"));
     });
+    test::RunInChildProcess([] {
+        // Landed away from any portal: the floor it stands on is no second landing, and the
+        // landing clip runs to its end.
+        CEORun run("ceo_stomp_floor");
+        run.Enter(CEO::kState_Stomp);
+        run.Finish(48);
+        run.sb.Step();
+        run.sb.Send(run.boss, 32, EnvContact(0.9f, 0, 0));
+        run.sb.Step();
+        ASSERT_EQ(run.Count("stomp land") - run.Count("stomp landing"), 1u);
+        for (int i = 0; i < 3; ++i) {
+            run.sb.Send(run.boss, 32, EnvContact(0.9f, 0, 0));
+            run.sb.Step();
+        }
+        EXPECT_EQ(run.Count("stomp land") - run.Count("stomp landing"), 1u);
+        EXPECT_EQ(run.Count("stomp landing contact"), 1u);
+        run.Finish(50);
+        run.sb.Step();
+        run.sb.Step();
+        EXPECT_NE(run.State(), uint32_t(CEO::kState_Stomp));
+    });
 }
 
 TEST(CEOAttackSandbox, PerchShootsWebsWhileTheHeroHoldsFlag40) {

@@ -340,7 +340,9 @@ bool CEO::HandlePhysicPrimColWithEnv(const void* data, uint32_t size) {
         std::memcpy(record, values, sizeof values);
         gpAPILogic->SendMessage(FXEnvForceFieldManager::smhManagerHandle, nullptr, kMsg_ForceFieldHit, record);
     }
-    if (GetCurrentState(kMainLayer) == kState_Stomp && f[1] > 0.5f && mfStateTimer < 5000.0f) {
+    // Only in the flight: once landed the timer is the landing clip's, and a floor contact then
+    // would land it again every frame.
+    if (GetCurrentState(kMainLayer) == kState_Stomp && mbStompFlying && f[1] > 0.5f && mfStateTimer < 5000.0f) {
         mfStateTimer = 5000.0f;
         VK_LOG("boss", "F%u %s stomp landing contact", camlog::Frame(), LogName());
     }
