@@ -174,9 +174,13 @@ tools::CEOTuning Fight() {
     return t;
 }
 
-// A mesh object lit by the courtyard's surface lights.
+// A mesh object lit by the courtyard's surface lights. Its box is skinned to bone 0, so it takes
+// the boss's skeleton (whose root is at the object's origin): without one it is not drawn.
 tools::PakGameObj Lit(const char* name, const arena::Area& a, const char* mesh, float east, float up, float ahead) {
     tools::PakGameObj o = arena::MeshModel(name, a, mesh, east, up, ahead);
+    for (auto& [offset, word] : o.recordWords) {
+        if (offset == 80) word = tools::PakCrc("CEOSkeleton");
+    }
     o.recordWords.push_back({88, arenalights::kArenaSurfaceLightMask});
     return o;
 }
