@@ -571,9 +571,11 @@ const std::vector<Route>& Routes() {
          "The portal fight (area CEOPortal): north 3 m into the boss's zone, which activates it 17 m\n"
          "ahead with its evades off and names its portal; 19.5 m north-north-east under the portal while\n"
          "the boss walks to it, mounts it and sweeps its laser after him; six punches (Y) into the open\n"
-         "window drop it; 7 m back south into the middle distance, where it fires its rockets; 6 m\n"
-         "further south, far enough for its web zip to the pylon, its perch and its stomp.",
-         {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}, {1000, 6.0f, 180.0f, kOwn}},
+         "window drop it; 7 m back south into the middle distance and half a metre north to face it\n"
+         "while it fires its rockets; 6 m further south, far enough for its web zip to the pylon, its\n"
+         "perch and its stomp.",
+         {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}, {770, 0.5f, 0.0f, kOwn},
+          {1000, 6.0f, 180.0f, kOwn}},
          {{320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {350, "y", 2}, {359, "y", 2}, {368, "y", 2}},
          3000},
         {"zoo-heavy",

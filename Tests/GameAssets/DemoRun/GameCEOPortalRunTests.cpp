@@ -14,6 +14,7 @@
 
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace ceoportalrun {
 
@@ -250,6 +251,33 @@ TEST(GameCEOPortalRun, FarOffItZipsToThePylonPerchesAndStompsOnTwoRopes) {
     EXPECT_LE(leaves, land + 40);
     EXPECT_GE(lands, 1);
     EXPECT_LE(lands, 2);  // a second stomp may begin before the run ends
+}
+
+}  // namespace ceoportalrun
+
+namespace ceoportalrun {
+
+// Bright warm pixels: the rockets' pale yellow and their trails, which nothing else in the area
+// shows (the sky is blue, the portal violet, the laser and the hero red).
+bool RocketPixel(uint8_t r, uint8_t g, uint8_t b) { return r > 200 && g > 170 && b < 200 && r - b > 60; }
+
+TEST(GameCEOPortalRun, SeenRocketsLeaveBrightTrails) {
+    if (!demorun::kChecksPictures) return;
+    const PortalRun& r = TheRun();
+    // The volleys the hero faces (he turns back to the boss half a metre after his retreat).
+    int seen = 0;
+    for (size_t i = 0; i < r.rockets.size(); ++i) {
+        if (i > 0 && r.rockets[i].frame == r.rockets[i - 1].frame) continue;
+        const int volley = r.rockets[i].frame;
+        const int before = demorun::CountPixels(r.pictures, volley - kPictureEvery - 1, kPictureEvery, RocketPixel);
+        const int after = demorun::CountPixels(r.pictures, volley + 1, kPictureEvery, RocketPixel);
+        SCOPED_TRACE("volley at F" + std::to_string(volley) + ": " + std::to_string(before) + " -> " + std::to_string(after));
+        ASSERT_GE(before, 0);
+        ASSERT_GE(after, 0);
+        EXPECT_LT(before, 10);
+        if (after >= 60) ++seen;
+    }
+    EXPECT_GE(seen, 1);
 }
 
 }  // namespace ceoportalrun
