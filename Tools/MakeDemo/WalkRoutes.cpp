@@ -667,7 +667,8 @@ const std::vector<Route>& Routes() {
                 "The CEO's arena (area CEOArena): north 1 m over the zone that activates the boss, 2 m short of\n"
                 "it in their room; 15 s of punches (Y) 0.3 s apart, which it evades; 5 m south-east into the\n"
                 "room's corner, CEOEvadeOff, which turns its evades off; then rounds of 4.5 s: east to the\n"
-                "wall, a step west, three threes of punches, which take it into phase 1.",
+                "wall, a step west, three threes of punches while it claws and combos, which take it through its\n"
+                "phases to its death.",
                 {{10, 1.0f, 0.0f, kOwn}, {520, 5.0f, 135.0f, kOwn}},
                 PunchBursts(40, 510, 27),
                 0};
