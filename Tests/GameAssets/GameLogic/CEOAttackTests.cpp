@@ -413,9 +413,20 @@ TEST(CEOAttackSandbox, StompLandsCatchesOrIsCaughtAtThePortal) {
         run.Enter(CEO::kState_Stomp);
         run.Finish(48);
         run.sb.Step();
+        // The flight's last step ends 1.2 m below the floor it touched (at height 0): its feet go
+        // back onto it.
+        run.Do([](CEO& c) {
+            const BUVector3 deep(0.0f, -1.2f, 0.0f);
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &deep);
+            ASSERT_FLOAT_EQ(c.OwnPos().y, -1.2f);
+        });
         run.sb.Send(run.boss, 32, EnvContact(0.9f, 0, 0));
+        run.Do([](CEO& c) { EXPECT_FLOAT_EQ(c.OwnPos().y, 0.0f); });
+        const size_t stops = run.Count("SetLinearVelocity 2147483649,null,{x=0,y=0,z=0}");
         run.sb.Step();
         ASSERT_EQ(run.Count("stomp land") - run.Count("stomp landing"), 1u);
+        // The landing stops the flight.
+        EXPECT_EQ(run.Count("SetLinearVelocity 2147483649,null,{x=0,y=0,z=0}"), stops + 1);
         for (int i = 0; i < 3; ++i) {
             run.sb.Send(run.boss, 32, EnvContact(0.9f, 0, 0));
             run.sb.Step();

@@ -344,6 +344,12 @@ bool CEO::HandlePhysicPrimColWithEnv(const void* data, uint32_t size) {
     // would land it again every frame.
     if (GetCurrentState(kMainLayer) == kState_Stomp && mbStompFlying && f[1] > 0.5f && mfStateTimer < 5000.0f) {
         mfStateTimer = 5000.0f;
+        // A flight step of 5 m ends below the floor it touched: the feet go back onto it.
+        const BXVector3 own = OwnPos();
+        if (own.y < point.y && gpAPIGameObj != nullptr) {
+            const BUVector3 p = PortalBU(BXVector3(own.x, point.y, own.z));
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &p);
+        }
         VK_LOG("boss", "F%u %s stomp landing contact", camlog::Frame(), LogName());
     }
     return true;
