@@ -249,6 +249,12 @@ void AddCEOPortalObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
                                               {bossCRC, CEO::kAction_BossSetTarget, {tools::PakCrc("CEOPortalRing")}}},
                                              {}, true));
 
+    // Across the portal: the portal shows again at one of its spots once the stomp has hidden it
+    // (on every entry; a portal that shows stays where it is).
+    const tools::PakGameObj show = arena::Centred(arena::CrossZone("CEOPortalShowZone", a, kShowZ0, kShowZ1));
+    objects.push_back(show);
+    objects.push_back(arena::HeroZoneTrigger("CEOPortalShowTrigger", show, {{bossCRC, CEO::kAction_CEOShowTentacle, {}}}, {}, false));
+
     // The portal ring on spot A, the laser beam 3 m above it; spot B across the way.
     objects.push_back(Spot("CEOPortalSpotA", a, kPortalEast, 0.0f, kPortalZ));
     objects.push_back(Spot("CEOPortalSpotB", a, -kPortalEast, 0.0f, kPortalZ));

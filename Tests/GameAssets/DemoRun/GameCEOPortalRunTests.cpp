@@ -3,7 +3,9 @@
 // its laser, whose axis turns at most 90 degrees a second after the hero; the hero's punch in the
 // open window drops it (PortalFall) and its phase goes up by one on the way out; in the middle
 // distance it fires a rocket from each of its four launchers; farther off, it zips up the pylon
-// on a web rope, perches and stomps down at the hero on two ropes. One run for every check.
+// on a web rope, perches and stomps down at the hero on two ropes; beaten down to its last 5 %, it
+// falls from its portal once more, the finishing prompt shows and the hero's touch after his line
+// finishes it. One run for every check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,7 @@
 
 namespace ceoportalrun {
 
-constexpr int kFrames = 1650;
+constexpr int kFrames = 2900;
 constexpr int kPictureEvery = 30;
 // The boss's states as the enemy channel numbers them.
 constexpr int kWalk = 6, kWebZip = 22, kPerch = 23, kStomp = 25, kGotoPortal = 29, kPortalMount = 30, kPortalShoot = 31,
@@ -35,6 +37,10 @@ struct Rocket {
 struct Transition {
     int frame, from, to;
 };
+struct Hit {
+    int frame;
+    unsigned hp;
+};
 struct Rope {
     int frame, index;
     float x, y, z;
@@ -46,6 +52,7 @@ struct PortalRun {
     std::vector<Rocket> rockets;
     std::vector<Transition> states;
     std::vector<Rope> ropes;
+    std::vector<Hit> hits;
 };
 
 const PortalRun& TheRun() {
@@ -72,6 +79,8 @@ const PortalRun& TheRun() {
             Rocket k{};
             Transition t{};
             Rope w{};
+            Hit h{};
+            if (std::sscanf(line.c_str(), "[boss] F%d %*s hit type %*u dmg %*u hp %u/", &h.frame, &h.hp) == 2) r->hits.push_back(h);
             if (std::sscanf(line.c_str(), "[boss] F%d %*s web rope %d to %f %f %f", &w.frame, &w.index, &w.x, &w.y, &w.z) == 5) {
                 r->ropes.push_back(w);
             } else if (std::sscanf(line.c_str(), "[boss] F%d %*s laser at %f %f %f", &l.frame, &l.x, &l.y, &l.z) == 4) {
@@ -278,6 +287,38 @@ TEST(GameCEOPortalRun, SeenRocketsLeaveBrightTrails) {
         if (after >= 60) ++seen;
     }
     EXPECT_GE(seen, 1);
+}
+
+}  // namespace ceoportalrun
+
+namespace ceoportalrun {
+
+TEST(GameCEOPortalRun, AtItsLastStrengthTheFallPromptsAndTheTouchAfterTheLineFinishesIt) {
+    const PortalRun& r = TheRun();
+    // Blows at 5 % (15) or less take nothing more: it never dies of them.
+    bool low = false;
+    for (const Hit& h : r.hits) {
+        EXPECT_GT(h.hp, 0u) << "F" << h.frame;
+        low = low || h.hp <= 15;
+    }
+    ASSERT_TRUE(low) << r.log.substr(0, 6000);
+    // The prompt once, as the last fall begins.
+    const int prompt = demorun::FrameOf(r.log, "crc:D231F2C5 finish prompt");
+    ASSERT_GE(prompt, 0) << r.log.substr(0, 6000);
+    EXPECT_LT(demorun::FrameOf(r.log, "crc:D231F2C5 finish prompt", 1), 0);
+    int fall = -1;
+    for (const Transition& t : r.states) {
+        if (t.from == kPortalShoot && t.to == kPortalFall && t.frame <= prompt) fall = t.frame;
+    }
+    ASSERT_GE(fall, 0);
+    EXPECT_LE(prompt - fall, 1);
+    // The touch inside the first two seconds after the fall's first clip (0.8 s) is ignored; the
+    // one after the hero's line finishes it: the bar hidden at once.
+    const int done = demorun::FrameOf(r.log, "crc:D231F2C5 finish done");
+    ASSERT_GT(done, prompt);
+    EXPECT_GE(done - fall, 24 + 60);
+    EXPECT_EQ(demorun::FrameOf(r.log, "/300 hidden"), done);
+    EXPECT_LT(demorun::FrameOf(r.log, "crc:D231F2C5 finish done", 1), 0);
 }
 
 }  // namespace ceoportalrun
