@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -318,6 +319,12 @@ TEST(GameCEOPortalRun, AtItsLastStrengthTheFallPromptsAndTheTouchAfterTheLineFin
     ASSERT_GT(done, prompt);
     EXPECT_GE(done - fall, 24 + 60);
     EXPECT_EQ(demorun::FrameOf(r.log, "/300 hidden"), done);
+    // Its last strength, not the 15 % a fall in the last phase leaves: the finish is no fall's end.
+    const size_t at = r.log.find("/300 hidden");
+    ASSERT_NE(at, std::string::npos);
+    const size_t bar = r.log.rfind("bossbar ", at);
+    ASSERT_NE(bar, std::string::npos);
+    EXPECT_LE(std::atoi(r.log.c_str() + bar + 8), 15);
     EXPECT_LT(demorun::FrameOf(r.log, "crc:D231F2C5 finish done", 1), 0);
 }
 

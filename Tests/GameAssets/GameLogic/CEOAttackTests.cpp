@@ -564,6 +564,22 @@ TEST(CEOAttackSandbox, PhasesOfTheStunAndPortalStates) {
                 if (c.next != 0) EXPECT_EQ(b.HitPoints(), c.hp);
             });
         }
+        // The object's deactivation through the engine leaves the state for Active (1), and a
+        // cutscene for InCutscene (2): neither moves the phase or the hit points.
+        for (const uint32_t next : {1u, 2u, 0xFFFFu}) {
+            for (const uint32_t state : {uint32_t(CEO::kState_PortalFall), uint32_t(CEO::kState_Grabbed)}) {
+                SCOPED_TRACE(std::to_string(state) + " -> " + std::to_string(next));
+                run.Enter(state);
+                run.Do([&](CEO& b) {
+                    b.muiPhase = 2;
+                    b.mKnowledgeBank.muiHealth = 200;
+                    if (state == CEO::kState_PortalFall) b.ExitPortalFall(next);
+                    else b.ExitGrabbed(next);
+                    EXPECT_EQ(b.muiPhase, 2u);
+                    EXPECT_EQ(b.HitPoints(), 200u);
+                });
+            }
+        }
         // The start-phase action in the last phase keeps it and still sends the list.
         run.Do([](CEO& b) { b.muiPhase = 2; });
         const size_t sent = run.Count("0x11110001");

@@ -358,6 +358,11 @@ bool CEO::HandlePhysicPrimColWithEnv(const void* data, uint32_t size) {
 // ---------------------------------------------------------------------------------------------
 // Stun states
 
+// Whether a state's exit leads on to another state of the fight's layer: not the object's
+// deactivation, which ends it in the root (0) or, through the engine, in Active (1), and not the
+// cutscene or external-control states above the layer.
+bool CEO::NextOnMainLayer(uint32_t next) { return next >= kState_Start && next != 0xFFFFu; }
+
 void CEO::EnterGrabbed(uint32_t) {
     SendActionList(CEOArgs::kOffGrabbedActions);
     HideTentacle();
@@ -399,7 +404,7 @@ void CEO::UpdateGrabbed(float dt) {
 void CEO::ExitGrabbed(uint32_t next) {
     mbHurtReactions = 1;
     if (LiveHandle(mhGrabbed)) SetGrabbedCollision(false);
-    if (next != 0 && next != 0xFFFFu && muiPhase != 0) {
+    if (NextOnMainLayer(next) && muiPhase != 0) {
         --muiPhase;
         VK_LOG("boss", "F%u %s phase %u", camlog::Frame(), LogName(), muiPhase);
     }
@@ -597,7 +602,7 @@ void CEO::UpdatePortalFall(float dt) {
 void CEO::ExitPortalFall(uint32_t next) {
     mbHurtReactions = 1;
     EnvFlags(true, 0x20);
-    if (next != 0 && next != 0xFFFFu) {
+    if (NextOnMainLayer(next)) {
         if (muiPhase + 1 < mFight.uiPhaseCount) {
             ++muiPhase;
             VK_LOG("boss", "F%u %s phase %u", camlog::Frame(), LogName(), muiPhase);
