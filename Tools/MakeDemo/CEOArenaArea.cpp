@@ -294,10 +294,12 @@ void AddCEOArenaYard(tools::ColMapData& map) {
 }
 
 void AddCEOArenaBlocks(std::vector<tools::PakParamEntry>& entries) {
-    // 300 hit points, bands {4, 10, 18}, phases {1.0, 0.6, 0.3}: band 0 Walk and Idle, band 1 Walk
-    // and DashStrafe, bands 2 and 3 Walk twice as likely as MultiRocket; dash-strafe limit 3,
-    // pursuit Walk.
-    entries.push_back(arena::BlockEntry("CEOArenaFight", tools::PakCrc("CEOArenaFight"), tools::CEOFightBlock(tools::DemoCEOTuning())));
+    // 300 hit points, bands {4, 10, 18}, phases {1.0, 0.6, 0.3}: band 0 the claws and the ground
+    // combo, band 1 Walk and DashStrafe, bands 2 and 3 Walk twice as likely as MultiRocket;
+    // dash-strafe limit 3, pursuit Walk.
+    tools::CEOTuning fight = tools::DemoCEOTuning();
+    for (tools::CEOTuning::Phase& p : fight.phases) p.bands[0] = {{1, 1.0f}, {2, 1.0f}};
+    entries.push_back(arena::BlockEntry("CEOArenaFight", tools::PakCrc("CEOArenaFight"), tools::CEOFightBlock(fight)));
     entries.push_back(arena::BlockEntry("CEOGrunts", CEO::kGruntTableCRC, GruntTable()));
 }
 

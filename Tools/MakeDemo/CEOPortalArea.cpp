@@ -6,8 +6,11 @@
 #include <string>
 
 #include "GameAssets/GameLogic/BossCEO/Boss/CEO.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/ArenaLights.h"
@@ -31,6 +34,13 @@ constexpr float kScale = 1.8f;
 // The entries the arena's clips cover (its movement); the attack entries past them are ours.
 constexpr uint32_t kMovementEntries = 16;
 constexpr float kWalkSpeed = 2.0f;
+// The list entries whose clips carry the web event: the zip's throw, the stomp's crouch and the
+// stomp grab's two first blows.
+constexpr uint32_t kZipThrowEntry = 40, kStompCrouchEntry = 48, kStompGrabEntry = 52;
+// The touch screen's hardware index, and the touch button's action that presses the finishing
+// input (77 and 80).
+constexpr uint32_t kTouchIndex = 17;
+constexpr uint32_t kAction_TouchFinish = 0xD9A03B4Eu;
 
 // The bones the boss finds by CRC that the hero's skeleton lacks (its hands and the grab web's
 // arm bones it has), each on the hero bone it belongs to, then the mover carrying root motion:
@@ -109,6 +119,18 @@ std::vector<tools::AnimClip> Clips() {
         } else {
             c.bones.push_back(track(crcs[kChestBone], 20.0f, 0.0f));
         }
+        // The web event half-way through the zip's throw, the stomp's crouch and the grab's
+        // first blow (their ropes; the stomp's flight aims by it), then the grab's blow itself.
+        if (entry == kZipThrowEntry || entry == kStompCrouchEntry || entry == kStompGrabEntry || entry == kStompGrabEntry + 1) {
+            tools::AnimClipEvent web;
+            web.time = 0.4f, web.name = "CEOWebEvent", web.id = CEO::kAnimEvent_Web;
+            c.events.push_back(web);
+        }
+        if (entry == kStompGrabEntry || entry == kStompGrabEntry + 1) {
+            tools::AnimClipEvent blow;
+            blow.time = 0.6f, blow.name = "CEOGrabBlowEvent", blow.id = CEO::kAnimEvent_GrabBlow;
+            c.events.push_back(blow);
+        }
         c.sphere = true;
         clips.push_back(c);
     }
@@ -140,20 +162,25 @@ std::vector<tools::PakResource> Cues() {
 
 // The fight: 300 hit points, phases {1.0, 0.6, 0.3}; close by the claws, the pounce and the
 // ground combo; in the middle distance the rockets, the web shot and the energy ray; beyond, the
-// web zip or, three times as likely, the portal (so that a minute's fight sees it). Every attack
-// deals 10.
+// portal in the first and the last phase and the web zip to the pylon (its perch and its stomp)
+// in the middle one, so that a two minutes' fight sees each. Every attack deals 10.
 tools::CEOTuning Fight() {
     tools::CEOTuning t = tools::DemoCEOTuning();
-    for (tools::CEOTuning::Phase& p : t.phases) {
-        p.bands = {{{1, 1.0f}, {0, 1.0f}, {2, 1.0f}}, {{3, 1.0f}, {4, 1.0f}, {5, 1.0f}}, {{6, 1.0f}, {7, 3.0f}},
-                   {{6, 1.0f}, {7, 3.0f}}};
+    for (size_t i = 0; i < t.phases.size(); ++i) {
+        const uint32_t far = i == 1 ? 6 : 7;
+        t.phases[i].bands = {{{1, 1.0f}, {0, 1.0f}, {2, 1.0f}}, {{3, 1.0f}, {4, 1.0f}, {5, 1.0f}}, {{far, 1.0f}},
+                             {{far, 1.0f}}};
     }
     return t;
 }
 
-// A mesh object lit by the courtyard's surface lights.
+// A mesh object lit by the courtyard's surface lights. Its box is skinned to bone 0, so it takes
+// the boss's skeleton (whose root is at the object's origin): without one it is not drawn.
 tools::PakGameObj Lit(const char* name, const arena::Area& a, const char* mesh, float east, float up, float ahead) {
     tools::PakGameObj o = arena::MeshModel(name, a, mesh, east, up, ahead);
+    for (auto& [offset, word] : o.recordWords) {
+        if (offset == 80) word = tools::PakCrc("CEOSkeleton");
+    }
     o.recordWords.push_back({88, arenalights::kArenaSurfaceLightMask});
     return o;
 }
@@ -222,6 +249,12 @@ void AddCEOPortalObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
                                               {bossCRC, CEO::kAction_BossSetTarget, {tools::PakCrc("CEOPortalRing")}}},
                                              {}, true));
 
+    // Across the portal: the portal shows again at one of its spots once the stomp has hidden it
+    // (on every entry; a portal that shows stays where it is).
+    const tools::PakGameObj show = arena::Centred(arena::CrossZone("CEOPortalShowZone", a, kShowZ0, kShowZ1));
+    objects.push_back(show);
+    objects.push_back(arena::HeroZoneTrigger("CEOPortalShowTrigger", show, {{bossCRC, CEO::kAction_CEOShowTentacle, {}}}, {}, false));
+
     // The portal ring on spot A, the laser beam 3 m above it; spot B across the way.
     objects.push_back(Spot("CEOPortalSpotA", a, kPortalEast, 0.0f, kPortalZ));
     objects.push_back(Spot("CEOPortalSpotB", a, -kPortalEast, 0.0f, kPortalZ));
@@ -252,9 +285,24 @@ void AddCEOPortalObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
     slumped.flags = 0;
     objects.push_back(slumped);
     tools::PakGameObj finish = Lit("CEOFinish", a, "CEOFinishMesh", 0.0f, 0.0f, kBossZ);
-    finish.crc = CEO::kFinishObjectCRC;
     finish.flags = 0;
     objects.push_back(finish);
+    // The finishing object: the bottom screen's finishing touch, listening while the prompt shows
+    // (the boss activates it); a touch lights the finishing mesh and has the touch button's
+    // stand-in press the finishing input.
+    tools::TriggerBlock touch;
+    touch.name = "CEOFinishTouch";
+    touch.mode = DemoTrigger::kMode_Key;
+    touch.param = kTouchIndex;
+    touch.activeAtLoad = false;
+    touch.enterActions = {{tools::PakCrc("CEOFinishButton"), kAction_TouchFinish, {}}};
+    touch.enterMessages = {{tools::PakCrc("CEOFinish"), GameMessages::kMsg_Activate, {}}};
+    tools::PakGameObj touchObject = arena::AreaLogic(touch.name, a, "DemoTrigger", touch.Bytes(), kBossZ, 2.0f);
+    touchObject.crc = CEO::kFinishObjectCRC;
+    objects.push_back(touchObject);
+    tools::PakGameObj button = arena::AreaLogic("CEOFinishButton", a, "ClickableHUD", {}, kBossZ, 3.0f);
+    button.flags = 0;
+    objects.push_back(button);
 
     // The rocket: a bright projectile template under the area's corner; the web shot's template.
     tools::PakGameObj rocket = Lit("CEORocket", a, "CEORocketMesh", 25.0f, -3.0f, -3.0f);

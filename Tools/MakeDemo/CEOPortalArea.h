@@ -22,6 +22,7 @@ namespace ceoportal {
 constexpr float kBossZ = 20.0f;
 constexpr float kZoneZ0 = 2.0f, kZoneZ1 = 4.0f;
 constexpr float kPortalEast = 10.0f, kPortalZ = 22.0f;
+constexpr float kShowZ0 = 21.0f, kShowZ1 = 23.0f;
 constexpr float kPylonZ = 40.0f, kZipUp = 10.0f;
 constexpr float kLaserUp = 3.0f;
 

@@ -579,10 +579,28 @@ const std::vector<Route>& Routes() {
          "The portal fight (area CEOPortal): north 3 m into the boss's zone, which activates it 17 m\n"
          "ahead with its evades off and names its portal; 19.5 m north-north-east under the portal while\n"
          "the boss walks to it, mounts it and sweeps its laser after him; six punches (Y) into the open\n"
-         "window drop it; 7 m back south into the middle distance, where it fires its rockets.",
-         {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}},
-         {{320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {350, "y", 2}, {359, "y", 2}, {368, "y", 2}},
-         3000},
+         "window drop it; 7 m back south into the middle distance and half a metre north to face it\n"
+         "while it fires its rockets; 6 m further south, far enough for its web zip to the pylon, its\n"
+         "perch and its stomp; two punches (Y) at a time where it lands, down to its last 5 %; 15.4 m\n"
+         "north across the portal's zone, which shows the portal again (on its second spot), and 20 m\n"
+         "west to it; punches into its open window drop it, and the touch screen, once too early and\n"
+         "again after the hero's line, finishes it.",
+         {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}, {770, 0.5f, 0.0f, kOwn},
+          {1000, 6.0f, 180.0f, kOwn}, {2010, 15.4f, 0.0f, kOwn}, {2120, 20.0f, -90.0f, kOwn}},
+         [] {
+             std::vector<Press> p = {{320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {350, "y", 2}, {359, "y", 2}, {368, "y", 2}};
+             for (uint32_t f = 1280; f < 2000; f += 27) {
+                 p.push_back({f, "y", 2});
+                 p.push_back({f + 9, "y", 2});
+             }
+             for (uint32_t f = 2678; f < 2730; f += 9) p.push_back({f, "y", 2});
+             // The finishing touch: once too early (inside the fall's first two seconds), then
+             // after the hero's line.
+             p.push_back({2740, "touch 200 120", 2});
+             for (uint32_t f = 2800; f < 2900; f += 10) p.push_back({f, "touch 200 120", 2});
+             return p;
+         }(),
+         3400},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",
@@ -672,7 +690,8 @@ const std::vector<Route>& Routes() {
                 "The CEO's arena (area CEOArena): north 1 m over the zone that activates the boss, 2 m short of\n"
                 "it in their room; 15 s of punches (Y) 0.3 s apart, which it evades; 5 m south-east into the\n"
                 "room's corner, CEOEvadeOff, which turns its evades off; then rounds of 4.5 s: east to the\n"
-                "wall, a step west, three threes of punches, which take it into phase 1.",
+                "wall, a step west, three threes of punches while it claws and combos, which take it through its\n"
+                "phases to its death.",
                 {{10, 1.0f, 0.0f, kOwn}, {520, 5.0f, 135.0f, kOwn}},
                 PunchBursts(40, 510, 27),
                 0};

@@ -1,8 +1,8 @@
 // The game ROM's CEO arena (area CEOArena, input ceo-arena.txt): the zone activates the boss and
 // its health bar shows 300; after its opening pose it picks moves by the hero's distance band; it
 // evades his punches, leaving three afterimage copies, and the fifth evade in a row calls its web
-// shot; CEOEvadeOff turns its evades off, and the blows that land then take its health down into
-// phase 1. One run for every check.
+// shot; CEOEvadeOff turns its evades off, and the blows that land then (while it claws and combos
+// at close range) take its health down through phases 1 and 2 to its death. One run for every check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 
 namespace ceoarenarun {
 
-// Past the blow that takes the boss into phase 1.
+// Past the blow that kills the boss.
 constexpr int kFrames = 2100;
 constexpr int kPictureEvery = 5;
 constexpr unsigned kMaxHealth = 300;
@@ -137,13 +137,12 @@ TEST(GameCEOArenaRun, WhileEvadesAreOnEveryBlowIsEvadedAndTheFifthCallsTheWebSho
     EXPECT_LE(webShot, r.evades[4] + 2);
 }
 
-TEST(GameCEOArenaRun, TakenBlowsLowerItsHealthIntoPhaseOne) {
-    GTEST_SKIP() << "with its attacks built the boss dash-strafes away after its web shot, and the script's punches land four times, not ten";
+TEST(GameCEOArenaRun, TakenBlowsLowerItsHealthThroughItsPhasesToItsDeath) {
     const ArenaRun& r = TheRun();
     const int off = demorun::FrameOf(r.log, " evade off");
     ASSERT_GE(off, 0);
     unsigned hp = kMaxHealth;
-    int taken = 0, crossing = -1;
+    int taken = 0, crossing1 = -1, crossing2 = -1, death = -1;
     for (const Hit& h : r.hits) {
         if (h.frame < off) continue;
         SCOPED_TRACE("hit at F" + std::to_string(h.frame));
@@ -154,18 +153,34 @@ TEST(GameCEOArenaRun, TakenBlowsLowerItsHealthIntoPhaseOne) {
         EXPECT_EQ(h.hp, h.dmg >= hp ? 0u : hp - h.dmg);
         // The bar follows the blow.
         EXPECT_GE(demorun::FrameOf(r.log, "F" + std::to_string(h.frame) + " bossbar " + std::to_string(h.hp) + "/300"), 0);
-        // 0.6 x 300 = 180: the blow that reaches it (180 itself included) enters phase 1.
-        if (hp > 180 && h.hp <= 180) crossing = h.frame;
+        // 0.6 x 300 = 180 and 0.3 x 300 = 90: the blow that reaches one (the value itself
+        // included) enters its phase.
+        if (hp > 180 && h.hp <= 180) crossing1 = h.frame;
+        if (hp > 90 && h.hp <= 90) crossing2 = h.frame;
+        if (hp > 0 && h.hp == 0) death = h.frame;
         hp = h.hp;
         ++taken;
     }
-    EXPECT_GE(taken, 10);
-    ASSERT_GE(crossing, 0) << r.log.substr(0, 4000);
-    // Phase 1 once, at that blow; phase 2 (0.3 x 300 = 90) and the death lie beyond the run.
-    ASSERT_EQ(r.phases.size(), 1u);
-    EXPECT_EQ(r.phases[0].first, crossing);
+    EXPECT_GE(taken, 20);
+    ASSERT_GE(crossing1, 0) << r.log.substr(0, 4000);
+    ASSERT_GT(crossing2, crossing1);
+    // Each phase once, at its blow.
+    ASSERT_EQ(r.phases.size(), 2u);
+    EXPECT_EQ(r.phases[0].first, crossing1);
     EXPECT_EQ(r.phases[0].second, 1u);
-    EXPECT_GT(hp, 90u);
+    EXPECT_EQ(r.phases[1].first, crossing2);
+    EXPECT_EQ(r.phases[1].second, 2u);
+    // The last blow kills it: Dead and the bar hidden; blows after it are not taken.
+    ASSERT_GE(death, 0) << "it never dies";
+    const int dead = demorun::FrameOf(r.log, "crc:E6F00DCA dead");  // the boss CEO by its name's CRC
+    ASSERT_GE(dead, death);
+    EXPECT_LE(dead, death + 2);
+    const int hidden = demorun::FrameOf(r.log, "bossbar 0/300 hidden");
+    ASSERT_GE(hidden, death);
+    EXPECT_LE(hidden, death + 2);
+    for (const Hit& h : r.hits) {
+        if (h.frame > death) EXPECT_NE(h.outcome, 1u) << "a blow taken after the death at F" << h.frame;
+    }
 }
 
 TEST(GameCEOArenaRun, SeenAfterimagesShowWithinAFractionOfASecondOfAnEvade) {

@@ -406,6 +406,38 @@ TEST(CEOAttackSandbox, StompLandsCatchesOrIsCaughtAtThePortal) {
         EXPECT_EQ(run.State(), uint32_t(CEO::kState_Grabbed));
         EXPECT_TRUE(run.Has("tendrils 4 set 0"));
     });
+    test::RunInChildProcess([] {
+        // Landed away from any portal: the floor it stands on is no second landing, and the
+        // landing clip runs to its end.
+        CEORun run("ceo_stomp_floor");
+        run.Enter(CEO::kState_Stomp);
+        run.Finish(48);
+        run.sb.Step();
+        // The flight's last step ends 1.2 m below the floor it touched (at height 0): its feet go
+        // back onto it.
+        run.Do([](CEO& c) {
+            const BUVector3 deep(0.0f, -1.2f, 0.0f);
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &deep);
+            ASSERT_FLOAT_EQ(c.OwnPos().y, -1.2f);
+        });
+        run.sb.Send(run.boss, 32, EnvContact(0.9f, 0, 0));
+        run.Do([](CEO& c) { EXPECT_FLOAT_EQ(c.OwnPos().y, 0.0f); });
+        const size_t stops = run.Count("SetLinearVelocity 2147483649,null,{x=0,y=0,z=0}");
+        run.sb.Step();
+        ASSERT_EQ(run.Count("stomp land") - run.Count("stomp landing"), 1u);
+        // The landing stops the flight.
+        EXPECT_EQ(run.Count("SetLinearVelocity 2147483649,null,{x=0,y=0,z=0}"), stops + 1);
+        for (int i = 0; i < 3; ++i) {
+            run.sb.Send(run.boss, 32, EnvContact(0.9f, 0, 0));
+            run.sb.Step();
+        }
+        EXPECT_EQ(run.Count("stomp land") - run.Count("stomp landing"), 1u);
+        EXPECT_EQ(run.Count("stomp landing contact"), 1u);
+        run.Finish(50);
+        run.sb.Step();
+        run.sb.Step();
+        EXPECT_NE(run.State(), uint32_t(CEO::kState_Stomp));
+    });
 }
 
 TEST(CEOAttackSandbox, PerchShootsWebsWhileTheHeroHoldsFlag40) {
@@ -531,6 +563,22 @@ TEST(CEOAttackSandbox, PhasesOfTheStunAndPortalStates) {
                 EXPECT_EQ(b.muiPhase, c.phaseAfter);
                 if (c.next != 0) EXPECT_EQ(b.HitPoints(), c.hp);
             });
+        }
+        // The object's deactivation through the engine leaves the state for Active (1), and a
+        // cutscene for InCutscene (2): neither moves the phase or the hit points.
+        for (const uint32_t next : {1u, 2u, 0xFFFFu}) {
+            for (const uint32_t state : {uint32_t(CEO::kState_PortalFall), uint32_t(CEO::kState_Grabbed)}) {
+                SCOPED_TRACE(std::to_string(state) + " -> " + std::to_string(next));
+                run.Enter(state);
+                run.Do([&](CEO& b) {
+                    b.muiPhase = 2;
+                    b.mKnowledgeBank.muiHealth = 200;
+                    if (state == CEO::kState_PortalFall) b.ExitPortalFall(next);
+                    else b.ExitGrabbed(next);
+                    EXPECT_EQ(b.muiPhase, 2u);
+                    EXPECT_EQ(b.HitPoints(), 200u);
+                });
+            }
         }
         // The start-phase action in the last phase keeps it and still sends the list.
         run.Do([](CEO& b) { b.muiPhase = 2; });

@@ -360,6 +360,7 @@ public:
     static bool TrailEventStarts(bool active, uint32_t count, float t1, float t2);
     // The hit points a last-phase fall leaves: 15 % of the maximum, truncated.
     static uint32_t FallHitPoints(uint32_t maximum);
+    static bool NextOnMainLayer(uint32_t next);
 
     // The state's name for the log.
     static const char* StateName(uint32_t state);

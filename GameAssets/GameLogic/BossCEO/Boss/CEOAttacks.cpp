@@ -625,6 +625,8 @@ void CEO::UpdateStomp(float dt) {
             return;
         }
         VK_LOG("boss", "F%u %s stomp land", camlog::Frame(), LogName());
+        // The landing ends the flight: without gravity nothing else would stop its 150 m/s.
+        SetVelocity(BXVector3(0.0f, 0.0f, 0.0f));
         LevelAt();
         mfStateTimer = -1000.0f;
         PlayAnim(50, 24, 0.2f);

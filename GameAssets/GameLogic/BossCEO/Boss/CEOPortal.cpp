@@ -340,8 +340,16 @@ bool CEO::HandlePhysicPrimColWithEnv(const void* data, uint32_t size) {
         std::memcpy(record, values, sizeof values);
         gpAPILogic->SendMessage(FXEnvForceFieldManager::smhManagerHandle, nullptr, kMsg_ForceFieldHit, record);
     }
-    if (GetCurrentState(kMainLayer) == kState_Stomp && f[1] > 0.5f && mfStateTimer < 5000.0f) {
+    // Only in the flight: once landed the timer is the landing clip's, and a floor contact then
+    // would land it again every frame.
+    if (GetCurrentState(kMainLayer) == kState_Stomp && mbStompFlying && f[1] > 0.5f && mfStateTimer < 5000.0f) {
         mfStateTimer = 5000.0f;
+        // A flight step of 5 m ends below the floor it touched: the feet go back onto it.
+        const BXVector3 own = OwnPos();
+        if (own.y < point.y && gpAPIGameObj != nullptr) {
+            const BUVector3 p = PortalBU(BXVector3(own.x, point.y, own.z));
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, &p);
+        }
         VK_LOG("boss", "F%u %s stomp landing contact", camlog::Frame(), LogName());
     }
     return true;
@@ -349,6 +357,11 @@ bool CEO::HandlePhysicPrimColWithEnv(const void* data, uint32_t size) {
 
 // ---------------------------------------------------------------------------------------------
 // Stun states
+
+// Whether a state's exit leads on to another state of the fight's layer: not the object's
+// deactivation, which ends it in the root (0) or, through the engine, in Active (1), and not the
+// cutscene or external-control states above the layer.
+bool CEO::NextOnMainLayer(uint32_t next) { return next >= kState_Start && next != 0xFFFFu; }
 
 void CEO::EnterGrabbed(uint32_t) {
     SendActionList(CEOArgs::kOffGrabbedActions);
@@ -391,7 +404,7 @@ void CEO::UpdateGrabbed(float dt) {
 void CEO::ExitGrabbed(uint32_t next) {
     mbHurtReactions = 1;
     if (LiveHandle(mhGrabbed)) SetGrabbedCollision(false);
-    if (next != 0 && next != 0xFFFFu && muiPhase != 0) {
+    if (NextOnMainLayer(next) && muiPhase != 0) {
         --muiPhase;
         VK_LOG("boss", "F%u %s phase %u", camlog::Frame(), LogName(), muiPhase);
     }
@@ -589,7 +602,7 @@ void CEO::UpdatePortalFall(float dt) {
 void CEO::ExitPortalFall(uint32_t next) {
     mbHurtReactions = 1;
     EnvFlags(true, 0x20);
-    if (next != 0 && next != 0xFFFFu) {
+    if (NextOnMainLayer(next)) {
         if (muiPhase + 1 < mFight.uiPhaseCount) {
             ++muiPhase;
             VK_LOG("boss", "F%u %s phase %u", camlog::Frame(), LogName(), muiPhase);
