@@ -82,6 +82,25 @@ inline int ScriptOffset(const std::string& inputPath) {
     return at == std::string::npos ? 0 : std::atoi(head.c_str() + at + 9);
 }
 
+// One game run of the game ROM on the input script `scriptName` for `frames` frames after the
+// script's start-up, logging `channels`, its pictures every `pictureEvery` frames in <dir>/png
+// (when the build checks pictures) and its save in <dir>/save. Fills log and pictures; false
+// when the game did not exit cleanly.
+inline bool RunScript(const std::string& dir, const std::string& scriptName, int frames, const std::string& channels,
+                      int pictureEvery, std::string& log, std::string& pictures) {
+    const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/" + scriptName;
+    const int offset = ScriptOffset(script);
+    pictures = dir + "/png";
+    const std::string err = dir + "/log.txt";
+    const bool ok = RunGame(VK_TEST_GAME_DIR,
+                            WithPictures({"--frame-clock", "--save", dir + "/save", "--input", script, "--frames",
+                                          std::to_string(offset + frames), "--log", channels},
+                                         pictures, pictureEvery),
+                            err);
+    log = FileText(err);
+    return ok;
+}
+
 // The frame of the n-th (from 0) line of a log holding `what`, from its "F<frame>" word; -1
 // when absent.
 inline int FrameOf(const std::string& log, const std::string& what, int n = 0) {

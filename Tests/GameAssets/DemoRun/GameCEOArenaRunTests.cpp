@@ -45,18 +45,7 @@ const ArenaRun& TheRun() {
     static ArenaRun* run = [] {
         auto* r = new ArenaRun;
         static testsupport::TestTempDir dir("game-ceo-arena");
-        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/ceo-arena.txt";
-        const int offset = demorun::ScriptOffset(script);
-        r->pictures = dir.Path() + "/png";
-        const std::string err = dir.Path() + "/log.txt";
-        const bool ok = demorun::RunGame(
-            VK_TEST_GAME_DIR,
-            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,gamehud"},
-                                  r->pictures, kPictureEvery),
-            err);
-        EXPECT_TRUE(ok);
-        r->log = demorun::FileText(err);
+        EXPECT_TRUE(demorun::RunScript(dir.Path(), "ceo-arena.txt", kFrames, "boss,gamehud", kPictureEvery, r->log, r->pictures));
         std::istringstream in(r->log);
         std::string line;
         while (std::getline(in, line)) {

@@ -60,18 +60,7 @@ const PortalRun& TheRun() {
     static PortalRun* run = [] {
         auto* r = new PortalRun;
         static testsupport::TestTempDir dir("game-ceo-portal");
-        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/ceo-portal.txt";
-        const int offset = demorun::ScriptOffset(script);
-        r->pictures = dir.Path() + "/png";
-        const std::string err = dir.Path() + "/log.txt";
-        const bool ok = demorun::RunGame(
-            VK_TEST_GAME_DIR,
-            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,enemy,gamehud"},
-                                  r->pictures, kPictureEvery),
-            err);
-        EXPECT_TRUE(ok);
-        r->log = demorun::FileText(err);
+        EXPECT_TRUE(demorun::RunScript(dir.Path(), "ceo-portal.txt", kFrames, "boss,enemy,gamehud", kPictureEvery, r->log, r->pictures));
         std::istringstream in(r->log);
         std::string line;
         while (std::getline(in, line)) {

@@ -32,18 +32,7 @@ const ChipsRun& TheRun() {
     static ChipsRun* run = [] {
         auto* r = new ChipsRun;
         static testsupport::TestTempDir dir("game-dravex-chips");
-        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/dravex-chips.txt";
-        const int offset = demorun::ScriptOffset(script);
-        r->pictures = dir.Path() + "/png";
-        const std::string err = dir.Path() + "/log.txt";
-        const bool ok = demorun::RunGame(
-            VK_TEST_GAME_DIR,
-            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,enemy,timescale,trigger"},
-                                  r->pictures, kPictureEvery),
-            err);
-        EXPECT_TRUE(ok);
-        r->log = demorun::FileText(err);
+        EXPECT_TRUE(demorun::RunScript(dir.Path(), "dravex-chips.txt", kFrames, "boss,enemy,timescale,trigger", kPictureEvery, r->log, r->pictures));
         r->lines = demorun::FrameLines(r->log);
         return r;
     }();

@@ -48,18 +48,7 @@ const MainRun& TheRun() {
     static MainRun* run = [] {
         auto* r = new MainRun;
         static testsupport::TestTempDir dir("game-dravex-main");
-        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/dravex-main.txt";
-        const int offset = demorun::ScriptOffset(script);
-        r->pictures = dir.Path() + "/png";
-        const std::string err = dir.Path() + "/log.txt";
-        const bool ok = demorun::RunGame(
-            VK_TEST_GAME_DIR,
-            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,enemy,gamehud,hero"},
-                                  r->pictures, kPictureEvery),
-            err);
-        EXPECT_TRUE(ok);
-        r->log = demorun::FileText(err);
+        EXPECT_TRUE(demorun::RunScript(dir.Path(), "dravex-main.txt", kFrames, "boss,enemy,gamehud,hero", kPictureEvery, r->log, r->pictures));
         std::istringstream in(r->log);
         std::string line;
         while (std::getline(in, line)) {

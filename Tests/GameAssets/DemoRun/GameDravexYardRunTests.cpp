@@ -45,18 +45,7 @@ const YardRun& TheRun() {
     static YardRun* run = [] {
         auto* r = new YardRun;
         static testsupport::TestTempDir dir("game-dravex-yard");
-        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/dravex-yard.txt";
-        const int offset = demorun::ScriptOffset(script);
-        r->pictures = dir.Path() + "/png";
-        const std::string err = dir.Path() + "/log.txt";
-        const bool ok = demorun::RunGame(
-            VK_TEST_GAME_DIR,
-            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,enemy,enemyframe,gamehud"},
-                                  r->pictures, kPictureEvery),
-            err);
-        EXPECT_TRUE(ok);
-        r->log = demorun::FileText(err);
+        EXPECT_TRUE(demorun::RunScript(dir.Path(), "dravex-yard.txt", kFrames, "boss,enemy,enemyframe,gamehud", kPictureEvery, r->log, r->pictures));
         std::istringstream in(r->log);
         std::string line;
         while (std::getline(in, line)) {
