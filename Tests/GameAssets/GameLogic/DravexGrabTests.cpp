@@ -586,6 +586,48 @@ TEST(DravexGrabTests, ChargeEndsInDizzyGrabOrStopAndStopsSteeringAt7_5) {
     }
 }
 
+TEST(DravexGrabTests, OnlyAChargeArmedByItsEventReportsItsApproachOnce) {
+    struct Case {
+        const char* name;
+        bool event;        // the charge's event came
+        uint32_t eventIn;  // the state the event came in
+        float dist;
+        size_t reports;
+    } cases[] = {
+        {"armed, 12.4 m: reported", true, BaseDravex::kState_Charge, 12.4f, 1},
+        {"armed, 12.5 m: not yet", true, BaseDravex::kState_Charge, 12.5f, 0},
+        {"not armed, 5 m: never", false, BaseDravex::kState_Charge, 5.0f, 0},
+        {"the event in another state does not arm the next charge", true, BaseDravex::kState_Idle, 5.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GrabRun run("dravex_charge_armed", 0);
+            run.Do([&](BaseDravex& d) {
+                d.muiPhase = 1;
+                run.Aim(d, 20.0f, 0.0f);
+            });
+            if (c.eventIn != BaseDravex::kState_Charge) {
+                run.Enter(c.eventIn);
+                run.AnimEvent(BaseDravex::kAnimEvent_PhaseCueB);
+            }
+            run.Enter(BaseDravex::kState_Charge);
+            ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_Charge));
+            if (c.event && c.eventIn == BaseDravex::kState_Charge) run.AnimEvent(BaseDravex::kAnimEvent_PhaseCueB);
+            for (int frame = 0; frame < 3; ++frame) {
+                run.Do([&](BaseDravex& d) {
+                    run.Aim(d, c.dist, 0.0f);
+                    d.mvRunAim = d.mKnowledgeBank.mvTargetPos;
+                    d.mfStateTimer = 2.0f;
+                    run.Playing(d, 29);
+                    d.UpdateCharge(1.0f / 30.0f);
+                });
+            }
+            EXPECT_EQ(run.Count("kMsg_DravexChargeApproach -> DravexCtrl"), c.reports) << run.sb.TraceText();
+        });
+    }
+}
+
 TEST(DravexGrabTests, ChargeExitStopsTheTimeScaleUnlessDizzy) {
     struct Case {
         uint32_t next;
