@@ -144,8 +144,13 @@ struct GrabRun {
             if (c.args.substr(0, c.args.find(',')) != "23") return std::nullopt;
             return sandbox::Value::Int(ClipOf(uint32_t(std::stoul(c.args.substr(c.args.rfind(',') + 1)))));
         });
-        sb.Answer("APIAnimation.AnimCueGetPlayingAnim",
-                  [this](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(playing); });
+        // As the engine does: a tree handle of 0 is the object's own tree; another handle that
+        // names no tree finds no cue.
+        sb.Answer("APIAnimation.AnimCueGetPlayingAnim", [this](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            const auto* sel = c.values.size() > 2 ? static_cast<const AnimCueGetParams*>(c.values[2].p) : nullptr;
+            const bool ownTree = sel != nullptr && sel->hTree == 0;
+            return sandbox::Value::Int(ownTree ? playing : 0xFFFFFFFFu);
+        });
         sb.Answer("APIAnimation.AnimationGetDuration",
                   [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Float(1.2); });
         EXPECT_TRUE(sb.Start());
@@ -344,6 +349,52 @@ TEST(DravexGrabTests, IntroEndingWithoutAConnectOrCutByAFlinchDecidesAgain) {
         });
         EXPECT_EQ(run.Count("grab connect miss (no connect)"), 1u) << run.sb.TraceText();
     });
+}
+
+TEST(DravexGrabTests, AFlinchCuttingOneOfTheCuesAnimationsEndsTheState) {
+    // The main node answers the animation the intro's cue plays, not the cue: the flinch that
+    // cut it ends the intro all the same; a flinch cutting another set's animation does not.
+    struct Case {
+        const char* name;
+        bool ofTheCue;
+    } cases[] = {{"the cue's animation cut", true}, {"another animation cut", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GrabRun run("dravex_grab_cut_cue");
+            constexpr uint32_t kClip = 0x7777u;
+            uint32_t cue = 0;
+            run.Do([&](BaseDravex& d) {
+                run.Aim(d, 2.0f, 0.0f);
+                d.muiLastDecision = 9;
+                cue = d.ResolveAnimSet(58);
+            });
+            run.sb.Answer("APIAnimation.AnimCueResourceGetAnims", [cue](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() >= 3 && call.values[2].p != nullptr && uint32_t(call.values[0].i) == cue) {
+                    *static_cast<uint32_t*>(const_cast<void*>(call.values[2].p)) = kClip;
+                    return sandbox::Value::Int(1);
+                }
+                return sandbox::Value::Int(0);
+            });
+            run.Enter(BaseDravex::kState_GrabIntro);
+            run.playing = c.ofTheCue ? kClip : kClip + 1;
+            HitData h;
+            h.uiType = 2;
+            h.uiEffect = 1;
+            h.iDamage = 10;
+            h.hAttacker = run.sb.Handle(run.hero);
+            std::vector<uint8_t> hit(HitData::kWireSize);
+            std::memcpy(hit.data(), &h, HitData::kWireSize);
+            run.sb.Send(run.boss, kMsg_HitData, hit);
+            ASSERT_EQ(run.Count("react light"), 1u) << run.sb.TraceText();
+            run.Do([&](BaseDravex& d) {
+                run.Playing(d, 9);
+                run.Ended(d, 9);
+                d.UpdateGrabIntro(1.0f / 30.0f);
+                EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer) != uint32_t(BaseDravex::kState_GrabIntro), c.ofTheCue);
+            });
+        });
+    }
 }
 
 TEST(DravexGrabTests, ConnectedGrabTakesControlAndTheSmashCarriesTheHero) {
