@@ -131,9 +131,10 @@ TEST(GameDravexTutorialRun, TipsByDistanceWaitForTheirButtons) {
     ASSERT_GE(farDist, 0.0f);
     EXPECT_LT(nearDist, 3.0f);
     EXPECT_GT(farDist, 4.5f);
-    // Both buttons answered: the tips end (state 0).
+    // Both buttons answered: the tips end (state 0). A tip's button counts from the update that
+    // shows it, so a press in that frame ends them at once.
     const int done = demorun::FrameOf(r.log, "DravexTutorial state 3 -> 0");
-    EXPECT_GT(done, far);
+    EXPECT_GE(done, far);
     EXPECT_GT(done, near);
 }
 
