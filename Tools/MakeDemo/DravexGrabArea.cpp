@@ -6,8 +6,10 @@
 #include "GameAssets/GameLogic/BossDravex/Boss/BaseDravex.h"
 #include "GameAssets/GameLogic/BossDravex/Objects/DemoDravexController.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/DravexBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -83,7 +85,18 @@ void AddDravexGrabObjects(std::vector<tools::PakGameObj>& objects, std::vector<t
     const tools::PakGameObj zone = arena::Centred(arena::CrossZone("DravexGrabZone", a, kZoneZ0, kZoneZ1));
     objects.push_back(zone);
     objects.push_back(arena::HeroZoneTrigger("DravexGrabZoneTrigger", zone,
-                                             {{tools::PakCrc("DravexGrabCtrl"), GameMessages::kAction_Activate, {0}}}, {}, true));
+                                             {{tools::PakCrc("DravexGrabCtrl"), GameMessages::kAction_Activate, {0}},
+                                              {tools::PakCrc(kBladesCueName), GameMessages::kAction_Activate, {}}},
+                                             {}, true));
+    // The blades of fury once in the run, whatever the draws: armed with the fight, it forces the
+    // boss's next decision to them while the hero stands close by (the other decisions are drawn).
+    tools::TriggerBlock blades;
+    blades.name = kBladesCueName;
+    blades.mode = DemoTrigger::kMode_Time;
+    blades.param = tools::TriggerBlock::Seconds(kBladesCueSeconds);
+    blades.activeAtLoad = false;
+    blades.enterMessages = {{tools::PakCrc("DravexGrabBoss"), GameMessages::kMsg_DravexForceDecision, {kBladesDecision}}};
+    objects.push_back(arena::AreaLogic(blades.name, a, "DemoTrigger", blades.Bytes(), kZoneZ0));
     // The blade template: inactive, in the area's corner, two primitives (the blade and its edge).
     tools::PakGameObj blade = arena::MeshModel("DravexBlade", a, "DravexBladeMesh", 25.0f, 0.0f, -3.0f);
     blade.crc = BaseDravex::kBladeTemplateCRC;

@@ -5,6 +5,7 @@
 // wears the boss yard's look and clips.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
@@ -16,6 +17,11 @@ namespace dravexgrab {
 constexpr float kBossZ = 14.0f, kBossWest = 3.0f;
 constexpr float kZoneZ0 = 24.0f, kZoneZ1 = 26.0f;
 constexpr float kWallZ = 48.0f, kWallHeight = 4.0f;
+// The timed trigger that forces the blades of fury (decision 15) that many seconds after the fight
+// starts.
+constexpr const char* kBladesCueName = "DravexGrabBlades";
+constexpr float kBladesCueSeconds = 33.0f;
+constexpr uint32_t kBladesDecision = 15;
 
 void AddDravexGrabYard(tools::ColMapData& map);
 // The boss's tuning block ("DravexGrabTuning").

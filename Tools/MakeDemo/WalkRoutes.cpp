@@ -560,12 +560,13 @@ const std::vector<Route>& Routes() {
          2400},
         {"dravex-tutorial",
          "The first boss fight (area DravexTutorial): north 3 m onto the pad, which starts stage 0 and\n"
-         "spawns the boss 13 m ahead; 10 s standing while it taunts, comes up and the near tip shows; A\n"
-         "for the near tip; 8 m south-east, away from it, and X for the far tip; half a metre back\n"
+         "spawns the boss 13 m ahead; 10 s standing while it taunts, comes up and the near tip shows; Y\n"
+         "three times 0.67 s apart for the near tip; 8 m south-east, away from it, and 8 m east (the focus\n"
+         "camera looking north-east), should it have followed, pressing X for the far tip; half a metre back\n"
          "north-west to face it (the boss's focus camera looks north-east); the three punches (Y) every 2.5 s, which pass its first\n"
          "damage limit; L every 0.2 s for the evade prompt; standing.",
-         {{10, 3.0f, 0.0f, kOwn}, {500, 8.0f, 135.0f, 0.0f}, {880, 0.5f, -38.0f, 43.0f}},
-         Every(Every(Every(Punches({}, 900, 1200, 75), "l", 1200, 2500, 6), "x", 520, 800, 6), "a", 380, 480, 10),
+         {{10, 3.0f, 0.0f, kOwn}, {500, 8.0f, 135.0f, 0.0f}, {600, 8.0f, 90.0f, 45.0f}, {880, 0.5f, -38.0f, 43.0f}},
+         Every(Every(Every(Punches({}, 900, 1200, 75), "l", 1200, 2500, 6), "x", 520, 800, 6), "y", 380, 440, 20),
          2700},
         {"dravex-chips",
          "The last boss fight (area DravexChips): north 3 m onto the pad, which starts stage 0 and spawns\n"

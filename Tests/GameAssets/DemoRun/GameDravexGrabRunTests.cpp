@@ -132,12 +132,16 @@ TEST(GameDravexGrabRun, ControlOnAndOffMoveTheHeroInAndOutOfExternalControl) {
     const auto off = BossLines(r, "control Hero off");
     ASSERT_GE(on.size(), 2u) << "the charge's seize and a grab's";
     ASSERT_EQ(on.size(), off.size());
+    const int lastHeroFrame = r.heroState.empty() ? 0 : r.heroState.rbegin()->first;
     for (size_t i = 0; i < on.size(); ++i) {
         SCOPED_TRACE("grab " + std::to_string(i) + " F" + std::to_string(on[i].first));
         bool in = false, out = false;
         for (int f = on[i].first; f <= on[i].first + 2; ++f) in = in || (r.heroState.count(f) && r.heroState.at(f) == 72);
         for (int f = off[i].first + 1; f <= off[i].first + 2; ++f) out = out || (r.heroState.count(f) && r.heroState.at(f) != 72);
         EXPECT_TRUE(in);
+        // A grab still held when the run ends is released by the objects' shutdown, with no
+        // hero frame after it.
+        if (off[i].first >= lastHeroFrame) continue;
         EXPECT_TRUE(out);
     }
 }
@@ -217,7 +221,6 @@ TEST(GameDravexGrabRun, FistsLogTheirAttacksAndHitAtMostOncePerBlow) {
 }
 
 TEST(GameDravexGrabRun, TheBladesOfFuryThrowEight) {
-    GTEST_SKIP() << "the draws the level's later objects moved no longer pick the blades in this run";
     const GrabRun& r = TheRun();
     const auto blades = BossLines(r, "blades ");
     ASSERT_FALSE(blades.empty());

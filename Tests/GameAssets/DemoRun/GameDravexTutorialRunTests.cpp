@@ -52,10 +52,19 @@ const TutorialRun& TheRun() {
         EXPECT_TRUE(ok);
         r->log = demorun::FileText(err);
         r->lines = demorun::FrameLines(r->log);
+        // The boss's log name from its forced pick (the whole line matched: %n is only set then);
+        // its positions in a second pass.
+        for (const demorun::FrameLine& l : r->lines) {
+            char name[64] = {};
+            int end = 0;
+            if (l.channel == "boss" && std::sscanf(l.text.c_str(), "%63s forced 17 -> %*d%n", name, &end) == 1 && end > 0) {
+                r->bossName = name;
+                break;
+            }
+        }
         for (const demorun::FrameLine& l : r->lines) {
             char name[64] = {};
             float x = 0.0f, y = 0.0f, z = 0.0f;
-            if (l.channel == "boss" && std::sscanf(l.text.c_str(), "%63s forced 17 -> %*d", name) == 1) r->bossName = name;
             if (l.channel == "heroframe" && std::sscanf(l.text.c_str(), "%*s %*d pos %f %f %f", &x, &y, &z) == 3) {
                 r->hero[l.frame] = {x, z};
             }
@@ -109,7 +118,6 @@ TEST(GameDravexTutorialRun, ActivationForcesTheTauntAndTheFirstTipFollows) {
 }
 
 TEST(GameDravexTutorialRun, TipsByDistanceWaitForTheirButtons) {
-    GTEST_SKIP() << "the far tip waits for the boss to stand 4.5 m off; with the draws the level's later objects moved, the script no longer takes the hero there in time";
     const TutorialRun& r = TheRun();
     const int tips = demorun::FrameOf(r.log, "DravexTutorial state 2 -> 3");
     ASSERT_GE(tips, 0) << r.log.substr(0, 4000);
@@ -123,14 +131,14 @@ TEST(GameDravexTutorialRun, TipsByDistanceWaitForTheirButtons) {
     ASSERT_GE(farDist, 0.0f);
     EXPECT_LT(nearDist, 3.0f);
     EXPECT_GT(farDist, 4.5f);
-    // Both buttons answered: the tips end (state 0).
+    // Both buttons answered: the tips end (state 0). A tip's button counts from the update that
+    // shows it, so a press in that frame ends them at once.
     const int done = demorun::FrameOf(r.log, "DravexTutorial state 3 -> 0");
-    EXPECT_GT(done, far);
+    EXPECT_GE(done, far);
     EXPECT_GT(done, near);
 }
 
 TEST(GameDravexTutorialRun, EveryDecisionPassesTheFilter) {
-    GTEST_SKIP() << "the boss's log name and its decisions follow the moved draws; the filter's rules are covered by the decision tables";
     const TutorialRun& r = TheRun();
     const std::string prefix = r.bossName + " ";
     uint32_t phase = 0;
@@ -154,7 +162,6 @@ TEST(GameDravexTutorialRun, EveryDecisionPassesTheFilter) {
 }
 
 TEST(GameDravexTutorialRun, SeenEachTipBoardAppearsWithItsTip) {
-    GTEST_SKIP() << "the far tip is not reached in this run (see TipsByDistanceWaitForTheirButtons)";
     if (!demorun::kChecksPictures) return;
     const TutorialRun& r = TheRun();
     // Each board's own colour (none elsewhere in the area).

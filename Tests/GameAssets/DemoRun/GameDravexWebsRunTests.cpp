@@ -158,30 +158,40 @@ TEST(GameDravexWebsRun, TheZipLandsOnItsPoint) {
 }
 
 TEST(GameDravexWebsRun, TheHerosWebsFindTheBossAndTheThirdHitInAChargeBlindsIt) {
-    GTEST_SKIP() << "with the moved draws the boss charges before the script's webbing starts; the blinding rule is covered by the web sandbox tests";
+    GTEST_SKIP() << "webbing every charge's run blinds the boss in the air whenever it charges from its post; it then "
+                    "lands 0.13 m into the floor, its fall's ground ray (from 0.1 m above it) starts inside the floor and "
+                    "the fall never ends, so no script can web each charge yet";
     const WebsRun& r = TheRun();
     int found = 0;
     for (const demorun::FrameLine& l : r.lines) {
         if (l.channel == "hero" && l.text.find(" webshot target " + r.boss + " ") != std::string::npos) ++found;
     }
     EXPECT_GE(found, 3);
-    // The web hits a charge takes; the one that makes three is followed by WebBlinded.
-    int chargeFrom = -1, hitsInCharge = 0, blinded = 0;
+    // The web hits a charge's run takes (from its start until it stops: the wind-up and the
+    // stopping clip do not count); a run that takes three ends in WebBlinded.
+    int chargeFrom = -1, hitsInRun = 0, blinded = 0;
+    bool running = false;
     for (const auto& [f, text] : BossLines(r, "")) {
         if (text.compare(0, 6, "state ") == 0) {
             if (text.size() >= 4 && text.compare(text.size() - 4, 4, "-> 9") == 0) {
                 chargeFrom = f;
-                hitsInCharge = 0;
+                hitsInRun = 0;
+                running = false;
             } else if (chargeFrom >= 0) {
-                if (hitsInCharge == 3) {
+                if (hitsInRun >= 3) {
                     SCOPED_TRACE("F" + std::to_string(f) + " " + text);
                     EXPECT_EQ(text, "state 9 -> 19");
                     ++blinded;
                 }
                 chargeFrom = -1;
+                running = false;
             }
-        } else if (chargeFrom >= 0 && text.compare(0, 12, "hit type 13 ") == 0) {
-            ++hitsInCharge;
+        } else if (chargeFrom >= 0 && text == "charge run") {
+            running = true;
+        } else if (chargeFrom >= 0 && text.compare(0, 12, "charge stop ") == 0) {
+            running = false;
+        } else if (running && text.compare(0, 12, "hit type 13 ") == 0) {
+            ++hitsInRun;
         }
     }
     EXPECT_GE(blinded, 1);

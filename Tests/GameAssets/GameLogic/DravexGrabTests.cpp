@@ -144,8 +144,13 @@ struct GrabRun {
             if (c.args.substr(0, c.args.find(',')) != "23") return std::nullopt;
             return sandbox::Value::Int(ClipOf(uint32_t(std::stoul(c.args.substr(c.args.rfind(',') + 1)))));
         });
-        sb.Answer("APIAnimation.AnimCueGetPlayingAnim",
-                  [this](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(playing); });
+        // As the engine does: a tree handle of 0 is the object's own tree; another handle that
+        // names no tree finds no cue.
+        sb.Answer("APIAnimation.AnimCueGetPlayingAnim", [this](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            const auto* sel = c.values.size() > 2 ? static_cast<const AnimCueGetParams*>(c.values[2].p) : nullptr;
+            const bool ownTree = sel != nullptr && sel->hTree == 0;
+            return sandbox::Value::Int(ownTree ? playing : 0xFFFFFFFFu);
+        });
         sb.Answer("APIAnimation.AnimationGetDuration",
                   [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Float(1.2); });
         EXPECT_TRUE(sb.Start());
@@ -344,6 +349,52 @@ TEST(DravexGrabTests, IntroEndingWithoutAConnectOrCutByAFlinchDecidesAgain) {
         });
         EXPECT_EQ(run.Count("grab connect miss (no connect)"), 1u) << run.sb.TraceText();
     });
+}
+
+TEST(DravexGrabTests, AFlinchCuttingOneOfTheCuesAnimationsEndsTheState) {
+    // The main node answers the animation the intro's cue plays, not the cue: the flinch that
+    // cut it ends the intro all the same; a flinch cutting another set's animation does not.
+    struct Case {
+        const char* name;
+        bool ofTheCue;
+    } cases[] = {{"the cue's animation cut", true}, {"another animation cut", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GrabRun run("dravex_grab_cut_cue");
+            constexpr uint32_t kClip = 0x7777u;
+            uint32_t cue = 0;
+            run.Do([&](BaseDravex& d) {
+                run.Aim(d, 2.0f, 0.0f);
+                d.muiLastDecision = 9;
+                cue = d.ResolveAnimSet(58);
+            });
+            run.sb.Answer("APIAnimation.AnimCueResourceGetAnims", [cue](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() >= 3 && call.values[2].p != nullptr && uint32_t(call.values[0].i) == cue) {
+                    *static_cast<uint32_t*>(const_cast<void*>(call.values[2].p)) = kClip;
+                    return sandbox::Value::Int(1);
+                }
+                return sandbox::Value::Int(0);
+            });
+            run.Enter(BaseDravex::kState_GrabIntro);
+            run.playing = c.ofTheCue ? kClip : kClip + 1;
+            HitData h;
+            h.uiType = 2;
+            h.uiEffect = 1;
+            h.iDamage = 10;
+            h.hAttacker = run.sb.Handle(run.hero);
+            std::vector<uint8_t> hit(HitData::kWireSize);
+            std::memcpy(hit.data(), &h, HitData::kWireSize);
+            run.sb.Send(run.boss, kMsg_HitData, hit);
+            ASSERT_EQ(run.Count("react light"), 1u) << run.sb.TraceText();
+            run.Do([&](BaseDravex& d) {
+                run.Playing(d, 9);
+                run.Ended(d, 9);
+                d.UpdateGrabIntro(1.0f / 30.0f);
+                EXPECT_EQ(d.GetNextState(BaseAI::kMainLayer) != uint32_t(BaseDravex::kState_GrabIntro), c.ofTheCue);
+            });
+        });
+    }
 }
 
 TEST(DravexGrabTests, ConnectedGrabTakesControlAndTheSmashCarriesTheHero) {
@@ -582,6 +633,48 @@ TEST(DravexGrabTests, ChargeEndsInDizzyGrabOrStopAndStopsSteeringAt7_5) {
             } else {
                 EXPECT_EQ(run.Count("charge steer off"), 0u);
             }
+        });
+    }
+}
+
+TEST(DravexGrabTests, OnlyAChargeArmedByItsEventReportsItsApproachOnce) {
+    struct Case {
+        const char* name;
+        bool event;        // the charge's event came
+        uint32_t eventIn;  // the state the event came in
+        float dist;
+        size_t reports;
+    } cases[] = {
+        {"armed, 12.4 m: reported", true, BaseDravex::kState_Charge, 12.4f, 1},
+        {"armed, 12.5 m: not yet", true, BaseDravex::kState_Charge, 12.5f, 0},
+        {"not armed, 5 m: never", false, BaseDravex::kState_Charge, 5.0f, 0},
+        {"the event in another state does not arm the next charge", true, BaseDravex::kState_Idle, 5.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            GrabRun run("dravex_charge_armed", 0);
+            run.Do([&](BaseDravex& d) {
+                d.muiPhase = 1;
+                run.Aim(d, 20.0f, 0.0f);
+            });
+            if (c.eventIn != BaseDravex::kState_Charge) {
+                run.Enter(c.eventIn);
+                run.AnimEvent(BaseDravex::kAnimEvent_PhaseCueB);
+            }
+            run.Enter(BaseDravex::kState_Charge);
+            ASSERT_EQ(run.State(), uint32_t(BaseDravex::kState_Charge));
+            if (c.event && c.eventIn == BaseDravex::kState_Charge) run.AnimEvent(BaseDravex::kAnimEvent_PhaseCueB);
+            for (int frame = 0; frame < 3; ++frame) {
+                run.Do([&](BaseDravex& d) {
+                    run.Aim(d, c.dist, 0.0f);
+                    d.mvRunAim = d.mKnowledgeBank.mvTargetPos;
+                    d.mfStateTimer = 2.0f;
+                    run.Playing(d, 29);
+                    d.UpdateCharge(1.0f / 30.0f);
+                });
+            }
+            EXPECT_EQ(run.Count("kMsg_DravexChargeApproach -> DravexCtrl"), c.reports) << run.sb.TraceText();
         });
     }
 }

@@ -215,6 +215,8 @@ public:
     // animation its cue plays).
     bool SetCompleted(uint32_t set) const;
     bool SetPlaying(uint32_t set) const;
+    // Whether an animation is a set's resource (cue) itself or one of that cue's animations.
+    static bool SetHoldsAnim(uint32_t cue, uint32_t anim);
     // Requests a state on layer 2; the current state again is exited and entered.
     void SetNextState(uint32_t state, uint32_t layer = 0xFFFFFFFFu) override;
     void EnableGravity(bool on);

@@ -67,8 +67,9 @@ void BaseDravex::LightReaction() {
     // The reaction replaces the clip that plays: the state waiting for that clip's end is told
     // by the reaction's end instead (SetCompleted).
     if (!SetPlaying(9) && gpAPIAnimation != nullptr) {
+        // Tree handle 0: the object's own tree (a handle, not the tree's name).
         AnimCueGetParams main;
-        main.hTree = kAnimTreeCRC;
+        main.hTree = 0;
         main.uiId = kMainNodeCRC;
         muiCutAnim = gpAPIAnimation->AnimCueGetPlayingAnim(kGameObjHandle_Self, nullptr, main);
     }

@@ -451,6 +451,8 @@ void BaseDravex::UpdateCharge(float dt) {
     // 5, 6.
     if (SetCompleted(26)) {
         PlaySet(28, 24);
+        // The run begins: from here on web hits count towards blinding.
+        VK_LOG("boss", "F%u %s charge run", camlog::Frame(), LogName());
         if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, 0x20000);
         EnableChargeColPrim(true);
         if (kind == 2 && muiPhase == 2) SendToController(kMsg_DravexChargeRun, nullptr);

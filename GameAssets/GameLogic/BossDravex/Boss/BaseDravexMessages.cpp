@@ -463,6 +463,8 @@ bool BaseDravex::HandleAnimEventMsg(const void* data, uint32_t size) {
             if (mParams.uiFightKind == 0 && muiPhase == 4) SendToController(kMsg_DravexPhaseCueA, nullptr);
             return true;
         case kAnimEvent_PhaseCueB:
+            // The charge's own event: from here its approach is reported once (UpdateCharge).
+            if (GetCurrentState(kMainLayer) == kState_Charge) mbChargeArmed = 1;
             if (mParams.uiFightKind == 0 && muiPhase == 1) SendToController(kMsg_DravexPhaseCueB, nullptr);
             return true;
         case kAnimEvent_FinalBlow:

@@ -53,9 +53,22 @@ bool BaseDravex::SetCompleted(uint32_t set) const {
     const uint32_t anim = ResolveAnimSet(set);
     if (anim == 0xFFFFFFFFu) return false;
     if (mKnowledgeBank.mhLastEndedAnim[0] == anim) return true;
-    // Cut short by a light reaction: over when the reaction is.
+    // Cut short by a light reaction: over when the reaction is. The cut animation is the one
+    // the main node played: the set's own or one of its cue's.
     const uint32_t reaction = ResolveAnimSet(9);
-    return muiCutAnim == anim && reaction != 0xFFFFFFFFu && mKnowledgeBank.mhLastEndedAnim[0] == reaction;
+    return reaction != 0xFFFFFFFFu && mKnowledgeBank.mhLastEndedAnim[0] == reaction && SetHoldsAnim(anim, muiCutAnim);
+}
+
+bool BaseDravex::SetHoldsAnim(uint32_t cue, uint32_t anim) {
+    if (anim == 0xFFFFFFFFu || cue == 0xFFFFFFFFu) return false;
+    if (anim == cue) return true;
+    if (gpAPIAnimation == nullptr) return false;
+    uint32_t anims[8];
+    const uint32_t n = gpAPIAnimation->AnimCueResourceGetAnims(cue, 8, anims);
+    for (uint32_t i = 0; i < n && i < 8; ++i) {
+        if (anims[i] == anim) return true;
+    }
+    return false;
 }
 
 bool BaseDravex::SetPlaying(uint32_t set) const {
