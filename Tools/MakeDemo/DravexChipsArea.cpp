@@ -142,6 +142,10 @@ void AddDravexChipsYard(tools::ColMapData& map) {
     // (against the area's fence he would hang outside it and fall when let go).
     arena::YardBox(map, ground, a.startX - 6.0f, 0.0f, a.startZ + kPlaceZ - 18.0f, a.startX + 6.0f, 3.0f,
                    a.startZ + kPlaceZ - 17.5f);
+    // Walls 1.5 m inside the side fences, for the same reason: a carry that runs sideways ends in
+    // a ram over the floor instead of sliding along the fence to the end of the stage.
+    arena::YardBox(map, ground, a.minX + 1.0f, 0.0f, a.minZ, a.minX + 1.5f, 3.0f, a.maxZ);
+    arena::YardBox(map, ground, a.maxX - 1.5f, 0.0f, a.minZ, a.maxX - 1.0f, 3.0f, a.maxZ);
 }
 
 void AddDravexChipsBlocks(std::vector<tools::PakParamEntry>& entries) {

@@ -38,18 +38,7 @@ const GrabRun& TheRun() {
     static GrabRun* run = [] {
         auto* r = new GrabRun;
         static testsupport::TestTempDir dir("game-dravex-grab");
-        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/dravex-grab.txt";
-        const int offset = demorun::ScriptOffset(script);
-        r->pictures = dir.Path() + "/png";
-        const std::string err = dir.Path() + "/log.txt";
-        const bool ok = demorun::RunGame(
-            VK_TEST_GAME_DIR,
-            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,enemy,enemyframe,hero,heroframe,timescale"},
-                                  r->pictures, kPictureEvery),
-            err);
-        EXPECT_TRUE(ok);
-        r->log = demorun::FileText(err);
+        EXPECT_TRUE(demorun::RunScript(dir.Path(), "dravex-grab.txt", kFrames, "boss,enemy,enemyframe,hero,heroframe,timescale", kPictureEvery, r->log, r->pictures));
         r->lines = demorun::FrameLines(r->log);
         std::istringstream in(r->log);
         std::string line;

@@ -39,18 +39,7 @@ const TutorialRun& TheRun() {
     static TutorialRun* run = [] {
         auto* r = new TutorialRun;
         static testsupport::TestTempDir dir("game-dravex-tutorial");
-        const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/dravex-tutorial.txt";
-        const int offset = demorun::ScriptOffset(script);
-        r->pictures = dir.Path() + "/png";
-        const std::string err = dir.Path() + "/log.txt";
-        const bool ok = demorun::RunGame(
-            VK_TEST_GAME_DIR,
-            demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,heroframe,enemyframe"},
-                                  r->pictures, kPictureEvery),
-            err);
-        EXPECT_TRUE(ok);
-        r->log = demorun::FileText(err);
+        EXPECT_TRUE(demorun::RunScript(dir.Path(), "dravex-tutorial.txt", kFrames, "boss,heroframe,enemyframe", kPictureEvery, r->log, r->pictures));
         r->lines = demorun::FrameLines(r->log);
         // The boss's log name from its forced pick (the whole line matched: %n is only set then);
         // its positions in a second pass.
