@@ -33,13 +33,16 @@ inline void ExpectInOrder(const std::string& log, const std::vector<std::string>
     ExpectInOrder<std::vector<std::string>>(log, lines);
 }
 
-// Pixels of a lower-screen region that differ between two pictures; -1 when one cannot be read.
-inline int LowerRegionChange(const std::string& dir, int a, int b, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+// Pixels of a region of one screen's pictures ("lower", "upper-left") whose colours differ by
+// more than `threshold` (summed over red, green and blue) between two frames; -1 when one
+// cannot be read.
+inline int RegionChange(const std::string& dir, const char* screen, int a, int b, uint32_t x0, uint32_t x1, uint32_t y0,
+                        uint32_t y1, int threshold) {
     std::vector<uint8_t> pa, pb;
     uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
     char na[64], nb[64];
-    std::snprintf(na, sizeof na, "/frame%06d-lower.png", a);
-    std::snprintf(nb, sizeof nb, "/frame%06d-lower.png", b);
+    std::snprintf(na, sizeof na, "/frame%06d-%s.png", a, screen);
+    std::snprintf(nb, sizeof nb, "/frame%06d-%s.png", b, screen);
     if (!testsupport::ReadPngRgb(dir + na, pa, w, h) || !testsupport::ReadPngRgb(dir + nb, pb, w2, h2) || w != w2 || h != h2)
         return -1;
     int n = 0;
@@ -47,11 +50,14 @@ inline int LowerRegionChange(const std::string& dir, int a, int b, uint32_t x0, 
         for (uint32_t x = x0; x < x1 && x < w; ++x) {
             const size_t i = (size_t(y) * w + x) * 3;
             if (std::abs(int(pa[i]) - int(pb[i])) + std::abs(int(pa[i + 1]) - int(pb[i + 1])) +
-                    std::abs(int(pa[i + 2]) - int(pb[i + 2])) > 12)
+                    std::abs(int(pa[i + 2]) - int(pb[i + 2])) > threshold)
                 ++n;
         }
     }
     return n;
+}
+inline int LowerRegionChange(const std::string& dir, int a, int b, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+    return RegionChange(dir, "lower", a, b, x0, x1, y0, y1, 12);
 }
 
 // The challenge run on the game ROM (challenge 1 won, package 7 earned with its rewards and

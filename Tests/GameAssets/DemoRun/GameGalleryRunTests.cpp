@@ -6,6 +6,7 @@
 // whose viewing mode the stick turns and zooms and which turns by itself when left alone.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,22 +67,9 @@ TEST(GameGalleryRun, CostumeSixIsBoughtWithTheKeyEquippedAndSaved) {
     EXPECT_GT(GalleryDetailsText(dir.Path() + "/png", first + 45), 200) << "the details' title and text";
 }
 
-// Pixels of an upper-screen picture region that differ between two frames (-1: unreadable).
+// Pixels of the upper screen that differ between two frames (-1: unreadable).
 int GalleryUpperChange(const std::string& dir, int a, int b) {
-    std::vector<uint8_t> pa, pb;
-    uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
-    char na[64], nb[64];
-    std::snprintf(na, sizeof na, "/frame%06d-upper-left.png", a);
-    std::snprintf(nb, sizeof nb, "/frame%06d-upper-left.png", b);
-    if (!testsupport::ReadPngRgb(dir + na, pa, w, h) || !testsupport::ReadPngRgb(dir + nb, pb, w2, h2) || w != w2 || h != h2)
-        return -1;
-    int n = 0;
-    for (size_t i = 0; i + 2 < pa.size(); i += 3) {
-        if (std::abs(int(pa[i]) - int(pb[i])) + std::abs(int(pa[i + 1]) - int(pb[i + 1])) +
-                std::abs(int(pa[i + 2]) - int(pb[i + 2])) > 24)
-            ++n;
-    }
-    return n;
+    return frontrun::RegionChange(dir, "upper-left", a, b, 0, UINT32_MAX, 0, UINT32_MAX, 24);
 }
 
 TEST(GameGalleryRun, FiguresTurnConceptArtPagesThroughTheViewerAndAMoviePlaysFullScreen) {
