@@ -17,6 +17,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/CEOPortalArea.h"
 #include "Tools/MakeDemo/EnemySentryArea.h"
+#include "Tools/MakeDemo/PoseClips.h"
 
 namespace ceoarena {
 
@@ -56,22 +57,13 @@ std::vector<tools::ModelBone> ExtraBones() {
     return bones;
 }
 
-tools::AnimQuat AboutX(float degrees) {
-    const float h = 0.5f * degrees * 0.017453292f;
-    return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
-}
-tools::AnimQuat AboutY(float degrees) {
-    const float h = 0.5f * degrees * 0.017453292f;
-    return {0.0f, std::sin(h), 0.0f, std::cos(h)};
-}
+using poseclips::AboutX;
+using poseclips::AboutY;
 
 // A clip's pose: angles about x (positive: limbs forward) swinging there and back in a loop, or
 // eased from the first to the second in a one-shot; root motion of (moveX, moveZ) over the clip;
 // `turn` degrees about the vertical of the pelvis (the turns).
-struct Turn {
-    uint32_t bone;
-    float from, to;
-};
+using Turn = poseclips::Turn;
 struct ClipDef {
     const char* name;
     float seconds;
@@ -111,47 +103,20 @@ const std::vector<ClipDef>& ClipDefs() {
 }
 
 std::vector<tools::AnimClip> Clips() {
-    tools::ModelHierarchy skeleton = tools::HeroSkeleton();
-    for (tools::ModelBone& b : skeleton.bones) {
-        for (uint32_t i = 12; i < 15; ++i) b.local.m[i] *= kScale;
-    }
-    std::vector<uint32_t> crcs = tools::HeroBoneCRCs();
-    for (const tools::ModelBone& b : ExtraBones()) {
-        skeleton.bones.push_back(b);
-        crcs.push_back(b.name.empty() ? b.nameCRC : tools::PakCrc(b.name));
-    }
+    std::vector<uint32_t> crcs;
+    const tools::ModelHierarchy skeleton = poseclips::ScaledSkeleton(kScale, ExtraBones(), crcs);
     const uint32_t mover = uint32_t(skeleton.bones.size() - 1);
     std::vector<tools::AnimClip> clips;
     for (uint32_t k = 0; k < ClipDefs().size(); ++k) {
         const ClipDef& d = ClipDefs()[k];
         // Entries 5 and 6 repeat the idle clip.
         if (k == 5 || k == 6) continue;
-        tools::AnimClip c;
-        c.name = d.name;
-        c.duration = d.seconds;
-        const std::vector<float> t = tools::HeroAnimTimes(d.seconds, 3);
-        for (uint32_t i = 0; i < skeleton.bones.size(); ++i) {
-            const tools::ModelBone& sb = skeleton.bones[i];
-            tools::AnimClipBone b;
-            if (!sb.name.empty()) b.name = sb.name;
-            else b.nameCRC = crcs[i];
-            b.times = t;
-            float from = 0.0f, to = 0.0f;
-            for (const Turn& turn : d.turns) {
-                if (turn.bone == i) from = turn.from, to = turn.to;
-            }
-            for (const float time : t) {
-                const float u = time / d.seconds;
-                const float s = d.swing ? 0.5f - 0.5f * std::cos(6.2831853f * u) : u * u * (3.0f - 2.0f * u);
-                tools::AnimVec3 pos{sb.local.m[12], sb.local.m[13], sb.local.m[14]};
+        tools::AnimClip c = poseclips::PoseClip(
+            d.name, d.seconds, d.swing, d.turns, skeleton, crcs,
+            [&d, mover](uint32_t i, float u, float s, tools::AnimVec3& pos, tools::AnimQuat& q) {
                 if (i == mover) pos.x = d.moveX * u, pos.z = d.moveZ * u;
-                b.pos.push_back(pos);
-                tools::AnimQuat q = AboutX(from + (to - from) * s);
                 if (i == kPelvis && d.turn != 0.0f) q = AboutY(d.turn * s);
-                b.rot.push_back(q);
-            }
-            c.bones.push_back(b);
-        }
+            });
         if (d.moveX != 0.0f || d.moveZ != 0.0f) {
             c.flags = 0x2;
             c.moveBone = mover;

@@ -15,6 +15,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/ArenaLights.h"
 #include "Tools/MakeDemo/DravexYard.h"
+#include "Tools/MakeDemo/PoseClips.h"
 #include "Tools/MakeDemo/TurretsArea.h"
 
 namespace ceoportal {
@@ -73,10 +74,7 @@ std::string EntryClip(uint32_t entry) {
     return name;
 }
 
-tools::AnimQuat AboutX(float degrees) {
-    const float h = 0.5f * degrees * 0.017453292f;
-    return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
-}
+using poseclips::AboutX;
 
 // One short clip of its own an entry, so each entry's end is its own: the chest bows and rises
 // again over 0.8 s; the walk (entry 3) a 1 s loop of swinging thighs with 2 m of root motion.

@@ -16,6 +16,7 @@
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaEffects.h"
+#include "Tools/MakeDemo/PoseClips.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/DravexChipsArea.h"
 #include "Tools/MakeDemo/DravexTutorialArea.h"
@@ -66,18 +67,12 @@ std::vector<tools::ModelBone> ExtraBones() {
     return bones;
 }
 
-tools::AnimQuat AboutX(float degrees) {
-    const float h = 0.5f * degrees * 0.017453292f;
-    return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
-}
+using poseclips::AboutX;
 
 // A clip's pose: angles about x (positive: limbs forward) of some bones, swinging from `from`
 // to `to` and back when `swing` (a loop), else from `from` to `to`; `move` metres of root motion
 // forward over the clip.
-struct Turn {
-    uint32_t bone;
-    float from, to;
-};
+using Turn = poseclips::Turn;
 struct ClipEvent {
     float time;
     uint32_t id;
@@ -239,43 +234,15 @@ std::vector<ClipDef> AllClipDefs() {
 }
 
 std::vector<tools::AnimClip> Clips() {
-    tools::ModelHierarchy skeleton = tools::HeroSkeleton();
-    for (tools::ModelBone& b : skeleton.bones) {
-        for (uint32_t i = 12; i < 15; ++i) b.local.m[i] *= kScale;
-    }
-    std::vector<uint32_t> crcs = tools::HeroBoneCRCs();
-    for (const tools::ModelBone& b : ExtraBones()) {
-        skeleton.bones.push_back(b);
-        crcs.push_back(b.name.empty() ? b.nameCRC : tools::PakCrc(b.name));
-    }
+    std::vector<uint32_t> crcs;
+    const tools::ModelHierarchy skeleton = poseclips::ScaledSkeleton(kScale, ExtraBones(), crcs);
     const uint32_t mover = uint32_t(skeleton.bones.size() - 1);
     std::vector<tools::AnimClip> clips;
     for (const ClipDef& d : AllClipDefs()) {
-        tools::AnimClip c;
-        c.name = d.name;
-        c.duration = d.seconds;
-        const std::vector<float> t = tools::HeroAnimTimes(d.seconds, 3);
-        for (uint32_t i = 0; i < skeleton.bones.size(); ++i) {
-            const tools::ModelBone& sb = skeleton.bones[i];
-            tools::AnimClipBone b;
-            if (!sb.name.empty()) b.name = sb.name;
-            else b.nameCRC = crcs[i];
-            b.times = t;
-            float from = 0.0f, to = 0.0f;
-            for (const Turn& turn : d.turns) {
-                if (turn.bone == i) from = turn.from, to = turn.to;
-            }
-            for (const float time : t) {
-                const float u = time / d.seconds;
-                // A loop swings there and back (a sine); a one-shot eases from the first pose to the second.
-                const float s = d.swing ? 0.5f - 0.5f * std::cos(6.2831853f * u) : u * u * (3.0f - 2.0f * u);
-                tools::AnimVec3 pos{sb.local.m[12], sb.local.m[13], sb.local.m[14]};
-                if (i == mover) pos.z = d.move * u, pos.y += d.rise * u;
-                b.pos.push_back(pos);
-                b.rot.push_back(AboutX(from + (to - from) * s));
-            }
-            c.bones.push_back(b);
-        }
+        tools::AnimClip c = poseclips::PoseClip(d.name, d.seconds, d.swing, d.turns, skeleton, crcs,
+                                                [&d, mover](uint32_t i, float u, float, tools::AnimVec3& pos, tools::AnimQuat&) {
+                                                    if (i == mover) pos.z = d.move * u, pos.y += d.rise * u;
+                                                });
         if (d.move != 0.0f || d.rise != 0.0f) {
             c.flags = 0x2;
             c.moveBone = mover;

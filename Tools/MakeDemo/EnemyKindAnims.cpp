@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHeavy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Duskfell.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
+#include "Tools/MakeDemo/PoseClips.h"
 
 namespace enemykinds {
 
@@ -23,10 +24,7 @@ enum Bone : uint32_t {
 };
 constexpr float kDeg = 0.017453292f;
 
-tools::AnimQuat AboutX(float degrees) {
-    const float h = 0.5f * degrees * kDeg;
-    return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
-}
+using poseclips::AboutX;
 
 // A pose: the angles about x of some bones (positive: arms and thighs forward), at the clip's
 // start and end; the bones not named stay at rest.
