@@ -575,6 +575,15 @@ const std::vector<Route>& Routes() {
          {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}},
          {{320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {350, "y", 2}, {359, "y", 2}, {368, "y", 2}},
          3000},
+        {"tharn-s15",
+         "The tendril boss's electrocution stage (area TharnS15): north 2 m onto the first orange pad,\n"
+         "whose zone activates the boss 36 m ahead and starts its floor attack; standing there for its\n"
+         "first strike; 14 m north onto the second pad and standing for the strike there, which\n"
+         "electrocutes it; 20.5 m north to it, webbing (A) its tendrils on the way; three punches (Y)\n"
+         "every 1.5 s while it is electrocuted; standing while its tendrils seize and throw him.",
+         {{10, 2.0f, 0.0f, kOwn}, {70, 14.0f, 0.0f, kOwn}, {250, 20.5f, 0.0f, kOwn}},
+         Every(Punches({}, 410, 620, 45), "a", 270, 380, 30),
+         1500},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",
