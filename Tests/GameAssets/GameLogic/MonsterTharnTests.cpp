@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -493,6 +495,38 @@ TEST(TharnSandbox, TeleportKeepsTheFirstSavedMovementTypeAndAPhasePastTheLastKee
             // The last record (pursuit 0, no codes) stays in force.
             EXPECT_EQ(t.mucAttrs, 0);
         });
+    });
+}
+
+}  // namespace tharntests
+
+namespace tharntests {
+
+// The tendrils' and the door's cues are played, stopped and timed in the objects' own trees
+// (tree handle 0): the default handle names no tree, and a cue played there never starts.
+TEST(TharnSandbox, TendrilCuesPlayInTheTendrilsOwnTrees) {
+    test::RunInChildProcess([] {
+        TharnRun run("tharn_tendril_cues");
+        const uint32_t ta = run.sb.Handle(run.a);
+        std::vector<uint32_t> trees;
+        const auto record = [&trees](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() >= 3 && c.values[2].p != nullptr) trees.push_back(static_cast<const AnimCueGetParams*>(c.values[2].p)->hTree);
+            return std::nullopt;
+        };
+        run.sb.Answer("APIAnimation.AnimCuePlay", record);
+        run.sb.Answer("APIAnimation.AnimCueStop", record);
+        run.Do([&](MonsterTharn& t) {
+            t.muiTendrilCount = 1;
+            t.mahTendrils[0] = ta;
+            t.maTendrilAnims[17][0] = 0xA0017;
+            t.mhDoor = ta;
+            t.maHeroAnims[6] = 0xA0006;
+            t.PlayAnimSetTendrils(0, 17, 24, 0.2f, T::kMainSlot);
+            t.PlayAnimSetDoor(0);
+            t.ResetTendrils();
+        });
+        // The tendril's play, the door's play and the tendril's stop.
+        EXPECT_EQ(trees, (std::vector<uint32_t>{0, 0, 0}));
     });
 }
 
