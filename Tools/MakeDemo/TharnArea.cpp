@@ -93,10 +93,10 @@ constexpr HeroRow kHeroRows[] = {{0x28D5F5B3u, "HeroFallLoop"}, {0x54E0644Au, "H
 // The body's bones: the root, the aim (chest) and head bones, the grab camera's bone behind and
 // above, the swipe bone, and the four shoulder bones the tendrils hang from.
 constexpr uint32_t kTendrilBones[4] = {0x702D67DEu, 0x8A225ABDu, 0x6CB5D209u, 0x96BAEF6Au};
-constexpr float kShoulders[4][3] = {{-0.6f, 1.9f, -0.3f}, {0.6f, 1.9f, -0.3f}, {-0.35f, 1.7f, -0.5f}, {0.35f, 1.7f, -0.5f}};
+constexpr float kShoulders[4][3] = {{-0.15f, 1.9f, -0.3f}, {0.15f, 1.9f, -0.3f}, {-0.5f, 1.7f, -0.45f}, {0.5f, 1.7f, -0.45f}};
 // The tendril's bones: root, the three grab bones up the tendril, the tip and the hold bone.
 constexpr uint32_t kGrabBones[3] = {0xB365A708u, 0x54DD8A0Fu, 0x431D337Cu};
-constexpr float kSegment = 0.7f;
+constexpr float kSegment = 0.46f;
 constexpr uint32_t kTendrilTip = 4;
 // The tendril's primitives the boss finds (the first two of its fourteen: a capsule up the
 // tendril and a sphere at its tip).
@@ -172,7 +172,9 @@ std::vector<tools::AnimClip> Clips() {
     clips.push_back(TendrilClipDef("TharnTendrilLower", 0.6f, [](float u) { return 70.0f * (1.0f - u); }, zero));
     clips.push_back(TendrilClipDef("TharnTendrilHit", 0.5f, zero, [](float u) { return 25.0f * std::sin(4.0f * kPi * u); }));
     clips.push_back(TendrilClipDef("TharnTendrilRest", 1.0f, [](float) { return -40.0f; }, zero));
-    clips.push_back(TendrilClipDef("TharnTendrilReach", 2.0f, [](float u) { return u < 0.4f ? 100.0f * u / 0.4f : 100.0f; }, zero));
+    // The reach: forward and down to level by the grab window (0.9 s), then on down across where
+    // the hero stands at the body's front.
+    clips.push_back(TendrilClipDef("TharnTendrilReach", 2.0f, [](float u) { return u < 0.45f ? 90.0f * u / 0.45f : 90.0f + 50.0f * (u - 0.45f) / 0.55f; }, zero));
     return clips;
 }
 
@@ -297,6 +299,12 @@ void AddBody(std::vector<tools::PakGameObj>& objects, const char* name, const ar
         tendril.recordWords = {{80, Crc("TharnTendrilSkeleton")}, {84, Crc("TharnTendrilMesh")}, {88, 1},
                                {276, MonsterTharn::kTendrilTreeCRC}};
         tendril.refResources = {{3, Crc("TharnTendrilMesh")}, {24, MonsterTharn::kTendrilTreeCRC}};
+        // Its rows' cues (their clips' keys stay loaded while an object refers to them).
+        for (uint32_t row = 0; row < MonsterTharn::kAnimRows; ++row) {
+            for (uint32_t k = 0; k < MonsterTharn::kTendrilCount; ++k) {
+                if (TendrilRow(row, k) && (row != 9 || k == 0)) tendril.refResources.push_back({23, TendrilCueCRC(row, k)});
+            }
+        }
         SetBody(tendril, {{kTendrilPrims[0], true, 0.2f, 0.8f, 1.2f, false}, {kTendrilPrims[1], false, 0.35f, 0.0f, 2.3f, false}});
         objects.push_back(tendril);
     }

@@ -579,10 +579,12 @@ const std::vector<Route>& Routes() {
          "The tendril boss's electrocution stage (area TharnS15): north 2 m onto the first orange pad,\n"
          "whose zone activates the boss 36 m ahead and starts its floor attack; standing there for its\n"
          "first strike; 14 m north onto the second pad and standing for the strike there, which\n"
-         "electrocutes it; 20.5 m north to it, webbing (A) its tendrils on the way; three punches (Y)\n"
-         "every 1.5 s while it is electrocuted; standing while its tendrils seize and throw him.",
-         {{10, 2.0f, 0.0f, kOwn}, {70, 14.0f, 0.0f, kOwn}, {250, 20.5f, 0.0f, kOwn}},
-         Every(Punches({}, 410, 620, 45), "a", 270, 380, 30),
+         "electrocutes it, webbing (A) its tendrils twice; 20.5 m north to it and three punches (Y) every\n"
+         "1.5 s while it is electrocuted; standing while its tendrils seize and throw him; 12 m south,\n"
+         "half a metre north to face it, and webbing its tendrils (A) every 25 frames until they drop.",
+         {{10, 2.0f, 0.0f, kOwn}, {70, 14.0f, 0.0f, kOwn}, {250, 20.5f, 0.0f, kOwn}, {700, 12.0f, 180.0f, kOwn},
+          {800, 0.5f, 0.0f, kOwn}},
+         Every(Punches({{190, "a", 2}, {215, "a", 2}}, 410, 560, 45), "a", 830, 1180, 25),
          1500},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"

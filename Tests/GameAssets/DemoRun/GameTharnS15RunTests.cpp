@@ -2,7 +2,9 @@
 // activates the boss with its health bar and starts its first phase, whose floor attack strikes
 // under the hero; its strikes on the two pads send it to ElectrocutedWait and 1.6 s later into
 // Electrocuted, the only state in which the hero's blows take its health; 10 s later it comes
-// out, pursues and reaches for the hero with its tendrils. One run for every check.
+// out, pursues and grabs the hero with its tendrils, seizes and throws him; his web shots drop
+// its tendrils one by one, and the last drop makes it angry, teleport and go on to phase 1. One
+// run for every check.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,18 +16,21 @@
 
 namespace tharns15run {
 
-constexpr int kFrames = 1000;
+constexpr int kFrames = 1500;
 // The boss TharnS15Boss as the log names it (its name's CRC).
 const std::string kBoss = "crc:80FCE039 ";
 // Its states as the enemy channel numbers them.
-constexpr int kGrab = 9, kElectrocutedWait = 16, kElectrocuted = 17, kElectrocutedOut = 18, kSlowWalk = 26,
-              kFloorAttack = 29;
+constexpr int kGrab = 9, kTeleport = 14, kElectrocutedWait = 16, kElectrocuted = 17, kElectrocutedOut = 18, kSlowWalk = 26,
+              kFloorAttack = 29, kWebShottedAngry = 30;
 
 struct Transition {
     int frame, from, to;
 };
 struct Hit {
     int frame, type, dmg, hp, max;
+};
+struct TendrilHit {
+    int frame, tendril, left;  // left -1: down
 };
 struct FloorStrike {
     int frame;
@@ -38,6 +43,7 @@ struct S15Run {
     std::vector<Transition> states;
     std::vector<Hit> hits;
     std::vector<FloorStrike> strikes;
+    std::vector<TendrilHit> tendrils;
     std::vector<demorun::FrameLine> lines;
 };
 
@@ -63,7 +69,7 @@ const S15Run& TheRun() {
             Transition t{l.frame, 0, 0};
             Hit h{l.frame, 0, 0, 0, 0};
             char target[16] = {};
-            int hits = 0;
+            int hits = 0, tendril = 0, left = 0;
             float x = 0.0f, z = 0.0f;
             if (l.channel == "enemy" && std::sscanf(text.c_str(), "state %d -> %d", &t.from, &t.to) == 2) {
                 r->states.push_back(t);
@@ -72,6 +78,10 @@ const S15Run& TheRun() {
             } else if (l.channel == "boss" &&
                        std::sscanf(text.c_str(), "floor attack at %f %f target %15s hits %d", &x, &z, target, &hits) == 4) {
                 r->strikes.push_back({l.frame, target, hits});
+            } else if (l.channel == "boss" && std::sscanf(text.c_str(), "tendril %d hit left %d", &tendril, &left) == 2) {
+                r->tendrils.push_back({l.frame, tendril, left});
+            } else if (l.channel == "boss" && std::sscanf(text.c_str(), "tendril %d hit down", &tendril) == 1) {
+                r->tendrils.push_back({l.frame, tendril, -1});
             }
         }
         return r;
@@ -182,6 +192,69 @@ TEST(GameTharnS15Run, TenSecondsLaterItComesOutAndReachesForTheHero) {
     const int grab = TransitionFrame(r, kSlowWalk, kGrab, pursue);
     ASSERT_GE(grab, pursue);
     EXPECT_LE(grab - pursue, 2);
+}
+
+TEST(GameTharnS15Run, ItsTendrilsSeizeTheHeroAndThrowHim) {
+    const S15Run& r = TheRun();
+    const int grab = TransitionFrame(r, kSlowWalk, kGrab);
+    ASSERT_GE(grab, 0) << r.log.substr(0, 6000);
+    // The seize comes in the grab window (0.9 s into the 2 s reach), the throw's release half-way
+    // through the throw that follows the reach.
+    const int seize = demorun::FrameOf(r.log, kBoss + "grab seize");
+    ASSERT_GT(seize, grab);
+    EXPECT_GE(seize - grab, 27);
+    EXPECT_LE(seize - grab, 60);
+    int thrown = demorun::FrameOf(r.log, kBoss + "grab throw fwd");
+    const int back = demorun::FrameOf(r.log, kBoss + "grab throw back");
+    if (thrown < 0 || (back >= 0 && back < thrown)) thrown = back;
+    ASSERT_GT(thrown, seize);
+    EXPECT_LE(thrown - grab, 60 + 36 + 2);
+    EXPECT_EQ(demorun::FrameOf(r.log, kBoss + "grab miss"), -1);
+    // The throw's hit (20) lowers the hero's health.
+    const int hurt = demorun::FrameOf(r.log, "health 80/100");
+    ASSERT_GT(hurt, thrown);
+    EXPECT_LE(hurt - thrown, 30);
+}
+
+TEST(GameTharnS15Run, WebShotsDropItsTendrilsAndTheLastDropTeleportsItIntoPhaseOne) {
+    const S15Run& r = TheRun();
+    // Three web hits a tendril: left 2, left 1, down, in that order for each of the four.
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE("tendril " + std::to_string(t));
+        std::vector<int> seen;
+        for (const TendrilHit& h : r.tendrils) {
+            if (h.tendril == t) seen.push_back(h.left);
+        }
+        EXPECT_EQ(seen, (std::vector<int>{2, 1, -1}));
+    }
+    ASSERT_EQ(r.tendrils.size(), 12u) << r.log.substr(0, 6000);
+    // Before the last drop no state changes to the angry one; at the last drop it does at once.
+    int down = -1;
+    for (const TendrilHit& h : r.tendrils) down = h.left < 0 ? h.frame : down;
+    const int last = r.tendrils.back().frame;
+    EXPECT_EQ(down, last);
+    int angry = -1;
+    for (const Transition& t : r.states) {
+        if (t.to == kWebShottedAngry && angry < 0) angry = t.frame;
+    }
+    ASSERT_GE(angry, last);
+    EXPECT_LE(angry - last, 1);
+    // Its angry row (1.5 s) ends in the teleport, with the next phase (1: teleport only).
+    const int teleport = TransitionFrame(r, kWebShottedAngry, kTeleport, angry);
+    ASSERT_GT(teleport, angry);
+    EXPECT_NEAR(teleport - angry, 45, 2);
+    EXPECT_GE(demorun::FrameOf(r.log, kBoss + "phase 1 attrs 2"), teleport - 1);
+    // It vanishes (its row, 1 s) and jumps 2 s later onto the nav mesh of its area.
+    const int jump = demorun::FrameOf(r.log, kBoss + "teleport to ");
+    ASSERT_GT(jump, teleport);
+    EXPECT_NEAR(jump - teleport, 30 + 60, 3);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    const size_t at = r.log.find(kBoss + "teleport to ");
+    ASSERT_EQ(std::sscanf(r.log.c_str() + at + kBoss.size(), "teleport to %f %f %f", &x, &y, &z), 3);
+    EXPECT_GE(x, 2780.0f);
+    EXPECT_LE(x, 2840.0f);
+    EXPECT_GE(z, -5.0f);
+    EXPECT_LE(z, 55.0f);
 }
 
 }  // namespace tharns15run
