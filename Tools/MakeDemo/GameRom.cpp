@@ -1958,6 +1958,7 @@ bool SaveArena(const std::string& root) {
     ceoarena::AddCEOArenaObjects(objects, classes);
     ceoportal::AddCEOPortalObjects(objects, classes);
     tharnarea::AddTharnS15Objects(objects, classes);
+    tharnarea::AddTharnS13Objects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -2088,7 +2089,7 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "enemy-patrol", "breakables", "hazards", "paradox",
                                               "doors", "dravex-yard", "escort", "fights",
                                               "dravex-main", "dravex-tutorial", "dravex-chips", "ceo-arena",
-                                              "tharn-s15"};
+                                              "tharn-s15", "tharn-s13"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

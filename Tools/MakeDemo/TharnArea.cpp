@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "GameAssets/GameLogic/BossMonsterTharn/Boss/MonsterTharn.h"
@@ -27,6 +28,7 @@ constexpr uint32_t kBodyColour = 0x5A6B3AFFu;     // dull green
 constexpr uint32_t kTendrilColour = 0x2F3A22FFu;  // dark green
 constexpr uint32_t kPadColour = 0xF08020FFu;      // orange
 constexpr uint32_t kPointColour = 0xF0E040FFu;    // yellow
+constexpr uint32_t kDoorColour = 0x8C8C96FFu;     // grey
 constexpr uint32_t kGruntKinds = 24;
 constexpr float kPi = 3.14159265f;
 
@@ -103,6 +105,13 @@ constexpr uint32_t kTendrilTip = 4;
 constexpr uint32_t kTendrilPrims[2] = {0x9A3A6E73u, 0x74340F5Fu};
 
 const arena::Area& S15() { return arena::RequireArea("TharnS15"); }
+const arena::Area& S13() { return arena::RequireArea("TharnS13"); }
+
+uint32_t Bits(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
 
 tools::AnimQuat AboutX(float degrees) {
     const float h = 0.5f * degrees * 0.017453292f;
@@ -329,9 +338,10 @@ std::vector<uint8_t> GruntTable() {
 }  // namespace
 
 void AddTharnYards(tools::ColMapData& map) {
-    const arena::Area& a = S15();
-    const uint32_t ground = arena::YardMaterial(map, "TharnS15Ground", kFloorMask);
-    arena::YardBox(map, ground, a.minX, -0.5f, a.minZ, a.maxX, 0.0f, a.maxZ);
+    for (const arena::Area* a : {&S13(), &S15()}) {
+        const uint32_t ground = arena::YardMaterial(map, std::string(a->name) + "Ground", kFloorMask);
+        arena::YardBox(map, ground, a->minX, -0.5f, a->minZ, a->maxX, 0.0f, a->maxZ);
+    }
 }
 
 void AddTharnBlocks(std::vector<tools::PakParamEntry>& entries) {
@@ -364,6 +374,36 @@ void AddTharnS15Objects(std::vector<tools::PakGameObj>& objects, std::vector<too
                                              {}, true));
 }
 
+void AddTharnS13Objects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    (void)classes;  // the electrocution stage's area lists the boss's classes
+    const arena::Area& a = S13();
+    tools::TharnArgs args;
+    args.uiStageType = MonsterTharn::kStage_S13;
+    args.phases = {{0, {}}, {0, {0}}, {0, {0}}};
+    args.tendrils = {{"TharnS13Tendril0", 2}, {"TharnS13Tendril1", 2}, {"TharnS13Tendril2", 2}};
+    args.points = {};
+    AddBody(objects, "TharnS13Boss", a, args, kDoorZ - kDoorHoldDistance);
+
+    // The door: a grey slab across the way facing the start (the door hold puts the boss 6 m in
+    // front of it, facing it).
+    tools::PakGameObj door = Marker("TharnS13Door", a, "TharnDoorMesh", 0.0f, kDoorZ);
+    const float rows[3][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}};
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t k = 0; k < 3; ++k) door.recordWords.push_back({16 * row + 4 * k, Bits(rows[row][k])});
+    }
+    objects.push_back(door);
+
+    // The zone: activates the boss, names its door and starts the door hold.
+    const uint32_t boss = Crc("TharnS13Boss");
+    const tools::PakGameObj zone = arena::Centred(arena::CrossZone("TharnS13Zone", a, kZoneZ0, kZoneZ1));
+    objects.push_back(zone);
+    objects.push_back(arena::HeroZoneTrigger("TharnS13ZoneTrigger", zone,
+                                             {{boss, MonsterTharn::kAction_BossActivate, {}},
+                                              {boss, MonsterTharn::kAction_TharnSetDoor, {Crc("TharnS13Door")}},
+                                              {boss, MonsterTharn::kAction_TharnDoorHold, {}}},
+                                             {}, true));
+}
+
 TharnPatches WriteTharnModels(tools::PakWriter& w) {
     TharnPatches p;
     std::vector<tools::ModelBone> body = {Bone("TharnRoot", 0, -1, 0.0f, 0.0f, 0.0f),
@@ -387,12 +427,14 @@ TharnPatches WriteTharnModels(tools::PakWriter& w) {
     const float tendrilLo[3] = {-0.1f, -reach, -0.1f}, tendrilHi[3] = {0.1f, 0.15f, 0.1f};
     const float padLo[3] = {-1.5f, 0.02f, -1.5f}, padHi[3] = {1.5f, 0.08f, 1.5f};
     const float pointLo[3] = {-0.3f, 0.0f, -0.3f}, pointHi[3] = {0.3f, 3.0f, 0.3f};
+    const float doorLo[3] = {-2.0f, 0.0f, -0.2f}, doorHi[3] = {2.0f, 3.5f, 0.2f};
     arena::WriteMeshes(w,
                        {{"TharnMesh", arena::BoxGeometry("TharnSkin", kBodyColour, 0, bodyLo, bodyHi, 1.1f, 1.6f)},
                         {"TharnTendrilMesh", arena::BoxGeometry("TharnTendrilSkin", kTendrilColour, kTendrilTip, tendrilLo,
                                                                 tendrilHi, -0.5f * reach, reach)},
                         {"TharnPadMesh", arena::BoxGeometry("TharnPadMaterial", kPadColour, padLo, padHi)},
-                        {"TharnPointMesh", arena::BoxGeometry("TharnPointMaterial", kPointColour, pointLo, pointHi)}},
+                        {"TharnPointMesh", arena::BoxGeometry("TharnPointMaterial", kPointColour, pointLo, pointHi)},
+                        {"TharnDoorMesh", arena::BoxGeometry("TharnDoorMaterial", kDoorColour, doorLo, doorHi)}},
                        p.meshes);
     arena::WriteClips(w, Clips(), p);
     tools::WriteLibrary(w, kCueLib, Cues());

@@ -1,4 +1,6 @@
-// The game ROM's tendril boss areas. TharnS15 (the electrocution stage): a flat yard, the boss
+// The game ROM's tendril boss areas. TharnS13 (the door-hold stage): a flat yard, a grey door 30 m
+// ahead facing the start, the boss with three tendrils 24 m ahead, the zone 1 to 3 m ahead that
+// activates it, names its door and starts its door hold. TharnS15 (the electrocution stage): a flat yard, the boss
 // 38 m ahead of the start facing it, the zone 1 to 3 m ahead that activates it, names its two
 // floor-attack targets (orange pads, the first under the zone, the second 14 m ahead) and starts
 // its first phase; two electrocution points (yellow posts) either side of the boss. The boss is a
@@ -22,11 +24,14 @@ constexpr float kBossZ = 38.0f;
 constexpr float kZoneZ0 = 1.0f, kZoneZ1 = 3.0f;
 constexpr float kTargetAZ = 2.0f, kTargetBZ = 16.0f;
 constexpr float kPointEast = 8.0f;
+// TharnS13: the door 30 m ahead; the door hold places the boss this far in front of it.
+constexpr float kDoorZ = 30.0f, kDoorHoldDistance = 6.0f;
 
 void AddTharnYards(tools::ColMapData& map);
 // The grunt table (0xB3F7DE0E) shared by both stages.
 void AddTharnBlocks(std::vector<tools::PakParamEntry>& entries);
 void AddTharnS15Objects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+void AddTharnS13Objects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
 
 // The body's and the tendrils' skeletons, meshes, clips, cues and tree (before the package's
 // objects); the meshes' and clips' data follow in the streamed part.

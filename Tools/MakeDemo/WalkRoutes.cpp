@@ -575,6 +575,13 @@ const std::vector<Route>& Routes() {
          {{10, 3.0f, 0.0f, kOwn}, {100, 19.5f, 27.8f, kOwn}, {700, 7.0f, 180.0f, kOwn}},
          {{320, "y", 2}, {329, "y", 2}, {338, "y", 2}, {350, "y", 2}, {359, "y", 2}, {368, "y", 2}},
          3000},
+        {"tharn-s13",
+         "The tendril boss's door-hold stage (area TharnS13): north 2 m into the zone, which activates\n"
+         "the boss and starts its door hold 22 m ahead; webbing (A) its three tendrils every 25 frames\n"
+         "until they drop and the door gives; 17 m north, within 7 m of it, while it chokes with gas.",
+         {{10, 2.0f, 0.0f, kOwn}, {330, 17.0f, 0.0f, kOwn}},
+         Every({}, "a", 60, 280, 25),
+         800},
         {"tharn-s15",
          "The tendril boss's electrocution stage (area TharnS15): north 2 m onto the first orange pad,\n"
          "whose zone activates the boss 36 m ahead and starts its floor attack; standing there for its\n"
