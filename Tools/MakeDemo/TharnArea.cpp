@@ -319,6 +319,37 @@ void AddBody(std::vector<tools::PakGameObj>& objects, const char* name, const ar
     }
 }
 
+// The grab camera (a CameraFix turning to the boss) 9 m east of the boss and 6 m nearer the
+// start, 4 m up, looking at it.
+tools::PakGameObj GrabCamera(const arena::Area& a, uint32_t bossCRC) {
+    tools::ParamBlockBuilder b(132);
+    b.F32(12, 0.5f);
+    b.F32(20, 1.0f);
+    b.U32(28, kNone);
+    b.U32(32, kNone);
+    b.U32(80, 1);
+    b.F32(88, 1.0f);
+    b.U32(96, bossCRC);
+    b.F32(104, 1.5f);
+    b.U32(112, kNone);
+    constexpr float kEast = 9.0f, kUp = 4.0f, kBack = 6.0f;
+    tools::PakGameObj o = arena::AreaLogic("TharnGrabCamera", a, "CameraFix", b.Bytes(), kBossZ - kBack, kEast, kUp);
+    o.crc = MonsterTharn::kGrabCameraCRC;
+    // Looking from there at the boss's chest.
+    const float at[3] = {-kEast, 1.4f - kUp, kBack};
+    const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
+    const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
+    const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
+    const float fwd[3] = {at[0] / len, at[1] / len, at[2] / len};
+    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2], fwd[0] * side[1] - fwd[1] * side[0]};
+    for (uint32_t k = 0; k < 3; ++k) {
+        o.recordWords.push_back({0 + 4 * k, Bits(side[k])});
+        o.recordWords.push_back({16 + 4 * k, Bits(up[k])});
+        o.recordWords.push_back({32 + 4 * k, Bits(fwd[k])});
+    }
+    return o;
+}
+
 // The grunt table: every kind DemoGruntHello as voice A (one in two) and DemoBeep as the sound.
 std::vector<uint8_t> GruntTable() {
     tools::ParamBlockBuilder b(20);
@@ -357,6 +388,7 @@ void AddTharnS15Objects(std::vector<tools::PakGameObj>& objects, std::vector<too
     args.points = {"TharnS15PointA", "TharnS15PointB"};
     AddBody(objects, "TharnS15Boss", a, args, kBossZ);
 
+    objects.push_back(GrabCamera(a, Crc("TharnS15Boss")));
     objects.push_back(Marker("TharnS15TargetA", a, "TharnPadMesh", 0.0f, kTargetAZ));
     objects.push_back(Marker("TharnS15TargetB", a, "TharnPadMesh", 0.0f, kTargetBZ));
     objects.push_back(Marker("TharnS15PointA", a, "TharnPointMesh", -kPointEast, kBossZ));

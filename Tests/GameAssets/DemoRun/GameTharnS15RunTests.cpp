@@ -2,9 +2,9 @@
 // activates the boss with its health bar and starts its first phase, whose floor attack strikes
 // under the hero; its strikes on the two pads send it to ElectrocutedWait and 1.6 s later into
 // Electrocuted, the only state in which the hero's blows take its health; 10 s later it comes
-// out, pursues and grabs the hero with its tendrils, seizes and throws him; his web shots drop
-// its tendrils one by one, and the last drop makes it angry, teleport and go on to phase 1. One
-// run for every check.
+// out, pursues and grabs the hero with its tendrils, seizes and throws him under its grab camera;
+// his web shots drop its tendrils one by one, and the last drop makes it angry, teleport (seen
+// vanishing) and go on to phase 1. One run for every check.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,10 +13,12 @@
 
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace tharns15run {
 
 constexpr int kFrames = 1500;
+constexpr int kPictureEvery = 30;
 // The boss TharnS15Boss as the log names it (its name's CRC).
 const std::string kBoss = "crc:80FCE039 ";
 // Its states as the enemy channel numbers them.
@@ -39,7 +41,7 @@ struct FloorStrike {
 };
 
 struct S15Run {
-    std::string log;
+    std::string log, pictures;
     std::vector<Transition> states;
     std::vector<Hit> hits;
     std::vector<FloorStrike> strikes;
@@ -54,11 +56,12 @@ const S15Run& TheRun() {
         const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/tharn-s15.txt";
         const int offset = demorun::ScriptOffset(script);
         const std::string err = dir.Path() + "/log.txt";
+        r->pictures = dir.Path() + "/png";
         const bool ok = demorun::RunGame(
             VK_TEST_GAME_DIR,
             demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                   std::to_string(offset + kFrames), "--log", "boss,enemy,hero,gamehud"},
-                                  dir.Path() + "/png", 30),
+                                   std::to_string(offset + kFrames), "--log", "boss,enemy,hero,gamehud,camera"},
+                                  r->pictures, kPictureEvery),
             err);
         EXPECT_TRUE(ok);
         r->log = demorun::FileText(err);
@@ -210,6 +213,11 @@ TEST(GameTharnS15Run, ItsTendrilsSeizeTheHeroAndThrowHim) {
     ASSERT_GT(thrown, seize);
     EXPECT_LE(thrown - grab, 60 + 36 + 2);
     EXPECT_EQ(demorun::FrameOf(r.log, kBoss + "grab miss"), -1);
+    // The grab camera (priority 23) shows the throw from its start until the release.
+    EXPECT_EQ(demorun::FrameOf(r.log, "register crc:1413714A @23/1"), thrown);
+    const int released = demorun::FrameOf(r.log, "unregister crc:1413714A @23/1");
+    ASSERT_GT(released, thrown);
+    EXPECT_LE(released - thrown, 36);
     // The throw's hit (20) lowers the hero's health.
     const int hurt = demorun::FrameOf(r.log, "health 80/100");
     ASSERT_GT(hurt, thrown);
@@ -255,6 +263,32 @@ TEST(GameTharnS15Run, WebShotsDropItsTendrilsAndTheLastDropTeleportsItIntoPhaseO
     EXPECT_LE(x, 2840.0f);
     EXPECT_GE(z, -5.0f);
     EXPECT_LE(z, 55.0f);
+}
+
+// The boss's dull green body and dark tendrils, as lit on the upper screen (the floor is grey,
+// the hero's health bar a bright green).
+bool BodyGreen(int r, int g, int b) { return g > r + 3 && g > b + 10 && g < 100; }
+
+TEST(GameTharnS15Run, SeenTheBossVanishesInItsTeleport) {
+    if (!demorun::kChecksPictures) GTEST_SKIP() << "this build does not draw the run's pictures";
+    const S15Run& r = TheRun();
+    int angry = -1;
+    for (const Transition& t : r.states) {
+        if (t.to == kWebShottedAngry && angry < 0) angry = t.frame;
+    }
+    ASSERT_GE(angry, 0) << r.log.substr(0, 6000);
+    const int teleport = TransitionFrame(r, kWebShottedAngry, kTeleport, angry);
+    const int jump = demorun::FrameOf(r.log, kBoss + "teleport to ");
+    ASSERT_GT(teleport, angry);
+    ASSERT_GT(jump, teleport);
+    // Angry in front of the hero it fills part of his view; once its vanishing row (1 s) is over
+    // and until the jump, none of it is seen.
+    EXPECT_GT(demorun::CountPixels(r.pictures, angry, kPictureEvery, BodyGreen), 100);
+    const int gone = teleport + 40;
+    ASSERT_LT((gone + kPictureEvery - 1) / kPictureEvery * kPictureEvery, jump);
+    const int left = demorun::CountPixels(r.pictures, gone, kPictureEvery, BodyGreen);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 10);
 }
 
 }  // namespace tharns15run
