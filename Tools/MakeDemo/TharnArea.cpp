@@ -177,13 +177,15 @@ std::vector<tools::AnimClip> Clips() {
     const auto zero = [](float) { return 0.0f; };
     clips.push_back(TendrilClipDef("TharnTendrilSway", 1.0f, [](float u) { return 10.0f * std::sin(2.0f * kPi * u); }, zero));
     clips.push_back(TendrilClipDef("TharnTendrilRaise", 0.6f, [](float u) { return 70.0f * u; }, zero));
-    clips.push_back(TendrilClipDef("TharnTendrilHold", 1.0f, [](float u) { return 70.0f + 5.0f * std::sin(2.0f * kPi * u); }, zero));
+    clips.push_back(
+        TendrilClipDef("TharnTendrilHold", 1.0f, [](float u) { return 70.0f + 5.0f * std::sin(2.0f * kPi * u); }, zero));
     clips.push_back(TendrilClipDef("TharnTendrilLower", 0.6f, [](float u) { return 70.0f * (1.0f - u); }, zero));
     clips.push_back(TendrilClipDef("TharnTendrilHit", 0.5f, zero, [](float u) { return 25.0f * std::sin(4.0f * kPi * u); }));
     clips.push_back(TendrilClipDef("TharnTendrilRest", 1.0f, [](float) { return -40.0f; }, zero));
     // The reach: forward and down to level by the grab window (0.9 s), then on down across where
     // the hero stands at the body's front.
-    clips.push_back(TendrilClipDef("TharnTendrilReach", 2.0f, [](float u) { return u < 0.45f ? 90.0f * u / 0.45f : 90.0f + 50.0f * (u - 0.45f) / 0.55f; }, zero));
+    const auto reach = [](float u) { return u < 0.45f ? 90.0f * u / 0.45f : 90.0f + 50.0f * (u - 0.45f) / 0.55f; };
+    clips.push_back(TendrilClipDef("TharnTendrilReach", 2.0f, reach, zero));
     return clips;
 }
 
@@ -314,7 +316,9 @@ void AddBody(std::vector<tools::PakGameObj>& objects, const char* name, const ar
                 if (TendrilRow(row, k) && (row != 9 || k == 0)) tendril.refResources.push_back({23, TendrilCueCRC(row, k)});
             }
         }
-        SetBody(tendril, {{kTendrilPrims[0], true, 0.2f, 0.8f, 1.2f, false}, {kTendrilPrims[1], false, 0.35f, 0.0f, 2.3f, false}});
+        const float reach = 3.0f * kSegment;
+        SetBody(tendril, {{kTendrilPrims[0], true, 0.15f, 0.5f * reach - 0.15f, 0.5f * reach, false},
+                          {kTendrilPrims[1], false, 0.3f, 0.0f, reach, false}});
         objects.push_back(tendril);
     }
 }
@@ -341,7 +345,8 @@ tools::PakGameObj GrabCamera(const arena::Area& a, uint32_t bossCRC) {
     const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
     const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
     const float fwd[3] = {at[0] / len, at[1] / len, at[2] / len};
-    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2], fwd[0] * side[1] - fwd[1] * side[0]};
+    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2],
+                         fwd[0] * side[1] - fwd[1] * side[0]};
     for (uint32_t k = 0; k < 3; ++k) {
         o.recordWords.push_back({0 + 4 * k, Bits(side[k])});
         o.recordWords.push_back({16 + 4 * k, Bits(up[k])});
@@ -443,7 +448,9 @@ TharnPatches WriteTharnModels(tools::PakWriter& w) {
                                           Bone(nullptr, MonsterTharn::kHeadBoneCRC, 0, 0.0f, 2.0f, 0.4f),
                                           Bone(nullptr, MonsterTharn::kCameraBoneCRC, 0, 0.0f, 3.5f, -5.0f),
                                           Bone(nullptr, MonsterTharn::kSwipeBoneCRC, 0, 0.6f, 1.2f, 0.8f)};
-    for (uint32_t t = 0; t < 4; ++t) body.push_back(Bone(nullptr, kTendrilBones[t], 0, kShoulders[t][0], kShoulders[t][1], kShoulders[t][2]));
+    for (uint32_t t = 0; t < 4; ++t) {
+        body.push_back(Bone(nullptr, kTendrilBones[t], 0, kShoulders[t][0], kShoulders[t][1], kShoulders[t][2]));
+    }
     std::vector<tools::ModelBone> tendril = {Bone("TharnTendrilRoot", 0, -1, 0.0f, 0.0f, 0.0f),
                                              Bone(nullptr, kGrabBones[0], 0, 0.0f, 0.0f, 0.0f),
                                              Bone(nullptr, kGrabBones[1], 1, 0.0f, kSegment, 0.0f),

@@ -1,12 +1,12 @@
 // The game ROM's tendril boss areas. TharnS13 (the door-hold stage): a flat yard, a grey door 30 m
 // ahead facing the start, the boss with three tendrils 24 m ahead, the zone 1 to 3 m ahead that
-// activates it, names its door and starts its door hold. TharnS15 (the electrocution stage): a flat yard, the boss
-// 38 m ahead of the start facing it, the zone 1 to 3 m ahead that activates it, names its two
-// floor-attack targets (orange pads, the first under the zone, the second 14 m ahead) and starts
-// its first phase; two electrocution points (yellow posts) either side of the boss. The boss is a
-// hunched dull green body 2.2 m tall with four dark tendrils hanging from its shoulders (each a
-// redirection object forwarding its hits and cue ends to the boss), one clip a row it plays and
-// one a tendril row.
+// activates it, names its door and starts its door hold. TharnS15 (the electrocution stage): a
+// flat yard on the nav mesh, the boss 38 m ahead of the start facing it, the zone 1 to 3 m ahead
+// that activates it, names its two floor-attack targets (orange pads, the first under the zone,
+// the second 16 m ahead) and starts its first phase; two electrocution points (yellow posts)
+// either side of the boss; the grab camera 9 m east of it. The boss is a hunched dull green body
+// 2.2 m tall with dark tendrils rising from its shoulders (each a redirection object forwarding
+// its hits and cue ends to the boss), one clip a row it plays and one a tendril row.
 #pragma once
 
 #include <vector>

@@ -76,7 +76,8 @@ const S15Run& TheRun() {
             float x = 0.0f, z = 0.0f;
             if (l.channel == "enemy" && std::sscanf(text.c_str(), "state %d -> %d", &t.from, &t.to) == 2) {
                 r->states.push_back(t);
-            } else if (l.channel == "boss" && std::sscanf(text.c_str(), "hit type %d dmg %d hp %d/%d", &h.type, &h.dmg, &h.hp, &h.max) == 4) {
+            } else if (l.channel == "boss" &&
+                       std::sscanf(text.c_str(), "hit type %d dmg %d hp %d/%d", &h.type, &h.dmg, &h.hp, &h.max) == 4) {
                 r->hits.push_back(h);
             } else if (l.channel == "boss" &&
                        std::sscanf(text.c_str(), "floor attack at %f %f target %15s hits %d", &x, &z, target, &hits) == 4) {

@@ -512,7 +512,9 @@ TEST(TharnSandbox, TendrilCuesPlayInTheTendrilsOwnTrees) {
         const uint32_t ta = run.sb.Handle(run.a);
         std::vector<uint32_t> trees;
         const auto record = [&trees](const sandbox::Call& c) -> std::optional<sandbox::Value> {
-            if (c.values.size() >= 3 && c.values[2].p != nullptr) trees.push_back(static_cast<const AnimCueGetParams*>(c.values[2].p)->hTree);
+            if (c.values.size() >= 3 && c.values[2].p != nullptr) {
+                trees.push_back(static_cast<const AnimCueGetParams*>(c.values[2].p)->hTree);
+            }
             return std::nullopt;
         };
         run.sb.Answer("APIAnimation.AnimCuePlay", record);
