@@ -261,6 +261,14 @@ const std::vector<Area>& Areas() {
         // its portal 10 m east of the way.
         {"CEOPortal", 2580.0f, 2640.0f, -5.0f, 55.0f, 2610.0f, 0.0f, "ceo-portal",
          "the CEO boss fires rockets from its launchers, climbs into its portal and sweeps its red laser after the hero, falls when he shoots it there, and is finished at its last strength", true},
+        // In the bosses' band, the tendril boss's door-hold stage: a door 30 m ahead, the boss 24 m
+        // ahead, its zone 1 to 3 m ahead.
+        {"TharnS13", 2700.0f, 2760.0f, -5.0f, 55.0f, 2730.0f, 0.0f, "tharn-s13",
+         "the tendril boss holds a grey door shut while the hero webs its three tendrils down; the door gives, and it turns to choke the hero with gas, its prompt shown when he comes within 7 m", true},
+        // In the bosses' band, the tendril boss's electrocution stage: the boss 38 m ahead, its zone 1
+        // to 3 m ahead on the first floor-attack target, the second target 16 m ahead.
+        {"TharnS15", 2780.0f, 2840.0f, -5.0f, 55.0f, 2810.0f, 0.0f, "tharn-s15",
+         "the tendril boss strikes the floor under the hero from afar; its strikes on the two orange pads electrocute it, and only then do the hero's blows take its health; its tendrils reach out, seize the hero and throw him", true},
         // In the gameplay objects' band, a yard of its own (ground at 0): a goo spot that snares the
         // hero in a green cocoon until he mashes free, and a web-shot target that rings a bell.
         {"Fights", -332.0f, -308.0f, -5.0f, 45.0f, -320.0f, 0.0f, "fights",

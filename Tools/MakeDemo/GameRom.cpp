@@ -120,6 +120,7 @@
 #include "Tools/MakeDemo/DravexChipsArea.h"
 #include "Tools/MakeDemo/CEOArenaArea.h"
 #include "Tools/MakeDemo/CEOPortalArea.h"
+#include "Tools/MakeDemo/TharnArea.h"
 #include "Tools/MakeDemo/ZooHeavyArea.h"
 #include "Tools/MakeDemo/ZooDuskfellArea.h"
 #include "Tools/MakeDemo/ZooZombiesArea.h"
@@ -502,6 +503,7 @@ std::vector<tools::PakParamEntry> ArenaDataBlocks() {
     dravexchips::AddDravexChipsBlocks(entries);
     ceoarena::AddCEOArenaBlocks(entries);
     ceoportal::AddCEOPortalBlocks(entries);
+    tharnarea::AddTharnBlocks(entries);
     zooheavy::AddHeavyBlocks(entries);
     zoozombies::AddZombieBlocks(entries);
     zooghost::AddGhostBlocks(entries);
@@ -757,6 +759,7 @@ tools::ColMapData ArenaCollision() {
     dravexchips::AddDravexChipsYard(map);
     ceoarena::AddCEOArenaYard(map);
     ceoportal::AddCEOPortalYard(map);
+    tharnarea::AddTharnYards(map);
     zooheavy::AddHeavyYards(map);
     zoozombies::AddZombieYards(map);
     zooghost::AddGhostYards(map);
@@ -1954,6 +1957,8 @@ bool SaveArena(const std::string& root) {
     dravexchips::AddDravexChipsObjects(objects, classes);
     ceoarena::AddCEOArenaObjects(objects, classes);
     ceoportal::AddCEOPortalObjects(objects, classes);
+    tharnarea::AddTharnS15Objects(objects, classes);
+    tharnarea::AddTharnS13Objects(objects, classes);
     zooheavy::AddHeavyObjects(objects, classes);
     zoozombies::AddZombieObjects(objects, classes);
     zooghost::AddGhostObjects(objects, classes);
@@ -1996,6 +2001,7 @@ bool SaveArena(const std::string& root) {
     const dravexyard::DravexPatches dravexModel = dravexyard::WriteDravexModel(w);
     const ceoarena::CEOPatches ceoModel = ceoarena::WriteCEOModel(w);
     const ceoportal::CEOPortalPatches ceoPortalModels = ceoportal::WriteCEOPortalModels(w);
+    const tharnarea::TharnPatches tharnModels = tharnarea::WriteTharnModels(w);
     const scripted::FerryPatches ferryModel = scripted::WriteFerryModel(w);
     const tentacles::TentaclePatches tentacleModels = tentacles::WriteTentacleModels(w);
     const arena::AnimatedModelPatches bridgeModel = props::WriteBridgeModel(w);
@@ -2040,6 +2046,7 @@ bool SaveArena(const std::string& root) {
     dravexyard::WriteDravexModelStreamed(w, dravexModel);
     ceoarena::WriteCEOModelStreamed(w, ceoModel);
     ceoportal::WriteCEOPortalModelsStreamed(w, ceoPortalModels);
+    tharnarea::WriteTharnModelsStreamed(w, tharnModels);
     scripted::WriteFerryModelStreamed(w, ferryModel);
     tentacles::WriteTentacleModelsStreamed(w, tentacleModels);
     props::WriteBridgeModelStreamed(w, bridgeModel);
@@ -2081,7 +2088,8 @@ constexpr const char* kQuickStartScripts[] = {"music", "sounds", "checkpoints", 
                                               "collect", "sparks", "sentries", "props", "treasure", "enemy-arena",
                                               "enemy-patrol", "breakables", "hazards", "paradox",
                                               "doors", "dravex-yard", "escort", "fights",
-                                              "dravex-main", "dravex-tutorial", "dravex-chips", "ceo-arena"};
+                                              "dravex-main", "dravex-tutorial", "dravex-chips", "ceo-arena",
+                                              "tharn-s15", "tharn-s13"};
 
 bool WriteInputScripts(const std::string& root) {
     mkdir((root + "/Input").c_str(), 0755);

@@ -602,6 +602,24 @@ const std::vector<Route>& Routes() {
              return p;
          }(),
          3400},
+        {"tharn-s13",
+         "The tendril boss's door-hold stage (area TharnS13): north 2 m into the zone, which activates\n"
+         "the boss and starts its door hold 22 m ahead; webbing (A) its three tendrils every 25 frames\n"
+         "until they drop and the door gives; 17 m north, within 7 m of it, while it chokes with gas.",
+         {{10, 2.0f, 0.0f, kOwn}, {330, 17.0f, 0.0f, kOwn}},
+         Every({}, "a", 60, 280, 25),
+         800},
+        {"tharn-s15",
+         "The tendril boss's electrocution stage (area TharnS15): north 2 m onto the first orange pad,\n"
+         "whose zone activates the boss 36 m ahead and starts its floor attack; standing there for its\n"
+         "first strike; 14 m north onto the second pad and standing for the strike there, which\n"
+         "electrocutes it, webbing (A) its tendrils twice; 20.5 m north to it and three punches (Y) every\n"
+         "1.5 s while it is electrocuted; standing while its tendrils seize and throw him; 12 m south,\n"
+         "half a metre north to face it, and webbing its tendrils (A) every 25 frames until they drop.",
+         {{10, 2.0f, 0.0f, kOwn}, {70, 14.0f, 0.0f, kOwn}, {250, 20.5f, 0.0f, kOwn}, {700, 12.0f, 180.0f, kOwn},
+          {800, 0.5f, 0.0f, kOwn}},
+         Every(Punches({{190, "a", 2}, {215, "a", 2}}, 410, 560, 45), "a", 830, 1180, 25),
+         1500},
         {"zoo-heavy",
          "The heavy (area ZooHeavy): north 2 m, 12 m short of the Crasher, then standing in its missiles;\n"
          "once it has come close, punches (Y) at it, 0.3 s apart, three at a time.",

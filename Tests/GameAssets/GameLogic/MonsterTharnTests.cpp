@@ -9,14 +9,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "GameAssets/GameLogic/BaseGameplay/Manager/ContextualActionManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/BossMonsterTharn/Boss/MonsterTharn.h"
 #include "GameAssets/GameLogic/Common/Checkpoint/CheckpointUtil.h"
@@ -722,6 +725,99 @@ TEST(TharnSandbox, PreGrabGrabsAtOnceWithinTheBoxEvenStraightAbove) {
                 ASSERT_NEAR(t.mKnowledgeBank.mfTargetDistance, std::sqrt(c.x * c.x + c.y * c.y), 1e-4f);
                 EXPECT_EQ(t.UpdatePreGrab(0.0f), c.grab);
             });
+        });
+    }
+}
+
+}  // namespace tharntests
+
+namespace tharntests {
+
+// The tendrils' and the door's cues are played, stopped and timed in the objects' own trees
+// (tree handle 0): the default handle names no tree, and a cue played there never starts.
+TEST(TharnSandbox, TendrilCuesPlayInTheTendrilsOwnTrees) {
+    test::RunInChildProcess([] {
+        TharnRun run("tharn_tendril_cues");
+        const uint32_t ta = run.sb.Handle(run.a);
+        std::vector<uint32_t> trees;
+        const auto record = [&trees](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+            if (c.values.size() >= 3 && c.values[2].p != nullptr) {
+                trees.push_back(static_cast<const AnimCueGetParams*>(c.values[2].p)->hTree);
+            }
+            return std::nullopt;
+        };
+        run.sb.Answer("APIAnimation.AnimCuePlay", record);
+        run.sb.Answer("APIAnimation.AnimCueStop", record);
+        run.Do([&](MonsterTharn& t) {
+            t.muiTendrilCount = 1;
+            t.mahTendrils[0] = ta;
+            t.maTendrilAnims[17][0] = 0xA0017;
+            t.mhDoor = ta;
+            t.maHeroAnims[6] = 0xA0006;
+            t.PlayAnimSetTendrils(0, 17, 24, 0.2f, T::kMainSlot);
+            t.PlayAnimSetDoor(0);
+            t.ResetTendrils();
+        });
+        // The tendril's play, the door's play and the tendril's stop.
+        EXPECT_EQ(trees, (std::vector<uint32_t>{0, 0, 0}));
+    });
+}
+
+}  // namespace tharntests
+
+namespace tharntests {
+
+// The gas choke's prompt (contextual action 4) shows within 7 m and logic input 80 ends it;
+// with the escape attribute the first approach makes the boss let go instead, and no prompt
+// shows.
+TEST(TharnSandbox, GasChokePromptWithin7mAndInput80BreaksIt) {
+    struct Case {
+        const char* name;
+        bool escape;
+    } cases[] = {{"prompt, then input 80", false}, {"escape latch: let go", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            ContextualActionManager::ResetStatics();
+            tools::TharnArgs a;
+            a.uiStageType = T::kStage_S13;
+            a.phases = {{0, c.escape ? std::vector<uint32_t>{4} : std::vector<uint32_t>{}}};
+            TharnRun run("tharn_gas", a);
+            const uint32_t boss = run.sb.Handle(run.boss);
+            run.sb.Send(run.boss, kMsg_Activate);
+            run.Do([](MonsterTharn& t) { t.SetNextState(T::kState_GasChoke, BaseAI::kMainLayer); });
+            run.sb.Step();
+            ASSERT_EQ(run.State(), uint32_t(T::kState_GasChoke));
+            // The hold is on (its start row over) and the hero 8 m away: nothing yet.
+            const uint32_t hero = run.sb.Handle(run.hero);
+            const auto at = [&run, hero](float d) {
+                run.Do([d, hero](MonsterTharn& t) {
+                    t.mbGasHold = 1;
+                    const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, d);
+                    gpAPIGameObj->SetPos(hero, nullptr, &up, &front, &pos);
+                });
+                run.sb.Step();
+                run.sb.Step();
+            };
+            at(8.0f);
+            EXPECT_EQ(ContextualActionManager::GetOwner(4), kInvalidGameObjHandle);
+            at(6.9f);
+            if (c.escape) {
+                EXPECT_EQ(ContextualActionManager::GetOwner(4), kInvalidGameObjHandle);
+                run.Do([](MonsterTharn& t) {
+                    EXPECT_EQ(t.mbGasHold, 0);
+                    EXPECT_EQ(t.mucAttrs & T::kAttrGasEscape, 0);
+                });
+                return;
+            }
+            EXPECT_EQ(ContextualActionManager::GetOwner(4), boss);
+            // The gameplay input mask lets the press through.
+            run.sb.World().SetInputMask(0x141);
+            run.sb.BeginFrame();
+            run.sb.World().SetInput(80, 1.0f);
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_EQ(ContextualActionManager::GetOwner(4), kInvalidGameObjHandle);
         });
     }
 }

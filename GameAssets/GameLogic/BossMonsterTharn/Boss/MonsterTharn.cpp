@@ -661,6 +661,7 @@ void MonsterTharn::PlayAnimSetTendrils(uint32_t tendril, uint32_t row, uint32_t 
     if (h == kInvalidGameObjHandle || anim == kNoIndex) return;
     AnimCueGetParams cue;
     cue.uiId = slot;
+    cue.hTree = 0;  // the object's own tree (the default handle names none)
     // A looping request already playing stays as it is.
     if ((flags & 1) != 0 && gpAPIAnimation->AnimCueGetPlaying(h, nullptr, cue) == anim) return;
     AnimCuePlayParams play;
@@ -679,6 +680,7 @@ void MonsterTharn::PlayAnimSetDoor(uint32_t doorRow) {
     if (anim == kNoIndex) return;
     AnimCueGetParams cue;
     cue.uiId = kDoorSlot;
+    cue.hTree = 0;  // the object's own tree (the default handle names none)
     const uint32_t flags = doorRow == 1 ? 1u : 24u;
     if ((flags & 1) != 0 && gpAPIAnimation->AnimCueGetPlaying(mhDoor, nullptr, cue) == anim) return;
     AnimCuePlayParams play;
@@ -697,6 +699,7 @@ void MonsterTharn::ResetTendrils() {
         if (mahTendrils[t] != kInvalidGameObjHandle && gpAPIAnimation != nullptr) {
             AnimCueGetParams cue;
             cue.uiId = kRestSlot;
+            cue.hTree = 0;  // the object's own tree (the default handle names none)
             gpAPIAnimation->AnimCueStop(mahTendrils[t], nullptr, cue);
         }
     }

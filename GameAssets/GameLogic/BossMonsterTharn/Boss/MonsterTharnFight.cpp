@@ -485,6 +485,7 @@ void MonsterTharn::HandleTendrilsAnimEnd(uint32_t tendril, AnimCueEnd_MsgData* c
         if (gpAPIAnimation != nullptr) {
             AnimCueGetParams cue;
             cue.uiId = kMainSlot;
+            cue.hTree = 0;  // the object's own tree (the default handle names none)
             cueEnd->fTime = gpAPIAnimation->AnimCueGetTime(kGameObjHandle_Self, nullptr, cue);
         }
     } else if ((rowOf(8) || (rowOf(27) && (tendril == 1 || tendril == 2))) && mauiHitsLeft[tendril] == 0) {

@@ -177,6 +177,7 @@ void MonsterTharn::EnterGrab(uint32_t) {
     if (muiTendrilCount > 1 && mahTendrils[1] != kInvalidGameObjHandle && gpAPIAnimation != nullptr) {
         AnimCueGetParams cue;
         cue.uiId = kRestSlot;
+        cue.hTree = 0;  // the object's own tree (the default handle names none)
         gpAPIAnimation->AnimCueStop(mahTendrils[1], nullptr, cue);
     }
     TendrilsColPrimGrab(true);
