@@ -806,7 +806,7 @@ TEST(TharnSandbox, GasChokePromptWithin7mAndInput80BreaksIt) {
                 EXPECT_EQ(ContextualActionManager::GetOwner(4), kInvalidGameObjHandle);
                 run.Do([](MonsterTharn& t) {
                     EXPECT_EQ(t.mbGasHold, 0);
-                    EXPECT_EQ(t.mucAttrs & T::kAttrGasEscape, 0);
+                    EXPECT_EQ(t.mucAttrs & T::AttrGasEscape, 0);
                 });
                 return;
             }
