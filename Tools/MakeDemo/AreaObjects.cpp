@@ -9,6 +9,7 @@
 #include "Tools/Lib/animwriter/AnimWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,37 @@ void AddPadTrigger(std::vector<tools::PakGameObj>& objects, const std::string& n
                    uint32_t target, uint32_t action, uint32_t param) {
     objects.push_back(Centred(CrossZone(name, area, z0, z1)));
     objects.push_back(HeroZoneTrigger(name + "Trigger", objects.back(), {{target, action, {param}}}));
+}
+
+tools::PakResource OneNodeTree(const std::string& name, uint32_t node) {
+    tools::AnimTreeDef def;
+    def.blenders = {{tools::PakCrc(name + "Root"), 1, 0, 1, 1.0f}};
+    def.leaves = {{node, 0, 0, "", 0}};
+    def.links = {{0, 1}};
+    tools::PakResource tree;
+    tree.name = name;
+    tree.body = tools::AnimTreeBody(def);
+    return tree;
+}
+
+void LookAlong(tools::PakGameObj& o, const float at[3]) {
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
+    const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
+    const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
+    const float fwd[3] = {at[0] / len, at[1] / len, at[2] / len};
+    // up = forward x side
+    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2],
+                         fwd[0] * side[1] - fwd[1] * side[0]};
+    for (uint32_t k = 0; k < 3; ++k) {
+        o.recordWords.push_back({0 + 4 * k, bits(side[k])});
+        o.recordWords.push_back({16 + 4 * k, bits(up[k])});
+        o.recordWords.push_back({32 + 4 * k, bits(fwd[k])});
+    }
 }
 
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,

@@ -47,6 +47,12 @@ tools::PakGameObj HeroZoneTrigger(const std::string& name, const tools::PakGameO
 // parameter block when one is given.
 tools::PakGameObj AreaLogic(const std::string& name, const Area& area, const std::string& className,
                             const std::vector<uint8_t>& block, float ahead, float east = 0.0f, float up = 0.0f);
+// An animation tree of one root blender `<name>Root` over one leaf, the node `node` the object
+// plays its cues on.
+tools::PakResource OneNodeTree(const std::string& name, uint32_t node);
+// Turns the object to look along `at` with the world's up above it: its record's side, up and
+// forward axes (a camera's view).
+void LookAlong(tools::PakGameObj& o, const float at[3]);
 // A model of a mesh (its geometry carries its size) at `east`, `up` and `ahead` metres from the
 // area's start, facing +Z.
 tools::PakGameObj MeshModel(const std::string& name, const Area& area, const char* mesh, float east, float up, float ahead);

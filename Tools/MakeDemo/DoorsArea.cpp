@@ -369,14 +369,8 @@ DoorsPatches WriteDoorsModels(tools::PakWriter& w) {
     vaultCloseCue.body = tools::AnimCueBody({{vaultClose.name, 1, 1.0f, 0}});
     tools::WriteLibrary(w, kCueLib, {openCue, pullCue, vaultOpenCue, vaultCloseCue});
 
-    tools::AnimTreeDef def;
-    def.blenders = {{Crc("GatedTreeRoot"), 1, 0, 1, 1.0f}};
-    def.leaves = {{gated::kAnimCue, 0, 0, "", 0}};
-    def.links = {{0, 1}};
-    tools::PakResource tree;
-    tree.name = "GatedTree";
+    tools::PakResource tree = arena::OneNodeTree("GatedTree", gated::kAnimCue);
     tree.crc = gated::kBlendTreeCRC;
-    tree.body = tools::AnimTreeBody(def);
     tools::WriteLibrary(w, kTreeLib, {tree});
     return p;
 }

@@ -199,13 +199,7 @@ FightsPatches WriteFightsModels(tools::PakWriter& w) {
                          Cue("GooHeroStruggleCue", tools::kHeroClip_GroundIdle),
                          Cue("GooHeroBreakFreeCue", tools::kHeroClip_GroundIdle)});
 
-    tools::AnimTreeDef def;
-    def.blenders = {{Crc("GooCocoonTreeRoot"), 1, 0, 1, 1.0f}};
-    def.leaves = {{SchmuSpot::kSpotNode, 0, 0, "", 0}};
-    def.links = {{0, 1}};
-    tools::PakResource tree;
-    tree.name = "GooCocoonTree";
-    tree.body = tools::AnimTreeBody(def);
+    tools::PakResource tree = arena::OneNodeTree("GooCocoonTree", SchmuSpot::kSpotNode);
     tools::WriteLibrary(w, kTreeLib, {tree});
     return p;
 }

@@ -1052,18 +1052,7 @@ tools::PakGameObj PlacedCamera(const std::string& name, const std::string& class
                                const arena::Area& area, float x, float y, float z, const float at[3]) {
     tools::PakGameObj o = MoveCamObject(name, className, block);
     o.position[0] = area.startX + x, o.position[1] = y, o.position[2] = area.startZ + z;
-    const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
-    const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
-    const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
-    const float fwd[3] = {at[0] / len, at[1] / len, at[2] / len};
-    // up = at x side
-    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2],
-                         fwd[0] * side[1] - fwd[1] * side[0]};
-    for (uint32_t k = 0; k < 3; ++k) {
-        o.recordWords.push_back({0 + 4 * k, Bits(side[k])});
-        o.recordWords.push_back({16 + 4 * k, Bits(up[k])});
-        o.recordWords.push_back({32 + 4 * k, Bits(fwd[k])});
-    }
+    arena::LookAlong(o, at);
     return o;
 }
 

@@ -192,13 +192,7 @@ FerryPatches WriteFerryModel(tools::PakWriter& w) {
     tools::WriteLibrary(w, kCueLib, cues);
 
     // One root over the node the events play on.
-    tools::AnimTreeDef def;
-    def.blenders = {{Crc("FerryTreeRoot"), 1, 0, 1, 1.0f}};
-    def.leaves = {{SimpleScriptedEvents::kCueCRC, 0, 0, "", 0}};
-    def.links = {{0, 1}};
-    tools::PakResource tree;
-    tree.name = "FerryTree";
-    tree.body = tools::AnimTreeBody(def);
+    tools::PakResource tree = arena::OneNodeTree("FerryTree", SimpleScriptedEvents::kCueCRC);
     tools::WriteLibrary(w, kTreeLib, {tree});
     return p;
 }

@@ -382,14 +382,8 @@ TentaclePatches WriteTentacleModels(tools::PakWriter& w) {
     }
     tools::WriteLibrary(w, kCueLib, cues);
 
-    tools::AnimTreeDef def;
-    def.blenders = {{Crc("TentacleTreeRoot"), 1, 0, 1, 1.0f}};
-    def.leaves = {{BaseTentacle::kAnimNode, 0, 0, "", 0}};
-    def.links = {{0, 1}};
-    tools::PakResource tree;
-    tree.name = "TentacleTree";
+    tools::PakResource tree = arena::OneNodeTree("TentacleTree", BaseTentacle::kAnimNode);
     tree.crc = BaseTentacle::kTreeCRC;
-    tree.body = tools::AnimTreeBody(def);
     tools::WriteLibrary(w, kTreeLib, {tree});
     return p;
 }

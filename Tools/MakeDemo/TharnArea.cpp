@@ -341,17 +341,7 @@ tools::PakGameObj GrabCamera(const arena::Area& a, uint32_t bossCRC) {
     o.crc = MonsterTharn::kGrabCameraCRC;
     // Looking from there at the boss's chest.
     const float at[3] = {-kEast, 1.4f - kUp, kBack};
-    const float flat = std::sqrt(at[0] * at[0] + at[2] * at[2]);
-    const float len = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
-    const float side[3] = {at[2] / flat, 0.0f, -at[0] / flat};
-    const float fwd[3] = {at[0] / len, at[1] / len, at[2] / len};
-    const float up[3] = {fwd[1] * side[2] - fwd[2] * side[1], fwd[2] * side[0] - fwd[0] * side[2],
-                         fwd[0] * side[1] - fwd[1] * side[0]};
-    for (uint32_t k = 0; k < 3; ++k) {
-        o.recordWords.push_back({0 + 4 * k, Bits(side[k])});
-        o.recordWords.push_back({16 + 4 * k, Bits(up[k])});
-        o.recordWords.push_back({32 + 4 * k, Bits(fwd[k])});
-    }
+    arena::LookAlong(o, at);
     return o;
 }
 
@@ -479,14 +469,8 @@ TharnPatches WriteTharnModels(tools::PakWriter& w) {
     tools::WriteLibrary(w, kCueLib, Cues());
 
     // The tendrils' tree: one root over the node the boss plays their rows on.
-    tools::AnimTreeDef def;
-    def.blenders = {{Crc("TharnTendrilTreeRoot"), 1, 0, 1, 1.0f}};
-    def.leaves = {{MonsterTharn::kMainSlot, 0, 0, "", 0}};
-    def.links = {{0, 1}};
-    tools::PakResource tree;
-    tree.name = "TharnTendrilTree";
+    tools::PakResource tree = arena::OneNodeTree("TharnTendrilTree", MonsterTharn::kMainSlot);
     tree.crc = MonsterTharn::kTendrilTreeCRC;
-    tree.body = tools::AnimTreeBody(def);
     tools::WriteLibrary(w, kTreeLib, {tree});
     return p;
 }
