@@ -208,12 +208,15 @@ int RZDiscardableDataLoadingThread::MainThreadEntryFn() {
 }
 
 uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
-    // Yield to more urgent work and to a package load of equal or higher urgency.
+    // Yield to more urgent work and to a package load of equal or higher urgency. Not inside a
+    // batch already taken: the main thread waits for that batch to end before the load goes on
+    // (IsSettled), so yielding there would wait on a load that waits on this thread.
     while (!bQuit.load(std::memory_order_acquire)) {
         if (p < 3) {
             while (ProcessPriority(p + 1) != 0) {
             }
         }
+        if (uiBatchDepth != 0) break;
         PKPackage* loading = gpPackageMgrPtr->GetLoadingPackage();
         if (!loading || (loading->GetStateFlags() & kPackageState_WaitingStreamedData) ||
             LoadingToDiscardable(loading->GetLoadingPriority()) < p) {
@@ -238,6 +241,7 @@ uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
     mQueueCS.Leave();
     if (gated) RZBackgroundGate::WorkerLeave();
     if (batch.empty()) return 0;
+    ++uiBatchDepth;
     uint32_t finishedCount = 0;
     for (Req& r : batch) {
         if (p < 3) {
@@ -261,6 +265,7 @@ uint32_t RZDiscardableDataLoadingThread::ProcessPriority(uint32_t p) {
         r.pResource->ClearFlags(RZResource::kFlag_Processing);
         r.pResource->Release();
     }
+    --uiBatchDepth;
     mQueueCS.Enter();
     --uiBatchesInProgress;
     mQueueCS.Leave();

@@ -92,6 +92,7 @@ private:
     BUCriticalSection mQueueCS;
     uint32_t uiCurrentPackage;
     uint32_t uiBatchesInProgress = 0;     // under mQueueCS
+    uint32_t uiBatchDepth = 0;            // batches this thread is inside (its own)
     RZResourceMgrBC* pOwner;
     BUSemaphore mWork;
 };
