@@ -186,6 +186,15 @@ void TargetManager::RequestRegister(TargetingModule* module, const PositionHelpe
     Request(kMsg_RegisterTargetPosition, &r, sizeof r);
 }
 
+void TargetManager::ForgetOwnerSlots(const int32_t* begin, const int32_t* end) {
+    for (uint32_t t = 0; t < kTypeCount; ++t) {
+        for (uint32_t i = 0; i < smuiTargetCount[t]; ++i) {
+            const int32_t* slot = smTargets[t][i].piOwnerSlot;
+            if (slot >= begin && slot < end) smTargets[t][i].piOwnerSlot = nullptr;
+        }
+    }
+}
+
 void TargetManager::RequestUnregister(uint32_t type, uint32_t index) {
     if (PlayerData::smhTargetManager == kInvalidGameObjHandle) {
         // Without the manager object the tables are still the truth: unregister at once.

@@ -131,6 +131,9 @@ public:
     static void RequestRegister(TargetingModule* module, const PositionHelper& position, uint32_t type,
                                 uint32_t priority);
     static void RequestUnregister(uint32_t type, uint32_t index);
+    // Forgets every entry's owner slot inside [begin, end) (a module going away), so that no
+    // later move writes through it.
+    static void ForgetOwnerSlots(const int32_t* begin, const int32_t* end);
 
     // The manager's own steps (public for tests): register an object or a position, unregister.
     static void RegisterObject(TargetingModule* module, GameObjHandle object, uint32_t type, uint32_t priority);

@@ -14,6 +14,8 @@ TargetingModule::TargetingModule() {
 
 TargetingModule::~TargetingModule() {
     UnregisterTarget(Enums::kTargetPriorityType_All);
+    // An unregistering the manager never received leaves entries pointing here.
+    TargetManager::ForgetOwnerSlots(maiIndex, maiIndex + kTypeCount);
     if (mpPrev != nullptr) mpPrev->mpNext = mpNext;
     if (mpNext != nullptr) mpNext->mpPrev = mpPrev;
     if (smpFirst == this) smpFirst = mpNext;
