@@ -529,8 +529,10 @@ void DravexController::StartPhase4() {
     const GameObjHandle holder = PlayerData::GetCameraHolderID(controlled);
     if (holder != kInvalidGameObjHandle && gpAPILogic != nullptr && cue != kNone) {
         const float speed = stageDuration > 0.0f && std::isfinite(duration) ? duration / (stageDuration * 1.5f) : 1.0f;
-        // The play request (48 bytes) followed by the cue request (16 bytes).
-        uint32_t words[16] = {};
+        // The play request (48 bytes), the cue request (16 bytes) and the cue listener (none):
+        // the holder reads all three.
+        uint32_t words[17] = {};
+        words[16] = kNone;
         words[0] = 0xD4E50005u, words[1] = 48, words[2] = 8, words[3] = cue;
         const float one = 1.0f, blend = 0.1f;
         std::memcpy(&words[6], &speed, 4);
