@@ -333,10 +333,11 @@ TEST(TharnSandbox, StartPhaseEntersThePhaseStateAndRespawnAt146RestartsInPhase2)
         run.Do([](MonsterTharn& t) { t.StartPhase(); });
         run.sb.Step();
         EXPECT_EQ(run.State(), uint32_t(T::kState_SlowWalk));
-        // The gas choke belongs to the other stage: the action is refused, the state kept.
-        std::vector<uint8_t> action(16, 0);
-        const uint32_t id = T::kAction_TharnGasChoke, size = 16;
-        std::memcpy(action.data(), &size, 4);
+        // The gas choke belongs to the other stage: the action is refused, the state kept. Its
+        // record is unsized and ends after its third word, as a block's last record may: no
+        // parameter word is read past it.
+        std::vector<uint8_t> action(12, 0);
+        const uint32_t id = T::kAction_TharnGasChoke;
         std::memcpy(action.data() + 4, &id, 4);
         DoActionData d{kInvalidGameObjHandle, action.data()};
         run.Do([&](MonsterTharn& t) { t.HandleAction(&d); });

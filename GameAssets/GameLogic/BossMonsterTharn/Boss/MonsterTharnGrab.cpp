@@ -76,8 +76,12 @@ void MonsterTharn::ExternalControlHero(bool start) {
 void MonsterTharn::DriveHero(uint32_t heroAnim, uint32_t flags) {
     const GameObjHandle hero = PlayerData::GetObjControlled();
     if (hero == kInvalidGameObjHandle || gpAPILogic == nullptr || heroAnim >= kHeroAnims) return;
+    // The hero answers three 16-byte cue records (kMsg_GetAnimCueParams); its play node is the first.
+    uint8_t cues[48] = {};
     AnimCueGetParams cue;
-    gpAPILogic->SendMessage(hero, nullptr, kMsg_GetAnimTreeNodes, &cue);  // kMsg_GetAnimCueParams
+    for (uint32_t i = 0; i < 3; ++i) std::memcpy(cues + 16 * i, &cue, sizeof cue);
+    gpAPILogic->SendMessage(hero, nullptr, kMsg_GetAnimTreeNodes, cues);
+    std::memcpy(&cue, cues, sizeof cue);
     ControllerUpdateMsgData update;
     update.uiFlags = ControllerUpdateMsgData::kFlag_Play;
     update.mPlay.hCueRes = maHeroAnims[heroAnim];
@@ -807,9 +811,13 @@ bool MonsterTharn::ReadScriptedHit(const trigger::Action& action, HitData* out) 
 int32_t MonsterTharn::HandleAction(DoActionData* data) {
     trigger::Action a;
     if (!trigger::ReadAction(data, a)) return 0;
-    uint32_t w3 = kNoIndex, w4 = kNoIndex;
-    a.Word(0, w3);
-    a.Word(1, w4);
+    // The parameter words are read by the actions that have them: a record of unknown size may
+    // end right after its action word, at the end of its block.
+    const auto word = [&a](uint32_t i) {
+        uint32_t w = kNoIndex;
+        a.Word(i, w);
+        return w;
+    };
     const auto find = [](uint32_t type, uint32_t crc) {
         return gpAPIGameObj != nullptr && crc != kNoIndex ? gpAPIGameObj->FindGameObjFromCRC(type, crc) : kInvalidGameObjHandle;
     };
@@ -833,15 +841,15 @@ int32_t MonsterTharn::HandleAction(DoActionData* data) {
         case kAction_TharnAddPhaseObject:
             for (uint32_t i = 0; i < muiPhaseObjSlots; ++i) {
                 if (mahPhaseObjs[i] != kInvalidGameObjHandle) continue;
-                mahPhaseObjs[i] = find(258, w3);
+                mahPhaseObjs[i] = find(258, word(0));
                 break;
             }
             return 1;
         case kAction_BossSetTarget:
-            mahFloorTargets[mahFloorTargets[0] == kInvalidGameObjHandle ? 0 : 1] = find(258, w3);
+            mahFloorTargets[mahFloorTargets[0] == kInvalidGameObjHandle ? 0 : 1] = find(258, word(0));
             return 1;
         case kAction_BossSetTentacleManager: {
-            mhTentacleManager = find(257, w3);
+            mhTentacleManager = find(257, word(0));
             MultiTentacleAnimSetData anims;
             const uint32_t crcs[6] = {0x40EE66E2u, 0xEE5FC368u, 0x79778803u, 0xCD988285u, 0xC05B591Eu, 0x1AACC985u};
             for (uint32_t i = 0; i < 6; ++i) {
@@ -852,7 +860,7 @@ int32_t MonsterTharn::HandleAction(DoActionData* data) {
             return 1;
         }
         case kAction_TharnSetDoor:
-            mhDoor = find(258, w3);
+            mhDoor = find(258, word(0));
             mbDoorKnown = mhDoor != kInvalidGameObjHandle ? 1 : 0;
             return 1;
         case kAction_TharnDoorHold: {
@@ -884,13 +892,13 @@ int32_t MonsterTharn::HandleAction(DoActionData* data) {
             mbInstantTeleport = 1;
             return 1;
         case kAction_TharnSetNavMesh:
-            muiNavEnv = gpAPIEnvironment != nullptr ? gpAPIEnvironment->FindEnvironmentFromCRC(w3) : kNoIndex;
+            muiNavEnv = gpAPIEnvironment != nullptr ? gpAPIEnvironment->FindEnvironmentFromCRC(word(0)) : kNoIndex;
             muiNavGroup = muiNavEnv != kNoIndex && gpAPINavMesh != nullptr
-                              ? uint32_t(gpAPINavMesh->FindGroupIndexFromCRC(muiNavEnv, w4))
+                              ? uint32_t(gpAPINavMesh->FindGroupIndexFromCRC(muiNavEnv, word(1)))
                               : kNoIndex;
             return 1;
         case kAction_BossTeleport: {
-            const GameObjHandle h = find(257, w3);
+            const GameObjHandle h = find(257, word(0));
             if (h == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return 1;
             BUVector3 x, y, z, p;
             gpAPIGameObj->GetPos(h, nullptr, &x, &y, &z, &p);
