@@ -107,6 +107,14 @@ struct DrivenRun {
     sandbox::LogicSandbox sb{dir.Path()};
     sandbox::Obj hero, controller, holder;
     std::vector<float> gravityY;
+    // Puts the hero in `state` with the ground `ground` below it (a new frame's message).
+    void SetState(uint32_t state, float ground) {
+        uint8_t st[12] = {};
+        std::memcpy(st, &state, 4);
+        std::memcpy(st + 8, &ground, 4);
+        sb.BeginFrame();
+        sb.Send(hero, kMsg_DemoHeroVKSetState, Bytes(st, sizeof st));
+    }
     DrivenRun() {
         EXPECT_TRUE(GLAddLogicClass("DrivenHeroForTest", &GLInstanciateDrivenHeroForTest));
         controller = sb.Spawn("DemoGrabber", {}, {.package = 3, .name = "Grabber"});
@@ -273,13 +281,7 @@ TEST(HeroDriven, ForcedWalkStatesChangeOnlyStrictlyAcrossTheThreshold) {
             if (c.stick < 0.0f) r.H().CapStick(-c.stick);
             r.sb.World().SetInput(35, 0.0f);
             r.sb.World().SetInput(36, c.stick < 0.0f ? -1.0f : -c.stick);
-            uint8_t s[12] = {};
-            const uint32_t state = c.from;
-            const float ground = 0.0f;
-            std::memcpy(s, &state, 4);
-            std::memcpy(s + 8, &ground, 4);
-            r.sb.BeginFrame();
-            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, Bytes(s, sizeof s));
+            r.SetState(c.from, 0.0f);
             r.sb.Step();
             ASSERT_EQ(r.State(), c.from);
             // Pad values: up is negative.
@@ -483,13 +485,7 @@ TEST(HeroDriven, AModuleTakesTheLayerAtOnceOrAfterTheForcedWalkLands) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&c] {
             DrivenRun r;
-            uint8_t st[12] = {};
-            const uint32_t state = c.from;
-            const float ground = c.from == kHeroState_Fall ? 3.0f : 0.0f;
-            std::memcpy(st, &state, 4);
-            std::memcpy(st + 8, &ground, 4);
-            r.sb.BeginFrame();
-            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, Bytes(st, sizeof st));
+            r.SetState(c.from, c.from == kHeroState_Fall ? 3.0f : 0.0f);
             r.sb.Step();
             ASSERT_EQ(r.State(), c.from);
             ModuleForTest m(c.needLanding, r.sb.Handle(r.hero));
@@ -501,12 +497,7 @@ TEST(HeroDriven, AModuleTakesTheLayerAtOnceOrAfterTheForcedWalkLands) {
             if (!c.atOnce) {
                 // The forced walk is on; its idle on the ground hands the layer over.
                 EXPECT_EQ(r.H().GroundIdle(), uint32_t(kHeroState_ForceWalkIdle));
-                const uint32_t idle = kHeroState_ForceWalkIdle;
-                const float floor = 0.0f;
-                std::memcpy(st, &idle, 4);
-                std::memcpy(st + 8, &floor, 4);
-                r.sb.BeginFrame();
-                r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, Bytes(st, sizeof st));
+                r.SetState(kHeroState_ForceWalkIdle, 0.0f);
                 for (int i = 0; i < 4; ++i) r.sb.Step();
                 EXPECT_EQ(r.Lines("-> 6"), 1u) << r.sb.TraceText();
                 EXPECT_EQ(m.muiActivations, 1u) << r.sb.TraceText();
@@ -527,6 +518,27 @@ TEST(HeroDriven, AModuleTakesTheLayerAtOnceOrAfterTheForcedWalkLands) {
             EXPECT_EQ(r.H().GetExternalControlModule(), nullptr);
         });
     }
+}
+
+TEST(HeroDriven, AModuleFreedBeforeItTakesTheLayerIsReleasedByTheHero) {
+    test::RunInChildProcess([] {
+        DrivenRun r;
+        r.SetState(kHeroState_Fall, 3.0f);
+        r.sb.Step();
+        // Pending in the air (it waits for the landing), then its holder goes away with it.
+        auto* m = new ModuleForTest(true, r.sb.Handle(r.hero));
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_StartExternalControl, ModulePayload(m));
+        r.sb.Step();
+        ASSERT_EQ(r.H().GetPendingExternalControlModule(), m);
+        delete m;
+        EXPECT_EQ(r.H().GetPendingExternalControlModule(), nullptr);
+        EXPECT_EQ(r.H().GetExternalControlModule(), nullptr);
+        // The landing hands the layer to no one.
+        r.SetState(kHeroState_ForceWalkIdle, 0.0f);
+        for (int i = 0; i < 4; ++i) r.sb.Step();
+        EXPECT_EQ(r.H().GetExternalControlModule(), nullptr);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,9 @@ VKExternalControlModule::VKExternalControlModule(uint32_t stateCount, uint32_t f
     : BaseModule(stateCount, 1), muiModuleFlags(flags) {}
 
 VKExternalControlModule::~VKExternalControlModule() {
-    if (!IsActive() || gpAPILogic == nullptr || mhControlled == kInvalidGameObjHandle) return;
+    // A module still registered with the hero (active, pending or waiting for its posted
+    // release) is released now: the hero's logic must not keep an instance of a freed module.
+    if ((!IsActive() && GetOwner() == nullptr) || gpAPILogic == nullptr || mhControlled == kInvalidGameObjHandle) return;
     VKExternalControlModule* self = this;
     gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_StopExternalControl, &self);
     gpAPILogic->SendMessage(mhControlled, nullptr, kMsg_ReleaseExternalControlModule, &self);
