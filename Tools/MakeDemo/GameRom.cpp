@@ -1875,6 +1875,18 @@ bool SaveArena(const std::string& root) {
                   {{manager, kAction_OpenChallenge, {challengerom::kChallenge}}});
     AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f, {{manager, kAction_EndChallenge, {challengerom::kChallenge}}});
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
+    // Halfway from A to B, 100 essence the hero picks up on the way: B's save keeps them, so a
+    // won challenge leaves essence to spend in the upgrade shop.
+    {
+        tools::PakGameObj essence = LogicObject("ChallengeEssence", "DemoEssencePickup");
+        essence.position[0] = -2.75f;
+        essence.position[2] = -1.5f;
+        tools::ParamBlockBuilder amount(16);
+        amount.U32(12, 100);
+        essence.logic.hasParamBlock = true;
+        essence.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(amount.Bytes())};
+        objects.push_back(essence);
+    }
     AddCameraDemo(objects);
     AddMoveCameraDemo(objects, classes);
     AddHeroSlotCameras(objects, classes);
