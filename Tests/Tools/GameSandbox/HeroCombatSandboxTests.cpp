@@ -56,6 +56,7 @@ public:
     static constexpr uint32_t kTestMsg_LoadMoves = 0x7E570004u;
     static constexpr uint32_t kTestMsg_SwingContact = 0x7E570005u;
     static constexpr uint32_t kTestMsg_LoadHitFX = 0x7E570006u;
+    static constexpr uint32_t kTestMsg_EnterComboAt = 0x7E570007u;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -95,6 +96,15 @@ public:
                 LoadComboHitFX(block);
                 return 1;
             }
+            case kTestMsg_EnterComboAt: {
+                // Combo's entry with the current move and `target` as the combat target.
+                StartRequest r{};
+                std::memcpy(&r, data, sizeof r);
+                maComboData[kComboSlot_Current].pMove = r.pMove;
+                mhCombatTarget = GameObjHandle(r.uiNode);
+                EnterCombo(kHeroState_Idle);
+                return 1;
+            }
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -106,6 +116,7 @@ public:
     GameObjHandle Paired(uint32_t i) const { return maPairedHelpers[i].GetPairedObject(); }
     uint32_t PairedPhase(uint32_t i) const { return maPairedHelpers[i].GetCurrentPhase(); }
     GameObjHandle HitFX(uint32_t node) const { return GetComboHitCombatFX(node); }
+    bool CancelWindow() const { return mCombatFlow.bCancelWindow; }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
 
@@ -641,3 +652,66 @@ TEST(HeroCombat, TheHitEffectTableHoldsItsBlocksEntriesAndNoMore) {
 }
 
 }  // namespace
+
+// An animation event of the hero's move (its identifier and data word).
+void SendAnimEvent(CombatRun& r, uint32_t id, uint32_t word = 0) {
+    AnimEvent_MsgData event{};
+    event.uiEventId = id;
+    event.uiData = word;
+    std::vector<uint8_t> b(sizeof event);
+    std::memcpy(b.data(), &event, sizeof event);
+    r.sb.Send(r.hero, kMsg_AnimEvent, b);
+}
+
+TEST(HeroCombat, TheStickLeavesAMoveOnlyThroughAnOpenWindowAndEveryReadyWindowOpensAgain) {
+    constexpr uint32_t kReady = 0x5980E5ACu, kCancel = 0x546AE4A7u, kNoEvent = 0;
+    struct Step {
+        const char* name;
+        uint32_t event;
+        float stick;
+        bool leaves;
+    };
+    // Each row starts in Combo again; the rows run in order on one hero.
+    const Step steps[] = {
+        {"no window, stick pushed", kNoEvent, 1.0f, false},
+        {"ready window, stick at rest", kReady, 0.0f, false},
+        {"ready window, stick pushed", kReady, 1.0f, true},
+        {"the next move's ready window, stick pushed", kReady, 1.0f, true},
+        {"cancel window, stick at rest", kCancel, 0.0f, false},
+        {"cancel window, stick pushed", kCancel, 1.0f, true},
+        {"no window after the leave, stick pushed", kNoEvent, 1.0f, false},
+    };
+    test::RunInChildProcess([&steps] {
+        CombatRun r;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            r.sb.World().SetInput(35, 0.0f);
+            r.sb.World().SetInput(36, 0.0f);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, SetState(kHeroState_Combo));
+            r.Steps(2);
+            ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Combo));
+            r.sb.BeginFrame();
+            if (s.event != kNoEvent) SendAnimEvent(r, s.event);
+            r.sb.World().SetInput(36, -s.stick);
+            r.Steps(4);
+            EXPECT_EQ(r.H().GetCurrentState(0) != kHeroState_Combo, s.leaves) << r.sb.TraceText();
+            if (s.event == kCancel && !s.leaves) EXPECT_TRUE(r.H().CancelWindow());
+        }
+    });
+}
+
+TEST(HeroCombat, EnteringComboTellsTheTargetTheMovesAreaBlow) {
+    test::RunInChildProcess([] {
+        CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        punch.area.fRadius = 2.5f;
+        CombatRun r;
+        const CombatHeroForTest::StartRequest enter{r.sb.Handle(r.dummyA), &punch};
+        std::vector<uint8_t> b(sizeof enter);
+        std::memcpy(b.data(), &enter, sizeof enter);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_EnterComboAt, b);
+        r.Steps(1);
+        EXPECT_EQ(r.Lines("kMsg_SetImpactAoe -> DummyA"), 1u) << r.sb.TraceText();
+    });
+}

@@ -611,7 +611,8 @@ void BaseHeroVK::DoGenericComboUpdateStuff(float dt) {
     if (TryNextCombo()) return;
     if ((maComboData[kComboSlot_Current].ucMoveFlags & kMoveFlag_JumpAllowed) != 0 && CheckJump()) return;
     if (c.bReadyWindow && AllowMovementAndCombat(dt)) return;
-    (void)dt;
+    // The movement-cancel window holds the move until the stick changes the move type.
+    if (c.bCancelWindow) AllowMovement();
 }
 
 void BaseHeroVK::DoGenericComboEndStuff() {
@@ -673,6 +674,8 @@ void BaseHeroVK::EnterCombo(uint32_t) {
     SetSafeLinearVelocity(BXVector3());
     const ComboData& move = maComboData[kComboSlot_Current];
     if (move.pMove == nullptr) return;
+    // The target learns the move's area blow before it lands.
+    SendComboAoeSetup(move.pMove);
     mCombatFlow.fConnectScale = ScaleComboMoveByAnimToConnect(NeedComboFallCheck(), move.pMove->fConnectOffset, 0.0f);
 }
 
@@ -817,7 +820,9 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
     const char* window = nullptr;
     switch (event.uiEventId) {
         case 0x5980E5ACu:
+            // The window AllowMovementAndCombat reads (a leave through it closed it before).
             c.bReadyWindow = true;
+            mbAllowMovementAndCombat = true;
             window = "ready";
             break;
         case 0x30C61F3Bu:
