@@ -57,6 +57,7 @@ public:
     static constexpr uint32_t kTestMsg_SwingContact = 0x7E570005u;
     static constexpr uint32_t kTestMsg_LoadHitFX = 0x7E570006u;
     static constexpr uint32_t kTestMsg_EnterComboAt = 0x7E570007u;
+    static constexpr uint32_t kTestMsg_SetTarget = 0x7E570008u;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -105,6 +106,9 @@ public:
                 EnterCombo(kHeroState_Idle);
                 return 1;
             }
+            case kTestMsg_SetTarget:
+                std::memcpy(&mhCombatTarget, data, 4);
+                return 1;
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -713,5 +717,42 @@ TEST(HeroCombat, EnteringComboTellsTheTargetTheMovesAreaBlow) {
         r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_EnterComboAt, b);
         r.Steps(1);
         EXPECT_EQ(r.Lines("kMsg_SetImpactAoe -> DummyA"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroCombat, TheHoldAndWeaponEventsTellTheirObjects) {
+    struct Case {
+        uint32_t event;
+        const char* line;  // the trace line's message and receiver ("" when nothing is sent)
+    };
+    const Case cases[] = {
+        {0x2E00EAC1u, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 01"},
+        {0x38F943AFu, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 01"},
+        {0x60C2C3CDu, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 00"},
+        {0xBEA23B86u, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 00"},
+        {0xC28B53B9u, "post q-1 kMsg_ActivateSpecificCombatCols -> CombatHeroForTest"},
+        {0x99F835BCu, "kMsg_DropIfHighAboveGround -> DummyA"},
+        {0x91F69CAFu, "kMsg_GrabbedThrowFromCombo -> DummyA"},
+        {0x470E629Du, "kMsg_ForceBlock -> DummyA"},
+        {0x3E51F91Cu, "kMsg_QueryTargetTooHigh -> DummyA"},
+    };
+    test::RunInChildProcess([&cases] {
+        CombatRun r;
+        const GameObjHandle target = r.sb.Handle(r.dummyA);
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &target, 4);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetTarget, b);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.event);
+            const size_t before = r.sb.TraceText().size();
+            r.sb.BeginFrame();
+            SendAnimEvent(r, c.event);
+            r.Steps(1);
+            const std::string after = r.sb.TraceText().substr(before);
+            EXPECT_NE(after.find(c.line), std::string::npos) << after;
+        }
+        // The end of the hold lets the target go before telling it.
+        EXPECT_EQ(r.Lines("send kMsg_DetachTarget -> CombatHeroForTest"), 1u);
     });
 }

@@ -882,6 +882,45 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
         case 0xA47910F7u:
             CheckCooldownTrigger(3, maComboData[kComboSlot_Current]);
             return 1;
+        case 0x38E34F22u:
+        case 0x61044B7Du:
+        case 0x61163D60u:
+        case 0x5A7C38E0u:
+        case 0x63362D99u:
+        case 0x1203500Bu:
+        case 0xBDDEA39Bu:
+            // Markers of the animations the hero takes and leaves without effect.
+            return 1;
+        case 0x2E00EAC1u:
+        case 0x38F943AFu:
+        case 0x60C2C3CDu:
+        case 0xBEA23B86u: {
+            const uint8_t on = event.uiEventId == 0x2E00EAC1u || event.uiEventId == 0x38F943AFu ? 1 : 0;
+            LoopPost(mhSelf, kMsg_ActivateAllWeaponCols, &on, sizeof on);
+            return 1;
+        }
+        case 0xC28B53B9u:
+            LoopPost(mhSelf, kMsg_ActivateSpecificCombatCols);
+            return 1;
+        case 0x99F835BCu:
+            // The hold on the target starts, ends (the target let go of) or breaks.
+            if (mhCombatTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(mhCombatTarget, nullptr, kMsg_DropIfHighAboveGround, nullptr);
+            }
+            return 1;
+        case 0x91F69CAFu:
+            if (mhCombatTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(mhSelf, nullptr, kMsg_DetachTarget, nullptr);
+                gpAPILogic->SendMessage(mhCombatTarget, nullptr, kMsg_GrabbedThrowFromCombo, nullptr);
+            }
+            return 1;
+        case 0x470E629Du:
+            LoopPost(mhCombatTarget, kMsg_ForceBlock);
+            return 1;
+        case 0x3E51F91Cu:
+            // The target's answer is not used.
+            (void)LoopAsk<uint8_t>(mhCombatTarget, kMsg_QueryTargetTooHigh, 0);
+            return 1;
         case 0x3486EAEEu:
             ComboScoreManager::ParseComboList();
             ComboScoreManager::ResetCurrentCombo();
