@@ -121,6 +121,7 @@ public:
     uint32_t PairedPhase(uint32_t i) const { return maPairedHelpers[i].GetCurrentPhase(); }
     GameObjHandle HitFX(uint32_t node) const { return GetComboHitCombatFX(node); }
     bool CancelWindow() const { return mCombatFlow.bCancelWindow; }
+    BXVector3 StepScale() const { return mvMoveByAnimScale; }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
 
@@ -754,5 +755,30 @@ TEST(HeroCombat, TheHoldAndWeaponEventsTellTheirObjects) {
         }
         // The end of the hold lets the target go before telling it.
         EXPECT_EQ(r.Lines("send kMsg_DetachTarget -> CombatHeroForTest"), 1u);
+    });
+}
+
+TEST(HeroCombat, TheStepEventsStretchTheStepToTheTargetAndBack) {
+    test::RunInChildProcess([] {
+        CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        punch.fOptimalRange = 4.0f;
+        CombatRun r;
+        r.StartMove(1, &punch);
+        const GameObjHandle target = r.sb.Handle(r.dummyA);
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &target, 4);
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetTarget, b);
+        // A 0.5 m step toward a target about 2 m away grows (flat only); the reset writes 1 on
+        // every axis.
+        SendAnimEvent(r, 0xBC95F3D2u);
+        const BXVector3 stretched = r.H().StepScale();
+        EXPECT_GT(stretched.x, 2.0f);
+        EXPECT_EQ(stretched.x, stretched.z);
+        EXPECT_EQ(stretched.y, 1.0f);
+        SendAnimEvent(r, 0x8327CCA2u);
+        const BXVector3 reset = r.H().StepScale();
+        EXPECT_EQ(reset.x, 1.0f);
+        EXPECT_EQ(reset.y, 1.0f);
+        EXPECT_EQ(reset.z, 1.0f);
     });
 }

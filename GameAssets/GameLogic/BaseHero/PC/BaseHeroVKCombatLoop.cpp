@@ -902,6 +902,16 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
         case 0xC28B53B9u:
             LoopPost(mhSelf, kMsg_ActivateSpecificCombatCols);
             return 1;
+        case 0x8327CCA2u:
+            SetComboMoveByAnimScale(1.0f);
+            return 1;
+        case 0xBC95F3D2u: {
+            // The step stretched (or shrunk) toward the target, as far as the move's optimal range.
+            const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove;
+            SetComboMoveByAnimScale(false, GetDistanceToOptimalTarget(mhCombatTarget, false, false),
+                                    move != nullptr ? move->fOptimalRange : 0.0f, 0.5f, false);
+            return 1;
+        }
         case 0x99F835BCu:
             // The hold on the target starts, ends (the target let go of) or breaks.
             if (mhCombatTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) {
