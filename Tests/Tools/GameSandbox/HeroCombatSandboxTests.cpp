@@ -782,3 +782,34 @@ TEST(HeroCombat, TheStepEventsStretchTheStepToTheTargetAndBack) {
         EXPECT_EQ(reset.z, 1.0f);
     });
 }
+
+TEST(HeroCombat, TheProjectileEventPassesItsWholeRecordAndAShortOneFiresNothing) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        struct Case {
+            std::vector<uint32_t> words;  // the event's block: size, two header words, then data
+            const char* line;
+        };
+        const uint32_t angle = 0x41F00000u;  // 30 degrees
+        const Case cases[] = {
+            {{28, 0, 0, 0, 0xFFFFFFFFu, angle, 1}, "kMsg_ShootComboProjectile -> CombatHeroForTest 1c000000000000000000000000000000ffffffff0000f04101000000"},
+            {{24, 0, 0, 0, 0xFFFFFFFFu, angle}, "projectile event without its record"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            std::vector<uint8_t> block(4 * c.words.size());
+            std::memcpy(block.data(), c.words.data(), block.size());
+            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
+                return sandbox::Value::Int(int64_t(block.size()));
+            });
+            const size_t before = r.sb.TraceText().size();
+            r.sb.BeginFrame();
+            SendAnimEvent(r, 0xDEAF17A5u);
+            r.Steps(1);
+            const std::string after = r.sb.TraceText().substr(before);
+            EXPECT_NE(after.find(c.line), std::string::npos) << after;
+        }
+        EXPECT_EQ(r.Lines("post q-1 kMsg_ShootComboProjectile"), 1u);
+    });
+}

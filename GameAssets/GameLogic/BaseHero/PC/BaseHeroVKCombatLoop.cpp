@@ -902,6 +902,17 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
         case 0xC28B53B9u:
             LoopPost(mhSelf, kMsg_ActivateSpecificCombatCols);
             return 1;
+        case 0xDEAF17A5u: {
+            // The move's projectile: the event's 28-byte record (bone CRC, angle, aim flag from
+            // byte 16) goes to the hero's own handler; a shorter record fires nothing.
+            uint32_t record[7] = {28, 0, 0, event.uiData, 0, 0, 0};
+            if (HeroEventWords(&event, &record[4], 3) < 3) {
+                VK_LOG("combat", "F%u %s projectile event without its record", camlog::Frame(), LogName());
+                return 1;
+            }
+            LoopPost(mhSelf, kMsg_ShootComboProjectile, record, sizeof record);
+            return 1;
+        }
         case 0x8327CCA2u:
             SetComboMoveByAnimScale(1.0f);
             return 1;
