@@ -813,3 +813,52 @@ TEST(HeroCombat, TheProjectileEventPassesItsWholeRecordAndAShortOneFiresNothing)
         EXPECT_EQ(r.Lines("post q-1 kMsg_ShootComboProjectile"), 1u);
     });
 }
+
+TEST(HeroCombat, TheHitChangeEventReplacesTheBlowsWordsOnlyWithItsWholeRecord) {
+    test::RunInChildProcess([] {
+        const CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        CombatRun r;
+        r.StartMove(1, &punch);
+        struct Case {
+            std::vector<uint32_t> words;  // the event's block: size, two header words, then data
+            uint32_t type, second, third;
+            float force;
+            int32_t damage;
+        };
+        const uint32_t two = 0x40000000u;  // 2.0
+        const Case cases[] = {
+            {{28, 0, 0, 5, 3, two, 7}, 2, 1, 0, 1.0f, 10},  // short: the punch stays
+            {{32, 0, 0, 5, 3, two, 7, 25}, 5, 3, 7, 2.0f, 25},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.words.size());
+            std::vector<uint8_t> block(4 * c.words.size());
+            std::memcpy(block.data(), c.words.data(), block.size());
+            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
+                return sandbox::Value::Int(int64_t(block.size()));
+            });
+            SendAnimEvent(r, 0x03BA312Au, c.words[3]);
+            const HitData& hit = r.H().Hit();
+            EXPECT_EQ(hit.uiType, c.type);
+            EXPECT_EQ(hit.uiEffect, c.second);
+            EXPECT_EQ(hit.uiWord, c.third);
+            EXPECT_EQ(hit.fForce, c.force);
+            EXPECT_EQ(hit.iDamage, c.damage);
+        }
+        EXPECT_EQ(r.Lines("hit change event without its record"), 1u);
+    });
+}
+
+TEST(HeroCombat, TheFloorEventScalesTheStepByTheSendingAnimation) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        AnimEvent_MsgData event{};
+        event.hAnim = 0x4321u;
+        event.uiEventId = 0x01228241u;
+        std::vector<uint8_t> b(sizeof event);
+        std::memcpy(b.data(), &event, sizeof event);
+        r.sb.Send(r.hero, kMsg_AnimEvent, b);
+        EXPECT_EQ(r.Lines("AnimationGetMoveBoneFinalPosition 17185"), 1u) << r.sb.TraceText();
+    });
+}

@@ -913,6 +913,26 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
             LoopPost(mhSelf, kMsg_ShootComboProjectile, record, sizeof record);
             return 1;
         }
+        case 0x01228241u:
+            ScaleMoveByAnimToReachFloor(event.hAnim);
+            return 1;
+        case 0x03BA312Au: {
+            // The blow changes on the way: type (+12), second word (+16), force (+20), third word
+            // (+24) and damage (+28) of the event's record; a shorter record changes nothing.
+            uint32_t words[4] = {};
+            if (HeroEventWords(&event, words, 4) < 4) {
+                VK_LOG("combat", "F%u %s hit change event without its record", camlog::Frame(), LogName());
+                return 1;
+            }
+            float force = 0.0f;
+            std::memcpy(&force, &words[1], 4);
+            mHit.uiType = event.uiData;
+            mHit.uiEffect = words[0];
+            mHit.fForce = force;
+            mHit.uiWord = words[2];
+            mHit.iDamage = int32_t(words[3]);
+            return 1;
+        }
         case 0x8327CCA2u:
             SetComboMoveByAnimScale(1.0f);
             return 1;
