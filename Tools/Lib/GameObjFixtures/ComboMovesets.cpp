@@ -176,6 +176,18 @@ std::vector<ComboMoveDesc> HeroMoves() {
     launcher.fConnectOffset = kHeroPunchConnect;
     launcher.auiSequence[1] = BUCRCGenerate("HeroPunch1Cue");
     moves.push_back(launcher);
+    // The ground grab: input 6 (X and A together) pressed near a target; the hero holds it for
+    // the hero block's hold time, then lets it go into the outro.
+    moves[0].next.push_back(55);
+    ComboMoveDesc grab{.uiNode = 55, .uiState = 1, .uiInput1 = 6};
+    grab.uiInitKind = 2;
+    grab.fOptimalRange = kHeroPunchReach;
+    grab.fConnectOffset = kHeroPunchConnect;
+    // The reach (the first jab), the held loop and the let-go (the finisher's swing).
+    grab.auiSequence[0] = BUCRCGenerate("HeroPunch1Cue");
+    grab.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
+    grab.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
+    moves.push_back(grab);
     return moves;
 }
 

@@ -67,7 +67,8 @@ std::vector<ComboMoveDesc> TraceMoves();
 // force 1, damage 10). 0 -> 17 on input 2 held 0.3 s: the charged attack
 // (custom start; "HeroChargeHoldCue" looped while charging, "HeroPunch3Cue" the release; type 5,
 // force 4, damage 30). 0 -> 10 on a press of input 3: the launcher (ascending start; the first
-// jab's cue; type 3, force 4, damage 10).
+// jab's cue; type 3, force 4, damage 10). 0 -> 55 on a press of input 6: the ground grab (custom
+// start, within a punch's reach).
 std::vector<ComboMoveDesc> HeroMoves();
 constexpr float kHeroPunchReach = 2.5f;
 constexpr float kHeroPunchConnect = 0.8f;
