@@ -1,5 +1,6 @@
 // The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): beside DummyG
-// the hero grabs it (21 -> 22 -> 23), holds it 1.5 s within a metre and lets it go; beside DummyC
+// the hero grabs it (21 -> 22 -> 23), holds it 1.5 s within a metre and lets it go; from a second
+// jump short of DummyE the eagle kick (68) comes down within 1.5 m of where DummyE stood; beside DummyC
 // the hero holds X and the charged attack climbs levels 1, 2 and 3, 0.8 s apart, strikes on the release
 // and goes back to Idle; at the end, beside DummyW, the launcher (30) throws it 1.5 m or more up
 // within 1 s and it falls back, the hero back in Idle on his own camera; from 12 m before DummyW
@@ -36,7 +37,7 @@ TEST(GameHeroSpecialsRun, TheGrabHoldsTheChargeClimbsTheLauncherThrowsAndTwoWebS
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 970), "--log",
+                                                        "--frames", std::to_string(offset + 1090), "--log",
                                                         "hero,combat,cameraview"},
                                                        dir.Path() + "/png", kSpecialsPngEvery),
                                  err));
@@ -57,6 +58,8 @@ TEST(GameHeroSpecialsRun, TheGrabHoldsTheChargeClimbsTheLauncherThrowsAndTwoWebS
     std::vector<uint32_t> grabStates;
     uint32_t holdFrom = 0, holdTo = 0;
     std::vector<std::pair<unsigned, std::array<float, 2>>> grabbed;
+    // The eagle kick: entered once; the hero's place once back in Idle after it.
+    uint32_t kicks = 0, kickEnd = 0;
     while (std::getline(in, line)) {
         unsigned a = 0, b = 0, f = 0;
         const size_t st = line.find(" state ");
@@ -67,6 +70,8 @@ TEST(GameHeroSpecialsRun, TheGrabHoldsTheChargeClimbsTheLauncherThrowsAndTwoWebS
             if (b >= 21 && b <= 23) grabStates.push_back(b);
             if (b == 22) holdFrom = at;
             if (a == 22) holdTo = at;
+            if (b == 68 && a != 68) ++kicks;
+            if (kicks == 1 && kickEnd == 0 && b == 4) kickEnd = at;
         }
         float g[3];
         if (std::sscanf(line.c_str(), "[combat] F%u dummy DummyG at %f %f %f", &f, &g[0], &g[1], &g[2]) == 4) {
@@ -128,6 +133,18 @@ TEST(GameHeroSpecialsRun, TheGrabHoldsTheChargeClimbsTheLauncherThrowsAndTwoWebS
         }
     }
     EXPECT_GT(heldChecked, 40);
+    // The eagle kick lands within 1.5 m of where DummyE stood (the area's x 1220, z 25).
+    EXPECT_EQ(kicks, 1u) << log;
+    EXPECT_NE(log.find(" special 68 target "), std::string::npos);
+    EXPECT_NE(log.find(" aerial start "), std::string::npos);
+    ASSERT_GT(kickEnd, 0u);
+    bool kickChecked = false;
+    for (const demorun::CameraViewLine& v : views) {
+        if (v.frame != kickEnd) continue;
+        kickChecked = true;
+        EXPECT_LE(std::hypot(v.hero[0] - 1220.0f, v.hero[2] - 25.0f), 1.5f) << v.hero[0] << " " << v.hero[2];
+    }
+    EXPECT_TRUE(kickChecked);
     // The charge: levels 1, 2, 3 and no more, each 0.8 s (24 frames, 2 either way) after the last.
     EXPECT_EQ(charges, 1u) << log;
     EXPECT_EQ(chargeEnds, 1u);
