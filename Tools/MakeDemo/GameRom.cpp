@@ -332,6 +332,11 @@ BlockContent HeroParamsBlock() {
     hero.U32(0x284, tools::PakCrc("HeroGrunts"));  // tuning word 161: the grunt block
     for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
     hero.U32(0x298, 0);
+    // The special moves: the ground grab holds its enemy 1.5 s; the aerial attack reaches 6 m
+    // ahead without a target; the eagle kick comes down in 0.4 s and lands 3 m ahead without a
+    // target; both displacements linear (no curve).
+    hero.F32(0xC8, 1.5f), hero.F32(0x198, 6.0f), hero.F32(0x26C, 0.4f), hero.F32(0x278, 3.0f);
+    hero.U32(0x270, kNone), hero.U32(0x274, kNone);
     // The combo movesets: the default one, no alternatives.
     hero.U32(0x268, tools::PakCrc("HeroMoves")), hero.U32(0x27C, kNone), hero.U32(0x29C, kNone);
     // The shield's break: time at half speed, 0.2 s in, held 0.3 s, 0.2 s out, the sound scaled
