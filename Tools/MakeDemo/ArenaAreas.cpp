@@ -13,7 +13,8 @@ const std::vector<Area>& Areas() {
     static const std::vector<Area> areas = {
         {"Start", -2.0f, 5.0f, -5.0f, 5.0f, 0.0f, -4.0f, "walk", "the walk: the fountain's zone, the move and touch inputs"},
         {"Checkpoints", -5.0f, -2.0f, -5.0f, 5.0f, -2.75f, -4.5f, "checkpoints",
-         "checkpoints A, B and C, a hazard that kills the hero, the respawn at B; west of A the slow zone (slowmo.txt)"},
+         "checkpoints A, B and C, 100 essence between A and B, a hazard that kills the hero, the respawn at B; "
+         "west of A the slow zone (slowmo.txt)"},
         // North of the courtyard's wall, where the way is long enough for the camera demo.
         {"Cameras1", -5.0f, 5.0f, 6.0f, 36.0f, 0.0f, 12.0f, "camera-blend",
          "the camera system: the tower view's blend in and out, a screen shake and a refused one"},

@@ -113,7 +113,7 @@ std::vector<uint8_t> ChallengeManagerBlock() {
         for (uint32_t s = 0; s < 3; ++s) {
             if (kShopRewards[s] == reward) shop = s;
         }
-        const uint32_t prices[3] = {100, 250, 500};
+        const uint32_t prices[3] = {50, 100, 200};
         // The shop's two golden upgrades (the second needs the first).
         uint32_t golden = 2;
         for (uint32_t g = 0; g < 2; ++g) {

@@ -332,6 +332,11 @@ BlockContent HeroParamsBlock() {
     hero.U32(0x284, tools::PakCrc("HeroGrunts"));  // tuning word 161: the grunt block
     for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
     hero.U32(0x298, 0);
+    // The special moves: the ground grab holds its enemy 1.5 s; the aerial attack reaches 6 m
+    // ahead without a target; the eagle kick comes down in 0.4 s and lands 3 m ahead without a
+    // target; both displacements linear (no curve).
+    hero.F32(0xC8, 1.5f), hero.F32(0x198, 6.0f), hero.F32(0x26C, 0.4f), hero.F32(0x278, 3.0f);
+    hero.U32(0x270, kNone), hero.U32(0x274, kNone);
     // The combo movesets: the default one, no alternatives.
     hero.U32(0x268, tools::PakCrc("HeroMoves")), hero.U32(0x27C, kNone), hero.U32(0x29C, kNone);
     // The shield's break: time at half speed, 0.2 s in, held 0.3 s, 0.2 s out, the sound scaled
@@ -1875,6 +1880,18 @@ bool SaveArena(const std::string& root) {
                   {{manager, kAction_OpenChallenge, {challengerom::kChallenge}}});
     AddCheckpoint(objects, 'B', 2, 0, -2.75f, 0.0f, -0.5f, 0.5f, {{manager, kAction_EndChallenge, {challengerom::kChallenge}}});
     AddCheckpoint(objects, 'C', 3, 2, -2.75f, 3.5f, 3.0f, 4.0f);
+    // Halfway from A to B, 100 essence the hero picks up on the way: B's save keeps them, so a
+    // won challenge leaves essence to spend in the upgrade shop.
+    {
+        tools::PakGameObj essence = LogicObject("ChallengeEssence", "DemoEssencePickup");
+        essence.position[0] = -2.75f;
+        essence.position[2] = -1.5f;
+        tools::ParamBlockBuilder amount(16);
+        amount.U32(12, 100);
+        essence.logic.hasParamBlock = true;
+        essence.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(amount.Bytes())};
+        objects.push_back(essence);
+    }
     AddCameraDemo(objects);
     AddMoveCameraDemo(objects, classes);
     AddHeroSlotCameras(objects, classes);

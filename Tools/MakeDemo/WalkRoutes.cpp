@@ -429,15 +429,24 @@ const std::vector<Route>& Routes() {
          {{47, "l", 2}, {71, "l", 2}, {262, "x", 2}},
          900},
         {"hero-specials",
-         "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 31 m to\n"
-         "beside DummyC, X held 2.8 s (the charged attack rises to level 3 and strikes on the release);\n"
-         "north 7 m on to 12 m before DummyW, then two web shots (A) 1 s apart: both bullets hit\n"
-         "DummyW, whose health falls by 10 each; 12.5 m on towards DummyW to 1.5 m from it (it slid back\n"
-         "under the shots), the launcher (Y and B together) throws it up; 3 s standing while it falls\n"
-         "back.",
-         {{10, 2.0f, 90.0f, kOwn}, {70, 31.0f, 0.0f, kOwn}, {440, 7.0f, 0.0f, kOwn}, {600, 12.5f, -8.8f, kOwn}},
-         {{320, "x", 84}, {530, "a", 2}, {560, "a", 2}, {720, "y b", 2}},
-         810},
+         "The hero's special moves (area HeroSpecials): 2 m east off the dummies' line, north 15 m to\n"
+         "beside DummyG, a step west to face it and the grab (X and A together): held 1.5 s, let go;\n"
+         "north 6 m, a jump, a second jump (B) and the eagle kick (Y and B together in the air): it\n"
+         "comes down 3 m ahead, by DummyE; 2 m east, north 6 m on to beside DummyC, X held 2.8 s (the\n"
+         "charged attack rises to level 3 and strikes on the release); north 7 m on to 12 m before\n"
+         "DummyW, then two web shots (A) 1 s apart: both bullets hit DummyW, whose health falls by 10\n"
+         "each; 13.2 m on towards DummyW, the launcher (Y and B together) throws it up; 3 s standing\n"
+         "while it falls back.",
+         {{10, 2.0f, 90.0f, kOwn},
+          {70, 15.0f, 0.0f, kOwn},
+          {200, 0.5f, -90.0f, kOwn},
+          {300, 6.0f, 0.0f, kOwn},
+          {480, 2.0f, 90.0f, kOwn},
+          {520, 6.0f, 0.0f, kOwn},
+          {710, 7.0f, 0.0f, kOwn},
+          {870, 13.2f, -8.8f, kOwn}},
+         {{215, "x a", 2}, {405, "b", 2}, {415, "b", 2}, {428, "y b", 2}, {590, "x", 84}, {800, "a", 2}, {830, "a", 2}, {990, "y b", 2}},
+         1080},
         {"enemy-hits",
          "The enemies the hero punches (area EnemyHits): 2 m west and 4.5 m north to 1.5 m from HitA, three\n"
          "punches (Y) 0.3 s apart, the third kills it; 3 m north over its essence; 4 m east and 3 m north\n"

@@ -1,6 +1,7 @@
 // The game ROM's challenge A to B: started at checkpoint A, its medal panel up while it runs,
 // ended at B with the medal its time earns, paid out from the essence table, the gold package
-// and its rewards unlocked, saved, and loaded again by the next start.
+// and its rewards unlocked, saved with the essence picked up on the way, and loaded again by the
+// next start.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/FrontEndRunChecks.h"
 
 namespace {
 
@@ -77,6 +79,9 @@ TEST(GameChallengeRun, TheRunFromAToBEarnsItsMedalPaysOutSavesAndComesBackAfterA
         EXPECT_EQ(demorun::FrameOf(log, line), end) << line;
     }
     EXPECT_GT(log.find("[gamesave] saved slot 0", log.find(payout)), log.find(payout)) << "saved after the payout";
+    // The 100 essence halfway from A to B are picked up before B's save takes the player's counts
+    // (the payout's essence comes after it).
+    frontrun::ExpectInOrder(log, {"start 1 type 0", "[gamehud] essence pickup 100", "reached DemoCheckpointB", payout});
 
     // The save file holds the challenge's status and best time and the unlocked rewards.
     const std::vector<uint8_t> file = [&] {
@@ -92,6 +97,8 @@ TEST(GameChallengeRun, TheRunFromAToBEarnsItsMedalPaysOutSavesAndComesBackAfterA
     EXPECT_EQ(c.auiValue[1], value);
     EXPECT_EQ(c.auiRewardState[20], 2u);
     EXPECT_EQ(c.auiRewardState[21], 2u);
+    EXPECT_EQ(parsed.aSlots[0].mData.mPlayer.uiVelkarEssenceCount, 100u);
+    EXPECT_EQ(parsed.aSlots[0].mData.mPlayer.uiGoldenVelkarCount, golden);
 
     // The medal panel is up on the upper screen while the run lasts.
     if (demorun::kChecksPictures) {

@@ -1,5 +1,7 @@
-// The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): beside DummyC the
-// hero holds X and the charged attack climbs levels 1, 2 and 3, 0.8 s apart, strikes on the release
+// The game ROM's special moves demo (area HeroSpecials, input hero-specials.txt): beside DummyG
+// the hero grabs it (21 -> 22 -> 23), holds it 1.5 s within a metre and lets it go; from a second
+// jump short of DummyE the eagle kick (68) comes down within 1.5 m of where DummyE stood; beside DummyC
+// the hero holds X and the charged attack climbs levels 1, 2 and 3, 0.8 s apart, strikes on the release
 // and goes back to Idle; at the end, beside DummyW, the launcher (30) throws it 1.5 m or more up
 // within 1 s and it falls back, the hero back in Idle on his own camera; from 12 m before DummyW
 // the hero asks for two web shots (node 75); each fires one stand-in bullet while
@@ -9,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/GoldenImage.h"
@@ -26,14 +30,14 @@ namespace {
 
 constexpr int kSpecialsPngEvery = 2;
 
-TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDummyAndTheBulletIsSeen) {
+TEST(GameHeroSpecialsRun, TheGrabHoldsTheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDummyAndTheBulletIsSeen) {
     testsupport::TestTempDir dir("game-hero-specials");
     const std::string err = dir.Path() + "/log.txt";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/hero-specials.txt";
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 820), "--log",
+                                                        "--frames", std::to_string(offset + 1090), "--log",
                                                         "hero,combat,cameraview"},
                                                        dir.Path() + "/png", kSpecialsPngEvery),
                                  err));
@@ -50,11 +54,28 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDu
         float p[3];
     };
     std::vector<Seen> flight;
+    // The grab: the states it passes through, its hold's first and last frames, DummyG's places.
+    std::vector<uint32_t> grabStates;
+    uint32_t holdFrom = 0, holdTo = 0;
+    std::vector<std::pair<unsigned, std::array<float, 2>>> grabbed;
+    // The eagle kick: entered once; the hero's place once back in Idle after it.
+    uint32_t kicks = 0, kickEnd = 0;
     while (std::getline(in, line)) {
         unsigned a = 0, b = 0, f = 0;
         const size_t st = line.find(" state ");
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && std::sscanf(line.c_str() + st, " state %u -> %u", &a, &b) == 2) {
             state = b;
+            unsigned at = 0;
+            std::sscanf(line.c_str(), "[hero] F%u", &at);
+            if (b >= 21 && b <= 23) grabStates.push_back(b);
+            if (b == 22) holdFrom = at;
+            if (a == 22) holdTo = at;
+            if (b == 68 && a != 68) ++kicks;
+            if (kicks == 1 && kickEnd == 0 && b == 4) kickEnd = at;
+        }
+        float g[3];
+        if (std::sscanf(line.c_str(), "[combat] F%u dummy DummyG at %f %f %f", &f, &g[0], &g[1], &g[2]) == 4) {
+            grabbed.push_back({f, {g[0], g[2]}});
         }
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a != 28 && b == 28) ++charges;
         if (line.rfind("[hero]", 0) == 0 && st != std::string::npos && a == 28 && b == 4) ++chargeEnds;
@@ -96,6 +117,34 @@ TEST(GameHeroSpecialsRun, TheChargeClimbsTheLauncherThrowsAndTwoWebShotsHitTheDu
             flight.push_back(s);
         }
     }
+    // The grab: into the hold and out through the outro, held 1.5 s (45 frames, 2 either way),
+    // DummyG at most a metre from the hero from the hold's second frame on, then let go.
+    EXPECT_EQ(grabStates, (std::vector<uint32_t>{21, 22, 23})) << log;
+    EXPECT_NEAR(double(holdTo) - double(holdFrom), 45.0, 2.0);
+    EXPECT_NE(log.find("grab DummyG held"), std::string::npos);
+    EXPECT_NE(log.find("grab DummyG released"), std::string::npos);
+    int heldChecked = 0;
+    for (const auto& [frame, xz] : grabbed) {
+        if (frame <= holdFrom || frame >= holdTo) continue;
+        for (const demorun::CameraViewLine& v : views) {
+            if (v.frame != frame) continue;
+            ++heldChecked;
+            EXPECT_LE(std::hypot(xz[0] - v.hero[0], xz[1] - v.hero[2]), 1.0f) << "F" << frame;
+        }
+    }
+    EXPECT_GT(heldChecked, 40);
+    // The eagle kick lands within 1.5 m of where DummyE stood (the area's x 1220, z 25).
+    EXPECT_EQ(kicks, 1u) << log;
+    EXPECT_NE(log.find(" special 68 target "), std::string::npos);
+    EXPECT_NE(log.find(" aerial start "), std::string::npos);
+    ASSERT_GT(kickEnd, 0u);
+    bool kickChecked = false;
+    for (const demorun::CameraViewLine& v : views) {
+        if (v.frame != kickEnd) continue;
+        kickChecked = true;
+        EXPECT_LE(std::hypot(v.hero[0] - 1220.0f, v.hero[2] - 25.0f), 1.5f) << v.hero[0] << " " << v.hero[2];
+    }
+    EXPECT_TRUE(kickChecked);
     // The charge: levels 1, 2, 3 and no more, each 0.8 s (24 frames, 2 either way) after the last.
     EXPECT_EQ(charges, 1u) << log;
     EXPECT_EQ(chargeEnds, 1u);

@@ -284,7 +284,7 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     const std::vector<uint8_t> whole = tools::WithSizeWord(tools::ComboMovesetBlock(tools::HeroMoves()));
     ComboMoveset set;
     ASSERT_TRUE(set.Load(whole.data()));
-    ASSERT_EQ(set.Moves().size(), 7u);
+    ASSERT_EQ(set.Moves().size(), 9u);
     // The web shot and the charged attack start their own way (the custom start).
     EXPECT_EQ(set.Moves()[4].uiNode, 75u);
     EXPECT_EQ(set.Moves()[4].uiInitKind, 2u);
@@ -295,6 +295,19 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     EXPECT_EQ(set.Moves()[6].uiNode, 10u);
     EXPECT_EQ(set.Moves()[6].uiInitKind, 1u);
     EXPECT_EQ(set.Moves()[6].uiInput1, 3u);
+    // The ground grab: the custom start on input 6 (X and A together).
+    EXPECT_EQ(set.Moves()[7].uiNode, 55u);
+    EXPECT_EQ(set.Moves()[7].uiInitKind, 2u);
+    EXPECT_EQ(set.Moves()[7].uiInput1, 6u);
+    // The launcher needs the ground (bit 1), the eagle kick on the same input is refused there and
+    // plays without the fall check.
+    EXPECT_EQ(set.Moves()[6].heroRequired.uiBits, 0x2u);
+    EXPECT_EQ(set.Moves()[8].uiNode, 12u);
+    EXPECT_EQ(set.Moves()[8].uiInitKind, 3u);
+    EXPECT_EQ(set.Moves()[8].uiInput1, 3u);
+    EXPECT_EQ(set.Moves()[8].heroForbidden.uiBits, 0x2u);
+    EXPECT_FALSE(set.Moves()[6].heroForbidden.bAny);
+    EXPECT_EQ(set.Moves()[8].ucMoveFlags, 0x2u);
     struct Case {
         uint32_t node, type, damage;
         float force;

@@ -56,6 +56,8 @@ public:
     static constexpr uint32_t kTestMsg_LoadMoves = 0x7E570004u;
     static constexpr uint32_t kTestMsg_SwingContact = 0x7E570005u;
     static constexpr uint32_t kTestMsg_LoadHitFX = 0x7E570006u;
+    static constexpr uint32_t kTestMsg_EnterComboAt = 0x7E570007u;
+    static constexpr uint32_t kTestMsg_SetTarget = 0x7E570008u;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -95,6 +97,18 @@ public:
                 LoadComboHitFX(block);
                 return 1;
             }
+            case kTestMsg_EnterComboAt: {
+                // Combo's entry with the current move and `target` as the combat target.
+                StartRequest r{};
+                std::memcpy(&r, data, sizeof r);
+                maComboData[kComboSlot_Current].pMove = r.pMove;
+                mhCombatTarget = GameObjHandle(r.uiNode);
+                EnterCombo(kHeroState_Idle);
+                return 1;
+            }
+            case kTestMsg_SetTarget:
+                std::memcpy(&mhCombatTarget, data, 4);
+                return 1;
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -106,6 +120,8 @@ public:
     GameObjHandle Paired(uint32_t i) const { return maPairedHelpers[i].GetPairedObject(); }
     uint32_t PairedPhase(uint32_t i) const { return maPairedHelpers[i].GetCurrentPhase(); }
     GameObjHandle HitFX(uint32_t node) const { return GetComboHitCombatFX(node); }
+    bool CancelWindow() const { return mCombatFlow.bCancelWindow; }
+    BXVector3 StepScale() const { return mvMoveByAnimScale; }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
 
@@ -641,3 +657,208 @@ TEST(HeroCombat, TheHitEffectTableHoldsItsBlocksEntriesAndNoMore) {
 }
 
 }  // namespace
+
+// An animation event of the hero's move (its identifier and data word).
+void SendAnimEvent(CombatRun& r, uint32_t id, uint32_t word = 0) {
+    AnimEvent_MsgData event{};
+    event.uiEventId = id;
+    event.uiData = word;
+    std::vector<uint8_t> b(sizeof event);
+    std::memcpy(b.data(), &event, sizeof event);
+    r.sb.Send(r.hero, kMsg_AnimEvent, b);
+}
+
+TEST(HeroCombat, TheStickLeavesAMoveOnlyThroughAnOpenWindowAndEveryReadyWindowOpensAgain) {
+    constexpr uint32_t kReady = 0x5980E5ACu, kCancel = 0x546AE4A7u, kNoEvent = 0;
+    struct Step {
+        const char* name;
+        uint32_t event;
+        float stick;
+        bool leaves;
+    };
+    // Each row starts in Combo again; the rows run in order on one hero.
+    const Step steps[] = {
+        {"no window, stick pushed", kNoEvent, 1.0f, false},
+        {"ready window, stick at rest", kReady, 0.0f, false},
+        {"ready window, stick pushed", kReady, 1.0f, true},
+        {"the next move's ready window, stick pushed", kReady, 1.0f, true},
+        {"cancel window, stick at rest", kCancel, 0.0f, false},
+        {"cancel window, stick pushed", kCancel, 1.0f, true},
+        {"no window after the leave, stick pushed", kNoEvent, 1.0f, false},
+    };
+    test::RunInChildProcess([&steps] {
+        CombatRun r;
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            r.sb.World().SetInput(35, 0.0f);
+            r.sb.World().SetInput(36, 0.0f);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, SetState(kHeroState_Combo));
+            r.Steps(2);
+            ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_Combo));
+            r.sb.BeginFrame();
+            if (s.event != kNoEvent) SendAnimEvent(r, s.event);
+            r.sb.World().SetInput(36, -s.stick);
+            r.Steps(4);
+            EXPECT_EQ(r.H().GetCurrentState(0) != kHeroState_Combo, s.leaves) << r.sb.TraceText();
+            if (s.event == kCancel && !s.leaves) EXPECT_TRUE(r.H().CancelWindow());
+        }
+    });
+}
+
+TEST(HeroCombat, EnteringComboTellsTheTargetTheMovesAreaBlow) {
+    test::RunInChildProcess([] {
+        CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        punch.area.fRadius = 2.5f;
+        CombatRun r;
+        const CombatHeroForTest::StartRequest enter{r.sb.Handle(r.dummyA), &punch};
+        std::vector<uint8_t> b(sizeof enter);
+        std::memcpy(b.data(), &enter, sizeof enter);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_EnterComboAt, b);
+        r.Steps(1);
+        EXPECT_EQ(r.Lines("kMsg_SetImpactAoe -> DummyA"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroCombat, TheHoldAndWeaponEventsTellTheirObjects) {
+    struct Case {
+        uint32_t event;
+        const char* line;  // the trace line's message and receiver ("" when nothing is sent)
+    };
+    const Case cases[] = {
+        {0x2E00EAC1u, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 01"},
+        {0x38F943AFu, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 01"},
+        {0x60C2C3CDu, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 00"},
+        {0xBEA23B86u, "post q-1 kMsg_ActivateAllWeaponCols -> CombatHeroForTest 00"},
+        {0xC28B53B9u, "post q-1 kMsg_ActivateSpecificCombatCols -> CombatHeroForTest"},
+        {0x99F835BCu, "kMsg_DropIfHighAboveGround -> DummyA"},
+        {0x91F69CAFu, "kMsg_GrabbedThrowFromCombo -> DummyA"},
+        {0x470E629Du, "kMsg_ForceBlock -> DummyA"},
+        {0x3E51F91Cu, "kMsg_QueryTargetTooHigh -> DummyA"},
+    };
+    test::RunInChildProcess([&cases] {
+        CombatRun r;
+        const GameObjHandle target = r.sb.Handle(r.dummyA);
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &target, 4);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetTarget, b);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.event);
+            const size_t before = r.sb.TraceText().size();
+            r.sb.BeginFrame();
+            SendAnimEvent(r, c.event);
+            r.Steps(1);
+            const std::string after = r.sb.TraceText().substr(before);
+            EXPECT_NE(after.find(c.line), std::string::npos) << after;
+        }
+        // The end of the hold lets the target go before telling it.
+        EXPECT_EQ(r.Lines("send kMsg_DetachTarget -> CombatHeroForTest"), 1u);
+    });
+}
+
+TEST(HeroCombat, TheStepEventsStretchTheStepToTheTargetAndBack) {
+    test::RunInChildProcess([] {
+        CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        punch.fOptimalRange = 4.0f;
+        CombatRun r;
+        r.StartMove(1, &punch);
+        const GameObjHandle target = r.sb.Handle(r.dummyA);
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &target, 4);
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetTarget, b);
+        // A 0.5 m step toward a target about 2 m away grows (flat only); the reset writes 1 on
+        // every axis.
+        SendAnimEvent(r, 0xBC95F3D2u);
+        const BXVector3 stretched = r.H().StepScale();
+        EXPECT_GT(stretched.x, 2.0f);
+        EXPECT_EQ(stretched.x, stretched.z);
+        EXPECT_EQ(stretched.y, 1.0f);
+        SendAnimEvent(r, 0x8327CCA2u);
+        const BXVector3 reset = r.H().StepScale();
+        EXPECT_EQ(reset.x, 1.0f);
+        EXPECT_EQ(reset.y, 1.0f);
+        EXPECT_EQ(reset.z, 1.0f);
+    });
+}
+
+TEST(HeroCombat, TheProjectileEventPassesItsWholeRecordAndAShortOneFiresNothing) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        struct Case {
+            std::vector<uint32_t> words;  // the event's block: size, two header words, then data
+            const char* line;
+        };
+        const uint32_t angle = 0x41F00000u;  // 30 degrees
+        const Case cases[] = {
+            {{28, 0, 0, 0, 0xFFFFFFFFu, angle, 1}, "kMsg_ShootComboProjectile -> CombatHeroForTest 1c000000000000000000000000000000ffffffff0000f04101000000"},
+            {{24, 0, 0, 0, 0xFFFFFFFFu, angle}, "projectile event without its record"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            std::vector<uint8_t> block(4 * c.words.size());
+            std::memcpy(block.data(), c.words.data(), block.size());
+            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
+                return sandbox::Value::Int(int64_t(block.size()));
+            });
+            const size_t before = r.sb.TraceText().size();
+            r.sb.BeginFrame();
+            SendAnimEvent(r, 0xDEAF17A5u);
+            r.Steps(1);
+            const std::string after = r.sb.TraceText().substr(before);
+            EXPECT_NE(after.find(c.line), std::string::npos) << after;
+        }
+        EXPECT_EQ(r.Lines("post q-1 kMsg_ShootComboProjectile"), 1u);
+    });
+}
+
+TEST(HeroCombat, TheHitChangeEventReplacesTheBlowsWordsOnlyWithItsWholeRecord) {
+    test::RunInChildProcess([] {
+        const CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        CombatRun r;
+        r.StartMove(1, &punch);
+        struct Case {
+            std::vector<uint32_t> words;  // the event's block: size, two header words, then data
+            uint32_t type, second, third;
+            float force;
+            int32_t damage;
+        };
+        const uint32_t two = 0x40000000u;  // 2.0
+        const Case cases[] = {
+            {{28, 0, 0, 5, 3, two, 7}, 2, 1, 0, 1.0f, 10},  // short: the punch stays
+            {{32, 0, 0, 5, 3, two, 7, 25}, 5, 3, 7, 2.0f, 25},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.words.size());
+            std::vector<uint8_t> block(4 * c.words.size());
+            std::memcpy(block.data(), c.words.data(), block.size());
+            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
+                return sandbox::Value::Int(int64_t(block.size()));
+            });
+            SendAnimEvent(r, 0x03BA312Au, c.words[3]);
+            const HitData& hit = r.H().Hit();
+            EXPECT_EQ(hit.uiType, c.type);
+            EXPECT_EQ(hit.uiEffect, c.second);
+            EXPECT_EQ(hit.uiWord, c.third);
+            EXPECT_EQ(hit.fForce, c.force);
+            EXPECT_EQ(hit.iDamage, c.damage);
+        }
+        EXPECT_EQ(r.Lines("hit change event without its record"), 1u);
+    });
+}
+
+TEST(HeroCombat, TheFloorEventScalesTheStepByTheSendingAnimation) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        AnimEvent_MsgData event{};
+        event.hAnim = 0x4321u;
+        event.uiEventId = 0x01228241u;
+        std::vector<uint8_t> b(sizeof event);
+        std::memcpy(b.data(), &event, sizeof event);
+        r.sb.Send(r.hero, kMsg_AnimEvent, b);
+        EXPECT_EQ(r.Lines("AnimationGetMoveBoneFinalPosition 17185"), 1u) << r.sb.TraceText();
+    });
+}

@@ -59,6 +59,14 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
                                       0xFFFFFFFFu, BUCRCGenerate(m.paired[k].first), 0, 1, 0, 0, 0xFFFFFFFFu};
             for (size_t w = 0; w < std::size(words) && 4 * w + 4 <= m.uiPairedBytes; ++w) b.U32(paired[k] + 4 * w, words[w]);
         }
+        const std::pair<size_t, const std::vector<uint32_t>*> flagLists[] = {{at + 36, &m.heroRequired},
+                                                                              {at + 108, &m.heroForbidden}};
+        for (const auto& [header, bits] : flagLists) {
+            const std::vector<size_t> entries = b.List(header, uint32_t(bits->size()), 4);
+            for (size_t k = 0; k < entries.size(); ++k) b.U32(entries[k], (*bits)[k]);
+        }
+        // The flags record's second field (16): no fall check.
+        if (m.bNoFallCheck) b.SelfOffset(at + 100, b.Record({44, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
         const std::vector<size_t> next = b.List(at + 112, uint32_t(m.next.size()), kNextBytes);
         for (size_t k = 0; k < next.size(); ++k) {
             b.U32(next[k], kNextBytes);
@@ -175,7 +183,35 @@ std::vector<ComboMoveDesc> HeroMoves() {
     launcher.fOptimalRange = kHeroPunchReach;
     launcher.fConnectOffset = kHeroPunchConnect;
     launcher.auiSequence[1] = BUCRCGenerate("HeroPunch1Cue");
+    // (On the ground: bit 1, kPlayerStateFlag_OnGround.)
+    launcher.heroRequired = {1};
     moves.push_back(launcher);
+    // The ground grab: input 6 (X and A together) pressed near a target; the hero holds it for
+    // the hero block's hold time, then lets it go into the outro.
+    moves[0].next.push_back(55);
+    ComboMoveDesc grab{.uiNode = 55, .uiState = 1, .uiInput1 = 6};
+    grab.uiInitKind = 2;
+    grab.fOptimalRange = kHeroPunchReach;
+    grab.fConnectOffset = kHeroPunchConnect;
+    // The reach (the first jab), the held loop and the let-go (the finisher's swing).
+    grab.auiSequence[0] = BUCRCGenerate("HeroPunch1Cue");
+    grab.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
+    grab.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
+    moves.push_back(grab);
+    // The eagle kick: input 3 pressed off the ground comes down on a target within 6 m.
+    moves[0].next.push_back(12);
+    ComboMoveDesc kick{.uiNode = 12, .uiState = 1, .uiInput1 = 3};
+    kick.uiInitKind = 3;
+    kick.heroForbidden = {1};
+    kick.bNoFallCheck = true;
+    kick.bHit = true;
+    kick.uiHitType = 5;
+    kick.fHitForce = 2.0f;
+    kick.uiHitDamage = 20;
+    kick.fOptimalRange = 6.0f;
+    kick.auiSequence[0] = BUCRCGenerate("HeroPunch3Cue");
+    kick.auiSequence[3] = BUCRCGenerate("HeroPunch1Cue");
+    moves.push_back(kick);
     return moves;
 }
 

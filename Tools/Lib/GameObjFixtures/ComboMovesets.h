@@ -46,6 +46,11 @@ struct ComboMoveDesc {
     uint32_t uiPairedBytes = 52;
     // Non-zero: the move goes on with the previous move's paired objects.
     uint32_t uiKeep = 0;
+    // The hero's state-flag bits (bit numbers) the move needs one of, and those that forbid it.
+    std::vector<uint32_t> heroRequired;
+    std::vector<uint32_t> heroForbidden;
+    // The move's flags record: no fall check while it plays (an airborne move).
+    bool bNoFallCheck = false;
 };
 
 // The block without its size word (as NamedParamBlock and the logic sandbox take it).
@@ -67,7 +72,9 @@ std::vector<ComboMoveDesc> TraceMoves();
 // force 1, damage 10). 0 -> 17 on input 2 held 0.3 s: the charged attack
 // (custom start; "HeroChargeHoldCue" looped while charging, "HeroPunch3Cue" the release; type 5,
 // force 4, damage 30). 0 -> 10 on a press of input 3: the launcher (ascending start; the first
-// jab's cue; type 3, force 4, damage 10).
+// jab's cue; type 3, force 4, damage 10; on the ground only). 0 -> 55 on a press of input 6: the
+// ground grab (custom start, within a punch's reach). 0 -> 12 on a press of input 3 off the
+// ground: the eagle kick (descending start, toward a target within 6 m; no fall check).
 std::vector<ComboMoveDesc> HeroMoves();
 constexpr float kHeroPunchReach = 2.5f;
 constexpr float kHeroPunchConnect = 0.8f;

@@ -628,7 +628,7 @@ void VK3150::UpdateSpecialAttack(float dt) {
             }
         }
     }
-    if (!AllowMovementAndCombat(dt)) UpdateTargetManager(20);
+    if (!AllowMovementAndCombat(dt) && !AllowMovement()) UpdateTargetManager(20);
 }
 
 void VK3150::ExitSpecialAttack(uint32_t next) {

@@ -611,7 +611,8 @@ void BaseHeroVK::DoGenericComboUpdateStuff(float dt) {
     if (TryNextCombo()) return;
     if ((maComboData[kComboSlot_Current].ucMoveFlags & kMoveFlag_JumpAllowed) != 0 && CheckJump()) return;
     if (c.bReadyWindow && AllowMovementAndCombat(dt)) return;
-    (void)dt;
+    // The movement-cancel window holds the move until the stick changes the move type.
+    if (c.bCancelWindow) AllowMovement();
 }
 
 void BaseHeroVK::DoGenericComboEndStuff() {
@@ -673,6 +674,8 @@ void BaseHeroVK::EnterCombo(uint32_t) {
     SetSafeLinearVelocity(BXVector3());
     const ComboData& move = maComboData[kComboSlot_Current];
     if (move.pMove == nullptr) return;
+    // The target learns the move's area blow before it lands.
+    SendComboAoeSetup(move.pMove);
     mCombatFlow.fConnectScale = ScaleComboMoveByAnimToConnect(NeedComboFallCheck(), move.pMove->fConnectOffset, 0.0f);
 }
 
@@ -817,7 +820,9 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
     const char* window = nullptr;
     switch (event.uiEventId) {
         case 0x5980E5ACu:
+            // The window AllowMovementAndCombat reads (a leave through it closed it before).
             c.bReadyWindow = true;
+            mbAllowMovementAndCombat = true;
             window = "ready";
             break;
         case 0x30C61F3Bu:
@@ -876,6 +881,86 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
             return 1;
         case 0xA47910F7u:
             CheckCooldownTrigger(3, maComboData[kComboSlot_Current]);
+            return 1;
+        case 0x38E34F22u:
+        case 0x61044B7Du:
+        case 0x61163D60u:
+        case 0x5A7C38E0u:
+        case 0x63362D99u:
+        case 0x1203500Bu:
+        case 0xBDDEA39Bu:
+            // Markers of the animations the hero takes and leaves without effect.
+            return 1;
+        case 0x2E00EAC1u:
+        case 0x38F943AFu:
+        case 0x60C2C3CDu:
+        case 0xBEA23B86u: {
+            const uint8_t on = event.uiEventId == 0x2E00EAC1u || event.uiEventId == 0x38F943AFu ? 1 : 0;
+            LoopPost(mhSelf, kMsg_ActivateAllWeaponCols, &on, sizeof on);
+            return 1;
+        }
+        case 0xC28B53B9u:
+            LoopPost(mhSelf, kMsg_ActivateSpecificCombatCols);
+            return 1;
+        case 0xDEAF17A5u: {
+            // The move's projectile: the event's 28-byte record (bone CRC, angle, aim flag from
+            // byte 16) goes to the hero's own handler; a shorter record fires nothing.
+            uint32_t record[7] = {28, 0, 0, event.uiData, 0, 0, 0};
+            if (HeroEventWords(&event, &record[4], 3) < 3) {
+                VK_LOG("combat", "F%u %s projectile event without its record", camlog::Frame(), LogName());
+                return 1;
+            }
+            LoopPost(mhSelf, kMsg_ShootComboProjectile, record, sizeof record);
+            return 1;
+        }
+        case 0x01228241u:
+            ScaleMoveByAnimToReachFloor(event.hAnim);
+            return 1;
+        case 0x03BA312Au: {
+            // The blow changes on the way: type (+12), second word (+16), force (+20), third word
+            // (+24) and damage (+28) of the event's record; a shorter record changes nothing.
+            uint32_t words[4] = {};
+            if (HeroEventWords(&event, words, 4) < 4) {
+                VK_LOG("combat", "F%u %s hit change event without its record", camlog::Frame(), LogName());
+                return 1;
+            }
+            float force = 0.0f;
+            std::memcpy(&force, &words[1], 4);
+            mHit.uiType = event.uiData;
+            mHit.uiEffect = words[0];
+            mHit.fForce = force;
+            mHit.uiWord = words[2];
+            mHit.iDamage = int32_t(words[3]);
+            return 1;
+        }
+        case 0x8327CCA2u:
+            SetComboMoveByAnimScale(1.0f);
+            return 1;
+        case 0xBC95F3D2u: {
+            // The step stretched (or shrunk) toward the target, as far as the move's optimal range.
+            const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove;
+            SetComboMoveByAnimScale(false, GetDistanceToOptimalTarget(mhCombatTarget, false, false),
+                                    move != nullptr ? move->fOptimalRange : 0.0f, 0.5f, false);
+            return 1;
+        }
+        case 0x99F835BCu:
+            // The hold on the target starts, ends (the target let go of) or breaks.
+            if (mhCombatTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(mhCombatTarget, nullptr, kMsg_DropIfHighAboveGround, nullptr);
+            }
+            return 1;
+        case 0x91F69CAFu:
+            if (mhCombatTarget != kInvalidGameObjHandle && gpAPILogic != nullptr) {
+                gpAPILogic->SendMessage(mhSelf, nullptr, kMsg_DetachTarget, nullptr);
+                gpAPILogic->SendMessage(mhCombatTarget, nullptr, kMsg_GrabbedThrowFromCombo, nullptr);
+            }
+            return 1;
+        case 0x470E629Du:
+            LoopPost(mhCombatTarget, kMsg_ForceBlock);
+            return 1;
+        case 0x3E51F91Cu:
+            // The target's answer is not used.
+            (void)LoopAsk<uint8_t>(mhCombatTarget, kMsg_QueryTargetTooHigh, 0);
             return 1;
         case 0x3486EAEEu:
             ComboScoreManager::ParseComboList();

@@ -40,6 +40,9 @@ public:
     // The combat-ready window's way out: web grab and combo, jump, or the stick (a move-type
     // change) or a web swing, which close the window. True when it acted.
     bool AllowMovementAndCombat(float dt);
+    // The movement-cancel window's way out: the stick with an accepted move-type change closes
+    // it. True when the window is closed (false when it was never open).
+    bool AllowMovement();
 
     // Grunts: one record of the grunt block.
     using GruntItem = ParamDescBlocks::Grunt_ItemArgs;

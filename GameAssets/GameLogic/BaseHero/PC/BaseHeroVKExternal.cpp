@@ -91,9 +91,18 @@ bool BaseHeroVK::AllowMovementAndCombat(float dt) {
     if ((GetAnalogInput(nullptr, nullptr, kInputMoveX, kInputMoveY) > kForceWalkThreshold && CheckMoveTypeChange(dt)) ||
         CheckWebSwing(dt, false)) {
         mbAllowMovementAndCombat = false;
+        mCombatFlow.bReadyWindow = false;
         return true;
     }
     return false;
+}
+
+bool BaseHeroVK::AllowMovement() {
+    if (!mCombatFlow.bCancelWindow) return false;
+    if (GetAnalogInput(nullptr, nullptr, kInputMoveX, kInputMoveY) > kForceWalkThreshold && CheckMoveTypeChange(0.0f)) {
+        mCombatFlow.bCancelWindow = false;
+    }
+    return !mCombatFlow.bCancelWindow;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,11 +3,13 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Platform/Os/Log.h"
 
 DemoEssencePickup::DemoEssencePickup(void* paramData) : BaseLogic(1, paramData) {
+    muiAmount = camparams::Reader(paramData, "DemoEssencePickup").U32In(12, 1, 1, 9999);
     SetStateFn(0, UpdateFn(&DemoEssencePickup::Update), nullptr, nullptr);
     SetNextState(0);
 }
@@ -23,7 +25,7 @@ void DemoEssencePickup::Update(float) {
     d.y = 0.0f;
     if (d.SquaredLength() > kReach * kReach) return;
     mbTaken = true;
-    ++PlayerData::smuiVelkarEssenceCount;
+    PlayerData::smuiVelkarEssenceCount += muiAmount;
     VK_LOG("gamehud", "essence pickup %u", PlayerData::smuiVelkarEssenceCount);
     gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
 }

@@ -1,6 +1,7 @@
 // A demo class of the game ROM's arena standing in for the essence collectibles until the
-// gameplay objects exist: when the controlled hero comes within reach of its object, it adds one
-// to the player's essence count, writes "[gamehud] essence pickup <n>" and hides its object.
+// gameplay objects exist: when the controlled hero comes within reach of its object, it adds its
+// amount (the word at 12 of its block, 1 to 9999; one without a block) to the player's essence
+// count, writes "[gamehud] essence pickup <n>" and hides its object.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,6 @@ public:
 private:
     void Update(float dt);
 
+    uint32_t muiAmount = 1;
     bool mbTaken = false;
 };
