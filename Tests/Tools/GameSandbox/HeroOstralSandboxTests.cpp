@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
@@ -26,6 +27,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/LevelManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
@@ -580,6 +582,55 @@ TEST(HeroOstralSandbox, CustomMovesNeedTheirAbilitySlot) {
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "custom node 42 started 1"), 1u) << sb.TraceText();
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "VKOstral state 4 -> 86"), 1u) << sb.TraceText();
     });
+}
+
+// The level begins in the universe whose level holds the script's start area: a start point in
+// package 11 makes universe 1 the controlled one and places its hero; one in package 10 keeps
+// universe 0 and its hero.
+TEST(HeroOstralSandbox, AStartAreaInPackage11SwitchesToUniverse1First) {
+    struct Case {
+        const char* name;
+        const char* start;
+        uint32_t universe;
+        const char* placed;
+    };
+    for (const Case& c : {Case{"package 11", "StartB", 1, "HeroB"}, Case{"package 10", "StartA", 0, "HeroA"}}) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir{"ostral-start"};
+            sandbox::LogicSandbox sb{dir.Path()};
+            const sandbox::Obj startA = sb.Spawn("SandboxEcho", {}, {.package = 10, .name = "StartA"});
+            const sandbox::Obj startB = sb.Spawn("SandboxEcho", {}, {.package = 11, .name = "StartB"});
+            const sandbox::Obj heroA = sb.Spawn("SandboxEcho", {}, {.package = 10, .name = "HeroA"});
+            const sandbox::Obj heroB = sb.Spawn("SandboxEcho", {}, {.package = 11, .name = "HeroB"});
+            const sandbox::Obj control = sb.Spawn("DemoLevelControl", {}, {.package = 10, .name = "LevelControl"});
+            sb.Step();
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), a(1.0f, 0.0f, 2.0f), b(1360.0f, 0.0f, 0.0f);
+            gpAPIGameObj->SetPos(sb.Handle(startA), nullptr, &up, &front, &a);
+            gpAPIGameObj->SetPos(sb.Handle(startB), nullptr, &up, &front, &b);
+            PlayerData::RegisterHero(sb.Handle(heroA), 0);
+            PlayerData::RegisterHero(sb.Handle(heroB), 1);
+            const uint32_t named = BUCRCGenerate(c.start);
+            sb.Answer("APIDebug.GetDebugVar", [named](const sandbox::Call&) -> std::optional<sandbox::Value> {
+                return sandbox::Value::Int(named);
+            });
+            sb.BeginFrame();
+            // The activation of the control's own level (package 10) begins it.
+            std::vector<uint8_t> level(sizeof(LevelManager::Level), 0);
+            const uint32_t package = 10;
+            std::memcpy(level.data(), &package, 4);
+            sb.Send(control, GameMessages::kMsg_LevelActivated, level);
+            EXPECT_EQ(UniverseManager::smuiControlledUniverse, c.universe) << sb.TraceText();
+            const BUVector3& want = c.universe == 1 ? b : a;
+            BUVector3 at(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->GetPos(sb.Handle(c.universe == 1 ? heroB : heroA), nullptr, nullptr, nullptr, nullptr, &at);
+            EXPECT_FLOAT_EQ(at.x, want.x) << c.placed << " at the start\n" << sb.TraceText();
+            EXPECT_FLOAT_EQ(at.z, want.z);
+            BUVector3 other(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->GetPos(sb.Handle(c.universe == 1 ? heroA : heroB), nullptr, nullptr, nullptr, nullptr, &other);
+            EXPECT_NE(other.x, want.x) << "the other universe's hero stays";
+        });
+    }
 }
 
 }  // namespace

@@ -141,9 +141,11 @@ void DemoLevelControl::BeginLevel() {
         if (ring.hTarget != kInvalidGameObjHandle) ExternTimer::Start(ring);
     }
     mbBegun = true;
-    // Universe 0 is the player's, with the player's input mask (hero bits | 0x41 = 0x141).
-    UniverseManager::SetControlledUniverse(0);
-    UniverseManager::AddPlayerInputMask(0);
+    // The universe whose level holds the start area is the player's, with the player's input
+    // mask (hero bits | 0x41 = 0x141): a start in universe 1's level switches to it first.
+    muiStartUniverse = StartUniverse();
+    UniverseManager::SetControlledUniverse(muiStartUniverse);
+    UniverseManager::AddPlayerInputMask(muiStartUniverse);
     GameManager::FindDataTables();
     // The button help bar tells the player how to move and jump (layer 1: gameplay help, below
     // the menus' layer 0).
@@ -165,8 +167,16 @@ void DemoLevelControl::BeginLevel() {
         const GameObjHandle listener = gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("CamListener0"));
         if (listener != kInvalidGameObjHandle) gpAPIAudio->SetListener(1, listener, nullptr);
     }
-    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
+    const GameObjHandle hero = PlayerData::GetPlayerGameObj(muiStartUniverse);
     if (hero != kInvalidGameObjHandle) mbPlaced = PlaceHero(hero);
+}
+
+uint32_t DemoLevelControl::StartUniverse() const {
+    const uint32_t named = gpAPIDebug != nullptr ? gpAPIDebug->GetDebugVar(kGLDebugVar_StartArea) : 0u;
+    if (named == 0 || gpAPIGameObj == nullptr) return 0;
+    const GameObjHandle start = gpAPIGameObj->FindGameObjFromCRC(kObjType, named);
+    if (start == kInvalidGameObjHandle) return 0;
+    return UniverseManager::FindUniverse(gpAPIGameObj->GetPackage(start, nullptr)) == 1 ? 1u : 0u;
 }
 
 // The fog unit reads its share from a 128-entry table indexed by the fragment's depth
@@ -249,10 +259,11 @@ void DemoLevelControl::Update(float) {
     if (mbLensFog) FitLensFog(PlayerData::GetCameraLenseID(0));
     if (!mbBegun) return;
     if (!mbNavMeshes) mbNavMeshes = RegisterNavMeshes();
-    const GameObjHandle hero = PlayerData::GetPlayerGameObj(0);
+    const GameObjHandle hero = PlayerData::GetPlayerGameObj(muiStartUniverse);
     if (hero == kInvalidGameObjHandle) return;
-    if (mbPlaced) CheckFallOut(hero);
-    else mbPlaced = PlaceHero(hero);
+    // The fall-out respawn uses universe 0's respawn point.
+    if (mbPlaced && muiStartUniverse == 0) CheckFallOut(hero);
+    else if (!mbPlaced) mbPlaced = PlaceHero(hero);
 }
 
 void DemoLevelControl::PrepareStepCue() {

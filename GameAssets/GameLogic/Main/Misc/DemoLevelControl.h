@@ -63,6 +63,9 @@ private:
     // Places the hero at the start area and starts the zone watchers; false until the hero
     // exists.
     bool PlaceHero(GameObjHandle hero);
+    // The universe whose level holds the start area the script names: 1 for a start point in
+    // universe 1's level (package 11), else 0.
+    uint32_t StartUniverse() const;
     // Registers the meshes of the level's nav mesh with the path finder once it exists; true
     // when done (or there is none).
     bool RegisterNavMeshes();
@@ -95,6 +98,8 @@ private:
     GameObjHandle mhStart = kInvalidGameObjHandle;
     float mfKillHeight;
     bool mbKillBroken = false;
+    // The universe the level started in (the start area's).
+    uint32_t muiStartUniverse = 0;
     // The scene camera's fog carried over to the lens and that camera's far plane, the clip
     // range it was last fitted to and the record the lens was given (mbLensFog: there is one).
     bool mbLensFog = false;
