@@ -22,6 +22,7 @@
 #include "GameAssets/GameLogic/BaseOstral/Objects/VKOEvadeTrailClone.h"
 #include "GameAssets/GameLogic/BaseOstral/PC/OstralRules.h"
 #include "GameAssets/GameLogic/BaseOstral/PC/VKOstral.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/EvadeClone.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -629,6 +630,47 @@ TEST(HeroOstralSandbox, AStartAreaInPackage11SwitchesToUniverse1First) {
             BUVector3 other(0.0f, 0.0f, 0.0f);
             gpAPIGameObj->GetPos(sb.Handle(c.universe == 1 ? heroA : heroB), nullptr, nullptr, nullptr, nullptr, &other);
             EXPECT_NE(other.x, want.x) << "the other universe's hero stays";
+        });
+    }
+}
+
+// A hypershot throws its web shot 7.5 times as fast; only with reward 3 unlocked does a web-shot
+// clone (ring B) come out beside the hero.
+TEST(HeroOstralSandbox, HypershotClonesNeedRewardThreeButTheSpeedDoesNot) {
+    struct Case {
+        const char* name;
+        uint8_t rewardFlags;
+        uint32_t clones;
+    };
+    for (const Case& c : {Case{"reward 3 locked", 0, 0}, Case{"reward 3 unlocked", 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir{"ostral-hypershot"};
+            sandbox::LogicSandbox sb{dir.Path()};
+            const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 10.0f};
+            sb.World().AddWall(floorLo, floorHi);
+            sb.Spawn("EvadeClone", {}, {.package = 11, .name = "0x2B5A565A", .type = 258});
+            const sandbox::Obj hero = sb.Spawn("VKOstral", {}, {.package = 11});
+            sb.Step();
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_Activate, {1});
+            for (int i = 0; i < 3; ++i) sb.Step();
+            ChallengeManager::smRewardDesc[VKOstral::kRewardHypershotClones].ucFlags = c.rewardFlags;
+            float plain = 0.0f, hyper = 0.0f;
+            uint32_t before = 0, after = 0;
+            sb.BeginFrame();
+            ASSERT_TRUE(sb.WithLogic<VKOstral>(hero, [&](VKOstral& o) {
+                plain = o.GetWebshotAnimSpeedMultiplier();
+                o.SetHypershotPending(true);
+                hyper = o.GetWebshotAnimSpeedMultiplier();
+                before = o.RingB().uiActive;
+                o.AimAndThrowWebShot(kInvalidGameObjHandle, sb.Handle(hero), 255, BXVector3(0.0f, 1.0f, 10.0f), false);
+                after = o.RingB().uiActive;
+            }));
+            EXPECT_FLOAT_EQ(hyper, plain * 7.5f);
+            EXPECT_EQ(after - before, c.clones) << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_StartEvadeClone"), c.clones) << sb.TraceText();
+            ChallengeManager::smRewardDesc[VKOstral::kRewardHypershotClones].ucFlags = 0;
         });
     }
 }
