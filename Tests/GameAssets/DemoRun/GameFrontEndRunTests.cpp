@@ -94,6 +94,10 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     const int page6 = demorun::FrameOf(log, "legal page 6");
     EXPECT_GE(page5 - page4, 150);
     EXPECT_GE(page6 - page5, 150);
+    // The hand-over waits for package 999 (the package script's, loaded before the pages).
+    const int loaded = demorun::FrameOf(log, "legal: package 999 loaded");
+    EXPECT_GE(loaded, 0) << log;
+    EXPECT_LE(loaded, page6);
     const int menu = demorun::FrameOf(log, "front screen active menu 0");
     EXPECT_NEAR(demorun::FrameOf(log, "music on") - menu, 30, 1);
     // START comes during the intro, which stops first: the transition follows 1.0 s later.
