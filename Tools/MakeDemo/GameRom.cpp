@@ -2875,6 +2875,8 @@ bool SaveFrontEnd(const std::string& root) {
     const char16_t* const completed[4] = {u"COMPLETED: EASY", u"COMPLETED: NORMAL", u"COMPLETED: HARD", u"NOT COMPLETED"};
     for (uint32_t i = 0; i < 4; ++i) strings.push_back({Levels::kCompletedStrings[i], completed[i]});
     WriteFrontStrings(w, "FrontScreenText", strings);
+    // The front-end music the control starts 1 s after it opens.
+    soundbank::WriteTitleMusicLibraries(w, FrontScreenControl::kFrontMusicCRC);
     huddemo::PlainWindow press = FrontText("FrontPressStart", HUDStartScreen::kTitleChildWindow, 1, HUDStartScreen::kTitleWindowA,
                                            0.0f, 1.0f, pressText);
     // The save-slot screen's details between the menu bar's band and the selector: the date,
@@ -3293,8 +3295,9 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
                                 "101 is the boot level (the legal control and pages, the loading window, the save\n"
                                 "icon's frames); 3 the front screen (its control, the title screen, the cache manager,\n"
                                 "the intro and transition cutscenes and their cameras, the intro's two characters, the\n"
-                                "front menu, the title's windows); 2 Common (the cutscene player the front screen waits\n"
-                                "for, the receiver of its entry, the trigger that plays the intro), loaded\n"
+                                "front menu, the title's windows, the front-end music); 2 Common (the cutscene player\n"
+                                "the front screen waits for, the receiver of its entry, the trigger that plays the\n"
+                                "intro), loaded\n"
                                 "behind the pages and activated after them, with 5 and 6 (empty) and 8 (the challenge hub:\n"
                                 "its node map, the upgrade shop, the memos and the newspapers);\n"
                                 "90 act 1, nothing "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/FrontEndRunChecks.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
 
 namespace {
 
@@ -94,6 +96,10 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
     const int page6 = demorun::FrameOf(log, "legal page 6");
     EXPECT_GE(page5 - page4, 150);
     EXPECT_GE(page6 - page5, 150);
+    // The hand-over waits for package 999 (the package script's, loaded before the pages).
+    const int loaded = demorun::FrameOf(log, "legal: package 999 loaded");
+    EXPECT_GE(loaded, 0) << log;
+    EXPECT_LE(loaded, page6);
     const int menu = demorun::FrameOf(log, "front screen active menu 0");
     EXPECT_NEAR(demorun::FrameOf(log, "music on") - menu, 30, 1);
     // START comes during the intro, which stops first: the transition follows 1.0 s later.
@@ -139,13 +145,38 @@ TEST(GameFrontEndRun, LegalPagesTitleAndANewGame) {
 
 TEST(GameFrontEndRun, WithoutInputTheTitleWaits) {
     testsupport::TestTempDir dir("game-front-end-idle");
+    const std::string wav = dir.Path() + "/a.wav";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_FRONT_END_DIR,
-                                 {"--frame-clock", "--save", dir.Path() + "/s", "--frames", "1200", "--log", "frontend,level"},
+                                 {"--frame-clock", "--save", dir.Path() + "/s", "--frames", "1200", "--log",
+                                  "frontend,level,gameaudio", "--wav", wav},
                                  dir.Path() + "/err.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/err.txt");
     EXPECT_NE(log.find("title shown"), std::string::npos) << log;
     EXPECT_EQ(log.find("title start"), std::string::npos) << log;
     EXPECT_EQ(log.find("[level] activated 10 "), std::string::npos) << log;
+    // The front-end music is heard over the title once the intro, which holds the music stopped,
+    // has ended: the 660 Hz loop, silence before it.
+    const int music = demorun::FrameOf(log, "music play crc:B1122266");
+    ASSERT_GT(music, demorun::FrameOf(log, "music on")) << log;
+    std::vector<int16_t> pcm;
+    uint32_t rate = 0;
+    std::string why;
+    ASSERT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why)) << why;
+    ASSERT_EQ(rate, 48000u);
+    const auto level = [&](int from, int to, int* crossings) {
+        const size_t a = size_t(from) * rate / 30, b = std::min(pcm.size(), size_t(to) * rate / 30);
+        double sum = 0.0;
+        *crossings = 0;
+        for (size_t i = a; i < b; ++i) {
+            sum += double(pcm[i]) * pcm[i];
+            if (i > a && (pcm[i - 1] < 0) != (pcm[i] < 0)) ++*crossings;
+        }
+        return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+    };
+    int crossings = 0;
+    EXPECT_LT(level(music - 60, music, &crossings), 50.0) << "the title before the music is silent";
+    EXPECT_GT(level(music + 15, music + 45, &crossings), 1000.0);
+    EXPECT_NEAR(crossings / 2, 660, 15) << "one second of the loop";
 }
 
 // With slot 0 in use the title opens the save slots: A on slot 0 continues it into the main

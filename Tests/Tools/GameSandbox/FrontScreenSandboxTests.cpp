@@ -318,10 +318,12 @@ TEST(HUDStartScreen, StartSignsInAndPassesTheTitle) {
         const char* passed;
         uint8_t slot0Empty;
         uint32_t current;
+        bool showWhileClosing = false;  // kMsg_StartScreenShowTitle each frame of the closing
     };
     const Case cases[] = {
         {"all slots empty: slot 0 current and used, a new game", {false, false, false}, "title passed 0", 0, 0},
         {"slot 1 in use: the save-slot screen, the flags unchanged", {false, true, false}, "title passed 1", 1, 2},
+        {"the title asked for again while closing: no effect", {false, false, false}, "title passed 0", 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +349,10 @@ TEST(HUDStartScreen, StartSignsInAndPassesTheTitle) {
             EXPECT_EQ(rig.Count("title passed"), 0u);
             rig.sb.Send(rig.screen, kMsg_SaveGameLoaded);
             // The title closes once its 0.3 s fade-in is over.
-            rig.Run(12);
+            for (int f = 0; f < 12; ++f) {
+                if (c.showWhileClosing) rig.sb.Send(rig.screen, kMsg_StartScreenShowTitle);
+                rig.Run(1);
+            }
             EXPECT_EQ(rig.Count(c.passed), 1u);
             EXPECT_EQ(rig.Count("send kMsg_TitlePassed -> 0x664A81D3"), 1u);
             EXPECT_EQ(SaveGameManager::smSaveGameData.aSlots[0].uiEmpty, c.slot0Empty);

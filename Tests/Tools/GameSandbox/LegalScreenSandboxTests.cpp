@@ -290,6 +290,10 @@ TEST(LegalControl, TellsThePagesEveryFrameWhilePackage999CountsAsLoaded) {
             const size_t before = sent();
             for (int i = 0; i < 5; ++i) sb.Step();
             EXPECT_EQ(sent() - before, c.ready ? 5u : 0u);
+            // One line the first time the package counts as loaded.
+            EXPECT_EQ(std::count_if(sb.Trace().begin(), sb.Trace().end(),
+                                    [](const std::string& l) { return l.find("legal: package 999 loaded") != std::string::npos; }),
+                      c.ready ? 1 : 0);
             EXPECT_EQ(std::count_if(sb.Trace().begin(), sb.Trace().end(),
                                     [](const std::string& l) { return l.find("send kMsg_LegalStart -> 0x4208123E") != std::string::npos; }),
                       1);

@@ -254,6 +254,18 @@ JingleStreamed WriteJingleLibraries(tools::PakWriter& w, uint32_t cueCrc) {
     return jingle;
 }
 
+void WriteTitleMusicLibraries(tools::PakWriter& w, uint32_t cueCrc) {
+    Category category;
+    Cue cue;
+    cue.sounds = {"TitleMusicSound"};
+    std::vector<tools::PakStreamedEntry> cues = {Entry("TitleMusic", CueBody(cue), 6)};
+    cues[0].crc = cueCrc;
+    tools::WriteStreamedLibrary(w, kChunk_AudioCategoryLib, {Entry("TitleMusicCategory", CategoryBody(category), 5)});
+    tools::WriteStreamedLibrary(w, kChunk_AudioSoundLib,
+                                {Entry("TitleMusicSound", SoundBody(OneSample("TitleMusicCategory", "MusicB", 0x80000000u | 1u << 2)))});
+    tools::WriteStreamedLibrary(w, kChunk_AudioCueLib, cues);
+}
+
 void WriteJingleStreamed(tools::PakWriter& w, const JingleStreamed& jingle) {
     tools::WriteStreamedData(w, jingle.samples, jingle.patches);
 }

@@ -49,5 +49,8 @@ struct JingleStreamed {
 };
 JingleStreamed WriteJingleLibraries(tools::PakWriter& w, uint32_t cueCrc);
 void WriteJingleStreamed(tools::PakWriter& w, const JingleStreamed& jingle);
+// The libraries of the front end's title music (the streams file's 660 Hz music loop, in a
+// category of its own), its cue named by the CRC `cueCrc`.
+void WriteTitleMusicLibraries(tools::PakWriter& w, uint32_t cueCrc);
 
 }  // namespace soundbank

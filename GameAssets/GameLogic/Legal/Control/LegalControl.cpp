@@ -30,7 +30,11 @@ void LegalSend(uint32_t message) {
 }  // namespace
 
 LegalControl::LegalControl(void* paramData)
-    : BaseLogic(kStateCount, paramData), mLoadingWindow(kLoadingWindow), mbReportedMissing(false), mbStarted(false) {
+    : BaseLogic(kStateCount, paramData),
+      mLoadingWindow(kLoadingWindow),
+      mbReportedMissing(false),
+      mbReportedLoaded(false),
+      mbStarted(false) {
     SetStateFn(kState_Loading, UpdateFn(&LegalControl::UpdateLoading), StateFn(&LegalControl::EnterLoading), nullptr);
     SetNextState(kState_Loading);
     if (mLoadingWindow.IsValid()) mLoadingWindow.SetVisible(true);
@@ -63,7 +67,10 @@ void LegalControl::UpdateLoading(float) {
     // counts.
     const bool scriptLoaded =
         level->uiState == LevelManager::kState_NotLoaded && LevelManager::IsWorldLoaded(kWatchedPackage);
-    if (CountsAsLoaded(level->uiState) || scriptLoaded) LegalSend(kMsg_LegalReady);
+    if (!CountsAsLoaded(level->uiState) && !scriptLoaded) return;
+    if (!mbReportedLoaded) VK_LOG("frontend", "F%u legal: package %u loaded", LegalControlFrame(), kWatchedPackage);
+    mbReportedLoaded = true;
+    LegalSend(kMsg_LegalReady);
 }
 
 void LegalControl::StartGame() {

@@ -6,7 +6,7 @@
 // Package 999 counts as loaded once it is loaded, activated (the start-up control activates it
 // after the logos) or refused (a package that fails to load goes on as loaded), or when its
 // record has no load but the world holds it loaded (the package script loaded it): else the pages
-// would never end.
+// would never end. The first frame it counts as loaded writes one frontend line.
 #pragma once
 
 #include <cstdint>
@@ -39,5 +39,6 @@ private:
 
     HUD mLoadingWindow;
     bool mbReportedMissing;
+    bool mbReportedLoaded;  // the frontend line once package 999 first counts as loaded
     bool mbStarted;
 };
