@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // The blue man-sized block the guidance yard's mannequin wears: the decoy's and ghosts' look.
 constexpr const char* kGhostMesh = "MannequinBlue";
+constexpr const char* kGhostSkeleton = "GuidanceSkeleton";
 // The combat ghost's dash: 0.4 s, 6 m straight ahead without a target.
 constexpr float kDashDuration = 0.4f, kDashLength = 6.0f;
 
@@ -34,9 +35,23 @@ tools::PakGameObj OnEntry(const std::string& name, const char* zone, std::vector
     return arena::AreaLogic(name, ThisArea(), "DemoTrigger", t.Bytes(), z);
 }
 
+// A key trigger, disarmed at load, starting a strike node of the hero on each press.
+tools::PakGameObj StrikeKey(const char* name, uint32_t node) {
+    tools::TriggerBlock t;
+    t.name = name;
+    t.mode = DemoTrigger::kMode_Key;
+    t.param = kStrikeButtonIndex;
+    t.activeAtLoad = false;
+    t.enterMessages = {{tools::PakCrc("Hero"), GameMessages::kMsg_DemoGhostStrike, {node}}};
+    return arena::AreaLogic(name, ThisArea(), "DemoTrigger", t.Bytes(), 0.0f);
+}
+
 // A template on the blue block 3 m under the start, found by the hero by its CRC.
 tools::PakGameObj Template(const char* name, uint32_t crc, const char* className, const std::vector<uint8_t>& block) {
     tools::PakGameObj o = arena::WithLogic(arena::PlacedModel(ThisArea(), name, kGhostMesh, 0.0f, -3.0f, 0.0f), className, block);
+    for (auto& word : o.recordWords) {
+        if (word.first == 80) word.second = tools::PakCrc(kGhostSkeleton);
+    }
     o.crc = crc;
     return o;
 }
@@ -61,20 +76,16 @@ void AddHeroGhostObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
         objects.push_back(o);
     }
     // The main ability's reward and a full main bar, handed over on the way in (only this demo's
-    // hero has them).
+    // hero has them); the strike button armed.
+    const uint32_t keyA = tools::PakCrc(kStrikeKeyA);
     objects.push_back(arena::Centred(arena::CrossZone("GhostPad", a, kGhostPadZ0, kGhostPadZ1)));
     objects.push_back(OnEntry("GhostPadTrigger", "GhostPad",
                               {{tools::PakCrc("ChallengeManager"), GameMessages::kMsg_SetRewarded, {kMainAbilityReward, 1}},
-                               {tools::PakCrc("SpecialAbilities"), GameMessages::kMsg_AddSpecialEnergy, {kMainBarFill}}},
+                               {tools::PakCrc("SpecialAbilities"), GameMessages::kMsg_AddSpecialEnergy, {kMainBarFill}},
+                               {keyA, GameMessages::kMsg_Activate, {}}},
                               kGhostPadZ1));
-    // The strikes: three ghosts (node 80) east of the way, the hero's own dash (node 40) ahead.
-    objects.push_back(arena::Centred(arena::ZoneObject("StrikePadA", a, a.startX + kStrikePadAX0, a.startX + kStrikePadAX1,
-                                                       a.startZ + kStrikePadAZ0, a.startZ + kStrikePadAZ1)));
-    objects.push_back(OnEntry("StrikePadATrigger", "StrikePadA", {{tools::PakCrc("Hero"), GameMessages::kMsg_DemoGhostStrike, {80}}},
-                              kStrikePadAZ1));
-    objects.push_back(arena::Centred(arena::CrossZone("StrikePadB", a, kStrikePadBZ0, kStrikePadBZ1)));
-    objects.push_back(OnEntry("StrikePadBTrigger", "StrikePadB", {{tools::PakCrc("Hero"), GameMessages::kMsg_DemoGhostStrike, {40}}},
-                              kStrikePadBZ1));
+    // The strike button (the d-pad's horizontal axis): three ghosts (node 80).
+    objects.push_back(StrikeKey(kStrikeKeyA, 80));
     // The templates: the decoy (no effects of its own) and the combat ghost with its dash.
     objects.push_back(Template("HeroDecoy", VK3150::kDecoyTemplate, "VK3150Ghost", tools::ParamBlockBuilder(0x28).Bytes()));
     tools::ParamBlockBuilder ghost(0x304);

@@ -3,8 +3,8 @@
 // Training dummies E1 (0, 9), E2 (-3, 11), E3 (3, 11) of class 1 and the heavy E4 (0, 20) of
 // class 17, each of health 100. The decoy (VK3150Ghost) and the combat ghost
 // (VK3150_CombatGhost) templates lie under the start on the hero's model; the hero copies them
-// when it is activated. StrikePadA (east of the way, z 0..6) starts the three-ghost strike (node
-// 80), StrikePadB (z 13..15) the hero's own dash (node 40).
+// when it is activated. GhostPad also arms StrikeKeyA: the d-pad's horizontal axis then starts
+// the three-ghost strike (node 80); the key stays disarmed in every other demo.
 #pragma once
 
 #include <vector>
@@ -19,8 +19,9 @@ namespace heroghostarea {
 
 // From the area's start: metres ahead (z) and east (x).
 constexpr float kGhostPadZ0 = 1.0f, kGhostPadZ1 = 2.0f;
-constexpr float kStrikePadAX0 = 1.0f, kStrikePadAX1 = 3.5f, kStrikePadAZ0 = 0.0f, kStrikePadAZ1 = 6.0f;
-constexpr float kStrikePadBZ0 = 13.0f, kStrikePadBZ1 = 15.0f;
+constexpr const char* kStrikeKeyA = "StrikeKeyA";
+// The d-pad's horizontal axis (hardware index).
+constexpr uint32_t kStrikeButtonIndex = 8;
 struct Dummy {
     const char* name;
     float east, ahead;

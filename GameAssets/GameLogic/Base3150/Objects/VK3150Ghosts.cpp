@@ -427,8 +427,12 @@ bool VK3150::TriggerSpecialAttackGhostCancelData(const ComboData& move) {
 
 void VK3150::DisableSpecialAttackGhostCancelData() {
     if (gpAPIGameObj == nullptr) return;
+    // The ghost's own switch-off (kMsg_Activate without payload) goes to Inactive, which
+    // deactivates its object: the engine's deactivation alone would leave its logic where it was.
     for (GameObjHandle g : mahCombatGhosts) {
-        if (g != kInvalidGameObjHandle && gpAPIGameObj->IsActive(g, nullptr)) gpAPIGameObj->Activate(g, nullptr, 0);
+        if (g == kInvalidGameObjHandle || !gpAPIGameObj->IsActive(g, nullptr)) continue;
+        if (gpAPILogic != nullptr) gpAPILogic->SendMessage(g, nullptr, kMsg_Activate, nullptr);
+        else gpAPIGameObj->Activate(g, nullptr, 0);
     }
 }
 

@@ -66,7 +66,7 @@ DemoCombatDummy::~DemoCombatDummy() { EnemyGroupManager::UnregisterCombatEnemy(m
 void DemoCombatDummy::Init() {
     BaseLogic::Init();
     // The demo's dummies, and the hero's hit effect on them, by name in the log.
-    for (const char* name : {"DummyA", "DummyB", "DummyC", "DummyL", "DummyG", "DummyE", "DummyW", "ComboSpark"}) {
+    for (const char* name : {"DummyA", "DummyB", "DummyC", "DummyL", "DummyG", "DummyE", "DummyW", "ComboSpark", "E1", "E2", "E3", "E4"}) {
         camlog::AddKnownName(name);
     }
     if (gpAPIGameObj == nullptr) return;
