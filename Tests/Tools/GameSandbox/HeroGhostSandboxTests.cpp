@@ -498,7 +498,14 @@ TEST(HeroGhostSandbox, StrikeNodesSendTheirGhostsAtLiveTargets) {
         ASSERT_TRUE(r.Launch(80)) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 3"), 1u) << r.sb.TraceText();
         for (const char* d : {"strike DummyA", "strike DummyB", "strike DummyC"}) EXPECT_EQ(r.Lines(d), 1u) << d;
+        // The window's end: each of the three goes Inactive (its own switch-off, not only the
+        // engine's deactivation).
+        const size_t inactive = r.Lines("VK3150_CombatGhost none inactive");
+        r.sb.BeginFrame();
         r.H().DisableSpecialAttackGhostCancelData();
+        for (int i = 0; i < 2; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("VK3150_CombatGhost none inactive"), inactive + 3) << r.sb.TraceText();
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_FALSE(gpAPIGameObj->IsActive(r.H().CombatGhost(i), nullptr)) << i;
         // Node 81: one ghost.
         ASSERT_TRUE(r.Launch(81));
         EXPECT_EQ(r.Lines("ghost strike node 81 ghosts 1"), 1u) << r.sb.TraceText();
