@@ -153,7 +153,7 @@ TEST(GameHeroGhostRun, TheDecoyDrawsTheDummiesAndThreeGhostsDashThroughThem) {
         const int aims = IndexOf(lines, std::string("dummy ") + d + " aggressor ", started);
         ASSERT_GE(aims, 0) << d;
         EXPECT_LT(aims, off) << d;
-        EXPECT_EQ(lines[size_t(aims)].text.find("aggressor Hero"), std::string::npos) << lines[size_t(aims)].text;
+        EXPECT_NE(lines[size_t(aims)].text.find("aggressor VK3150Ghost"), std::string::npos) << lines[size_t(aims)].text;
         const int back = IndexOf(lines, std::string("dummy ") + d + " aggressor Hero", aims);
         ASSERT_GE(back, 0) << d;
         EXPECT_EQ(lines[size_t(back)].frame, lines[size_t(off)].frame) << d;
