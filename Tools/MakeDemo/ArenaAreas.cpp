@@ -187,6 +187,10 @@ const std::vector<Area>& Areas() {
         // three crates and a teleport pit.
         {"Hero3150", 1236.0f, 1248.0f, -5.0f, 48.0f, 1242.0f, 0.0f, "hero-3150",
          "the hero's shield blocks three hits and breaks, the sense wave lights three crates, the speed hums, a pit sends him back"},
+        // East of the 3150 hero's way, a yard of its own (ground at 0): four training dummies
+        // ahead, the hero's decoy and ghosts, pads handing over the main ability and the strikes.
+        {"HeroGhost", 1252.0f, 1268.0f, -5.0f, 40.0f, 1260.0f, 0.0f, "hero-ghost",
+         "the hero leaves a blue decoy the dummies attack while the world slows, three ghosts dash through three dummies, the hero dashes through the heavy one"},
         // East of the 3150 hero's way, a yard of its own (ground at 0): a pad beside a shaft
         // 160 m tall, the walls standing clear of every other area's cameras.
         {"HeroShaft", 1300.0f, 1340.0f, -5.0f, 20.0f, 1310.0f, 0.0f, "hero-freefall",

@@ -79,6 +79,7 @@
 #include "Tools/MakeDemo/HeroCombatArea.h"
 #include "Tools/MakeDemo/HeroSpecialsArea.h"
 #include "Tools/MakeDemo/Hero3150Area.h"
+#include "Tools/MakeDemo/HeroGhostArea.h"
 #include "Tools/MakeDemo/HeroShaftArea.h"
 #include "Tools/MakeDemo/HeroHudArea.h"
 #include "Tools/MakeDemo/HeroHurtArea.h"
@@ -318,6 +319,11 @@ BlockContent HeroParamsBlock() {
     for (const auto& [at, v] : herojump::HeroJumpTuning()) hero.F32(at, v);
     for (const auto& [at, v] : heroswing::HeroSwingTuning()) hero.F32(at, v);
     for (const auto& [at, v] : herozip::HeroZipTuning()) hero.F32(at, v);
+    {
+        std::vector<std::pair<uint32_t, float>> ghost;
+        heroghostarea::AddHeroGhostTuning(ghost);
+        for (const auto& [at, v] : ghost) hero.F32(at, v);
+    }
     // Tuning words naming bones and primitives (word n at byte 4n).
     const std::pair<uint32_t, uint32_t> words[] = {
         {16, tools::PakCrc("HeroFist")}, {17, kNone}, {18, kNone}, {19, kNone},  // the right hand's combat primitive
@@ -744,6 +750,7 @@ tools::ColMapData ArenaCollision() {
     herocombatarea::AddHeroCombatGround(map);
     herospecialsarea::AddHeroSpecialsGround(map);
     hero3150area::AddHero3150Ground(map);
+    heroghostarea::AddHeroGhostGround(map);
     heroshaft::AddHeroShaftGround(map);
     arenaground::AddAreaFences(map);
     enemysentry::AddEnemySentryYard(map);
@@ -1952,6 +1959,7 @@ bool SaveArena(const std::string& root) {
     herocombatarea::AddHeroCombatObjects(objects, classes);
     herospecialsarea::AddHeroSpecialsObjects(objects, classes);
     hero3150area::AddHero3150Objects(objects, classes);
+    heroghostarea::AddHeroGhostObjects(objects, classes);
     heroshaft::AddHeroShaftObjects(objects, classes);
     debris::AddDebrisObjects(objects, classes);
     zoo::AddZooObjects(objects, classes);

@@ -447,6 +447,15 @@ const std::vector<Route>& Routes() {
           {870, 13.2f, -8.8f, kOwn}},
          {{215, "x a", 2}, {405, "b", 2}, {415, "b", 2}, {428, "y b", 2}, {590, "x", 84}, {800, "a", 2}, {830, "a", 2}, {990, "y b", 2}},
          1080},
+        {"hero-ghost",
+         "The 3150 hero's ghosts (area HeroGhost): north 5 m over GhostPad (the main ability, a full bar and\n"
+         "the strike button); L (the ability on: the decoy stays, the hero dodges back, the world slows, the\n"
+         "dummies go for the decoy), 3 s standing, L (off: they come for him); right (three ghosts dash\n"
+         "through E1, E2 and E3); 6 m east round them and north 9 m; L (the decoy again, until the bar runs\n"
+         "out), standing.",
+         {{10, 5.0f, 0.0f, kOwn}, {190, 6.0f, 90.0f, kOwn}, {250, 9.0f, 0.0f, kOwn}},
+         {{80, "l", 2}, {170, "l", 2}, {180, "right", 2}, {330, "l", 2}},
+         700},
         {"enemy-hits",
          "The enemies the hero punches (area EnemyHits): 2 m west and 4.5 m north to 1.5 m from HitA, three\n"
          "punches (Y) 0.3 s apart, the third kills it; 3 m north over its essence; 4 m east and 3 m north\n"

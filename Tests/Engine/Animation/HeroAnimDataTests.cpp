@@ -360,7 +360,13 @@ TEST(HeroAnimData, HurtAndDeathClipsEndInTheirPoses) {
         SCOPED_TRACE(c.name);
         EXPECT_GE(c.duration, 0.45f);
         EXPECT_LE(c.duration, 0.8f);
-        ASSERT_EQ(c.bones.size(), 19u);
+        // The dodges carry the hero on a mover bone after the body's 19: forward, then back.
+        const bool dodge = c.name.rfind("HeroDodge", 0) == 0;
+        ASSERT_EQ(c.bones.size(), dodge ? 20u : 19u);
+        if (!dodge) continue;
+        EXPECT_EQ(c.moveBone, 19u);
+        EXPECT_FLOAT_EQ(c.finalPos.z, c.name == "HeroDodgeForward" ? tools::kHeroDodgeDistance : -tools::kHeroDodgeDistance);
+        EXPECT_FLOAT_EQ(c.bones[19].pos.back().z, c.finalPos.z);
     }
     constexpr uint32_t kPelvis = 1, kHead = 4, kShinR = 14, kFootR = 15;
     const tools::AnimClip* collapse = FindClip(clips, "HeroDeathCollapse");

@@ -425,6 +425,20 @@ TEST(HeroGhostSandbox, MainAbilityAimsTheEnemiesAtTheDecoyUntilARespawn) {
         EXPECT_EQ(q.bAffectHero, 1);
         EXPECT_EQ(r.Lines("dummy DummyA aggressor"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("dummy DummyB aggressor"), 1u);
+        // Asked by the enemies: the decoy stands in, and is the one to aim at.
+        const GameObjHandle hero = r.sb.Handle(r.hero);
+        auto standsIn = [&] {
+            uint8_t on = 0xAA;
+            gpAPILogic->SendMessage(hero, nullptr, kMsg_HeroAbilityQuery, &on);
+            return on;
+        };
+        auto aimAt = [&] {
+            GameObjHandle at = kInvalidGameObjHandle;
+            gpAPILogic->SendMessage(hero, nullptr, kMsg_SpawnedFromSpawner, &at);
+            return at;
+        };
+        EXPECT_EQ(standsIn(), 1);
+        EXPECT_NE(aimAt(), hero);
         // On twice: no second effect.
         r.Send(r.hero, kMsg_SpecialAbilityStarted, GhBytes(&type, 4));
         EXPECT_EQ(r.Lines("main ability on decoy"), 1u);
@@ -432,6 +446,8 @@ TEST(HeroGhostSandbox, MainAbilityAimsTheEnemiesAtTheDecoyUntilARespawn) {
         r.Send(r.hero, kMsg_Respawn);
         EXPECT_EQ(r.Lines("main ability off decoy"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("dummy DummyA aggressor VK3150"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(standsIn(), 0);
+        EXPECT_EQ(aimAt(), hero);
     });
 }
 
@@ -498,7 +514,14 @@ TEST(HeroGhostSandbox, StrikeNodesSendTheirGhostsAtLiveTargets) {
         ASSERT_TRUE(r.Launch(80)) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 3"), 1u) << r.sb.TraceText();
         for (const char* d : {"strike DummyA", "strike DummyB", "strike DummyC"}) EXPECT_EQ(r.Lines(d), 1u) << d;
+        // The window's end: each of the three goes Inactive (its own switch-off, not only the
+        // engine's deactivation).
+        const size_t inactive = r.Lines("VK3150_CombatGhost none inactive");
+        r.sb.BeginFrame();
         r.H().DisableSpecialAttackGhostCancelData();
+        for (int i = 0; i < 2; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("VK3150_CombatGhost none inactive"), inactive + 3) << r.sb.TraceText();
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_FALSE(gpAPIGameObj->IsActive(r.H().CombatGhost(i), nullptr)) << i;
         // Node 81: one ghost.
         ASSERT_TRUE(r.Launch(81));
         EXPECT_EQ(r.Lines("ghost strike node 81 ghosts 1"), 1u) << r.sb.TraceText();

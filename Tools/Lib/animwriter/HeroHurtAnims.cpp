@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "Tools/Lib/animwriter/HeroCombatAnims.h"
+
 namespace tools {
 
 namespace {
@@ -108,6 +110,24 @@ AnimClip HeroFlinch(const std::string& name, float pitch, float roll) {
     return HeroHurtClip(name, kHeroHurtSmallLength, {{0.0f, kHHStand}, {0.3f, hit}, {1.0f, kHHStand}});
 }
 
+// The clip with root motion: the mover bone travels `distance` metres along z, eased in and out.
+AnimClip WithRootMotion(AnimClip clip, float distance) {
+    clip.flags = 0x2;
+    AnimClipBone mover;
+    mover.name = kHeroMoverBone;
+    mover.nameCRC = PakCrc(kHeroMoverBone);
+    mover.times = clip.bones[kHeroBone_Pelvis].times;
+    for (const float t : mover.times) {
+        const float u = std::fmin(t / clip.duration, 1.0f);
+        mover.pos.push_back({0.0f, 0.0f, distance * u * u * (3.0f - 2.0f * u)});
+        mover.rot.push_back({});
+    }
+    clip.moveBone = uint32_t(clip.bones.size());
+    clip.bones.push_back(mover);
+    clip.finalPos = AnimVec3{0.0f, 0.0f, distance};
+    return clip;
+}
+
 }  // namespace
 
 std::vector<AnimClip> HeroHurtClips() {
@@ -205,8 +225,10 @@ std::vector<AnimClip> HeroHurtClips() {
         // The shielded hero's knock-back: braced, leaning back with the arms up before him.
         HeroHurtClip("HeroShieldKnockback", kHeroShieldKnockbackLength, {{0.0f, kHHStand}, {0.3f, braced}, {1.0f, kHHStand}}),
         // The dodges: crouched low and leaning into the way (forward, then backward).
-        HeroHurtClip("HeroDodgeForward", kHeroDodgeLength, {{0.0f, kHHStand}, {0.4f, lunge}, {1.0f, kHHStand}}),
-        HeroHurtClip("HeroDodgeBackward", kHeroDodgeLength, {{0.0f, kHHStand}, {0.4f, recoil}, {1.0f, kHHStand}}),
+        WithRootMotion(HeroHurtClip("HeroDodgeForward", kHeroDodgeLength, {{0.0f, kHHStand}, {0.4f, lunge}, {1.0f, kHHStand}}),
+                       kHeroDodgeDistance),
+        WithRootMotion(HeroHurtClip("HeroDodgeBackward", kHeroDodgeLength, {{0.0f, kHHStand}, {0.4f, recoil}, {1.0f, kHHStand}}),
+                       -kHeroDodgeDistance),
     };
 }
 

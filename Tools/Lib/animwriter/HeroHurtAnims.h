@@ -30,6 +30,8 @@ constexpr HeroAnimSlot kHeroSlot_DeathGround{162, 0xF439CF13u};
 constexpr float kHeroHurtSmallLength = 0.5f, kHeroDeathCollapseLength = 0.8f, kHeroDeathGroundLength = 0.7f;
 // The 3150 hero's shield knock-back and dodges.
 constexpr float kHeroShieldKnockbackLength = 0.6f, kHeroDodgeLength = 0.5f;
+// How far a dodge carries the hero (its root motion, ahead or back).
+constexpr float kHeroDodgeDistance = 2.5f;
 // The pelvis's height above the feet when the hero lies on the ground (the rest height is 0.95).
 constexpr float kHeroLyingPelvisHeight = 0.16f;
 

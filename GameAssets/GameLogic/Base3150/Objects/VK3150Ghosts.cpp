@@ -427,8 +427,12 @@ bool VK3150::TriggerSpecialAttackGhostCancelData(const ComboData& move) {
 
 void VK3150::DisableSpecialAttackGhostCancelData() {
     if (gpAPIGameObj == nullptr) return;
+    // The ghost's own switch-off (kMsg_Activate without payload) goes to Inactive, which
+    // deactivates its object: the engine's deactivation alone would leave its logic where it was.
     for (GameObjHandle g : mahCombatGhosts) {
-        if (g != kInvalidGameObjHandle && gpAPIGameObj->IsActive(g, nullptr)) gpAPIGameObj->Activate(g, nullptr, 0);
+        if (g == kInvalidGameObjHandle || !gpAPIGameObj->IsActive(g, nullptr)) continue;
+        if (gpAPILogic != nullptr) gpAPILogic->SendMessage(g, nullptr, kMsg_Activate, nullptr);
+        else gpAPIGameObj->Activate(g, nullptr, 0);
     }
 }
 
@@ -868,6 +872,17 @@ void VK3150::ApplyDamage(GameObjHandle target, const void* params, HitData* hit)
 bool VK3150::Handle3150CombatMessage(uint32_t message, void* data, int32_t* result) {
     *result = 1;
     switch (message) {
+        case kMsg_HeroAbilityQuery:
+            // Whether the decoy stands in for the hero.
+            if (data != nullptr) *static_cast<uint8_t*>(data) = mbDecoyOn ? 1 : 0;
+            return true;
+        case kMsg_SpawnedFromSpawner: {
+            // Whom the enemies should aim at: the decoy while it stands in, else the hero.
+            GameObjHandle target = mhDecoyInUse;
+            if (!mbDecoyOn) target = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+            if (data != nullptr) std::memcpy(data, &target, sizeof target);
+            return true;
+        }
         case kMsg_SpecialAbilityStarted: {
             uint32_t type = 0;
             if (data != nullptr) std::memcpy(&type, data, 4);

@@ -66,7 +66,7 @@ DemoCombatDummy::~DemoCombatDummy() { EnemyGroupManager::UnregisterCombatEnemy(m
 void DemoCombatDummy::Init() {
     BaseLogic::Init();
     // The demo's dummies, and the hero's hit effect on them, by name in the log.
-    for (const char* name : {"DummyA", "DummyB", "DummyC", "DummyL", "DummyG", "DummyE", "DummyW", "ComboSpark"}) {
+    for (const char* name : {"DummyA", "DummyB", "DummyC", "DummyL", "DummyG", "DummyE", "DummyW", "ComboSpark", "E1", "E2", "E3", "E4"}) {
         camlog::AddKnownName(name);
     }
     if (gpAPIGameObj == nullptr) return;
@@ -153,7 +153,12 @@ void DemoCombatDummy::SetAggressor(const void* data) {
     std::memcpy(&aggressor, data, sizeof aggressor);
     mhAggressor = aggressor;
     mfAttackTimer = 0.0f;
-    VK_LOG("combat", "F%u dummy %s aggressor %s", camlog::Frame(), Name(), camlog::Name(aggressor).szText);
+    // A nameless copy (the hero's decoy) goes by its class.
+    const camlog::Name name(aggressor);
+    const char* className = gpAPILogic != nullptr && aggressor != kInvalidGameObjHandle && std::strcmp(name.szText, "none") == 0
+                                ? gpAPILogic->GetClassName(aggressor, nullptr)
+                                : nullptr;
+    VK_LOG("combat", "F%u dummy %s aggressor %s", camlog::Frame(), Name(), className != nullptr ? className : name.szText);
 }
 
 void DemoCombatDummy::PullTo(const void* data) {

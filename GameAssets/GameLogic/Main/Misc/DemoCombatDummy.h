@@ -20,7 +20,7 @@
 // (kMsg_GetEnvCheckPoint).
 // The 3150 hero's main ability and special attacks: it is of the object mask the hero's
 // kMsg_SetAggressor reaches (0x2000000) and walks at 2 m/s to the object named there, hitting
-// it every 1.0 s within 2 m (type 0, damage 5; "dummy <name> aggressor <obj>"); kMsg_PullToPoint
+// it every 1.0 s within 2 m (type 0, damage 5; "dummy <name> aggressor <obj>", a nameless copy by its class); kMsg_PullToPoint
 // places it at the point ("dummy <name> pulled to x y z"); kMsg_ForceCombatIdle holds it still
 // for the given seconds (kMsg_ReleaseCombatIdle ends that), as do kMsg_ChargedAttackIncoming
 // (until the next kMsg_HeroSpecialAttack 0) and kMsg_HeroSpecialAttack 1; it answers
