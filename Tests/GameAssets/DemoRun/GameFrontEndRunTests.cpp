@@ -57,6 +57,20 @@ int Marked(const Picture& p) {
     return n;
 }
 
+// Pixels of the rectangle [x0, x1) x [y0, y1) whose colour is not its top-left pixel's: a text's.
+int MarkedIn(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    if (p.rgb.empty() || x1 > p.w || y1 > p.h || x0 >= x1 || y0 >= y1) return -1;
+    const size_t corner = (size_t(y0) * p.w + x0) * 3;
+    int n = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * p.w + x) * 3;
+            if (p.rgb[i] != p.rgb[corner] || p.rgb[i + 1] != p.rgb[corner + 1] || p.rgb[i + 2] != p.rgb[corner + 2]) ++n;
+        }
+    }
+    return n;
+}
+
 // The first picture frame (a multiple of kEvery) at or after a log frame.
 int PictureAt(int frame) { return (frame + kEvery - 1) / kEvery * kEvery; }
 
@@ -232,6 +246,8 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     const Picture title = Read(png, PictureAt(demorun::FrameOf(log, "title start") - 3), "lower");
     const Picture slots = Read(png, PictureAt(demorun::FrameOf(log, "slot 0 chosen") - 3), "lower");
     EXPECT_GE(Differing(title, slots), 2000);
+    // The used slot's date and time, the two rows above its play time in the details' left panel.
+    EXPECT_GE(MarkedIn(slots, 19, 69, 180, 89), 40) << "the slot's date and time are shown";
     const Picture menu = Read(png, PictureAt(demorun::FrameOf(log, "menu select 0") - 3), "upper-left");
     const Picture levels = Read(png, PictureAt(demorun::FrameOf(log, "levels open 0") + 30), "upper-left");
     EXPECT_GE(Differing(menu, levels), 2000);
