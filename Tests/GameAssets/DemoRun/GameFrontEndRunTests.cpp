@@ -228,6 +228,14 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     SaveGameData data;
     data.aSlots[0].uiEmpty = 0;
     data.aSlots[0].mData.mGame.uiContinueAct = 1;
+    // Sessions 3 to 16 completed (none of the level list's three): a completion that needs none
+    // of the ROM's tables, so the list shows what savetool --dump prints for the slot.
+    data.aSlots[0].mData.mGame.auiCompletedLevels[0] = 0x1FFF8u;
+    SaveCompletionTables dumpTables;
+    dumpTables.uiChallengeCount = savelayout::kChallenges;
+    const uint32_t percent = data.aSlots[0].CalculateSavegameCompletion(dumpTables);
+    ASSERT_GT(percent, 0u);
+    const std::string usedLine = "slot 0 used " + std::to_string(percent) + "%";
     const std::vector<uint8_t> file = MakeSaveFile(data);
     std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
@@ -236,7 +244,7 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     if (demorun::kChecksPictures) args.insert(args.end(), {"--png", png, "--png-every", std::to_string(kEvery)});
     ASSERT_TRUE(demorun::RunGame(rom, args, dir.Path() + "/err.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/err.txt");
-    frontrun::ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%",
+    frontrun::ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", usedLine.c_str(), "slot 1 empty 0%",
                                                 "slot 0 chosen", "menu open 1", "menu select 0", "levels open 0",
                                                 "level 0 playable medals 0", "start level 1 package 90", "start game 90",
                                                 "[level] activated 10 "});
