@@ -34,6 +34,7 @@
 #include "GameAssets/GameLogic/Main/HUD/WiiNoHomeMenuHUD.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "GameAssets/GameLogic/Main/Misc/ExternTimer.h"
+#include "GameAssets/GameLogic/Main/Util/HUD.h"
 #include "GameAssets/GameLogic/Common/FX/FXFogUtil.h"
 #include "GameAssets/GameLogic/Common/FX/PostFXInitializer.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
@@ -3125,7 +3126,15 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
         return false;
     }
     tools::WritePackageList(main, packages);
-    WriteFrontStrings(main, "MainText", hubscreens::RewardNames());
+    std::vector<std::pair<uint32_t, std::u16string>> mainStrings = hubscreens::RewardNames();
+    if (frontEnd) {
+        // The date and time formats the save slots' details use (month/day/year in English;
+        // hours, two-digit minutes and the a.m./p.m. suffix), in the permanent package since the
+        // HUD keeps their handles once found.
+        mainStrings.push_back({HUD::kDateFormatCRC, u"\xE008/\xE008/\xE008"});
+        mainStrings.push_back({HUD::kTimeFormatCRC, u"\xE008:\xE00F\x0002\xE00B"});
+    }
+    WriteFrontStrings(main, "MainText", mainStrings);
     std::vector<tools::PakResource> managers;
     std::vector<tools::PakGameObj> managerObjects;
     for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{

@@ -73,7 +73,6 @@ RegistryEntry sClasses[] = {
     {"DemoLevelControl", &GLInstanciateDemoLevelControl, {kNoCRC}, {false}},
     {"DemoLegalScreen", &GLInstanciateDemoLegalScreen, {kNoCRC}, {false}},
     {"DemoStartScreen", &GLInstanciateDemoStartScreen, {kNoCRC}, {false}},
-    {"DemoFrontMenu", &GLInstanciateDemoFrontMenu, {kNoCRC}, {false}},
     {"DemoTrigger", &GLInstanciateDemoTrigger, {kNoCRC}, {false}},
     {"DemoEssencePickup", &GLInstanciateDemoEssencePickup, {kNoCRC}, {false}},
     {"DemoMarkerDriver", &GLInstanciateDemoMarkerDriver, {kNoCRC}, {false}},

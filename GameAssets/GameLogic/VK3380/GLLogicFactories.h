@@ -399,7 +399,6 @@ BaseObject* GLInstanciateDemoDummy(void* paramData, uint32_t* out1, uint32_t* ou
 BaseObject* GLInstanciateDemoLevelControl(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoLegalScreen(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoStartScreen(void* paramData, uint32_t* out1, uint32_t* out2);
-BaseObject* GLInstanciateDemoFrontMenu(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoTrigger(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoEssencePickup(void* paramData, uint32_t* out1, uint32_t* out2);
 BaseObject* GLInstanciateDemoMarkerDriver(void* paramData, uint32_t* out1, uint32_t* out2);

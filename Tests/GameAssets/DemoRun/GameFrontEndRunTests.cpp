@@ -59,6 +59,20 @@ int Marked(const Picture& p) {
     return n;
 }
 
+// Pixels of the rectangle [x0, x1) x [y0, y1) whose colour is not its top-left pixel's: a text's.
+int MarkedIn(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    if (p.rgb.empty() || x1 > p.w || y1 > p.h || x0 >= x1 || y0 >= y1) return -1;
+    const size_t corner = (size_t(y0) * p.w + x0) * 3;
+    int n = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * p.w + x) * 3;
+            if (p.rgb[i] != p.rgb[corner] || p.rgb[i + 1] != p.rgb[corner + 1] || p.rgb[i + 2] != p.rgb[corner + 2]) ++n;
+        }
+    }
+    return n;
+}
+
 // The first picture frame (a multiple of kEvery) at or after a log frame.
 int PictureAt(int frame) { return (frame + kEvery - 1) / kEvery * kEvery; }
 
@@ -245,6 +259,14 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     SaveGameData data;
     data.aSlots[0].uiEmpty = 0;
     data.aSlots[0].mData.mGame.uiContinueAct = 1;
+    // Sessions 3 to 16 completed (none of the level list's three): a completion that needs none
+    // of the ROM's tables, so the list shows what savetool --dump prints for the slot.
+    data.aSlots[0].mData.mGame.auiCompletedLevels[0] = 0x1FFF8u;
+    SaveCompletionTables dumpTables;
+    dumpTables.uiChallengeCount = savelayout::kChallenges;
+    const uint32_t percent = data.aSlots[0].CalculateSavegameCompletion(dumpTables);
+    ASSERT_GT(percent, 0u);
+    const std::string usedLine = "slot 0 used " + std::to_string(percent) + "%";
     const std::vector<uint8_t> file = MakeSaveFile(data);
     std::ofstream(save + "/VK3380_Save.wsv", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
@@ -253,7 +275,7 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     if (demorun::kChecksPictures) args.insert(args.end(), {"--png", png, "--png-every", std::to_string(kEvery)});
     ASSERT_TRUE(demorun::RunGame(rom, args, dir.Path() + "/err.txt"));
     const std::string log = demorun::FileText(dir.Path() + "/err.txt");
-    frontrun::ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", "slot 0 used", "slot 1 empty 0%",
+    frontrun::ExpectInOrder(log, std::vector<const char*>{"title passed 1", "slots open 0", usedLine.c_str(), "slot 1 empty 0%",
                                                 "slot 0 chosen", "menu open 1", "menu select 0", "levels open 0",
                                                 "level 0 playable medals 0", "start level 1 package 90", "start game 90",
                                                 "[level] activated 10 "});
@@ -263,6 +285,8 @@ TEST(GameFrontEndRun, TheLevelListStartsTheArena) {
     const Picture title = Read(png, PictureAt(demorun::FrameOf(log, "title start") - 3), "lower");
     const Picture slots = Read(png, PictureAt(demorun::FrameOf(log, "slot 0 chosen") - 3), "lower");
     EXPECT_GE(Differing(title, slots), 2000);
+    // The used slot's date and time, the two rows above its play time in the details' left panel.
+    EXPECT_GE(MarkedIn(slots, 19, 69, 180, 89), 40) << "the slot's date and time are shown";
     const Picture menu = Read(png, PictureAt(demorun::FrameOf(log, "menu select 0") - 3), "upper-left");
     const Picture levels = Read(png, PictureAt(demorun::FrameOf(log, "levels open 0") + 30), "upper-left");
     EXPECT_GE(Differing(menu, levels), 2000);

@@ -140,10 +140,7 @@ GL_LOGIC_FACTORY(DemoLegalScreen)
 
 // ---------------------------------------------------------------------------------------------
 
-DemoStartScreen::DemoStartScreen(void* paramData) : DemoStartScreen(paramData, false) {}
-
-DemoStartScreen::DemoStartScreen(void* paramData, bool menuOnly)
-    : BaseLogic(kStateCount, paramData), muiInputMask(kFrontNone), mbMenuOnly(menuOnly) {
+DemoStartScreen::DemoStartScreen(void* paramData) : BaseLogic(kStateCount, paramData), muiInputMask(kFrontNone) {
     SetStateFn(kState_Waiting, UpdateFn(&DemoStartScreen::UpdateWaiting), nullptr, nullptr);
     SetStateFn(kState_Shown, UpdateFn(&DemoStartScreen::UpdateShown), StateFn(&DemoStartScreen::EnterShown), nullptr);
     SetStateFn(kState_Starting, UpdateFn(&DemoStartScreen::UpdateStarting), nullptr, nullptr);
@@ -173,7 +170,7 @@ void DemoStartScreen::Release() {
 
 // Shown once the front screen is activated and the legal page is closed (or there is none).
 void DemoStartScreen::UpdateWaiting(float) {
-    if (mbMenuOnly || !FrontOwnPackageActivated()) return;
+    if (!FrontOwnPackageActivated()) return;
     const bool legalPlaced = gpAPIGameObj != nullptr &&
                              gpAPIGameObj->FindGameObjFromCRC(257, BUCRCGenerate("LegalScreen")) != kInvalidGameObjHandle;
     if (DemoLegalScreen::smbDone || !legalPlaced) SetNextState(kState_Shown);
@@ -281,52 +278,7 @@ void DemoStartScreen::HandleMenuInput(void* data) {
     Play();
 }
 
-void DemoStartScreen::OpenFrontMenu() {
-    if (mbPlaying) return;
-    if (muiInputMask == kFrontNone) {
-        const uint32_t handle = GameStateManager::smInputMask.AddMask(kFrontMenuInputMask, kFrontMenuInputPriority);
-        if (handle != kPriorityHelperFull) muiInputMask = handle;
-    }
-    // The title has signed in and read the save already.
-    mbLoadAnswered = true;
-    VK_LOG("game", "front menu opened");
-    OpenMenu(kMenu_Play);
-}
-
-void DemoStartScreen::SendToFrontControl(uint32_t message, void* data) const {
-    if (gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
-    const GameObjHandle control = gpAPIGameObj->FindGameObjFromCRC(257, kFrontControlCRC);
-    if (control != kInvalidGameObjHandle) {
-        gpAPILogic->SendMessage(control, nullptr, message, data);
-    } else {
-        VK_LOG("game", "front menu: no front screen control");
-    }
-}
-
-void DemoStartScreen::ResetSlotForNewGame() {
-    if (SaveGameManagerLink::smhSaveManager != kInvalidGameObjHandle && gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr, GameMessages::kMsg_SaveGameNewGame, nullptr);
-    StartNewGameInSlot();
-}
-
-void DemoStartScreen::FrontNewGame() {
-    ResetSlotForNewGame();
-    Release();
-    SendToFrontControl(GameMessages::kMsg_FrontStartNewGame, nullptr);
-}
-
 void DemoStartScreen::Play() {
-    if (mbMenuOnly) {
-        VK_LOG("game", "front menu: PLAY");
-        mbPlaying = true;
-        SetNextState(kState_Done);
-        if (SaveGameManager::smSaveGameData.aSlots[0].uiEmpty != 0) {
-            FrontNewGame();
-            return;
-        }
-        OnLoadDone();
-        return;
-    }
     VK_LOG("game", "start screen: PLAY, new game, level %u", kFirstLevel);
     mbPlaying = true;
     // The options the player set on the menu stay with the new game.
@@ -358,11 +310,7 @@ void DemoStartScreen::OnLoadDone() {
     muiChoiceWindow = HUDWindowManager::AddComponent(&mChoice);
     VK_LOG("game", "start screen: slot 0 holds a game: CONTINUE or NEW GAME");
     if (muiChoiceWindow != HUDWindowManager::kNoWindow) return;
-    if (!mbMenuOnly) {
-        StartNewGameInSlot();
-        return;
-    }
-    FrontNewGame();
+    StartNewGameInSlot();
 }
 
 int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
@@ -395,10 +343,6 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
             HandleMenuInput(data);
             return 1;
         case GameMessages::kMsg_Activate:
-            if (mbMenuOnly && data == nullptr) {
-                OpenFrontMenu();
-                return 1;
-            }
             // The options screen hands control back with the entry to highlight.
             if (data != nullptr && !mbPlaying) {
                 uint32_t entry = kMenu_Options;
@@ -414,22 +358,6 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
             BaseWindowComponentResult r;
             std::memcpy(&r, data, sizeof r);
             if (r.uiWindowId != muiChoiceWindow) return 1;
-            if (mbMenuOnly) {
-                // The control is told once the question's window is gone (it unloads this screen).
-                SaveGameManager::smuiCurrentSaveSlot = 0;
-                if (r.ucValue == kChoice_First) {
-                    VK_LOG("game", "front menu: CONTINUE");
-                    if (SaveGameManagerLink::smhSaveManager != kInvalidGameObjHandle && gpAPILogic != nullptr)
-                        gpAPILogic->SendMessage(SaveGameManagerLink::smhSaveManager, nullptr,
-                                                GameMessages::kMsg_SaveGameApplySlot, nullptr);
-                    muiFrontMessage = GameMessages::kMsg_FrontStartGame;
-                } else {
-                    VK_LOG("game", "front menu: NEW GAME");
-                    ResetSlotForNewGame();
-                    muiFrontMessage = GameMessages::kMsg_FrontStartNewGame;
-                }
-                return 1;
-            }
             if (r.ucValue == kChoice_First) {
                 SaveGameManager::smuiCurrentSaveSlot = 0;
                 SaveGameManager::ApplyCurrentSlot();
@@ -453,20 +381,9 @@ int32_t DemoStartScreen::HandleMessage(uint32_t message, void* data) {
             if (id == muiChoiceWindow) {
                 muiChoiceWindow = 0xFFFFFFFFu;
                 mbLoadDone = true;
-                if (muiFrontMessage != 0) {
-                    const uint32_t message = muiFrontMessage;
-                    muiFrontMessage = 0;
-                    uint32_t package = kActOnePackage;
-                    Release();
-                    SendToFrontControl(message, message == GameMessages::kMsg_FrontStartGame ? &package : nullptr);
-                }
             }
             return 1;
         }
-        case GameMessages::kMsg_Deactivate:
-            // The control's new game or start takes the screen away.
-            if (mbMenuOnly) Release();
-            return BaseLogic::HandleMessage(message, data);
         default:
             return BaseLogic::HandleMessage(message, data);
     }
@@ -487,7 +404,3 @@ void DemoStartScreen::UpdateStarting(float) {
 }
 
 GL_LOGIC_FACTORY(DemoStartScreen)
-
-DemoFrontMenu::DemoFrontMenu(void* paramData) : DemoStartScreen(paramData, true) {}
-
-GL_LOGIC_FACTORY(DemoFrontMenu)

@@ -11,12 +11,6 @@
 //   starts a new game (or offers CONTINUE when slot 0 holds one) and loads
 //   level 10, and once that level is activated unloads the front screen (package 3), as the
 //   real front end does.
-// - DemoFrontMenu (the game's own front screen, package 3, under the save-slot screen's name):
-//   the same menu without the title, opened by the front screen's control (kMsg_Activate without
-//   a payload) once the title has passed with a slot in use. PLAY asks CONTINUE or NEW GAME on
-//   slot 0 (a new game at once when slot 0 is empty): CONTINUE applies the slot and asks the
-//   control for act 1 (kMsg_FrontStartGame 90), NEW GAME starts the slot's game data afresh and
-//   asks for the new game's transition (kMsg_FrontStartNewGame).
 #pragma once
 
 #include <cstdint>
@@ -68,16 +62,6 @@ public:
     static void VisitStrings(HUD::StringVisitor visit, void* user);
     explicit DemoStartScreen(void* paramData);
     ~DemoStartScreen() override;
-    // The front screen's control, found by its name CRC, and act 1's package it loads.
-    static constexpr uint32_t kFrontControlCRC = 0x664A81D3u;
-    static constexpr uint32_t kActOnePackage = 90;
-
-protected:
-    // menuOnly: no title of its own; the menu opens on kMsg_Activate and hands the game to the
-    // front screen's control.
-    DemoStartScreen(void* paramData, bool menuOnly);
-
-public:
 
     // The start screen's sign-in: auto-save on.
     void EnterSigningIn();
@@ -101,12 +85,6 @@ private:
     void UpdateStarting(float dt);
     void Release();
     void StopPulse();
-    // The front menu: opened by the control; a new game chosen or forced, the control told once
-    // the question's window is gone.
-    void OpenFrontMenu();
-    void ResetSlotForNewGame();
-    void FrontNewGame();
-    void SendToFrontControl(uint32_t message, void* data) const;
 
     uint32_t muiInputMask;
     GameObjHandle mhPulse = kInvalidGameObjHandle;  // the animation helper pulsing "PRESS START"
@@ -117,11 +95,4 @@ private:
     bool mbPlaying = false;       // PLAY was chosen
     bool mbMenuRegistered = false;
     uint32_t muiMenuEntry = kMenu_Play;
-    bool mbMenuOnly = false;
-    uint32_t muiFrontMessage = 0;  // the message for the control once the question is gone (0: none)
-};
-
-class DemoFrontMenu : public DemoStartScreen {
-public:
-    explicit DemoFrontMenu(void* paramData);
 };

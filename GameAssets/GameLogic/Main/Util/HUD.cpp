@@ -43,8 +43,6 @@ StringHandle LazyString(StringHandle* cache, uint32_t crc) {
     return *cache;
 }
 
-constexpr uint32_t kDateFormatCRC = 0x70E989E0u;
-constexpr uint32_t kTimeFormatCRC = 0xDDE9B18Cu;
 constexpr uint32_t kNumberFormatCRCs[4] = {0x3C21CE29u, 0x77626464u, 0xD1350E69u, 0x42CDFAAFu};
 constexpr uint32_t kUppercaseCapacity = 1024;
 // Window flags that make the text attribute use its own alignment.

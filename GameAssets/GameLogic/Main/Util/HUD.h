@@ -117,6 +117,8 @@ public:
     void FitText(StringHandle text, ...) const;
     void FitString(const char16_t* text, uint32_t length) const;
     void FitTextUppercase(StringHandle text, ...) const;
+    // The date and time formats' strings (three numbers; hours, two-digit minutes and a suffix).
+    static constexpr uint32_t kDateFormatCRC = 0x70E989E0u, kTimeFormatCRC = 0xDDE9B18Cu;
     void SetFormattedDate(uint32_t a, uint32_t b, uint32_t c) const;
     void SetFormattedTime(uint32_t hours, uint32_t minutes) const;
     void SetFormattedNumber(uint32_t n) const;
