@@ -1,7 +1,8 @@
 // The challenge node map and its hub in the logic sandbox (one engine per child process): the
 // stick's move and the refusal of a locked challenge on a six-node map, only the last three of
 // four newly opened packages advertised, the hub's back with and without a change, back as
-// start, the background's counted requests, the fast advertiser and the camera's jump.
+// start, the background's counted requests, the fast advertiser, the camera's jump and a ninth
+// camera refused a lens entry.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Misc/InputEventHelper.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/GameStateManager.h"
 #include "GameAssets/GameLogic/Main/Manager/SaveGameManagerLink.h"
 #include "GameAssets/GameLogic/WebOfChallenge/Control/WebOfChallengeControl.h"
 #include "GameAssets/GameLogic/WebOfChallenge/WebOfChallenge/WebOfChallengeAdvertiser.h"
@@ -281,6 +283,20 @@ TEST(WebOfChallengeHubSandbox, BackgroundCountsItsRequestsAndTheAdvertiserAndCam
         ASSERT_NE(c, nullptr);
         EXPECT_FLOAT_EQ(c->Motion().vPos.x, 3.0f + 1.25f);
         EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_CameraArrived"), 0u) << sb.TraceText();
+
+        // Eight live cameras hold every lens entry: a ninth is refused with one line and no
+        // entry changes.
+        const GameObjHandle held = sb.Handle(bg);
+        for (CameraLenseWantedMask& l : GameStateManager::smCameraLenseWantedMaskList) l = {held, 0x40u};
+        EXPECT_FALSE(WebOfChallengeCamera::RegisterLense(sb.Handle(adv)));
+        for (const CameraLenseWantedMask& l : GameStateManager::smCameraLenseWantedMaskList) {
+            EXPECT_EQ(l.hCamera, held);
+            EXPECT_EQ(l.uiWantedMask, 0x40u);
+        }
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "no lens entry left"), 1u) << sb.TraceText();
+        // The map's camera again finds its own entry.
+        GameStateManager::smCameraLenseWantedMaskList[3].hCamera = sb.Handle(cam);
+        EXPECT_TRUE(WebOfChallengeCamera::RegisterLense(sb.Handle(cam)));
     });
 }
 
