@@ -1482,7 +1482,8 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
-// The main package's audio blocks: the hush snapshot and the voice-over manager's tables.
+// The main package's audio blocks: the hush snapshots (the ambiance, the hero's wind) and the
+// voice-over manager's tables.
 std::vector<tools::NamedParamBlock> MainAudioBlocks() {
     std::vector<tools::NamedParamBlock> blocks;
     {
@@ -1499,6 +1500,22 @@ std::vector<tools::NamedParamBlock> MainAudioBlocks() {
         b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
         b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
         blocks.push_back({"DemoHushAmbiance", 0, b.Bytes()});
+    }
+    {
+        // The hero's wind at -100 dB at once, back over 0.2 s: on everywhere but where a demo
+        // lets it be heard.
+        tools::ParamBlockBuilder b(AudioManager::kSnapBlockSize);
+        b.F32(AudioManager::kSnapOffFadeIn, 0.0f);
+        b.F32(AudioManager::kSnapOffFadeOut, 0.2f);
+        const std::vector<size_t> e = b.List(AudioManager::kSnapOffElements, 1, sizeof(AudioManager::SnapshotElement));
+        b.U32(e[0] + 12, BUCRCGenerate("Wind"));
+        b.F32(e[0] + 16, -100.0f);
+        b.F32(e[0] + 20, 0.0f);
+        b.F32(e[0] + 24, 0.2f);
+        b.U32(e[0] + 28, 1);
+        b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
+        b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
+        blocks.push_back({"DemoHushWind", 0, b.Bytes()});
     }
     {
         // Every class and type: priority by type (type 5 first), a line waits at most 10 s.

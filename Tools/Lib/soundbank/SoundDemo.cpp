@@ -61,7 +61,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "GemChime", "DemoGemChime", "DemoWindSpeed", "HeroSpeed", "Wind1", "Wind2", "Wind3", "DemoWind1", "DemoWind2", "DemoWind3"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "GemChime", "DemoGemChime", "DemoWindSpeed", "HeroSpeed", "Wind", "Wind1", "Wind2", "Wind3", "DemoWind1", "DemoWind2", "DemoWind3"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -101,6 +101,12 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
                                                  Entry("Music", CategoryBody(music), 5),
                                                  Entry("Ambiance", CategoryBody(ambiance), 5),
                                                  Entry("Voice", CategoryBody(voice), 5)};
+    if (gameLines) {
+        // The hero's wind, under the effects: its own category, so that the level can hush it.
+        Category wind;
+        wind.parent = "SFX";
+        cats.push_back(Entry("Wind", CategoryBody(wind), 5));
+    }
     std::vector<tools::PakStreamedEntry> samples = {
         Entry("Beep", {}), Entry("Step1", {}), Entry("Step2", {}), Entry("Step3", {}), Entry("Lantern", {})};
     samples[0].streamed = SampleStreamed({Sine(880, 0.3f, kRate)}, kRate);
@@ -162,7 +168,7 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoThudHeavy", SoundBody(OneSample("SFX", "ThudHeavy"))));
         sounds.push_back(Entry("DemoChunkClick", SoundBody(OneSample("SFX", "ChunkClick"))));
         for (const char* wind : {"Wind1", "Wind2", "Wind3"}) {
-            Sound loop = OneSample("SFX", wind, 1u << 2);
+            Sound loop = OneSample("Wind", wind, 1u << 2);
             loop.curves = {"DemoWindSpeed"};
             sounds.push_back(Entry(std::string("Demo") + wind, SoundBody(loop)));
         }
