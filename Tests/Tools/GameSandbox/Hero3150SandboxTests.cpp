@@ -268,4 +268,39 @@ TEST(Hero3150MovementSound, SaturationAndPeriod) {
     EXPECT_FLOAT_EQ(slow.Target(), 0.0f);  // not sampled yet
 }
 
+// The loops: prepared on the owner when the module becomes active (cues not set are skipped),
+// started by the first update that finds them ready, the value written to each every update,
+// stopped with mode 3 when the module leaves.
+TEST(Hero3150MovementSound, LoopsPlayWhileActive) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("hero3150-sound");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj owner = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "Owner"});
+        sb.Step();
+        VKMouvementSoundModule m;
+        m.SetSFXMouvementSettings(7.0f, 0x101, VKMouvementSoundModule::kNone, 0x103, 0xABCD);
+        m.Update(1.0f / 30.0f, 49.0f);  // not active: nothing
+        EXPECT_EQ(m.Value(), 0.0f);
+        m.RegisterOwner(sb.Handle(owner));
+        sb.BeginFrame();
+        m.Activate();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "PrepareCue"), 2u) << sb.TraceText();
+        EXPECT_NE(m.Handle(0), VKMouvementSoundModule::kNone);
+        EXPECT_EQ(m.Handle(1), VKMouvementSoundModule::kNone);
+        m.Activate();  // already active: no second start
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "PrepareCue"), 2u);
+        m.Update(1.0f / 30.0f, 49.0f);  // 7 m/s: the target is 100, the value moves 130/30
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "PlayPreparedHandle"), 2u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "SetVariableAtHandle"), 4u) << sb.TraceText();
+        m.Update(1.0f / 30.0f, 49.0f);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "PlayPreparedHandle"), 2u);  // once each
+        EXPECT_NEAR(m.Value(), 130.0f / 30.0f, 1e-4f);
+        m.Deactivate();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "StopHandle"), 2u) << sb.TraceText();
+        EXPECT_EQ(m.Handle(0), VKMouvementSoundModule::kNone);
+        m.Update(1.0f / 30.0f, 49.0f);
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "SetVariableAtHandle"), 6u);
+    });
+}
+
 }  // namespace

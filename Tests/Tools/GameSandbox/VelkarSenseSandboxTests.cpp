@@ -2,7 +2,8 @@
 // hero; the wave of radius 10 (range 20) in 1 s reaches them at 0.4 s and 0.8 s, the one beyond
 // the wave appears when the wave stops growing (1.0 s); the ability stops after its active time
 // (reveal 1 s + the longest hold + 2 fades). Refused and short registrations. Registration and
-// unregistration by action records, a short record refused.
+// unregistration by action records, a short record refused. Objects shown with their halo, a
+// spawner that spawned nothing, and every halo switched off at once.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,9 +35,10 @@ std::vector<uint8_t> SenseBlock(float fade, float range, float reveal) {
     return b.Bytes();
 }
 
-std::vector<uint8_t> Record(GameObjHandle object, uint32_t colour) {
+std::vector<uint8_t> Record(GameObjHandle object, uint32_t colour, bool activateWithHalo = false) {
     RegisterVelkarSenseData r;
     r.hObject = object;
+    r.ucActivateWithHalo = activateWithHalo ? 1 : 0;
     r.afColour[0] = r.afColour[3] = 1.0f;
     r.uiType = colour;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
@@ -159,6 +161,54 @@ TEST(VelkarSenseSandbox, RegistersAndUnregistersByAction) {
                 if (std::string(c.line) == "register") EXPECT_NE(written.find(crateName + " at "), std::string::npos) << written;
             }
         }
+    });
+}
+
+TEST(VelkarSenseSandbox, HaloShowsItsObjectSpawnersAndDisabledHalos) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir{"velkarsense-show"};
+        sandbox::LogicSandbox sb{dir.Path()};
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Hero"});
+        const sandbox::Obj sense = sb.Spawn("VelkarSense3150", SenseBlock(0.5f, 20.0f, 1.0f), {.package = 3, .name = "Sense"});
+        const sandbox::Obj hidden = sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "Hidden"});
+        const sandbox::Obj shown = sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "Shown"});
+        const sandbox::Obj spawner = sb.Spawn("SandboxEcho", {}, {.package = 6, .name = "EmptySpawner"});
+        sb.Step();
+        UniverseManager::smuiControlledUniverse = 0;
+        PlayerData::RegisterHero(sb.Handle(hero), 0);
+        sb.BeginFrame();
+        const BUVector3 near(0.0f, 0.0f, 2.0f), far(0.0f, 0.0f, 6.0f);
+        gpAPIGameObj->SetPos(sb.Handle(hidden), nullptr, nullptr, nullptr, &near);
+        gpAPIGameObj->SetPos(sb.Handle(shown), nullptr, nullptr, nullptr, &far);
+        gpAPIGameObj->Activate(sb.Handle(hidden), nullptr, 0);  // placed inactive: shown by its halo
+        gpAPIGameObj->SetGroupId(sb.Handle(spawner), nullptr, 23);
+        sb.Send(sense, kMsg_RegisterVelkarSenseObject, Record(sb.Handle(hidden), 0, true));
+        sb.Send(sense, kMsg_RegisterVelkarSenseObject, Record(sb.Handle(shown), 0));
+        sb.Send(sense, kMsg_RegisterVelkarSenseObject, Record(sb.Handle(spawner), 0));  // spawned nothing: refused
+        sb.Step();
+        sb.Step();
+        EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(hidden), nullptr)) << "registration leaves it as it is";
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "register EmptySpawner"), 0u) << sb.TraceText();
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "refused no object"), 1u) << sb.TraceText();
+        sb.BeginFrame();
+        sb.Send(sense, kMsg_RequestVelkarSense, {});
+        // The wave reaches 2 m at 0.2 s: the hidden object's halo comes on and shows it.
+        for (int i = 0; i < 12; ++i) sb.Step();
+        EXPECT_TRUE(gpAPIGameObj->IsActive(sb.Handle(hidden), nullptr)) << sb.TraceText();
+        const std::string shownOn = std::string("halo ") + fxlogic::NameOf(sb.Handle(shown)).sz + " on";
+        for (int i = 0; i < 12; ++i) sb.Step();
+        ASSERT_EQ(sandboxtest::TraceLinesWith(sb, shownOn), 1u) << sb.TraceText();
+        // Every halo off at once: one halo set for each registered object.
+        sb.BeginFrame();
+        const uint32_t before = sandboxtest::TraceLinesWith(sb, "HaloParamsSet");
+        sb.Send(sense, kMsg_PostFXBlendsDone, {});
+        EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "HaloParamsSet") - before, 2u) << sb.TraceText();
+        sb.Step();
+        // Once the ability has ended, the hidden object has gone with its halo; the other stays.
+        for (int i = 0; i < 90; ++i) sb.Step();
+        ASSERT_EQ(sandboxtest::TraceLinesWith(sb, "sense off"), 1u) << sb.TraceText();
+        EXPECT_FALSE(gpAPIGameObj->IsActive(sb.Handle(hidden), nullptr)) << sb.TraceText();
+        EXPECT_TRUE(gpAPIGameObj->IsActive(sb.Handle(shown), nullptr));
     });
 }
 

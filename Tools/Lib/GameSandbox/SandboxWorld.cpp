@@ -907,9 +907,10 @@ void FakeWorld::DropCueMessages(uint32_t audio, uint32_t message) {
     }
 }
 
-uint32_t FakeWorld::StartCue(uint32_t cue, uint32_t owner, uint32_t notify) {
-    // Every play answers a handle, as the world's other makers do; only a known cue has an end.
-    const uint32_t audio = ++mHandles["APIAudio"];
+uint32_t FakeWorld::StartCue(uint32_t cue, uint32_t owner, uint32_t notify, uint32_t audio) {
+    // Every play answers a handle, as the world's other makers do (a prepared cue keeps its
+    // own); only a known cue has an end.
+    if (audio == 0) audio = ++mHandles["APIAudio"];
     if (cue == kCueNone) return audio;
     PlayingCue& c = mPlaying[audio];
     c.hCue = cue;
@@ -934,6 +935,23 @@ bool FakeWorld::AnswerAudio(const std::string& entry, const CallIn& call, sandbo
     } else if (entry == "PlayCueEx") {
         const auto* p = call.values.empty() ? nullptr : static_cast<const PlayCueExParams*>(call.values[0].p);
         *out = Int(p != nullptr ? StartCue(p->hCue, p->hObject, p->hNotify) : kCueNone);
+    } else if (entry == "PrepareCue") {
+        // Prepared at once (its samples are there); it starts when played.
+        const uint32_t audio = ++mHandles["APIAudio"];
+        PlayingCue& c = mPrepared[audio];
+        c.hCue = U(call, 2), c.hOwner = U(call, 0), c.hNotify = U(call, 6);
+        *out = Int(audio);
+    } else if (entry == "PlayPreparedHandle") {
+        auto it = mPrepared.find(U(call, 0));
+        if (it != mPrepared.end()) {
+            const PlayingCue c = it->second;
+            mPrepared.erase(it);
+            StartCue(c.hCue, c.hOwner, c.hNotify, U(call, 0));
+        }
+        *out = Int(0);
+    } else if (entry == "GetHandleState") {
+        auto it = mPlaying.find(U(call, 0));
+        *out = Int(mPrepared.count(U(call, 0)) != 0 ? 2 : it != mPlaying.end() && !it->second.bDone ? 3 : 0);
     } else if (entry == "PlayCueOnceAtPosition") {
         *out = Int(StartCue(U(call, 0), kCueNone, U(call, 3)));
     } else if (entry == "IsCueResourceEmpty" && U(call, 0) - kCueHandleBase < mCues.size()) {

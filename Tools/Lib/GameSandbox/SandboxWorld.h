@@ -178,7 +178,7 @@ private:
     };
     std::vector<FakeCutscene> mCutscenes;
     std::vector<CutsceneInstance> mCutsceneInstances;
-    uint32_t StartCue(uint32_t cue, uint32_t owner, uint32_t notify);
+    uint32_t StartCue(uint32_t cue, uint32_t owner, uint32_t notify, uint32_t audio = 0);
     void PostCueMessage(uint32_t audio, uint32_t message, uint32_t frame, uint8_t reason);
     void DropCueMessages(uint32_t audio, uint32_t message);
     void PostSaveResult(uint32_t message, uint8_t result, uint8_t device);
@@ -246,6 +246,8 @@ private:
         bool bDone = false;
     };
     std::map<uint32_t, PlayingCue> mPlaying;
+    // Cues prepared and not played yet: handle -> (cue, owner, notify).
+    std::map<uint32_t, PlayingCue> mPrepared;
     // Cameras by handle: the post-effect records set last (nothing before the first set).
     struct FakeCamera {
         std::optional<PostFx_Fog> fog;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 
 void VKMouvementSoundModule::DrawSamplingPeriod() {
@@ -30,4 +31,40 @@ float VKMouvementSoundModule::Step(float dt, float speedSq) {
         mfTarget = s < mfSaturation ? 100.0f * s / mfSaturation : 100.0f;
     }
     return mfValue;
+}
+
+namespace {
+constexpr uint32_t kSoundMode = 2;  // played on the owner
+constexpr uint32_t kPrepared = 2;   // a prepared handle's state
+}  // namespace
+
+void VKMouvementSoundModule::SetModuleState(uint32_t state) {
+    if (state == muiState) return;
+    if (muiState == 0) {
+        // Exit Active: the loops stop.
+        for (uint32_t& h : maHandles) {
+            if (h != kNone && gpAPIAudio != nullptr) gpAPIAudio->StopHandle(h, 3);
+            h = kNone;
+        }
+    }
+    muiState = state;
+    if (state != 0 || mhOwner == kInvalidGameObjHandle || gpAPIAudio == nullptr) return;
+    // Enter Active: each cue is prepared on the owner (its samples load on demand) and starts
+    // looping as soon as it is ready (Update).
+    for (uint32_t i = 0; i < kCueCount; ++i) {
+        if (maCues[i] == kNone) continue;
+        maHandles[i] = gpAPIAudio->PrepareCue(mhOwner, nullptr, maCues[i], kSoundMode, false, 0, kInvalidGameObjHandle, nullptr);
+        if (maHandles[i] != kNone) gpAPIAudio->SetVariableAtHandle(maHandles[i], muiVariable, mfValue);
+    }
+}
+
+void VKMouvementSoundModule::Update(float dt, float speedSq) {
+    if (muiState != 0) return;
+    const float value = Step(dt, speedSq);
+    if (gpAPIAudio == nullptr) return;
+    for (const uint32_t h : maHandles) {
+        if (h == kNone) continue;
+        if (gpAPIAudio->GetHandleState(h) == kPrepared) gpAPIAudio->PlayPreparedHandle(h);
+        gpAPIAudio->SetVariableAtHandle(h, muiVariable, value);
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GOGameObjHandle.h"
+
 class VKMouvementSoundModule {
 public:
     static constexpr float kRate = 130.0f;
@@ -19,9 +21,19 @@ public:
     // Draws the sampling period: 0.5 x Rand() / 32767 from the game's generator.
     void DrawSamplingPeriod();
     void SetSFXMouvementSettings(float distance, uint32_t sound0, uint32_t sound1, uint32_t sound2, uint32_t variable);
-    // Module state: 0 active, 0xFFFF deactivated (while the hero is in a cutscene).
-    void SetModuleState(uint32_t state) { muiState = state; }
+    // The object the cues play on (the hero).
+    void RegisterOwner(GameObjHandle owner) { mhOwner = owner; }
+    // Module state: 0 active, 0xFFFF none (the hero inactive or in a cutscene). Entering 0
+    // prepares the three looping cues on the owner (cues that are not set are skipped), which
+    // start as soon as their samples are loaded; leaving it stops them (stop mode 3).
+    void SetModuleState(uint32_t state);
     uint32_t GetModuleState() const { return muiState; }
+    void Activate() { SetModuleState(0); }
+    void Deactivate() { SetModuleState(0xFFFF); }
+    // While active: Step; a prepared cue that is ready starts; the value is written to the
+    // variable of each cue.
+    void Update(float dt, float speedSq);
+    uint32_t Handle(uint32_t i) const { return i < kCueCount ? maHandles[i] : kNone; }
 
     // One frame: the value moves toward the target, then the time since the last sample grows
     // and a due sample recomputes the target from the body's squared speed. Answers the value
@@ -43,5 +55,6 @@ private:
     float mfSinceSample = 0.0f;
     float mfPeriod = 0.0f;
     uint32_t muiVariable = 0;
-    uint32_t muiState = 0;
+    uint32_t muiState = 0xFFFF;
+    GameObjHandle mhOwner = kInvalidGameObjHandle;
 };

@@ -743,6 +743,9 @@ void BaseHeroVK::Activate(RespawnInfo*) {
     InitWebSwingParams();
     InitMainAbilityData();
     ActivateVelkarSense(true);
+    // The speed's loops play while the hero is active.
+    mMouvementSoundModule.RegisterOwner(mhSelf);
+    mMouvementSoundModule.Activate();
     // 9. Halo.
     if (gpAPI3dObj != nullptr) {
         HaloParams halo;
@@ -836,6 +839,7 @@ void BaseHeroVK::Deactivate() {
     RequestState(kHeroState_Inactive);
     KillWebRopes();
     ActivateVelkarSense(false);
+    mMouvementSoundModule.Deactivate();
     // 5. Children resume.
     if (gpAPIGameObj != nullptr) {
         GameObjHandle child = gpAPIGameObj->GetChild(kGameObjHandle_Self, nullptr);
@@ -878,5 +882,7 @@ void BaseHeroVK::InstantStopVelkarSense() {
 }
 
 // InCutscene (3): the movement sounds pause.
-void BaseHeroVK::EnterInCutscene(uint32_t) { mMouvementSoundModule.SetModuleState(0xFFFF); }
-void BaseHeroVK::ExitInCutscene(uint32_t) { mMouvementSoundModule.SetModuleState(0); }
+void BaseHeroVK::EnterInCutscene(uint32_t) { mMouvementSoundModule.Deactivate(); }
+void BaseHeroVK::ExitInCutscene(uint32_t next) {
+    if (next != kHeroState_Inactive) mMouvementSoundModule.Activate();
+}

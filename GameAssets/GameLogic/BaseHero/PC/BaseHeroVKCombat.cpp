@@ -31,7 +31,14 @@ void BaseHeroVK::SpecificPreEnter(uint32_t) {}
 bool BaseHeroVK::CanBeHurt() { return true; }
 uint32_t BaseHeroVK::GetSpecificTargetManagerColDisableFlags() { return 0; }
 
-void BaseHeroVK::ActivateVelkarSense(bool) {}
+void BaseHeroVK::ActivateVelkarSense(bool on) {
+    // The controlled player's sense object, when it exists and is alive.
+    const GameObjHandle sense = PlayerData::GetSenseObject(PlayerData::kControlledHero);
+    if (sense == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPILogic == nullptr || gpAPIGameObj->IsKilled(sense, nullptr)) {
+        return;
+    }
+    gpAPILogic->SendMessage(sense, nullptr, on ? kMsg_Activate : kMsg_Deactivate, nullptr);
+}
 void BaseHeroVK::AddComboMoveset(uint32_t layer, uint32_t crc) {
     switch (layer) {
         case kComboLayer_Default:

@@ -93,6 +93,9 @@ void BaseHeroVK::PreStateUpdate(float dt) {
         mvLastPos = pos;
         mfLastFrameTime = std::isfinite(dt) ? dt : 0.0f;
     }
+    // The speed's loops follow the body's speed.
+    const BXVector3 body = GetSafeLinearVelocity();
+    mMouvementSoundModule.Update(std::isfinite(dt) ? dt : 0.0f, body.x * body.x + body.y * body.y + body.z * body.z);
     // 4.
     CheckMainAbility(dt);
     UpdateMainAbility(dt);

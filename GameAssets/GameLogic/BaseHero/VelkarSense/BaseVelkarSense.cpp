@@ -11,12 +11,14 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
 #include "GameAssets/GameLogic/BaseGameplay/HUD/HUDVelkarSense.h"
 #include "GameAssets/GameLogic/Common/FX/FXLogicUtil.h"
 #include "GameAssets/GameLogic/Common/Misc/PostFXManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -34,6 +36,8 @@ constexpr uint32_t kParam_Fade = 20, kParam_Range = 24, kParam_Reveal = 28;
 constexpr uint32_t kHaloPriority = 3;
 constexpr float kHaloBlend = 0.5f;
 constexpr uint32_t kColourHeader = 12, kColourEntry = 20;
+constexpr uint32_t kSpawnerGroup = 23;
+constexpr uint32_t kSenseHudElement = 2;
 
 }  // namespace
 
@@ -143,6 +147,7 @@ void BaseVelkarSense::ActivateHaloPostFX() {
 
 void BaseVelkarSense::StartVelkarSense() {
     mbSenseOn = true;
+    HUDManager::ShowHUDElement(kSenseHudElement, true);
     ActivateHaloPostFX();
     VK_LOG("heroobj", "F%u %s %s sense on radius %.2f", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
            double(mWave.fMaxRadius));
@@ -152,6 +157,7 @@ void BaseVelkarSense::StartVelkarSense() {
 void BaseVelkarSense::StopVelkarSense(bool) {
     if (!mbSenseOn) return;
     mbSenseOn = false;
+    HUDManager::ShowHUDElement(kSenseHudElement, false);
     VK_LOG("heroobj", "F%u %s %s sense off radius %.2f", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
            double(mWave.fRadius));
     smhNotifiedObj = mhSelf;
@@ -167,6 +173,17 @@ void BaseVelkarSense::Clear() {
 
 void BaseVelkarSense::BuildCurrentObjList() {
     muiCurrentCount = 0;
+    // 1. A watched zone holding the reference position lists all its objects.
+    const BUVector3 reference(mafReference[0], mafReference[1], mafReference[2]);
+    for (uint32_t z = 0; z < mTable.ZoneCount() && gpAPIZone != nullptr; ++z) {
+        const velkarsense::ZoneToWatch& w = mTable.Zone(z);
+        if (!gpAPIZone->IsPointInZone(w.hZone, nullptr, reference)) continue;
+        for (uint32_t k = 0; k < w.uiCount; ++k) {
+            if (w.aucObjects[k] < mTable.Count()) {
+                mTable.At(w.aucObjects[k]).ucFlags = uint8_t(mTable.At(w.aucObjects[k]).ucFlags | velkarsense::kFlag_InList);
+            }
+        }
+    }
     const float range2 = mfRange * mfRange;  // the whole range: objects beyond the wave appear once it stops
     for (uint32_t i = 0; i < mTable.Count();) {
         velkarsense::AffectedObj& o = mTable.At(i);
@@ -182,6 +199,7 @@ void BaseVelkarSense::BuildCurrentObjList() {
         if (listed && (o.ucFlags & velkarsense::kFlag_UseOwnRange) != 0 && o.fOwnRange > 0.0f && d2 > o.fOwnRange * o.fOwnRange) {
             listed = false;
         }
+        listed = listed || (o.ucFlags & velkarsense::kFlag_InList) != 0;
         if (listed) mauiCurrent[muiCurrentCount++] = o.hObject;
         o.ucFlags = uint8_t(o.ucFlags & ~velkarsense::kFlag_InList);
         o.fTimer = 0.0f;
@@ -221,7 +239,7 @@ void BaseVelkarSense::UpdateObjAlphaHaloParams(uint32_t index, float dt) {
     }
 }
 
-void BaseVelkarSense::SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough) {
+void BaseVelkarSense::SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough, bool prepare) {
     if (gpAPI3dObj == nullptr || object == velkarsense::kNone) return;
     HaloParams p;
     gpAPI3dObj->HaloParamsGet(object, nullptr, p);
@@ -231,6 +249,35 @@ void BaseVelkarSense::SetHaloParams(uint32_t object, bool on, float alpha, const
     if (colour != nullptr) std::memcpy(p.afColour, colour, sizeof p.afColour);
     p.fValue = std::isfinite(alpha) ? alpha : 0.0f;
     gpAPI3dObj->HaloParamsSet(object, nullptr, p);
+    // An object shown with its halo: activated as its halo comes on, deactivated as it goes.
+    const int32_t index = mTable.Find(object);
+    if (prepare || index < 0 || (mTable.At(uint32_t(index)).ucFlags & velkarsense::kFlag_ActivateWithHalo) == 0 || gpAPIGameObj == nullptr ||
+        gpAPILogic == nullptr) {
+        return;
+    }
+    const bool active = gpAPIGameObj->IsActive(object, nullptr);
+    if (on == active) return;
+    gpAPIGameObj->Activate(object, nullptr, on ? 1u : 0u);
+    gpAPILogic->SendMessage(object, nullptr, on ? kMsg_SenseRevealOn : kMsg_SenseRevealOff, nullptr);
+    gpAPILogic->SendMessage(object, nullptr, on ? kMsg_Activate : kMsg_Deactivate, nullptr);
+}
+
+GameObjHandle BaseVelkarSense::ResolveSpawned(GameObjHandle object) const {
+    // A spawner stands for the object it spawned (-1: none).
+    if (object == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPILogic == nullptr ||
+        gpAPIGameObj->GetGroupId(object, nullptr) != kSpawnerGroup) {
+        return object;
+    }
+    GameObjHandle spawned = kInvalidGameObjHandle;
+    gpAPILogic->SendMessage(object, nullptr, kMsg_GetRedirectObject, &spawned);
+    return spawned;
+}
+
+void BaseVelkarSense::DisableHalos() {
+    for (uint32_t i = 0; i < mTable.Count(); ++i) {
+        const GameObjHandle o = mTable.At(i).hObject;
+        if (gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(o, nullptr)) SetHaloParams(o, false, 0.0f, nullptr, false);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,6 +300,7 @@ void BaseVelkarSense::RegisterVelkarSenseObject(const void* data, uint32_t size)
     r.ucActivateWithHalo = rec.ucActivateWithHalo;
     r.ucObjectiveFlag = rec.ucHUDObjectiveFlag;
     r.uiColourIndex = rec.uiType;
+    r.hObject = ResolveSpawned(r.hObject);
     const auto name = fxlogic::NameOf(r.hObject);
     if (r.hObject == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(r.hObject, nullptr)) {
         VK_LOG("heroobj", "F%u %s %s register %s refused no object", fxlogic::Frame(), ClassName(), fxlogic::NameOf(mhSelf).sz,
@@ -273,7 +321,7 @@ void BaseVelkarSense::RegisterVelkarSenseObject(const void* data, uint32_t size)
             if (o.uiColourIndex >= velkarsense::kFirstTableColour) {
                 mTable.At(index).fAlphaScale = maColours[o.uiColourIndex - velkarsense::kFirstTableColour].fAlphaScale;
             }
-            SetHaloParams(r.hObject, false, 0.0f, nullptr, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0);
+            SetHaloParams(r.hObject, false, 0.0f, nullptr, (o.ucFlags & velkarsense::kFlag_SeeThrough) != 0, true);
             // Its mark on the HUD: an icon for colour index 6, else an arrow at the screen's edge.
             if ((o.ucFlags & velkarsense::kFlag_Objective) != 0) {
                 HUDVelkarSense::RegisterObjective(r.hObject, r.uiColourIndex == 6 ? kObjective_Icon : kObjective_Edge, 255,
@@ -328,7 +376,7 @@ void BaseVelkarSense::RegisterFromAction(const uint8_t* record, uint32_t size) {
     rec.ucHUDObjectiveFlag = record[40];
     std::memcpy(&rec.uiType, record + 44, 4);
     RegisterVelkarSenseObject(&rec, sizeof rec);
-    const int32_t index = mTable.Find(object);
+    const int32_t index = mTable.Find(ResolveSpawned(object));
     if (index < 0) return;
     uint32_t zones[velkarsense::kMaxZones];
     const uint32_t count = ZonesFromRecord(record, size, kRegisterActionSize, zones);
@@ -346,7 +394,7 @@ void BaseVelkarSense::UnregisterFromAction(const uint8_t* record, uint32_t size)
     std::memcpy(&crc, record + 12, 4);
     const GameObjHandle object =
         crc != velkarsense::kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kSenseAnyType, crc) : kInvalidGameObjHandle;
-    const int32_t index = mTable.Find(object);
+    const int32_t index = mTable.Find(ResolveSpawned(object));
     if (index < 0) return;
     uint32_t zones[velkarsense::kMaxZones];
     const uint32_t count = ZonesFromRecord(record, size, kUnregisterActionSize, zones);
@@ -384,6 +432,7 @@ void BaseVelkarSense::ActionArguments(uint32_t message, const void* data) {
 }
 
 void BaseVelkarSense::UnregisterVelkarSenseObject(GameObjHandle object) {
+    object = ResolveSpawned(object);
     const int32_t index = mTable.Find(object);
     if (index < 0) return;
     if (mTable.RemoveFromZones(uint32_t(index), nullptr, 0)) return;
@@ -442,6 +491,9 @@ int32_t BaseVelkarSense::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_RequestVelkarSense:
             mbRequest = true;
+            break;
+        case kMsg_PostFXBlendsDone:  // kMsg_DisableVelkarSenseHalos
+            DisableHalos();
             break;
         case kMsg_VelkarSenseEnded:
             RemoveFlaggedForDeletionObjects();

@@ -4,6 +4,12 @@
 // with kMsg_RegisterVelkarSenseObject (the 36-byte record) and leave with
 // kMsg_UnregisterVelkarSenseHandle (one handle); one that leaves while the ability runs fades
 // out first. The heroes' classes VelkarSense3150 and VelkarSenseOstral are this object.
+// A spawner (group 23) registers or leaves in the name of the object it spawned. A watched zone
+// that holds the hero when the ability starts lists all its objects, whatever their distance.
+// An object registered to be shown with its halo is activated (kMsg_SenseRevealOn, then
+// kMsg_Activate) as its halo comes on and deactivated (kMsg_SenseRevealOff, kMsg_Deactivate) as
+// it goes. kMsg_DisableVelkarSenseHalos switches every halo off. While the ability runs, the
+// sense HUD element (2) is shown.
 //
 // Block (after its 12-byte header): halo post-effect values (two floats), fade time, range (a
 // diameter), reveal time, wave bone CRC, wave object CRC, effect scale factor, ground and
@@ -74,7 +80,9 @@ protected:
     void BuildCurrentObjList();
     void UpdateAffectOnObjects(float dt);
     void UpdateObjAlphaHaloParams(uint32_t index, float dt);
-    void SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough);
+    // Applies the halo; `prepare` (a registration's first set-up) leaves the object's activation
+    // alone.
+    void SetHaloParams(uint32_t object, bool on, float alpha, const float* colour, bool seeThrough, bool prepare = false);
     void RegisterVelkarSenseObject(const void* data, uint32_t size);
     // kMsg_RegisterVelkarSenseFromAction / kMsg_UnregisterVelkarSenseObject: the action's record.
     void ActionArguments(uint32_t message, const void* data);
@@ -83,6 +91,11 @@ protected:
     // The zone handles named from `at` to the record's end (up to 16, stopping at -1).
     uint32_t ZonesFromRecord(const uint8_t* record, uint32_t size, uint32_t at, uint32_t* zones) const;
     void UnregisterVelkarSenseObject(GameObjHandle object);
+    // The object a spawner (group 23) spawned, asked with kMsg_GetRedirectObject (-1: none);
+    // any other object itself.
+    GameObjHandle ResolveSpawned(GameObjHandle object) const;
+    // kMsg_DisableVelkarSenseHalos: every registered object's halo off.
+    void DisableHalos();
     void RemoveFlaggedForDeletionObjects();
     void UnregisterAllObjects();
     float HoldOf(uint32_t colourIndex) const;
