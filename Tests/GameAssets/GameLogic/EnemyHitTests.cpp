@@ -76,8 +76,8 @@ std::vector<tools::PakParamEntry> RewardTables() {
             Entry("FigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes())};
 }
 
-// An enemy copy of one class and two helpers: the controlled hero and another object, both
-// hittable.
+// An enemy copy of one class and helpers: the controlled hero and another object, both
+// hittable, and two objects standing in for a weapon and an attached effect.
 struct HitRun {
     testsupport::TestTempDir dir;
     LogicSandbox sb;
@@ -89,7 +89,7 @@ struct HitRun {
         sandbox::SpawnOptions o{.package = 2, .name = "0xFFFFFFFF"};
         o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
         enemies.push_back(sb.Spawn("DemoEnemy", EnemyBlock(enemyClass), o));
-        for (const char* n : {"Hero", "Other"}) sb.SpawnHelper(n, 2);
+        for (const char* n : {"Hero", "Other", "Gun", "Fx"}) sb.SpawnHelper(n, 2);
         EXPECT_TRUE(sb.Start());
         PlayerData::RegisterHero(H("Hero"), 0);
         UniverseManager::smuiControlledUniverse = 0;
@@ -349,8 +349,14 @@ TEST(EnemyDeathSandbox, CorpsesFadeInTurnAndRewardsOncePerLife) {
             HitRun run("enemy-death");
             PlayerData::smhVelkarEssenceLauncher = run.H("Other");
             // Essence for every kill, the figure only for the hero's, each once although the
-            // killing hit, DeathIn and Dead all ask.
+            // killing hit, DeathIn and Dead all ask; so is the weapon in hand dropped. The corpse
+            // deactivates its attached effects.
             run.GoTo(BaseEnemy::kState_CombatIdle);
+            run.As([&](DemoEnemy& d) {
+                d.muiWeaponKind = BaseEnemy::kWeaponKind_Melee;
+                d.mhWeapons[BaseEnemy::kWeaponKind_Melee] = run.H("Gun");
+                d.mhVFX[2] = run.H("Fx");
+            });
             run.Hit(HeroHit(2, 100, run.H(c.killer)));
             run.GoTo(BaseEnemy::kState_DeathIn);
             run.GoTo(BaseEnemy::kState_Dead);
@@ -359,6 +365,9 @@ TEST(EnemyDeathSandbox, CorpsesFadeInTurnAndRewardsOncePerLife) {
             EXPECT_EQ(run.Count("kMsg_LaunchVelkarEssences"), 1u);
             EXPECT_EQ(run.Count("[enemy]", "reward figure 2 unlock 2"), c.figures);
             EXPECT_EQ(run.Count("kMsg_SetChallengeRewardState"), 0u) << "no challenge manager";
+            EXPECT_EQ(run.Count("[enemy]", " drops weapon Gun"), 1u);
+            EXPECT_EQ(run.Count("post", "kMsg_Deactivate -> Fx"), 1u);
+            EXPECT_EQ(run.Get()->mhVFX[2], kInvalidGameObjHandle);
             // The newest corpse stays until another enemy becomes a corpse.
             EXPECT_EQ(run.Count("[enemy]", "corpse"), 0u);
             EXPECT_TRUE(run.Get()->mbCorpseWaiting);
@@ -404,6 +413,8 @@ TEST(EnemyDeathSandbox, FallsCreditTheHeroOrEndInTheVortex) {
             run.GoTo(BaseEnemy::kState_CombatIdle);
             run.As([&](DemoEnemy& d) {
                 d.mhKiller = run.H("Hero");
+                d.muiWeaponKind = BaseEnemy::kWeaponKind_Melee;
+                d.mhWeapons[BaseEnemy::kWeaponKind_Melee] = run.H("Gun");
                 bool died = false;
                 // As a hit is processed: the fall comes from the hit.
                 d.mucFlags |= BaseAI::kFlag_HitInProgress;
@@ -415,8 +426,66 @@ TEST(EnemyDeathSandbox, FallsCreditTheHeroOrEndInTheVortex) {
                 EXPECT_EQ(died, c.dies);
             });
             EXPECT_EQ(run.Count("[enemy]", c.credit), 1u) << run.sb.TraceText();
+            // The vortex takes the health and drops the weapon in hand (once, DeathIn after it).
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_EQ(run.Get()->mKnowledgeBank.muiHealth == 0, c.dies);
+            EXPECT_EQ(run.Count("[enemy]", " drops weapon Gun"), c.dies ? 1u : 0u);
         });
     }
+}
+
+TEST(EnemyUtil, IsMyEnemyByClassCountAndClass12) {
+    struct Case {
+        const char* name;
+        const char* object;    // "enemy": the copy, else a helper
+        uint32_t enemyClass;   // the copy's class
+        uint32_t classCount;   // entries of the hostile class list
+        bool hostile;
+        size_t queries;        // kMsg_QueryEnemyClass sent
+    };
+    const Case rows[] = {
+        {"an empty list, even for class 12", "enemy", 12, 0, false, 0},
+        {"class 12, one entry", "enemy", 12, 1, true, 1},
+        {"class 12, three entries (not compared)", "enemy", 12, 3, true, 1},
+        {"class 1", "enemy", 1, 1, false, 1},
+        {"the hero (group 13)", "Hero", 12, 1, false, 0},
+        {"an object that does not answer", "Other", 12, 1, false, 1},
+    };
+    test::RunInChildProcess([&rows] {
+        HitRun run("enemy-is-my-enemy");
+        gpAPIGameObj->SetGroupId(run.H("Other"), nullptr, BaseAI::kGroupId);
+        for (const Case& c : rows) {
+            SCOPED_TRACE(c.name);
+            const GameObjHandle object = std::string(c.object) == "enemy" ? run.sb.Handle(run.enemies[0]) : run.H(c.object);
+            gpAPIGameObj->SetGroupId(run.sb.Handle(run.enemies[0]), nullptr, BaseAI::kGroupId);
+            const size_t before = run.Count("send kMsg_QueryEnemyClass");
+            run.As([&](DemoEnemy& d) {
+                d.mKnowledgeBank.meEnemyClass = c.enemyClass;
+                EXPECT_EQ(EnemyUtil::IsMyEnemy(object, c.classCount), c.hostile);
+            });
+            EXPECT_EQ(run.Count("send kMsg_QueryEnemyClass") - before, c.queries) << run.sb.TraceText();
+        }
+    });
+}
+
+TEST(EnemyUtil, AnUnsetClipDistanceGetsTheEnemiesFadeAndClip) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-update-frequency");
+        auto calls = [&](const char* entry) { return run.sb.Calls(entry); };
+        // Never set (the sandbox answers no clip distance): fade 40, clip 50.
+        const size_t fades = calls("API3dObj.SetFadeDistance").size(), clips = calls("API3dObj.SetClipDistance").size();
+        run.As([](DemoEnemy&) { EnemyUtil::EnableUpdateFrequency(); });
+        ASSERT_EQ(calls("API3dObj.SetFadeDistance").size(), fades + 1);
+        ASSERT_EQ(calls("API3dObj.SetClipDistance").size(), clips + 1);
+        EXPECT_EQ(calls("API3dObj.SetFadeDistance").back().values.back().f, 40.0);
+        EXPECT_EQ(calls("API3dObj.SetClipDistance").back().values.back().f, 50.0);
+        // A clip distance of its own is kept.
+        run.sb.AnswerValue("API3dObj.GetClipDistance", sandbox::Value::Float(30.0));
+        run.As([](DemoEnemy&) { EnemyUtil::EnableUpdateFrequency(); });
+        EXPECT_EQ(calls("API3dObj.SetFadeDistance").size(), fades + 1);
+        EXPECT_EQ(calls("API3dObj.SetClipDistance").size(), clips + 1);
+    });
 }
 
 TEST(EnemyUtil, LineOfSightRangeAndCone) {
