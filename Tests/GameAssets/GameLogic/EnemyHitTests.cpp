@@ -82,8 +82,9 @@ struct HitRun {
     testsupport::TestTempDir dir;
     LogicSandbox sb;
     std::vector<sandbox::Obj> enemies;
-    HitRun(const char* name, const std::vector<float>& factors = {1.0f}, uint32_t enemyClass = 1) : dir(name), sb(dir.Path()) {
-        std::vector<tools::PakParamEntry> entries = RewardTables();
+    HitRun(const char* name, const std::vector<float>& factors = {1.0f}, uint32_t enemyClass = 1,
+           std::vector<tools::PakParamEntry> entries = RewardTables())
+        : dir(name), sb(dir.Path()) {
         entries.push_back(Entry("HitExtra", kExtraCRC, ExtraData(factors)));
         // One run-time copy (no name CRC): the sandbox finds objects by their CRC.
         sandbox::SpawnOptions o{.package = 2, .name = "0xFFFFFFFF"};
@@ -395,6 +396,34 @@ TEST(EnemyDeathSandbox, ClassesWithoutRecordsAndTheFadeAtOnce) {
         EXPECT_EQ(run.Count("kMsg_LaunchVelkarEssences"), 0u);
         EXPECT_EQ(run.Count("[enemy]", "essence"), 0u);
         EXPECT_EQ(run.Count("[enemy]", "corpse"), 1u) << run.sb.TraceText();
+    });
+}
+
+TEST(EnemyDeathSandbox, ShortRewardTablesGiveNothing) {
+    // The essence table's record cut after its class word; the figure list two entries long, so
+    // class 1's figure (index 2) lies beyond it.
+    tools::ParamBlockBuilder essence(16);
+    const std::vector<size_t> rec = essence.List(12, 1, 32);
+    essence.U32(rec[0] + 12, 1);
+    essence.U32(rec[0] + 16, 3);
+    std::vector<uint8_t> cut = essence.Bytes();
+    cut.resize(rec[0] + 16 - 4);  // the bytes start after the block's size word
+    tools::ParamBlockBuilder figures(16);
+    const std::vector<size_t> fig = figures.List(12, 2, 16);
+    for (size_t at : fig) figures.U32(at + 12, 2);
+    const std::vector<tools::PakParamEntry> tables = {Entry("EssenceTable", BaseEnemy::kEssenceTableCRC, cut),
+                                                      Entry("FigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes())};
+    test::RunInChildProcess([&tables] {
+        HitRun run("enemy-death-short-tables", {1.0f}, 1, tables);
+        PlayerData::smhVelkarEssenceLauncher = run.H("Other");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        run.Hit(HeroHit(2, 100, run.H("Hero")));
+        run.GoTo(BaseEnemy::kState_Dead);
+        run.sb.Step();
+        EXPECT_EQ(run.Get()->mKnowledgeBank.muiHealth, 0u);
+        EXPECT_EQ(run.Count("[enemy]", "essence"), 0u) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("kMsg_LaunchVelkarEssences"), 0u);
+        EXPECT_EQ(run.Count("[enemy]", "reward figure"), 0u);
     });
 }
 
