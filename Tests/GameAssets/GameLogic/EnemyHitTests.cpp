@@ -17,6 +17,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/VelkarEssenceLauncher.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -233,6 +234,77 @@ TEST(EnemyHitSandbox, WebImpaleTargetsAndZones) {
         EXPECT_EQ(BaseEnemy::NearestHitZone(zones, 2, BXVector3(0.0f, 0.0f, 0.0f)), 0);
         EXPECT_EQ(BaseEnemy::NearestHitZone(zones, 3, BXVector3(0.0f, 0.0f, 0.0f)), 2);
         EXPECT_EQ(BaseEnemy::NearestHitZone(zones, 0, BXVector3(0.0f, 0.0f, 0.0f)), -1);
+    });
+}
+
+TEST(EnemyHitSandbox, BlockAndDamageFilters) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hit-filters");
+        const GameObjHandle enemy = run.sb.Handle(run.enemies[0]);
+        BUVector3 at, front(0.0f, 0.0f, 1.0f);
+        gpAPIGameObj->GetPos(enemy, nullptr, nullptr, nullptr, &front, &at);
+        // Places an object `ahead` metres along the enemy's front and `side` metres to its right.
+        auto place = [&](const char* who, float ahead, float side) {
+            const BUVector3 p(at.x + front.x * ahead - front.z * side, at.y, at.z + front.z * ahead + front.x * side);
+            gpAPIGameObj->SetPos(run.H(who), nullptr, nullptr, nullptr, &p);
+        };
+        struct Block {
+            const char* name;
+            bool guardBreaker;
+            uint32_t type, effect;
+            float attackerAhead, sourceAhead;  // the hero attacks, the other object is the source
+            bool blocked;
+            uint32_t typeAfter;
+            float forceAfter;
+        };
+        const Block blocks[] = {
+            {"source in front", false, 2, 1, -2.0f, 2.0f, true, 2, 1.0f},
+            {"source behind: a lighter blow", false, 2, 1, 2.0f, -2.0f, false, 2, 0.5f},
+            {"a push-back from behind becomes a flinch", false, 5, 1, -2.0f, -2.0f, false, 2, 0.5f},
+            {"type 13 by the attacker in front", false, 13, 1, 2.0f, -2.0f, true, 13, 1.0f},
+            {"guard break in front", true, 5, 2, 2.0f, 2.0f, false, 5, 1.0f},
+            {"no guard break in front", true, 2, 1, 2.0f, 2.0f, true, 2, 1.0f},
+        };
+        for (const Block& c : blocks) {
+            SCOPED_TRACE(c.name);
+            place("Hero", c.attackerAhead, 0.0f);
+            place("Other", c.sourceAhead, 0.0f);
+            HitData hit = HeroHit(c.type, 10, run.H("Hero"));
+            hit.uiEffect = c.effect;
+            hit.hSource = run.H("Other");
+            const bool blocked = c.guardBreaker ? BaseEnemy::CheckBlock_GuardBreaker(hit, enemy)
+                                                : BaseEnemy::CheckBlock_AttackerInFront(hit, enemy);
+            EXPECT_EQ(blocked, c.blocked);
+            EXPECT_EQ(hit.uiType, c.typeAfter);
+            EXPECT_EQ(hit.fForce, c.forceAfter);
+        }
+        // The attacks' damage filters: the hero only, no enemy, a cone of 45 degrees each side of
+        // the attacker's front.
+        struct Victim {
+            const char* name;
+            const char* who;
+            float ahead, side;
+            bool heroOnly, noEnemy, cone;
+        };
+        const Victim victims[] = {
+            {"the hero ahead", "Hero", 2.0f, 0.0f, true, true, true},
+            {"the hero at 30 degrees", "Hero", 2.0f, 1.15f, true, true, true},
+            {"the hero at 60 degrees", "Hero", 1.0f, 1.73f, true, true, false},
+            {"the hero behind", "Hero", -2.0f, 0.0f, true, true, false},
+            {"another enemy ahead", "Other", 2.0f, 0.0f, false, false, true},
+        };
+        gpAPIGameObj->SetGroupId(run.H("Other"), nullptr, BaseAI::kGroupId);
+        for (const Victim& v : victims) {
+            SCOPED_TRACE(v.name);
+            place(v.who, v.ahead, v.side);
+            HitHelper_CallBackData info;
+            info.hHitObject = run.H(v.who);
+            info.hOwner = enemy;
+            HitData hit = HeroHit(2, 10, enemy);
+            EXPECT_EQ(BaseEnemy::CheckDamage_HeroOnly(&info, hit), v.heroOnly);
+            EXPECT_EQ(BaseEnemy::CheckDamage_NoEnemyDamage(&info, hit), v.noEnemy);
+            EXPECT_EQ(BaseEnemy::CheckDamage_DoConeDamage(&info, hit), v.cone);
+        }
     });
 }
 
