@@ -3245,6 +3245,9 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     // end of start-up, so that a HOME press over the legal page finds it.
     managers.push_back(tools::LogicResource("WiiNoHomeMenuHUD"));
     managerObjects.push_back(NamedHudObject("HomeNotice", "WiiNoHomeMenuHUD", WiiNoHomeMenuHUD::kObjectCRC));
+    // Game-wide notices (an enemy's death) passed on to the objects that subscribe to them.
+    managers.push_back(tools::LogicResource("NotificationsManager"));
+    managerObjects.push_back(LogicObject("NotificationsManager", "NotificationsManager"));
     tools::WriteLibrary(main, kLogicLibrary, managers);
     {
         // Its windows on the lower screen: a hidden holder, and the banner whose alpha fades.

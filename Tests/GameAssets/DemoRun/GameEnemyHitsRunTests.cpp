@@ -3,10 +3,10 @@
 // the enemy in front of him as its combat target: the move line gives its distance (under 1.5 m;
 // 100.00 is the distance the line gives when no target was found). The punches land: each copy
 // flinches twice, is pushed back by the finisher and dies, leaves its essence and the action
-// figure once, and HitA's corpse starts to fade when HitB's corpse lies. Each copy's three orbs
-// are picked up where it falls and the essence counter rises by three. The yard's still camera
-// looks west across the yard: the pictures show HitA flinch beside the hero, and its corpse fade to
-// the floor while HitB's stays.
+// figure once, each death noticed by the notifications manager, and HitA's corpse starts to fade
+// when HitB's corpse lies. Each copy's three orbs are picked up where it falls and the essence
+// counter rises by three. The yard's still camera looks west across the yard: the pictures show
+// HitA flinch beside the hero, and its corpse fade to the floor while HitB's stays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +75,7 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
                                                         "--frames", std::to_string(offset + kFrames), "--log",
-                                                        "combat,enemy,gamehud"},
+                                                        "combat,enemy,enemygroup,gamehud"},
                                                        pictures),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -119,6 +119,7 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
         const int second = FirstLine(l, "took 2 dmg 10 health 20/40 outcome 1", first);
         ASSERT_GE(second, 0);
         EXPECT_GE(FirstLine(l, "state 24 -> 16", second), 0);
+        EXPECT_GE(FirstLine(l, "state 16 -> 24", second), 0);
         EXPECT_GE(FirstLine(l, "flinch 10", second), 0);
         const int finisher = FirstLine(l, "took 5 dmg 20 health 0/40 outcome 1", second);
         ASSERT_GE(finisher, 0);
@@ -131,6 +132,15 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
         EXPECT_EQ(CountLines(l, "essence "), 1);
         EXPECT_EQ(CountLines(l, "reward figure 2 unlock 2"), 1);
     }
+    // Each copy's death is noticed by the notifications manager as it becomes a corpse (no object
+    // listens in the yard).
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(log.find("[enemygroup] F" + std::to_string(dead[name]) + " notify 0 -> 0 listeners\n"), std::string::npos);
+    }
+    size_t notices = 0;
+    for (size_t at = log.find(" notify 0 -> "); at != std::string::npos; at = log.find(" notify 0 -> ", at + 1)) ++notices;
+    EXPECT_EQ(notices, 2u);
     // The first corpse fades once the second lies; the second stays.
     const std::string& firstDead = dead[names[0]] < dead[names[1]] ? names[0] : names[1];
     const std::string& lastDead = firstDead == names[0] ? names[1] : names[0];
@@ -178,7 +188,8 @@ TEST(GameEnemyHitsRun, PunchesTargetTheEnemyAheadAndBothCopiesDie) {
         return demorun::PictureContrast(pictures, frame, c.x0, c.x1, c.y0, c.y1, kFloorColumn);
     };
     EXPECT_GT(contrast(fade, kHitACorpse), 100);
-    EXPECT_LE(contrast(fade + 92, kHitACorpse), 5) << "the corpse has not faded";
+    // Floor within the fade's 1.5 s (45 frames) and 2 frames.
+    EXPECT_LE(contrast(fade + 47, kHitACorpse), 5) << "the corpse has not faded";
     EXPECT_GT(contrast(fade, kHitBCorpse), 300);
     // (the last picture is of the frame before the run's last)
     EXPECT_GT(contrast(offset + kFrames - 2, kHitBCorpse), 300) << "the last corpse stays";

@@ -17,6 +17,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Util/EnemyUtil.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitHelper.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/VelkarEssenceLauncher.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -76,20 +77,21 @@ std::vector<tools::PakParamEntry> RewardTables() {
             Entry("FigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes())};
 }
 
-// An enemy copy of one class and two helpers: the controlled hero and another object, both
-// hittable.
+// An enemy copy of one class and helpers: the controlled hero and another object, both
+// hittable, and two objects standing in for a weapon and an attached effect.
 struct HitRun {
     testsupport::TestTempDir dir;
     LogicSandbox sb;
     std::vector<sandbox::Obj> enemies;
-    HitRun(const char* name, const std::vector<float>& factors = {1.0f}, uint32_t enemyClass = 1) : dir(name), sb(dir.Path()) {
-        std::vector<tools::PakParamEntry> entries = RewardTables();
+    HitRun(const char* name, const std::vector<float>& factors = {1.0f}, uint32_t enemyClass = 1,
+           std::vector<tools::PakParamEntry> entries = RewardTables())
+        : dir(name), sb(dir.Path()) {
         entries.push_back(Entry("HitExtra", kExtraCRC, ExtraData(factors)));
         // One run-time copy (no name CRC): the sandbox finds objects by their CRC.
         sandbox::SpawnOptions o{.package = 2, .name = "0xFFFFFFFF"};
         o.resources = [entries](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, entries); };
         enemies.push_back(sb.Spawn("DemoEnemy", EnemyBlock(enemyClass), o));
-        for (const char* n : {"Hero", "Other"}) sb.SpawnHelper(n, 2);
+        for (const char* n : {"Hero", "Other", "Gun", "Fx"}) sb.SpawnHelper(n, 2);
         EXPECT_TRUE(sb.Start());
         PlayerData::RegisterHero(H("Hero"), 0);
         UniverseManager::smuiControlledUniverse = 0;
@@ -235,6 +237,77 @@ TEST(EnemyHitSandbox, WebImpaleTargetsAndZones) {
     });
 }
 
+TEST(EnemyHitSandbox, BlockAndDamageFilters) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-hit-filters");
+        const GameObjHandle enemy = run.sb.Handle(run.enemies[0]);
+        BUVector3 at, front(0.0f, 0.0f, 1.0f);
+        gpAPIGameObj->GetPos(enemy, nullptr, nullptr, nullptr, &front, &at);
+        // Places an object `ahead` metres along the enemy's front and `side` metres to its right.
+        auto place = [&](const char* who, float ahead, float side) {
+            const BUVector3 p(at.x + front.x * ahead - front.z * side, at.y, at.z + front.z * ahead + front.x * side);
+            gpAPIGameObj->SetPos(run.H(who), nullptr, nullptr, nullptr, &p);
+        };
+        struct Block {
+            const char* name;
+            bool guardBreaker;
+            uint32_t type, effect;
+            float attackerAhead, sourceAhead;  // the hero attacks, the other object is the source
+            bool blocked;
+            uint32_t typeAfter;
+            float forceAfter;
+        };
+        const Block blocks[] = {
+            {"source in front", false, 2, 1, -2.0f, 2.0f, true, 2, 1.0f},
+            {"source behind: a lighter blow", false, 2, 1, 2.0f, -2.0f, false, 2, 0.5f},
+            {"a push-back from behind becomes a flinch", false, 5, 1, -2.0f, -2.0f, false, 2, 0.5f},
+            {"type 13 by the attacker in front", false, 13, 1, 2.0f, -2.0f, true, 13, 1.0f},
+            {"guard break in front", true, 5, 2, 2.0f, 2.0f, false, 5, 1.0f},
+            {"no guard break in front", true, 2, 1, 2.0f, 2.0f, true, 2, 1.0f},
+        };
+        for (const Block& c : blocks) {
+            SCOPED_TRACE(c.name);
+            place("Hero", c.attackerAhead, 0.0f);
+            place("Other", c.sourceAhead, 0.0f);
+            HitData hit = HeroHit(c.type, 10, run.H("Hero"));
+            hit.uiEffect = c.effect;
+            hit.hSource = run.H("Other");
+            const bool blocked = c.guardBreaker ? BaseEnemy::CheckBlock_GuardBreaker(hit, enemy)
+                                                : BaseEnemy::CheckBlock_AttackerInFront(hit, enemy);
+            EXPECT_EQ(blocked, c.blocked);
+            EXPECT_EQ(hit.uiType, c.typeAfter);
+            EXPECT_EQ(hit.fForce, c.forceAfter);
+        }
+        // The attacks' damage filters: the hero only, no enemy, a cone of 45 degrees each side of
+        // the attacker's front.
+        struct Victim {
+            const char* name;
+            const char* who;
+            float ahead, side;
+            bool heroOnly, noEnemy, cone;
+        };
+        const Victim victims[] = {
+            {"the hero ahead", "Hero", 2.0f, 0.0f, true, true, true},
+            {"the hero at 30 degrees", "Hero", 2.0f, 1.15f, true, true, true},
+            {"the hero at 60 degrees", "Hero", 1.0f, 1.73f, true, true, false},
+            {"the hero behind", "Hero", -2.0f, 0.0f, true, true, false},
+            {"another enemy ahead", "Other", 2.0f, 0.0f, false, false, true},
+        };
+        gpAPIGameObj->SetGroupId(run.H("Other"), nullptr, BaseAI::kGroupId);
+        for (const Victim& v : victims) {
+            SCOPED_TRACE(v.name);
+            place(v.who, v.ahead, v.side);
+            HitHelper_CallBackData info;
+            info.hHitObject = run.H(v.who);
+            info.hOwner = enemy;
+            HitData hit = HeroHit(2, 10, enemy);
+            EXPECT_EQ(BaseEnemy::CheckDamage_HeroOnly(&info, hit), v.heroOnly);
+            EXPECT_EQ(BaseEnemy::CheckDamage_NoEnemyDamage(&info, hit), v.noEnemy);
+            EXPECT_EQ(BaseEnemy::CheckDamage_DoConeDamage(&info, hit), v.cone);
+        }
+    });
+}
+
 TEST(EnemyHurtSandbox, HurtStateByHitTypeOnTheGroundAndInTheAir) {
     struct Case {
         uint32_t type;
@@ -349,8 +422,14 @@ TEST(EnemyDeathSandbox, CorpsesFadeInTurnAndRewardsOncePerLife) {
             HitRun run("enemy-death");
             PlayerData::smhVelkarEssenceLauncher = run.H("Other");
             // Essence for every kill, the figure only for the hero's, each once although the
-            // killing hit, DeathIn and Dead all ask.
+            // killing hit, DeathIn and Dead all ask; so is the weapon in hand dropped. The corpse
+            // deactivates its attached effects.
             run.GoTo(BaseEnemy::kState_CombatIdle);
+            run.As([&](DemoEnemy& d) {
+                d.muiWeaponKind = BaseEnemy::kWeaponKind_Melee;
+                d.mhWeapons[BaseEnemy::kWeaponKind_Melee] = run.H("Gun");
+                d.mhVFX[2] = run.H("Fx");
+            });
             run.Hit(HeroHit(2, 100, run.H(c.killer)));
             run.GoTo(BaseEnemy::kState_DeathIn);
             run.GoTo(BaseEnemy::kState_Dead);
@@ -359,6 +438,9 @@ TEST(EnemyDeathSandbox, CorpsesFadeInTurnAndRewardsOncePerLife) {
             EXPECT_EQ(run.Count("kMsg_LaunchVelkarEssences"), 1u);
             EXPECT_EQ(run.Count("[enemy]", "reward figure 2 unlock 2"), c.figures);
             EXPECT_EQ(run.Count("kMsg_SetChallengeRewardState"), 0u) << "no challenge manager";
+            EXPECT_EQ(run.Count("[enemy]", " drops weapon Gun"), 1u);
+            EXPECT_EQ(run.Count("post", "kMsg_Deactivate -> Fx"), 1u);
+            EXPECT_EQ(run.Get()->mhVFX[2], kInvalidGameObjHandle);
             // The newest corpse stays until another enemy becomes a corpse.
             EXPECT_EQ(run.Count("[enemy]", "corpse"), 0u);
             EXPECT_TRUE(run.Get()->mbCorpseWaiting);
@@ -389,6 +471,34 @@ TEST(EnemyDeathSandbox, ClassesWithoutRecordsAndTheFadeAtOnce) {
     });
 }
 
+TEST(EnemyDeathSandbox, ShortRewardTablesGiveNothing) {
+    // The essence table's record cut after its class word; the figure list two entries long, so
+    // class 1's figure (index 2) lies beyond it.
+    tools::ParamBlockBuilder essence(16);
+    const std::vector<size_t> rec = essence.List(12, 1, 32);
+    essence.U32(rec[0] + 12, 1);
+    essence.U32(rec[0] + 16, 3);
+    std::vector<uint8_t> cut = essence.Bytes();
+    cut.resize(rec[0] + 16 - 4);  // the bytes start after the block's size word
+    tools::ParamBlockBuilder figures(16);
+    const std::vector<size_t> fig = figures.List(12, 2, 16);
+    for (size_t at : fig) figures.U32(at + 12, 2);
+    const std::vector<tools::PakParamEntry> tables = {Entry("EssenceTable", BaseEnemy::kEssenceTableCRC, cut),
+                                                      Entry("FigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes())};
+    test::RunInChildProcess([&tables] {
+        HitRun run("enemy-death-short-tables", {1.0f}, 1, tables);
+        PlayerData::smhVelkarEssenceLauncher = run.H("Other");
+        run.GoTo(BaseEnemy::kState_CombatIdle);
+        run.Hit(HeroHit(2, 100, run.H("Hero")));
+        run.GoTo(BaseEnemy::kState_Dead);
+        run.sb.Step();
+        EXPECT_EQ(run.Get()->mKnowledgeBank.muiHealth, 0u);
+        EXPECT_EQ(run.Count("[enemy]", "essence"), 0u) << run.sb.TraceText();
+        EXPECT_EQ(run.Count("kMsg_LaunchVelkarEssences"), 0u);
+        EXPECT_EQ(run.Count("[enemy]", "reward figure"), 0u);
+    });
+}
+
 TEST(EnemyDeathSandbox, FallsCreditTheHeroOrEndInTheVortex) {
     struct Case {
         const char* name;
@@ -404,6 +514,8 @@ TEST(EnemyDeathSandbox, FallsCreditTheHeroOrEndInTheVortex) {
             run.GoTo(BaseEnemy::kState_CombatIdle);
             run.As([&](DemoEnemy& d) {
                 d.mhKiller = run.H("Hero");
+                d.muiWeaponKind = BaseEnemy::kWeaponKind_Melee;
+                d.mhWeapons[BaseEnemy::kWeaponKind_Melee] = run.H("Gun");
                 bool died = false;
                 // As a hit is processed: the fall comes from the hit.
                 d.mucFlags |= BaseAI::kFlag_HitInProgress;
@@ -415,8 +527,66 @@ TEST(EnemyDeathSandbox, FallsCreditTheHeroOrEndInTheVortex) {
                 EXPECT_EQ(died, c.dies);
             });
             EXPECT_EQ(run.Count("[enemy]", c.credit), 1u) << run.sb.TraceText();
+            // The vortex takes the health and drops the weapon in hand (once, DeathIn after it).
+            run.sb.Step();
+            run.sb.Step();
+            EXPECT_EQ(run.Get()->mKnowledgeBank.muiHealth == 0, c.dies);
+            EXPECT_EQ(run.Count("[enemy]", " drops weapon Gun"), c.dies ? 1u : 0u);
         });
     }
+}
+
+TEST(EnemyUtil, IsMyEnemyByClassCountAndClass12) {
+    struct Case {
+        const char* name;
+        const char* object;    // "enemy": the copy, else a helper
+        uint32_t enemyClass;   // the copy's class
+        uint32_t classCount;   // entries of the hostile class list
+        bool hostile;
+        size_t queries;        // kMsg_QueryEnemyClass sent
+    };
+    const Case rows[] = {
+        {"an empty list, even for class 12", "enemy", 12, 0, false, 0},
+        {"class 12, one entry", "enemy", 12, 1, true, 1},
+        {"class 12, three entries (not compared)", "enemy", 12, 3, true, 1},
+        {"class 1", "enemy", 1, 1, false, 1},
+        {"the hero (group 13)", "Hero", 12, 1, false, 0},
+        {"an object that does not answer", "Other", 12, 1, false, 1},
+    };
+    test::RunInChildProcess([&rows] {
+        HitRun run("enemy-is-my-enemy");
+        gpAPIGameObj->SetGroupId(run.H("Other"), nullptr, BaseAI::kGroupId);
+        for (const Case& c : rows) {
+            SCOPED_TRACE(c.name);
+            const GameObjHandle object = std::string(c.object) == "enemy" ? run.sb.Handle(run.enemies[0]) : run.H(c.object);
+            gpAPIGameObj->SetGroupId(run.sb.Handle(run.enemies[0]), nullptr, BaseAI::kGroupId);
+            const size_t before = run.Count("send kMsg_QueryEnemyClass");
+            run.As([&](DemoEnemy& d) {
+                d.mKnowledgeBank.meEnemyClass = c.enemyClass;
+                EXPECT_EQ(EnemyUtil::IsMyEnemy(object, c.classCount), c.hostile);
+            });
+            EXPECT_EQ(run.Count("send kMsg_QueryEnemyClass") - before, c.queries) << run.sb.TraceText();
+        }
+    });
+}
+
+TEST(EnemyUtil, AnUnsetClipDistanceGetsTheEnemiesFadeAndClip) {
+    test::RunInChildProcess([] {
+        HitRun run("enemy-update-frequency");
+        auto calls = [&](const char* entry) { return run.sb.Calls(entry); };
+        // Never set (the sandbox answers no clip distance): fade 40, clip 50.
+        const size_t fades = calls("API3dObj.SetFadeDistance").size(), clips = calls("API3dObj.SetClipDistance").size();
+        run.As([](DemoEnemy&) { EnemyUtil::EnableUpdateFrequency(); });
+        ASSERT_EQ(calls("API3dObj.SetFadeDistance").size(), fades + 1);
+        ASSERT_EQ(calls("API3dObj.SetClipDistance").size(), clips + 1);
+        EXPECT_EQ(calls("API3dObj.SetFadeDistance").back().values.back().f, 40.0);
+        EXPECT_EQ(calls("API3dObj.SetClipDistance").back().values.back().f, 50.0);
+        // A clip distance of its own is kept.
+        run.sb.AnswerValue("API3dObj.GetClipDistance", sandbox::Value::Float(30.0));
+        run.As([](DemoEnemy&) { EnemyUtil::EnableUpdateFrequency(); });
+        EXPECT_EQ(calls("API3dObj.SetFadeDistance").size(), fades + 1);
+        EXPECT_EQ(calls("API3dObj.SetClipDistance").size(), clips + 1);
+    });
 }
 
 TEST(EnemyUtil, LineOfSightRangeAndCone) {

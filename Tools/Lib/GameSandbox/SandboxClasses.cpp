@@ -8,6 +8,7 @@
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseGameplay/PiP/PiPControl.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Common/Camera/BaseCameraController.h"
@@ -356,6 +357,32 @@ void AddSandboxClassResources(const std::string& className, SpawnOptions& option
     if (className == "Dravex5") {
         options.resources = [](tools::PakWriter& w) {
             tools::WriteParamBlockLibrary(w, tools::Dravex5Blocks(tools::DemoDravex5Tuning(), "Dravex5"), 7200);
+        };
+        return;
+    }
+    // The demo enemy's hit data (a copy's block names it by its CRC, 0x4E110001): maximum health
+    // 40, damage factors 1.5 and 0.33 for difficulties 0 and 1, a 2 s stun; the essence table
+    // (class 1: three orbs of 1) and the action figures (index 2: unlock 2).
+    if (className == "DemoEnemy") {
+        options.resources = [](tools::PakWriter& w) {
+            tools::ParamBlockBuilder extra(BaseEnemy::kOffExtraGeometry + 4);
+            extra.U32(BaseEnemy::kOffExtraMaxHealth, 40);
+            extra.U32(BaseEnemy::kOffExtraWantedRow, BaseEnemy::kNoWantedRow);
+            extra.F32(BaseEnemy::kOffExtraStunTime, 2.0f);
+            const float factors[2] = {1.5f, 0.33f};
+            const std::vector<size_t> f = extra.List(BaseEnemy::kOffExtraDamageFactors, 2, 16);
+            for (size_t i = 0; i < f.size(); ++i) extra.F32(f[i] + 12, factors[i]);
+            tools::ParamBlockBuilder essence(16);
+            const std::vector<size_t> rec = essence.List(12, 1, 32);
+            essence.U32(rec[0] + 12, 1);
+            essence.U32(rec[0] + 16, 3);
+            essence.U32(rec[0] + 20, 1);
+            tools::ParamBlockBuilder figures(16);
+            const std::vector<size_t> fig = figures.List(12, 3, 16);
+            for (uint32_t i = 0; i < 3; ++i) figures.U32(fig[i] + 12, i == 2 ? 2 : BaseEnemy::kNoUnlock);
+            tools::WriteParamBlockLibrary(w, {tools::OneBlockParamEntry("DemoEnemyExtra", 0x4E110001u, extra.Bytes()),
+                                              tools::OneBlockParamEntry("EssenceTable", BaseEnemy::kEssenceTableCRC, essence.Bytes()),
+                                              tools::OneBlockParamEntry("FigureTable", BaseEnemy::kFigureTableCRC, figures.Bytes())});
         };
         return;
     }

@@ -16,6 +16,7 @@
 
 #include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLGetLogicFn.h"
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/Physic/PSRequestUtils.h"
@@ -454,6 +455,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             bool integer = false;
             if (w.size() != 3 || !Number(w[2], &l.value, &integer) || l.value < 0.0) {
                 return Fail(error, lineNo, "expected: timescale <scale>", raw);
+            }
+        } else if (a == "multivalue") {
+            l.kind = ScriptLine::MultiValue;
+            if (w.size() != 4 || !Unsigned(w[2], &l.count) || !Unsigned(w[3], &l.message)) {
+                return Fail(error, lineNo, "expected: multivalue <index> <value>", raw);
             }
         } else if (a == "movie") {
             l.kind = ScriptLine::Movie;
@@ -926,6 +932,9 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             });
             break;
         case ScriptLine::TimeScale: mSandbox.SetTimeScale(float(l.value)); break;
+        case ScriptLine::MultiValue:
+            if (gpAPILogic != nullptr) gpAPILogic->SetMultiValueState(l.count, l.message);
+            break;
         case ScriptLine::Pad: {
             // One input update as the engine's input service sends it: the pad's values in,
             // the logic inputs written by the class under test.

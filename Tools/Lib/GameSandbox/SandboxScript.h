@@ -41,6 +41,8 @@
 //   <frame> answer <Table.Entry> <value>...        (values answer the calls in turn, the
 //                                                   last one then stays)
 //   <frame> timescale <scale>
+//   <frame> multivalue <index> <value>   (the logic's shared value of that index; 0 is the
+//                                         difficulty)
 //   <frame> pad [A|B|X|Y|R|L|SELECT|START|DX|DY|CX|CY|TX|TY|TOUCH[=value]]...
 //                                   (one input update, message 11, with those pad values)
 //   <frame> movie <file> <frames>                   (a movie the fake movie service knows)
@@ -85,7 +87,7 @@ class PathMeshWorld;
 namespace sandbox {
 
 struct ScriptLine {
-    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill, Pattern, GameMask, PostTo };
+    enum Kind : uint8_t { Send, Post, Delayed, Input, Mask, Flag, Package, Spawn, AnswerEntry, TimeScale, Movie, Pad, SendTo, Pose, Velocity, Wall, Cue, Action, Controlled, Fog, ClearFog, Cutscene, Surface, Decal, Resource, Skeleton, NavMesh, PathProbe, PathLock, Combat, Kill, Pattern, GameMask, PostTo, MultiValue };
     uint32_t frame = 0;
     Kind kind = Send;
     int32_t queue = 0;              // Post

@@ -260,6 +260,9 @@ public:
     static constexpr uint32_t kOffBodyBones = 76;
     // The body-data record's impact sound (a sound resource CRC).
     static constexpr uint32_t kOffBodyImpactSound = 120;
+    // The body-data record's daze effect: a 16-bit offset counted from the field to its effect
+    // block (0: none).
+    static constexpr uint32_t kOffBodyMezzFX = 132;
 
     // One row of the state table: id, parent, and the enter, update, exit, pre-update and
     // post-update callbacks.
@@ -960,6 +963,10 @@ public:
     // Spawn, patrol point, body effect, voice and moves.
     BXVector3 mvSpawnTargetPos{0.0f, 0.0f, 0.0f};
     FXResultSlot mBodyFX;  // the body effect's emitter, as its start replies
+    // The attached visual effects (started by ActivateVFX when a class has them; -1 none),
+    // deactivated when the enemy becomes a corpse.
+    GameObjHandle mhVFX[5] = {kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle, kInvalidGameObjHandle,
+                              kInvalidGameObjHandle};
     uint32_t mhReplaceVOAnim = 0xFFFFFFFFu;
     GameObjHandle mhPatrolPoint = kInvalidGameObjHandle;
     PatrolPointData mPatrolPointData;
@@ -1033,6 +1040,7 @@ public:
     uint32_t muiSavedHealth = 0;
     float mfSavedPhysicParam = 0.0f;
     FXResultSlot mParadoxFX;
+    FXResultSlot mMezzFX;  // the daze's effect, from the body data's effect at kOffBodyMezzFX
     // Whether a fall started (the falls come with the locomotion: none yet). TryFixStuck puts
     // the enemy on the nearest point of its nav mesh within 10 m when that point is out of the
     // player camera's view; true when it did.

@@ -197,6 +197,7 @@ void BaseEnemy::EnterDeathIn(uint32_t) {
         gpAPILogic->PostMessage(mhSpawner, nullptr, kMsg_SpawnedEnemyDied, nullptr, 0, kPostQueue_Auto);
         mhSpawner = kInvalidGameObjHandle;
     }
+    DropCurrentWeapon();
     mfStateTimer = 0.0f;
     SpawnVelkarEssence();
     RewardActionFigure();
@@ -251,6 +252,12 @@ void BaseEnemy::EnterDead(uint32_t) {
     mhSpawner = mhCarriedKey = kInvalidGameObjHandle;
     const bool unnamed = gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(mhOwnObject, nullptr) == 0xFFFFFFFFu;
     NotificationsManager::AddEnemyDeadNotification(mhOwnObject, mKnowledgeBank.meEnemyClass, unnamed);
+    for (GameObjHandle& fx : mhVFX) {
+        if (fx != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPILogic != nullptr && !gpAPIGameObj->IsKilled(fx, nullptr)) {
+            gpAPILogic->PostMessage(fx, nullptr, kMsg_Deactivate, nullptr, 0, kPostQueue_Auto);
+        }
+        fx = kInvalidGameObjHandle;
+    }
     if (gpAPIGameObj != nullptr) gpAPIGameObj->RemoveGroupMask(mhOwnObject, nullptr, kHitGroupMasks);
     DeactivateHealthHalo();
     StopAllAnims();
@@ -286,6 +293,7 @@ void BaseEnemy::UpdateDead(float dt) {
 
 void BaseEnemy::EnterDieInVortex(uint32_t) {
     mKnowledgeBank.muiHealth = 0;
+    DropCurrentWeapon();
     if (mhKiller == kInvalidGameObjHandle) mhKiller = mhOwnObject;
     if (mhSpawner != kInvalidGameObjHandle && gpAPILogic != nullptr) {
         gpAPILogic->PostMessage(mhSpawner, nullptr, kMsg_SpawnedEnemyDied, nullptr, 0, kPostQueue_Auto);

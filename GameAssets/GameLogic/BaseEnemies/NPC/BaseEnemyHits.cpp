@@ -293,6 +293,7 @@ void BaseEnemy::HandleEnemyLastHitsBeforeDeath(HitData& hit, bool* killedNormall
         *killedNormally = true;
         SpawnVelkarEssence();
         RewardActionFigure();
+        DropCurrentWeapon();
     }
     const bool remaining = EnemyGroupManager::smuiNumberOfRegisteredCombatEnemies != 0;
     if (GroupIdOf(hit.hAttacker) == kHeroGroupId && !mbNoKillNotice && gpAPILogic != nullptr) {

@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
@@ -296,6 +297,7 @@ void BaseEnemy::ExitCombatStunned(uint32_t) {
 }
 
 void BaseEnemy::EnterCombatMezzed(uint32_t) {
+    StartBodyFX(kOffBodyMezzFX, &mMezzFX);
     mfStateTimer = kMezzSeconds;
     PlayAnimSet(kAnimMezzIn, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
     mKnowledgeBank.muiCharacterFlags |= kCharacterFlag_Mezzed;
@@ -318,7 +320,12 @@ void BaseEnemy::UpdateCombatMezzed(float dt) {
     }
 }
 
-void BaseEnemy::ExitCombatMezzed(uint32_t) { mKnowledgeBank.muiCharacterFlags &= ~kCharacterFlag_Mezzed; }
+void BaseEnemy::ExitCombatMezzed(uint32_t) {
+    mKnowledgeBank.muiCharacterFlags &= ~kCharacterFlag_Mezzed;
+    GameObjHandle fx = mMezzFX.Get();
+    if (fx != kInvalidGameObjHandle) FXUtil::StopEmitterEvent(&fx);
+    mMezzFX.Forget();
+}
 
 void BaseEnemy::EnterBlock(uint32_t) {
     ++mucBlockCount;
