@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
@@ -132,9 +133,23 @@ tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, 
     return o;
 }
 
-void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
-    classes.push_back(tools::LogicResource("DemoSentry"));
-    objects.push_back(EnemyObject("Sentry", SentryArea(), "DemoSentry", kSentryZ));
+void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>&) {
+    const arena::Area& a = SentryArea();
+    // The attack zones east of the start's line: the hero is noticed once he steps out beyond
+    // kInnerWest east of it, and fought while he stays east of kOuterWest (never behind the wall).
+    objects.push_back(arena::ZoneObject("SentryInner", a, a.startX + kInnerWest, a.maxX, a.minZ, a.maxZ, 0.0f, kZoneHeight));
+    objects.push_back(arena::ZoneObject("SentryOuter", a, a.startX + kOuterWest, a.maxX, a.minZ, a.maxZ, 0.0f, kZoneHeight));
+    // SentrySpawn copies the idle yard's enemy template where it stands, facing the start (-Z),
+    // and hands it the two attack zones (no patrol zone).
+    tools::ParamBlockBuilder block(DemoSpawnPoint::kOffZoneCRCs + 12);
+    block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc("DemoEnemy"));
+    block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
+    block.U32(DemoSpawnPoint::kOffZoneCRCs, tools::PakCrc("SentryInner"));
+    block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, tools::PakCrc("SentryOuter"));
+    block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, 0xFFFFFFFFu);
+    tools::PakGameObj spawn = arena::AreaLogic("SentrySpawn", a, "DemoSpawnPoint", block.Bytes(), kSentryZ);
+    FaceStart(spawn);
+    objects.push_back(spawn);
 }
 
 EnemyModelPatches WriteEnemyModel(tools::PakWriter& w) {
