@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
+#include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
@@ -141,15 +144,29 @@ void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<
     objects.push_back(arena::ZoneObject("SentryOuter", a, a.startX + kOuterWest, a.maxX, a.minZ, a.maxZ, 0.0f, kZoneHeight));
     // SentrySpawn copies the idle yard's enemy template where it stands, facing the start (-Z),
     // and hands it the two attack zones (no patrol zone).
-    tools::ParamBlockBuilder block(DemoSpawnPoint::kOffZoneCRCs + 12);
+    // The copy is made when the hero comes into the yard (SentryWake round its start), so that
+    // runs elsewhere in the level never meet it nor share their random numbers with it.
+    tools::ParamBlockBuilder block(DemoSpawnPoint::kOffCopyOnRelay + 4);
     block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc("DemoEnemy"));
     block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
     block.U32(DemoSpawnPoint::kOffZoneCRCs, tools::PakCrc("SentryInner"));
     block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, tools::PakCrc("SentryOuter"));
     block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, 0xFFFFFFFFu);
+    block.U32(DemoSpawnPoint::kOffSpawnRecord, 0);
+    block.U32(DemoSpawnPoint::kOffSpawnTarget, 0xFFFFFFFFu);
+    block.U32(DemoSpawnPoint::kOffCopyOnRelay, 1);
     tools::PakGameObj spawn = arena::AreaLogic("SentrySpawn", a, "DemoSpawnPoint", block.Bytes(), kSentryZ);
     FaceStart(spawn);
     objects.push_back(spawn);
+    objects.push_back(arena::Centred(arena::ZoneObject("SentryWake", a, a.startX - kWakeHalf, a.startX + kWakeHalf,
+                                                       a.startZ - kWakeHalf, a.startZ + kWakeHalf)));
+    tools::TriggerBlock wake;
+    wake.name = "SentryStart";
+    wake.mode = DemoTrigger::kMode_Zone;
+    wake.param = tools::PakCrc("SentryWake");
+    // A message the spawn point relays (the copy takes no notice of it).
+    wake.enterMessages = {{tools::PakCrc("SentrySpawn"), GameMessages::kMsg_DecoyStart, {}}};
+    objects.push_back(arena::AreaLogic(wake.name, a, "DemoTrigger", wake.Bytes(), 1.0f));
 }
 
 EnemyModelPatches WriteEnemyModel(tools::PakWriter& w) {

@@ -21,6 +21,8 @@ constexpr float kSentryZ = 10.0f;
 constexpr float kWallZ = 6.0f, kWallWest0 = 0.5f, kWallWest1 = 6.5f, kWallHeight = 3.0f;
 // The attack zones' west edges (the inner one the hero enters to be noticed) and their height.
 constexpr float kInnerWest = 0.5f, kOuterWest = -1.5f, kZoneHeight = 4.0f;
+// The half size of the square round the start whose entry makes the sentry.
+constexpr float kWakeHalf = 2.0f;
 
 void AddEnemySentryYard(tools::ColMapData& map);
 void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
