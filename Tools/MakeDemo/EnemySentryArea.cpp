@@ -142,12 +142,14 @@ void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<
     // kInnerWest east of it, and fought while he stays east of kOuterWest (never behind the wall).
     objects.push_back(arena::ZoneObject("SentryInner", a, a.startX + kInnerWest, a.maxX, a.minZ, a.maxZ, 0.0f, kZoneHeight));
     objects.push_back(arena::ZoneObject("SentryOuter", a, a.startX + kOuterWest, a.maxX, a.minZ, a.maxZ, 0.0f, kZoneHeight));
-    // SentrySpawn copies the idle yard's enemy template where it stands, facing the start (-Z),
-    // and hands it the two attack zones (no patrol zone).
+    // The yard's enemy template DemoEnemySentry (a named enemy is a template); SentrySpawn copies
+    // it where it stands, facing the start (-Z), and hands the copy the two attack zones (no
+    // patrol zone).
+    objects.push_back(EnemyObject(kSentryTemplate, a, "DemoEnemy", kSentryZ));
     // The copy is made when the hero comes into the yard (SentryWake round its start), so that
     // runs elsewhere in the level never meet it nor share their random numbers with it.
     tools::ParamBlockBuilder block(DemoSpawnPoint::kOffCopyOnRelay + 4);
-    block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc("DemoEnemy"));
+    block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc(kSentryTemplate));
     block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
     block.U32(DemoSpawnPoint::kOffZoneCRCs, tools::PakCrc("SentryInner"));
     block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, tools::PakCrc("SentryOuter"));

@@ -60,13 +60,13 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
         std::string line;
         while (std::getline(in, line)) lines.push_back(line);
     }
-    // The spawn point's copy: "[enemy] F<n> SentrySpawn copied DemoEnemy -> DemoEnemy#<k>".
+    // The spawn point's copy: "[enemy] F<n> SentrySpawn copied DemoEnemySentry -> DemoEnemySentry#<k>".
     std::string name;
     for (const std::string& l : lines) {
         char copy[64] = {};
-        if (std::sscanf(l.c_str(), "[enemy] F%*d SentrySpawn copied DemoEnemy -> %63s", copy) == 1) name = copy;
+        if (std::sscanf(l.c_str(), "[enemy] F%*d SentrySpawn copied DemoEnemySentry -> %63s", copy) == 1) name = copy;
     }
-    ASSERT_EQ(name.rfind("DemoEnemy#", 0), 0u) << demorun::FileText(err).substr(0, 4000);
+    ASSERT_EQ(name.rfind("DemoEnemy", 0), 0u) << demorun::FileText(err).substr(0, 4000);
     std::vector<SentryFrame> sentry;
     std::vector<demorun::HeroFrameLine> hero;
     struct Seen {

@@ -1,13 +1,12 @@
-// The sentry stand-in: an AI character with one class state, Watch. While it sees its target it
+// The sentry stand-in, no longer placed in the game ROM (its yard holds a copy of the demo enemy):
+// the plain AI character of the AI sandbox tests, the enemy frame benchmark and the logic fuzzing.
+// An AI character with one class state, Watch. While it sees its target it
 // turns toward it; with the target within reach (1.5 m) it swings: its fist primitive's attack
 // collision is on for 0.3 s with the hit definition {type 2, damage 10}, and each swing starts
 // with the hit helper reset, so each swing hits each victim once. Its animation list is a small
 // stand-in list of walker clips by entry (0 idle, 33 flinch, 46 stop, the swing at 11).
 //
-// kMsg_DemoAIProbe (kind word, count word, then words) reports on the enemy channel: kind 0 the
-// meta classes of the listed enemy classes ("meta c m ..."), 1 pushes an order of each listed
-// type ("order push T" / "order push refused"), 2 takes an order ("order take T" / "order take
-// none"), 3 the halo colour of each listed ratio (floats: "halo R r g b").
+// kMsg_DemoAIProbe reports on the enemy channel as the demo enemy's kinds 0 to 3 do.
 #pragma once
 
 #include <cstdint>
