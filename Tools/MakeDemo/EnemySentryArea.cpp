@@ -5,11 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSpawnPoint.h"
-#include "GameAssets/GameLogic/Main/GameMessages.h"
-#include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
-#include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
 #include "Tools/Lib/animwriter/HeroAnims.h"
 #include "Tools/Lib/colmapwriter/ColVolumeWriter.h"
@@ -136,39 +132,9 @@ tools::PakGameObj EnemyObject(const std::string& name, const arena::Area& area, 
     return o;
 }
 
-void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>&) {
-    const arena::Area& a = SentryArea();
-    // The attack zones east of the start's line: the hero is noticed once he steps out beyond
-    // kInnerWest east of it, and fought while he stays east of kOuterWest (never behind the wall).
-    objects.push_back(arena::ZoneObject("SentryInner", a, a.startX + kInnerWest, a.maxX, a.minZ, a.maxZ, 0.0f, kZoneHeight));
-    objects.push_back(arena::ZoneObject("SentryOuter", a, a.startX + kOuterWest, a.maxX, a.minZ, a.maxZ, 0.0f, kZoneHeight));
-    // The yard's enemy template DemoEnemySentry (a named enemy is a template); SentrySpawn copies
-    // it where it stands, facing the start (-Z), and hands the copy the two attack zones (no
-    // patrol zone).
-    objects.push_back(EnemyObject(kSentryTemplate, a, "DemoEnemy", kSentryZ));
-    // The copy is made when the hero comes into the yard (SentryWake round its start), so that
-    // runs elsewhere in the level never meet it nor share their random numbers with it.
-    tools::ParamBlockBuilder block(DemoSpawnPoint::kOffCopyOnRelay + 4);
-    block.U32(DemoSpawnPoint::kOffTemplateCRC, tools::PakCrc(kSentryTemplate));
-    block.U32(DemoSpawnPoint::kOffTemplateType, DemoSpawnPoint::kDefaultType);
-    block.U32(DemoSpawnPoint::kOffZoneCRCs, tools::PakCrc("SentryInner"));
-    block.U32(DemoSpawnPoint::kOffZoneCRCs + 4, tools::PakCrc("SentryOuter"));
-    block.U32(DemoSpawnPoint::kOffZoneCRCs + 8, 0xFFFFFFFFu);
-    block.U32(DemoSpawnPoint::kOffSpawnRecord, 0);
-    block.U32(DemoSpawnPoint::kOffSpawnTarget, 0xFFFFFFFFu);
-    block.U32(DemoSpawnPoint::kOffCopyOnRelay, 1);
-    tools::PakGameObj spawn = arena::AreaLogic("SentrySpawn", a, "DemoSpawnPoint", block.Bytes(), kSentryZ);
-    FaceStart(spawn);
-    objects.push_back(spawn);
-    objects.push_back(arena::Centred(arena::ZoneObject("SentryWake", a, a.startX - kWakeHalf, a.startX + kWakeHalf,
-                                                       a.startZ - kWakeHalf, a.startZ + kWakeHalf)));
-    tools::TriggerBlock wake;
-    wake.name = "SentryStart";
-    wake.mode = DemoTrigger::kMode_Zone;
-    wake.param = tools::PakCrc("SentryWake");
-    // A message the spawn point relays (the copy takes no notice of it).
-    wake.enterMessages = {{tools::PakCrc("SentrySpawn"), GameMessages::kMsg_DecoyStart, {}}};
-    objects.push_back(arena::AreaLogic(wake.name, a, "DemoTrigger", wake.Bytes(), 1.0f));
+void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
+    classes.push_back(tools::LogicResource("DemoSentry"));
+    objects.push_back(EnemyObject("Sentry", SentryArea(), "DemoSentry", kSentryZ));
 }
 
 EnemyModelPatches WriteEnemyModel(tools::PakWriter& w) {

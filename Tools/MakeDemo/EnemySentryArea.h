@@ -1,9 +1,7 @@
 // The game ROM's sentry yard (area EnemySentry): its ground, the wall WatchWall 6 m ahead of the
 // start (3 m high, from 0.5 to 6.5 m west) that hides the hero from the sentry while he stands
-// behind it, and the spawn point SentrySpawn 10 m ahead, whose copy of the demo enemy template
-// DemoEnemySentry (the hero's model, darker, with an eye bone, its body capsule and fist) faces
-// the start and fights the hero once he steps out east of the start's line (its attack zones
-// SentryInner and SentryOuter).
+// behind it, and the sentry 10 m ahead facing the start: the enemy model (the hero's model,
+// darker, with an eye bone) with its body capsule and fist, run by DemoSentry.
 #pragma once
 
 #include <string>
@@ -19,12 +17,6 @@ namespace enemysentry {
 // Relative to the area's start (z ahead, x east).
 constexpr float kSentryZ = 10.0f;
 constexpr float kWallZ = 6.0f, kWallWest0 = 0.5f, kWallWest1 = 6.5f, kWallHeight = 3.0f;
-// The attack zones' west edges (the inner one the hero enters to be noticed) and their height.
-constexpr float kInnerWest = 0.5f, kOuterWest = -1.5f, kZoneHeight = 4.0f;
-// The yard's enemy template, which the spawn point copies.
-constexpr const char* kSentryTemplate = "DemoEnemySentry";
-// The half size of the square round the start whose entry makes the sentry.
-constexpr float kWakeHalf = 2.0f;
 
 void AddEnemySentryYard(tools::ColMapData& map);
 void AddEnemySentryObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);

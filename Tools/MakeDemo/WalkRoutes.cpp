@@ -317,13 +317,12 @@ const std::vector<Route>& Routes() {
          {{180, "touch 280 216", 1}},
          181},
         {"enemy-sentry",
-         "The sentry (area EnemySentry): 7 m west behind the wall, out of the sentry's sight, 2.5 s there;\n"
-         "back east past the start's line to 3 m east of it, where the sentry sees the hero, turns to him\n"
-         "and comes to fight, 1 s there; up to 1 m before where the sentry stood, 7.5 s there while it\n"
-         "strikes (a hit per swing, a swing every 3 s); then away south.",
-         {{10, 7.0f, -90.0f, kOwn}, {139, 10.0f, 90.0f, kOwn}, {245, 9.4868f, -18.435f, kOwn}, {540, 8.0f, 180.0f, kOwn}},
+         "The sentry (area EnemySentry): 7 m west behind the wall, out of the sentry's sight, 2 s there;\n"
+         "back east past the start's line to 3 m east of it, where the sentry sees the hero and turns to\n"
+         "him, 1.5 s; up to 1 m before the sentry, 3 s within its reach (a hit per swing); then away south.",
+         {{10, 7.0f, -90.0f, kOwn}, {125, 10.0f, 90.0f, kOwn}, {245, 9.4868f, -18.435f, kOwn}, {420, 8.0f, 180.0f, kOwn}},
          {},
-         620},
+         500},
         {"enemy-idle",
          "The idle enemy (area EnemyIdle): 2 s standing before the copy 8 m ahead; START (the pause\n"
          "menu opens, the copy pauses) for 2 s and START again (it resumes); north to 3 m from the copy,\n"

@@ -1,8 +1,7 @@
-// The game ROM's sentry demo (area EnemySentry, input enemy-sentry.txt): the sentry is the copy
-// of the demo enemy that SentrySpawn makes. Behind the wall it loses the hero and keeps facing
-// its way (-Z); stepped out 3 m east of its way, it sees him again within a second and turns to
-// face him; standing within its reach the hero takes one 10-point hit per swing. Seen: the
-// sentry's turn changes its place in the picture.
+// The game ROM's sentry demo (area EnemySentry, input enemy-sentry.txt): behind the wall the
+// sentry loses the hero and keeps facing its way (-Z); stepped out 3 m east of its way, it sees
+// him again within a second and turns to face him; standing within its reach the hero takes one
+// 10-point hit per swing. Seen: the sentry's turn changes its place in the picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,13 +25,13 @@ struct SentryFrame {
     float pos[3] = {}, fwd[2] = {};
 };
 
-bool ParseSentryFrame(const std::string& line, const std::string& sentry, SentryFrame& s) {
+bool ParseSentryFrame(const std::string& line, SentryFrame& s) {
     char name[64] = {};
     unsigned state = 0;
     // The sentry's lines only (the level's other enemies log theirs too).
     return std::sscanf(line.c_str(), "[enemyframe] F%d %63s %u pos %f %f %f fwd %f %f", &s.frame, name, &state, &s.pos[0],
                        &s.pos[1], &s.pos[2], &s.fwd[0], &s.fwd[1]) == 8 &&
-           std::string(name) == sentry;
+           std::string(name) == "Sentry";
 }
 
 // Degrees between the facing and the direction from the sentry to a point.
@@ -60,13 +59,6 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
         std::string line;
         while (std::getline(in, line)) lines.push_back(line);
     }
-    // The spawn point's copy: "[enemy] F<n> SentrySpawn copied DemoEnemySentry -> DemoEnemySentry#<k>".
-    std::string name;
-    for (const std::string& l : lines) {
-        char copy[64] = {};
-        if (std::sscanf(l.c_str(), "[enemy] F%*d SentrySpawn copied DemoEnemySentry -> %63s", copy) == 1) name = copy;
-    }
-    ASSERT_EQ(name.rfind("DemoEnemy", 0), 0u) << demorun::FileText(err).substr(0, 4000);
     std::vector<SentryFrame> sentry;
     std::vector<demorun::HeroFrameLine> hero;
     struct Seen {
@@ -79,14 +71,11 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
     for (const std::string& l : lines) {
         SentryFrame s;
         demorun::HeroFrameLine h;
-        if (ParseSentryFrame(l, name, s)) sentry.push_back(s);
+        if (ParseSentryFrame(l, s)) sentry.push_back(s);
         else if (demorun::ParseHeroFrameLine(l, h)) hero.push_back(h);
-        const std::string seesMark = " " + name + " sees Hero ";
-        const size_t at = l.find(seesMark);
-        if (l.rfind("[enemy]", 0) == 0 && at != std::string::npos) {
-            sees.push_back({demorun::HeroLineFrame(l), std::atoi(l.c_str() + at + seesMark.size())});
-        }
-        if (l.rfind("[enemy]", 0) == 0 && l.find(" " + name + " hit ") != std::string::npos) {
+        const size_t at = l.find(" Sentry sees Hero ");
+        if (l.rfind("[enemy]", 0) == 0 && at != std::string::npos) sees.push_back({demorun::HeroLineFrame(l), std::atoi(l.c_str() + at + 18)});
+        if (l.rfind("[enemy]", 0) == 0 && l.find(" hit ") != std::string::npos) {
             EXPECT_NE(l.find(" hit Hero type 2 dmg 10"), std::string::npos) << l;
             hits.push_back(demorun::HeroLineFrame(l));
         }
@@ -95,6 +84,12 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
     }
     ASSERT_FALSE(sentry.empty()) << demorun::FileText(err);
     ASSERT_FALSE(hero.empty());
+    auto sentryAt = [&](int frame) -> const SentryFrame* {
+        for (const SentryFrame& s : sentry) {
+            if (s.frame == frame) return &s;
+        }
+        return nullptr;
+    };
     auto heroAt = [&](int frame) -> const demorun::HeroFrameLine* {
         for (const demorun::HeroFrameLine& h : hero) {
             if (h.frame == frame) return &h;
@@ -125,20 +120,13 @@ TEST(GameEnemySentryRun, SeesTurnsAndStrikesOncePerSwing) {
     }
     ASSERT_GE(out, 0);
     EXPECT_LE(sees[2].frame - out, 30);
-    // A second on: its first frame line from then (the copies log every other frame).
-    const SentryFrame* s = nullptr;
-    for (const SentryFrame& f : sentry) {
-        if (s == nullptr && f.frame >= sees[2].frame + 30) s = &f;
-    }
-    const demorun::HeroFrameLine* h = s != nullptr ? heroAt(s->frame) : nullptr;
+    const int check = sees[2].frame + 30;
+    const SentryFrame* s = sentryAt(check);
+    const demorun::HeroFrameLine* h = heroAt(check);
     ASSERT_TRUE(s != nullptr && h != nullptr);
     EXPECT_GT(h->pos[0], startX + 2.5f) << "the hero stepped out aside of the sentry's way";
     EXPECT_LT(DegreesOff(*s, h->pos[0], h->pos[2]), 10.0);
-    // Its last frame line before it saw him again (the copies log every other frame).
-    const SentryFrame* hidden = nullptr;
-    for (const SentryFrame& f : sentry) {
-        if (f.frame < sees[2].frame) hidden = &f;
-    }
+    const SentryFrame* hidden = sentryAt(sees[2].frame - 1);
     ASSERT_NE(hidden, nullptr);
     const double turned = std::fabs(std::remainder(std::atan2(s->fwd[0], s->fwd[1]) - std::atan2(hidden->fwd[0], hidden->fwd[1]), 2.0 * M_PI));
     EXPECT_GT(turned * 180.0 / M_PI, 5.0) << "the sentry did not turn";

@@ -51,7 +51,6 @@ BaseEnemyParams DemoEnemy::smParams = MakeParams();
 const BaseEnemyParams* DemoEnemy::NamedParams() {
     // The demo's template, named in the log (and its copies after it) from its construction on.
     camlog::AddKnownName("DemoEnemy");
-    camlog::AddKnownName("DemoEnemySentry");
     return &smParams;
 }
 

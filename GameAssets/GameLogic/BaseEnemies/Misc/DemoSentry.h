@@ -1,6 +1,4 @@
-// The sentry stand-in, no longer placed in the game ROM (its yard holds a copy of the demo enemy):
-// the plain AI character of the AI sandbox tests, the enemy frame benchmark and the logic fuzzing.
-// An AI character with one class state, Watch. While it sees its target it
+// The sentry stand-in: an AI character with one class state, Watch. While it sees its target it
 // turns toward it; with the target within reach (1.5 m) it swings: its fist primitive's attack
 // collision is on for 0.3 s with the hit definition {type 2, damage 10}, and each swing starts
 // with the hit helper reset, so each swing hits each victim once. Its animation list is a small

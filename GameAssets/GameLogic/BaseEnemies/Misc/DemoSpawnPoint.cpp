@@ -17,7 +17,6 @@ DemoSpawnPoint::DemoSpawnPoint(void* paramData) : BaseLogic(2, paramData, 1) {
     // The demo's spawn points, named in the log by their names.
     camlog::AddKnownName("IdleSpawn");
     camlog::AddKnownName("PathSpawn");
-    camlog::AddKnownName("SentrySpawn");
     camlog::AddKnownName("HitA");
     camlog::AddKnownName("HitB");
     camlog::AddKnownName("HitsEnemy");
