@@ -49,6 +49,7 @@
 #include "Tools/MakeDemo/HeroZipArea.h"
 #include "Tools/MakeDemo/HeroLedgeArea.h"
 #include "Tools/Lib/animwriter/HeroModel.h"
+#include "Tools/Lib/GameObjFixtures/CombatBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/GameObjFixtures/GameObjKindFixtures.h"
@@ -3177,26 +3178,10 @@ bool WriteGameRom(const std::string& root, bool frontEnd) {
     // The enemies' combat rows round the hero (both universes share one table), music distance
     // 15 m, combat music DemoMusicCombat, stop delay 3 s; the object's name CRC is the one the enemies' code knows.
     {
-        tools::ParamBlockBuilder b(36);
-        const float rows[5][2] = {{1.5f, 3.0f}, {3.0f, 5.0f}, {5.0f, 8.0f}, {8.0f, 12.0f}, {12.0f, 18.0f}};
-        const uint32_t slots[5] = {8, 12, 16, 16, 24};
-        const std::vector<size_t> at = b.List(12, 5, 24);
-        b.U16(16, uint16_t(at[0] - 16));
-        b.U16(18, 5);
-        for (uint32_t i = 0; i < 5; ++i) {
-            b.F32(at[i] + 12, rows[i][0]);
-            b.F32(at[i] + 16, rows[i][1]);
-            b.U32(at[i] + 20, slots[i]);
-        }
-        b.F32(20, 15.0f);
-        // Both universes fight to the same combat music.
-        b.U32(24, BUCRCGenerate("DemoMusicCombat"));
-        b.U32(28, BUCRCGenerate("DemoMusicCombat"));
-        b.F32(32, 3.0f);
         tools::PakGameObj combat = LogicObject("CombatManager", "CombatManager");
         combat.crc = 0xC6D71F7Au;
         combat.logic.hasParamBlock = true;
-        combat.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(b.Bytes())};
+        combat.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(tools::LevelCombatManagerBlock())};
         managers.push_back(tools::LogicResource("CombatManager"));
         managerObjects.push_back(combat);
         // The pattern manager (found by its name's CRC) and the loaders' class.

@@ -72,6 +72,7 @@ TEST(GameEnemyCombatRun, TheGroupClosesInAttacksInTurnAndWalksHome) {
     std::map<std::string, std::string> slotOf;     // copy -> "row r slot s" (the last)
     std::map<std::string, std::vector<std::pair<int, std::array<float, 2>>>> slotAt;  // copy -> frame, x z
     std::map<std::string, std::array<float, 2>> homeTo, homeAt;
+    std::map<std::string, int> firstSight;  // copy -> the frame it first saw the hero
     std::vector<int> attacks, starts, stops, notices, hits, leaves, musicOn;
     std::vector<std::pair<int, int>> health;  // frame, the hero's health
     int combatMusicAt = -1, musicAfterStop = -1, lastMusicCount = -1;
@@ -103,6 +104,10 @@ TEST(GameEnemyCombatRun, TheGroupClosesInAttacksInTurnAndWalksHome) {
             if (k > 0) musicOn.push_back(f);
         }
         if (l.find(" notices the hero") != std::string::npos) notices.push_back(f);
+        if (l.find(" sees Hero 1 ") != std::string::npos) {
+            const std::string who = CombatWordBefore(l, " sees Hero 1 ");
+            if (firstSight.count(who) == 0) firstSight[who] = f;
+        }
         if (l.find(" enters combat") != std::string::npos) entered[CombatWordBefore(l, " enters combat")] = f;
         if (l.find(" start") != std::string::npos && l.find("] F" + std::to_string(f) + " start") != std::string::npos) starts.push_back(f);
         if (l.find("] F" + std::to_string(f) + " stop") != std::string::npos) stops.push_back(f);
@@ -118,10 +123,14 @@ TEST(GameEnemyCombatRun, TheGroupClosesInAttacksInTurnAndWalksHome) {
         if (std::sscanf(l.c_str(), "[combat] F%*d %63s home at %f %f", name, &x, &z) == 3) homeAt[name] = {x, z};
     }
 
-    // Noticed: all three in combat within 3 s of the first notice; combat started once.
+    // Noticed: all three in combat within 3 s of the hero coming into their sight; combat
+    // started once.
     ASSERT_EQ(entered.size(), 3u) << demorun::FileText(err).substr(0, 4000);
     ASSERT_FALSE(notices.empty());
-    for (const auto& [name, f] : entered) EXPECT_LE(f - notices.front(), 90) << name;
+    for (const auto& [name, f] : entered) {
+        ASSERT_EQ(firstSight.count(name), 1u) << name;
+        EXPECT_LE(f - firstSight[name], 90) << name;
+    }
     EXPECT_EQ(starts.size(), 1u);
     EXPECT_FALSE(stops.empty());
 

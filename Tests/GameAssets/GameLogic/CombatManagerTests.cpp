@@ -210,6 +210,27 @@ TEST(CombatManager, EachBandAndClassListHoldsTen) {
     EXPECT_EQ(CombatManager::smuiClassEnemyCount[3], 12u);
 }
 
+TEST(CombatManager, AggressorChangeRecordsShorterThanNineBytesAreRefused) {
+    uint8_t bytes[12] = {};
+    const uint32_t aggressor = 0x1234u, second = 0x5678u;
+    std::memcpy(bytes, &aggressor, 4);
+    std::memcpy(bytes + 4, &second, 4);
+    bytes[8] = 1;
+    struct Case {
+        uint32_t size;
+        bool read;
+    };
+    for (const Case& c : {Case{0, false}, Case{4, false}, Case{8, false}, Case{9, true}, Case{12, true}}) {
+        SCOPED_TRACE(c.size);
+        AggressorChangedData d;
+        EXPECT_EQ(AggressorChangedData::FromBytes(bytes, c.size, &d), c.read);
+        EXPECT_EQ(d.hAggressor, c.read ? aggressor : kInvalidGameObjHandle);
+        EXPECT_EQ(d.ucFreeze, c.read ? 1 : 0);
+    }
+    AggressorChangedData d;
+    EXPECT_FALSE(AggressorChangedData::FromBytes(nullptr, 12, &d));
+}
+
 TEST(CombatManager, RowRecordsFromTheBlock) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("combat-rows-block");

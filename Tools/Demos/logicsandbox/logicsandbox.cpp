@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "BaseUtils/BUCrc.h"
 #include "Tools/Lib/GameObjFixtures/CEOBlocks.h"
+#include "Tools/Lib/GameObjFixtures/CombatBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ComboMovesets.h"
 #include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/MovieBlocks.h"
@@ -246,6 +247,8 @@ int main(int argc, char** argv) {
             params = tools::TharnArgsBlock(tharn);
         }
         if (params.empty() && std::strcmp(className, "MultiTimerTrigger") == 0) params = tools::SandboxMultiTimerBlock();
+        // The combat manager without a block of its own fights with the level's rows and music.
+        if (params.empty() && std::strcmp(className, "CombatManager") == 0) params = tools::LevelCombatManagerBlock();
         // The streamed level control without a block of its own: sections 1 (its own package),
         // 2 (package 53, loaded once the sandbox runs) and 3 (package 54, never loaded),
         // checkpoints 10 and 11 in section 1, 20 in section 2 and 30 in section 3.

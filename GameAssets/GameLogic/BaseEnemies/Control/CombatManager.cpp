@@ -831,6 +831,15 @@ void CombatManager::UpdateUnslottedEnemiesObjectives() {
     }
 }
 
+bool AggressorChangedData::FromBytes(const void* data, uint32_t size, AggressorChangedData* out) {
+    if (data == nullptr || out == nullptr || size < kSize) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    std::memcpy(&out->hAggressor, p, 4);
+    std::memcpy(&out->hSecond, p + 4, 4);
+    out->ucFreeze = p[8];
+    return true;
+}
+
 void CombatManager::UpdateCurrentAggressor(GameObjHandle aggressor, bool freeze) {
     miUpdatePhase = 0;
     smPrimaryCombatTargetInfo.hTarget = aggressor;
@@ -980,14 +989,10 @@ int32_t CombatManager::HandleMessage(uint32_t message, void* data) {
             return 1;
         }
         case kMsg_SetAggressor: {
-            // The new aggressor, a second handle, the freeze flag.
             const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
-            if (data == nullptr || size < 9) return 0;
-            GameObjHandle aggressor = kInvalidGameObjHandle;
-            uint8_t freeze = 0;
-            std::memcpy(&aggressor, data, 4);
-            std::memcpy(&freeze, static_cast<const uint8_t*>(data) + 8, 1);
-            UpdateCurrentAggressor(aggressor, freeze != 0);
+            AggressorChangedData changed;
+            if (!AggressorChangedData::FromBytes(data, size, &changed)) return 0;
+            UpdateCurrentAggressor(changed.hAggressor, changed.ucFreeze != 0);
             return 1;
         }
         case kMsg_EnemyAttackStarted:

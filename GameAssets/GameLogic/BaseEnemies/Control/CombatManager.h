@@ -58,6 +58,17 @@ struct CombatTargetUpdate {
     GameObjHandle hTarget = kInvalidGameObjHandle;
 };
 
+// The payload of kMsg_SetAggressor (the 3150 hero's main ability): the new aggressor, a second
+// handle the manager does not read, the freeze flag.
+struct AggressorChangedData {
+    static constexpr uint32_t kSize = 9;
+    GameObjHandle hAggressor = kInvalidGameObjHandle;
+    GameObjHandle hSecond = kInvalidGameObjHandle;
+    uint8_t ucFreeze = 0;
+    // False for a payload shorter than kSize.
+    static bool FromBytes(const void* data, uint32_t size, AggressorChangedData* out);
+};
+
 struct CombatTargetInfo : AITargetRecord {
     uint32_t uiStateMask = 0;
     NavMeshHandle mNavMesh;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "BaseUtils/BUCrc.h"
@@ -15,7 +16,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "GameAssets/GameLogic/BaseEnemies/Control/CombatManager.h"
-#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoSentry.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
@@ -23,6 +23,19 @@
 #include "Platform/Os/Log.h"
 
 namespace {
+
+// The stand-in list's clips by entry (animation cues by name CRC; entries not listed play
+// nothing).
+struct ListEntry {
+    uint32_t uiEntry;
+    const char* szCue;
+};
+constexpr ListEntry kListEntries[] = {
+    {DemoEnemy::kAnimIdle, "EnemyIdle"},
+    {DemoEnemy::kAnimSwing, "EnemySwing"},
+    {DemoEnemy::kAnimFlinch, "EnemyFlinch"},
+    {DemoEnemy::kAnimStop, "EnemyStop"},
+};
 
 BaseEnemyParams MakeParams() {
     BaseEnemyParams p;
@@ -170,8 +183,16 @@ void DemoEnemy::PostInit() {
     PlayAnimSet(kAnimIdle, 1, 0.2f, 0, 0, 1.0f, 0.0f, true, nullptr);
 }
 
+void DemoEnemy::FillStandInAnimList(uint32_t* list, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) list[i] = 0xFFFFFFFFu;
+    for (const ListEntry& e : kListEntries) {
+        if (e.uiEntry >= count) continue;
+        list[e.uiEntry] = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate(e.szCue)) : 0xFFFFFFFFu;
+    }
+}
+
 void DemoEnemy::InitAnimList() {
-    DemoSentry::FillStandInAnimList(mauiAnimList, kAnimListCount);
+    FillStandInAnimList(mauiAnimList, kAnimListCount);
     // The hurt and death entries as the walker's poses: the flinches (9, 10) and the push-back
     // (30) its flinch, the impact (42) and the stand-up (45) its stop; the deaths (14-17) a cue
     // each, since the dying tells its steps apart by their cues.
@@ -384,10 +405,79 @@ void DemoEnemy::UpdateWalkTo(float dt) {
     WalkToward(dt, point, kWalkSpeed);
 }
 
+bool DemoEnemy::ReadProbe(const void* data, uint32_t* kind, uint32_t (&words)[kProbeWords], uint32_t* count) {
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
+    if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 8)) return false;
+    uint32_t header[2];
+    std::memcpy(header, data, sizeof header);
+    uint32_t n = header[1] < kProbeWords ? header[1] : kProbeWords;
+    if (size != GLPostedMessage::kUnknownSize && (size - 8) / 4 < n) n = (size - 8) / 4;
+    for (uint32_t& w : words) w = 0;
+    std::memcpy(words, static_cast<const uint8_t*>(data) + 8, n * 4);
+    *kind = header[0];
+    *count = n;
+    return true;
+}
+
+void DemoEnemy::ProbeBank(BaseAI& ai, uint32_t kind, const uint32_t* words, uint32_t count) {
+    AIKnowledgeBank& bank = ai.mKnowledgeBank;
+    switch (kind) {
+        case 0: {
+            char line[256];
+            int at = 0;
+            for (uint32_t i = 0; i < count && at < int(sizeof line) - 24; ++i) {
+                at += std::snprintf(line + at, sizeof line - size_t(at), " %u %u", words[i], AIKnowledgeBank::MetaClassOf(words[i]));
+            }
+            line[at] = '\0';
+            VK_LOG("enemy", "F%u %s meta%s", camlog::Frame(), ai.LogName(), line);
+            break;
+        }
+        case 1:
+            for (uint32_t i = 0; i < count; ++i) {
+                AIKnowledgeOrder order;
+                order.ucType = uint8_t(words[i]);
+                if (bank.PushOrder(order)) {
+                    VK_LOG("enemy", "F%u %s order push %u", camlog::Frame(), ai.LogName(), words[i] & 0xFFu);
+                } else {
+                    VK_LOG("enemy", "F%u %s order push refused", camlog::Frame(), ai.LogName());
+                }
+            }
+            break;
+        case 2:
+            for (uint32_t i = 0; i < (count > 0 ? count : 1u); ++i) {
+                if (bank.TakeOrder()) {
+                    VK_LOG("enemy", "F%u %s order take %u", camlog::Frame(), ai.LogName(), bank.mCurrentOrder.ucType);
+                } else {
+                    VK_LOG("enemy", "F%u %s order take none", camlog::Frame(), ai.LogName());
+                }
+            }
+            break;
+        case 3:
+            for (uint32_t i = 0; i < count; ++i) {
+                float r = 0.0f;
+                std::memcpy(&r, &words[i], 4);
+                if (!(r > 0.0f)) {
+                    VK_LOG("enemy", "F%u %s halo %g off", camlog::Frame(), ai.LogName(), double(r));
+                    continue;
+                }
+                const BXVector3 c = HaloColour(r);
+                VK_LOG("enemy", "F%u %s halo %g %.4f %.4f %.4f", camlog::Frame(), ai.LogName(), double(r), double(c.x), double(c.y),
+                       double(c.z));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 void DemoEnemy::Probe(const void* data) {
     uint32_t kind = 0, count = 0;
-    uint32_t words[DemoSentry::kProbeWords];
-    if (!DemoSentry::ReadProbe(data, &kind, words, &count)) return;
+    uint32_t words[kProbeWords];
+    if (!ReadProbe(data, &kind, words, &count)) return;
+    if (kind <= 3) {
+        ProbeBank(*this, kind, words, count);
+        return;
+    }
     switch (kind) {
         case 10:
             VK_LOG("enemy", "F%u %s states %u", camlog::Frame(), LogName(), HeldStateCount());

@@ -1,8 +1,12 @@
 // The demo enemy stand-in: an enemy of class 1 (meta class 0) with one kind. Its class part
 // fills nothing yet, and it plays its idle clip (entry 0) while its patrol has no behaviour of
-// its own. Its animation list is the sentry's stand-in list of walker clips.
+// its own. Its animation list is a small stand-in list of walker clips by entry (0 idle, 11 the
+// swing, 33 flinch, 46 stop).
 //
-// kMsg_DemoAIProbe (kind word, count word, then words) reports on the enemy channel: kind 10 the
+// kMsg_DemoAIProbe (kind word, count word, then words) reports on the enemy channel: kind 0 the
+// meta classes of the listed enemy classes ("meta c m ..."), 1 pushes an order of each listed
+// type ("order push T" / "order push refused"), 2 takes an order ("order take T" / "order take
+// none"), 3 the halo colour of each listed ratio (floats: "halo R r g b"); kind 10 the
 // states it holds ("states N"), 11 for each listed state whether a dead enemy takes it ("<state>
 // in Dead accepted|refused"), 12 for each listed height (floats) of the target above the ground
 // under the enemy the too-high answer ("target too high h 0|1"), 13 a fall through the listed
@@ -36,7 +40,16 @@ class DemoEnemy : public BaseEnemy {
 public:
     static constexpr uint32_t kEnemyClass = 1;
     static constexpr uint32_t kAnimIdle = 0;
+    static constexpr uint32_t kAnimFlinch = 33, kAnimStop = 46;
     static constexpr uint32_t kAnimListCount = 47;
+    // A probe's kind and words (at most 16; the payload's size bounds them); false for a
+    // payload too short for its header.
+    static constexpr uint32_t kProbeWords = 16;
+    static bool ReadProbe(const void* data, uint32_t* kind, uint32_t (&words)[kProbeWords], uint32_t* count);
+    // The probe's kinds 0-3 on an AI character's knowledge bank (other kinds: nothing).
+    static void ProbeBank(BaseAI& ai, uint32_t kind, const uint32_t* words, uint32_t count);
+    // The stand-in list of walker clips by entry (-1 for entries without a clip).
+    static void FillStandInAnimList(uint32_t* list, uint32_t count);
     // The first class state.
     static constexpr uint32_t kState_DemoWalkTo = 87;
     // The short repositioning near its slot (under AwaitingOrder): a straight walk to the

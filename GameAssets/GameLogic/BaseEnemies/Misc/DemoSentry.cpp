@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
+#include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
@@ -22,20 +23,6 @@ uint32_t FistCRC() {
     static const uint32_t crc = BUCRCGenerate("EnemyFist");
     return crc;
 }
-
-// The stand-in list's clips by entry (animation cues by name CRC; entries not listed play
-// nothing).
-struct ListEntry {
-    uint32_t uiEntry;
-    const char* szCue;
-};
-constexpr ListEntry kListEntries[] = {
-    {DemoSentry::kAnimIdle, "EnemyIdle"},
-    {DemoSentry::kAnimSwing, "EnemySwing"},
-    {DemoSentry::kAnimFlinch, "EnemyFlinch"},
-    {DemoSentry::kAnimStop, "EnemyStop"},
-};
-
 
 }  // namespace
 
@@ -59,13 +46,7 @@ void DemoSentry::PostInit() {
     SetNextState(kState_Watch, kMainLayer);
 }
 
-void DemoSentry::FillStandInAnimList(uint32_t* list, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) list[i] = 0xFFFFFFFFu;
-    for (const ListEntry& e : kListEntries) {
-        if (e.uiEntry >= count) continue;
-        list[e.uiEntry] = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(23, BUCRCGenerate(e.szCue)) : 0xFFFFFFFFu;
-    }
-}
+void DemoSentry::FillStandInAnimList(uint32_t* list, uint32_t count) { DemoEnemy::FillStandInAnimList(list, count); }
 
 void DemoSentry::InitAnimList() {
     FillStandInAnimList(mauiAnimList, kAnimListCount);
@@ -116,70 +97,13 @@ void DemoSentry::Watch(float dt) {
 }
 
 bool DemoSentry::ReadProbe(const void* data, uint32_t* kind, uint32_t (&words)[kProbeWords], uint32_t* count) {
-    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : GLPostedMessage::kUnknownSize;
-    if (data == nullptr || (size != GLPostedMessage::kUnknownSize && size < 8)) return false;
-    uint32_t header[2];
-    std::memcpy(header, data, sizeof header);
-    uint32_t n = header[1] < kProbeWords ? header[1] : kProbeWords;
-    if (size != GLPostedMessage::kUnknownSize && (size - 8) / 4 < n) n = (size - 8) / 4;
-    for (uint32_t& w : words) w = 0;
-    std::memcpy(words, static_cast<const uint8_t*>(data) + 8, n * 4);
-    *kind = header[0];
-    *count = n;
-    return true;
+    return DemoEnemy::ReadProbe(data, kind, words, count);
 }
 
 void DemoSentry::Probe(const void* data) {
     uint32_t kind = 0, count = 0;
     uint32_t words[kProbeWords];
-    if (!ReadProbe(data, &kind, words, &count)) return;
-    switch (kind) {
-        case 0: {
-            char line[256];
-            int at = 0;
-            for (uint32_t i = 0; i < count && at < int(sizeof line) - 24; ++i) {
-                at += std::snprintf(line + at, sizeof line - size_t(at), " %u %u", words[i], AIKnowledgeBank::MetaClassOf(words[i]));
-            }
-            line[at] = '\0';
-            VK_LOG("enemy", "F%u %s meta%s", camlog::Frame(), LogName(), line);
-            break;
-        }
-        case 1:
-            for (uint32_t i = 0; i < count; ++i) {
-                AIKnowledgeOrder order;
-                order.ucType = uint8_t(words[i]);
-                if (mKnowledgeBank.PushOrder(order)) {
-                    VK_LOG("enemy", "F%u %s order push %u", camlog::Frame(), LogName(), words[i] & 0xFFu);
-                } else {
-                    VK_LOG("enemy", "F%u %s order push refused", camlog::Frame(), LogName());
-                }
-            }
-            break;
-        case 2:
-            for (uint32_t i = 0; i < (count > 0 ? count : 1u); ++i) {
-                if (mKnowledgeBank.TakeOrder()) {
-                    VK_LOG("enemy", "F%u %s order take %u", camlog::Frame(), LogName(), mKnowledgeBank.mCurrentOrder.ucType);
-                } else {
-                    VK_LOG("enemy", "F%u %s order take none", camlog::Frame(), LogName());
-                }
-            }
-            break;
-        case 3:
-            for (uint32_t i = 0; i < count; ++i) {
-                float r = 0.0f;
-                std::memcpy(&r, &words[i], 4);
-                if (!(r > 0.0f)) {
-                    VK_LOG("enemy", "F%u %s halo %g off", camlog::Frame(), LogName(), double(r));
-                    continue;
-                }
-                const BXVector3 c = HaloColour(r);
-                VK_LOG("enemy", "F%u %s halo %g %.4f %.4f %.4f", camlog::Frame(), LogName(), double(r), double(c.x), double(c.y),
-                       double(c.z));
-            }
-            break;
-        default:
-            break;
-    }
+    if (ReadProbe(data, &kind, words, &count)) DemoEnemy::ProbeBank(*this, kind, words, count);
 }
 
 int32_t DemoSentry::HandleMessage(uint32_t message, void* data) {

@@ -4,10 +4,7 @@
 // with the hit helper reset, so each swing hits each victim once. Its animation list is a small
 // stand-in list of walker clips by entry (0 idle, 33 flinch, 46 stop, the swing at 11).
 //
-// kMsg_DemoAIProbe (kind word, count word, then words) reports on the enemy channel: kind 0 the
-// meta classes of the listed enemy classes ("meta c m ..."), 1 pushes an order of each listed
-// type ("order push T" / "order push refused"), 2 takes an order ("order take T" / "order take
-// none"), 3 the halo colour of each listed ratio (floats: "halo R r g b").
+// kMsg_DemoAIProbe reports on the enemy channel as the demo enemy's kinds 0 to 3 do.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +37,7 @@ public:
     void InitAnimList() override;
     // A probe's kind and words (at most 16; the payload's size bounds them); false for a
     // payload too short for its header.
-    static constexpr uint32_t kProbeWords = 16;
+    static constexpr uint32_t kProbeWords = 16;  // as DemoEnemy's
     static bool ReadProbe(const void* data, uint32_t* kind, uint32_t (&words)[kProbeWords], uint32_t* count);
     // The stand-in list of walker clips by entry (-1 for entries without a clip).
     static void FillStandInAnimList(uint32_t* list, uint32_t count);
