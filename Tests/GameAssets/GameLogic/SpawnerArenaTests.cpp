@@ -1,12 +1,14 @@
 // Spawners, the arena's waves and patrol points: the frame tickets, the records on the wire, the
 // class table, the activation queue, the weighted choice of the next point, the point's bit mask,
 // and arena controllers run in the logic sandbox (kill carry-over, time limits, kills 0, the last
-// wave's delay, a wave larger than the activation ring, the all-waves-started query) and a
-// spawner whose class has no template.
+// wave's delay, a wave larger than the activation ring, the all-waves-started query), a
+// spawner whose class has no template and a patrol walk's turning start.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "GameAssets/GameLogic/BaseEnemies/Manager/Arena/ArenaController.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Spawner/Spawner.h"
@@ -470,6 +474,81 @@ TEST(EnemySpawnSandbox, ASpawnAnimationThenTheInitialTransformOrTheFirstState) {
             }
             EXPECT_EQ(enemy->GetCurrentState(BaseAI::kMainLayer), r.after) << sb.TraceText();
             if ((r.flags & BaseEnemy::kSpawnFlag_UseInitialTransform) != 0) EXPECT_EQ(enemy->mvInitialPos.z, 6.0f);
+        });
+    }
+}
+
+// Move mode 1 starts the walk with a turn toward the patrol point: entry 4 or 5 by the sign of
+// the angle, 6 straight on, the move-by-animation turning |angle| / pi of the clip and carrying
+// the clip's displacement toward the point. The enemy faces the world's origin, where the
+// pursuit's goal (never set on a patrol) lies, so a turn aimed there would always go straight.
+TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
+    const struct {
+        const char* name;
+        BUVector3 point;
+        uint32_t entry;
+        float w;  // the angular scale's y, or 0 when the module is left alone
+    } rows[] = {
+        {"point at +z", {10.0f, 0.0f, 10.0f}, BaseEnemy::kAnimPatrolTurnRight, 0.5f},
+        {"point at -z", {10.0f, 0.0f, -10.0f}, BaseEnemy::kAnimPatrolTurnLeft, 0.5f},
+        {"point at 45 degrees", {5.0f, 0.0f, -5.0f}, BaseEnemy::kAnimPatrolTurnLeft, 0.25f},
+        {"point straight ahead", {4.0f, 0.0f, 0.0f}, BaseEnemy::kAnimPatrolTurnStraight, 0.0f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::RunInChildProcess([&r] {
+            testsupport::TestTempDir dir("enemy-patrol-turn");
+            sandbox::LogicSandbox sb(dir.Path());
+            std::vector<uint8_t> block(28, 0);
+            const uint32_t one = 1, none = 0xFFFFFFFFu;
+            std::memcpy(&block[12], &one, 4);
+            std::memcpy(&block[16], &none, 4);
+            std::memcpy(&block[24], &none, 4);
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "Walker"});
+            const sandbox::Obj point = sb.SpawnHelper("TurnPoint");
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            constexpr uint32_t kModule = 7;
+            std::vector<PSMoveByAnimationParams> set;
+            sb.Answer("APIPhysic.ModuleSetParams", [&set](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                if (c.values[0].i == kModule && c.values[1].p != nullptr) {
+                    set.push_back(*static_cast<const PSMoveByAnimationParams*>(c.values[1].p));
+                }
+                return std::nullopt;
+            });
+            // The clip's own displacement: 2 m.
+            sb.Answer("APIAnimation.AnimCueGetMoveBoneFinalPosition", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                if (c.values[3].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[3].p)) = BUVector3(0.0f, 0.0f, 2.0f);
+                return sandbox::Value::Int(1);
+            });
+            const uint32_t pointHandle = sb.Handle(point);
+            ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                const BUVector3 up(0.0f, 1.0f, 0.0f), front(-1.0f, 0.0f, 0.0f), at(10.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+                gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &at);
+                gpAPIGameObj->SetPos(pointHandle, nullptr, &up, &ahead, &r.point);
+                enemy.muiMoveByAnimModule = kModule;
+                enemy.mhPatrolPoint = pointHandle;
+                enemy.mPatrolPointData.eMoveMode = BaseEnemy::kPatrolMove_TurnStart;
+                enemy.StartPatrolTurn();
+                EXPECT_TRUE(enemy.mbWalkTurnMark);
+                EXPECT_NE(enemy.mucFlags & BaseAI::kFlag_TurnStart, 0);
+            }));
+            const std::string trace = sb.TraceText();
+            EXPECT_NE(trace.find("Walker patrol turn start " + std::to_string(r.entry)), std::string::npos) << trace;
+            if (r.w == 0.0f) {
+                EXPECT_TRUE(set.empty());
+                return;
+            }
+            ASSERT_EQ(set.size(), 1u);
+            EXPECT_NEAR(set[0].vAngularScale.y, r.w, 1e-4f);
+            EXPECT_EQ(set[0].vAngularScale.x, 1.0f);
+            EXPECT_EQ(set[0].uiFlags & 1u, 1u);
+            // 2 m from the enemy toward the point, on the flat.
+            BUVector3 to(r.point.x - 10.0f, 0.0f, r.point.z);
+            const float len = std::sqrt(to.x * to.x + to.z * to.z);
+            EXPECT_NEAR(set[0].vLinearOffset.x, 2.0f * to.x / len, 1e-4f);
+            EXPECT_NEAR(set[0].vLinearOffset.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(set[0].vLinearOffset.z, 2.0f * to.z / len, 1e-4f);
         });
     }
 }

@@ -642,11 +642,16 @@ public:
     virtual void ExecutePatrolAction(const PatrolAction& action);
     void ExecuteFirstPatrolAction();
     void RequestPatrolPath(const BXVector3& goal);
+    // Move mode 1's first step: a turn toward the point walked to (entry 4 right, 5 left, 6
+    // straight), the move-by-animation turning |angle| / pi of the clip's turn and carrying the
+    // clip's displacement toward the point.
+    void StartPatrolTurn();
     static constexpr uint32_t kPatrolKind_GoToPoint = 4, kPatrolKind_CombatIdle = 5;
     static constexpr uint32_t kPatrolEvent_Wait = 1, kPatrolEvent_Anims = 2, kPatrolEvent_Engage = 3;
     static constexpr uint32_t kPatrolMove_Teleport = 0, kPatrolMove_TurnStart = 1;
     static constexpr float kPatrolEventUntilAnimsEnd = 1.0e-6f, kPatrolPointReach = 0.25f;
     static constexpr uint32_t kAnimPatrolWalk = 3, kAnimPatrolWalkStart = 1, kAnimTeleportOut = 105, kAnimTeleportIn = 106;
+    static constexpr uint32_t kAnimPatrolTurnRight = 4, kAnimPatrolTurnLeft = 5, kAnimPatrolTurnStraight = 6;
     uint32_t mhPatrolAnim = 0xFFFFFFFFu;
     uint32_t muiPatrolAnimIdx = 0;
     bool mbPatrolWalkStarted = false, mbPatrolMoveActive = false, mbWalkTurnMark = false, mbSpawnedBySpawner = false;

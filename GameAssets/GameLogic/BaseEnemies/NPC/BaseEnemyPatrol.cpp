@@ -6,9 +6,12 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -163,10 +166,25 @@ void BaseEnemy::UpdatePatrolWalk(float dt) {
             return;
         }
     }
+    if ((mucFlags & kFlag_TurnStart) != 0 && mKnowledgeBank.IsAnimationCompleted(0xFFFFFFFFu, 0)) {
+        // The turning start is over: the walk on, the move-by-animation back to the clip's own.
+        PlayAnimSet(kAnimPatrolWalk, 1, 0.5f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        mucFlags &= uint8_t(~kFlag_TurnStart);
+        const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
+        PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &zero, &one);
+        if (gpAPIPhysic != nullptr && muiMoveByAnimModule != 0) {
+            PSMoveByAnimationParams params;
+            gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &params);
+            params.vAngularScale = BUVector3(1.0f, 1.0f, 1.0f);
+            gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
+        }
+    }
     if (!mbPatrolWalkStarted) {
-        // The walk starts aimed at the point it goes to (the pursuit's goal is never set here).
-        if (!IsCurrentPlayingAnimSet(kAnimPatrolWalk, 0)) PlayAnimSet(kAnimPatrolWalk, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
-        if (mPatrolPointData.eMoveMode == kPatrolMove_TurnStart) mbWalkTurnMark = true;
+        if (mPatrolPointData.eMoveMode == kPatrolMove_TurnStart) {
+            StartPatrolTurn();
+        } else if (!IsCurrentPlayingAnimSet(kAnimPatrolWalk, 0)) {
+            PlayAnimSet(kAnimPatrolWalk, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        }
         mbPatrolWalkStarted = true;
     }
     UpdateNavMeshInformation();
@@ -188,6 +206,37 @@ void BaseEnemy::UpdatePatrolWalk(float dt) {
     }
     if (status == PathfindingModule::kStatus_NoPath) return;
     CarryAlongPath(dt, steer);
+}
+
+void BaseEnemy::StartPatrolTurn() {
+    mucFlags |= kFlag_TurnStart;
+    mbWalkTurnMark = true;
+    // Aimed at the patrol point walked to: the pursuit's goal, which the turn of a pursuit aims
+    // at, is never set on a patrol.
+    const BXVector3 pos = OwnPos();
+    BUVector3 x, y, z, at(pos.x, pos.y, pos.z);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(mhPatrolPoint, nullptr, &x, &y, &z, &at);
+    BXVector3 to = BXVector3(at.x, at.y, at.z) - pos;
+    to.y = 0.0f;
+    const BXVector3 up(0.0f, 1.0f, 0.0f);
+    const float a = to.SquaredLength() > 1e-12f ? MathUtil::Get2DVectorAngle(OwnForward(), to, up) : 0.0f;
+    if (std::fabs(a) <= 1.0e-6f) {
+        PlayAnimSet(kAnimPatrolTurnStraight, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        VK_LOG("enemy", "F%u %s patrol turn start %u", camlog::Frame(), LogName(), kAnimPatrolTurnStraight);
+        return;
+    }
+    const float w = a / 3.14159265f;
+    const uint32_t entry = w < 0.0f ? kAnimPatrolTurnLeft : kAnimPatrolTurnRight;
+    PlayAnimSet(entry, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    VK_LOG("enemy", "F%u %s patrol turn start %u w %.3f", camlog::Frame(), LogName(), entry, w);
+    if (gpAPIPhysic == nullptr || muiMoveByAnimModule == 0) return;
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &params);
+    const BXVector3 along = to * (GetMoveByAnimDisplacement(kMainLayer) / to.Length());
+    params.uiFlags |= 1u;
+    params.vAngularScale = BUVector3(1.0f, std::fabs(w), 1.0f);
+    params.vLinearOffset = BUVector3(along.x, along.y, along.z);
+    gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
 }
 
 void BaseEnemy::UpdatePatrolTeleport(float dt) {
