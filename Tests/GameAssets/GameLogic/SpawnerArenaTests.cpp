@@ -2,7 +2,8 @@
 // class table, the activation queue, the weighted choice of the next point, the point's bit mask,
 // and arena controllers run in the logic sandbox (kill carry-over, time limits, kills 0, the last
 // wave's delay, a wave larger than the activation ring, the all-waves-started query), a
-// spawner whose class has no template and a patrol walk's turning start.
+// spawner whose class has no template, a patrol walk's turning start and the jump up a path's
+// special node, and the enemy classes' extra-data table and its loader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,8 +22,10 @@
 #include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Spawner/EnemyExtraDataLoader.h"
 #include "GameAssets/GameLogic/BaseEnemies/Spawner/Spawner.h"
 #include "GameAssets/GameLogic/BaseEnemies/Trigger/EnemyZoneTrigger.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -551,6 +554,100 @@ TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
             EXPECT_NEAR(set[0].vLinearOffset.z, 2.0f * to.z / len, 1e-4f);
         });
     }
+}
+
+// The high jump partner's share by the rise (the landing point already raised by 1.0).
+TEST(EnemyJump, ThePartnerWeighsTheRiseUpToFiveMetres) {
+    const struct {
+        float rise, weight;
+    } rows[] = {{5.0f, 1.0f}, {2.5f, 0.5f}, {4.99f, 0.998f}, {12.0f, 1.0f}, {0.0f, 0.0f}, {-3.0f, 0.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rise);
+        EXPECT_NEAR(BaseEnemy::JumpPartnerWeight(r.rise), r.weight, 1e-5f);
+    }
+}
+
+// A path's jump node runs JumpIn, Jump (the arc posted as the enemy's own position, ending 1.0
+// above the landing point, where the sandbox body stays), JumpLoop (held in the air: out after
+// its 0.5 s stall) and JumpOut, then goes back to the state that met the node; no state of the
+// chain waits forever.
+TEST(EnemyJumpSandbox, TheJumpUpChainEndsInTheStateThatMetTheNode) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-jump-up");
+        sandbox::LogicSandbox sb(dir.Path());
+        std::vector<uint8_t> block(28, 0);
+        const uint32_t one = 1, none = 0xFFFFFFFFu;
+        std::memcpy(&block[12], &one, 4);
+        std::memcpy(&block[16], &none, 4);
+        std::memcpy(&block[24], &none, 4);
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const BXVector3 landing(3.0f, 2.0f, 4.0f);
+        ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &at);
+            enemy.mvSpecialMoveDestination = landing;
+            enemy.muiSpecialMoveReturnState = BaseEnemy::kState_PatrolIdle;
+            enemy.SetNextState(BaseEnemy::kState_JumpIn, BaseAI::kMainLayer);
+        }));
+        std::vector<uint32_t> states;
+        BXVector3 atOut;
+        for (int i = 0; i < 90; ++i) {
+            sb.Step();
+            sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                const uint32_t now = enemy.GetCurrentState(BaseAI::kMainLayer);
+                if (states.empty() || states.back() != now) {
+                    states.push_back(now);
+                    if (now == BaseEnemy::kState_JumpOut) atOut = enemy.OwnPos();
+                }
+            });
+        }
+        EXPECT_EQ(states, std::vector<uint32_t>({BaseEnemy::kState_JumpIn, BaseEnemy::kState_Jump, BaseEnemy::kState_JumpLoop,
+                                                 BaseEnemy::kState_JumpOut, BaseEnemy::kState_PatrolIdle}))
+            << sb.TraceText();
+        EXPECT_NEAR(atOut.x, landing.x, 0.05f);
+        EXPECT_NEAR(atOut.y, landing.y + 1.0f, 0.05f);
+        EXPECT_NEAR(atOut.z, landing.z, 0.05f);
+    });
+}
+
+// The extra-data table holds a block for classes 1-39 only; a loader registers its block under
+// the class word of the block while it exists and takes it back when it goes.
+TEST(EnemyExtraData, TheTableTakesClassesOneTo39AndTheLoaderRegistersWhileItExists) {
+    test::RunInChildProcess([] {
+        static const uint8_t a[4] = {}, b[4] = {};
+        const struct {
+            uint32_t cls;
+            bool kept;
+        } rows[] = {{0, false}, {1, true}, {39, true}, {40, false}, {0xFFFFFFFFu, false}};
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.cls);
+            Spawner::SetEnemyExtraData(r.cls, a);
+            EXPECT_EQ(Spawner::GetEnemyExtraData(r.cls), r.kept ? static_cast<const void*>(a) : nullptr);
+            Spawner::SetEnemyExtraData(r.cls, b);
+            EXPECT_EQ(Spawner::GetEnemyExtraData(r.cls), r.kept ? static_cast<const void*>(b) : nullptr);
+            Spawner::SetEnemyExtraData(r.cls, nullptr);
+            EXPECT_EQ(Spawner::GetEnemyExtraData(r.cls), nullptr);
+        }
+
+        testsupport::TestTempDir dir("enemy-extra-data");
+        sandbox::LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder block(0x20);
+        block.U32(EnemyExtraDataLoader::kOffClass, 7);
+        const sandbox::Obj loader = sb.Spawn("EnemyExtraDataLoader", block.Bytes(), {.package = 10, .name = "Extra7"});
+        // A spawner made after the loader leaves its registration alone.
+        tools::ParamBlockBuilder s(Spawner::kParamEnd);
+        s.U32(Spawner::kOffClass, 1);
+        sb.Spawn("Spawner", s.Bytes(), {.package = 10, .name = "AfterLoader"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const void* registered = Spawner::GetEnemyExtraData(7);
+        ASSERT_NE(registered, nullptr);
+        EXPECT_EQ(trigger::Block(registered).U32(EnemyExtraDataLoader::kOffClass), 7u);
+        ASSERT_TRUE(sb.Unload(loader));
+        EXPECT_EQ(Spawner::GetEnemyExtraData(7), nullptr);
+    });
 }
 
 }  // namespace

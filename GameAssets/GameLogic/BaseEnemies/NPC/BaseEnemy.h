@@ -690,16 +690,28 @@ public:
     void EnterStandUp(uint32_t);
     void ExitStandUp(uint32_t);
     void UpdateStandUp(float);
-    virtual void EnterJumpIn(uint32_t) {}
-    virtual void UpdateJumpIn(float) {}
-    void EnterJump(uint32_t) {}
-    void ExitJump(uint32_t) {}
-    void UpdateJump(float) {}
-    void EnterJumpLoop(uint32_t) {}
-    void UpdateJumpLoop(float) {}
-    void EnterJumpOut(uint32_t) {}
-    void ExitJumpOut(uint32_t) {}
-    void UpdateJumpOut(float) {}
+    // The jump up a path's special node: the take-off turned toward the landing point, the arc
+    // posted as the enemy's own position (the high partner's share by the height), the drop
+    // onto the floor (or a 0.5 s stall in the air) and the landing, back to the state that met
+    // the node. The partner clip has no node of its own here: its length only sets the arc's.
+    virtual void EnterJumpIn(uint32_t from);
+    virtual void UpdateJumpIn(float dt);
+    void EnterJump(uint32_t from);
+    void ExitJump(uint32_t to);
+    void UpdateJump(float dt);
+    void EnterJumpLoop(uint32_t from);
+    void UpdateJumpLoop(float dt);
+    void EnterJumpOut(uint32_t from);
+    void ExitJumpOut(uint32_t to);
+    void UpdateJumpOut(float dt);
+    // The high jump partner's weight for a rise of h (the landing point already raised by 1.0):
+    // 1 from 5.0 up, h / 5 below, never below 0.
+    static float JumpPartnerWeight(float h);
+    // The length of the first clip of an entry's cue; 0 without one.
+    float AnimSetClipDuration(uint32_t set) const;
+    float mfJumpDuration = 0.0f;
+    BXVector3 mvJumpStart{0.0f, 0.0f, 0.0f};
+    BXVector3 mvJumpDestination{0.0f, 0.0f, 0.0f};
     virtual void EnterJumpDownIn(uint32_t from);
     virtual void UpdateJumpDownIn(float dt);
     void EnterJumpDown(uint32_t from);

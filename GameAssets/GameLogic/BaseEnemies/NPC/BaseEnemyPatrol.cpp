@@ -1,8 +1,9 @@
 // The enemy base: its patrol between patrol points (walk or teleport, the point's event, the
-// queued patrol actions, the hero noticed on the way) and the jump down a ledge its paths take.
+// queued patrol actions, the hero noticed on the way) and the jumps up and down its paths take.
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -18,6 +19,10 @@ namespace {
 
 constexpr float kJumpDownPushSeconds = 5.0f, kJumpDownFallSpeed = 25.0f;
 constexpr uint32_t kAnimJumpDownIn = 82, kAnimJumpDownLand = 85;
+constexpr uint32_t kAnimJumpIn = 77, kAnimJumpLow = 78, kAnimJumpHigh = 79, kAnimJumpLoop = 80, kAnimJumpOut = 81;
+constexpr float kJumpFullHeight = 5.0f, kJumpRaise = 1.0f, kJumpStallSpeed = 0.05f, kJumpStallSeconds = 0.5f;
+// A jump whose clips are all missing still takes this long.
+constexpr float kJumpNoClipSeconds = 0.5f;
 
 }  // namespace
 
@@ -380,4 +385,118 @@ void BaseEnemy::UpdateJumpDown(float dt) {
 void BaseEnemy::ExitJumpDown(uint32_t) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     ResetPhysic();
+}
+
+float BaseEnemy::JumpPartnerWeight(float h) {
+    if (h >= kJumpFullHeight) return 1.0f;
+    return std::fmin(std::fmax(h * (1.0f / kJumpFullHeight), 0.0f), 1.0f);
+}
+
+float BaseEnemy::AnimSetClipDuration(uint32_t set) const {
+    const uint32_t cue = ResolveAnimSet(set);
+    if (cue == 0xFFFFFFFFu || gpAPIAnimation == nullptr) return 0.0f;
+    uint32_t anims[8];
+    if (gpAPIAnimation->AnimCueResourceGetAnims(cue, 8, anims) == 0) return 0.0f;
+    const float d = gpAPIAnimation->AnimationGetDuration(anims[0]);
+    return std::isfinite(d) && d > 0.0f ? d : 0.0f;
+}
+
+void BaseEnemy::EnterJumpIn(uint32_t) {
+    if (gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 2);
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    }
+    PlayAnimSet(kAnimJumpIn, 24, 0.1f, 0, 1, 1.0f, 0.0f, false, nullptr);
+    mfStateTimer = ResolveAnimSet(kAnimJumpIn) != 0xFFFFFFFFu ? GetAnimDuration(0) : 0.0f;
+    BXVector3 level = mvSpecialMoveDestination;
+    level.y = OwnPos().y;
+    UpdateInstantLookAtPoint(level);
+    VK_LOG("enemy", "F%u %s jump up from %.2f to %.2f %.2f %.2f", camlog::Frame(), LogName(), double(OwnPos().y),
+           double(mvSpecialMoveDestination.x), double(mvSpecialMoveDestination.y), double(mvSpecialMoveDestination.z));
+}
+
+void BaseEnemy::UpdateJumpIn(float dt) {
+    mfStateTimer -= dt;
+    if (!(mfStateTimer > 0.0f)) SetNextState(kState_Jump, kMainLayer);
+}
+
+void BaseEnemy::EnterJump(uint32_t) {
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 2);
+    mvJumpStart = OwnPos();
+    mvJumpDestination = mvSpecialMoveDestination;
+    mvJumpDestination.y += kJumpRaise;
+    const float w = JumpPartnerWeight(mvJumpDestination.y - mvJumpStart.y);
+    PlayAnimSet(kAnimJumpLow, 24, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+    const float t0 = AnimSetClipDuration(kAnimJumpLow), t1 = AnimSetClipDuration(kAnimJumpHigh);
+    mfJumpDuration = t0 + (t1 - t0) * w;
+    if (!(mfJumpDuration > 0.0f)) mfJumpDuration = kJumpNoClipSeconds;
+    if (t0 > 0.0f) SetAnimSpeed(kAnimNode_Main, t0 / mfJumpDuration);
+    mfStateTimer = 0.0f;
+    VK_LOG("enemy", "F%u %s jump weight %.3f time %.3f", camlog::Frame(), LogName(), double(w), double(mfJumpDuration));
+}
+
+void BaseEnemy::UpdateJump(float dt) {
+    mfStateTimer += dt;
+    if (mfStateTimer > mfJumpDuration) {
+        mfStateTimer = mfJumpDuration;
+        SetNextState(kState_JumpLoop, kMainLayer);
+    }
+    const float u = mfStateTimer / mfJumpDuration;
+    const float a = MathUtil::DoCubicSmoothing(u, 0.2f, 0.2f, 0.0f, 1.0f);
+    const float b = MathUtil::DoCubicSmoothing(u, 0.9f, 0.9f, 0.0f, 1.0f);
+    const BXVector3 d = mvJumpDestination - mvJumpStart;
+    const float at[3] = {mvJumpStart.x + d.x * a, mvJumpStart.y + d.y * b, mvJumpStart.z + d.z * a};
+    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_SetOwnPosition, at, sizeof at, kPostQueue_Auto);
+}
+
+void BaseEnemy::ExitJump(uint32_t to) {
+    if (to != kState_JumpLoop && to != kState_JumpOut) PlayAnimSet(kAnimJumpOut, 24, 0.1f, 0, 1, 1.0f, 0.0f, false, nullptr);
+    SetAnimSpeed(kAnimNode_Main, 1.0f);
+    ResetPhysic();
+}
+
+void BaseEnemy::EnterJumpLoop(uint32_t) {
+    const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
+    PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, false, &zero, &one);
+    EnableGravity();
+    DisableFriction();
+    if (gpAPIPhysic != nullptr) {
+        BUVector3 v(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(v.x, -kJumpDownFallSpeed, v.z));
+    }
+    PlayAnimSet(kAnimJumpLoop, 24, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+    mfStateTimer = 0.0f;
+}
+
+void BaseEnemy::UpdateJumpLoop(float dt) {
+    if (mKnowledgeBank.mbOnGround != 0) {
+        SetNextState(kState_JumpOut, kMainLayer);
+        return;
+    }
+    // Held up in the air without falling (a ledge's lip, a body): out after half a second.
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    if (std::fabs(v.y) < kJumpStallSpeed) {
+        mfStateTimer += dt;
+        if (mfStateTimer > kJumpStallSeconds) SetNextState(kState_JumpOut, kMainLayer);
+    }
+}
+
+void BaseEnemy::EnterJumpOut(uint32_t) {
+    PlayAnimSet(kAnimJumpOut, 24, 0.1f, 0, 1, 1.0f, 0.0f, false, nullptr);
+    mfStateTimer = ResolveAnimSet(kAnimJumpOut) != 0xFFFFFFFFu ? GetAnimDuration(0) : 0.0f;
+    VK_LOG("enemy", "F%u %s jump landed at %.2f", camlog::Frame(), LogName(), double(OwnPos().y));
+}
+
+void BaseEnemy::UpdateJumpOut(float dt) {
+    mfStateTimer -= dt;
+    if (!(mfStateTimer > 0.0f)) SetNextState(muiSpecialMoveReturnState, kMainLayer);
+}
+
+void BaseEnemy::ExitJumpOut(uint32_t) {
+    mPathModule.mModule.UnlockPathLockedNode();
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    const BXVector3 zero(0.0f, 0.0f, 0.0f);
+    PhysicUtil::SetMoveByAnimResidualVelocity(muiMoveByAnimModule, &zero, &zero);
 }
