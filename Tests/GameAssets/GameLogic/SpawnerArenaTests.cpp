@@ -3,7 +3,8 @@
 // and arena controllers run in the logic sandbox (kill carry-over, time limits, kills 0, the last
 // wave's delay, a wave larger than the activation ring, the all-waves-started query), a
 // spawner whose class has no template, a patrol walk's turning start and the jump up a path's
-// special node, and the enemy classes' extra-data table and its loader.
+// special node, the patrol's walk back to its initial position, and the enemy classes'
+// extra-data table and its loader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -648,6 +649,53 @@ TEST(EnemyExtraData, TheTableTakesClassesOneTo39AndTheLoaderRegistersWhileItExis
         ASSERT_TRUE(sb.Unload(loader));
         EXPECT_EQ(Spawner::GetEnemyExtraData(7), nullptr);
     });
+}
+
+// The patrol's walk back to the initial position: already there (within 0.01), it idles at once
+// without a path; 3 m away it asks for a path there, waits while the request is queued and idles
+// when the search finds none.
+TEST(EnemyPatrolSandbox, TheWalkBackIdlesWhenThereOrWithoutAPath) {
+    const struct {
+        const char* name;
+        float away;
+        bool asks;
+    } rows[] = {{"there", 0.005f, false}, {"3 m away", 3.0f, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::RunInChildProcess([&r] {
+            testsupport::TestTempDir dir("enemy-patrol-back");
+            sandbox::LogicSandbox sb(dir.Path());
+            std::vector<uint8_t> block(28, 0);
+            const uint32_t one = 1, none = 0xFFFFFFFFu;
+            std::memcpy(&block[12], &one, 4);
+            std::memcpy(&block[16], &none, 4);
+            std::memcpy(&block[24], &none, 4);
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                enemy.mvInitialPos = enemy.OwnPos() + BXVector3(r.away, 0.0f, 0.0f);
+                enemy.SetNextState(BaseEnemy::kState_PatrolMoveToInitialPos, BaseAI::kMainLayer);
+            }));
+            std::vector<uint32_t> states;
+            for (int i = 0; i < 30; ++i) {
+                // The search's answer after ten frames: no path.
+                sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                    if (i == 10) enemy.mPathModule.mModule.mucState = PathfindingModule::kState_NoPath;
+                });
+                sb.Step();
+                sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                    const uint32_t now = enemy.GetCurrentState(BaseAI::kMainLayer);
+                    if (states.empty() || states.back() != now) states.push_back(now);
+                });
+            }
+            const std::vector<uint32_t> expected = r.asks ? std::vector<uint32_t>{BaseEnemy::kState_PatrolMoveToInitialPos,
+                                                                                  BaseEnemy::kState_PatrolIdle}
+                                                          : std::vector<uint32_t>{BaseEnemy::kState_PatrolIdle};
+            EXPECT_EQ(states, expected) << sb.TraceText();
+            EXPECT_EQ(sb.TraceText().find(" patrol back to ") != std::string::npos, r.asks) << sb.TraceText();
+        });
+    }
 }
 
 }  // namespace

@@ -659,9 +659,12 @@ public:
     void EnterPatrolInteraction(uint32_t) {}
     void ExitPatrolInteraction(uint32_t) {}
     void UpdatePatrolInteraction(float) {}
-    void EnterPatrolMoveToInitialPos(uint32_t) {}
-    void ExitPatrolMoveToInitialPos(uint32_t) {}
-    void UpdatePatrolMoveToInitialPos(float) {}
+    // The patrol's walk back to the initial position, entered on request: idle at once when
+    // there (within 0.01) or when no path leads there, else along the path (its special nodes
+    // taken as in a patrol walk).
+    void EnterPatrolMoveToInitialPos(uint32_t from);
+    void ExitPatrolMoveToInitialPos(uint32_t to);
+    void UpdatePatrolMoveToInitialPos(float dt);
     void EnterAggressiveIn(uint32_t from);
     void UpdateAggressiveIn(float dt);
     void EnterDeathIn(uint32_t);

@@ -244,6 +244,49 @@ void BaseEnemy::StartPatrolTurn() {
     gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
 }
 
+void BaseEnemy::EnterPatrolMoveToInitialPos(uint32_t from) {
+    SetAgressive(false);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 7);
+    const BXVector3 d = OwnPos() - mvInitialPos;
+    if (d * d <= 0.01f * 0.01f) {
+        if (from == kState_InCutscene) PlayProcTransitionToAnimSet(0, 1, 0.25f, 0, 0);
+        SetNextState(kState_PatrolIdle, kMainLayer);
+        return;
+    }
+    PlayAnimSet(kAnimPatrolWalkStart, 1, 0.1f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    if (mpPathfinding != nullptr) mpPathfinding->SetLookAhead(kPathLookAhead);
+    RequestPatrolPath(mvInitialPos);
+    VK_LOG("enemy", "F%u %s patrol back to %.2f %.2f %.2f", camlog::Frame(), LogName(), double(mvInitialPos.x),
+           double(mvInitialPos.y), double(mvInitialPos.z));
+}
+
+void BaseEnemy::UpdatePatrolMoveToInitialPos(float dt) {
+    if (CheckFall()) return;
+    if (mpPathfinding == &mPathModule) {
+        const PathfindingModule& module = mPathModule.mModule;
+        if (module.mucState == PathfindingModule::kState_Queued) return;
+        if (module.mucState == PathfindingModule::kState_NoPath) {
+            SetNextState(kState_PatrolIdle, kMainLayer);
+            return;
+        }
+    }
+    BXVector3 steer = OwnPos();
+    const uint32_t status = UpdateAdvanceInPath(dt, true, &steer);
+    if (status == PathfindingModule::kStatus_End || status == 3) {
+        SetNextState(kState_PatrolIdle, kMainLayer);
+    } else if (status == kPathStatus_Stuck) {
+        TryToUnStuckMoveOnPath(&steer);
+    } else if (status == PathfindingModule::kStatus_Special) {
+        HandlePathAdvanceSpecialAction();
+    } else if (status != PathfindingModule::kStatus_NoPath) {
+        CarryAlongPath(dt, steer);
+    }
+}
+
+void BaseEnemy::ExitPatrolMoveToInitialPos(uint32_t to) {
+    if (to != kState_JumpIn && to != kState_JumpDownIn) mPathModule.mModule.UnlockPathLockedNode();
+}
+
 void BaseEnemy::UpdatePatrolTeleport(float dt) {
     mfStateTimer -= dt;
     if (mfStateTimer < 0.0f) {
