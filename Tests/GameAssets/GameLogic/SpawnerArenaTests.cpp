@@ -3,7 +3,8 @@
 // and arena controllers run in the logic sandbox (kill carry-over, time limits, kills 0, the last
 // wave's delay, a wave larger than the activation ring, the all-waves-started query), a
 // spawner whose class has no template, a patrol walk's turning start and the jump up a path's
-// special node, the patrol's walk back to its initial position, and the enemy classes'
+// special node, the patrol's interaction and walk back to its initial position, and the enemy
+// classes'
 // extra-data table and its loader.
 #include <gtest/gtest.h>
 
@@ -694,6 +695,53 @@ TEST(EnemyPatrolSandbox, TheWalkBackIdlesWhenThereOrWithoutAPath) {
                                                           : std::vector<uint32_t>{BaseEnemy::kState_PatrolIdle};
             EXPECT_EQ(states, expected) << sb.TraceText();
             EXPECT_EQ(sb.TraceText().find(" patrol back to ") != std::string::npos, r.asks) << sb.TraceText();
+        });
+    }
+}
+
+// An interaction clears the ready mark, plays its animation (0.5 s here) and goes back to the
+// state it came from; without an animation it stays.
+TEST(EnemyPatrolSandbox, AnInteractionGoesBackWhenItsAnimationEnds) {
+    const struct {
+        const char* name;
+        uint32_t anim;
+        uint32_t last;
+    } rows[] = {{"with an animation", 0x1234u, BaseEnemy::kState_PatrolIdle},
+                {"without", 0xFFFFFFFFu, BaseEnemy::kState_PatrolInteraction}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::RunInChildProcess([&r] {
+            testsupport::TestTempDir dir("enemy-patrol-interaction");
+            sandbox::LogicSandbox sb(dir.Path());
+            std::vector<uint8_t> block(28, 0);
+            const uint32_t one = 1, none = 0xFFFFFFFFu;
+            std::memcpy(&block[12], &one, 4);
+            std::memcpy(&block[16], &none, 4);
+            std::memcpy(&block[24], &none, 4);
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+            const sandbox::Obj partner = sb.SpawnHelper("Partner");
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            sb.AnswerValue("APIAnimation.AnimCueGetDuration", sandbox::Value::Float(0.5));
+            const uint32_t partnerHandle = sb.Handle(partner);
+            ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                enemy.mhInteractionPartner = partnerHandle;
+                enemy.mhPatrolAnim = r.anim;
+                enemy.mbInteractionReady = true;
+                enemy.SetNextState(BaseEnemy::kState_PatrolInteraction, BaseAI::kMainLayer);
+            }));
+            std::vector<uint32_t> states;
+            for (int i = 0; i < 30; ++i) {
+                sb.Step();
+                sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                    const uint32_t now = enemy.GetCurrentState(BaseAI::kMainLayer);
+                    if (states.empty() || states.back() != now) states.push_back(now);
+                    EXPECT_FALSE(enemy.mbInteractionReady);
+                });
+            }
+            ASSERT_FALSE(states.empty());
+            EXPECT_EQ(states.front(), uint32_t(BaseEnemy::kState_PatrolInteraction));
+            EXPECT_EQ(states.back(), r.last) << sb.TraceText();
         });
     }
 }

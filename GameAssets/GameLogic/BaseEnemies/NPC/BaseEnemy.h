@@ -656,9 +656,15 @@ public:
     uint32_t muiPatrolAnimIdx = 0;
     bool mbPatrolWalkStarted = false, mbPatrolMoveActive = false, mbWalkTurnMark = false, mbSpawnedBySpawner = false;
     float mfPatrolAnimTimer = 0.0f;
-    void EnterPatrolInteraction(uint32_t) {}
-    void ExitPatrolInteraction(uint32_t) {}
-    void UpdatePatrolInteraction(float) {}
+    // An interaction on the patrol, entered on request: the enemy turns (flat) toward its
+    // partner, plays the interaction's animation and goes back to the state it came from, then
+    // starts its long timer (the next interaction's wait).
+    void EnterPatrolInteraction(uint32_t from);
+    void ExitPatrolInteraction(uint32_t to);
+    void UpdatePatrolInteraction(float dt);
+    GameObjHandle mhInteractionPartner = kInvalidGameObjHandle;
+    uint32_t muiInteractionReturnState = kState_PatrolIdle;
+    BXVector3 mvInteractionLookAt{0.0f, 0.0f, 0.0f};
     // The patrol's walk back to the initial position, entered on request: idle at once when
     // there (within 0.01) or when no path leads there, else along the path (its special nodes
     // taken as in a patrol walk).

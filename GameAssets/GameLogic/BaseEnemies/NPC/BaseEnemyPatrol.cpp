@@ -244,6 +244,34 @@ void BaseEnemy::StartPatrolTurn() {
     gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
 }
 
+void BaseEnemy::EnterPatrolInteraction(uint32_t from) {
+    mfStateTimer = 0.0f;
+    mbInteractionReady = false;
+    muiInteractionReturnState = from;
+    if (mhInteractionPartner != kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
+        BUVector3 x, y, z, at(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(mhInteractionPartner, nullptr, &x, &y, &z, &at);
+        mvInteractionLookAt = BXVector3(at.x, OwnPos().y, at.z);
+    } else {
+        mvInteractionLookAt = OwnPos() + OwnForward();
+    }
+    mfPatrolAnimTimer = 0.0f;
+    if (mhPatrolAnim != 0xFFFFFFFFu) {
+        PlayAnim(mhPatrolAnim, 24, 0.15f, 0, 2, nullptr, 1.0f, 0.0f);
+        mfPatrolAnimTimer = GetAnimDuration(0);
+    }
+}
+
+void BaseEnemy::UpdatePatrolInteraction(float dt) {
+    mfStateTimer += dt;
+    UpdateLookAtPoint(dt, mvInteractionLookAt, 1.0f);
+    if (mhPatrolAnim != 0xFFFFFFFFu && mfStateTimer >= mfPatrolAnimTimer) SetNextState(muiInteractionReturnState, kMainLayer);
+}
+
+void BaseEnemy::ExitPatrolInteraction(uint32_t to) {
+    if (to == muiInteractionReturnState && gpAPIGameObj != nullptr && muiLongTimer != 0xFFFFFFFFu) gpAPIGameObj->TimerStart(muiLongTimer);
+}
+
 void BaseEnemy::EnterPatrolMoveToInitialPos(uint32_t from) {
     SetAgressive(false);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 7);
