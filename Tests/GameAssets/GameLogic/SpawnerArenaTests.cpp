@@ -746,4 +746,36 @@ TEST(EnemyPatrolSandbox, AnInteractionGoesBackWhenItsAnimationEnds) {
     }
 }
 
+// The patrol's action queue holds five: a sixth is refused; a patrol frame runs one, the first,
+// and moves the rest up, the last slot freed.
+TEST(EnemyPatrolSandbox, TheActionQueueHoldsFiveAndRunsFromTheFront) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-patrol-queue");
+        sandbox::LogicSandbox sb(dir.Path());
+        std::vector<uint8_t> block(28, 0);
+        const uint32_t one = 1, none = 0xFFFFFFFFu;
+        std::memcpy(&block[12], &one, 4);
+        std::memcpy(&block[16], &none, 4);
+        std::memcpy(&block[24], &none, 4);
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+            ASSERT_EQ(enemy.GetCurrentState(BaseAI::kMainLayer), uint32_t(BaseEnemy::kState_PatrolIdle));
+            // Go-to-combat actions (their objects only tell them apart).
+            for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(enemy.QueuePatrolAction(BaseEnemy::kPatrolKind_CombatIdle, 0x7000u + i));
+            EXPECT_FALSE(enemy.QueuePatrolAction(BaseEnemy::kPatrolKind_CombatIdle, 0x7005u)) << "a sixth";
+        }));
+        sb.Step();
+        ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+            uint32_t queued = 0;
+            for (const auto& a : enemy.maPatrolActions) queued += a.uiKind != 0 ? 1 : 0;
+            EXPECT_EQ(queued, 4u) << "one action a frame";
+            EXPECT_EQ(enemy.maPatrolActions[4].uiKind, 0u);
+            EXPECT_EQ(enemy.maPatrolActions[4].hObject, kInvalidGameObjHandle);
+            EXPECT_EQ(enemy.maPatrolActions[0].hObject, 0x7000u + (5 - queued));
+        }));
+    });
+}
+
 }  // namespace

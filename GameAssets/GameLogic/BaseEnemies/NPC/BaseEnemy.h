@@ -953,6 +953,7 @@ public:
     GameObjHandle mhThrowTarget = kInvalidGameObjHandle;
     GameObjHandle mhKiller = kInvalidGameObjHandle;
     PatrolAction maPatrolActions[5];
+    bool mbPatrolActionRan = false;  // the patrol's pre-update ran a queued action this frame
     uint32_t muiCorpseSequence = 0;
     // Grabs and throws: the object holding the enemy and its bone, the grab record's second
     // handle, the object a thrown enemy flies at and the one named by the throw's start.

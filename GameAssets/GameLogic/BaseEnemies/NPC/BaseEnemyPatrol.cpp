@@ -99,7 +99,8 @@ void BaseEnemy::ExecuteFirstPatrolAction() {
 void BaseEnemy::PreUpdatePatrol(float dt) {
     // The threat sense of enemies a spawner sent on their rounds: the hero seen is a stimulus.
     if (mbSpawnedBySpawner && mThreatSensor.DetectPossibleAggressor(dt)) mbStimulusPending = true;
-    if (maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
+    mbPatrolActionRan = maPatrolActions[0].uiKind != 0;
+    if (mbPatrolActionRan) ExecuteFirstPatrolAction();
 }
 
 void BaseEnemy::PostUpdatePatrol(float) {
@@ -116,7 +117,9 @@ void BaseEnemy::EnterPatrolIdle(uint32_t) {
 }
 
 void BaseEnemy::UpdatePatrolIdle(float) {
-    if (maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
+    // One action a frame: the state the pre-update's action asked for comes at the frame's end,
+    // and a second action run now would overwrite that request and be lost with it.
+    if (!mbPatrolActionRan && maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
 }
 
 void BaseEnemy::EnterPatrolMove(uint32_t from) {
