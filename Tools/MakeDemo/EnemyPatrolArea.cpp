@@ -22,8 +22,8 @@ const arena::Area& PatrolArea() { return arena::RequireArea("EnemyPatrol"); }
 constexpr uint32_t kYardMask = 0xF7D7FFFFu;
 constexpr uint32_t kNoCRC = 0xFFFFFFFFu;
 constexpr uint32_t kDropMoveType = 3;
-// The spawn animation: the enemies' idle cue.
-constexpr const char* kSpawnCue = "EnemyIdle";
+// The spawn animation of 1 s.
+constexpr const char* kSpawnCue = "EnemySpawnRise";
 
 struct Link {
     const char* to;

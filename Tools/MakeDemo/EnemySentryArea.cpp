@@ -49,7 +49,11 @@ std::vector<tools::PakResource> EnemyCues() {
     tools::PakResource idle;
     idle.name = "EnemyIdle";
     idle.body = tools::AnimCueBody({{tools::kHeroClip_GroundIdle, 1, 1.0f, 0}});
-    std::vector<tools::PakResource> cues = {idle};
+    // The spawners' spawn animation of 1 s: the perched crouch.
+    tools::PakResource spawn;
+    spawn.name = "EnemySpawnRise";
+    spawn.body = tools::AnimCueBody({{"HeroPerchIdle", 1, 1.0f, 0}});
+    std::vector<tools::PakResource> cues = {idle, spawn};
     // The demo enemy's hurt and death: the hero's small flinch, and a cue of its own for each
     // step of the dying (DeathIn tells them apart by their cues) from the hero's death clips.
     for (const auto& [name, clip] : std::vector<std::pair<const char*, const char*>>{{"EnemyFlinch", "HeroHurtSmallFront"},

@@ -230,6 +230,7 @@ class BaseObject;
     X(PatternManager) \
     X(PatternLoader) \
     X(Spawner) \
+    X(EnemyExtraDataLoader) \
     X(ArenaController) \
     X(PatrolPoint) \
     X(EnemyZoneTrigger) \

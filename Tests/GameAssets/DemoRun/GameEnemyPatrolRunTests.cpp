@@ -4,6 +4,7 @@
 // D -> A), waits 2 s at B, drops from the platform near D through the path's special node of
 // type 3 (JumpDownIn, JumpDown, a fall of 1.5 m) and, once the hero has walked past the wall's
 // end, sees him and turns aggressive at once. The pictures show it come into view past the wall.
+// Behind the wall, updated a few times a second, it keeps its walking speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kPatrolRunFrames = 1780;  // the enemy sees the hero near 1690 (its far updates shift with the world's objects)
+constexpr int kPatrolRunFrames = 1240;  // the enemy sees the hero near 1180, and the picture check looks 30 frames on
 constexpr int kPatrolPngEvery = 15;
 
 struct PatrolLine {
@@ -74,7 +75,10 @@ TEST(GameEnemyPatrolRun, PatrolsByWeightWaitsDropsAndNoticesTheHero) {
     const std::string enemy = spawned->text.substr(spawned->text.find("DemoEnemy#"));
     const PatrolLine* spawning = FindPatrol(lines, "enemy", enemy + " state 65535 -> 28");
     ASSERT_NE(spawning, nullptr);
-    EXPECT_NE(FindPatrol(lines, "enemy", enemy + " state 0 -> 34", spawning->frame), nullptr) << "no patrol after the spawn";
+    const PatrolLine* patrolling = FindPatrol(lines, "enemy", enemy + " state 0 -> 34", spawning->frame);
+    ASSERT_NE(patrolling, nullptr) << "no patrol after the spawn";
+    // The spawn animation lasts 1 s.
+    EXPECT_NEAR(patrolling->frame - spawning->frame, 30, 2);
 
     // The points in an order the weights allow.
     const std::map<std::string, std::vector<std::string>> allowed = {
@@ -94,6 +98,14 @@ TEST(GameEnemyPatrolRun, PatrolsByWeightWaitsDropsAndNoticesTheHero) {
         sawD = sawD || reached[i].second == "PatrolD";
     }
     ASSERT_TRUE(sawD) << "the patrol never came past D";
+    // C to D, 20 m along the platform behind the wall, where the enemy is updated a few times a
+    // second: at its walking speed (2.5 m/s, 240 frames) and not slowed by the seldom updates.
+    for (size_t i = 0; i + 1 < reached.size(); ++i) {
+        if (reached[i].second == "PatrolC") {
+            EXPECT_LE(reached[i + 1].first - reached[i].first, 280) << "C at " << reached[i].first;
+            break;
+        }
+    }
 
     // 2 s at B: from the point reached to the walk on.
     int atB = -1;

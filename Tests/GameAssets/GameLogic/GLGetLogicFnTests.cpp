@@ -53,7 +53,7 @@ TEST(GLGetLogicFn, NamesAreComparedByTheirCRC) {
         GLInstanciateFn expected;
     };
     const Case cases[] = {
-        {"EnemyExtraDataLoader", nullptr},   // a game class not built yet: as unknown
+        {"SpawnerVersatile", nullptr},       // a game class not built yet: as unknown
         {"logger", nullptr},           // case matters
         {"", nullptr},         // CRC 0 names no class
         {"MoviePlayer", &GLInstanciateMoviePlayer},
@@ -172,11 +172,11 @@ TEST(GLGetLogicFn, LookupsFromEightThreadsOnAColdCacheAgree) {
 TEST(GLGetLogicFn, AClassNotBuiltIsReportedOncePerName) {
     GLLogicRegistryForgetCRCs();
     LogLines log("logic");
-    GLGetLogicFn("EnemyExtraDataLoader");
-    GLGetLogicFn("EnemyExtraDataLoader");
+    GLGetLogicFn("SpawnerVersatile");
+    GLGetLogicFn("SpawnerVersatile");
     GLGetLogicFn("FallingElevator");
     GLGetLogicFn("NoSuchClass");
-    EXPECT_EQ(log.lines, std::vector<std::string>({"class EnemyExtraDataLoader is not built: its objects get no logic",
+    EXPECT_EQ(log.lines, std::vector<std::string>({"class SpawnerVersatile is not built: its objects get no logic",
                                                    "class FallingElevator is not built: its objects get no logic"}));
 }
 

@@ -1,12 +1,17 @@
 // Spawners, the arena's waves and patrol points: the frame tickets, the records on the wire, the
 // class table, the activation queue, the weighted choice of the next point, the point's bit mask,
 // and arena controllers run in the logic sandbox (kill carry-over, time limits, kills 0, the last
-// wave's delay, a wave larger than the activation ring, the all-waves-started query) and a
-// spawner whose class has no template.
+// wave's delay, a wave larger than the activation ring, the all-waves-started query), a
+// spawner whose class has no template, a patrol walk's turning start and the jump up a path's
+// special node, the patrol's interaction and walk back to its initial position, and the enemy
+// classes'
+// extra-data table and its loader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +19,15 @@
 #include "GameAssets/GameLogic/BaseEnemies/Manager/Arena/ArenaController.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseEnemies/Misc/DemoEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
+#include "GameAssets/GameLogic/BaseEnemies/Spawner/EnemyExtraDataLoader.h"
 #include "GameAssets/GameLogic/BaseEnemies/Spawner/Spawner.h"
 #include "GameAssets/GameLogic/BaseEnemies/Trigger/EnemyZoneTrigger.h"
+#include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
@@ -472,6 +481,301 @@ TEST(EnemySpawnSandbox, ASpawnAnimationThenTheInitialTransformOrTheFirstState) {
             if ((r.flags & BaseEnemy::kSpawnFlag_UseInitialTransform) != 0) EXPECT_EQ(enemy->mvInitialPos.z, 6.0f);
         });
     }
+}
+
+// Move mode 1 starts the walk with a turn toward the patrol point: entry 4 or 5 by the sign of
+// the angle, 6 straight on, the move-by-animation turning |angle| / pi of the clip and carrying
+// the clip's displacement toward the point. The enemy faces the world's origin, where the
+// pursuit's goal (never set on a patrol) lies, so a turn aimed there would always go straight.
+TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
+    const struct {
+        const char* name;
+        BUVector3 point;
+        uint32_t entry;
+        float w;  // the angular scale's y, or 0 when the module is left alone
+    } rows[] = {
+        {"point at +z", {10.0f, 0.0f, 10.0f}, BaseEnemy::kAnimPatrolTurnRight, 0.5f},
+        {"point at -z", {10.0f, 0.0f, -10.0f}, BaseEnemy::kAnimPatrolTurnLeft, 0.5f},
+        {"point at 45 degrees", {5.0f, 0.0f, -5.0f}, BaseEnemy::kAnimPatrolTurnLeft, 0.25f},
+        {"point straight ahead", {4.0f, 0.0f, 0.0f}, BaseEnemy::kAnimPatrolTurnStraight, 0.0f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::RunInChildProcess([&r] {
+            testsupport::TestTempDir dir("enemy-patrol-turn");
+            sandbox::LogicSandbox sb(dir.Path());
+            std::vector<uint8_t> block(28, 0);
+            const uint32_t one = 1, none = 0xFFFFFFFFu;
+            std::memcpy(&block[12], &one, 4);
+            std::memcpy(&block[16], &none, 4);
+            std::memcpy(&block[24], &none, 4);
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "Walker"});
+            const sandbox::Obj point = sb.SpawnHelper("TurnPoint");
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            constexpr uint32_t kModule = 7;
+            std::vector<PSMoveByAnimationParams> set;
+            sb.Answer("APIPhysic.ModuleSetParams", [&set](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                if (c.values[0].i == kModule && c.values[1].p != nullptr) {
+                    set.push_back(*static_cast<const PSMoveByAnimationParams*>(c.values[1].p));
+                }
+                return std::nullopt;
+            });
+            // The clip's own displacement: 2 m.
+            sb.Answer("APIAnimation.AnimCueGetMoveBoneFinalPosition", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                if (c.values[3].p != nullptr) *static_cast<BUVector3*>(const_cast<void*>(c.values[3].p)) = BUVector3(0.0f, 0.0f, 2.0f);
+                return sandbox::Value::Int(1);
+            });
+            const uint32_t pointHandle = sb.Handle(point);
+            ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                const BUVector3 up(0.0f, 1.0f, 0.0f), front(-1.0f, 0.0f, 0.0f), at(10.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
+                gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &at);
+                gpAPIGameObj->SetPos(pointHandle, nullptr, &up, &ahead, &r.point);
+                enemy.muiMoveByAnimModule = kModule;
+                enemy.mhPatrolPoint = pointHandle;
+                enemy.mPatrolPointData.eMoveMode = BaseEnemy::kPatrolMove_TurnStart;
+                enemy.StartPatrolTurn();
+                EXPECT_TRUE(enemy.mbWalkTurnMark);
+                EXPECT_NE(enemy.mucFlags & BaseAI::kFlag_TurnStart, 0);
+            }));
+            const std::string trace = sb.TraceText();
+            EXPECT_NE(trace.find("Walker patrol turn start " + std::to_string(r.entry)), std::string::npos) << trace;
+            if (r.w == 0.0f) {
+                EXPECT_TRUE(set.empty());
+                return;
+            }
+            ASSERT_EQ(set.size(), 1u);
+            EXPECT_NEAR(set[0].vAngularScale.y, r.w, 1e-4f);
+            EXPECT_EQ(set[0].vAngularScale.x, 1.0f);
+            EXPECT_EQ(set[0].uiFlags & 1u, 1u);
+            // 2 m from the enemy toward the point, on the flat.
+            BUVector3 to(r.point.x - 10.0f, 0.0f, r.point.z);
+            const float len = std::sqrt(to.x * to.x + to.z * to.z);
+            EXPECT_NEAR(set[0].vLinearOffset.x, 2.0f * to.x / len, 1e-4f);
+            EXPECT_NEAR(set[0].vLinearOffset.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(set[0].vLinearOffset.z, 2.0f * to.z / len, 1e-4f);
+        });
+    }
+}
+
+// The high jump partner's share by the rise (the landing point already raised by 1.0).
+TEST(EnemyJump, ThePartnerWeighsTheRiseUpToFiveMetres) {
+    const struct {
+        float rise, weight;
+    } rows[] = {{5.0f, 1.0f}, {2.5f, 0.5f}, {4.99f, 0.998f}, {12.0f, 1.0f}, {0.0f, 0.0f}, {-3.0f, 0.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rise);
+        EXPECT_NEAR(BaseEnemy::JumpPartnerWeight(r.rise), r.weight, 1e-5f);
+    }
+}
+
+// A path's jump node runs JumpIn, Jump (the arc posted as the enemy's own position, ending 1.0
+// above the landing point, where the sandbox body stays), JumpLoop (held in the air: out after
+// its 0.5 s stall) and JumpOut, then goes back to the state that met the node; no state of the
+// chain waits forever.
+TEST(EnemyJumpSandbox, TheJumpUpChainEndsInTheStateThatMetTheNode) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-jump-up");
+        sandbox::LogicSandbox sb(dir.Path());
+        std::vector<uint8_t> block(28, 0);
+        const uint32_t one = 1, none = 0xFFFFFFFFu;
+        std::memcpy(&block[12], &one, 4);
+        std::memcpy(&block[16], &none, 4);
+        std::memcpy(&block[24], &none, 4);
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const BXVector3 landing(3.0f, 2.0f, 4.0f);
+        ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+            const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), at(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &at);
+            enemy.mvSpecialMoveDestination = landing;
+            enemy.muiSpecialMoveReturnState = BaseEnemy::kState_PatrolIdle;
+            enemy.SetNextState(BaseEnemy::kState_JumpIn, BaseAI::kMainLayer);
+        }));
+        std::vector<uint32_t> states;
+        BXVector3 atOut;
+        for (int i = 0; i < 90; ++i) {
+            sb.Step();
+            sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                const uint32_t now = enemy.GetCurrentState(BaseAI::kMainLayer);
+                if (states.empty() || states.back() != now) {
+                    states.push_back(now);
+                    if (now == BaseEnemy::kState_JumpOut) atOut = enemy.OwnPos();
+                }
+            });
+        }
+        EXPECT_EQ(states, std::vector<uint32_t>({BaseEnemy::kState_JumpIn, BaseEnemy::kState_Jump, BaseEnemy::kState_JumpLoop,
+                                                 BaseEnemy::kState_JumpOut, BaseEnemy::kState_PatrolIdle}))
+            << sb.TraceText();
+        EXPECT_NEAR(atOut.x, landing.x, 0.05f);
+        EXPECT_NEAR(atOut.y, landing.y + 1.0f, 0.05f);
+        EXPECT_NEAR(atOut.z, landing.z, 0.05f);
+    });
+}
+
+// The extra-data table holds a block for classes 1-39 only; a loader registers its block under
+// the class word of the block while it exists and takes it back when it goes.
+TEST(EnemyExtraData, TheTableTakesClassesOneTo39AndTheLoaderRegistersWhileItExists) {
+    test::RunInChildProcess([] {
+        static const uint8_t a[4] = {}, b[4] = {};
+        const struct {
+            uint32_t cls;
+            bool kept;
+        } rows[] = {{0, false}, {1, true}, {39, true}, {40, false}, {0xFFFFFFFFu, false}};
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.cls);
+            Spawner::SetEnemyExtraData(r.cls, a);
+            EXPECT_EQ(Spawner::GetEnemyExtraData(r.cls), r.kept ? static_cast<const void*>(a) : nullptr);
+            Spawner::SetEnemyExtraData(r.cls, b);
+            EXPECT_EQ(Spawner::GetEnemyExtraData(r.cls), r.kept ? static_cast<const void*>(b) : nullptr);
+            Spawner::SetEnemyExtraData(r.cls, nullptr);
+            EXPECT_EQ(Spawner::GetEnemyExtraData(r.cls), nullptr);
+        }
+
+        testsupport::TestTempDir dir("enemy-extra-data");
+        sandbox::LogicSandbox sb(dir.Path());
+        tools::ParamBlockBuilder block(0x20);
+        block.U32(EnemyExtraDataLoader::kOffClass, 7);
+        const sandbox::Obj loader = sb.Spawn("EnemyExtraDataLoader", block.Bytes(), {.package = 10, .name = "Extra7"});
+        // A spawner made after the loader leaves its registration alone.
+        tools::ParamBlockBuilder s(Spawner::kParamEnd);
+        s.U32(Spawner::kOffClass, 1);
+        sb.Spawn("Spawner", s.Bytes(), {.package = 10, .name = "AfterLoader"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        const void* registered = Spawner::GetEnemyExtraData(7);
+        ASSERT_NE(registered, nullptr);
+        EXPECT_EQ(trigger::Block(registered).U32(EnemyExtraDataLoader::kOffClass), 7u);
+        ASSERT_TRUE(sb.Unload(loader));
+        EXPECT_EQ(Spawner::GetEnemyExtraData(7), nullptr);
+    });
+}
+
+// The patrol's walk back to the initial position: already there (within 0.01), it idles at once
+// without a path; 3 m away it asks for a path there, waits while the request is queued and idles
+// when the search finds none.
+TEST(EnemyPatrolSandbox, TheWalkBackIdlesWhenThereOrWithoutAPath) {
+    const struct {
+        const char* name;
+        float away;
+        bool asks;
+    } rows[] = {{"there", 0.005f, false}, {"3 m away", 3.0f, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::RunInChildProcess([&r] {
+            testsupport::TestTempDir dir("enemy-patrol-back");
+            sandbox::LogicSandbox sb(dir.Path());
+            std::vector<uint8_t> block(28, 0);
+            const uint32_t one = 1, none = 0xFFFFFFFFu;
+            std::memcpy(&block[12], &one, 4);
+            std::memcpy(&block[16], &none, 4);
+            std::memcpy(&block[24], &none, 4);
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                enemy.mvInitialPos = enemy.OwnPos() + BXVector3(r.away, 0.0f, 0.0f);
+                enemy.SetNextState(BaseEnemy::kState_PatrolMoveToInitialPos, BaseAI::kMainLayer);
+            }));
+            std::vector<uint32_t> states;
+            for (int i = 0; i < 30; ++i) {
+                // The search's answer after ten frames: no path.
+                sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                    if (i == 10) enemy.mPathModule.mModule.mucState = PathfindingModule::kState_NoPath;
+                });
+                sb.Step();
+                sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                    const uint32_t now = enemy.GetCurrentState(BaseAI::kMainLayer);
+                    if (states.empty() || states.back() != now) states.push_back(now);
+                });
+            }
+            const std::vector<uint32_t> expected = r.asks ? std::vector<uint32_t>{BaseEnemy::kState_PatrolMoveToInitialPos,
+                                                                                  BaseEnemy::kState_PatrolIdle}
+                                                          : std::vector<uint32_t>{BaseEnemy::kState_PatrolIdle};
+            EXPECT_EQ(states, expected) << sb.TraceText();
+            EXPECT_EQ(sb.TraceText().find(" patrol back to ") != std::string::npos, r.asks) << sb.TraceText();
+        });
+    }
+}
+
+// An interaction clears the ready mark, plays its animation (0.5 s here) and goes back to the
+// state it came from; without an animation it stays.
+TEST(EnemyPatrolSandbox, AnInteractionGoesBackWhenItsAnimationEnds) {
+    const struct {
+        const char* name;
+        uint32_t anim;
+        uint32_t last;
+    } rows[] = {{"with an animation", 0x1234u, BaseEnemy::kState_PatrolIdle},
+                {"without", 0xFFFFFFFFu, BaseEnemy::kState_PatrolInteraction}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        test::RunInChildProcess([&r] {
+            testsupport::TestTempDir dir("enemy-patrol-interaction");
+            sandbox::LogicSandbox sb(dir.Path());
+            std::vector<uint8_t> block(28, 0);
+            const uint32_t one = 1, none = 0xFFFFFFFFu;
+            std::memcpy(&block[12], &one, 4);
+            std::memcpy(&block[16], &none, 4);
+            std::memcpy(&block[24], &none, 4);
+            const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+            const sandbox::Obj partner = sb.SpawnHelper("Partner");
+            ASSERT_TRUE(sb.Start());
+            sb.Step();
+            sb.AnswerValue("APIAnimation.AnimCueGetDuration", sandbox::Value::Float(0.5));
+            const uint32_t partnerHandle = sb.Handle(partner);
+            ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                enemy.mhInteractionPartner = partnerHandle;
+                enemy.mhPatrolAnim = r.anim;
+                enemy.mbInteractionReady = true;
+                enemy.SetNextState(BaseEnemy::kState_PatrolInteraction, BaseAI::kMainLayer);
+            }));
+            std::vector<uint32_t> states;
+            for (int i = 0; i < 30; ++i) {
+                sb.Step();
+                sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+                    const uint32_t now = enemy.GetCurrentState(BaseAI::kMainLayer);
+                    if (states.empty() || states.back() != now) states.push_back(now);
+                    EXPECT_FALSE(enemy.mbInteractionReady);
+                });
+            }
+            ASSERT_FALSE(states.empty());
+            EXPECT_EQ(states.front(), uint32_t(BaseEnemy::kState_PatrolInteraction));
+            EXPECT_EQ(states.back(), r.last) << sb.TraceText();
+        });
+    }
+}
+
+// The patrol's action queue holds five: a sixth is refused; a patrol frame runs one, the first,
+// and moves the rest up, the last slot freed.
+TEST(EnemyPatrolSandbox, TheActionQueueHoldsFiveAndRunsFromTheFront) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("enemy-patrol-queue");
+        sandbox::LogicSandbox sb(dir.Path());
+        std::vector<uint8_t> block(28, 0);
+        const uint32_t one = 1, none = 0xFFFFFFFFu;
+        std::memcpy(&block[12], &one, 4);
+        std::memcpy(&block[16], &none, 4);
+        std::memcpy(&block[24], &none, 4);
+        const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
+        ASSERT_TRUE(sb.Start());
+        sb.Step();
+        ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+            ASSERT_EQ(enemy.GetCurrentState(BaseAI::kMainLayer), uint32_t(BaseEnemy::kState_PatrolIdle));
+            // Go-to-combat actions (their objects only tell them apart).
+            for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(enemy.QueuePatrolAction(BaseEnemy::kPatrolKind_CombatIdle, 0x7000u + i));
+            EXPECT_FALSE(enemy.QueuePatrolAction(BaseEnemy::kPatrolKind_CombatIdle, 0x7005u)) << "a sixth";
+        }));
+        sb.Step();
+        ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+            uint32_t queued = 0;
+            for (const auto& a : enemy.maPatrolActions) queued += a.uiKind != 0 ? 1 : 0;
+            EXPECT_EQ(queued, 4u) << "one action a frame";
+            EXPECT_EQ(enemy.maPatrolActions[4].uiKind, 0u);
+            EXPECT_EQ(enemy.maPatrolActions[4].hObject, kInvalidGameObjHandle);
+            EXPECT_EQ(enemy.maPatrolActions[0].hObject, 0x7000u + (5 - queued));
+        }));
+    });
 }
 
 }  // namespace

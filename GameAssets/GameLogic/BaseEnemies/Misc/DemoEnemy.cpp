@@ -340,7 +340,26 @@ void DemoEnemy::PostUpdatePatrol(float dt) {
     SetNextState(kState_CombatIdle, kMainLayer);
 }
 
-void DemoEnemy::CarryAlongPath(float dt, const BXVector3& point) { WalkToward(dt, point, kWalkSpeed); }
+void DemoEnemy::CarryAlongPath(float dt, const BXVector3& point) { WalkToward(dt, PathStepAim(dt, point), kWalkSpeed); }
+
+BXVector3 DemoEnemy::PathStepAim(float dt, const BXVector3& point) const {
+    const PathfindingModule& m = mPathModule.mModule;
+    const float step = kWalkSpeed * dt;
+    if (mpPathfinding != &mPathModule || m.mucState != PathfindingModule::kState_Ready ||
+        m.mucLastStatus != PathfindingModule::kStatus_Moving || !(step > m.mfLookAhead)) {
+        return point;
+    }
+    // Never past the look-ahead before a special node (its move starts there) nor past the end.
+    float limit = m.GetLength();
+    for (uint32_t i = m.muiNodeIdx + 1; i < m.GetNodeCount(); ++i) {
+        if (!PathIsPlainType(m.GetNodeData(i).eMovementType)) {
+            limit = m.GetNodeDistance(i) - m.mfLookAhead;
+            break;
+        }
+    }
+    const float reach = std::min(m.mfTravelled + step, limit);
+    return reach > m.mfTravelled + m.mfLookAhead ? m.GetPosAtDistance(reach) : point;
+}
 
 void DemoEnemy::WalkToward(float dt, const BXVector3& point, float speed) {
     if (gpAPIGameObj == nullptr) return;

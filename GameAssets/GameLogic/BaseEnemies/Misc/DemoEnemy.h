@@ -107,6 +107,10 @@ private:
     void UpdateWalkTo(float dt);
     // A step toward the point at the pace, never past it.
     void WalkToward(float dt, const BXVector3& point, float speed);
+    // Where a step along the path aims. Updated only a few times a second (far from the camera or
+    // hidden), a step outruns the steering point half a metre ahead: it then aims as far along
+    // the path as the step reaches, so the walk keeps its speed; otherwise the steering point.
+    BXVector3 PathStepAim(float dt, const BXVector3& point) const;
     void EnterStepToSlot(uint32_t previous);
     void UpdateStepToSlot(float dt);
     void EnterSwing(uint32_t previous);

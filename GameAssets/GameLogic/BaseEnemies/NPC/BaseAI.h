@@ -145,6 +145,7 @@ public:
     static constexpr float kStuckSeconds = 3.0f;
     static constexpr uint32_t kPathStatus_Stuck = 5;
     // mucFlags
+    static constexpr uint8_t kFlag_TurnStart = 0x02;  // a walk's turning start plays
     static constexpr uint8_t kFlag_NoContactResponse = 0x04;
     static constexpr uint8_t kFlag_Invincible = 0x10;
     static constexpr uint8_t kFlag_HitInProgress = 0x20;

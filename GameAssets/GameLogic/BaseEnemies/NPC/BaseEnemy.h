@@ -645,21 +645,35 @@ public:
     virtual void ExecutePatrolAction(const PatrolAction& action);
     void ExecuteFirstPatrolAction();
     void RequestPatrolPath(const BXVector3& goal);
+    // Move mode 1's first step: a turn toward the point walked to (entry 4 right, 5 left, 6
+    // straight), the move-by-animation turning |angle| / pi of the clip's turn and carrying the
+    // clip's displacement toward the point.
+    void StartPatrolTurn();
     static constexpr uint32_t kPatrolKind_GoToPoint = 4, kPatrolKind_CombatIdle = 5;
     static constexpr uint32_t kPatrolEvent_Wait = 1, kPatrolEvent_Anims = 2, kPatrolEvent_Engage = 3;
     static constexpr uint32_t kPatrolMove_Teleport = 0, kPatrolMove_TurnStart = 1;
     static constexpr float kPatrolEventUntilAnimsEnd = 1.0e-6f, kPatrolPointReach = 0.25f;
     static constexpr uint32_t kAnimPatrolWalk = 3, kAnimPatrolWalkStart = 1, kAnimTeleportOut = 105, kAnimTeleportIn = 106;
+    static constexpr uint32_t kAnimPatrolTurnRight = 4, kAnimPatrolTurnLeft = 5, kAnimPatrolTurnStraight = 6;
     uint32_t mhPatrolAnim = 0xFFFFFFFFu;
     uint32_t muiPatrolAnimIdx = 0;
     bool mbPatrolWalkStarted = false, mbPatrolMoveActive = false, mbWalkTurnMark = false, mbSpawnedBySpawner = false;
     float mfPatrolAnimTimer = 0.0f;
-    void EnterPatrolInteraction(uint32_t) {}
-    void ExitPatrolInteraction(uint32_t) {}
-    void UpdatePatrolInteraction(float) {}
-    void EnterPatrolMoveToInitialPos(uint32_t) {}
-    void ExitPatrolMoveToInitialPos(uint32_t) {}
-    void UpdatePatrolMoveToInitialPos(float) {}
+    // An interaction on the patrol, entered on request: the enemy turns (flat) toward its
+    // partner, plays the interaction's animation and goes back to the state it came from, then
+    // starts its long timer (the next interaction's wait).
+    void EnterPatrolInteraction(uint32_t from);
+    void ExitPatrolInteraction(uint32_t to);
+    void UpdatePatrolInteraction(float dt);
+    GameObjHandle mhInteractionPartner = kInvalidGameObjHandle;
+    uint32_t muiInteractionReturnState = kState_PatrolIdle;
+    BXVector3 mvInteractionLookAt{0.0f, 0.0f, 0.0f};
+    // The patrol's walk back to the initial position, entered on request: idle at once when
+    // there (within 0.01) or when no path leads there, else along the path (its special nodes
+    // taken as in a patrol walk).
+    void EnterPatrolMoveToInitialPos(uint32_t from);
+    void ExitPatrolMoveToInitialPos(uint32_t to);
+    void UpdatePatrolMoveToInitialPos(float dt);
     void EnterAggressiveIn(uint32_t from);
     void UpdateAggressiveIn(float dt);
     void EnterDeathIn(uint32_t);
@@ -688,16 +702,28 @@ public:
     void EnterStandUp(uint32_t);
     void ExitStandUp(uint32_t);
     void UpdateStandUp(float);
-    virtual void EnterJumpIn(uint32_t) {}
-    virtual void UpdateJumpIn(float) {}
-    void EnterJump(uint32_t) {}
-    void ExitJump(uint32_t) {}
-    void UpdateJump(float) {}
-    void EnterJumpLoop(uint32_t) {}
-    void UpdateJumpLoop(float) {}
-    void EnterJumpOut(uint32_t) {}
-    void ExitJumpOut(uint32_t) {}
-    void UpdateJumpOut(float) {}
+    // The jump up a path's special node: the take-off turned toward the landing point, the arc
+    // posted as the enemy's own position (the high partner's share by the height), the drop
+    // onto the floor (or a 0.5 s stall in the air) and the landing, back to the state that met
+    // the node. The partner clip has no node of its own here: its length only sets the arc's.
+    virtual void EnterJumpIn(uint32_t from);
+    virtual void UpdateJumpIn(float dt);
+    void EnterJump(uint32_t from);
+    void ExitJump(uint32_t to);
+    void UpdateJump(float dt);
+    void EnterJumpLoop(uint32_t from);
+    void UpdateJumpLoop(float dt);
+    void EnterJumpOut(uint32_t from);
+    void ExitJumpOut(uint32_t to);
+    void UpdateJumpOut(float dt);
+    // The high jump partner's weight for a rise of h (the landing point already raised by 1.0):
+    // 1 from 5.0 up, h / 5 below, never below 0.
+    static float JumpPartnerWeight(float h);
+    // The length of the first clip of an entry's cue; 0 without one.
+    float AnimSetClipDuration(uint32_t set) const;
+    float mfJumpDuration = 0.0f;
+    BXVector3 mvJumpStart{0.0f, 0.0f, 0.0f};
+    BXVector3 mvJumpDestination{0.0f, 0.0f, 0.0f};
     virtual void EnterJumpDownIn(uint32_t from);
     virtual void UpdateJumpDownIn(float dt);
     void EnterJumpDown(uint32_t from);
@@ -930,6 +956,7 @@ public:
     GameObjHandle mhThrowTarget = kInvalidGameObjHandle;
     GameObjHandle mhKiller = kInvalidGameObjHandle;
     PatrolAction maPatrolActions[5];
+    bool mbPatrolActionRan = false;  // the patrol's pre-update ran a queued action this frame
     uint32_t muiCorpseSequence = 0;
     // Grabs and throws: the object holding the enemy and its bone, the grab record's second
     // handle, the object a thrown enemy flies at and the one named by the throw's start.

@@ -1,20 +1,28 @@
 // The enemy base: its patrol between patrol points (walk or teleport, the point's event, the
-// queued patrol actions, the hero noticed on the way) and the jump down a ledge its paths take.
+// queued patrol actions, the hero noticed on the way) and the jumps up and down its paths take.
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/Modules/PSCharacterModules.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Math/MathUtil.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
 namespace {
 
 constexpr float kJumpDownPushSeconds = 5.0f, kJumpDownFallSpeed = 25.0f;
 constexpr uint32_t kAnimJumpDownIn = 82, kAnimJumpDownLand = 85;
+constexpr uint32_t kAnimJumpIn = 77, kAnimJumpLow = 78, kAnimJumpHigh = 79, kAnimJumpLoop = 80, kAnimJumpOut = 81;
+constexpr float kJumpFullHeight = 5.0f, kJumpRaise = 1.0f, kJumpStallSpeed = 0.05f, kJumpStallSeconds = 0.5f;
+// A jump whose clips are all missing still takes this long.
+constexpr float kJumpNoClipSeconds = 0.5f;
 
 }  // namespace
 
@@ -91,7 +99,8 @@ void BaseEnemy::ExecuteFirstPatrolAction() {
 void BaseEnemy::PreUpdatePatrol(float dt) {
     // The threat sense of enemies a spawner sent on their rounds: the hero seen is a stimulus.
     if (mbSpawnedBySpawner && mThreatSensor.DetectPossibleAggressor(dt)) mbStimulusPending = true;
-    if (maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
+    mbPatrolActionRan = maPatrolActions[0].uiKind != 0;
+    if (mbPatrolActionRan) ExecuteFirstPatrolAction();
 }
 
 void BaseEnemy::PostUpdatePatrol(float) {
@@ -108,7 +117,9 @@ void BaseEnemy::EnterPatrolIdle(uint32_t) {
 }
 
 void BaseEnemy::UpdatePatrolIdle(float) {
-    if (maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
+    // One action a frame: the state the pre-update's action asked for comes at the frame's end,
+    // and a second action run now would overwrite that request and be lost with it.
+    if (!mbPatrolActionRan && maPatrolActions[0].uiKind != 0) ExecuteFirstPatrolAction();
 }
 
 void BaseEnemy::EnterPatrolMove(uint32_t from) {
@@ -163,10 +174,25 @@ void BaseEnemy::UpdatePatrolWalk(float dt) {
             return;
         }
     }
+    if ((mucFlags & kFlag_TurnStart) != 0 && mKnowledgeBank.IsAnimationCompleted(0xFFFFFFFFu, 0)) {
+        // The turning start is over: the walk on, the move-by-animation back to the clip's own.
+        PlayAnimSet(kAnimPatrolWalk, 1, 0.5f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        mucFlags &= uint8_t(~kFlag_TurnStart);
+        const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
+        PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &zero, &one);
+        if (gpAPIPhysic != nullptr && muiMoveByAnimModule != 0) {
+            PSMoveByAnimationParams params;
+            gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &params);
+            params.vAngularScale = BUVector3(1.0f, 1.0f, 1.0f);
+            gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
+        }
+    }
     if (!mbPatrolWalkStarted) {
-        // The walk starts aimed at the point it goes to (the pursuit's goal is never set here).
-        if (!IsCurrentPlayingAnimSet(kAnimPatrolWalk, 0)) PlayAnimSet(kAnimPatrolWalk, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
-        if (mPatrolPointData.eMoveMode == kPatrolMove_TurnStart) mbWalkTurnMark = true;
+        if (mPatrolPointData.eMoveMode == kPatrolMove_TurnStart) {
+            StartPatrolTurn();
+        } else if (!IsCurrentPlayingAnimSet(kAnimPatrolWalk, 0)) {
+            PlayAnimSet(kAnimPatrolWalk, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        }
         mbPatrolWalkStarted = true;
     }
     UpdateNavMeshInformation();
@@ -188,6 +214,108 @@ void BaseEnemy::UpdatePatrolWalk(float dt) {
     }
     if (status == PathfindingModule::kStatus_NoPath) return;
     CarryAlongPath(dt, steer);
+}
+
+void BaseEnemy::StartPatrolTurn() {
+    mucFlags |= kFlag_TurnStart;
+    mbWalkTurnMark = true;
+    // Aimed at the patrol point walked to: the pursuit's goal, which the turn of a pursuit aims
+    // at, is never set on a patrol.
+    const BXVector3 pos = OwnPos();
+    BUVector3 x, y, z, at(pos.x, pos.y, pos.z);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(mhPatrolPoint, nullptr, &x, &y, &z, &at);
+    BXVector3 to = BXVector3(at.x, at.y, at.z) - pos;
+    to.y = 0.0f;
+    const BXVector3 up(0.0f, 1.0f, 0.0f);
+    const float a = to.SquaredLength() > 1e-12f ? MathUtil::Get2DVectorAngle(OwnForward(), to, up) : 0.0f;
+    if (std::fabs(a) <= 1.0e-6f) {
+        PlayAnimSet(kAnimPatrolTurnStraight, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        VK_LOG("enemy", "F%u %s patrol turn start %u", camlog::Frame(), LogName(), kAnimPatrolTurnStraight);
+        return;
+    }
+    const float w = a / 3.14159265f;
+    const uint32_t entry = w < 0.0f ? kAnimPatrolTurnLeft : kAnimPatrolTurnRight;
+    PlayAnimSet(entry, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    VK_LOG("enemy", "F%u %s patrol turn start %u w %.3f", camlog::Frame(), LogName(), entry, w);
+    if (gpAPIPhysic == nullptr || muiMoveByAnimModule == 0) return;
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &params);
+    const BXVector3 along = to * (GetMoveByAnimDisplacement(kMainLayer) / to.Length());
+    params.uiFlags |= 1u;
+    params.vAngularScale = BUVector3(1.0f, std::fabs(w), 1.0f);
+    params.vLinearOffset = BUVector3(along.x, along.y, along.z);
+    gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
+}
+
+void BaseEnemy::EnterPatrolInteraction(uint32_t from) {
+    mfStateTimer = 0.0f;
+    mbInteractionReady = false;
+    muiInteractionReturnState = from;
+    if (mhInteractionPartner != kInvalidGameObjHandle && gpAPIGameObj != nullptr) {
+        BUVector3 x, y, z, at(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(mhInteractionPartner, nullptr, &x, &y, &z, &at);
+        mvInteractionLookAt = BXVector3(at.x, OwnPos().y, at.z);
+    } else {
+        mvInteractionLookAt = OwnPos() + OwnForward();
+    }
+    mfPatrolAnimTimer = 0.0f;
+    if (mhPatrolAnim != 0xFFFFFFFFu) {
+        PlayAnim(mhPatrolAnim, 24, 0.15f, 0, 2, nullptr, 1.0f, 0.0f);
+        mfPatrolAnimTimer = GetAnimDuration(0);
+    }
+}
+
+void BaseEnemy::UpdatePatrolInteraction(float dt) {
+    mfStateTimer += dt;
+    UpdateLookAtPoint(dt, mvInteractionLookAt, 1.0f);
+    if (mhPatrolAnim != 0xFFFFFFFFu && mfStateTimer >= mfPatrolAnimTimer) SetNextState(muiInteractionReturnState, kMainLayer);
+}
+
+void BaseEnemy::ExitPatrolInteraction(uint32_t to) {
+    if (to == muiInteractionReturnState && gpAPIGameObj != nullptr && muiLongTimer != 0xFFFFFFFFu) gpAPIGameObj->TimerStart(muiLongTimer);
+}
+
+void BaseEnemy::EnterPatrolMoveToInitialPos(uint32_t from) {
+    SetAgressive(false);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 7);
+    const BXVector3 d = OwnPos() - mvInitialPos;
+    if (d * d <= 0.01f * 0.01f) {
+        if (from == kState_InCutscene) PlayProcTransitionToAnimSet(0, 1, 0.25f, 0, 0);
+        SetNextState(kState_PatrolIdle, kMainLayer);
+        return;
+    }
+    PlayAnimSet(kAnimPatrolWalkStart, 1, 0.1f, 0, 2, 1.0f, 0.0f, false, nullptr);
+    if (mpPathfinding != nullptr) mpPathfinding->SetLookAhead(kPathLookAhead);
+    RequestPatrolPath(mvInitialPos);
+    VK_LOG("enemy", "F%u %s patrol back to %.2f %.2f %.2f", camlog::Frame(), LogName(), double(mvInitialPos.x),
+           double(mvInitialPos.y), double(mvInitialPos.z));
+}
+
+void BaseEnemy::UpdatePatrolMoveToInitialPos(float dt) {
+    if (CheckFall()) return;
+    if (mpPathfinding == &mPathModule) {
+        const PathfindingModule& module = mPathModule.mModule;
+        if (module.mucState == PathfindingModule::kState_Queued) return;
+        if (module.mucState == PathfindingModule::kState_NoPath) {
+            SetNextState(kState_PatrolIdle, kMainLayer);
+            return;
+        }
+    }
+    BXVector3 steer = OwnPos();
+    const uint32_t status = UpdateAdvanceInPath(dt, true, &steer);
+    if (status == PathfindingModule::kStatus_End || status == 3) {
+        SetNextState(kState_PatrolIdle, kMainLayer);
+    } else if (status == kPathStatus_Stuck) {
+        TryToUnStuckMoveOnPath(&steer);
+    } else if (status == PathfindingModule::kStatus_Special) {
+        HandlePathAdvanceSpecialAction();
+    } else if (status != PathfindingModule::kStatus_NoPath) {
+        CarryAlongPath(dt, steer);
+    }
+}
+
+void BaseEnemy::ExitPatrolMoveToInitialPos(uint32_t to) {
+    if (to != kState_JumpIn && to != kState_JumpDownIn) mPathModule.mModule.UnlockPathLockedNode();
 }
 
 void BaseEnemy::UpdatePatrolTeleport(float dt) {
@@ -331,4 +459,118 @@ void BaseEnemy::UpdateJumpDown(float dt) {
 void BaseEnemy::ExitJumpDown(uint32_t) {
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     ResetPhysic();
+}
+
+float BaseEnemy::JumpPartnerWeight(float h) {
+    if (h >= kJumpFullHeight) return 1.0f;
+    return std::fmin(std::fmax(h * (1.0f / kJumpFullHeight), 0.0f), 1.0f);
+}
+
+float BaseEnemy::AnimSetClipDuration(uint32_t set) const {
+    const uint32_t cue = ResolveAnimSet(set);
+    if (cue == 0xFFFFFFFFu || gpAPIAnimation == nullptr) return 0.0f;
+    uint32_t anims[8];
+    if (gpAPIAnimation->AnimCueResourceGetAnims(cue, 8, anims) == 0) return 0.0f;
+    const float d = gpAPIAnimation->AnimationGetDuration(anims[0]);
+    return std::isfinite(d) && d > 0.0f ? d : 0.0f;
+}
+
+void BaseEnemy::EnterJumpIn(uint32_t) {
+    if (gpAPIPhysic != nullptr) {
+        gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 2);
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    }
+    PlayAnimSet(kAnimJumpIn, 24, 0.1f, 0, 1, 1.0f, 0.0f, false, nullptr);
+    mfStateTimer = ResolveAnimSet(kAnimJumpIn) != 0xFFFFFFFFu ? GetAnimDuration(0) : 0.0f;
+    BXVector3 level = mvSpecialMoveDestination;
+    level.y = OwnPos().y;
+    UpdateInstantLookAtPoint(level);
+    VK_LOG("enemy", "F%u %s jump up from %.2f to %.2f %.2f %.2f", camlog::Frame(), LogName(), double(OwnPos().y),
+           double(mvSpecialMoveDestination.x), double(mvSpecialMoveDestination.y), double(mvSpecialMoveDestination.z));
+}
+
+void BaseEnemy::UpdateJumpIn(float dt) {
+    mfStateTimer -= dt;
+    if (!(mfStateTimer > 0.0f)) SetNextState(kState_Jump, kMainLayer);
+}
+
+void BaseEnemy::EnterJump(uint32_t) {
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, 2);
+    mvJumpStart = OwnPos();
+    mvJumpDestination = mvSpecialMoveDestination;
+    mvJumpDestination.y += kJumpRaise;
+    const float w = JumpPartnerWeight(mvJumpDestination.y - mvJumpStart.y);
+    PlayAnimSet(kAnimJumpLow, 24, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+    const float t0 = AnimSetClipDuration(kAnimJumpLow), t1 = AnimSetClipDuration(kAnimJumpHigh);
+    mfJumpDuration = t0 + (t1 - t0) * w;
+    if (!(mfJumpDuration > 0.0f)) mfJumpDuration = kJumpNoClipSeconds;
+    if (t0 > 0.0f) SetAnimSpeed(kAnimNode_Main, t0 / mfJumpDuration);
+    mfStateTimer = 0.0f;
+    VK_LOG("enemy", "F%u %s jump weight %.3f time %.3f", camlog::Frame(), LogName(), double(w), double(mfJumpDuration));
+}
+
+void BaseEnemy::UpdateJump(float dt) {
+    mfStateTimer += dt;
+    if (mfStateTimer > mfJumpDuration) {
+        mfStateTimer = mfJumpDuration;
+        SetNextState(kState_JumpLoop, kMainLayer);
+    }
+    const float u = mfStateTimer / mfJumpDuration;
+    const float a = MathUtil::DoCubicSmoothing(u, 0.2f, 0.2f, 0.0f, 1.0f);
+    const float b = MathUtil::DoCubicSmoothing(u, 0.9f, 0.9f, 0.0f, 1.0f);
+    const BXVector3 d = mvJumpDestination - mvJumpStart;
+    const float at[3] = {mvJumpStart.x + d.x * a, mvJumpStart.y + d.y * b, mvJumpStart.z + d.z * a};
+    if (gpAPILogic != nullptr) gpAPILogic->PostMessage(kGameObjHandle_Self, nullptr, kMsg_SetOwnPosition, at, sizeof at, kPostQueue_Auto);
+}
+
+void BaseEnemy::ExitJump(uint32_t to) {
+    if (to != kState_JumpLoop && to != kState_JumpOut) PlayAnimSet(kAnimJumpOut, 24, 0.1f, 0, 1, 1.0f, 0.0f, false, nullptr);
+    SetAnimSpeed(kAnimNode_Main, 1.0f);
+    ResetPhysic();
+}
+
+void BaseEnemy::EnterJumpLoop(uint32_t) {
+    const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
+    PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, false, &zero, &one);
+    EnableGravity();
+    DisableFriction();
+    if (gpAPIPhysic != nullptr) {
+        BUVector3 v(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+        gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(v.x, -kJumpDownFallSpeed, v.z));
+    }
+    PlayAnimSet(kAnimJumpLoop, 24, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
+    mfStateTimer = 0.0f;
+}
+
+void BaseEnemy::UpdateJumpLoop(float dt) {
+    if (mKnowledgeBank.mbOnGround != 0) {
+        SetNextState(kState_JumpOut, kMainLayer);
+        return;
+    }
+    // Held up in the air without falling (a ledge's lip, a body): out after half a second.
+    BUVector3 v(0.0f, 0.0f, 0.0f);
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(kGameObjHandle_Self, nullptr, v);
+    if (std::fabs(v.y) < kJumpStallSpeed) {
+        mfStateTimer += dt;
+        if (mfStateTimer > kJumpStallSeconds) SetNextState(kState_JumpOut, kMainLayer);
+    }
+}
+
+void BaseEnemy::EnterJumpOut(uint32_t) {
+    PlayAnimSet(kAnimJumpOut, 24, 0.1f, 0, 1, 1.0f, 0.0f, false, nullptr);
+    mfStateTimer = ResolveAnimSet(kAnimJumpOut) != 0xFFFFFFFFu ? GetAnimDuration(0) : 0.0f;
+    VK_LOG("enemy", "F%u %s jump landed at %.2f", camlog::Frame(), LogName(), double(OwnPos().y));
+}
+
+void BaseEnemy::UpdateJumpOut(float dt) {
+    mfStateTimer -= dt;
+    if (!(mfStateTimer > 0.0f)) SetNextState(muiSpecialMoveReturnState, kMainLayer);
+}
+
+void BaseEnemy::ExitJumpOut(uint32_t) {
+    mPathModule.mModule.UnlockPathLockedNode();
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    const BXVector3 zero(0.0f, 0.0f, 0.0f);
+    PhysicUtil::SetMoveByAnimResidualVelocity(muiMoveByAnimModule, &zero, &zero);
 }

@@ -114,6 +114,29 @@ void ActivateSpawnerData::ToBytes(uint8_t (&out)[kWireSize]) const {
 }
 
 uint32_t Spawner::suiNextSpawnerAllowed = 0;
+const void* Spawner::smpEnemyExtraDataList[Spawner::kClassCount] = {};
+bool Spawner::mbStaticDataInitialized = false;
+
+namespace {
+
+void InitSpawnerStaticData() {
+    if (Spawner::mbStaticDataInitialized) return;
+    for (const void*& p : Spawner::smpEnemyExtraDataList) p = nullptr;
+    Spawner::mbStaticDataInitialized = true;
+}
+
+}  // namespace
+
+const void* Spawner::GetEnemyExtraData(uint32_t enemyClass) {
+    return enemyClass >= 1 && enemyClass < kClassCount ? smpEnemyExtraDataList[enemyClass] : nullptr;
+}
+
+void Spawner::SetEnemyExtraData(uint32_t enemyClass, const void* block) {
+    if (enemyClass < 1 || enemyClass >= kClassCount) return;
+    // A loader registering before any spawner exists keeps its block.
+    InitSpawnerStaticData();
+    smpEnemyExtraDataList[enemyClass] = block;
+}
 
 const Spawner::ClassRow* Spawner::ClassData(uint32_t enemyClass) {
     for (const ClassRow& r : kSpawnerClasses) {
@@ -143,6 +166,7 @@ uint32_t Spawner::TakeTicket(uint32_t frame) {
 }
 
 Spawner::Spawner(void* paramData) : BaseLogic(kStateCount, paramData, 1), mpParams(paramData) {
+    InitSpawnerStaticData();
     mhEnemy = mhActivator = mhCarrier = kInvalidGameObjHandle;
     mucSpawnerFlags = 0;
     mfSpawnerTimer = kOffCameraPeriod;

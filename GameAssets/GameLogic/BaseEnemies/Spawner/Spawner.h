@@ -11,7 +11,7 @@
 //
 // Left out for now: the carrier copy and the pre-spawn animation under external control (a
 // pre-spawn only creates and places the enemy; the later spawn sends it kMsg_Spawn), the
-// cutscene relays, SpawnerVersatile, StealthSpawner and the extra-data loader.
+// cutscene relays, SpawnerVersatile and StealthSpawner.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +82,15 @@ public:
     // past the last ticket handed out (unsigned); the shared last ticket becomes it.
     static uint32_t TakeTicket(uint32_t frame);
     static uint32_t suiNextSpawnerAllowed;
+
+    // The enemy classes' extra parameter blocks, registered by their loaders: the block of a
+    // class 1-39, null for any other class or when none is registered. Setting a class outside
+    // 1-39 does nothing. Logic code only.
+    static const void* GetEnemyExtraData(uint32_t enemyClass);
+    static void SetEnemyExtraData(uint32_t enemyClass, const void* block);
+    static const void* smpEnemyExtraDataList[kClassCount];
+    // Set by the first spawner constructed (or the first registration), which clears the table.
+    static bool mbStaticDataInitialized;
 
     explicit Spawner(void* paramData);
     ~Spawner() override;
