@@ -84,8 +84,14 @@ void AddHeroGhostObjects(std::vector<tools::PakGameObj>& objects, std::vector<to
                                {tools::PakCrc("SpecialAbilities"), GameMessages::kMsg_AddSpecialEnergy, {kMainBarFill}},
                                {keyA, GameMessages::kMsg_Activate, {}}},
                               kGhostPadZ1));
-    // The strike button (the d-pad's horizontal axis): three ghosts (node 80).
+    // The strike button (the d-pad's horizontal axis): three ghosts (node 80); past DashPad the
+    // hero's own dash (node 40) instead.
     objects.push_back(StrikeKey(kStrikeKeyA, 80));
+    const uint32_t keyB = tools::PakCrc(kStrikeKeyB);
+    objects.push_back(arena::Centred(arena::CrossZone("DashPad", a, kDashPadZ0, kDashPadZ1)));
+    objects.push_back(OnEntry("DashPadTrigger", "DashPad",
+                              {{keyA, GameMessages::kMsg_Deactivate, {}}, {keyB, GameMessages::kMsg_Activate, {}}}, kDashPadZ1));
+    objects.push_back(StrikeKey(kStrikeKeyB, 40));
     // The templates: the decoy (no effects of its own) and the combat ghost with its dash.
     objects.push_back(Template("HeroDecoy", VK3150::kDecoyTemplate, "VK3150Ghost", tools::ParamBlockBuilder(0x28).Bytes()));
     tools::ParamBlockBuilder ghost(0x304);

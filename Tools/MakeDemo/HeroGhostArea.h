@@ -4,7 +4,9 @@
 // class 17, each of health 100. The decoy (VK3150Ghost) and the combat ghost
 // (VK3150_CombatGhost) templates lie under the start on the hero's model; the hero copies them
 // when it is activated. GhostPad also arms StrikeKeyA: the d-pad's horizontal axis then starts
-// the three-ghost strike (node 80); the key stays disarmed in every other demo.
+// the three-ghost strike (node 80); the key stays disarmed in every other demo. DashPad (z 6..6.5)
+// disarms it and arms StrikeKeyB: the same button then starts the hero's dash through its
+// target (node 40).
 #pragma once
 
 #include <vector>
@@ -20,6 +22,8 @@ namespace heroghostarea {
 // From the area's start: metres ahead (z) and east (x).
 constexpr float kGhostPadZ0 = 1.0f, kGhostPadZ1 = 2.0f;
 constexpr const char* kStrikeKeyA = "StrikeKeyA";
+constexpr float kDashPadZ0 = 6.0f, kDashPadZ1 = 6.5f;
+constexpr const char* kStrikeKeyB = "StrikeKeyB";
 // The d-pad's horizontal axis (hardware index).
 constexpr uint32_t kStrikeButtonIndex = 8;
 struct Dummy {

@@ -451,10 +451,11 @@ const std::vector<Route>& Routes() {
          "The 3150 hero's ghosts (area HeroGhost): north 5 m over GhostPad (the main ability, a full bar and\n"
          "the strike button); L (the ability on: the decoy stays, the hero dodges back, the world slows, the\n"
          "dummies go for the decoy), 3 s standing, L (off: they come for him); right (three ghosts dash\n"
-         "through E1, E2 and E3); 6 m east round them and north 9 m; L (the decoy again, until the bar runs\n"
-         "out), standing.",
-         {{10, 5.0f, 0.0f, kOwn}, {190, 6.0f, 90.0f, kOwn}, {250, 9.0f, 0.0f, kOwn}},
-         {{80, "l", 2}, {170, "l", 2}, {180, "right", 2}, {330, "l", 2}},
+         "through E1, E2 and E3); 6 m east round them and north 15 m over DashPad (the button now the dash)\n"
+         "past E4, which follows him with E1 to E3 behind it; turned round to face it, right (the hero dashes\n"
+         "through E4, the nearest); L (the decoy again, until the bar runs out), standing.",
+         {{10, 5.0f, 0.0f, kOwn}, {190, 6.0f, 90.0f, kOwn}, {250, 15.0f, 0.0f, kOwn}, {370, 0.3f, 180.0f, kOwn}},
+         {{80, "l", 2}, {170, "l", 2}, {180, "right", 2}, {378, "right", 2}, {430, "l", 2}},
          700},
         {"enemy-hits",
          "The enemies the hero punches (area EnemyHits): 2 m west and 4.5 m north to 1.5 m from HitA, three\n"

@@ -3,7 +3,8 @@
 // 2 m or more, the world slows to 0.3 within the blend, E1 to E3 go for the decoy, hit it and go
 // back for the hero when the ability goes off. The strike button sends three ghosts through E1,
 // E2 and E3: each ends 1.5 m past its target, hits it once and is gone when the hero's 2-second
-// window ends. Pressed again, the ability runs until the bar is exhausted. Seen: the decoy's and
+// window ends. The same button, past DashPad, sends the hero dashing through E4, 1.5 m past it.
+// Pressed again, the ability runs until the bar is exhausted. Seen: the decoy's and
 // each dashing ghost's part of the picture differ from the frame before they came.
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(GameHeroGhostRun, TheDecoyDrawsTheDummiesAndThreeGhostsDashThroughThem) {
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 870), "--log",
+                                                        "--frames", std::to_string(offset + 980), "--log",
                                                         "hero,heroframe,heroobj,combat,special,timescale,cameraview"},
                                                        png, kPngEvery),
                                  err));
@@ -208,6 +209,27 @@ TEST(GameHeroGhostRun, TheDecoyDrawsTheDummiesAndThreeGhostsDashThroughThem) {
         ++gone;
     }
     EXPECT_EQ(gone, 3);
+
+    // The hero's own dash (node 40) through E4: it ends 1.5 m past E4 on the line from where it
+    // started, E4 takes the blow, and the hero leaves the special attack for Combo, Idle or Fall.
+    const int special = IndexOf(lines, "VK3150 state 4 -> 20", dashEnd);
+    ASSERT_GE(special, 0);
+    Point dashFrom;
+    ASSERT_TRUE(HeroAt(lines, lines[size_t(special)].frame, &dashFrom));
+    const int heroDashEnd = IndexOf(lines, "VK3150 dash end ", special);
+    ASSERT_GE(heroDashEnd, 0);
+    Point heroEnd, e4;
+    ASSERT_TRUE(ReadAfter(lines[size_t(heroDashEnd)].text, "dash end ", &heroEnd));
+    ASSERT_TRUE(DummyAt(lines, "E4", lines[size_t(heroDashEnd)].frame, &e4));
+    const float toE4 = Flat(e4, dashFrom);
+    ASSERT_GT(toE4, 0.5f);
+    const Point pastE4{e4.x + (e4.x - dashFrom.x) / toE4 * 1.5f, 0.0f, e4.z + (e4.z - dashFrom.z) / toE4 * 1.5f};
+    EXPECT_LE(Flat(heroEnd, pastE4), 0.3f);
+    EXPECT_GE(IndexOf(lines, "dummy E4 hit node 40 damage 20 health 80", special), 0);
+    const int leaves = IndexOf(lines, "VK3150 state 20 -> ", special);
+    ASSERT_GT(leaves, heroDashEnd);
+    const std::string to = lines[size_t(leaves)].text.substr(lines[size_t(leaves)].text.rfind(' ') + 1);
+    EXPECT_TRUE(to == "17" || to == "4" || to == "13") << lines[size_t(leaves)].text;
 
     // Pressed again the ability runs until the bar is exhausted, then goes off.
     const int exhausted = IndexOf(lines, "exhausted", dashEnd);

@@ -284,7 +284,7 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     const std::vector<uint8_t> whole = tools::WithSizeWord(tools::ComboMovesetBlock(tools::HeroMoves()));
     ComboMoveset set;
     ASSERT_TRUE(set.Load(whole.data()));
-    ASSERT_EQ(set.Moves().size(), 9u);
+    ASSERT_EQ(set.Moves().size(), 10u);
     // The web shot and the charged attack start their own way (the custom start).
     EXPECT_EQ(set.Moves()[4].uiNode, 75u);
     EXPECT_EQ(set.Moves()[4].uiInitKind, 2u);
@@ -308,6 +308,13 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     EXPECT_EQ(set.Moves()[8].heroForbidden.uiBits, 0x2u);
     EXPECT_FALSE(set.Moves()[6].heroForbidden.bAny);
     EXPECT_EQ(set.Moves()[8].ucMoveFlags, 0x2u);
+    // The dash through a target: its own start, no input record, the dash looped and an outro.
+    EXPECT_EQ(set.Moves()[9].uiNode, 40u);
+    EXPECT_EQ(set.Moves()[9].uiInitKind, 2u);
+    EXPECT_FALSE(set.Moves()[9].bHasInput);
+    EXPECT_EQ(set.Moves()[9].auiSequenceCRC[0], 0xFFFFFFFFu);
+    EXPECT_NE(set.Moves()[9].auiSequenceCRC[2], 0xFFFFFFFFu);
+    EXPECT_NE(set.Moves()[9].auiSequenceCRC[3], 0xFFFFFFFFu);
     struct Case {
         uint32_t node, type, damage;
         float force;

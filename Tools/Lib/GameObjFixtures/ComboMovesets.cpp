@@ -212,6 +212,17 @@ std::vector<ComboMoveDesc> HeroMoves() {
     kick.auiSequence[0] = BUCRCGenerate("HeroPunch3Cue");
     kick.auiSequence[3] = BUCRCGenerate("HeroPunch1Cue");
     moves.push_back(kick);
+    // The dash through a target (the 3150 hero's special attack): no input reaches it, a demo
+    // trigger forces it. Its own start; the dash looped until it ends, then the outro.
+    ComboMoveDesc dash{.uiNode = 40};
+    dash.uiInitKind = 2;
+    dash.bHit = true;
+    dash.uiHitType = 5;
+    dash.fHitForce = 2.0f;
+    dash.uiHitDamage = 20;
+    dash.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
+    dash.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
+    moves.push_back(dash);
     return moves;
 }
 

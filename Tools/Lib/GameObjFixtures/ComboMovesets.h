@@ -74,7 +74,9 @@ std::vector<ComboMoveDesc> TraceMoves();
 // force 4, damage 30). 0 -> 10 on a press of input 3: the launcher (ascending start; the first
 // jab's cue; type 3, force 4, damage 10; on the ground only). 0 -> 55 on a press of input 6: the
 // ground grab (custom start, within a punch's reach). 0 -> 12 on a press of input 3 off the
-// ground: the eagle kick (descending start, toward a target within 6 m; no fall check).
+// ground: the eagle kick (descending start, toward a target within 6 m; no fall check). Node 40,
+// on no input (forced only): the dash through a target (custom start; type 5, force 2, damage
+// 20; "HeroChargeHoldCue" looped while it dashes, the finisher's swing its outro).
 std::vector<ComboMoveDesc> HeroMoves();
 constexpr float kHeroPunchReach = 2.5f;
 constexpr float kHeroPunchConnect = 0.8f;

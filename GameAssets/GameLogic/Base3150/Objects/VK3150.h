@@ -14,7 +14,8 @@
 //
 // Lines on "hero": "shield hit count <n> blocked <0|1>" for each hit the active shield judges,
 // "dodge <entry> allowed <d>" when a dodge starts. Demo data and scenarios start a custom combo
-// node with kMsg_DemoGhostStrike {node} ("custom node <n> started <0|1>"). Main thread.
+// node with kMsg_DemoGhostStrike {node} ("custom node <n> started <0|1>"; a node the moveset
+// holds starts as a forced combo move). Main thread.
 #pragma once
 
 #include <cstdint>

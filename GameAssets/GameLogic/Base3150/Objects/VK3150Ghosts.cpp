@@ -57,7 +57,8 @@ constexpr uint32_t kBlock_LensForward = 0x44;
 constexpr uint32_t kNode_SpecialAttack = 40;
 constexpr uint32_t kNode_MultiWebSlam = 50;
 constexpr uint32_t kNode_OffensiveHold = 117;
-constexpr uint32_t kGhSpecialSequenceCue = 0x4542D05Eu;
+// The outro plays on the node the move's sequence plays on (the combo moves' node).
+constexpr uint32_t kGhSpecialSequenceCue = 0x1CE9FEABu;
 constexpr float kGhPullMin = 1.5f;
 constexpr float kGhPullSpread = 1.5f;
 constexpr float kGhDashFallSpeed = 10.0f;
@@ -540,7 +541,9 @@ void VK3150::SetupChargedAttackLandingData() {
     mvDashStart = GhPosOf(kGameObjHandle_Self);
     if (mhSpecialTarget != kInvalidGameObjHandle) {
         if (gpAPILogic != nullptr) gpAPILogic->SendMessage(mhSpecialTarget, nullptr, kMsg_ChargedAttackIncoming, nullptr);
+        // The dash keeps the hero's height: a target's pivot may stand above its feet.
         mvDashEnd = GhPosOf(mhSpecialTarget);
+        mvDashEnd.y = mvDashStart.y;
         return;
     }
     BUVector3 front(0.0f, 0.0f, 1.0f);
@@ -553,7 +556,8 @@ void VK3150::UpdateChargedAttackDeplacement(float dt) {
     const float t = ghost3150::DashProgress(mfDashTime, ParamF32(kParam_DashDuration, 0.4f));
     const float s = ghost3150::DashCurveValue(t);
     if (mhSpecialTarget != kInvalidGameObjHandle && t > 0.2f) {
-        const BXVector3 p = GhPosOf(mhSpecialTarget);
+        BXVector3 p = GhPosOf(mhSpecialTarget);
+        p.y = mvDashStart.y;
         if ((p - mvDashStart).SquaredLength() > 1e-12f) mvDashEnd = ghost3150::DashEndPastTarget(mvDashStart, p);
     }
     const BXVector3 at = mvDashStart + (mvDashEnd - mvDashStart) * s;
@@ -632,7 +636,10 @@ void VK3150::UpdateSpecialAttack(float dt) {
             }
         }
     }
-    if (!AllowMovementAndCombat(dt) && !AllowMovement()) UpdateTargetManager(20);
+    // The way out reads the ready window the move's animation opens, as a combo move does: taken
+    // earlier it would drop the move before its blow lands.
+    const bool left = mCombatFlow.bReadyWindow && AllowMovementAndCombat(dt);
+    if (!left && !AllowMovement()) UpdateTargetManager(20);
 }
 
 void VK3150::ExitSpecialAttack(uint32_t next) {
@@ -661,6 +668,8 @@ void VK3150::HandleSpecialAttackHit(bool teleport) {
     ComboData& current = maComboData[kComboSlot_Current];
     current = maComboData[kComboSlot_Candidate];
     const GameObjHandle self = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;
+    // The move's damage moves from its flags word to the damage before the flags are set.
+    if (current.pMove != nullptr) FillHitWords(current.hit, *current.pMove);
     current.hit.uiFlags = 2;
     current.hit.hAttacker = self;
     current.hit.hSource = self;
@@ -905,9 +914,13 @@ bool VK3150::Handle3150CombatMessage(uint32_t message, void* data, int32_t* resu
         case kMsg_ForwardAnimEvent:
             return true;
         case kMsg_DemoGhostStrike: {
+            // A node the moveset holds goes through the combat flow (its sequence and blow);
+            // another starts its custom move alone.
             ComboData move;
             if (data != nullptr) std::memcpy(&move.uiNode, data, 4);
-            const bool started = InitiateCustomCombo(&move);
+            ComboData listed;
+            const bool started = mComboHelper.GetComboNodeInfo(move.uiNode, listed) != 0 ? TryForceCombo(listed, true)
+                                                                                          : InitiateCustomCombo(&move);
             VK_LOG("hero", "F%u %s custom node %u started %d", camlog::Frame(), LogName(), move.uiNode, started ? 1 : 0);
             return true;
         }
