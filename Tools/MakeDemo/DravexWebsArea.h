@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 
