@@ -436,6 +436,16 @@ TEST(SpawnerSandbox, AClassOutsideOneTo39RemovesTheSpawnerAtInit) {
     }
 }
 
+// The block the stand-in enemy rows spawn with.
+std::vector<uint8_t> StandInEnemyBlock() {
+    std::vector<uint8_t> block(28, 0);
+    const uint32_t one = 1, none = 0xFFFFFFFFu;
+    std::memcpy(&block[12], &one, 4);
+    std::memcpy(&block[16], &none, 4);
+    std::memcpy(&block[24], &none, 4);
+    return block;
+}
+
 TEST(EnemySpawnSandbox, ASpawnAnimationThenTheInitialTransformOrTheFirstState) {
     const struct {
         const char* name;
@@ -453,11 +463,7 @@ TEST(EnemySpawnSandbox, ASpawnAnimationThenTheInitialTransformOrTheFirstState) {
         test::RunInChildProcess([&r] {
             testsupport::TestTempDir dir("enemy-spawn");
             sandbox::LogicSandbox sb(dir.Path());
-            std::vector<uint8_t> block(28, 0);
-            const uint32_t one = 1, none = 0xFFFFFFFFu;
-            std::memcpy(&block[12], &one, 4);
-            std::memcpy(&block[16], &none, 4);
-            std::memcpy(&block[24], &none, 4);
+            const std::vector<uint8_t> block = StandInEnemyBlock();
             const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
             ASSERT_TRUE(sb.Start());
             sb.Step();
@@ -504,11 +510,7 @@ TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
         test::RunInChildProcess([&r] {
             testsupport::TestTempDir dir("enemy-patrol-turn");
             sandbox::LogicSandbox sb(dir.Path());
-            std::vector<uint8_t> block(28, 0);
-            const uint32_t one = 1, none = 0xFFFFFFFFu;
-            std::memcpy(&block[12], &one, 4);
-            std::memcpy(&block[16], &none, 4);
-            std::memcpy(&block[24], &none, 4);
+            const std::vector<uint8_t> block = StandInEnemyBlock();
             const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "Walker"});
             const sandbox::Obj point = sb.SpawnHelper("TurnPoint");
             ASSERT_TRUE(sb.Start());
@@ -577,11 +579,7 @@ TEST(EnemyJumpSandbox, TheJumpUpChainEndsInTheStateThatMetTheNode) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("enemy-jump-up");
         sandbox::LogicSandbox sb(dir.Path());
-        std::vector<uint8_t> block(28, 0);
-        const uint32_t one = 1, none = 0xFFFFFFFFu;
-        std::memcpy(&block[12], &one, 4);
-        std::memcpy(&block[16], &none, 4);
-        std::memcpy(&block[24], &none, 4);
+        const std::vector<uint8_t> block = StandInEnemyBlock();
         const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
         ASSERT_TRUE(sb.Start());
         sb.Step();
@@ -666,11 +664,7 @@ TEST(EnemyPatrolSandbox, TheWalkBackIdlesWhenThereOrWithoutAPath) {
         test::RunInChildProcess([&r] {
             testsupport::TestTempDir dir("enemy-patrol-back");
             sandbox::LogicSandbox sb(dir.Path());
-            std::vector<uint8_t> block(28, 0);
-            const uint32_t one = 1, none = 0xFFFFFFFFu;
-            std::memcpy(&block[12], &one, 4);
-            std::memcpy(&block[16], &none, 4);
-            std::memcpy(&block[24], &none, 4);
+            const std::vector<uint8_t> block = StandInEnemyBlock();
             const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
             ASSERT_TRUE(sb.Start());
             sb.Step();
@@ -713,11 +707,7 @@ TEST(EnemyPatrolSandbox, AnInteractionGoesBackWhenItsAnimationEnds) {
         test::RunInChildProcess([&r] {
             testsupport::TestTempDir dir("enemy-patrol-interaction");
             sandbox::LogicSandbox sb(dir.Path());
-            std::vector<uint8_t> block(28, 0);
-            const uint32_t one = 1, none = 0xFFFFFFFFu;
-            std::memcpy(&block[12], &one, 4);
-            std::memcpy(&block[16], &none, 4);
-            std::memcpy(&block[24], &none, 4);
+            const std::vector<uint8_t> block = StandInEnemyBlock();
             const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
             const sandbox::Obj partner = sb.SpawnHelper("Partner");
             ASSERT_TRUE(sb.Start());
@@ -752,11 +742,7 @@ TEST(EnemyPatrolSandbox, TheActionQueueHoldsFiveAndRunsFromTheFront) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("enemy-patrol-queue");
         sandbox::LogicSandbox sb(dir.Path());
-        std::vector<uint8_t> block(28, 0);
-        const uint32_t one = 1, none = 0xFFFFFFFFu;
-        std::memcpy(&block[12], &one, 4);
-        std::memcpy(&block[16], &none, 4);
-        std::memcpy(&block[24], &none, 4);
+        const std::vector<uint8_t> block = StandInEnemyBlock();
         const sandbox::Obj e = sb.Spawn("DemoEnemy", block, {.package = 2, .name = "0xFFFFFFFF"});
         ASSERT_TRUE(sb.Start());
         sb.Step();

@@ -48,21 +48,8 @@ AnimClip HeroPunchClip(const std::string& name, float duration, HeroPunchPose ou
                                       c.bones[kHeroBone_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, mix(from.turn, to.turn));
                                       c.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, mix(from.lean, to.lean));
                                   });
-    // The step: the mover bone (at the origin under the root, unskinned) carries the root motion
-    // forward until the fist is out, then holds.
-    clip.flags = 0x2;
-    AnimClipBone mover;
-    mover.name = kHeroMoverBone;
-    mover.nameCRC = PakCrc(kHeroMoverBone);
-    mover.times = clip.bones[kHeroBone_Pelvis].times;
-    for (const float t : mover.times) {
-        const float u = std::min(t / kHeroPunchContact, 1.0f);
-        mover.pos.push_back({0.0f, 0.0f, kHeroPunchStep * u * u * (3.0f - 2.0f * u)});
-        mover.rot.push_back({});
-    }
-    clip.moveBone = uint32_t(clip.bones.size());
-    clip.bones.push_back(mover);
-    clip.finalPos = AnimVec3{0.0f, 0.0f, kHeroPunchStep};
+    // The step carries the root motion forward until the fist is out, then holds.
+    AddHeroRootMotion(clip, kHeroPunchStep, kHeroPunchContact);
     if (heavy) {
         AnimClipEvent e;
         e.time = 0.02f, e.name = "ComboHeavyOn", e.id = 0x1F65244Au;
@@ -120,6 +107,22 @@ PakResource HeroCombatCue(const std::string& name, const std::string& anim) {
 }
 
 }  // namespace
+
+void AddHeroRootMotion(AnimClip& clip, float distance, float reachTime) {
+    clip.flags = 0x2;
+    AnimClipBone mover;
+    mover.name = kHeroMoverBone;
+    mover.nameCRC = PakCrc(kHeroMoverBone);
+    mover.times = clip.bones[kHeroBone_Pelvis].times;
+    for (const float t : mover.times) {
+        const float u = std::min(t / reachTime, 1.0f);
+        mover.pos.push_back({0.0f, 0.0f, distance * u * u * (3.0f - 2.0f * u)});
+        mover.rot.push_back({});
+    }
+    clip.moveBone = uint32_t(clip.bones.size());
+    clip.bones.push_back(mover);
+    clip.finalPos = AnimVec3{0.0f, 0.0f, distance};
+}
 
 std::vector<AnimClip> HeroCombatClips() {
     return {HeroPunchClip("HeroPunch1", kHeroJabLength, {1.6f, 0.0f, 0.3f, 0.1f}, false),

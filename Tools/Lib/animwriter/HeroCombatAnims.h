@@ -16,6 +16,10 @@ constexpr float kHeroPunchStep = 0.7f;
 // The hero's bone that carries the punches' root motion: a child of the root at the origin that
 // no vertex follows (the root motion starts at the origin).
 inline constexpr const char* kHeroMoverBone = "HeroMover";
+
+// Gives the clip root motion: the mover bone (at the origin under the root, unskinned) travels
+// `distance` metres along z, eased in and out, reaching it at `reachTime` and holding after.
+void AddHeroRootMotion(AnimClip& clip, float distance, float reachTime);
 // The jabs' length and the finisher's; the fist is out at 0.2 s.
 constexpr float kHeroJabLength = 0.4f, kHeroFinisherLength = 0.5f;
 constexpr float kHeroPunchContact = 0.2f;

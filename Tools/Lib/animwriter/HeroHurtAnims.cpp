@@ -112,19 +112,7 @@ AnimClip HeroFlinch(const std::string& name, float pitch, float roll) {
 
 // The clip with root motion: the mover bone travels `distance` metres along z, eased in and out.
 AnimClip WithRootMotion(AnimClip clip, float distance) {
-    clip.flags = 0x2;
-    AnimClipBone mover;
-    mover.name = kHeroMoverBone;
-    mover.nameCRC = PakCrc(kHeroMoverBone);
-    mover.times = clip.bones[kHeroBone_Pelvis].times;
-    for (const float t : mover.times) {
-        const float u = std::fmin(t / clip.duration, 1.0f);
-        mover.pos.push_back({0.0f, 0.0f, distance * u * u * (3.0f - 2.0f * u)});
-        mover.rot.push_back({});
-    }
-    clip.moveBone = uint32_t(clip.bones.size());
-    clip.bones.push_back(mover);
-    clip.finalPos = AnimVec3{0.0f, 0.0f, distance};
+    AddHeroRootMotion(clip, distance, clip.duration);
     return clip;
 }
 

@@ -674,6 +674,7 @@ public:
     void EnterPatrolMoveToInitialPos(uint32_t from);
     void ExitPatrolMoveToInitialPos(uint32_t to);
     void UpdatePatrolMoveToInitialPos(float dt);
+    bool WaitingForPatrolPath();
     void EnterAggressiveIn(uint32_t from);
     void UpdateAggressiveIn(float dt);
     void EnterDeathIn(uint32_t);

@@ -159,21 +159,24 @@ void BaseEnemy::ExitPatrolMove(uint32_t) {
     ResetPhysic();
 }
 
+// A walk waits while its path request is queued and idles when no path leads there; true while it
+// must not move this frame.
+bool BaseEnemy::WaitingForPatrolPath() {
+    if (mpPathfinding != &mPathModule) return false;
+    const PathfindingModule& module = mPathModule.mModule;
+    if (module.mucState == PathfindingModule::kState_Queued) return true;
+    if (module.mucState != PathfindingModule::kState_NoPath) return false;
+    SetNextState(kState_PatrolIdle, kMainLayer);
+    return true;
+}
+
 void BaseEnemy::UpdatePatrolMove(float dt) {
     if (mPatrolPointData.eMoveMode == kPatrolMove_Teleport) UpdatePatrolTeleport(dt);
     else UpdatePatrolWalk(dt);
 }
 
 void BaseEnemy::UpdatePatrolWalk(float dt) {
-    if (CheckFall()) return;
-    if (mpPathfinding == &mPathModule) {
-        const PathfindingModule& module = mPathModule.mModule;
-        if (module.mucState == PathfindingModule::kState_Queued) return;
-        if (module.mucState == PathfindingModule::kState_NoPath) {
-            SetNextState(kState_PatrolIdle, kMainLayer);
-            return;
-        }
-    }
+    if (CheckFall() || WaitingForPatrolPath()) return;
     if ((mucFlags & kFlag_TurnStart) != 0 && mKnowledgeBank.IsAnimationCompleted(0xFFFFFFFFu, 0)) {
         // The turning start is over: the walk on, the move-by-animation back to the clip's own.
         PlayAnimSet(kAnimPatrolWalk, 1, 0.5f, 0, 2, 1.0f, 0.0f, false, nullptr);
@@ -292,15 +295,7 @@ void BaseEnemy::EnterPatrolMoveToInitialPos(uint32_t from) {
 }
 
 void BaseEnemy::UpdatePatrolMoveToInitialPos(float dt) {
-    if (CheckFall()) return;
-    if (mpPathfinding == &mPathModule) {
-        const PathfindingModule& module = mPathModule.mModule;
-        if (module.mucState == PathfindingModule::kState_Queued) return;
-        if (module.mucState == PathfindingModule::kState_NoPath) {
-            SetNextState(kState_PatrolIdle, kMainLayer);
-            return;
-        }
-    }
+    if (CheckFall() || WaitingForPatrolPath()) return;
     BXVector3 steer = OwnPos();
     const uint32_t status = UpdateAdvanceInPath(dt, true, &steer);
     if (status == PathfindingModule::kStatus_End || status == 3) {
