@@ -3,6 +3,7 @@
 // 0 for "handled nothing", and nothing done.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/BaseHero/Manager/ComboScoreManager.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 
 namespace {
 // The hero block's moveset CRCs: the default one and the two alternatives (0xFFFFFFFF none).
