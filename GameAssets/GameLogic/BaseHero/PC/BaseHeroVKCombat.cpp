@@ -2,6 +2,9 @@
 // Until those exist each answers its neutral value: false, no object (-1), -1 for an index,
 // 0 for "handled nothing", and nothing done.
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "GameAssets/GameLogic/BaseHero/Manager/ComboScoreManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 
