@@ -499,11 +499,14 @@ TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
         BUVector3 point;
         uint32_t entry;
         float w;  // the angular scale's y, or 0 when the module is left alone
+        bool clips = true;  // the class has the turning clips (entries 4 to 6)
     } rows[] = {
         {"point at +z", {10.0f, 0.0f, 10.0f}, BaseEnemy::kAnimPatrolTurnRight, 0.5f},
         {"point at -z", {10.0f, 0.0f, -10.0f}, BaseEnemy::kAnimPatrolTurnLeft, 0.5f},
         {"point at 45 degrees", {5.0f, 0.0f, -5.0f}, BaseEnemy::kAnimPatrolTurnLeft, 0.25f},
         {"point straight ahead", {4.0f, 0.0f, 0.0f}, BaseEnemy::kAnimPatrolTurnStraight, 0.0f},
+        // Without a turning clip nothing would end the turn: the walk starts plain.
+        {"no turning clip", {10.0f, 0.0f, 10.0f}, BaseEnemy::kAnimPatrolTurnRight, 0.0f, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -529,7 +532,13 @@ TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
                 return sandbox::Value::Int(1);
             });
             const uint32_t pointHandle = sb.Handle(point);
-            ASSERT_TRUE(sb.WithLogic<BaseEnemy>(e, [&](BaseEnemy& enemy) {
+            ASSERT_TRUE(sb.WithLogic<DemoEnemy>(e, [&](DemoEnemy& enemy) {
+                for (uint32_t& clip : enemy.mauiAnimList) clip = 0xFFFFFFFFu;
+                if (r.clips) {
+                    for (uint32_t entry = 4; entry <= 6; ++entry) enemy.mauiAnimList[entry] = 0x5EED0000u + entry;
+                }
+                enemy.mphAnimList = enemy.mauiAnimList;
+                enemy.muiAnimCount = DemoEnemy::kAnimListCount;
                 const BUVector3 up(0.0f, 1.0f, 0.0f), front(-1.0f, 0.0f, 0.0f), at(10.0f, 0.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f);
                 gpAPIGameObj->SetPos(kGameObjHandle_Self, nullptr, &up, &front, &at);
                 gpAPIGameObj->SetPos(pointHandle, nullptr, &up, &ahead, &r.point);
@@ -538,10 +547,10 @@ TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
                 enemy.mPatrolPointData.eMoveMode = BaseEnemy::kPatrolMove_TurnStart;
                 enemy.StartPatrolTurn();
                 EXPECT_TRUE(enemy.mbWalkTurnMark);
-                EXPECT_NE(enemy.mucFlags & BaseAI::kFlag_TurnStart, 0);
+                EXPECT_EQ((enemy.mucFlags & BaseAI::kFlag_TurnStart) != 0, r.clips);
             }));
             const std::string trace = sb.TraceText();
-            EXPECT_NE(trace.find("Walker patrol turn start " + std::to_string(r.entry)), std::string::npos) << trace;
+            EXPECT_EQ(trace.find("Walker patrol turn start " + std::to_string(r.entry)) != std::string::npos, r.clips) << trace;
             if (r.w == 0.0f) {
                 EXPECT_TRUE(set.empty());
                 return;
@@ -556,6 +565,16 @@ TEST(EnemyPatrolSandbox, TheTurningStartAimsAtThePatrolPoint) {
             EXPECT_NEAR(set[0].vLinearOffset.x, 2.0f * to.x / len, 1e-4f);
             EXPECT_NEAR(set[0].vLinearOffset.y, 0.0f, 1e-4f);
             EXPECT_NEAR(set[0].vLinearOffset.z, 2.0f * to.z / len, 1e-4f);
+            // Leaving the walk during the turn (the hero seen) gives the module back its own
+            // motion, so no later turn keeps the patrol turn's scaling.
+            ASSERT_TRUE(sb.WithLogic<DemoEnemy>(e, [&](DemoEnemy& enemy) {
+                enemy.ExitPatrolMove(BaseEnemy::kState_AggressiveIn);
+                EXPECT_EQ(enemy.mucFlags & BaseAI::kFlag_TurnStart, 0);
+            }));
+            ASSERT_GE(set.size(), 2u);
+            EXPECT_EQ(set.back().vAngularScale.y, 1.0f);
+            EXPECT_EQ(set.back().vLinearOffset.x, 0.0f);
+            EXPECT_EQ(set.back().vLinearOffset.z, 0.0f);
         });
     }
 }
@@ -645,7 +664,21 @@ TEST(EnemyExtraData, TheTableTakesClassesOneTo39AndTheLoaderRegistersWhileItExis
         const void* registered = Spawner::GetEnemyExtraData(7);
         ASSERT_NE(registered, nullptr);
         EXPECT_EQ(trigger::Block(registered).U32(EnemyExtraDataLoader::kOffClass), 7u);
+        // A second loader of the class replaces the block; the first one's removal leaves the
+        // second's in place, the second's own removal clears it. A block without the class word
+        // registers nothing.
+        tools::ParamBlockBuilder again(0x20);
+        again.U32(EnemyExtraDataLoader::kOffClass, 7);
+        const sandbox::Obj second = sb.Spawn("EnemyExtraDataLoader", again.Bytes(), {.package = 10, .name = "Extra7b"});
+        tools::ParamBlockBuilder shortBlock(0x8);
+        sb.Spawn("EnemyExtraDataLoader", shortBlock.Bytes(), {.package = 10, .name = "ExtraShort"});
+        sb.Step();
+        const void* replaced = Spawner::GetEnemyExtraData(7);
+        EXPECT_NE(replaced, registered);
+        EXPECT_EQ(Spawner::GetEnemyExtraData(0), nullptr);
         ASSERT_TRUE(sb.Unload(loader));
+        EXPECT_EQ(Spawner::GetEnemyExtraData(7), replaced);
+        ASSERT_TRUE(sb.Unload(second));
         EXPECT_EQ(Spawner::GetEnemyExtraData(7), nullptr);
     });
 }

@@ -225,6 +225,29 @@ TEST(FXUtil, AWorkerThreadsRequestRunsOnTheMainThreadAndRepliesIntoItsSlot) {
         gpAPIGameObj->GetPos(copy, nullptr, &side, &up, &fwd, &pos);
         EXPECT_TRUE(pos == BUVector3(1.0f, 2.0f, 3.0f));
 
+        // Given up while pending (its owner left the state before the effect started): the
+        // reply's copy is stopped at once, and nothing is written into the slot.
+        sb.BeginFrame();
+        sb.Send(requester, FxRequesterForTest::kMsg_RequestFromWorker, payload);
+        ASSERT_TRUE(slot.Pending());
+        sb.ClearRecord();
+        slot.StopAndForget();
+        EXPECT_EQ(Posted(sb, "kMsg_Deactivate"), 0u) << "nothing to stop before the reply";
+        sb.Step();
+        sb.Step();
+        EXPECT_EQ(Posted(sb, "kMsg_Deactivate"), 1u);
+        EXPECT_EQ(slot.Get(), kInvalidGameObjHandle);
+        // Once replied, the effect is stopped at once.
+        sb.BeginFrame();
+        sb.Send(requester, FxRequesterForTest::kMsg_RequestFromWorker, payload);
+        sb.Step();
+        sb.Step();
+        ASSERT_NE(slot.Get(), kInvalidGameObjHandle);
+        sb.ClearRecord();
+        slot.StopAndForget();
+        EXPECT_EQ(Posted(sb, "kMsg_Deactivate"), 1u);
+        EXPECT_EQ(slot.Get(), kInvalidGameObjHandle);
+
         // A requester gone before the reply: nothing is written for it.
         auto gone = std::make_unique<FXResultSlot>();
         const uint32_t id = gone->Open();

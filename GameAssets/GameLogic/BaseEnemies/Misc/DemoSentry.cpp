@@ -46,10 +46,8 @@ void DemoSentry::PostInit() {
     SetNextState(kState_Watch, kMainLayer);
 }
 
-void DemoSentry::FillStandInAnimList(uint32_t* list, uint32_t count) { DemoEnemy::FillStandInAnimList(list, count); }
-
 void DemoSentry::InitAnimList() {
-    FillStandInAnimList(mauiAnimList, kAnimListCount);
+    DemoEnemy::FillStandInAnimList(mauiAnimList, kAnimListCount);
     mphAnimList = mauiAnimList;
     muiAnimCount = kAnimListCount;
 }
@@ -96,14 +94,10 @@ void DemoSentry::Watch(float dt) {
     ActivateAttackCol(true, FistCRC());
 }
 
-bool DemoSentry::ReadProbe(const void* data, uint32_t* kind, uint32_t (&words)[kProbeWords], uint32_t* count) {
-    return DemoEnemy::ReadProbe(data, kind, words, count);
-}
-
 void DemoSentry::Probe(const void* data) {
     uint32_t kind = 0, count = 0;
-    uint32_t words[kProbeWords];
-    if (ReadProbe(data, &kind, words, &count)) DemoEnemy::ProbeBank(*this, kind, words, count);
+    uint32_t words[DemoEnemy::kProbeWords];
+    if (DemoEnemy::ReadProbe(data, &kind, words, &count)) DemoEnemy::ProbeBank(*this, kind, words, count);
 }
 
 int32_t DemoSentry::HandleMessage(uint32_t message, void* data) {

@@ -35,12 +35,6 @@ public:
 
     void PostInit() override;
     void InitAnimList() override;
-    // A probe's kind and words (at most 16; the payload's size bounds them); false for a
-    // payload too short for its header.
-    static constexpr uint32_t kProbeWords = 16;  // as DemoEnemy's
-    static bool ReadProbe(const void* data, uint32_t* kind, uint32_t (&words)[kProbeWords], uint32_t* count);
-    // The stand-in list of walker clips by entry (-1 for entries without a clip).
-    static void FillStandInAnimList(uint32_t* list, uint32_t count);
     int32_t HandleMessage(uint32_t message, void* data) override;
 
     void EnterWatch(uint32_t from);

@@ -649,6 +649,9 @@ public:
     // straight), the move-by-animation turning |angle| / pi of the clip's turn and carrying the
     // clip's displacement toward the point.
     void StartPatrolTurn();
+    // Ends a turning start: the move-by-animation back to the clip's own motion (scales 1, no
+    // offset). Also on leaving the walk, so that no later turn keeps the patrol turn's scaling.
+    void EndPatrolTurn();
     static constexpr uint32_t kPatrolKind_GoToPoint = 4, kPatrolKind_CombatIdle = 5;
     static constexpr uint32_t kPatrolEvent_Wait = 1, kPatrolEvent_Anims = 2, kPatrolEvent_Engage = 3;
     static constexpr uint32_t kPatrolMove_Teleport = 0, kPatrolMove_TurnStart = 1;

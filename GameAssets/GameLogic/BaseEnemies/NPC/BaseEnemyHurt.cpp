@@ -322,9 +322,7 @@ void BaseEnemy::UpdateCombatMezzed(float dt) {
 
 void BaseEnemy::ExitCombatMezzed(uint32_t) {
     mKnowledgeBank.muiCharacterFlags &= ~kCharacterFlag_Mezzed;
-    GameObjHandle fx = mMezzFX.Get();
-    if (fx != kInvalidGameObjHandle) FXUtil::StopEmitterEvent(&fx);
-    mMezzFX.Forget();
+    mMezzFX.StopAndForget();
 }
 
 void BaseEnemy::EnterBlock(uint32_t) {

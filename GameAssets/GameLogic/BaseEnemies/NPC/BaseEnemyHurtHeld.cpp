@@ -159,9 +159,7 @@ void BaseEnemy::UpdateCombatHurtTimeParadox(float dt) {
 
 void BaseEnemy::ExitCombatHurtTimeParadox(uint32_t) {
     SetNextModule(nullptr, kWebStunnedLayer);
-    GameObjHandle fx = mParadoxFX.Get();
-    if (fx != kInvalidGameObjHandle) FXUtil::StopEmitterEvent(&fx);
-    mParadoxFX.Forget();
+    mParadoxFX.StopAndForget();
     EnableGravity();
     if (gpAPIAnimation != nullptr) gpAPIAnimation->AnimCuePause(kGameObjHandle_Self, nullptr, MainCue(), false);
     if (gpAPIPhysic != nullptr) {

@@ -218,9 +218,7 @@ bool BaseEnemy::HandleMoveAndBodyMessage(uint32_t message, void* data, uint32_t 
             StartBodyFX(kOffBodyFX, &mBodyFX);
             return true;
         case kMsg_StopBodyFX: {
-            GameObjHandle fx = mBodyFX.Get();
-            FXUtil::StopEmitterEvent(&fx);
-            mBodyFX.Forget();
+            mBodyFX.StopAndForget();
             return true;
         }
         case kMsg_StartBodyFX2:

@@ -152,10 +152,12 @@ void BaseEnemy::EnterPatrolMove(uint32_t from) {
         else RequestPatrolPath(p);
     }
     SetAgressive(false);
+    EndPatrolTurn();
 }
 
 void BaseEnemy::ExitPatrolMove(uint32_t) {
     mbPatrolMoveActive = false;
+    EndPatrolTurn();
     ResetPhysic();
 }
 
@@ -180,15 +182,7 @@ void BaseEnemy::UpdatePatrolWalk(float dt) {
     if ((mucFlags & kFlag_TurnStart) != 0 && mKnowledgeBank.IsAnimationCompleted(0xFFFFFFFFu, 0)) {
         // The turning start is over: the walk on, the move-by-animation back to the clip's own.
         PlayAnimSet(kAnimPatrolWalk, 1, 0.5f, 0, 2, 1.0f, 0.0f, false, nullptr);
-        mucFlags &= uint8_t(~kFlag_TurnStart);
-        const BXVector3 zero(0.0f, 0.0f, 0.0f), one(1.0f, 1.0f, 1.0f);
-        PhysicUtil::SetMoveByAnimationParams(muiMoveByAnimModule, true, &zero, &one);
-        if (gpAPIPhysic != nullptr && muiMoveByAnimModule != 0) {
-            PSMoveByAnimationParams params;
-            gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &params);
-            params.vAngularScale = BUVector3(1.0f, 1.0f, 1.0f);
-            gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
-        }
+        EndPatrolTurn();
     }
     if (!mbPatrolWalkStarted) {
         if (mPatrolPointData.eMoveMode == kPatrolMove_TurnStart) {
@@ -207,7 +201,7 @@ void BaseEnemy::UpdatePatrolWalk(float dt) {
         mbPatrolWalkStarted = mode == mPatrolPointData.eMoveMode;
         return;
     }
-    if (status == 6) {
+    if (status == PathfindingModule::kStatus_Special) {
         HandlePathAdvanceSpecialAction();
         return;
     }
@@ -219,8 +213,20 @@ void BaseEnemy::UpdatePatrolWalk(float dt) {
     CarryAlongPath(dt, steer);
 }
 
+void BaseEnemy::EndPatrolTurn() {
+    if ((mucFlags & kFlag_TurnStart) == 0) return;
+    mucFlags &= uint8_t(~kFlag_TurnStart);
+    if (gpAPIPhysic == nullptr || muiMoveByAnimModule == 0) return;
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(muiMoveByAnimModule, &params);
+    params.uiFlags |= 1u;
+    params.vLinearOffset = BUVector3(0.0f, 0.0f, 0.0f);
+    params.vLinearScale = BUVector3(1.0f, 1.0f, 1.0f);
+    params.vAngularScale = BUVector3(1.0f, 1.0f, 1.0f);
+    gpAPIPhysic->ModuleSetParams(muiMoveByAnimModule, &params);
+}
+
 void BaseEnemy::StartPatrolTurn() {
-    mucFlags |= kFlag_TurnStart;
     mbWalkTurnMark = true;
     // Aimed at the patrol point walked to: the pursuit's goal, which the turn of a pursuit aims
     // at, is never set on a patrol.
@@ -231,13 +237,20 @@ void BaseEnemy::StartPatrolTurn() {
     to.y = 0.0f;
     const BXVector3 up(0.0f, 1.0f, 0.0f);
     const float a = to.SquaredLength() > 1e-12f ? MathUtil::Get2DVectorAngle(OwnForward(), to, up) : 0.0f;
-    if (std::fabs(a) <= 1.0e-6f) {
+    const float w = a / 3.14159265f;
+    const bool straight = std::fabs(a) <= 1.0e-6f;
+    const uint32_t entry = straight ? kAnimPatrolTurnStraight : w < 0.0f ? kAnimPatrolTurnLeft : kAnimPatrolTurnRight;
+    if (ResolveAnimSet(entry) == 0xFFFFFFFFu) {
+        // No turning clip: nothing would end the turn, so the walk starts plain.
+        PlayAnimSet(kAnimPatrolWalk, 1, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
+        return;
+    }
+    mucFlags |= kFlag_TurnStart;
+    if (straight) {
         PlayAnimSet(kAnimPatrolTurnStraight, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
         VK_LOG("enemy", "F%u %s patrol turn start %u", camlog::Frame(), LogName(), kAnimPatrolTurnStraight);
         return;
     }
-    const float w = a / 3.14159265f;
-    const uint32_t entry = w < 0.0f ? kAnimPatrolTurnLeft : kAnimPatrolTurnRight;
     PlayAnimSet(entry, 24, 0.2f, 0, 2, 1.0f, 0.0f, false, nullptr);
     VK_LOG("enemy", "F%u %s patrol turn start %u w %.3f", camlog::Frame(), LogName(), entry, w);
     if (gpAPIPhysic == nullptr || muiMoveByAnimModule == 0) return;
@@ -496,7 +509,11 @@ void BaseEnemy::EnterJump(uint32_t) {
     mvJumpDestination.y += kJumpRaise;
     const float w = JumpPartnerWeight(mvJumpDestination.y - mvJumpStart.y);
     PlayAnimSet(kAnimJumpLow, 24, 0.0f, 0, 0, 1.0f, 0.0f, false, nullptr);
-    const float t0 = AnimSetClipDuration(kAnimJumpLow), t1 = AnimSetClipDuration(kAnimJumpHigh);
+    float t0 = AnimSetClipDuration(kAnimJumpLow), t1 = AnimSetClipDuration(kAnimJumpHigh);
+    // A missing clip (length 0) takes the other's length: blended with 0 the arc would shrink
+    // toward no time at all and the clip play at many times its speed.
+    if (!(t1 > 0.0f)) t1 = t0;
+    if (!(t0 > 0.0f)) t0 = t1;
     mfJumpDuration = t0 + (t1 - t0) * w;
     if (!(mfJumpDuration > 0.0f)) mfJumpDuration = kJumpNoClipSeconds;
     if (t0 > 0.0f) SetAnimSpeed(kAnimNode_Main, t0 / mfJumpDuration);

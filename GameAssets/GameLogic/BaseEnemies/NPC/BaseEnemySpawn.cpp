@@ -207,7 +207,7 @@ void BaseEnemy::UpdateSpawnMoveToInitialPos(float dt) {
     const uint32_t status = UpdateAdvanceInPath(dt, true, &steer);
     if (status == 0 || status == 3 || status == 4) {
         SetNextState(kState_CombatIdle, kMainLayer);
-    } else if (status == 6) {
+    } else if (status == PathfindingModule::kStatus_Special) {
         HandlePathAdvanceSpecialAction();
     } else {
         CarryAlongPath(dt, steer);

@@ -641,7 +641,7 @@ void EnemyCreatureMother::UpdateMotherElectricAura(float dt) {
     if (!IsCurrentPlayingAnimSet(kAnimRun, 0)) PlayEntry(kAnimRun, 1);
     const uint32_t status = UpdateAdvanceInPath(dt, true, nullptr);
     if (status == 0 || status == 4 || status == 5) SetNextState(kState_CombatIdle, kMainLayer);
-    if (status == 6) HandlePathAdvanceSpecialAction();
+    if (status == PathfindingModule::kStatus_Special) HandlePathAdvanceSpecialAction();
 }
 
 void EnemyCreatureMother::ExitMotherElectricAura(uint32_t) {

@@ -8,11 +8,15 @@
 
 EnemyExtraDataLoader::EnemyExtraDataLoader(void* paramData) : BaseLogic(0, paramData, 1) {
     const trigger::Block block(paramData);
-    muiClass = block.Has(kOffClass) ? block.U32(kOffClass) : 0;
-    Spawner::SetEnemyExtraData(muiClass, paramData);
+    mbRegistered = block.Has(kOffClass);
+    muiClass = mbRegistered ? block.U32(kOffClass) : 0;
+    if (mbRegistered) Spawner::SetEnemyExtraData(muiClass, paramData);
     if (gpAPIGameObj != nullptr) gpAPIGameObj->Activate(kGameObjHandle_Self, nullptr, 0);
 }
 
-EnemyExtraDataLoader::~EnemyExtraDataLoader() { Spawner::SetEnemyExtraData(muiClass, nullptr); }
+// Only its own block: a later loader of the same class has replaced it and keeps its place.
+EnemyExtraDataLoader::~EnemyExtraDataLoader() {
+    if (mbRegistered && Spawner::GetEnemyExtraData(muiClass) == GetParamData()) Spawner::SetEnemyExtraData(muiClass, nullptr);
+}
 
 GL_LOGIC_FACTORY(EnemyExtraDataLoader)

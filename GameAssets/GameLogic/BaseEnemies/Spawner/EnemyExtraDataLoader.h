@@ -18,4 +18,5 @@ public:
     ~EnemyExtraDataLoader() override;
 
     uint32_t muiClass = 0;
+    bool mbRegistered = false;
 };

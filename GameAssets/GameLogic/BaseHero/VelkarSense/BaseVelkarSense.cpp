@@ -41,7 +41,7 @@ constexpr uint32_t kSenseHudElement = 2;
 
 }  // namespace
 
-GameObjHandle BaseVelkarSense::smhNotifiedObj = kInvalidGameObjHandle;
+GameObjHandle& BaseVelkarSense::smhNotifiedObj = PostFXManager::smhNotifiedObj;
 
 BaseVelkarSense::BaseVelkarSense(void* paramData) : BaseLogic(kStateCount, paramData) {
     SetStateFn(kState_Idle, UpdateFn(&BaseVelkarSense::UpdateIdle), StateFn(&BaseVelkarSense::EnterIdle), nullptr);

@@ -63,8 +63,9 @@ public:
     virtual void StopVelkarSense(bool instant);
     virtual void Clear();
 
-    // The sense object that last stopped (-1 none).
-    static GameObjHandle smhNotifiedObj;
+    // The sense object that last stopped (-1 none). It is the post-effect manager's notified
+    // object: the manager tells it when the halo's blend out is done (every halo off then).
+    static GameObjHandle& smhNotifiedObj;
 
     const velkarsense::Table& Objects() const { return mTable; }
     float ActiveDuration() const { return mfActiveDuration; }

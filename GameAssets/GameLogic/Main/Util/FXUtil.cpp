@@ -38,6 +38,7 @@ struct FxSlotEntry {
     uint32_t uiId;  // 0: free
     GameObjHandle hResult;
     bool bReplied;
+    bool bAbandoned;  // given up by its owner: the reply's effect is stopped, the entry freed
 };
 std::mutex gFxSlotLock;
 FxSlotEntry gFxSlots[FXResultSlot::kTableSize] = {};
@@ -204,14 +205,18 @@ FXResultSlot::~FXResultSlot() { Close(); }
 uint32_t FXResultSlot::Open() {
     Close();
     std::lock_guard<std::mutex> lock(gFxSlotLock);
-    for (uint32_t tries = 0; tries < kTableSize; ++tries) {
-        uint32_t id = guiFxNextSlotId++;
-        if (id == 0) id = guiFxNextSlotId++;
-        FxSlotEntry& e = gFxSlots[id % kTableSize];
-        if (e.uiId != 0) continue;
-        e = FxSlotEntry{id, kInvalidGameObjHandle, false};
-        muiId = id;
-        return id;
+    // Free entries first; a full table then takes back one given up whose reply never came (its
+    // request was dropped with its object): a late reply no longer matches the new id.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t tries = 0; tries < kTableSize; ++tries) {
+            uint32_t id = guiFxNextSlotId++;
+            if (id == 0) id = guiFxNextSlotId++;
+            FxSlotEntry& e = gFxSlots[id % kTableSize];
+            if (e.uiId != 0 && !(pass == 1 && e.bAbandoned)) continue;
+            e = FxSlotEntry{id, kInvalidGameObjHandle, false, false};
+            muiId = id;
+            return id;
+        }
     }
     return 0;
 }
@@ -231,6 +236,23 @@ void FXResultSlot::Forget() {
     mhLast = kInvalidGameObjHandle;
 }
 
+void FXResultSlot::StopAndForget() {
+    if (muiId != 0) {
+        std::lock_guard<std::mutex> lock(gFxSlotLock);
+        if (FxSlotEntry* e = FxFindSlot(muiId); e != nullptr && !e->bReplied) {
+            // The last request is still on its way: its reply stops it. The handle kept from an
+            // earlier request is not this request's effect.
+            e->bAbandoned = true;
+            muiId = 0;
+            mhLast = kInvalidGameObjHandle;
+            return;
+        }
+    }
+    GameObjHandle fx = Get();
+    FXUtil::StopEmitterEvent(&fx);
+    Forget();
+}
+
 GameObjHandle FXResultSlot::Get() const {
     std::lock_guard<std::mutex> lock(gFxSlotLock);
     if (const FxSlotEntry* e = FxFindSlot(muiId)) {
@@ -246,12 +268,19 @@ bool FXResultSlot::Pending() const {
 }
 
 bool FXResultSlot::Reply(uint32_t id, GameObjHandle handle) {
-    std::lock_guard<std::mutex> lock(gFxSlotLock);
-    FxSlotEntry* e = FxFindSlot(id);
-    if (e == nullptr) return false;
-    e->hResult = handle;
-    e->bReplied = true;
-    return true;
+    {
+        std::lock_guard<std::mutex> lock(gFxSlotLock);
+        FxSlotEntry* e = FxFindSlot(id);
+        if (e == nullptr) return false;
+        if (!e->bAbandoned) {
+            e->hResult = handle;
+            e->bReplied = true;
+            return true;
+        }
+        *e = FxSlotEntry{};
+    }
+    FXUtil::StopEmitterEvent(&handle);
+    return false;
 }
 
 // ---- effects ----

@@ -134,7 +134,12 @@ public:
     void Close();
     // Closes the entry and forgets the last handle (Get answers -1 again).
     void Forget();
-    // Writes the reply of request `id` when its slot is still open; false when it is not.
+    // Stops the effect of the last request and forgets it. A request still pending is stopped
+    // when its reply comes: an owner that leaves its state before the effect has started would
+    // otherwise leave it running for good.
+    void StopAndForget();
+    // Writes the reply of request `id` when its slot is still open; false when it is not (a
+    // request given up by StopAndForget has its effect stopped here).
     static bool Reply(uint32_t id, GameObjHandle handle);
 
 private:
