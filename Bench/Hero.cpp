@@ -66,7 +66,8 @@ HeroForBench* HeroForBench::spHero = nullptr;
 
 GL_LOGIC_FACTORY(HeroForBench)
 
-// One sandbox for the process with the hero activated in Idle.
+// One sandbox for the process with the hero activated in Idle. Its trace is off: the benchmarks
+// measure the game's cost, and a trace recorded over millions of calls fills the memory.
 sandbox::Obj gBenchHero;
 sandbox::LogicSandbox& BenchSandbox() {
     static sandbox::LogicSandbox* sb = [] {
@@ -79,6 +80,7 @@ sandbox::LogicSandbox& BenchSandbox() {
         s->Send(o, kMsg_Activate, {1});
         s->Step();
         s->ClearRecord();
+        s->SetTracing(false);
         return s;
     }();
     return *sb;
@@ -249,12 +251,12 @@ double ThreadMicroseconds() {
 
 // One frame of three combat ghosts dashing at three training dummies, the dummies' frames and
 // the sandbox engine's own frame included; the strikes start again every 13 frames (one frame to
-// take the strike, twelve of the dash and its hit). The bench hero is paused and the sandbox's
-// trace is off, so that the frame is the game's cost. Counters: "engine_us", the main thread's
-// time of the same frame with the ghosts inactive (measured first, 30 rounds), and "ghosts_us",
-// the three ghosts' share (the frame's main-thread time less that); "dashing", the ghosts in
-// their special attack mid-dash (3). Budget 0.5 ms for the three beside the hero's 33 ms frame;
-// peer: BM_HeroFrame. Report only.
+// take the strike, twelve of the dash and its hit). The bench hero is paused, so that the frame
+// is the ghosts' and the engine's. Counters: "engine_us", the main thread's time of the same
+// frame with the ghosts inactive (measured first, 30 rounds); "ghosts_us", the three ghosts'
+// share (the frame's main-thread time less that); "dashing", the ghosts in their special attack
+// mid-dash (3). Budget 0.5 ms for the three beside the hero's 33 ms frame; peer: BM_HeroFrame.
+// Report only.
 static void BM_CombatGhostFrame(benchmark::State& state) {
     sandbox::LogicSandbox& sb = BenchSandbox();
     constexpr uint32_t kGhosts = 3;
@@ -275,9 +277,6 @@ static void BM_CombatGhostFrame(benchmark::State& state) {
         const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f), at(-3.0f + 3.0f * float(i), 0.0f, 9.0f);
         gpAPIGameObj->SetPos(sb.Handle(dummies[i]), nullptr, &up, &back, &at);
     }
-    const bool tracing = sb.Tracing();
-    sb.SetTracing(false);
-    sb.ClearRecord();
     gpAPIGameObj->Pause(hero, nullptr, true);
     auto strike = [&] {
         sb.BeginFrame();
@@ -315,7 +314,6 @@ static void BM_CombatGhostFrame(benchmark::State& state) {
     state.counters["ghosts_us"] = frameUs - engineUs;
     state.counters["dashing"] = rounds != 0 ? double(dashing) / double(rounds) : 0.0;
     gpAPIGameObj->Pause(hero, nullptr, false);
-    sb.SetTracing(tracing);
     for (uint32_t i = 0; i < kGhosts; ++i) {
         sb.Unload(ghosts[i]);
         sb.Unload(dummies[i]);
