@@ -506,6 +506,16 @@ struct StrikeRun {
         for (int i = 0; i < 3; ++i) sb.Step();
         return started;
     }
+    // A blow of 1000 on dummy i.
+    void Kill(size_t i) {
+        HitData kill;
+        kill.iDamage = 1000;
+        uint8_t wire[HitData::kWireSize];
+        kill.ToBytes(wire);
+        sb.BeginFrame();
+        sb.Send(dummies[i], kMsg_HitData, GhBytes(wire, sizeof wire));
+        sb.Step();
+    }
     uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
 };
 
@@ -529,13 +539,7 @@ TEST(HeroGhostSandbox, StrikeNodesSendTheirGhostsAtLiveTargets) {
         EXPECT_EQ(r.Lines("ghost strike node 81 ghosts 1"), 1u) << r.sb.TraceText();
         r.H().DisableSpecialAttackGhostCancelData();
         // A dead second target gets no ghost; the first still does.
-        HitData kill;
-        kill.iDamage = 1000;
-        uint8_t wire[HitData::kWireSize];
-        kill.ToBytes(wire);
-        r.sb.BeginFrame();
-        r.sb.Send(r.dummies[1], kMsg_HitData, GhBytes(wire, sizeof wire));
-        r.sb.Step();
+        r.Kill(1);
         ASSERT_TRUE(r.Launch(80));
         EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 2"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("strike DummyB"), 1u);
@@ -572,13 +576,7 @@ TEST(HeroGhostSandbox, StrikeSearchesOutsideTheCombatStates) {
         r.sb.WithLogic<VK3150>(r.hero, [](VK3150& h) { h.AcquireNewCombatTarget(0, 5.5f, 6.5f, 0, 1); });
         r.sb.Step();
         ASSERT_EQ(r.H().GetCombatTarget(), r.sb.Handle(r.dummies[2])) << r.sb.TraceText();
-        HitData kill;
-        kill.iDamage = 1000;
-        uint8_t wire[HitData::kWireSize];
-        kill.ToBytes(wire);
-        r.sb.BeginFrame();
-        r.sb.Send(r.dummies[2], kMsg_HitData, GhBytes(wire, sizeof wire));
-        r.sb.Step();
+        r.Kill(2);
         CombatMoveArgs reach;
         reach.fMaxDistance = 30.0f;
         move.pMove = &reach;
