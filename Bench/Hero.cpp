@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "GameAssets/GameLogic/BaseHero/Helper/AutopilotHelper.h"
@@ -14,6 +15,8 @@
 #include "GameAssets/GameLogic/BaseHero/VelkarSense/VelkarSenseTable.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150_CombatGhost.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "Support/HeroPhysicsWorld.h"
@@ -63,17 +66,21 @@ HeroForBench* HeroForBench::spHero = nullptr;
 
 GL_LOGIC_FACTORY(HeroForBench)
 
-// One sandbox for the process with the hero activated in Idle.
+// One sandbox for the process with the hero activated in Idle. Its trace is off: the benchmarks
+// measure the game's cost, and a trace recorded over millions of calls fills the memory.
+sandbox::Obj gBenchHero;
 sandbox::LogicSandbox& BenchSandbox() {
     static sandbox::LogicSandbox* sb = [] {
         GLAddLogicClass("HeroForBench", &GLInstanciateHeroForBench);
         auto* s = new sandbox::LogicSandbox;
         const sandbox::Obj o = s->Spawn("HeroForBench", {}, {.package = 10});
+        gBenchHero = o;
         s->Step();
         s->BeginFrame();
         s->Send(o, kMsg_Activate, {1});
         s->Step();
         s->ClearRecord();
+        s->SetTracing(false);
         return s;
     }();
     return *sb;
@@ -235,13 +242,27 @@ static void BM_SenseWave(benchmark::State& state) {
 }
 BENCHMARK(BM_SenseWave);
 
-// Three combat ghosts dashing at three training dummies: each iteration strikes all three and
-// runs the 12 frames of their dashes (the dummies' frames included); budget 0.5 ms a frame for
-// the three, beside the hero's 33 ms frame. Report only.
+// The main thread's processor time so far, in microseconds.
+double ThreadMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+// One frame of three combat ghosts dashing at three training dummies, the dummies' frames and
+// the sandbox engine's own frame included; the strikes start again every 13 frames (one frame to
+// take the strike, twelve of the dash and its hit). The bench hero is paused, so that the frame
+// is the ghosts' and the engine's. Counters: "engine_us", the main thread's time of the same
+// frame with the ghosts inactive (measured first, 30 rounds); "ghosts_us", the three ghosts'
+// share (the frame's main-thread time less that); "dashing", the ghosts in their special attack
+// mid-dash (3). Budget 0.5 ms for the three beside the hero's 33 ms frame; peer: BM_HeroFrame.
+// Report only.
 static void BM_CombatGhostFrame(benchmark::State& state) {
     sandbox::LogicSandbox& sb = BenchSandbox();
+    constexpr uint32_t kGhosts = 3;
+    constexpr int kFrames = 13;
     std::vector<sandbox::Obj> ghosts, dummies;
-    for (uint32_t i = 0; i < 3; ++i) {
+    for (uint32_t i = 0; i < kGhosts; ++i) {
         std::vector<uint8_t> block(20, 0);
         const uint32_t size = 20, health = 1000000, cls = 1;
         std::memcpy(block.data(), &size, 4);
@@ -251,30 +272,49 @@ static void BM_CombatGhostFrame(benchmark::State& state) {
         ghosts.push_back(sb.Spawn("VK3150_CombatGhost", {}, {.package = 23 + i}));
     }
     sb.Step();
-    for (uint32_t i = 0; i < 3; ++i) {
+    const GameObjHandle hero = sb.Handle(gBenchHero);
+    for (uint32_t i = 0; i < kGhosts; ++i) {
         const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f), at(-3.0f + 3.0f * float(i), 0.0f, 9.0f);
         gpAPIGameObj->SetPos(sb.Handle(dummies[i]), nullptr, &up, &back, &at);
     }
-    constexpr int kFrames = 12;
-    for (auto _ : state) {
-        for (uint32_t i = 0; i < 3; ++i) {
+    gpAPIGameObj->Pause(hero, nullptr, true);
+    auto strike = [&] {
+        sb.BeginFrame();
+        for (uint32_t i = 0; i < kGhosts; ++i) {
             const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), start(0.0f, 0.0f, 0.0f);
             gpAPIGameObj->SetPos(sb.Handle(ghosts[i]), nullptr, &up, &front, &start);
             gpAPIGameObj->Activate(sb.Handle(ghosts[i]), nullptr, 1);
-        }
-        sb.Step();
-        for (uint32_t i = 0; i < 3; ++i) {
-            uint8_t strike[8] = {1, 0, 0, 0};
+            std::vector<uint8_t> payload(8, 0);
+            payload[0] = 1;
             const uint32_t target = sb.Handle(dummies[i]);
-            std::memcpy(strike + 4, &target, 4);
-            sb.Send(ghosts[i], kMsg_GhostStrike, std::vector<uint8_t>(strike, strike + 8));
+            std::memcpy(payload.data() + 4, &target, 4);
+            sb.Post(ghosts[i], -1, kMsg_GhostStrike, payload);
         }
-        for (int f = 0; f < kFrames; ++f) sb.Step();
+    };
+    constexpr int kEngineFrames = 30 * kFrames;
+    const double engineFrom = ThreadMicroseconds();
+    for (int f = 0; f < kEngineFrames; ++f) sb.Step();
+    const double engineUs = (ThreadMicroseconds() - engineFrom) / kEngineFrames;
+    int frame = 0;
+    uint64_t dashing = 0, rounds = 0;
+    const double from = ThreadMicroseconds();
+    for (auto _ : state) {
+        const int at = frame++ % kFrames;
+        if (at == 0) strike();
+        sb.Step();
+        if (at != 6) continue;
+        ++rounds;
+        for (const sandbox::Obj& g : ghosts) {
+            dashing += gpAPILogic->GetCurrentState(sb.Handle(g), nullptr) == VK3150_CombatGhost::kState_SpecialAttack ? 1 : 0;
+        }
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.counters["frame_us"] = benchmark::Counter(double(state.iterations() * kFrames),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    for (uint32_t i = 0; i < 3; ++i) {
+    const double frameUs = (ThreadMicroseconds() - from) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["engine_us"] = engineUs;
+    state.counters["ghosts_us"] = frameUs - engineUs;
+    state.counters["dashing"] = rounds != 0 ? double(dashing) / double(rounds) : 0.0;
+    gpAPIGameObj->Pause(hero, nullptr, false);
+    for (uint32_t i = 0; i < kGhosts; ++i) {
         sb.Unload(ghosts[i]);
         sb.Unload(dummies[i]);
     }

@@ -3,9 +3,9 @@
 // 2 m or more, the world slows to 0.3 within the blend, E1 to E3 go for the decoy, hit it and go
 // back for the hero when the ability goes off. The strike button sends three ghosts through E1,
 // E2 and E3: each ends 1.5 m past its target, hits it once and is gone when the hero's 2-second
-// window ends. The same button, past DashPad, sends the hero dashing through E4, 1.5 m past it.
-// Pressed again, the ability runs until the bar is exhausted. Seen: the decoy's and
-// each dashing ghost's part of the picture differ from the frame before they came.
+// window ends. The same button, past DashPad, sends the hero dashing through E4, 1.5 m past it,
+// where it stops. Pressed again, the ability runs until the bar is exhausted. Seen: the decoy's
+// and each dashing ghost's part of the picture differ from the frame before they came.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,6 +230,11 @@ TEST(GameHeroGhostRun, TheDecoyDrawsTheDummiesAndThreeGhostsDashThroughThem) {
     ASSERT_GT(leaves, heroDashEnd);
     const std::string to = lines[size_t(leaves)].text.substr(lines[size_t(leaves)].text.rfind(' ') + 1);
     EXPECT_TRUE(to == "17" || to == "4" || to == "13") << lines[size_t(leaves)].text;
+    // The dash's speed stops with it: through the outro the hero moves only by the finisher's own
+    // step (0.7 m), so it comes to rest within a metre of the dash end.
+    Point rest;
+    ASSERT_TRUE(HeroAt(lines, lines[size_t(leaves)].frame, &rest));
+    EXPECT_LE(Flat(rest, heroEnd), 1.0f) << "rest " << rest.x << " " << rest.z;
 
     // Pressed again the ability runs until the bar is exhausted, then goes off.
     const int exhausted = IndexOf(lines, "exhausted", dashEnd);

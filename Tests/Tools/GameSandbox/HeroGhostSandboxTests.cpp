@@ -457,6 +457,8 @@ TEST(HeroGhostSandbox, MainAbilityAimsTheEnemiesAtTheDecoyUntilARespawn) {
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
+#include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
+#include "GameAssets/GameLogic/BaseHero/Helper/CombatMoveArgs.h"
 
 namespace {
 
@@ -504,6 +506,16 @@ struct StrikeRun {
         for (int i = 0; i < 3; ++i) sb.Step();
         return started;
     }
+    // A blow of 1000 on dummy i.
+    void Kill(size_t i) {
+        HitData kill;
+        kill.iDamage = 1000;
+        uint8_t wire[HitData::kWireSize];
+        kill.ToBytes(wire);
+        sb.BeginFrame();
+        sb.Send(dummies[i], kMsg_HitData, GhBytes(wire, sizeof wire));
+        sb.Step();
+    }
     uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
 };
 
@@ -527,16 +539,54 @@ TEST(HeroGhostSandbox, StrikeNodesSendTheirGhostsAtLiveTargets) {
         EXPECT_EQ(r.Lines("ghost strike node 81 ghosts 1"), 1u) << r.sb.TraceText();
         r.H().DisableSpecialAttackGhostCancelData();
         // A dead second target gets no ghost; the first still does.
-        HitData kill;
-        kill.iDamage = 1000;
-        uint8_t wire[HitData::kWireSize];
-        kill.ToBytes(wire);
-        r.sb.BeginFrame();
-        r.sb.Send(r.dummies[1], kMsg_HitData, GhBytes(wire, sizeof wire));
-        r.sb.Step();
+        r.Kill(1);
         ASSERT_TRUE(r.Launch(80));
         EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 2"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("strike DummyB"), 1u);
+    });
+}
+
+// Outside the combat states the strike's searches still go from the hero. Turned away from
+// the dummies (the facing search finds none) with DummyA left out by the last search of another
+// kind, the combat type's own search finds all three; and a combat target kept from an earlier
+// fight that has died since gets no ghost although the found target is within the move's reach.
+TEST(HeroGhostSandbox, StrikeSearchesOutsideTheCombatStates) {
+    test::RunInChildProcess([] {
+        StrikeRun r;
+        const GameObjHandle hero = r.sb.Handle(r.hero);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), away(0.0f, 0.0f, -1.0f), origin(0.0f, 0.0f, 0.0f);
+        ComboData move;
+        move.uiNode = 80;
+        r.sb.BeginFrame();
+        gpAPIGameObj->SetPos(hero, nullptr, &up, &away, &origin);
+        TargetManager::GetGlobalParams().hExcluded = r.sb.Handle(r.dummies[0]);
+        bool started = false;
+        r.sb.WithLogic<VK3150>(r.hero, [&](VK3150& h) { started = h.TriggerSpecialAttackGhostCancelData(move); });
+        ASSERT_TRUE(started) << r.sb.TraceText();
+        for (int i = 0; i < 3; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("ghost strike node 80 ghosts 3"), 1u) << r.sb.TraceText();
+        for (const char* d : {"strike DummyA", "strike DummyB", "strike DummyC"}) EXPECT_EQ(r.Lines(d), 1u) << d;
+        r.H().DisableSpecialAttackGhostCancelData();
+        // DummyC behind the hero becomes its combat target, then dies.
+        const BUVector3 behind(0.0f, 0.0f, -6.0f);
+        r.sb.BeginFrame();
+        gpAPIGameObj->SetPos(r.sb.Handle(r.dummies[2]), nullptr, &up, &ahead, &behind);
+        r.sb.Step();
+        r.sb.BeginFrame();
+        r.sb.WithLogic<VK3150>(r.hero, [](VK3150& h) { h.AcquireNewCombatTarget(0, 5.5f, 6.5f, 0, 1); });
+        r.sb.Step();
+        ASSERT_EQ(r.H().GetCombatTarget(), r.sb.Handle(r.dummies[2])) << r.sb.TraceText();
+        r.Kill(2);
+        CombatMoveArgs reach;
+        reach.fMaxDistance = 30.0f;
+        move.pMove = &reach;
+        r.sb.BeginFrame();
+        gpAPIGameObj->SetPos(hero, nullptr, &up, &ahead, &origin);
+        r.sb.WithLogic<VK3150>(r.hero, [&](VK3150& h) { started = h.TriggerSpecialAttackGhostCancelData(move); });
+        ASSERT_TRUE(started) << r.sb.TraceText();
+        for (int i = 0; i < 3; ++i) r.sb.Step();
+        EXPECT_EQ(r.Lines("strike DummyC"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("strike DummyA"), 2u) << r.sb.TraceText();
     });
 }
 

@@ -60,6 +60,7 @@ constexpr uint32_t kNode_OffensiveHold = 117;
 // The outro plays on the node the move's sequence plays on (the combo moves' node).
 constexpr uint32_t kGhSpecialSequenceCue = 0x1CE9FEABu;
 constexpr float kGhPullMin = 1.5f;
+constexpr float kGhStrikeRange = 20.0f;
 constexpr float kGhPullSpread = 1.5f;
 constexpr float kGhDashFallSpeed = 10.0f;
 constexpr float kGhDashFallDown = -5.0f;
@@ -378,7 +379,12 @@ bool VK3150::TriggerSpecialAttackGhostCancelData(const ComboData& move) {
     BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, &up, &front, &pos);
     const uint32_t n = ghost3150::GhostCount(move.uiNode);
-    // The targets: the combat type first, then by the facing.
+    // The targets: the combat type first, then by the facing. The searches start from the hero
+    // with nobody left out, whatever search ran last; the second search of the combat type
+    // passes the facing search's range itself: the group's own distances are written only by
+    // the combat states, from combat words this hero does not have (0), so outside them it
+    // would read what another search left there.
+    SetHeroAsSearcher(kInvalidGameObjHandle);
     TargetInfo* results[3] = {nullptr, nullptr, nullptr};
     FindTargetParams q;
     q.uiPriorityType = 1;
@@ -386,13 +392,15 @@ bool VK3150::TriggerSpecialAttackGhostCancelData(const ComboData& move) {
     q.ppResults = results;
     TargetManager::FindTargets(&q, 1);
     if (results[0] == nullptr) {
-        TargetManager::FindTargetToMatchInput(0, BXVector3(front), kInvalidGameObjHandle, 20.0f, nullptr, 0, 1, 3, results);
+        TargetManager::FindTargetToMatchInput(0, BXVector3(front), kInvalidGameObjHandle, kGhStrikeRange, nullptr, 0, 1, 3, results);
         const GameObjHandle first = results[0] != nullptr ? results[0]->mPosHelper.GetObjHandle() : kInvalidGameObjHandle;
         if (first == kInvalidGameObjHandle || gpAPIGameObj->GetGroupId(first, nullptr) != kGhEnemyGroup) {
             FindTargetParams again;
             again.uiPriorityType = 0;
             again.uiResultCount = 3;
             again.ppResults = results;
+            again.uiFlags = FindTargetParams::kFlag_OwnDistance;
+            again.fMaxDistanceSq = kGhStrikeRange * kGhStrikeRange;
             TargetManager::FindTargets(&again, 1);
         }
     }
@@ -403,7 +411,9 @@ bool VK3150::TriggerSpecialAttackGhostCancelData(const ComboData& move) {
     const BXVector3 firstPos = results[0]->mPosHelper.GetPos();
     const float dx = firstPos.x - pos.x, dz = firstPos.z - pos.z;
     const float reach = move.pMove != nullptr ? move.pMove->fMaxDistance : 0.0f;
-    GameObjHandle target = std::sqrt(dx * dx + dz * dz) > reach || GetCombatTarget() == kInvalidGameObjHandle ? first : GetCombatTarget();
+    // A combat target kept from an earlier fight that has died since is no target.
+    const GameObjHandle fought = IsAlive(GetCombatTarget()) ? GetCombatTarget() : kInvalidGameObjHandle;
+    const GameObjHandle target = std::sqrt(dx * dx + dz * dz) > reach || fought == kInvalidGameObjHandle ? first : fought;
     uint32_t sent = 0;
     auto send = [&](uint32_t i, GameObjHandle t) {
         const GameObjHandle ghost = mahCombatGhosts[i];
