@@ -80,11 +80,4 @@ BENCHMARK(BM_DemoFrameGameAndRecord)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // The engine outlives the benchmarks and is ended before the program returns.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::GpuFrameStop(DemoFrameEngine());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::GpuFrameMain(argc, argv, DemoFrameEngine()); }

@@ -641,11 +641,4 @@ BENCHMARK(BM_Llvmpipe_Missing);
 }  // namespace
 
 // The arena's engine outlives the benchmarks and is ended before the program returns.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::GpuFrameStop(ArenaFrameEngine());
-    return 0;
-}
+int main(int argc, char** argv) { return bench::GpuFrameMain(argc, argv, ArenaFrameEngine()); }

@@ -260,4 +260,15 @@ inline void GpuFrameBenchmark(benchmark::State& state, GpuFrameEngine& e) {
     state.counters["triangles"] = double(gpu.TriangleCount() - trianglesBefore) / n;
 }
 
+// A benchmark program's main when it captures a frame: the engine outlives the benchmarks and
+// is ended before the program returns.
+inline int GpuFrameMain(int argc, char** argv, GpuFrameEngine& e) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    GpuFrameStop(e);
+    return 0;
+}
+
 }  // namespace bench
