@@ -330,25 +330,6 @@ void BM_FullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
-// One frame of the game ROM's arena: the courtyard idle script run headless to frame 600 (the
-// hero idle in the courtyard, the effects timeline playing, the HUD), its commands captured
-// and drawn again on the memory as captured, the left eye and the lower screen as the game
-// draws them when nothing shows the right eye. Counters as bench_DemoFrame's.
-bench::GpuFrameEngine& ArenaFrameEngine() {
-    static bench::GpuFrameEngine e;
-    if (e.warmUpFrames == 0) {
-        e.name = "bench_SoftGpu";
-        e.options.romDir = VK_BENCH_GAME_DIR;
-        e.options.inputFile = VK_BENCH_GAME_DIR "/Input/arena-idle.txt";
-        e.warmUpFrames = 599;
-        e.nothingDrawn = "the game ROM drew nothing in its first frames";
-    }
-    return e;
-}
-
-void BM_ArenaFrame(benchmark::State& state) { bench::GpuFrameBenchmark(state, ArenaFrameEngine()); }
-BENCHMARK(BM_ArenaFrame)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
-
 #ifdef VK_HAVE_EGL
 constexpr GLenum kGlRgba8 = 0x8058;  // RGBA8 renderbuffers (OES_rgb8_rgba8), as the software GPU's target
 
@@ -637,6 +618,26 @@ void BM_Llvmpipe_Missing(benchmark::State& state) {
 }
 BENCHMARK(BM_Llvmpipe_Missing);
 #endif
+
+// One frame of the game ROM's arena: the courtyard idle script run headless to frame 600 (the
+// hero idle in the courtyard, the effects timeline playing, the HUD), its commands captured
+// and drawn again on the memory as captured, the left eye and the lower screen as the game
+// draws them when nothing shows the right eye. Counters as bench_DemoFrame's. Registered last:
+// the engine it starts stays up (its threads idle) until the program ends.
+bench::GpuFrameEngine& ArenaFrameEngine() {
+    static bench::GpuFrameEngine e;
+    if (e.warmUpFrames == 0) {
+        e.name = "bench_SoftGpu";
+        e.options.romDir = VK_BENCH_GAME_DIR;
+        e.options.inputFile = VK_BENCH_GAME_DIR "/Input/arena-idle.txt";
+        e.warmUpFrames = 599;
+        e.nothingDrawn = "the game ROM drew nothing in its first frames";
+    }
+    return e;
+}
+
+void BM_ArenaFrame(benchmark::State& state) { bench::GpuFrameBenchmark(state, ArenaFrameEngine()); }
+BENCHMARK(BM_ArenaFrame)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
 }  // namespace
 
