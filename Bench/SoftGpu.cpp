@@ -2,7 +2,8 @@
 // bilinear RGBA8 texture) and by a 10,000-triangle mesh (HUDBackground), in megapixels per
 // second of covered target, and the mesh lit by two lights, bare and with two mipmapped maps
 // (the arena's lit multi-texture materials); a whole frame (both eyes of the
-// upper screen and the lower screen, each cleared and covered by a textured quad); where
+// upper screen and the lower screen, each cleared and covered by a textured quad); one frame of
+// the game ROM's arena captured from a headless run (BM_ArenaFrame); where
 // sharing a draw, and its triangles' set-up, among the drawing threads starts to pay. Beside
 // them, when EGL and GLES2 are present, Mesa's llvmpipe draws the same quad and meshes into a
 // 400 x 240 framebuffer object on a surfaceless display, with the same depth state (depth
@@ -27,6 +28,7 @@
 #include <GLES2/gl2.h>
 #endif
 
+#include "Bench/Support/GpuFrameCapture.h"
 #include "Platform/Gpu/GpuMemory.h"
 #include "Platform/Gpu/GpuTransfer.h"
 #include "Platform/Gpu/SoftGpu.h"
@@ -617,4 +619,27 @@ void BM_Llvmpipe_Missing(benchmark::State& state) {
 BENCHMARK(BM_Llvmpipe_Missing);
 #endif
 
+// One frame of the game ROM's arena: the courtyard idle script run headless to frame 600 (the
+// hero idle in the courtyard, the effects timeline playing, the HUD), its commands captured
+// and drawn again on the memory as captured, the left eye and the lower screen as the game
+// draws them when nothing shows the right eye. Counters as bench_DemoFrame's. Registered last:
+// the engine it starts stays up (its threads idle) until the program ends.
+bench::GpuFrameEngine& ArenaFrameEngine() {
+    static bench::GpuFrameEngine e;
+    if (e.warmUpFrames == 0) {
+        e.name = "bench_SoftGpu";
+        e.options.romDir = VK_BENCH_GAME_DIR;
+        e.options.inputFile = VK_BENCH_GAME_DIR "/Input/arena-idle.txt";
+        e.warmUpFrames = 599;
+        e.nothingDrawn = "the game ROM drew nothing in its first frames";
+    }
+    return e;
+}
+
+void BM_ArenaFrame(benchmark::State& state) { bench::GpuFrameBenchmark(state, ArenaFrameEngine()); }
+BENCHMARK(BM_ArenaFrame)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+
 }  // namespace
+
+// The arena's engine outlives the benchmarks and is ended before the program returns.
+int main(int argc, char** argv) { return bench::GpuFrameMain(argc, argv, ArenaFrameEngine()); }

@@ -1478,6 +1478,15 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
     return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
 }
 
+// The 32-bit words at base[index[lane]] for eight lanes, loaded one by one: on the processors
+// this runs on, eight scalar loads cost less than the gather instruction.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpanGather8Avx2(const int* base, __m256i index) {
+    alignas(32) int32_t i[kSpanChunk];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
+    return _mm256_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]], base[i[4]], base[i[5]], base[i[6]],
+                             base[i[7]]);
+}
+
 [[gnu::target("avx2")]] inline bool SpanChunkBilinearWordsAvx2(const GpuTextureUnit::Direct& tx,
                                                                                     const float* s, const float* t,
                                                                                     uint32_t* out) {
@@ -1502,10 +1511,10 @@ enum : int { kSpanShapeAlphaProduct = 4, kSpanShapeModulate = 5 };
     const __m256i r1 =
         _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(row1, 3), rowStride), SpanMortonAvx2(row1, 1));
     const int* const base = reinterpret_cast<const int*>(tx.data);
-    const __m256i c0 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xa, r0), 4);
-    const __m256i c1 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xb, r0), 4);
-    const __m256i c2 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xa, r1), 4);
-    const __m256i c3 = _mm256_i32gather_epi32(base, _mm256_add_epi32(xb, r1), 4);
+    const __m256i c0 = SpanGather8Avx2(base, _mm256_add_epi32(xa, r0));
+    const __m256i c1 = SpanGather8Avx2(base, _mm256_add_epi32(xb, r0));
+    const __m256i c2 = SpanGather8Avx2(base, _mm256_add_epi32(xa, r1));
+    const __m256i c3 = SpanGather8Avx2(base, _mm256_add_epi32(xb, r1));
     // Weights per pixel: (256 - ax, ax) as a 16-bit pair, 256 - ay and ay; spread to the
     // lanes of the unpacked channel pairs (two lanes per pixel).
     const __m256i k256i = _mm256_set1_epi32(256);
@@ -1596,10 +1605,10 @@ struct SpanQuadLanes {
     if (!SpanQuadLanesAvx2(width, height, offset, repeatS, repeatT, s, t, q)) return false;
     const __m256i ax = q.ax, ay = q.ay;
     const int* const texels = reinterpret_cast<const int*>(base);
-    const __m256i c0 = _mm256_i32gather_epi32(texels, q.index[0], 4);
-    const __m256i c1 = _mm256_i32gather_epi32(texels, q.index[1], 4);
-    const __m256i c2 = _mm256_i32gather_epi32(texels, q.index[2], 4);
-    const __m256i c3 = _mm256_i32gather_epi32(texels, q.index[3], 4);
+    const __m256i c0 = SpanGather8Avx2(texels, q.index[0]);
+    const __m256i c1 = SpanGather8Avx2(texels, q.index[1]);
+    const __m256i c2 = SpanGather8Avx2(texels, q.index[2]);
+    const __m256i c3 = SpanGather8Avx2(texels, q.index[3]);
     const __m256i k256i = _mm256_set1_epi32(256);
     const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
     const __m256i wy0 = _mm256_sub_epi32(k256i, ay);

@@ -179,6 +179,7 @@ private:
         uint8_t rgbMode, alphaMode, rgbShift, alphaShift;
         uint8_t konst[4];
         bool updateRgb, updateAlpha;
+        bool readsConst;  // one of its operands is the stage constant
         StageFn run;  // compiled for the stage's modes when its operands are plain colours
         StageGroupFn runGroup;
     };
@@ -188,6 +189,7 @@ private:
     bool mConstant = false;  // the output is mConstantOut whatever the inputs
     uint8_t mConstantOut[4];
     uint32_t mReads = 0;
+    uint32_t mSlotsRead = 0;  // the colour slots any stage names as an operand (bit per slot)
     uint8_t mBufferColor[4];
 };
 void GpuRunCombiners(const uint32_t* regs, const GpuCombinerInputs& in, uint8_t* out);

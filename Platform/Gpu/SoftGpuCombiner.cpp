@@ -188,7 +188,11 @@ GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
                                  st.alphaMode == 0 && st.rgbShift == 0 && st.alphaShift == 0 && !st.updateRgb &&
                                  !st.updateAlpha;
         if (!passThrough || s == 0) mCount = s + 1;
-        for (unsigned k = 0; k < 6; ++k) st.slot[k] = SourceSlot(src[k], lighting);
+        st.readsConst = false;
+        for (unsigned k = 0; k < 6; ++k) {
+            st.slot[k] = SourceSlot(src[k], lighting);
+            st.readsConst = st.readsConst || st.slot[k] == kSlotConst;
+        }
         for (unsigned k = 0; k < 3; ++k) {
             // Colour operands: the colour (or one minus), the alpha, or one channel for all three.
             const uint32_t o = op[k];
@@ -209,6 +213,9 @@ GpuCombinerSetup::GpuCombinerSetup(const uint32_t* regs, bool lighting) {
     // Only the operands a mode uses are read: replace reads one, the sums and products two,
     // the lerp, multiply-add and add-multiply three; a dot product into alpha reads no alpha.
     auto operands = [](uint32_t mode) -> unsigned { return mode == 0 ? 1 : (mode == 4 || mode == 8 || mode == 9 ? 3 : 2); };
+    for (unsigned s = 0; s < mCount; ++s) {
+        for (unsigned k = 0; k < 6; ++k) mSlotsRead |= 1u << mStages[s].slot[k];
+    }
     for (unsigned s = 0; s < mCount; ++s) {
         const Stage& st = mStages[s];
         const unsigned rgbUsed = operands(st.rgbMode), alphaUsed = st.rgbMode == 7 ? 0 : operands(st.alphaMode);
@@ -353,26 +360,40 @@ void GpuCombinerSetup::RunGroup(const GpuCombinerInputs* in, uint8_t (*out)[4]) 
         for (unsigned j = 0; j < kLanes; ++j) Run(in[j], out[j]);
         return;
     }
-    // Run's slots with a colour per fragment.
+    // Run's slots with a colour per fragment; only the slots some stage names are filled.
     alignas(32) uint8_t slots[kSlotCount][kLanes][4];
     alignas(32) uint8_t nextBuffer[kLanes][4];
-    for (unsigned j = 0; j < kLanes; ++j) {
-        std::memcpy(slots[kSlotPrimary][j], in[j].primary, 4);
-        for (unsigned u = 0; u < 3; ++u) std::memcpy(slots[kSlotTex0 + u][j], in[j].tex[u], 4);
-        std::memcpy(slots[kSlotLit0][j], in[j].litPrimary, 4), std::memcpy(slots[kSlotLit1][j], in[j].litSecondary, 4);
-        std::memcpy(slots[kSlotBuffer][j], mBufferColor, 4), std::memcpy(nextBuffer[j], mBufferColor, 4);
+    const uint32_t read = mSlotsRead;
+    auto fill = [&](uint8_t slot, auto colour) {
+        if (!((read >> slot) & 1)) return;
+        for (unsigned j = 0; j < kLanes; ++j) std::memcpy(slots[slot][j], colour(in[j]), 4);
+    };
+    fill(kSlotPrimary, [](const GpuCombinerInputs& i) { return i.primary; });
+    fill(kSlotTex0, [](const GpuCombinerInputs& i) { return i.tex[0]; });
+    fill(kSlotTex1, [](const GpuCombinerInputs& i) { return i.tex[1]; });
+    fill(kSlotTex2, [](const GpuCombinerInputs& i) { return i.tex[2]; });
+    fill(kSlotLit0, [](const GpuCombinerInputs& i) { return i.litPrimary; });
+    fill(kSlotLit1, [](const GpuCombinerInputs& i) { return i.litSecondary; });
+    const bool buffer = (read >> kSlotBuffer) & 1;
+    if (buffer) {
+        for (unsigned j = 0; j < kLanes; ++j) std::memcpy(slots[kSlotBuffer][j], mBufferColor, 4);
+        for (unsigned j = 0; j < kLanes; ++j) std::memcpy(nextBuffer[j], mBufferColor, 4);
     }
     std::memset(slots[kSlotPrev], 0, sizeof slots[kSlotPrev]);
     std::memset(slots[kSlotZero], 0, sizeof slots[kSlotZero]);
     for (unsigned s = 0; s < mCount; ++s) {
         const Stage& st = mStages[s];
-        for (unsigned j = 0; j < kLanes; ++j) std::memcpy(slots[kSlotConst][j], st.konst, 4);
+        if (st.readsConst) {
+            for (unsigned j = 0; j < kLanes; ++j) std::memcpy(slots[kSlotConst][j], st.konst, 4);
+        }
         alignas(32) uint8_t result[kLanes][4];
         st.runGroup(st, slots, result);
-        std::memcpy(slots[kSlotBuffer], nextBuffer, sizeof nextBuffer);
-        for (unsigned j = 0; j < kLanes; ++j) {
-            if (st.updateRgb) std::memcpy(nextBuffer[j], result[j], 3);
-            if (st.updateAlpha) nextBuffer[j][3] = result[j][3];
+        if (buffer) {
+            std::memcpy(slots[kSlotBuffer], nextBuffer, sizeof nextBuffer);
+            for (unsigned j = 0; j < kLanes; ++j) {
+                if (st.updateRgb) std::memcpy(nextBuffer[j], result[j], 3);
+                if (st.updateAlpha) nextBuffer[j][3] = result[j][3];
+            }
         }
         std::memcpy(slots[kSlotPrev], result, sizeof result);
     }

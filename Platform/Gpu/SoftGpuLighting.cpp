@@ -428,10 +428,17 @@ namespace {
     for (unsigned c = 0; c < 3; ++c) x[c] = _mm256_blendv_ps(x[c], _mm256_mul_ps(x[c], r), positive);
 }
 // Table entry index (0..255, NaN giving 0 as the scalar conversion does) interpolated by frac.
+// The entries are loaded one by one: on the processors this runs on, eight scalar loads cost
+// less than the gather instruction.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 Entry8(const float* value, const float* delta, __m256 f,
                                                                   __m256 frac) {
-    const __m256i index = _mm256_and_si256(_mm256_cvttps_epi32(f), _mm256_set1_epi32(0xFF));
-    return _mm256_add_ps(_mm256_i32gather_ps(value, index, 4), _mm256_mul_ps(_mm256_i32gather_ps(delta, index, 4), frac));
+    alignas(32) int32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), _mm256_and_si256(_mm256_cvttps_epi32(f), _mm256_set1_epi32(0xFF)));
+    const __m256 v = _mm256_setr_ps(value[i[0]], value[i[1]], value[i[2]], value[i[3]], value[i[4]], value[i[5]],
+                                    value[i[6]], value[i[7]]);
+    const __m256 d = _mm256_setr_ps(delta[i[0]], delta[i[1]], delta[i[2]], delta[i[3]], delta[i[4]], delta[i[5]],
+                                    delta[i[6]], delta[i[7]]);
+    return _mm256_add_ps(v, _mm256_mul_ps(d, frac));
 }
 // A table lookup in lanes (LookupGroup's steps): input `in`, made absolute or kept signed,
 // times the table's scale.

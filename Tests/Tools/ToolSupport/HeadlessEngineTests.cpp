@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Tools/Lib/ToolSupport/HeadlessEngine.h"
 
 namespace {
@@ -69,6 +71,33 @@ TEST(DemoCommandLine, ReadsNumbersAndOptionsAndRefusesBadOnes) {
         }
     }
     std::system(("rm -rf '" + root + "'").c_str());
+}
+
+// An input script naming its start area and asking for a quick start passes both to the game
+// through the debug variables, as the game's own start does.
+TEST(HeadlessEngine, PassesTheInputScriptsStartAreaAndQuickStart) {
+    char pattern[] = "/tmp/vk_headless.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const std::string script = root + "/input.txt";
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("# start Cameras2\n# quick-start\n10 a\n11 none\n", f);
+    std::fclose(f);
+    GLAPIDebug::SetDebugVar(kGLDebugVar_StartArea, 0);
+    GLAPIDebug::SetDebugVar(kGLDebugVar_QuickStart, 0);
+    platform::Options options;
+    options.inputFile = script;
+    platform::ManualClock clock;
+    std::string dir;
+    const bool started = tools::StartHeadlessEngine("headless-test", options, &clock, &dir);
+    const uint32_t startArea = GLAPIDebug::GetDebugVar(kGLDebugVar_StartArea);
+    const uint32_t quickStart = GLAPIDebug::GetDebugVar(kGLDebugVar_QuickStart);
+    if (started) tools::StopHeadlessEngine("headless-test", dir);
+    std::system(("rm -rf '" + root + "'").c_str());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(startArea, BUCRCGenerate("Cameras2"));
+    EXPECT_EQ(quickStart, 1u);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <new>
 
+#include "BaseUtils/BUCrc.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/KNEngineMgr.h"
 #include "Engine/KNMain.h"
 #include "Platform/Applet/Applet.h"
@@ -17,6 +19,7 @@
 #include "Platform/Fs/Rom.h"
 #include "Platform/Gpu/GpuCommandList.h"
 #include "Platform/Gpu/GpuPng.h"
+#include "Platform/Hid/Hid.h"
 #include "Platform/Os/Clock.h"
 #include "Tools/Lib/ToolSupport/ToolHelp.h"
 
@@ -64,6 +67,11 @@ bool StartHeadlessEngine(const char* name, platform::Options& options, platform:
         platform::SetClock(nullptr);
         return false;
     }
+    // Where an input script starts and whether it asks for a quick start, as the game's own
+    // start passes them on.
+    const std::string& startArea = platform::HidScriptStartArea();
+    GLAPIDebug::SetDebugVar(kGLDebugVar_StartArea, startArea.empty() ? 0u : BUCRCGenerate(startArea.c_str()));
+    GLAPIDebug::SetDebugVar(kGLDebugVar_QuickStart, options.quickStart || platform::HidScriptQuickStart() ? 1u : 0u);
     KNEngineMgrImp::smAwakeEvent.Signal();
     platform::AppletSetSleepQueryCallback(&KNEngineMgrImp::SleepCallBack, 0);
     platform::AppletSetAwakeCallback(&KNEngineMgrImp::AwakeCallBack, 0);
