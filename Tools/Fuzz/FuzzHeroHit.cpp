@@ -116,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             kMsg_RushAfterPhysics, kMsg_ArmSlamRopes}) {
             w.sb.Send(w.hero, id, exact);
         }
+        // The grab's and the sequence tree's messages, posted so that the hero sees their size.
+        for (uint32_t id : {kMsg_GrabPostureReset, kMsg_CombatCleanupRequest, kMsg_ThrownOnto, kMsg_PlayOnSecondTree,
+                            kMsg_WebGrabWebAttack}) {
+            w.sb.Post(w.hero, -1, id, exact);
+        }
         w.sb.Send(w.decoy, kMsg_DecoyStart);
         w.sb.Send(w.decoy, kMsg_HitData, hit);
         w.sb.Send(w.decoy, kMsg_ExternalControl, exact);

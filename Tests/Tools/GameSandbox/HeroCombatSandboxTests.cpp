@@ -58,6 +58,8 @@ public:
     static constexpr uint32_t kTestMsg_LoadHitFX = 0x7E570006u;
     static constexpr uint32_t kTestMsg_EnterComboAt = 0x7E570007u;
     static constexpr uint32_t kTestMsg_SetTarget = 0x7E570008u;
+    static constexpr uint32_t kTestMsg_SetDeathPending = 0x7E570009u;
+    static constexpr uint32_t kTestMsg_SetBodyPrimitive = 0x7E57000Au;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -70,6 +72,7 @@ public:
                 maComboData[kComboSlot_Current] = ComboData();
                 maComboData[kComboSlot_Current].uiNode = r.uiNode;
                 maComboData[kComboSlot_Current].pMove = r.pMove;
+                if (r.pMove != nullptr) maComboData[kComboSlot_Current].ucMoveFlags = r.pMove->ucMoveFlags;
                 DoGenericComboStartStuff();
                 // The stand-in's body has no combat primitives: any primitive's contact counts.
                 mCombatFlow.bAnyPrimitive = true;
@@ -109,6 +112,15 @@ public:
             case kTestMsg_SetTarget:
                 std::memcpy(&mhCombatTarget, data, 4);
                 return 1;
+            case kTestMsg_SetDeathPending:
+                // About to die while a flinch is pending: the move's update runs once.
+                mbDeathPending = true;
+                RequestState(kHeroState_HurtMedium);
+                DoGenericComboUpdateStuff(1.0f / 30.0f);
+                return 1;
+            case kTestMsg_SetBodyPrimitive:
+                maiPrimitives[0] = 0;
+                return 1;
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -122,6 +134,7 @@ public:
     GameObjHandle HitFX(uint32_t node) const { return GetComboHitCombatFX(node); }
     bool CancelWindow() const { return mCombatFlow.bCancelWindow; }
     BXVector3 StepScale() const { return mvMoveByAnimScale; }
+    float SwingKickResetDelay() const { return mfSwingKickTargetResetDelay; }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
 
@@ -194,6 +207,14 @@ struct CombatRun {
         sb.Step();
         sb.BeginFrame();
         sb.Send(hero, CombatHeroForTest::kTestMsg_StartMove, b);
+    }
+    // Combo's entry with `move` as the current move and `target` as the combat target.
+    void EnterComboAt(sandbox::Obj target, const CombatMoveArgs* move) {
+        const CombatHeroForTest::StartRequest enter{sb.Handle(target), move};
+        std::vector<uint8_t> b(sizeof enter);
+        std::memcpy(b.data(), &enter, sizeof enter);
+        sb.BeginFrame();
+        sb.Send(hero, CombatHeroForTest::kTestMsg_EnterComboAt, b);
     }
     // A contact of the hero's body with `other` at `point` (the physics' contact message).
     void Contact(sandbox::Obj other, float y, float z) {
@@ -294,6 +315,7 @@ TEST(HeroCombat, ASwingContactHitsFromFiveMetresASecondWithTheSwingMove) {
         }
         EXPECT_EQ(r.Lines("dummy DummyB hit"), 0u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("dummy DummyA hit node 113"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.H().SwingKickResetDelay(), CombatHeroForTest::skfSwingKickTargetResetDelay);
     });
 }
 
@@ -658,6 +680,17 @@ TEST(HeroCombat, TheHitEffectTableHoldsItsBlocksEntriesAndNoMore) {
 
 }  // namespace
 
+// The parameter record every animation event reads from now on (its words: size, two header
+// words, then the data).
+void AnswerEventRecord(CombatRun& r, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> block(4 * words.size());
+    std::memcpy(block.data(), words.data(), block.size());
+    r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+        std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
+        return sandbox::Value::Int(int64_t(block.size()));
+    });
+}
+
 // An animation event of the hero's move (its identifier and data word).
 void SendAnimEvent(CombatRun& r, uint32_t id, uint32_t word = 0) {
     AnimEvent_MsgData event{};
@@ -711,11 +744,7 @@ TEST(HeroCombat, EnteringComboTellsTheTargetTheMovesAreaBlow) {
         CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
         punch.area.fRadius = 2.5f;
         CombatRun r;
-        const CombatHeroForTest::StartRequest enter{r.sb.Handle(r.dummyA), &punch};
-        std::vector<uint8_t> b(sizeof enter);
-        std::memcpy(b.data(), &enter, sizeof enter);
-        r.sb.BeginFrame();
-        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_EnterComboAt, b);
+        r.EnterComboAt(r.dummyA, &punch);
         r.Steps(1);
         EXPECT_EQ(r.Lines("kMsg_SetImpactAoe -> DummyA"), 1u) << r.sb.TraceText();
     });
@@ -797,12 +826,7 @@ TEST(HeroCombat, TheProjectileEventPassesItsWholeRecordAndAShortOneFiresNothing)
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.line);
-            std::vector<uint8_t> block(4 * c.words.size());
-            std::memcpy(block.data(), c.words.data(), block.size());
-            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
-                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
-                return sandbox::Value::Int(int64_t(block.size()));
-            });
+            AnswerEventRecord(r, c.words);
             const size_t before = r.sb.TraceText().size();
             r.sb.BeginFrame();
             SendAnimEvent(r, 0xDEAF17A5u);
@@ -814,39 +838,45 @@ TEST(HeroCombat, TheProjectileEventPassesItsWholeRecordAndAShortOneFiresNothing)
     });
 }
 
-TEST(HeroCombat, TheHitChangeEventReplacesTheBlowsWordsOnlyWithItsWholeRecord) {
+TEST(HeroCombat, TheHitChangeEventsReplaceTheirBlowsWordsOnlyWithTheirWholeRecords) {
     test::RunInChildProcess([] {
         const CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
         CombatRun r;
         r.StartMove(1, &punch);
+        constexpr uint32_t kFirst = 0x03BA312Au, kSecond = 0x9EEDFC9Au;
         struct Case {
+            uint32_t event;
             std::vector<uint32_t> words;  // the event's block: size, two header words, then data
             uint32_t type, second, third;
             float force;
             int32_t damage;
+            float extra;  // the second blow's last float and word
+            uint32_t word;
         };
-        const uint32_t two = 0x40000000u;  // 2.0
+        const uint32_t two = 0x40000000u, half = 0x3F000000u;  // 2.0, 0.5
         const Case cases[] = {
-            {{28, 0, 0, 5, 3, two, 7}, 2, 1, 0, 1.0f, 10},  // short: the punch stays
-            {{32, 0, 0, 5, 3, two, 7, 25}, 5, 3, 7, 2.0f, 25},
+            {kFirst, {28, 0, 0, 5, 3, two, 7}, 2, 1, 0, 1.0f, 10, 0.0f, 0},  // short: the punch stays
+            {kFirst, {32, 0, 0, 5, 3, two, 7, 25}, 5, 3, 7, 2.0f, 25, 0.0f, 0},
+            {kSecond, {44, 0, 0, 6, 4, two, 8, 30, half, half, half}, 2, 1, 0, 1.0f, 0, 0.0f, 0},  // short
+            {kSecond, {48, 0, 0, 6, 4, two, 8, 30, half, half, half, 9}, 6, 4, 8, 2.0f, 30, 0.5f, 9},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.words.size());
-            std::vector<uint8_t> block(4 * c.words.size());
-            std::memcpy(block.data(), c.words.data(), block.size());
-            r.sb.Answer("APIAnimation.AnimationGetEventParams", [block](const sandbox::Call& call) -> std::optional<sandbox::Value> {
-                std::memcpy(const_cast<void*>(call.values[3].p), block.data(), std::min<size_t>(block.size(), size_t(call.values[4].i)));
-                return sandbox::Value::Int(int64_t(block.size()));
-            });
-            SendAnimEvent(r, 0x03BA312Au, c.words[3]);
-            const HitData& hit = r.H().Hit();
+            AnswerEventRecord(r, c.words);
+            SendAnimEvent(r, c.event, c.words[3]);
+            const ComboData& move = r.H().GetCurrentMove();
+            const HitData& hit = c.event == kFirst ? r.H().Hit() : move.hit2;
             EXPECT_EQ(hit.uiType, c.type);
             EXPECT_EQ(hit.uiEffect, c.second);
             EXPECT_EQ(hit.uiWord, c.third);
             EXPECT_EQ(hit.fForce, c.force);
             EXPECT_EQ(hit.iDamage, c.damage);
+            if (c.event == kSecond) {
+                EXPECT_EQ(move.afExtra[2], c.extra);
+                EXPECT_EQ(move.uiExtraWord, c.word);
+            }
         }
-        EXPECT_EQ(r.Lines("hit change event without its record"), 1u);
+        EXPECT_EQ(r.Lines("hit change event without its record"), 2u);
     });
 }
 
@@ -860,5 +890,139 @@ TEST(HeroCombat, TheFloorEventScalesTheStepByTheSendingAnimation) {
         std::memcpy(b.data(), &event, sizeof event);
         r.sb.Send(r.hero, kMsg_AnimEvent, b);
         EXPECT_EQ(r.Lines("AnimationGetMoveBoneFinalPosition 17185"), 1u) << r.sb.TraceText();
+    });
+}
+
+// The target for the rows that need one.
+void SetTarget(CombatRun& r, sandbox::Obj target) {
+    const GameObjHandle h = r.sb.Handle(target);
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &h, 4);
+    r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetTarget, b);
+}
+
+TEST(HeroCombat, TheTargetEventsTellTheTargetAndMoveTheHerosStep) {
+    test::RunInChildProcess([] {
+        const CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        CombatRun r;
+        // Combo's entry with DummyA as the target stores the hero's place.
+        r.EnterComboAt(r.dummyA, &punch);
+        // The attach event: the target stops being pulled, the step is whole again and the
+        // target hangs from the hero's grab bone.
+        r.sb.BeginFrame();
+        SendAnimEvent(r, 0xEC45ABB1u);
+        r.Steps(1);
+        EXPECT_FALSE(r.H().GetCombatFlow().bTargetMoving);
+        EXPECT_EQ(r.H().StepScale().x, 1.0f);
+        EXPECT_EQ(r.Lines("kMsg_GrabbedLift -> DummyA"), 1u) << r.sb.TraceText();
+        // The hold event: the hero is put back where Combo's entry found it, its step flat-zero.
+        const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f), moved(0.0f, 0.0f, -2.0f);
+        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &front, &moved);
+        SendAnimEvent(r, 0x4C0B8F3Au);
+        const BXVector3 scale = r.H().StepScale();
+        EXPECT_EQ(scale.x, 0.0f);
+        EXPECT_EQ(scale.y, 1.0f);
+        EXPECT_EQ(scale.z, 0.0f);
+        BUVector3 at(9.0f, 9.0f, 9.0f);
+        gpAPIGameObj->GetPos(r.sb.Handle(r.hero), nullptr, nullptr, nullptr, nullptr, &at);
+        const BXVector3 stored = r.H().GetCombatFlow().vStoredPosition;
+        EXPECT_EQ(r.H().GetCombatFlow().bHoldPosition, true);
+        EXPECT_NEAR(at.z, stored.z, 1e-4f) << r.sb.TraceText();
+        // The knock-out event: the enemy target takes a kill's blow from the hero.
+        r.sb.BeginFrame();
+        SendAnimEvent(r, 0xCB03EA9Du);
+        r.Steps(2);
+        EXPECT_EQ(r.Lines("dummy DummyA hit node 0 damage 1000 health 0"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("dummy DummyA killed"), 1u);
+    });
+}
+
+TEST(HeroCombat, TheGrabsPostureHangsTheTargetFromTheHeroAndTheReleaseLetsItGo) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        SetTarget(r, r.dummyA);
+        struct Step {
+            const char* name;
+            uint32_t message;
+            std::vector<uint8_t> payload;
+            size_t attaches;  // the hero's attach calls so far
+            bool attached;
+        };
+        const std::vector<Step> steps = {
+            {"posture 0: held", kMsg_GrabPostureReset, {0, 0, 0, 0, 0, 0, 0, 0}, 1, true},
+            {"release", kMsg_ThrownOnto, {}, 1, false},
+            {"posture 0 again", kMsg_GrabPostureReset, {0, 0, 0, 0, 0, 0, 0, 0}, 2, true},
+            {"posture 1: let go and dropped", kMsg_GrabPostureReset, {1, 0, 0, 0, 0, 0, 0, 0}, 2, true},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            r.sb.BeginFrame();
+            r.sb.Send(r.hero, s.message, s.payload);
+            EXPECT_EQ(r.sb.Calls("API3dObj.AddChild").size(), s.attaches);
+            EXPECT_EQ(r.H().GetCombatFlow().bTargetAttached, s.attached);
+        }
+        EXPECT_EQ(r.H().GetCombatTarget(), kInvalidGameObjHandle);
+        EXPECT_EQ(r.Lines("kMsg_WebStrikeEnded -> DummyA"), 1u) << r.sb.TraceText();
+        // The next move lets a target still hanging from the hero go first.
+        const CombatMoveArgs punch = Punch(10);
+        r.StartMove(1, &punch);
+        r.Steps(1);
+        EXPECT_FALSE(r.H().GetCombatFlow().bTargetAttached);
+        EXPECT_EQ(r.Lines("kMsg_DetachTarget -> CombatHeroForTest"), 1u) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroCombat, TheHeldPartnersBodyDoesNotPushTheHeros) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        SetTarget(r, r.dummyA);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetBodyPrimitive, {});
+        r.sb.Send(r.hero, kMsg_CombatCleanupRequest, {1});
+        r.sb.Send(r.hero, kMsg_CombatCleanupRequest, {0});
+        EXPECT_EQ(r.Lines("kMsg_GetMainPrimitive -> DummyA"), 2u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("ColPrimNoCRFlagsObjAdd"), 1u) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("ColPrimNoCRFlagsObjRemove"), 1u);
+    });
+}
+
+TEST(HeroCombat, AHeroAboutToDieFallsInsteadOfFlinchingInAMove) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetDeathPending, {});
+        EXPECT_EQ(r.H().GetPendingState(), uint32_t(kHeroState_FPDeath)) << r.sb.TraceText();
+    });
+}
+
+TEST(HeroCombat, TheSecondTreeMessagesPlayTheirAnimationAndTheStoppingOnesHoldTheTarget) {
+    test::RunInChildProcess([] {
+        CombatRun r;
+        SetTarget(r, r.dummyA);
+        struct Case {
+            uint32_t message;
+            std::vector<uint32_t> record;  // {animation, tree node, mode}
+            size_t plays;                  // the sequence tree's plays so far
+            bool stops;
+        };
+        const Case cases[] = {
+            {kMsg_PlayOnSecondTree, {0x4321u, 0x5A82F90Cu, 0x18u}, 1, false},
+            {kMsg_PlayOnSecondTree, {0x4321u, 0x5A82F90Cu}, 1, false},  // short: nothing plays
+            {kMsg_WebGrabPunchAnim, {}, 1, false},
+            {kMsg_WebGrabWebAttack, {}, 1, true},
+        };
+        const size_t before = r.sb.Calls("APIAnimation.AnimCuePlay").size();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.message);
+            std::vector<uint8_t> b(4 * c.record.size());
+            std::memcpy(b.data(), c.record.data(), b.size());
+            const size_t stops = r.sb.Calls("APIPhysic.SetLinearVelocity").size();
+            // Posted, so that the hero sees the payload's size.
+            r.sb.BeginFrame();
+            r.sb.Post(r.hero, -1, c.message, b);
+            r.Steps(1);
+            EXPECT_EQ(r.sb.Calls("APIAnimation.AnimCuePlay").size() - before, c.plays) << r.sb.TraceText();
+            EXPECT_EQ(r.sb.Calls("APIPhysic.SetLinearVelocity").size() > stops, c.stops);
+        }
     });
 }

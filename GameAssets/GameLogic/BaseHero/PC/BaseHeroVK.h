@@ -38,6 +38,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/Math/BXMatrix3.h"
 #include "GameAssets/GameLogic/Main/Math/BXVector3.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 namespace Enums {
 // The hero's grunt types (record t of the grunt block serves type t) and the combat enemies'.

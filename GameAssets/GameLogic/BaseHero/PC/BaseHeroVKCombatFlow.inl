@@ -13,6 +13,10 @@ public:
     static constexpr float kComboGraceTime = 0.5f;
     static constexpr float kSwingHitSpeed = 5.0f;
     static constexpr uint32_t kSwingHitNode = 113;
+    // How long a target with the hold flag is told to stand still.
+    static constexpr float skfDefautTargetHoldStillTime = 3.0f;
+    // How long a swing's kick keeps its target after the blow.
+    static constexpr float skfSwingKickTargetResetDelay = 0.5f;
 
     // The per-move and per-swing state of the fighting loop.
     struct CombatFlowState {
@@ -58,6 +62,14 @@ public:
         uint32_t uiSpecificPrimCount = 0;
         combatflow::ComboHitFX aHitFX[combatflow::kComboFXCapacity];
         uint32_t uiHitFXCount = 0;
+        // The target is still pulled in (a grab's start); the attach events clear it.
+        bool bTargetMoving = false;
+        // Where Combo's entry found the hero; the hold event puts it back there while the mark
+        // is set.
+        bool bHoldPosition = false;
+        BXVector3 vStoredPosition;
+        // The residual velocity handed to the root-motion module.
+        BXVector3 vMoveByAnimVelocity;
     };
     const CombatFlowState& GetCombatFlow() const { return mCombatFlow; }
     const ComboData& GetCurrentMove() const { return maComboData[kComboSlot_Current]; }
@@ -111,6 +123,22 @@ public:
     bool NeedComboFallCheck() const;
     // With a fall check: the hero's gravity near the ground (within 0.2 m), a strong pull higher.
     void ApplyComboGravity();
+    // The residual velocity of the root motion: stored and written with a zero offset.
+    void ResetMoveByAnimVelocity(const BXVector3& velocity);
+    // The root motion's vertical velocity: on clears the module's vertical lock (0x8), off sets it.
+    void EnableMoveByAnimYVel(bool on);
+    // The bone a held target hangs from (the one the paired objects hang from).
+    uint32_t GetGrabBone() const { return maBones[0] != kNoBone ? maBones[0] : 255u; }
+    // The events that work on the target, the second hit and the hero's place (0: not one of them).
+    int32_t HandleCombatTargetAnimEvent(const AnimEvent_MsgData& event);
+    // The grab's messages (release, posture, the collision partner) and the animations played
+    // on the sequence player's tree (0: not one of them).
+    int32_t HandleCombatHoldMessage(uint32_t message, void* data);
+    // Plays {animation, tree node, mode} on that node of the sequence player's tree.
+    void PlayOnSequenceTree(const void* data);
+    // After the ground test: a fall that starts goes down at 20 m/s (at the hero's gravity in
+    // SpecialAttack); true when it started.
+    bool StartComboFall();
     // The state flags of a target (without one, of the last target found; none: 1).
     uint32_t GetEnemyStateComboFlags(GameObjHandle target) const;
     // Contacts and damage.
@@ -159,4 +187,15 @@ public:
 
 protected:
     CombatFlowState mCombatFlow;
+    // The rush's effect (its object and the bone it starts on) and the velocity the combo's
+    // outro starts with: the hero's block has no fields for them, so no effect and no velocity.
+    GameObjHandle mhRushFXObject = kInvalidGameObjHandle;
+    uint32_t muiRushFXBone = 255;
+    // The rush's effect, started with the move and killed at its end.
+    FXResultSlot mRushFXSlot;
+    BXVector3 mvComboOutroVelocity;
+    // The object whose body the hero's does not push while a grab holds it; -1 none.
+    GameObjHandle mhCollisionPartner = kInvalidGameObjHandle;
+    // The swing kick's reset delay, stored when a swing's blow lands.
+    float mfSwingKickTargetResetDelay = 0.0f;
     // ===== end of combat flow =====

@@ -198,6 +198,7 @@ void BaseHeroVK::HandleSwingPhysPrimCol(const PhysicPrimCollision_MsgData& conta
     if (mComboHelper.GetComboNodeInfo(kSwingHitNode, swing) == 0 || swing.pMove == nullptr) return;
     if (!mCombatFlow.hitList.Admit(contact.hOther)) return;
     TriggerControllerAndCameraShake(swing.pMove->uiShakeIndex);
+    mfSwingKickTargetResetDelay = skfSwingKickTargetResetDelay;
     HitData hit;
     const CombatHitDef& def = swing.pMove->hit;
     hit.uiType = def.uiType;
@@ -697,7 +698,7 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
             if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) ScaleComboMoveByAnimToConnect(MessageByte(data) != 0, 0.0f, 0.0f);
             return 1;
         default:
-            return 0;
+            return HandleCombatHoldMessage(message, data);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -25,6 +26,7 @@
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Util/AnimUtil.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 #include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "Platform/Os/Log.h"
 
@@ -39,7 +41,8 @@ constexpr uint32_t kNode_Grab = 55;
 constexpr uint32_t kNode_GrabRefused = 56;
 constexpr uint32_t kNode_AerialSlam = 57;
 constexpr uint32_t kNode_AerialGrab = 72;
-constexpr float kTargetHoldStillTime = 3.0f;
+constexpr uint32_t kNode_Rush = 27;
+constexpr float kLoopPi = 3.14159265f;
 constexpr float kComboGroundBand = 0.2f;
 constexpr float kComboAirGravity = -175.0f;
 constexpr float kIncomingNoticeRange = 1.2f;
@@ -555,6 +558,12 @@ void BaseHeroVK::DoGenericComboStartStuff() {
     c.uiWantedHitDir = combatflow::kDefaultWantedHitDir;
     c.ucHitEffects = 0;
     c.bTargetLock = false;
+    mbLookAtSuspended = false;
+    // A target still hanging from the hero is let go first.
+    if (c.bTargetAttached) {
+        LoopPost(mhSelf, kMsg_DetachTarget);
+        c.bTargetAttached = false;
+    }
     AcquireCombatTarget(0, true, 0);
     // A move with the keep flag goes on with the previous move's paired objects and specific
     // collisions.
@@ -581,13 +590,29 @@ void BaseHeroVK::DoGenericComboStartStuff() {
     } play = {uint8_t(c.bComboStartedOnce ? 0 : 2), {0, 0, 0}, c.bComboStartedOnce ? 0.0f : 0.15f};
     LoopPost(mhSelf, kMsg_PlayMoveSequence, &play, sizeof play);
     c.bComboStartedOnce = true;
+    EnableMoveByAnimYVel((move.ucMoveFlags & kMoveFlag_NoVerticalMotion) == 0);
+    ResetMoveByAnimVelocity(BXVector3());
     if (mhCombatTarget != kInvalidGameObjHandle) {
         if ((move.ucMoveFlags & kMoveFlag_HoldTarget) != 0) {
-            const float hold = kTargetHoldStillTime;
+            const float hold = skfDefautTargetHoldStillTime;
             LoopPost(mhCombatTarget, kMsg_ForceCombatIdle, &hold, sizeof hold);
         } else {
             LoopPost(mhCombatTarget, kMsg_ReleaseCombatIdle);
         }
+    }
+    // The hero turns toward where the stick points, else keeps its facing.
+    {
+        float magnitude = 0.0f;
+        const BXVector3 input = GetInputDirectionRelativeToCam(&magnitude);
+        BXVector3 at;
+        LoopPos(mhSelf, nullptr, nullptr, &at);
+        mLookHelper.SetLookAt(input.SquaredLength() > 1e-6f ? input : at, BXVector3(0.0f, 1.0f, 0.0f));
+        mLookHelper.SetLookMaxSpeed(8.0f * kLoopPi, 12.0f * kLoopPi);
+        mLookHelper.SetLookZone(0.5f * kLoopPi, kLoopPi);
+    }
+    if (move.uiNode == kNode_Rush && mhRushFXObject != kInvalidGameObjHandle) {
+        FXUtil::StartFxEventParentAtBoneThreadSafe(kGameObjHandle_Self, nullptr, mhRushFXObject, muiRushFXBone, nullptr, nullptr, nullptr,
+                                                   false, false, &mRushFXSlot);
     }
     TryPlayGrunt(0, 0);
     // Grabs and slams count a hit for the combo meter (every count is one hit).
@@ -606,8 +631,15 @@ void BaseHeroVK::DoGenericComboStartStuff() {
 
 void BaseHeroVK::DoGenericComboUpdateStuff(float dt) {
     CombatFlowState& c = mCombatFlow;
+    // A hero about to die goes down instead of flinching; nothing else runs.
+    if (mbDeathPending) {
+        if (GetPendingState() == kHeroState_HurtMedium) RequestState(kHeroState_FPDeath);
+        return;
+    }
+    UpdateTargetManager(GetCurrentState(0));
     if (NeedComboFallCheck() && CheckFall(true)) return;
     ApplyComboGravity();
+    if (!mbLookAtSuspended) UpdateCombatLookAt(dt);
     if (TryNextCombo()) return;
     if ((maComboData[kComboSlot_Current].ucMoveFlags & kMoveFlag_JumpAllowed) != 0 && CheckJump()) return;
     if (c.bReadyWindow && AllowMovementAndCombat(dt)) return;
@@ -618,6 +650,10 @@ void BaseHeroVK::DoGenericComboUpdateStuff(float dt) {
 void BaseHeroVK::DoGenericComboEndStuff() {
     CombatFlowState& c = mCombatFlow;
     ResetCombatCollisions(false);
+    LoopPost(mhSelf, kMsg_RushSequenceEnd);
+    const GameObjHandle rushFX = mRushFXSlot.Get();
+    if (rushFX != kInvalidGameObjHandle && IsAlive(rushFX)) LoopPost(rushFX, kMsg_Deactivate);
+    mRushFXSlot.Forget();
     c.bReadyWindow = c.bNextMoveWindow = c.bCancelWindow = false;
     c.bMoveActive = c.bComboStartedOnce = false;
     c.bComboAllowed = true;
@@ -634,6 +670,8 @@ void BaseHeroVK::DoGenericComboEndStuff() {
         c.bHitFreezeActive = false;
     }
     mComboHelper.ClearMnemonics(false, false);
+    TargetManager::Pause(false, 5);
+    EnableMoveByAnimYVel(true);
     if (mhCombatTarget != kInvalidGameObjHandle && IsAlive(mhCombatTarget) &&
         (move.ucMoveFlags & kMoveFlag_HoldTarget) != 0) {
         LoopPost(mhCombatTarget, kMsg_ReleaseCombatIdle);
@@ -671,12 +709,20 @@ void BaseHeroVK::ExitAttack(uint32_t next) {
 }
 
 void BaseHeroVK::EnterCombo(uint32_t) {
+    CombatFlowState& c = mCombatFlow;
     SetSafeLinearVelocity(BXVector3());
+    PhysicUtil::SetGravity(0.0f, -GetGravityTuning(), 0.0f);
     const ComboData& move = maComboData[kComboSlot_Current];
     if (move.pMove == nullptr) return;
     // The target learns the move's area blow before it lands.
     SendComboAoeSetup(move.pMove);
-    mCombatFlow.fConnectScale = ScaleComboMoveByAnimToConnect(NeedComboFallCheck(), move.pMove->fConnectOffset, 0.0f);
+    // The step is scaled to reach the target unless the sequence is past its first animations
+    // (its last phase ended: no step).
+    const bool over = mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_None && c.bSequencePlaying;
+    c.fConnectScale = over ? 0.0f : ScaleComboMoveByAnimToConnect(NeedComboFallCheck(), move.pMove->fConnectOffset, 0.0f);
+    c.vStoredPosition = LoopPos(mhSelf);
+    c.bHoldPosition = true;
+    UpdateCombatLookAt(gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(kDelta_Unscaled) : 0.0f);
 }
 
 float BaseHeroVK::ScaleComboMoveByAnimToConnect(bool fallCheck, float offset, float current) {
@@ -732,10 +778,17 @@ void BaseHeroVK::UpdateCombo(float) {
 void BaseHeroVK::ExitCombo(uint32_t next) {
     if (next == kHeroState_Idle) InitMove();
     LoopPost(mhSelf, kMsg_ComboMoveEnded);
+    EnableMoveByAnimYVel(true);
     if (mhCombatTarget != kInvalidGameObjHandle) TryFlushCombatTarget();
+    if (next != kHeroState_ComboOutro) TargetManager::Pause(false, 5);
+    if (gpAPI3dObj != nullptr) gpAPI3dObj->SetAccurateBSphereComputation(mhSelf, nullptr, false);
 }
 
-void BaseHeroVK::EnterComboOutro(uint32_t) { ResetCombatCollisions(false); }
+void BaseHeroVK::EnterComboOutro(uint32_t) {
+    ResetMoveByAnimVelocity(mvComboOutroVelocity);
+    PhysicUtil::SetGravity(0.0f, -GetGravityTuning(), 0.0f);
+    ResetCombatCollisions(false);
+}
 
 void BaseHeroVK::UpdateComboOutro(float) {
     const uint32_t phase = mStateAnimHelper.GetCurrentPhase();
@@ -781,9 +834,14 @@ void BaseHeroVK::ActivateCurrentMovePairedObjects() {
 bool BaseHeroVK::DefaultComboAnimEndCallback(void* owner, AnimCueEnd_MsgData*, uint32_t phase) {
     auto* hero = static_cast<BaseHeroVK*>(owner);
     if (hero == nullptr) return false;
-    if (phase == kStateAnimPhase_0) hero->mCombatFlow.bLookAtTarget = false;
+    if (phase == kStateAnimPhase_0) {
+        hero->ResetComboMoveByAnimScaleToAvoidFalling(kStateAnimPhase_1);
+        hero->mCombatFlow.bLookAtTarget = false;
+    }
+    if (phase == kStateAnimPhase_1) hero->ResetComboMoveByAnimScaleToAvoidFalling(kStateAnimPhase_3);
     if (phase == kStateAnimPhase_3) {
-        if (!hero->CheckFall(true)) hero->RequestState(kHeroState_Idle);
+        hero->UpdateGroundDetection();
+        if (!hero->StartComboFall()) hero->RequestState(kHeroState_Idle);
         hero->ResetComboNodesData(true);
     }
     return true;
@@ -1015,7 +1073,7 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
             mHit.uiFlags &= ~0x400u;
             return 1;
         default:
-            return 0;
+            return HandleCombatTargetAnimEvent(event);
     }
     VK_LOG("combat", "F%u %s window %s", camlog::Frame(), LogName(), window);
     return 1;

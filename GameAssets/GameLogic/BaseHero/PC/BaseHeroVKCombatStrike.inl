@@ -93,6 +93,9 @@ public:
     // The root-motion scale (1, 1, 1) of the move's animation of `phase`, its step kept short of
     // a ledge, written to the module.
     void ResetComboMoveByAnimScaleToAvoidFalling(uint32_t phase);
+    // The flat part of `scale` shrunk so that the animation's first step (as scaled) stops short
+    // of a ledge; unchanged without a step.
+    void AdaptMoveByAnimScaleToAvoidFalling(BXVector3& scale, uint32_t anim);
     static bool WebStrikeEvadeAnimEndCallback(void* owner, AnimCueEnd_MsgData* message, uint32_t phase);
     static bool EagleKickAnimEndCallback(void* owner, AnimCueEnd_MsgData* message, uint32_t phase);
     const combatflow::AreaHitList& GetAreaHitList() const { return mAreaHits; }

@@ -58,7 +58,21 @@ bool EvadeKeepsCombo(uint32_t next) {
 }  // namespace
 
 void BaseHeroVK::UpdateCombatLookAt(float dt) {
-    if (mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);
+    const ComboData& move = maComboData[kComboSlot_Current];
+    if (move.uiNode == 0 || move.pMove == nullptr) return;
+    // Toward a target within the move's look-at range (its step scaled again while the first
+    // animation plays), else the free look.
+    const float range = move.pMove->fLookAtRange;
+    if (mCombatFlow.bLookAtTarget && mhCombatTarget != kInvalidGameObjHandle &&
+        GetDistanceToOptimalTarget(mhCombatTarget, true, true) < range * range) {
+        if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0) {
+            mCombatFlow.fConnectScale =
+                ScaleComboMoveByAnimToConnect(NeedComboFallCheck(), move.pMove->fConnectOffset, mCombatFlow.fConnectScale);
+        }
+        LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);
+    } else {
+        mLookHelper.UpdateLook(dt, mhSelf, false, false);
+    }
 }
 
 void BaseHeroVK::SendComboAoeSetup(const CombatMoveArgs* move) {
@@ -77,19 +91,26 @@ void BaseHeroVK::SendComboAoeSetup(const CombatMoveArgs* move) {
     herostrike::Send(mhCombatTarget, kMsg_SetImpactAoe, &aoe);
 }
 
+void BaseHeroVK::AdaptMoveByAnimScaleToAvoidFalling(BXVector3& scale, uint32_t anim) {
+    BXVector3 step;
+    if (anim == 0xFFFFFFFFu || AnimUtil::GetFirstMoveByAnimDisplacement(anim, &step, nullptr) == 0) return;
+    // The animation's flat step as the scale makes it, kept short of a ledge.
+    const float length = BXVector3(step.x * scale.x, 0.0f, step.z * scale.z).Length();
+    if (!(length > 1e-6f) || !std::isfinite(length)) return;
+    const float ratio = ClampMoveDistanceToAvoidFalling(length, nullptr) / length;
+    scale.x *= ratio;
+    scale.z *= ratio;
+}
+
 void BaseHeroVK::ResetComboMoveByAnimScaleToAvoidFalling(uint32_t phase) {
-    float scale = 1.0f;
+    BXVector3 scale(1.0f, 1.0f, 1.0f);
     const CombatMoveArgs* move = maComboData[kComboSlot_Current].pMove;
     if (move != nullptr && phase < 4 && move->auiSequenceCRC[phase] != 0xFFFFFFFFu && gpAPIResource != nullptr) {
-        const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(StateAnimTreeHelper::kAnimationType, move->auiSequenceCRC[phase]);
-        BXVector3 step;
-        if (cue != 0xFFFFFFFFu && AnimUtil::GetFirstMoveByAnimDisplacement(cue, &step, nullptr) != 0) {
-            step.y = 0.0f;
-            const float length = step.Length();
-            if (length > 1e-6f && std::isfinite(length)) scale = ClampMoveDistanceToAvoidFalling(length, nullptr) / length;
-        }
+        AdaptMoveByAnimScaleToAvoidFalling(
+            scale, gpAPIResource->FindResourceFromCRC(StateAnimTreeHelper::kAnimationType, move->auiSequenceCRC[phase]));
     }
-    SetComboMoveByAnimScale(scale);
+    mvMoveByAnimScale = scale;
+    UpdateMoveByAnimScale();
 }
 
 // ---------------------------------------------------------------------------------------------

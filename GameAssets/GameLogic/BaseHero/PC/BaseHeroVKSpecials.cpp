@@ -55,6 +55,7 @@ void BaseHeroVK::LogSpecial(uint32_t state) {
 
 void BaseHeroVK::ComboGrabInit() {
     mbGrabLook = false;
+    mCombatFlow.bTargetMoving = true;
     muiGrabCounter = 0;
     mfComboGrabTimer = 0.0f;
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
