@@ -65,14 +65,14 @@ void BaseHeroVK::ComboGrabInit() {
     if (gpAPI3dObj != nullptr) gpAPI3dObj->SetAccurateBSphereComputation(mhSelf, nullptr, true);
 }
 
-void BaseHeroVK::ComboGrabExit(bool stay) {
+void BaseHeroVK::ComboGrabExit(bool stayInCombat) {
     if (mhGrabbedTarget != kInvalidGameObjHandle) {
         SpecialPost(mhSelf, kMsg_ThrownOnto);
         SpecialPost(mhGrabbedTarget, kMsg_ReleaseCombatIdle);
-        SpecialPost(mhGrabbedTarget, stay ? kMsg_ThrownOnto : kMsg_WebStrikeEnded);
+        SpecialPost(mhGrabbedTarget, stayInCombat ? kMsg_ThrownOnto : kMsg_WebStrikeEnded);
         VK_LOG("combat", "F%u %s grab %s released", camlog::Frame(), LogName(), camlog::Name(mhGrabbedTarget).szText);
     }
-    if (!stay) {
+    if (!stayInCombat) {
         ResetComboNodesData(true);
         InitMove();
     }

@@ -18,9 +18,9 @@ public:
     float GetComboGrabTimer() const { return mfComboGrabTimer; }
     // The grab's set-up: the turn toward the held enemy, the timers.
     void ComboGrabInit();
-    // Lets the held enemy go: kept in the fight (`stay`) or released from the hero, whose combo
-    // and movement then start over.
-    void ComboGrabExit(bool stay);
+    // Lets the held enemy go: kept in the fight (`stayInCombat`) or released from the hero, whose
+    // combo and movement then start over.
+    void ComboGrabExit(bool stayInCombat);
     // The time-paradox attack's refill of the main ability: the two bars' capacities together
     // go into the current bar, the first's overflow into the second, which becomes current;
     // true when the second is then full and the status (nonzero) became ready (3).
