@@ -214,6 +214,17 @@ std::vector<ComboMoveDesc> HeroMoves() {
     kick.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
     kick.auiSequence[3] = BUCRCGenerate("HeroPunch1Cue");
     moves.push_back(kick);
+    // The dash through a target (the 3150 hero's special attack): no input reaches it, a demo
+    // trigger forces it. Its own start; the dash looped until it ends, then the outro.
+    ComboMoveDesc dash{.uiNode = 40};
+    dash.uiInitKind = 2;
+    dash.bHit = true;
+    dash.uiHitType = 5;
+    dash.fHitForce = 2.0f;
+    dash.uiHitDamage = 20;
+    dash.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
+    dash.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
+    moves.push_back(dash);
     // The aerial attack: input 1 pressed off the ground goes for a target within 6 m (a launched
     // one) and strikes it there; ahead of the punches, which share its input on the ground.
     moves[0].next.insert(moves[0].next.begin(), 11);
@@ -227,17 +238,6 @@ std::vector<ComboMoveDesc> HeroMoves() {
     aerial.auiSequence[1] = BUCRCGenerate("HeroPunch2Cue");
     aerial.auiSequence[3] = BUCRCGenerate("HeroPunch1Cue");
     moves.push_back(aerial);
-    // The dash through a target (the 3150 hero's special attack): no input reaches it, a demo
-    // trigger forces it. Its own start; the dash looped until it ends, then the outro.
-    ComboMoveDesc dash{.uiNode = 40};
-    dash.uiInitKind = 2;
-    dash.bHit = true;
-    dash.uiHitType = 5;
-    dash.fHitForce = 2.0f;
-    dash.uiHitDamage = 20;
-    dash.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
-    dash.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
-    moves.push_back(dash);
     return moves;
 }
 
