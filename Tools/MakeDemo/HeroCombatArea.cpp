@@ -22,7 +22,7 @@ tools::PakGameObj Dummy(const std::string& name, float ahead, float up, uint32_t
 
 }  // namespace
 
-tools::PakGameObj CombatDummyAt(const std::string& name, float x, float up, float z, uint32_t health) {
+tools::PakGameObj CombatDummyAt(const std::string& name, float x, float up, float z, uint32_t health, uint32_t objFlags) {
     tools::PakGameObj o = scenedemo::PhysicCrateModel(name, x, up + 0.5f, z);
     o.physic.bodyFlags = 0;
     // The thuds' samples load with the dummy.
@@ -34,6 +34,7 @@ tools::PakGameObj CombatDummyAt(const std::string& name, float x, float up, floa
     capsule.a = 0.3f;
     capsule.b = 0.6f;
     capsule.local[13] = 0.4f;  // from the ground up 1.8 m (the crate's centre 0.5 m up)
+    capsule.objFlags = objFlags;
     tools::AppendColVolume(o.physic.volumeData, capsule);
     tools::ParamBlockBuilder block(20);
     block.U32(12, health);

@@ -26,8 +26,10 @@ constexpr float kRampZ0 = 18.0f;
 constexpr float kRampX0 = -6.0f, kRampX1 = -2.0f;
 
 // A dummy: the crate drawn on its capsule, the body kept upright, the block's health; standing
-// at (x, up, z) in the level.
-tools::PakGameObj CombatDummyAt(const std::string& name, float x, float up, float z, uint32_t health);
+// at (x, up, z) in the level. `objFlags`: the capsule's object collision flags (every bit: it
+// blocks the cameras' rays too, bit 4).
+tools::PakGameObj CombatDummyAt(const std::string& name, float x, float up, float z, uint32_t health,
+                                uint32_t objFlags = 0xFFFFFFFFu);
 
 void AddHeroCombatGround(tools::ColMapData& map);
 void AddHeroCombatObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);

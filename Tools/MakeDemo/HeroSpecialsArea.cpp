@@ -23,10 +23,14 @@ void AddHeroSpecialsObjects(std::vector<tools::PakGameObj>& objects, std::vector
     struct Placed {
         const char* name;
         float ahead;
+        uint32_t objFlags;
     };
-    for (const Placed& p : {Placed{"DummyL", kDummyLZ}, Placed{"DummyG", kDummyGZ}, Placed{"DummyE", kDummyEZ},
-                            Placed{"DummyC2", kDummyCZ}, Placed{"DummyW", kDummyWZ}}) {
-        objects.push_back(herocombatarea::CombatDummyAt(p.name, a.startX, 0.0f, a.startZ + p.ahead, kDummyHealth));
+    // The aerial attack carries the hero onto DummyL where it hangs: the cameras' rays (bit 4)
+    // pass it, or the view behind the hero would close in on him.
+    constexpr uint32_t kAll = 0xFFFFFFFFu, kNoCameraRays = ~4u;
+    for (const Placed& p : {Placed{"DummyL", kDummyLZ, kNoCameraRays}, Placed{"DummyG", kDummyGZ, kAll},
+                            Placed{"DummyE", kDummyEZ, kAll}, Placed{"DummyC2", kDummyCZ, kAll}, Placed{"DummyW", kDummyWZ, kAll}}) {
+        objects.push_back(herocombatarea::CombatDummyAt(p.name, a.startX, 0.0f, a.startZ + p.ahead, kDummyHealth, p.objFlags));
     }
     classes.push_back(tools::LogicResource("BulletManager"));
     classes.push_back(tools::LogicResource("DemoWebBullet"));

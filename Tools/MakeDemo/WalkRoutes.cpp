@@ -435,8 +435,10 @@ const std::vector<Route>& Routes() {
          "comes down 3 m ahead, by DummyE; 2 m east, north 6 m on to beside DummyC, X held 2.8 s (the\n"
          "charged attack rises to level 3 and strikes on the release); north 7 m on to 12 m before\n"
          "DummyW, then two web shots (A) 1 s apart: both bullets hit DummyW, whose health falls by 10\n"
-         "each; 13.2 m on towards DummyW, the launcher (Y and B together) throws it up; 3 s standing\n"
-         "while it falls back.",
+         "each; back south 30.4 m beside the dummies, west onto their line and a step south to 2 m\n"
+         "before DummyL: the launcher (Y and B together) throws it up; a jump (B) and, while it flies,\n"
+         "the aerial attack (Y in the air): the hero goes for it and strikes it where it hangs, then\n"
+         "both come down; standing.",
          {{10, 2.0f, 90.0f, kOwn},
           {70, 15.0f, 0.0f, kOwn},
           {200, 0.5f, -90.0f, kOwn},
@@ -444,9 +446,20 @@ const std::vector<Route>& Routes() {
           {480, 2.0f, 90.0f, kOwn},
           {520, 6.0f, 0.0f, kOwn},
           {710, 7.0f, 0.0f, kOwn},
-          {870, 13.2f, -8.8f, kOwn}},
-         {{215, "x a", 2}, {405, "b", 2}, {415, "b", 2}, {428, "y b", 2}, {590, "x", 84}, {800, "a", 2}, {830, "a", 2}, {990, "y b", 2}},
-         1080},
+          {880, 30.4f, 180.0f, kOwn},
+          {1150, 2.1f, -90.0f, kOwn},
+          {1180, 0.3f, 180.0f, kOwn}},
+         {{215, "x a", 2},
+          {405, "b", 2},
+          {415, "b", 2},
+          {428, "y b", 2},
+          {590, "x", 84},
+          {800, "a", 2},
+          {830, "a", 2},
+          {1200, "y b", 2},
+          {1215, "b", 2},
+          {1223, "y", 2}},
+         1320},
         {"hero-ghost",
          "The 3150 hero's ghosts (area HeroGhost): north 5 m over GhostPad (the main ability, a full bar and\n"
          "the strike button); L (the ability on: the decoy stays, the hero dodges back, the world slows, the\n"

@@ -58,6 +58,9 @@ public:
     }
     ComboHelper& Combo() { return mCombo; }
     ComboData& Current() { return mCurrent; }
+    // The hero's state-flag word the moves' hero conditions read (0: neither on the ground nor
+    // in the air).
+    void SetHeroFlags(uint32_t flags) { mBattle.uiHeroFlags = flags; }
 
 private:
     sandbox::LogicSandbox mSb;
@@ -105,15 +108,22 @@ TEST(ComboHelper, InputSequencesChooseTheirMoves) {
         uint32_t frames;
         std::map<uint32_t, int> expected;  // frame -> node (1000 + node: chained in its start frame)
         size_t charges, holds, completions;
+        uint32_t heroFlags = 0;
     };
     const ComboMoveDesc root{.uiNode = 0, .next = {1}};
     const Case cases[] = {
-        {"presses chain one move a frame, never in a start frame",
+        {"presses chain one move a frame, never in a start frame (on the ground)",
          tools::HeroMoves(),
          {{2, 42, 1}, {3, 42, 0}, {4, 42, 1}, {5, 42, 0}, {6, 42, 1}},
          8,
          {{2, 1}, {4, 2}, {6, 3}},
-         0, 0, 0},
+         0, 0, 0, 0x2},
+        {"off the ground the same press is the aerial attack",
+         tools::HeroMoves(),
+         {{2, 42, 1}},
+         3,
+         {{2, 11}},
+         0, 0, 0, 0x4},
         {"a hold without a limit starts on the release, announced once",
          {root, {.uiNode = 1, .uiState = 2, .uiInput1 = 1}},
          {{2, 42, 1}, {12, 42, 0}},
@@ -145,6 +155,7 @@ TEST(ComboHelper, InputSequencesChooseTheirMoves) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&] {
             ComboRig rig(c.moves);
+            rig.SetHeroFlags(c.heroFlags);
             const std::map<uint32_t, int> got = RunEvents(rig, c.events, c.frames, true);
             std::string shown;
             for (const auto& [frame, node] : got) shown += " F" + std::to_string(frame) + ":" + std::to_string(node);
@@ -284,7 +295,7 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     const std::vector<uint8_t> whole = tools::WithSizeWord(tools::ComboMovesetBlock(tools::HeroMoves()));
     ComboMoveset set;
     ASSERT_TRUE(set.Load(whole.data()));
-    ASSERT_EQ(set.Moves().size(), 10u);
+    ASSERT_EQ(set.Moves().size(), 11u);
     // The web shot and the charged attack start their own way (the custom start).
     EXPECT_EQ(set.Moves()[4].uiNode, 75u);
     EXPECT_EQ(set.Moves()[4].uiInitKind, 2u);
@@ -315,6 +326,16 @@ TEST(ComboHelper, HeroMovesCarryTheirBlowsAndTheFinishersFreeze) {
     EXPECT_EQ(set.Moves()[9].auiSequenceCRC[0], 0xFFFFFFFFu);
     EXPECT_NE(set.Moves()[9].auiSequenceCRC[2], 0xFFFFFFFFu);
     EXPECT_NE(set.Moves()[9].auiSequenceCRC[3], 0xFFFFFFFFu);
+    // The aerial attack: the suspended start on input 1 off the ground, lock distance 6, without
+    // the fall check; first in the root's list, ahead of the punches on the same input.
+    EXPECT_EQ(set.Moves()[10].uiNode, 11u);
+    EXPECT_EQ(set.Moves()[10].uiInitKind, 4u);
+    EXPECT_EQ(set.Moves()[10].uiInput1, 1u);
+    EXPECT_EQ(set.Moves()[10].heroForbidden.uiBits, 0x2u);
+    EXPECT_FLOAT_EQ(set.Moves()[10].fOptimalRange, 6.0f);
+    EXPECT_EQ(set.Moves()[10].ucMoveFlags, 0x2u);
+    // The eagle kick holds a loop through its dive.
+    EXPECT_NE(set.Moves()[8].auiSequenceCRC[2], 0xFFFFFFFFu);
     struct Case {
         uint32_t node, type, damage;
         float force;

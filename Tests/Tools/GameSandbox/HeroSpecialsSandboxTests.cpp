@@ -1,7 +1,8 @@
 // The hero's special moves: the charged attack's charge (levels every 0.8 s while held and
-// unlocked, up to 3; level 0 still reaches 1 released; the blow released once) and the ground
+// unlocked, up to 3; level 0 still reaches 1 released; the blow released once), the ground
 // grab (21 -> 22 -> 23, held 1.5 s close to the hero, let go into the outro or released from
-// the hero when a hurt breaks it).
+// the hero when a hurt breaks it), the aerial attack's displacement and outro, the launched
+// dummy's hang and the time-paradox attack's conditions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/Physic/PSQueryRecords.h"
@@ -19,11 +21,14 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/ComboHelper.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
+#include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -32,6 +37,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/AbilityBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
@@ -203,7 +209,7 @@ struct SpecialsRun {
     testsupport::TestTempDir dir{"herospecials"};
     sandbox::LogicSandbox sb{dir.Path()};
     sandbox::Obj hero, dummy;
-    explicit SpecialsRun(uint32_t dummyClass = 4) {
+    explicit SpecialsRun(uint32_t dummyClass = 4, const std::vector<uint8_t>& heroBlock = {}) {
         static const bool sAdded = GLAddLogicClass("SpecialsHeroForTest", &GLInstanciateSpecialsHeroForTest);
         EXPECT_TRUE(sAdded);
         const float floorLo[3] = {-10.0f, -1.0f, -10.0f}, floorHi[3] = {10.0f, 0.0f, 20.0f};
@@ -212,7 +218,7 @@ struct SpecialsRun {
         d.U32(12, 200);
         d.U32(16, dummyClass);
         dummy = sb.Spawn("DemoCombatDummy", d.Bytes(), {.package = 3, .name = "DummyG"});
-        hero = sb.Spawn("SpecialsHeroForTest", {}, {.package = 10});
+        hero = sb.Spawn("SpecialsHeroForTest", heroBlock, {.package = 10});
         sb.Step();
         UniverseManager::smuiControlledUniverse = 0;
         PlayerData::RegisterHero(sb.Handle(hero), 0);
@@ -779,6 +785,158 @@ TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
             EXPECT_EQ(r.Lines("dummy DummyG launched"), row.launched ? 1u : 0u);
         });
     }
+}
+
+TEST(HeroAerialSandbox, TheDisplacementEndsAnUpdateAfterItsFollowPointReachesTheGoalThenTheOutroFollowsAndTheCameraIsToldTheGoal) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.PlaceDummy(0.0f, 2.0f, 1.5f);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 1.0f, 0.0f);
+        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &ahead, &air);
+        r.Enter(kHeroState_AerialAttack, 6.0f);
+        r.sb.Step();
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_AerialAttack)) << r.sb.TraceText();
+        const BXVector3 goal = r.H().GetAerialPath().vGoal;
+        EXPECT_NEAR(goal.y, 2.0f, 0.05f);
+        EXPECT_NEAR(goal.z, 1.5f, 0.05f);
+        // What the aerial camera is told: the displacement's goal.
+        BXVector3 point;
+        r.sb.BeginFrame();
+        gpAPILogic->SendMessage(r.sb.Handle(r.hero), nullptr, kMsg_GetAerialAttackPoint, &point);
+        EXPECT_NEAR((point - goal).Length(), 0.0f, 1e-4f);
+        // 0.25 s of displacement: the end is reported once, in the update after the one that put
+        // the follow point on the goal (the physics step between carries the body there).
+        uint32_t onGoal = 0, ended = 0, outro = 0;
+        for (uint32_t f = 1; f <= 20 && outro == 0; ++f) {
+            r.sb.Step();
+            if (onGoal == 0 && r.H().GetAerialPath().fTimer >= 0.25f) onGoal = f;
+            if (ended == 0 && r.Lines(" aerial end ") == 1) ended = f;
+            if (r.H().GetCurrentState(0) == kHeroState_AerialAttackOutro) outro = f;
+        }
+        ASSERT_GT(onGoal, 1u) << r.sb.TraceText();
+        EXPECT_EQ(ended, onGoal + 1);
+        EXPECT_EQ(r.Lines(" aerial end "), 1u);
+        // (Its sequence without animations has reached its last element at once.)
+        EXPECT_GT(outro, ended) << r.sb.TraceText();
+        EXPECT_EQ(r.Lines("state 70 -> 71"), 1u);
+    });
+}
+
+TEST(HeroSpecials, ALaunchedDummyToldToDropItsGravityHangsUntilTheHangRunsOutOrABlowLands) {
+    struct Row {
+        const char* name;
+        bool launched, blow;
+        uint32_t offFrames;  // the frames its gravity stays off
+    };
+    for (const Row& row : {Row{"launched: the hang runs out after 1 s", true, false, 30},
+                           Row{"launched: a blow ends it at once", true, true, 0},
+                           Row{"standing: no hang, gravity back at its next update", false, false, 1}}) {
+        SCOPED_TRACE(row.name);
+        test::RunInChildProcess([&row] {
+            SpecialsRun r;
+            std::vector<std::string> velocities;
+            r.sb.Answer("APIPhysic.SetLinearVelocity", [&velocities](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                velocities.push_back(c.args);
+                return std::nullopt;
+            });
+            const DemoCombatDummy* dummy = sandboxtest::LogicOf<DemoCombatDummy>(r.sb, r.dummy);
+            ASSERT_NE(dummy, nullptr);
+            HitData hit;
+            hit.iDamage = 10;
+            hit.fForce = 4.0f;
+            hit.uiType = row.launched ? 3 : 2;
+            uint8_t bytes[HitData::kWireSize];
+            hit.ToBytes(bytes);
+            r.sb.BeginFrame();
+            r.sb.Send(r.dummy, kMsg_HitData, SpBytes(bytes, sizeof bytes));
+            r.sb.Send(r.dummy, kMsg_DisableGravity);
+            EXPECT_TRUE(dummy->GravityOff());
+            EXPECT_EQ(dummy->Hanging(), row.launched);
+            EXPECT_EQ(r.Lines("dummy DummyG hangs at"), row.launched ? 1u : 0u) << r.sb.TraceText();
+            // Hanging, it stands still.
+            ASSERT_FALSE(velocities.empty());
+            if (row.launched) EXPECT_NE(velocities.back().find("x=0,y=0,z=0"), std::string::npos) << velocities.back();
+            if (row.blow) {
+                hit.uiType = 2;
+                hit.fForce = 1.0f;
+                hit.ToBytes(bytes);
+                r.sb.Send(r.dummy, kMsg_HitData, SpBytes(bytes, sizeof bytes));
+            }
+            uint32_t off = 0;
+            for (uint32_t f = 0; f < 60 && dummy->GravityOff(); ++f, ++off) r.sb.Step();
+            EXPECT_NEAR(double(off), double(row.offFrames), 1.0) << r.sb.TraceText();
+            EXPECT_FALSE(dummy->Hanging());
+        });
+    }
+}
+
+TEST(HeroTimeParadoxSandbox, ItsInputFiresTheAttackOnlySpawnedAliveUnlockedArmedAndWithTheManagerReady) {
+    struct Row {
+        const char* name;
+        uint8_t spawn;
+        bool unlocked, ready, pressed, armed, fires;
+    } rows[] = {
+        {"every condition met", 2, true, true, true, true, true},
+        {"not spawned", 1, true, true, true, true, false},
+        {"reward 65 locked", 2, false, true, true, true, false},
+        {"the manager not ready (no flux)", 2, true, false, true, true, false},
+        {"no input", 2, true, true, false, true, false},
+        {"disarmed since the last attack", 2, true, true, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::RunInChildProcess([&row] {
+            SpecialsRun r;
+            const sandbox::Obj manager = r.sb.Spawn("TimeParadoxManager", tools::FluxBlock());
+            r.sb.Step();
+            // (The flux's own reward; the manager's set below does not ask for it.)
+            ChallengeManager::smRewardDesc[BaseHeroVK::kReward_TimeParadoxAttack].ucFlags = row.unlocked ? 1 : 0;
+            TimeParadoxManager::smbLocked = 0;
+            TimeParadoxManager::smbInfiniteFluxCheatOn = 0;
+            uint32_t flux = row.ready ? 100 : 0;
+            r.sb.BeginFrame();
+            r.sb.Send(manager, kMsg_SetFlux, SpBytes(&flux, 4));
+            if (!row.armed) {
+                r.sb.Send(r.hero, kMsg_TimeParadoxAttack);
+                ASSERT_FALSE(r.H().IsTimeParadoxArmed());
+            }
+            r.sb.Step();
+            GameManager::smuiSpawnStatus = row.spawn;
+            const uint32_t before = r.Lines(" time paradox bar ");
+            r.sb.World().SetInputMask(0xFFFFFFFFu);
+            // (Pressed in this frame: down against the last one.)
+            r.sb.BeginFrame();
+            r.sb.World().SetInput(BaseHeroVK::kInput_TimeParadoxAttack, row.pressed ? 1.0f : 0.0f);
+            r.sb.Step();
+            r.sb.World().SetInput(BaseHeroVK::kInput_TimeParadoxAttack, 0.0f);
+            r.sb.Step();
+            EXPECT_EQ(r.Lines(" time paradox bar ") - before, row.fires ? 1u : 0u) << r.sb.TraceText();
+            if (row.fires) EXPECT_FALSE(r.H().IsTimeParadoxArmed());
+        });
+    }
+}
+
+TEST(HeroTimeParadoxSandbox, TheAttackStartsTheTimerWhoseEndArmsItAgain) {
+    test::RunInChildProcess([] {
+        // The hero's second tuning time (the timer's interval): 0.5 s (and the ground distances
+        // a block must hold in range).
+        tools::ParamBlockBuilder tuning(0x290);
+        tuning.F32(25 * 4, 0.5f);
+        tuning.F32(BaseHeroVK::kParam_GroundedDistance, BaseHeroVK::kDefaultGroundedDistance);
+        tuning.F32(BaseHeroVK::kParam_AirborneDistance, BaseHeroVK::kDefaultAirborneDistance);
+        SpecialsRun r(4, tuning.Bytes());
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_TimeParadoxAttack);
+        EXPECT_FALSE(r.H().IsTimeParadoxArmed());
+        EXPECT_EQ(r.Lines(" time paradox bar "), 1u);
+        // A second one before the timer's end does nothing.
+        r.sb.Send(r.hero, kMsg_TimeParadoxAttack);
+        EXPECT_EQ(r.Lines(" time paradox bar "), 1u);
+        uint32_t frames = 0;
+        for (; frames < 30 && !r.H().IsTimeParadoxArmed(); ++frames) r.sb.Step();
+        EXPECT_TRUE(r.H().IsTimeParadoxArmed()) << r.sb.TraceText();
+        EXPECT_NEAR(double(frames), 15.0, 2.0);
+    });
 }
 
 }  // namespace

@@ -209,7 +209,9 @@ std::vector<ComboMoveDesc> HeroMoves() {
     kick.fHitForce = 2.0f;
     kick.uiHitDamage = 20;
     kick.fOptimalRange = 6.0f;
+    // The rise, the dive held in a loop until the hero is down, the landing.
     kick.auiSequence[0] = BUCRCGenerate("HeroPunch3Cue");
+    kick.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
     kick.auiSequence[3] = BUCRCGenerate("HeroPunch1Cue");
     moves.push_back(kick);
     // The dash through a target (the 3150 hero's special attack): no input reaches it, a demo
@@ -223,6 +225,19 @@ std::vector<ComboMoveDesc> HeroMoves() {
     dash.auiSequence[2] = BUCRCGenerate("HeroChargeHoldCue");
     dash.auiSequence[3] = BUCRCGenerate("HeroPunch3Cue");
     moves.push_back(dash);
+    // The aerial attack: input 1 pressed off the ground goes for a target within 6 m (a launched
+    // one) and strikes it there; ahead of the punches, which share its input on the ground.
+    moves[0].next.insert(moves[0].next.begin(), 11);
+    ComboMoveDesc aerial{.uiNode = 11, .uiState = 1, .uiInput1 = 1};
+    aerial.uiInitKind = 4;
+    aerial.heroForbidden = {1};
+    aerial.bNoFallCheck = true;
+    aerial.bHit = true;
+    aerial.uiHitDamage = 10;
+    aerial.fOptimalRange = 6.0f;
+    aerial.auiSequence[1] = BUCRCGenerate("HeroPunch2Cue");
+    aerial.auiSequence[3] = BUCRCGenerate("HeroPunch1Cue");
+    moves.push_back(aerial);
     return moves;
 }
 

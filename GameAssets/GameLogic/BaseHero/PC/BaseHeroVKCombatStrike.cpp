@@ -236,12 +236,17 @@ void BaseHeroVK::InitAerialComboDeplacement(bool, bool preferForward) {
         }
     }
     mAerial.fTimer = 0.0f;
+    mbAerialEnded = false;
     VK_LOG("combat", "F%u %s aerial start %.2f %.2f %.2f goal %.2f %.2f %.2f", camlog::Frame(), LogName(), start.x,
            start.y, start.z, mAerial.vGoal.x, mAerial.vGoal.y, mAerial.vGoal.z);
 }
 
 bool BaseHeroVK::UpdateAerialAttackDisplacement(float dt, float duration, uint32_t curve) {
     float x = 0.0f;
+    // The follow point reaches the goal in the update where x reaches 1; the body follows it in
+    // the physics step after. The displacement is over in the next update, the body at the goal
+    // (else a descent ending on the ground still finds the body one step above it).
+    const bool arriving = mAerial.fTimer != combatflow::kAerialHeld && !(mAerial.fTimer >= duration);
     const bool done = combatflow::StepAerial(mAerial, dt, duration, x);
     BXVector3 follow = mAerial.vStart;
     if (mAerial.fTimer == combatflow::kAerialHeld) {
@@ -257,10 +262,15 @@ bool BaseHeroVK::UpdateAerialAttackDisplacement(float dt, float duration, uint32
     }
     if (maPhysicModules[3] != 0) PhysicUtil::SetFollowPositionParams(maPhysicModules[3], follow, nullptr);
     if (!done) return true;
+    if (arriving && duration > 0.0f) return true;
     mbAerialTracking = false;
+    // The velocity the outro takes over is the one the displacement ended with.
+    if (mbAerialEnded) return false;
+    mbAerialEnded = true;
     BUVector3 v(0.0f, 0.0f, 0.0f);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->GetLinearVelocity(mhSelf, nullptr, v);
     mvAerialEndVelocity = BXVector3(v);
+    VK_LOG("combat", "F%u %s aerial end %.2f %.2f %.2f", camlog::Frame(), LogName(), follow.x, follow.y, follow.z);
     return false;
 }
 
@@ -294,6 +304,7 @@ void BaseHeroVK::EnterEagleKick(uint32_t) {
     const BXVector3 start = herostrike::ObjectPos(mhSelf, &right, &up, &front);
     mAerial.vStart = mvEagleKickStart = start;
     mAerial.fTimer = 0.0f;
+    mbAerialEnded = false;
     float magnitude = 0.0f;
     BXVector3 wanted = GetInputDirectionRelativeToCam(&magnitude);
     if (wanted.SquaredLength() < 0.01f) wanted = front;
@@ -390,16 +401,23 @@ void BaseHeroVK::EnterAerialAttack(uint32_t) {
 }
 
 void BaseHeroVK::UpdateAerialAttack(float dt) {
-    UpdateAerialAttackDisplacement(dt, 0.25f, ParamU32(kParam_AerialCurve, kNoCurve));
+    const bool moving = UpdateAerialAttackDisplacement(dt, 0.25f, ParamU32(kParam_AerialCurve, kNoCurve));
     if (mCombatFlow.bNextMoveWindow && mComboHelper.CheckComboInput() && TryCombo(0) && gpAPIPhysic != nullptr) {
         gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, GetStatePhysicContext(kHeroState_AerialAttack) | 1u);
     }
     if (mbAerialTracking && mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);
+    // The displacement over and the swing done (the sequence's last element started, or the
+    // move's ready window open), the outro takes over; a held attack ends with its sequence.
+    const bool swung = (mStateAnimHelper.GetStartedMask() & (1u << kStateAnimPhase_3)) != 0 || mCombatFlow.bReadyWindow;
+    if (!moving && swung && GetPendingState() == kHeroState_None) {
+        RequestState(kHeroState_AerialAttackOutro);
+    }
 }
 
 void BaseHeroVK::ExitAerialAttack(uint32_t) { TargetManager::Pause(false, kAllTargetGroups); }
 
 void BaseHeroVK::EnterAerialAttackOutro(uint32_t) {
+    mbDoubleJumpAvailable = true;
     ResetComboNodesData(true);
     RestoreStrikeGravity();
 }

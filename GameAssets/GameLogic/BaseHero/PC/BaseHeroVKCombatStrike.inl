@@ -5,7 +5,7 @@ public:
     // The long-reach and airborne moves (BaseHeroVKCombatStrike.cpp): the web strike (31, 32,
     // 33), the eagle kick (68, 69), the aerial attack (70, 71) and the rush (27) with its blow.
     // Log ("combat"): "webstrike <target|none> refused <reason>", "webstrike scale <s> cap <c>",
-    // "aerial start x y z goal x y z", "rush hit <name>".
+    // "aerial start x y z goal x y z", "aerial end x y z" (the goal, once reached), "rush hit <name>".
     // --------------------------------------------------------------------------------------------
     static constexpr uint32_t kParam_AerialReach = 0x198;
     static constexpr uint32_t kParam_EagleKickDescent = 0x26C;
@@ -20,7 +20,8 @@ public:
     // The aerial displacement's start and goal (see combatflow::ChooseAerialGoal).
     void InitAerialComboDeplacement(bool unused, bool preferForward);
     // One step of the displacement over `duration` along the curve resource `curve` (a missing
-    // curve: linear); true while it runs.
+    // curve: linear); true while it runs, which is until the update after the one that put the
+    // follow point on the goal (the body is carried there by the physics step in between).
     bool UpdateAerialAttackDisplacement(float dt, float duration, uint32_t curve);
     // Where an aerial move lands for a wanted point, searched from the aerial start.
     BXVector3 FindAerialAttackLandingPosition(const BXVector3& wanted);
@@ -49,8 +50,9 @@ protected:
     bool mbPendingContextReset = false;
     bool mbTargetGrounded = false;
     bool mbAerialTracking = false;
-    bool mbAerialOutroVelocity = false;
     combatflow::AerialPath mAerial;
+    // The displacement's end was reported (its velocity kept for the outro).
+    bool mbAerialEnded = false;
     BXVector3 mvAerialEndVelocity;
     BXVector3 mvEagleKickStart;
     float mfEagleKickTimer = 0.0f;

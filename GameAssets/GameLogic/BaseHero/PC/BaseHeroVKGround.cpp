@@ -99,6 +99,7 @@ void BaseHeroVK::PreStateUpdate(float dt) {
     // 4.
     CheckMainAbility(dt);
     UpdateMainAbility(dt);
+    CheckTimeParadoxAttack();
     CheckVelkarSense(dt);
     UpdateIsInCombat(dt);
     // 5.

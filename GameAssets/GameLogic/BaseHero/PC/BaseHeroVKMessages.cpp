@@ -496,6 +496,11 @@ bool BaseHeroVK::HandleAbilityMessage(uint32_t message, void* data, int32_t* res
         case kMsg_TimeParadoxAttack:
             DoTimeParadoxAttack();
             return HeroTake(result, 1);
+        case kMsg_GetAerialAttackPoint:
+            // Where the aerial attack's or the eagle kick's displacement goes (set as it starts).
+            if (data == nullptr) return HeroTake(result, 0);
+            HeroAnswer(data, mAerial.vGoal);
+            return HeroTake(result, 1);
         case kMsg_AddBossMoveset: {
             uint32_t moveset = 0;
             if (!HeroRead(data, &moveset)) return HeroTake(result, 0);
@@ -681,6 +686,9 @@ int32_t BaseHeroVK::HandleTimerEnd(const Timer_MsgData* timer) {
             HandleStunnedModeTimerEnd();
             // A phase that goes on has restarted the timer with its own interval.
             return IsInStunnedMode() ? 1 : 2;
+        case kTimer_TimeParadoxArm:
+            mbTimeParadoxArmed = true;
+            break;
         default:
             break;
     }

@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -65,14 +66,14 @@ void BaseHeroVK::ComboGrabInit() {
     if (gpAPI3dObj != nullptr) gpAPI3dObj->SetAccurateBSphereComputation(mhSelf, nullptr, true);
 }
 
-void BaseHeroVK::ComboGrabExit(bool stay) {
+void BaseHeroVK::ComboGrabExit(bool stayInCombat) {
     if (mhGrabbedTarget != kInvalidGameObjHandle) {
         SpecialPost(mhSelf, kMsg_ThrownOnto);
         SpecialPost(mhGrabbedTarget, kMsg_ReleaseCombatIdle);
-        SpecialPost(mhGrabbedTarget, stay ? kMsg_ThrownOnto : kMsg_WebStrikeEnded);
+        SpecialPost(mhGrabbedTarget, stayInCombat ? kMsg_ThrownOnto : kMsg_WebStrikeEnded);
         VK_LOG("combat", "F%u %s grab %s released", camlog::Frame(), LogName(), camlog::Name(mhGrabbedTarget).szText);
     }
-    if (!stay) {
+    if (!stayInCombat) {
         ResetComboNodesData(true);
         InitMove();
     }
@@ -331,6 +332,17 @@ bool BaseHeroVK::RefillMainAbilityEnergy(EnergyHelper (&bars)[2], uint8_t& curre
     return true;
 }
 
+void BaseHeroVK::CheckTimeParadoxAttack() {
+    if (GameManager::smuiSpawnStatus != GameManager::kSpawn_Spawned || (muiHurtFlags & kHurtFlag_Dead) != 0) return;
+    if (!ChallengeManager::IsRewardOwned(kReward_TimeParadoxAttack)) return;
+    const GameObjHandle manager = TimeParadoxManager::smhMyHandle;
+    if (manager == kInvalidGameObjHandle || gpAPILogic == nullptr || gpAPIInput == nullptr) return;
+    uint8_t available = 0;
+    gpAPILogic->SendMessage(manager, nullptr, kMsg_CanStartFluxAttack, &available);
+    if (available == 0) return;
+    if (gpAPIInput->IsInputDown(kInput_TimeParadoxAttack, muiInputChannel)) DoTimeParadoxAttack();
+}
+
 void BaseHeroVK::DoTimeParadoxAttack() {
     if (!mbTimeParadoxArmed) return;
     TryPlayGrunt(50, 0);
@@ -344,6 +356,12 @@ void BaseHeroVK::DoTimeParadoxAttack() {
     }
     SpecialPost(PlayerData::GetHealthManager(muiUniverse < PlayerData::kHeroCount ? muiUniverse : 0), kMsg_FullHeal);
     mbTimeParadoxArmed = false;
+    // The timer that arms the attack again (the hero's timer 8).
+    const uint32_t timer = mauiTimers[kTimer_TimeParadoxArm];
+    if (timer != 0 && gpAPIGameObj != nullptr) {
+        gpAPIGameObj->TimerReset(timer);
+        gpAPIGameObj->TimerStart(timer);
+    }
     VK_LOG("combat", "F%u %s time paradox bar %u", camlog::Frame(), LogName(),
            uint32_t(SpecialAbilityManager::smuiCurrentMainAbilityEnergyHelper));
 }

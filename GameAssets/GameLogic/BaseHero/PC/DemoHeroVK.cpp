@@ -142,7 +142,13 @@ int32_t DemoHeroVK::HandleMessageImp(uint32_t message, void* data) {
     switch (message) {
         case kMsg_DemoHeroCamSlot:
             return HandleCamSlot(data);
-        case kMsg_GetAerialAttackPoint:
+        case kMsg_GetAerialAttackPoint: {
+            // The aerial moves answer their own goal; the other states (the launcher, the
+            // camera yard's aerial zone) the stand-in point.
+            const uint32_t state = GetCurrentState(0);
+            if (state == kHeroState_AerialAttack || state == kHeroState_EagleKick) break;
+            return AnswerDemoQuestion(message, data) ? 1 : 0;
+        }
         case kMsg_GetCombatTarget:
             return AnswerDemoQuestion(message, data) ? 1 : 0;
         case kMsg_Timer: {

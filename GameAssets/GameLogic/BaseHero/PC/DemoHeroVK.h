@@ -25,7 +25,8 @@
 //   swing slot (7) tells its camera the swing's side (+1) after registering; turned off it tells
 //   it 0 at once and unregisters it 2 s later (real time), the swing's way out. A slot without
 //   a camera is refused ("refuses camera slot N", answer 0).
-// - kMsg_GetAerialAttackPoint: 4 m ahead of the hero and 3 m up, in its frame.
+// - kMsg_GetAerialAttackPoint outside the aerial attack and the eagle kick (whose own goal the
+//   hero answers): 4 m ahead of the hero and 3 m up, in its frame.
 // - kMsg_GetCombatTarget: the dummy named "DemoDummy" within 8 m, else the nearest DemoDummy
 //   within 8 m (DemoArena.h), else none.
 // - The fountain: when the zone "Fountain" tells it the hero entered, it asks for a black

@@ -146,6 +146,32 @@ void DemoCombatDummy::Launch() {
     VK_LOG("combat", "F%u dummy %s launched", camlog::Frame(), Name());
 }
 
+void DemoCombatDummy::DisableGravity() {
+    if (gpAPIPhysic == nullptr) return;
+    if (!mbGravityOff) {
+        PSPhysicParams params;
+        gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
+        mafSavedGravity[0] = params.vGravity.x, mafSavedGravity[1] = params.vGravity.y, mafSavedGravity[2] = params.vGravity.z;
+    }
+    mbGravityOff = true;
+    PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
+    // Launched, it hangs where it is (an aerial move has come for it) until the hang runs out or
+    // a blow knocks it on.
+    mfHangTime = 0.0f;
+    if (!mbLaunched) return;
+    mfHangTime = kHangTime;
+    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    BUVector3 p(0.0f, 0.0f, 0.0f);
+    if (gpAPIGameObj != nullptr) gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
+    VK_LOG("combat", "F%u dummy %s hangs at %.2f %.2f %.2f", camlog::Frame(), Name(), double(p.x), double(p.y), double(p.z));
+}
+
+void DemoCombatDummy::RestoreGravity() {
+    mbGravityOff = false;
+    mfHangTime = 0.0f;
+    PhysicUtil::SetGravity(mafSavedGravity[0], mafSavedGravity[1], mafSavedGravity[2]);
+}
+
 void DemoCombatDummy::SetAggressor(const void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
     GameObjHandle aggressor = kInvalidGameObjHandle;
@@ -232,11 +258,9 @@ void DemoCombatDummy::Update(float dt) {
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     mbMoving = std::isfinite(speed) && speed > kMovingSpeed;
     mbAirborne = mbMoving && std::fabs(v.y) > kMovingSpeed;
-    // Gravity comes back once it stands again.
-    if (mbGravityOff && !mbMoving) {
-        mbGravityOff = false;
-        PhysicUtil::SetGravity(mafSavedGravity[0], mafSavedGravity[1], mafSavedGravity[2]);
-    }
+    // Gravity comes back once it stands again, or once a hang in the air has run out.
+    if (mbGravityOff && mfHangTime > 0.0f && std::isfinite(dt)) mfHangTime -= dt;
+    if (mbGravityOff && !(mfHangTime > 0.0f) && (mbLaunched || !mbMoving)) RestoreGravity();
     if (!mbMoving) return;
     BUVector3 p(0.0f, 0.0f, 0.0f);
     gpAPIGameObj->GetPos(kGameObjHandle_Self, nullptr, nullptr, nullptr, nullptr, &p);
@@ -271,6 +295,8 @@ void DemoCombatDummy::TakeHit(const void* data) {
         const float flat = launchType ? 0.0f : kPushPerForce * force;
         const BUVector3 push(dx * flat, up > kPushUp ? up : kPushUp, dz * flat);
         if (launched) Launch();
+        // A blow knocks a hanging dummy out of its hang.
+        if (mfHangTime > 0.0f) RestoreGravity();
         gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, push);
     }
     // The thud, louder for a heavy blow.
@@ -339,13 +365,7 @@ int32_t DemoCombatDummy::HandleMessage(uint32_t message, void* data) {
             LetGo();
             return 1;
         case kMsg_DisableGravity:
-            if (!mbGravityOff && gpAPIPhysic != nullptr) {
-                PSPhysicParams params;
-                gpAPIPhysic->GetPhysicParams(kGameObjHandle_Self, nullptr, params);
-                mafSavedGravity[0] = params.vGravity.x, mafSavedGravity[1] = params.vGravity.y, mafSavedGravity[2] = params.vGravity.z;
-            }
-            mbGravityOff = true;
-            PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
+            DisableGravity();
             return 1;
         case kMsg_GetPerchObject:
             Answer<uint32_t>(data, 0xFFFFFFFFu);

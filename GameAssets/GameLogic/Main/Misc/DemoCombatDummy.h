@@ -15,7 +15,8 @@
 // grab (kMsg_Grabbed, kMsg_AerialCloseGrab, kMsg_AttachToGrabber with the hero's handle first)
 // holds it 0.8 m ahead of the hero at chest height each frame until it is let go
 // (kMsg_WebStrikeEnded, kMsg_ThrownOnto, kMsg_AerialHurtKnockDown; "dummy <name> held|let go");
-// kMsg_DisableGravity turns its gravity off until it lands; it perches on nothing
+// kMsg_DisableGravity turns its gravity off until it stands again; launched, it hangs still in the
+// air ("dummy <name> hangs at x y z") for up to 1 s or until a blow knocks it on, then falls; it perches on nothing
 // (kMsg_GetPerchObject -1, kMsg_QueryIsAirLaunched 0) and the wall test aims at its chest
 // (kMsg_GetEnvCheckPoint).
 // The 3150 hero's main ability and special attacks: it is of the object mask the hero's
@@ -48,6 +49,7 @@ public:
     static constexpr float kAttackReach = 2.0f;
     static constexpr float kAttackPeriod = 1.0f;
     static constexpr int32_t kAttackDamage = 5;
+    static constexpr float kHangTime = 1.0f;
 
     explicit DemoCombatDummy(void* paramData);
     ~DemoCombatDummy() override;
@@ -59,6 +61,8 @@ public:
     GameObjHandle Aggressor() const { return mhAggressor; }
     bool HeldStill() const { return mfStillTime > 0.0f || mbSpecialAttackHold; }
     uint32_t EnemyClass() const { return muiClass; }
+    bool GravityOff() const { return mbGravityOff; }
+    bool Hanging() const { return mfHangTime > 0.0f; }
 
 private:
     void Update(float dt);
@@ -66,6 +70,9 @@ private:
     // Thrown into the air by an upward blow: undamped until it lands.
     void Launch();
     void SetDamping(float damping);
+    // Gravity off (kMsg_DisableGravity), a launched dummy hanging still; and back on.
+    void DisableGravity();
+    void RestoreGravity();
     const char* Name();
     void Hold(const void* data);
     void LetGo();
@@ -84,6 +91,7 @@ private:
     bool mbGravityOff = false;
     bool mbLaunched = false;
     float mfLaunchY = 0.0f;
+    float mfHangTime = 0.0f;
     float mafSavedGravity[3] = {0.0f, -20.0f, 0.0f};
     GameObjHandle mhHolder = kInvalidGameObjHandle;
     GameObjHandle mhAggressor = kInvalidGameObjHandle;
