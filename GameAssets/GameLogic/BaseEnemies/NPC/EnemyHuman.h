@@ -147,7 +147,7 @@ public:
 
     // Basher (Kinds/Enemy_Basher.cpp).
     static constexpr float skfMaxSpeedToHit = 15.0f;
-    static constexpr float kLeapHoverHeight = 3.0f;  // the Basher's rise before its dive (m)
+    static constexpr float kLeapHoverHeight = 3.0f;  // the rise of the Basher's leap animation (m)
     static constexpr float kPrepareLeapSeconds = 0.7f;
     static constexpr float kMarkerRay = 10.0f, kMarkerLift = 0.5f;
     static constexpr float kDecoyDistanceSq = 4.0f;
@@ -432,6 +432,7 @@ public:
     static constexpr uint8_t kPhase_Airborne = 0x01, kPhase_Diving = 0x02, kPhase_TravelDone = 0x02;
     uint32_t muiJumpFly = 0, muiJumpLand = 0;  // the jump's flight and landing entries
     float mfLeapDiveTimer = 0.0f;
+    float mfLeapStepDt = 0.0f;  // the leap update's last time step (the logic may skip frames)
     HitDefinition mLeapAttack;
     HitDefinition mClubAttack;
     static constexpr uint32_t kLeapDamage = 20, kClubDamage = 15;
