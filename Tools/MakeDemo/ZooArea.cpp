@@ -195,7 +195,7 @@ tools::PakGameObj HumanTemplate(const std::string& name, const arena::Area& a, u
 namespace {
 
 // The club: a melee weapon held in the right hand, its head a sphere primitive that strikes
-// while the swing has its hit collisions on; no effects of its own.
+// while the swing has its hit collisions on; no effects of its own, a thud as its first blow lands.
 tools::PakGameObj Club(const arena::Area& a) {
     tools::PakGameObj club = TemplateModel(a, kClub, kClubMesh, -10.0f);
     club.recordWords = {{84, Crc(kClubMesh)}};
@@ -207,6 +207,7 @@ tools::PakGameObj Club(const arena::Area& a) {
     b.U32(16, 0);
     b.U32(20, Crc(kClubPrim));
     b.U32(24, 0);
+    b.U32(36, Crc("DemoThud"));  // its one-shot cue: heard as its first blow lands
     club.hasPhysic = true;
     club.physic = {};
     club.physic.physicDistance = 50.0f;
