@@ -320,6 +320,8 @@ public:
     void UpdateCombatHurtBlock(float dt);
     void ExitCombatHurtBlock(uint32_t) {}
     void PlayStunGlow(uint32_t anim);
+    // The looping glow on the stun weapon effect, without notification.
+    void PlayStunGlowLoop();
     BXVector3 mvAttackTarget{0.0f, 0.0f, 0.0f};
     uint32_t muiStunGlowMaterial = 0xFFFFFFFFu;
     uint32_t mauiStunGlows[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // start, loop, discharge
