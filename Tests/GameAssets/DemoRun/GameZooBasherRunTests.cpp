@@ -3,7 +3,8 @@
 // hangs in the air twice over a marker on the ground under it, dives with every offset between
 // 0 and 15 m/s and lands 57 near the hero (7 farther), and swings its club (91), whose hit
 // collisions its swing switches on and are off once the swing ends; the club takes the hero's
-// health. Seen: the Basher's red while it hovers.
+// health. Seen: the Basher's red high up in the picture while it hovers. Heard: the club's thud
+// as its first blow lands, within 2 frames of the hero's health falling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/FootstepOnsets.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
@@ -54,11 +56,11 @@ Place PlaceAt(const std::vector<demorun::FrameLine>& lines, int frame) {
 
 TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
     testsupport::TestTempDir dir("game-zoo-basher");
-    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p";
+    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p", wav = dir.Path() + "/mix.wav";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-basher.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 700), "--log", "enemy,enemyframe,weapon,hero"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 700), "--log", "enemy,enemyframe,weapon,hero", "--wav", wav},
                                                        png, kBasherPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -155,10 +157,32 @@ TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
         if (fell < 0 && before >= 0 && now < before && l.frame >= swing[0]->frame) fell = l.frame;
         before = now;
     }
-    EXPECT_GT(fell, 0) << log;
+    ASSERT_GT(fell, 0) << log;
+    // The thud is heard as the blow lands.
+    demorun::HumFreeMix mix;
+    ASSERT_TRUE(mix.Read(wav, fell - 30));
+    const size_t onset = mix.OnsetNear(fell);
+    ASSERT_NE(onset, 0u) << "no onset near F" << fell;
+    EXPECT_NEAR((double(onset) - fell * demorun::kSamplesPerGameFrame) / demorun::kSamplesPerGameFrame, 0.0, 2.0);
 
     if (!demorun::kChecksPictures) return;
     // Its red as the yard's light shades it.
     const auto red = [](int r, int g, int b) { return r >= g + 40 && r >= b + 40; };
-    EXPECT_GE(demorun::CountPixels(png, hover.empty() ? leap[0]->frame : hover[0]->frame, kBasherPngEvery, red), 30);
+    ASSERT_FALSE(hover.empty()) << log;
+    EXPECT_GE(demorun::CountPixels(png, hover[0]->frame, kBasherPngEvery, red), 30);
+    // Up in the air: its red in the upper quarter of the picture while it hovers, where none was
+    // before it leapt.
+    const auto upperRed = [&](int frame) {
+        std::vector<uint8_t> rgb;
+        uint32_t w = 0, h = 0;
+        const int taken = frame / kBasherPngEvery * kBasherPngEvery;
+        if (!demorun::ReadUpperPicture(png, taken, rgb, w, h)) return -1;
+        int n = 0;
+        for (uint32_t y = 0; y < h / 4; ++y) {
+            for (uint32_t x = 0; x < w; ++x) n += red(rgb[3 * (y * w + x)], rgb[3 * (y * w + x) + 1], rgb[3 * (y * w + x) + 2]) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GE(upperRed(hover[0]->frame), 20);
+    EXPECT_EQ(upperRed(leap[0]->frame), 0);
 }
