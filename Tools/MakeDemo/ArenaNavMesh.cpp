@@ -49,6 +49,8 @@ const std::vector<AreaNavMesh>& AreaNavMeshes() {
         {"ZooCreatures", 0.0f, {{-6.5f, 17.5f, -5.5f, 18.5f}, {5.5f, 17.5f, 6.5f, 18.5f}}},
         // The tendril boss's electrocution stage: a flat floor (its walk and its teleport).
         {"TharnS15", 0.0f, {}},
+        // The club bearer's yard: a flat floor.
+        {"ZooBasher", 0.0f, {}},
     };
     return rows;
 }

@@ -11,6 +11,7 @@
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHeavy.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/Enemy_Duskfell.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/EnemyHuman.h"
+#include "Tools/Lib/animwriter/HeroCombatAnims.h"
 #include "Tools/MakeDemo/PoseClips.h"
 
 namespace enemykinds {
@@ -23,6 +24,9 @@ enum Bone : uint32_t {
     kThighR = 13, kShinR = 14, kThighL = 16, kShinL = 17
 };
 constexpr float kDeg = 0.017453292f;
+// The Basher's dive falls less than its leap rose (the take-off's blend keeps some of the rise),
+// so that it reaches the ground as the dive ends, not before.
+constexpr float kDiveDrop = 2.5f;
 
 using poseclips::AboutX;
 
@@ -37,6 +41,7 @@ struct PoseDef {
     const char* clip;
     float seconds;
     std::vector<BoneTurn> turns;
+    float rise = 0.0f;  // root motion up (m) over the clip, on the mover bone
 };
 
 const std::vector<PoseDef>& Poses() {
@@ -63,8 +68,24 @@ const std::vector<PoseDef>& Poses() {
         {Pose::Swing, "EnemyKindSwing", 0.5f, {{kUpperArmR, 160.0f, 40.0f}, {kUpperArmL, 20.0f, 60.0f}, {kChest, -10.0f, 25.0f}}},
         // The creatures' punch: both arms thrust ahead, the fists' collisions on in its middle.
         {Pose::Punch, "EnemyKindPunch", 0.6f, {{kUpperArmR, 10.0f, 90.0f}, {kUpperArmL, 10.0f, 90.0f}, {kChest, 0.0f, 15.0f}}},
+        // The Basher's leap: up to its hover height with the club raised, and the dive back down
+        // onto its target with the club swung ahead.
+        {Pose::LeapUp, "EnemyKindLeapUp", 0.6f, {{kThighR, 0.0f, 40.0f}, {kShinR, 0.0f, -60.0f}, {kThighL, 0.0f, 40.0f},
+                                                   {kShinL, 0.0f, -60.0f}, {kUpperArmR, 30.0f, 160.0f}},
+         EnemyHuman::kLeapHoverHeight},
+        {Pose::LeapDive, "EnemyKindLeapDive", 0.6f, {{kThighR, 40.0f, 10.0f}, {kShinR, -60.0f, -10.0f}, {kThighL, 40.0f, 10.0f},
+                                                       {kShinL, -60.0f, -10.0f}, {kUpperArmR, 160.0f, 60.0f}, {kChest, 0.0f, 25.0f}},
+         -kDiveDrop},
     };
     return poses;
+}
+
+// The bone that carries the clips' root motion: under the root at the origin, no vertex follows.
+tools::ModelBone Mover() {
+    tools::ModelBone b;
+    b.name = tools::kHeroMoverBone;
+    b.parent = 0;
+    return b;
 }
 
 // The bones the human enemy looks up by CRC beside the hero's (whose chest is its targeting
@@ -80,7 +101,7 @@ std::vector<tools::ModelBone> ExtraBones() {
     };
     return {bone(EnemyHuman::kEyeBoneCRC, kHead, 0.0f, 0.12f, 0.35f), bone(EnemyHuman::kHandBoneCRC, kChest, -0.25f, -0.2f, 0.25f),
             bone(EnemyHuman::kBone2CRC, 1, 0.0f, 0.0f, 0.0f), bone(EnemyHuman::kBone6CRC, kSpine, 0.0f, 0.1f, -0.15f),
-            bone(EnemyHuman::kBone9CRC, 11, 0.0f, -0.08f, 0.0f)};
+            bone(EnemyHuman::kBone9CRC, 11, 0.0f, -0.08f, 0.0f), Mover()};
 }
 
 const PoseDef& Def(Pose pose) {
@@ -143,6 +164,12 @@ Pose EntryPose(uint32_t entry) {
     }
 }
 
+Pose RowPose(uint32_t set, uint32_t entry) {
+    if (set == AnimationModule::kSet_LightMeleeStick && entry == EnemyHuman::kAnimLeapUp) return Pose::LeapUp;
+    if (set == AnimationModule::kSet_LightMeleeStick && entry == EnemyHuman::kAnimLeapDive) return Pose::LeapDive;
+    return EntryPose(entry);
+}
+
 const char* PoseClipName(Pose pose) { return Def(pose).clip; }
 float PoseSeconds(Pose pose) { return Def(pose).seconds; }
 
@@ -174,6 +201,12 @@ std::vector<tools::AnimClip> PoseClips() {
             for (const float angle : {from, to}) {
                 b.pos.push_back({sb.local.m[12], sb.local.m[13], sb.local.m[14]});
                 b.rot.push_back(AboutX(angle));
+            }
+            if (d.rise != 0.0f && sb.name == tools::kHeroMoverBone) {
+                b.pos.back().y += d.rise;
+                c.flags = 0x2;
+                c.moveBone = i;
+                c.finalPos = tools::AnimVec3{0.0f, d.rise, 0.0f};
             }
             c.bones.push_back(b);
         }
@@ -219,7 +252,7 @@ std::vector<tools::PakResource> EnemyKindCues() {
         const bool punch = (r.eSet == AnimationModule::kSet_LightCreature && (r.uiEntry == EnemyCreature::kAnimFistA || r.uiEntry == EnemyCreature::kAnimFistB)) ||
                            (r.eSet == AnimationModule::kSet_CreatureMother && r.uiEntry >= EnemyCreatureMother::kAnimFistA1 &&
                             r.uiEntry <= EnemyCreatureMother::kAnimFinisher);
-        cue.body = tools::AnimCueBody({{PoseClipName(launch ? Pose::Launch : punch ? Pose::Punch : EntryPose(r.uiEntry)), 1, 1.0f, 0}});
+        cue.body = tools::AnimCueBody({{PoseClipName(launch ? Pose::Launch : punch ? Pose::Punch : RowPose(r.eSet, r.uiEntry)), 1, 1.0f, 0}});
         cues.push_back(cue);
     }
     return cues;

@@ -17,8 +17,10 @@
 namespace enemykinds {
 
 // The pose an entry of a list plays and the pose clips themselves.
-enum class Pose { Stand, Aim, Fire, Crouch, Rise, Lunge, Roll, Step, Launch, Swing, Punch };
+enum class Pose { Stand, Aim, Fire, Crouch, Rise, Lunge, Roll, Step, Launch, Swing, Punch, LeapUp, LeapDive };
 Pose EntryPose(uint32_t entry);
+// The pose a row plays: the Basher's leap up and dive carry its rise and fall as root motion.
+Pose RowPose(uint32_t set, uint32_t entry);
 const char* PoseClipName(Pose pose);
 float PoseSeconds(Pose pose);
 std::vector<tools::AnimClip> PoseClips();

@@ -48,7 +48,7 @@ constexpr uint32_t kOffExtraMelee = 48;
 constexpr const char* kClub = "ZooClub";
 constexpr const char* kClubMesh = "ZooClubMesh";
 constexpr const char* kClubPrim = "ZooClubPrim";
-constexpr float kBasherAhead = 18.0f;
+constexpr float kBasherAhead = 18.0f, kBasherFirstOrder = 2.5f;
 // The leap's ground marker, a flat red plate copied under the hovering Basher.
 constexpr const char* kMarker = "BasherMarker";
 constexpr const char* kMarkerMesh = "ZooMarkerMesh";
@@ -195,19 +195,20 @@ tools::PakGameObj HumanTemplate(const std::string& name, const arena::Area& a, u
 namespace {
 
 // The club: a melee weapon held in the right hand, its head a sphere primitive that strikes
-// while the swing has its hit collisions on; no effects of its own.
+// while the swing has its hit collisions on; no effects of its own, a thud as its first blow lands.
 tools::PakGameObj Club(const arena::Area& a) {
     tools::PakGameObj club = TemplateModel(a, kClub, kClubMesh, -10.0f);
     club.recordWords = {{84, Crc(kClubMesh)}};
-    // Its place on the holder: the right hand's height, a little ahead.
-    club.position[0] = -0.3f;
-    club.position[1] = 1.0f;
-    club.position[2] = 0.3f;
+    // A copy hung on the holder's hand keeps its template's placement as its place on the bone:
+    // the template stands at the origin, the club pointing ahead.
+    club.position[0] = club.position[1] = club.position[2] = 0.0f;
     tools::ParamBlockBuilder b(44);
     for (uint32_t off = 12; off < 44; off += 4) b.U32(off, kNone);
     b.U32(16, 0);
     b.U32(20, Crc(kClubPrim));
     b.U32(24, 0);
+    b.U32(36, Crc("DemoThud"));  // its one-shot cue: heard as its first blow lands
+    club.hasPhysic = true;
     club.physic = {};
     club.physic.physicDistance = 50.0f;
     club.physic.hasVolumes = true;
@@ -215,8 +216,8 @@ tools::PakGameObj Club(const arena::Area& a) {
     club.physic.volumeEntries = 1;
     tools::ColVolume head;
     head.type = 0;
-    head.a = 0.3f;
-    head.local[14] = 0.7f;
+    head.a = 0.35f;
+    head.local[14] = 0.9f;
     head.objFlags = 0;
     head.envFlags = 0;
     head.mass = false;
@@ -241,8 +242,9 @@ const std::vector<ZooYard>& Yards() {
         // ranged shot (8), in turn.
         {"ZooStunner", "EnemyStunner", {{"ZooStunnerA", 28, 0.0f}}, {3, 7, 8}, kRifle},
         // A Basher 18 m ahead on the way: the jump to the hero (3), the leap and dive (7), the
-        // club swing (8), then the leap and the swing again.
-        {"ZooBasher", "EnemyBasher", {{"ZooBasherA", 2, 0.0f, {}, 0.0f, kBasherAhead}}, {3, 7, 8, 7, 8}, nullptr, kClub},
+        // club swing (8), then the leap and the swing again. Its first order waits until the
+        // hero has walked in and stands.
+        {"ZooBasher", "EnemyBasher", {{"ZooBasherA", 2, 0.0f, {}, kBasherFirstOrder, kBasherAhead}}, {3, 7, 8, 7, 8}, nullptr, kClub},
     };
     return yards;
 }
@@ -352,7 +354,7 @@ ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::Kin
     // The rifle from the grip to the muzzle; the tracer a thin streak along its flight.
     const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
     const float launcherLo[3] = {-0.1f, -0.1f, -0.3f}, launcherHi[3] = {0.1f, 0.1f, kMuzzleAhead};
-    const float clubLo[3] = {-0.08f, -0.08f, -0.1f}, clubHi[3] = {0.08f, 0.08f, 0.95f};
+    const float clubLo[3] = {-0.08f, -0.08f, -0.1f}, clubHi[3] = {0.08f, 0.08f, 1.15f};
     const float markerLo[3] = {-0.6f, 0.0f, -0.6f}, markerHi[3] = {0.6f, 0.04f, 0.6f};
     const float tracerLo[3] = {-0.06f, -0.06f, -0.6f}, tracerHi[3] = {0.06f, 0.06f, 0.6f};
     const float cartLo[3] = {-0.7f, 0.0f, -1.1f}, cartHi[3] = {0.7f, 1.1f, 1.1f};

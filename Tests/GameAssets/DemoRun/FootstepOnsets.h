@@ -39,59 +39,73 @@ inline std::set<int> FootstepFrames(const std::string& log, int from = 0, int fo
     return steps;
 }
 
+// The mix's left channel with its steady hum taken out: the signal less itself one hum period
+// earlier, the period being the shift that best repeats the 0.1 s after a quiet frame.
+struct HumFreeMix {
+    std::vector<int16_t> pcm;
+    size_t period = 0;
+    static constexpr size_t kWindow = 48;  // 1 ms at 48 kHz
+
+    // False (with a test failure) when the mix cannot be read or has no quiet stretch there.
+    bool Read(const std::string& wav, int quietFrame) {
+        uint32_t rate = 0;
+        std::string why;
+        EXPECT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why, 0)) << why;
+        EXPECT_EQ(rate, 48000u);
+        if (pcm.empty() || rate != 48000u) return false;
+        const size_t quiet = size_t(double(quietFrame) * kSamplesPerGameFrame);
+        if (quiet <= 4800u || quiet + 4800 >= pcm.size()) {
+            ADD_FAILURE() << "no quiet stretch at F" << quietFrame;
+            return false;
+        }
+        double best = 0.0;
+        for (size_t p = 100; p < 2400; ++p) {
+            double d = 0.0;
+            for (size_t i = 0; i < 4800; i += 7) d += std::fabs(double(pcm[quiet + i]) - double(pcm[quiet + i - p]));
+            if (period == 0 || d < best) best = d, period = p;
+        }
+        return true;
+    }
+    double Level(size_t at) const {
+        double sum = 0.0;
+        for (size_t i = at; i < at + kWindow && i < pcm.size(); ++i) {
+            const double v = double(pcm[i]) - double(pcm[i - period]);
+            sum += v * v;
+        }
+        return std::sqrt(sum / double(kWindow));
+    }
+    // The first 1-ms window above 1000 after one below 250 (it or the one before it: an onset
+    // that falls inside a window leaves that window part-loud), searched from 2 frames before
+    // `frame` to 3 after: its first sample, 0 when there is none.
+    size_t OnsetNear(int frame) const {
+        const double expected = double(frame) * kSamplesPerGameFrame;
+        for (size_t at = size_t(expected - 2.0 * kSamplesPerGameFrame); at + kWindow < pcm.size(); at += kWindow) {
+            if (Level(at) > 1000.0 && (Level(at - kWindow) < 250.0 || Level(at - 2 * kWindow) < 250.0)) return at;
+            if (double(at) > expected + 3.0 * kSamplesPerGameFrame) break;
+        }
+        return 0;
+    }
+};
+
 // Checks each step's onset: the steps heard in time; *missed gets those without an onset.
 // `quietFrame`: a frame before the steps whose following 0.1 s carries only the hum.
 inline size_t CheckFootstepOnsets(const std::string& wav, const std::set<int>& steps, int quietFrame, size_t* missed) {
     *missed = 0;
-    std::vector<int16_t> pcm;
-    uint32_t rate = 0;
-    std::string why;
-    EXPECT_TRUE(soundbank::ReadWav(wav, pcm, rate, &why, 0)) << why;
-    EXPECT_EQ(rate, 48000u);
-    if (pcm.empty() || rate != 48000u || steps.empty()) return 0;
-    // The hum's period: the shift that best repeats a stretch before the first step.
-    const size_t quiet = size_t(double(quietFrame) * kSamplesPerGameFrame);
-    if (quiet <= 4800u || quiet + 4800 >= pcm.size()) {
-        ADD_FAILURE() << "no quiet stretch before the steps";
-        return 0;
-    }
-    size_t period = 0;
-    double best = 0.0;
-    for (size_t p = 100; p < 2400; ++p) {
-        double d = 0.0;
-        for (size_t i = 0; i < 4800; i += 7) d += std::fabs(double(pcm[quiet + i]) - double(pcm[quiet + i - p]));
-        if (period == 0 || d < best) best = d, period = p;
-    }
-    const size_t window = rate / 1000;
-    const auto level = [&](size_t at) {
-        double sum = 0.0;
-        for (size_t i = at; i < at + window && i < pcm.size(); ++i) {
-            const double v = double(pcm[i]) - double(pcm[i - period]);
-            sum += v * v;
-        }
-        return std::sqrt(sum / double(window));
-    };
+    HumFreeMix mix;
+    if (steps.empty() || !mix.Read(wav, quietFrame)) return 0;
     int previous = -100;
     size_t checked = 0;
     for (const int f : steps) {
         const bool afterAnother = f - previous < 4;
         previous = f;
         if (afterAnother) continue;
-        const double expected = double(f) * kSamplesPerGameFrame;
-        size_t onset = 0;
-        for (size_t at = size_t(expected - 2.0 * kSamplesPerGameFrame); at + window < pcm.size(); at += window) {
-            if (level(at) > 1000.0 && (level(at - window) < 250.0 || level(at - 2 * window) < 250.0)) {
-                onset = at;
-                break;
-            }
-            if (double(at) > expected + 3.0 * kSamplesPerGameFrame) break;
-        }
+        const size_t onset = mix.OnsetNear(f);
         SCOPED_TRACE("step F" + std::to_string(f));
         if (onset == 0) {
             ++*missed;
             continue;
         }
-        const double frames = (double(onset) - expected) / kSamplesPerGameFrame;
+        const double frames = (double(onset) - double(f) * kSamplesPerGameFrame) / kSamplesPerGameFrame;
         EXPECT_GE(frames, -0.1);
         EXPECT_LT(frames, 1.0);
         ++checked;

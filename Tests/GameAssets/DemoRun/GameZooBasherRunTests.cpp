@@ -1,16 +1,20 @@
-// The game ROM's club bearer (area ZooBasher, input zoo-basher.txt): the Basher jumps to the
-// hero (87) in a flight its cue's animation times, leaps (89), hangs in the air twice, dives with
-// every offset between 0 and 15 m/s, and swings its club (91), whose hit collisions its swing
-// switches on and are off once the swing ends; the leap rises 1 m or more. Seen: the Basher's
-// red while it hovers.
+// The game ROM's club bearer (area ZooBasher, input zoo-basher.txt): the Basher jumps to its
+// place (87) in a flight its cue's animation times and lands there, leaps (89) and rises,
+// hangs in the air twice over a marker on the ground under it, dives with every offset between
+// 0 and 15 m/s and lands 57 near the hero (7 farther), and swings its club (91), whose hit
+// collisions its swing switches on and are off once the swing ends; the club takes the hero's
+// health. Seen: the Basher's red high up in the picture while it hovers. Heard: the club's thud
+// as its first blow lands, within 2 frames of the hero's health falling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Support/TestTempDir.h"
+#include "Tests/GameAssets/DemoRun/FootstepOnsets.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
@@ -27,15 +31,36 @@ std::vector<const demorun::FrameLine*> BasherLines(const std::vector<demorun::Fr
     return out;
 }
 
+// The Basher's logged place and target distance at `frame` (its enemyframe line of that frame or
+// the last before it).
+struct Place {
+    int frame = -1;
+    unsigned state = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f, distance = 0.0f;
+};
+Place PlaceAt(const std::vector<demorun::FrameLine>& lines, int frame) {
+    Place out;
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "ZooBasherA#", "enemyframe")) {
+        if (l->frame > frame) break;
+        Place p;
+        p.frame = l->frame;
+        if (std::sscanf(l->text.c_str() + l->text.find(' '), " %u pos %f %f %f fwd %*f %*f tgt %f", &p.state, &p.x, &p.y, &p.z,
+                        &p.distance) == 5) {
+            out = p;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
     testsupport::TestTempDir dir("game-zoo-basher");
-    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p";
+    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p", wav = dir.Path() + "/mix.wav";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-basher.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 450), "--log", "enemy,enemyframe,weapon"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 700), "--log", "enemy,enemyframe,weapon,hero", "--wav", wav},
                                                        png, kBasherPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -56,6 +81,15 @@ TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
     float seconds = 0.0f;
     ASSERT_EQ(std::sscanf(flight[0]->text.c_str() + flight[0]->text.find(" in "), " in %f s", &seconds), 1) << flight[0]->text;
     EXPECT_GT(seconds, 0.1f) << flight[0]->text;
+    // It lands within 0.5 m of the place it jumped to: its place once 87 is over.
+    float ox = 0.0f, oy = 0.0f, oz = 0.0f;
+    ASSERT_EQ(std::sscanf(flight[0]->text.c_str() + flight[0]->text.find(" jump to "), " jump to %f %f %f", &ox, &oy, &oz), 3);
+    const std::vector<const demorun::FrameLine*> jumpEnd = BasherLines(lines, "state 6 -> 7");
+    int landed = -1;
+    for (const demorun::FrameLine* l : jumpEnd) landed = landed < 0 && l->frame > flight[0]->frame ? l->frame : landed;
+    ASSERT_GT(landed, 0) << log;
+    const Place there = PlaceAt(lines, landed);
+    EXPECT_LT(std::hypot(there.x - ox, there.z - oz), 0.5f) << "landed at " << there.x << " " << there.z;
     // Two hovers in the first leap, before its dive.
     int hovers = 0;
     for (const demorun::FrameLine* l : hover) hovers += l->frame > leap[0]->frame && l->frame <= dive[0]->frame ? 1 : 0;
@@ -77,6 +111,29 @@ TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
         }
     }
     EXPECT_GE(top, 1.0f) << log;
+    // While it leaps the marker lies on the floor (0 m) right under it: 0.5 m above the ground its
+    // ray meets.
+    const std::vector<const demorun::FrameLine*> marker = BasherLines(lines, " marker at ");
+    ASSERT_FALSE(marker.empty()) << log;
+    for (const demorun::FrameLine* l : marker) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        ASSERT_EQ(std::sscanf(l->text.c_str() + l->text.find(" marker at "), " marker at %f %f %f", &x, &y, &z), 3) << l->text;
+        EXPECT_GE(y, 0.0f) << l->text;
+        EXPECT_LE(y, 0.6f) << l->text;
+        const Place p = PlaceAt(lines, l->frame);
+        EXPECT_LT(std::hypot(p.x - x, p.z - z), 0.05f) << l->text << " under " << p.x << " " << p.z;
+    }
+    // Each leap ends in 57 when it lands nearer the hero than 3 m, else in 7.
+    const std::vector<const demorun::FrameLine*> ends = BasherLines(lines, "state 89 -> ");
+    ASSERT_FALSE(ends.empty()) << log;
+    bool near = false;
+    for (const demorun::FrameLine* l : ends) {
+        const Place p = PlaceAt(lines, l->frame);
+        const bool toBack = l->text.find("89 -> 57") != std::string::npos;
+        EXPECT_EQ(toBack, p.distance < 3.0f) << l->text << " at " << p.distance << " m";
+        near = near || toBack;
+    }
+    EXPECT_TRUE(near) << "no dive came near the hero";
     // The swing switches the club's hit collisions on.
     bool on = false;
     for (const demorun::FrameLine& l : lines) {
@@ -92,9 +149,40 @@ TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
         }
     }
     EXPECT_GT(off, swing[0]->frame) << log;
+    // The club takes the hero's health.
+    int before = -1, fell = -1;
+    for (const demorun::FrameLine& l : lines) {
+        int now = 0;
+        if (l.channel != "hero" || std::sscanf(l.text.c_str(), "health %d/", &now) != 1) continue;
+        if (fell < 0 && before >= 0 && now < before && l.frame >= swing[0]->frame) fell = l.frame;
+        before = now;
+    }
+    ASSERT_GT(fell, 0) << log;
+    // The thud is heard as the blow lands.
+    demorun::HumFreeMix mix;
+    ASSERT_TRUE(mix.Read(wav, fell - 30));
+    const size_t onset = mix.OnsetNear(fell);
+    ASSERT_NE(onset, 0u) << "no onset near F" << fell;
+    EXPECT_NEAR((double(onset) - fell * demorun::kSamplesPerGameFrame) / demorun::kSamplesPerGameFrame, 0.0, 2.0);
 
     if (!demorun::kChecksPictures) return;
     // Its red as the yard's light shades it.
     const auto red = [](int r, int g, int b) { return r >= g + 40 && r >= b + 40; };
-    EXPECT_GE(demorun::CountPixels(png, hover.empty() ? leap[0]->frame : hover[0]->frame, kBasherPngEvery, red), 30);
+    ASSERT_FALSE(hover.empty()) << log;
+    EXPECT_GE(demorun::CountPixels(png, hover[0]->frame, kBasherPngEvery, red), 30);
+    // Up in the air: its red in the upper quarter of the picture while it hovers, where none was
+    // before it leapt.
+    const auto upperRed = [&](int frame) {
+        std::vector<uint8_t> rgb;
+        uint32_t w = 0, h = 0;
+        const int taken = frame / kBasherPngEvery * kBasherPngEvery;
+        if (!demorun::ReadUpperPicture(png, taken, rgb, w, h)) return -1;
+        int n = 0;
+        for (uint32_t y = 0; y < h / 4; ++y) {
+            for (uint32_t x = 0; x < w; ++x) n += red(rgb[3 * (y * w + x)], rgb[3 * (y * w + x) + 1], rgb[3 * (y * w + x) + 2]) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GE(upperRed(hover[0]->frame), 20);
+    EXPECT_EQ(upperRed(leap[0]->frame), 0);
 }

@@ -124,7 +124,8 @@ TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
 
 // The game ROM's rocket trooper (area ZooRanger, input zoo-ranger.txt): the Ranger leaps to its
 // slot 5 to 8 m from the standing hero (order 3), then fires its launcher (order 7), whose rocket
-// (the template its rocket pool names) starts its flight; the Ranger seen in its green.
+// (the template its rocket pool names) starts its flight and comes down on the hero; the Ranger
+// seen in its green.
 TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
     testsupport::TestTempDir dir("game-zoo-ranger");
     const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p";
@@ -196,6 +197,23 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
     }
     EXPECT_LE(marked - flight, 2) << log;
     EXPECT_GT(cleared, marked) << log;
+    // The rocket comes down on the standing hero: it explodes within 0.5 m of where he stands.
+    int blast = -1;
+    float bx = 0.0f, by = 0.0f, bz = 0.0f;
+    for (const demorun::FrameLine& l : lines) {
+        const size_t at = l.text.find(" explode at ");
+        if (blast < 0 && l.channel == "rocket" && l.frame >= flight && at != std::string::npos &&
+            std::sscanf(l.text.c_str() + at, " explode at %f %f %f", &bx, &by, &bz) == 3) {
+            blast = l.frame;
+        }
+    }
+    ASSERT_GE(blast, 0) << log;
+    bool standing = false;
+    for (const demorun::FrameLine& l : lines) {
+        if (!standing && l.channel == "heroframe" && l.frame == blast) standing = std::sscanf(l.text.c_str(), "%*s %*u pos %f %f %f", &hx, &hy, &hz) == 3;
+    }
+    ASSERT_TRUE(standing) << log;
+    EXPECT_LE(std::sqrt((bx - hx) * (bx - hx) + (bz - hz) * (bz - hz)), 0.5f) << "blast at " << bx << " " << bz;
 
     if (!demorun::kChecksPictures) return;
     const auto green = [](int r, int g, int b) { return g >= r + 30 && g >= b + 30; };

@@ -3,7 +3,7 @@
 // first shot 1.5 s after its attack begins with the accuracy against a target at rest, and the
 // patrol shot's return to PatrolIdle; the shooting animation event's quarter-second request to
 // the real gun; the Ranger's sweep, rocket, jump-back immunity and patrol shot; the Stunner's
-// dodge, dash, hurt counter and web shots.
+// dodge, dash, hurt counter, web shots and the glow chain of its stun weapon.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -388,5 +388,34 @@ TEST(EnemyGunnerSandbox, AHoveringGunnerRisesFiresExactlyAndComesDownAgain) {
         }
         EXPECT_EQ(up, 1u);
         EXPECT_EQ(down, 1u);
+    });
+}
+
+TEST(EnemyStunnerSandbox, TheStartGlowGoesOnIntoTheLoopingGlowAndAnyOtherEndedGlowAtOnce) {
+    test::RunInChildProcess([] {
+        ShooterRun run("stunner-glows", 28);
+        constexpr uint32_t kMaterial = 5, kStart = 11, kLoop = 12, kDischarge = 13;
+        run.As([&](EnemyHuman& e) {
+            e.mhStunWeaponFX = run.sb.Handle(run.gun);
+            e.muiStunGlowMaterial = kMaterial;
+            e.mauiStunGlows[0] = kStart, e.mauiStunGlows[1] = kLoop, e.mauiStunGlows[2] = kDischarge;
+        });
+        // The looping glow's plays: on the material, mode 1, nobody told when it ends.
+        const auto loops = [&] {
+            size_t n = 0;
+            for (const sandbox::Call& c : run.sb.Calls("API3dObj.MaterialAnimPlay")) {
+                const size_t k = c.values.size();
+                n += k >= 5 && uint32_t(c.values[k - 5].i) == kMaterial && uint32_t(c.values[k - 4].i) == kLoop &&
+                     uint32_t(c.values[k - 3].i) == 1 && uint32_t(c.values[k - 2].i) == 0xFFFFFFFFu;
+            }
+            return n;
+        };
+        const uint32_t start = kStart, discharge = kDischarge;
+        run.sb.Send(run.enemy, 35, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&start), reinterpret_cast<const uint8_t*>(&start) + 4));
+        EXPECT_EQ(loops(), 0u);
+        run.sb.Step();
+        EXPECT_EQ(loops(), 1u) << run.sb.TraceText();
+        run.sb.Send(run.enemy, 35, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&discharge), reinterpret_cast<const uint8_t*>(&discharge) + 4));
+        EXPECT_EQ(loops(), 2u);
     });
 }

@@ -1,5 +1,6 @@
 // The enemies' weapons on the logic sandbox: contacts (the owner never, the hero after his throw
-// never, the former owner then yes; mode 3 after each hit), a contact after the owner has gone,
+// never, the former owner then yes; mode 3 after each hit; the one-shot cue as the first blow
+// lands), a contact after the owner has gone,
 // the spin of a throw, the fade's kill after a hero's throw (and none after a plain drop), modes
 // and stops out of range, hit collision ignored while thrown and switched off on the weapon's own
 // primitive, and an effects record of the wrong size.
@@ -30,15 +31,16 @@ std::vector<uint8_t> Bytes(const T& v) {
 
 std::vector<uint8_t> U32(uint32_t v) { return Bytes(v); }
 
-// A club: its primitive (found at index 2 when asked), a drop cue and an effects record.
-std::vector<uint8_t> WeaponBlock(uint32_t fxCRC) {
+// A club: its primitive (found at index 2 when asked), a drop cue, an effects record and its
+// one-shot cue.
+std::vector<uint8_t> WeaponBlock(uint32_t fxCRC, uint32_t onceCue) {
     std::vector<uint8_t> b(40, 0);  // words 1 to 10
     auto put = [&](uint32_t word, uint32_t v) { std::memcpy(&b[word * 4 - 4], &v, 4); };
     put(3, BUCRCGenerate("ClubBone"));
     put(5, BUCRCGenerate("ClubPrim"));
     put(7, 0xFFFFFFFFu);
     put(8, fxCRC);
-    put(9, 0xFFFFFFFFu);
+    put(9, onceCue);
     put(10, 0xFFFFFFFFu);
     return b;
 }
@@ -59,11 +61,11 @@ struct WeaponRun {
     sandbox::Obj weapon;
     HitDefinition def;
     HitHelper<5> ownerHelper;
-    explicit WeaponRun(const char* name, uint32_t fxSize = 76) : dir(name), sb(dir.Path()) {
+    explicit WeaponRun(const char* name, uint32_t fxSize = 76, uint32_t onceCue = 0xFFFFFFFFu) : dir(name), sb(dir.Path()) {
         sandbox::SpawnOptions o{.package = 2, .name = "Club"};
         const uint32_t fxCRC = BUCRCGenerate("ClubFX");
         o.resources = [fxSize](tools::PakWriter& w) { tools::WriteParamBlockLibrary(w, {{"ClubFX", 0, FXRecord(fxSize)}}, 900); };
-        weapon = sb.Spawn("EnemyMeleeWeapon", WeaponBlock(fxCRC), o);
+        weapon = sb.Spawn("EnemyMeleeWeapon", WeaponBlock(fxCRC, onceCue), o);
         for (const char* n : {"Owner", "Hero"}) sb.SpawnHelper(n, 2);
         sb.Answer("APIPhysic.ColPrimFindIndexFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             return sandbox::Value::Int(uint32_t(c.values.back().i) == BUCRCGenerate("ClubPrim") ? 2 : -1);
@@ -160,6 +162,31 @@ TEST(EnemyWeaponSandbox, ContactsHitAllButTheOwnerAndAfterAHeroThrowTheFormerOwn
         run.Contact("Owner");
         EXPECT_EQ(run.Count("kMsg_HitData -> Owner"), 1u) << run.sb.TraceText();
         EXPECT_EQ(run.Count("kMsg_WeaponMode -> Club"), 2u);
+    });
+}
+
+TEST(EnemyWeaponSandbox, TheOneShotCuePlaysAsTheFirstBlowLandsAndNeverAgain) {
+    test::RunInChildProcess([] {
+        WeaponRun run("enemy-weapon-once-cue", 76, BUCRCGenerate("ClubThud"));
+        const uint32_t cue = run.sb.World().SetCue("ClubThud", 0.3f);
+        const auto thuds = [&] {
+            size_t n = 0;
+            for (const sandbox::Call& c : run.sb.Calls("APIAudio.PlayCueEx")) n += c.args.find(std::to_string(cue)) != std::string::npos;
+            return n;
+        };
+        run.sb.Send(run.weapon, kMsg_ActivateWeaponCol);
+        // The owner is never hit: no blow, no cue.
+        run.Contact("Owner");
+        EXPECT_EQ(thuds(), 0u);
+        run.Contact("Hero");
+        EXPECT_EQ(run.Count("kMsg_HitData -> Hero"), 1u);
+        EXPECT_EQ(thuds(), 1u) << run.sb.TraceText();
+        // The same swing touching him again lands nothing; a second swing lands, silently.
+        run.Contact("Hero");
+        run.sb.Send(run.weapon, kMsg_ActivateWeaponCol);
+        run.Contact("Hero");
+        EXPECT_EQ(run.Count("kMsg_HitData -> Hero"), 2u);
+        EXPECT_EQ(thuds(), 1u);
     });
 }
 

@@ -25,6 +25,7 @@
 namespace enemyhuman {
 
 constexpr uint32_t kMsgAnimEvent = 6;
+constexpr uint32_t kMsgMaterialAnimEnded = 35;
 constexpr uint32_t kMsgRayHitObject = 119;
 constexpr uint32_t kAIGroupId = 14;
 constexpr uint32_t kHurtFlag = 1u << 22;
@@ -335,6 +336,21 @@ int32_t EnemyHuman::HandleMessage(uint32_t message, void* data) {
         case enemyhuman::kMsgAnimEvent:
             if (HandleAnimEventHuman(data)) return 1;
             break;
+        case enemyhuman::kMsgMaterialAnimEnded: {
+            // The stun weapon's start glow goes on into its looping glow, played from a post;
+            // any other glow that ends is followed by the loop at once.
+            uint32_t ended = 0xFFFFFFFFu;
+            if (fits(4)) std::memcpy(&ended, data, 4);
+            if (ended != 0xFFFFFFFFu && ended == mauiStunGlows[0]) {
+                if (gpAPILogic != nullptr) gpAPILogic->PostMessageLight(kGameObjHandle_Self, nullptr, kMsg_PlayStunGlowLoop, nullptr, kPostQueue_Auto);
+            } else {
+                PlayStunGlowLoop();
+            }
+            return 1;
+        }
+        case kMsg_PlayStunGlowLoop:
+            PlayStunGlowLoop();
+            return 1;
         case kMsg_IncomingProjectile:
             if (mKnowledgeBank.GetEnemyMetaClass() == kKind_Stunner && CanRoll()) {
                 if (++mucWebShotCount < 2) {

@@ -147,7 +147,7 @@ public:
 
     // Basher (Kinds/Enemy_Basher.cpp).
     static constexpr float skfMaxSpeedToHit = 15.0f;
-    static constexpr float kLeapHoverHeight = 3.0f;  // the Basher's rise before its dive (m)
+    static constexpr float kLeapHoverHeight = 3.0f;  // the rise of the Basher's leap animation (m)
     static constexpr float kPrepareLeapSeconds = 0.7f;
     static constexpr float kMarkerRay = 10.0f, kMarkerLift = 0.5f;
     static constexpr float kDecoyDistanceSq = 4.0f;
@@ -320,6 +320,8 @@ public:
     void UpdateCombatHurtBlock(float dt);
     void ExitCombatHurtBlock(uint32_t) {}
     void PlayStunGlow(uint32_t anim);
+    // The looping glow on the stun weapon effect, without notification.
+    void PlayStunGlowLoop();
     BXVector3 mvAttackTarget{0.0f, 0.0f, 0.0f};
     uint32_t muiStunGlowMaterial = 0xFFFFFFFFu;
     uint32_t mauiStunGlows[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // start, loop, discharge
@@ -432,6 +434,7 @@ public:
     static constexpr uint8_t kPhase_Airborne = 0x01, kPhase_Diving = 0x02, kPhase_TravelDone = 0x02;
     uint32_t muiJumpFly = 0, muiJumpLand = 0;  // the jump's flight and landing entries
     float mfLeapDiveTimer = 0.0f;
+    float mfLeapStepDt = 0.0f;  // the leap update's last time step (the logic may skip frames)
     HitDefinition mLeapAttack;
     HitDefinition mClubAttack;
     static constexpr uint32_t kLeapDamage = 20, kClubDamage = 15;

@@ -249,7 +249,12 @@ void EnemyBaseWeapon::HandleContact(const void* data) {
     if (contact->hOther == mWeaponData.hOwner) return;
     // The helper's attacker comes from its parent chain: never through an owner that has gone.
     LiveParent();
+    const bool listed = mHitHelper.WasHit(contact->hOther);
     mHitHelper.OnCollisionHit(contact);
+    // A blow that lands asks for the one-shot cue: a melee weapon plays it on its first hit.
+    if (!listed && mHitHelper.WasHit(contact->hOther) && gpAPILogic != nullptr) {
+        gpAPILogic->SendMessage(mhOwnObject, nullptr, kMsg_PlayWeaponCueOnce, nullptr);
+    }
     if (gpAPILogic != nullptr) {
         const uint32_t mode = 3;
         gpAPILogic->PostMessage(mhOwnObject, nullptr, kMsg_WeaponMode, &mode, sizeof mode, kPostQueue_Auto);

@@ -182,7 +182,8 @@ void EnemyHuman::PlaceLeapMarker() {
     if (mhLeapMarker == kInvalidGameObjHandle || gpAPIGameObj == nullptr) return;
     const BXVector3 own = OwnPos();
     PSRayIntersectionOut out;
-    const uint32_t hit = PhysicUtil::Raycast(own, BXVector3(0.0f, -kMarkerRay, 0.0f), 0.0f, 0x2000001u, 0, mhOwnObject, out);
+    // The level's ground only: no object stops the ray.
+    const uint32_t hit = PhysicUtil::Raycast(own, BXVector3(0.0f, -kMarkerRay, 0.0f), 0.0f, 0, 0x2000001u, mhOwnObject, out);
     const BXVector3 at = hit != 0 ? BXVector3(out.vPoint.x, out.vPoint.y + kMarkerLift, out.vPoint.z) : own - BXVector3(0.0f, kMarkerRay, 0.0f);
     const BUVector3 p(at.x, at.y, at.z);
     gpAPIGameObj->SetPos(mhLeapMarker, nullptr, nullptr, nullptr, &p);
@@ -198,7 +199,6 @@ void EnemyHuman::EnterBasher_LeapAttackA(uint32_t) {
     mHitHelper.mapfnFilters[1] = &EnemyHuman::Basher_CancelDamageGhostNear;
     mucPhase = 0;
     muiLeapStep = kLeap_Rising;
-    DisableGravity();
     PlayEntry(kAnimLeapUp);
     mfLeapDiveTimer = 0.0f;
     mvLeapStart = OwnPos();
@@ -226,18 +226,12 @@ void EnemyHuman::StopTargetFX() {
 }
 
 void EnemyHuman::UpdateBasher_LeapAttackA(float dt) {
+    mfLeapStepDt = dt;
     PlaceLeapMarker();
     switch (muiLeapStep) {
         case kLeap_Rising:
-            if (!AnimEnded(kAnimLeapUp)) {
-                // The take-off lifts it to its hover height over the animation's time (the clip
-                // carries no lift of its own).
-                const float rise = enemybasher::EntryDuration(ResolveAnimSet(kAnimLeapUp));
-                if (gpAPIPhysic != nullptr && rise > 0.0f) {
-                    gpAPIPhysic->SetLinearVelocity(kGameObjHandle_Self, nullptr, BUVector3(0.0f, kLeapHoverHeight / rise, 0.0f));
-                }
-                return;
-            }
+            // The take-off's animation lifts it (root motion).
+            if (!AnimEnded(kAnimLeapUp)) return;
             SetTargetingPriority(4);
             mucPhase |= kPhase_Airborne;
             DisableGravity();
@@ -298,7 +292,9 @@ void EnemyHuman::UpdateBasher_LeapAttackA(float dt) {
 
 void EnemyHuman::UpdateBasher_LeapAttackA_PostPhysic(float dt) {
     if (GetCurrentState(kMainLayer) != kState_Basher_LeapAttackA || (mucPhase & kPhase_Diving) == 0) return;
-    mfLeapDiveTimer += dt;
+    // Asked once per update of the logic, which may run less often than the frames: the dive's
+    // time moves on by the logic's step.
+    mfLeapDiveTimer += std::fmax(dt, mfLeapStepDt);
     const float duration = enemybasher::EntryDuration(ResolveAnimSet(kAnimLeapDive));
     const float remaining = duration - mfLeapDiveTimer;
     BXVector3 to = mKnowledgeBank.mvTargetPos - OwnPos();

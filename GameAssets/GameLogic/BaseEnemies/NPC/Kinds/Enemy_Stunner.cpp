@@ -93,6 +93,11 @@ void EnemyHuman::PlayStunGlow(uint32_t anim) {
     gpAPI3dObj->MaterialAnimPlay(mhStunWeaponFX, nullptr, muiStunGlowMaterial, anim, 0, mhOwnObject, nullptr);
 }
 
+void EnemyHuman::PlayStunGlowLoop() {
+    if (mauiStunGlows[1] == 0xFFFFFFFFu || muiStunGlowMaterial == 0xFFFFFFFFu || gpAPI3dObj == nullptr) return;
+    gpAPI3dObj->MaterialAnimPlay(mhStunWeaponFX, nullptr, muiStunGlowMaterial, mauiStunGlows[1], 1, kInvalidGameObjHandle, nullptr);
+}
+
 BXVector3 EnemyHuman::DodgeRoll(const BXVector3& toTarget, float distance, float length, bool positive) {
     const float l = std::sqrt(toTarget.SquaredLength());
     BXVector3 roll = l > 1e-6f ? toTarget * (length / l) : BXVector3(0.0f, 0.0f, length);
