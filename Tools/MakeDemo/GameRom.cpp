@@ -1491,41 +1491,32 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
+// A mix snapshot that takes one sound category down to -100 dB (decibel curve), fading in and
+// back out over the given times.
+tools::NamedParamBlock HushSnapshot(const char* name, const char* category, float fadeIn, float fadeOut) {
+    tools::ParamBlockBuilder b(AudioManager::kSnapBlockSize);
+    b.F32(AudioManager::kSnapOffFadeIn, fadeIn);
+    b.F32(AudioManager::kSnapOffFadeOut, fadeOut);
+    const std::vector<size_t> e = b.List(AudioManager::kSnapOffElements, 1, sizeof(AudioManager::SnapshotElement));
+    b.U32(e[0] + 12, BUCRCGenerate(category));
+    b.F32(e[0] + 16, -100.0f);
+    b.F32(e[0] + 20, fadeIn);
+    b.F32(e[0] + 24, fadeOut);
+    b.U32(e[0] + 28, 1);
+    b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
+    b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
+    return {name, 0, b.Bytes()};
+}
+
 // The main package's audio blocks: the hush snapshots (the ambiance, the hero's wind) and the
 // voice-over manager's tables.
 std::vector<tools::NamedParamBlock> MainAudioBlocks() {
     std::vector<tools::NamedParamBlock> blocks;
-    {
-        // Ambiance at -100 dB, fading in over 0.5 s (decibel curve) and back over 1.0 s.
-        tools::ParamBlockBuilder b(AudioManager::kSnapBlockSize);
-        b.F32(AudioManager::kSnapOffFadeIn, 0.5f);
-        b.F32(AudioManager::kSnapOffFadeOut, 1.0f);
-        const std::vector<size_t> e = b.List(AudioManager::kSnapOffElements, 1, sizeof(AudioManager::SnapshotElement));
-        b.U32(e[0] + 12, BUCRCGenerate("Ambiance"));
-        b.F32(e[0] + 16, -100.0f);
-        b.F32(e[0] + 20, 0.5f);
-        b.F32(e[0] + 24, 1.0f);
-        b.U32(e[0] + 28, 1);
-        b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
-        b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
-        blocks.push_back({"DemoHushAmbiance", 0, b.Bytes()});
-    }
-    {
-        // The hero's wind at -100 dB at once, back over 0.2 s: on everywhere but where a demo
-        // lets it be heard.
-        tools::ParamBlockBuilder b(AudioManager::kSnapBlockSize);
-        b.F32(AudioManager::kSnapOffFadeIn, 0.0f);
-        b.F32(AudioManager::kSnapOffFadeOut, 0.2f);
-        const std::vector<size_t> e = b.List(AudioManager::kSnapOffElements, 1, sizeof(AudioManager::SnapshotElement));
-        b.U32(e[0] + 12, BUCRCGenerate("Wind"));
-        b.F32(e[0] + 16, -100.0f);
-        b.F32(e[0] + 20, 0.0f);
-        b.F32(e[0] + 24, 0.2f);
-        b.U32(e[0] + 28, 1);
-        b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
-        b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
-        blocks.push_back({"DemoHushWind", 0, b.Bytes()});
-    }
+    // Ambiance at -100 dB, fading in over 0.5 s (decibel curve) and back over 1.0 s.
+    blocks.push_back(HushSnapshot("DemoHushAmbiance", "Ambiance", 0.5f, 1.0f));
+    // The hero's wind at -100 dB at once, back over 0.2 s: on everywhere but where a demo lets
+    // it be heard.
+    blocks.push_back(HushSnapshot("DemoHushWind", "Wind", 0.0f, 0.2f));
     {
         // Every class and type: priority by type (type 5 first), a line waits at most 10 s.
         tools::ParamBlockBuilder b(VOManager::kOffList + 4);
