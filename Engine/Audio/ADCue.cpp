@@ -21,7 +21,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float Random01() { return float(BURand() & 0xFFFFFF) / float(0x1000000); }
+float Random01() { return float(BURandAudio() & 0xFFFFFF) / float(0x1000000); }
 
 }  // namespace
 

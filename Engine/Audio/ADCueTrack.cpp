@@ -29,7 +29,7 @@ float ADRPCVolumeFactor(float output) { return output > -100.0f ? std::exp2(outp
 namespace {
 
 // r in [0, 1).
-float R() { return BURandUnit(); }
+float R() { return BURandAudioUnit(); }
 
 constexpr uint32_t kVoiceBusy = 0x9d8;  // playing, streaming, waiting out a silence, last sample
 constexpr uint32_t kEv_LoopModeShift = 2;
@@ -513,7 +513,7 @@ void ADCue::RecreatePlayEventPlaylist(uint32_t track, ADVoiceState& st, const Au
     const uint32_t sel = Selection(ev);
     if (sel == 2) {
         for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t k = uint32_t(BURand()) % n;
+            const uint32_t k = uint32_t(BURandAudio()) % n;
             const SamplePtr tmp = st.pPlaylist[i];
             st.pPlaylist[i] = st.pPlaylist[k];
             st.pPlaylist[k] = tmp;
@@ -523,7 +523,7 @@ void ADCue::RecreatePlayEventPlaylist(uint32_t track, ADVoiceState& st, const Au
     if (sel == 0 || sel == 3) return;
     const AudioTrackData* tr = GetSoundTrack(track);
     if (n > 1 && tr && SameSample(st.pPlaylist[0], tr->mLastSample)) {
-        const uint32_t k = 1 + uint32_t(BURand()) % (n - 1);
+        const uint32_t k = 1 + uint32_t(BURandAudio()) % (n - 1);
         const SamplePtr tmp = st.pPlaylist[0];
         st.pPlaylist[0] = st.pPlaylist[k];
         st.pPlaylist[k] = tmp;

@@ -12,13 +12,13 @@
 BU_POOLED_CLASS_DEFINE(RZAudioCue, 64);
 
 namespace {
-RZAudioCue::RandomFn gRand = BURand;
+RZAudioCue::RandomFn gRand = BURandAudio;
 constexpr uint32_t kCueSkippedStates = kCueState_FadingOut | kCueState_VirtualByCueLimit |
                                     kCueState_VirtualByCategoryLimit | kCueState_Stopping;
 float Unit() { return float(gRand()) * 4.656612873077392578125e-10f; }
 }  // namespace
 
-void RZAudioCue::SetRandomSource(RandomFn fn) { gRand = fn ? fn : BURand; }
+void RZAudioCue::SetRandomSource(RandomFn fn) { gRand = fn ? fn : BURandAudio; }
 
 void RZAudioCue::StaticInit() {
     if (sPool.GetTotalSlots() == 0) sPool.StaticInit(512, 64);

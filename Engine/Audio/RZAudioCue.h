@@ -22,7 +22,7 @@ public:
     static constexpr uint32_t kFlag_NotifyPlayEvents = 0x80000000u;
     enum Selection_e : uint32_t { kSelect_Weighted = 0, kSelect_Sequential = 1, kSelect_Shuffled = 2, kSelect_NoRepeat = 3 };
     // Source of r in [0, 1) for the weighted choice and of the shuffle indices (the engine's
-    // seedable generator by default: BURand() x 2^-31 and BURand()).
+    // seedable sound sequence by default: BURandAudio() x 2^-31 and BURandAudio()).
     using RandomFn = int32_t (*)();
 
     explicit RZAudioCue(uint32_t crc) : RZResource(kRes_AudioCue, crc) {}

@@ -161,13 +161,18 @@ std::vector<tools::PakResource> Cues() {
 // The fight: 300 hit points, phases {1.0, 0.6, 0.3}; close by the claws, the pounce and the
 // ground combo; in the middle distance the rockets, the web shot and the energy ray; beyond, the
 // portal in the first and the last phase and the web zip to the pylon (its perch and its stomp)
-// in the middle one, so that a two minutes' fight sees each. Every attack deals 10.
+// in the middle one. So that a two minutes' fight sees the rockets and the zip, and the hero's
+// blows reach the boss's last strength, without a lucky draw, the middle phase chooses by
+// distance alone: the ground combo close by (the hero's punches land through it), the rockets in the
+// middle distance, the zip beyond. Every attack deals 10.
 tools::CEOTuning Fight() {
     tools::CEOTuning t = tools::DemoCEOTuning();
     for (size_t i = 0; i < t.phases.size(); ++i) {
-        const uint32_t far = i == 1 ? 6 : 7;
-        t.phases[i].bands = {{{1, 1.0f}, {0, 1.0f}, {2, 1.0f}}, {{3, 1.0f}, {4, 1.0f}, {5, 1.0f}}, {{far, 1.0f}},
-                             {{far, 1.0f}}};
+        if (i == 1) {
+            t.phases[i].bands = {{{2, 1.0f}}, {{3, 1.0f}}, {{6, 1.0f}}, {{6, 1.0f}}};
+        } else {
+            t.phases[i].bands = {{{1, 1.0f}, {0, 1.0f}, {2, 1.0f}}, {{3, 1.0f}, {4, 1.0f}, {5, 1.0f}}, {{7, 1.0f}}, {{7, 1.0f}}};
+        }
     }
     return t;
 }

@@ -310,7 +310,7 @@ BlockContent HeroParamsBlock() {
     BlockContent hero;
     const std::pair<uint32_t, float> floats[] = {{0x0C, 10.0f}, {0x10, 60.0f}, {0x14, 180.0f}, {0x18, 540.0f},
                                                  {0x3C, 20.0f}, {0x58, 0.5f},  {0x5C, 0.25f},  {0x64, 10.0f},
-                                                 {0x9C, 0.25f}, {0xA4, 1.0f},  {0x208, 1.0f},  {0x28C, 0.5f},
+                                                 {0x9C, 0.25f}, {0xA4, 1.0f},  {0x208, 1.0f},
                                                  // ground speeds: minimum (and Idle to Run) 1.5, maximum 7.0;
                                                  // the walk and run cycles' reference speeds
                                                  {0x38, tools::kHeroWalkSpeed}, {0x1C, tools::kHeroRunSpeed},
@@ -338,8 +338,12 @@ BlockContent HeroParamsBlock() {
     hero.U32(0x230, tools::PakCrc("HeroHealth"));
     hero.U32(0x224, tools::PakCrc("DemoPunch"));  // the sound of a blow landing
     hero.U32(0x284, tools::PakCrc("HeroGrunts"));  // tuning word 161: the grunt block
-    for (const uint32_t at : {0x290u, 0x294u, 0x2B4u, 0x2B8u}) hero.U32(at, kNone);
-    hero.U32(0x298, 0);
+    // The speed's sound: three wind loops on the variable HeroSpeed, full from 7 m/s.
+    hero.F32(0x28C, 7.0f);
+    hero.U32(0x290, tools::PakCrc("DemoWind1")), hero.U32(0x294, tools::PakCrc("DemoWind2"));
+    hero.U32(0x2B8, tools::PakCrc("DemoWind3"));
+    hero.U32(0x2B4, kNone);
+    hero.U32(0x298, tools::PakCrc("HeroSpeed"));
     // The special moves: the ground grab holds its enemy 1.5 s; the aerial attack reaches 6 m
     // ahead without a target; the eagle kick comes down in 0.4 s and lands 3 m ahead without a
     // target; both displacements linear (no curve).
@@ -1487,24 +1491,32 @@ void AddArenaAudio(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(LogicObjectWithBlock("FxTimeline", "DemoTrigger", fx.Bytes()));
 }
 
-// The main package's audio blocks: the hush snapshot and the voice-over manager's tables.
+// A mix snapshot that takes one sound category down to -100 dB (decibel curve), fading in and
+// back out over the given times.
+tools::NamedParamBlock HushSnapshot(const char* name, const char* category, float fadeIn, float fadeOut) {
+    tools::ParamBlockBuilder b(AudioManager::kSnapBlockSize);
+    b.F32(AudioManager::kSnapOffFadeIn, fadeIn);
+    b.F32(AudioManager::kSnapOffFadeOut, fadeOut);
+    const std::vector<size_t> e = b.List(AudioManager::kSnapOffElements, 1, sizeof(AudioManager::SnapshotElement));
+    b.U32(e[0] + 12, BUCRCGenerate(category));
+    b.F32(e[0] + 16, -100.0f);
+    b.F32(e[0] + 20, fadeIn);
+    b.F32(e[0] + 24, fadeOut);
+    b.U32(e[0] + 28, 1);
+    b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
+    b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
+    return {name, 0, b.Bytes()};
+}
+
+// The main package's audio blocks: the hush snapshots (the ambiance, the hero's wind) and the
+// voice-over manager's tables.
 std::vector<tools::NamedParamBlock> MainAudioBlocks() {
     std::vector<tools::NamedParamBlock> blocks;
-    {
-        // Ambiance at -100 dB, fading in over 0.5 s (decibel curve) and back over 1.0 s.
-        tools::ParamBlockBuilder b(AudioManager::kSnapBlockSize);
-        b.F32(AudioManager::kSnapOffFadeIn, 0.5f);
-        b.F32(AudioManager::kSnapOffFadeOut, 1.0f);
-        const std::vector<size_t> e = b.List(AudioManager::kSnapOffElements, 1, sizeof(AudioManager::SnapshotElement));
-        b.U32(e[0] + 12, BUCRCGenerate("Ambiance"));
-        b.F32(e[0] + 16, -100.0f);
-        b.F32(e[0] + 20, 0.5f);
-        b.F32(e[0] + 24, 1.0f);
-        b.U32(e[0] + 28, 1);
-        b.U32(e[0] + 32, VolumeManager::kFade_Decibel);
-        b.U32(e[0] + 36, VolumeManager::kVolume_Decibel);
-        blocks.push_back({"DemoHushAmbiance", 0, b.Bytes()});
-    }
+    // Ambiance at -100 dB, fading in over 0.5 s (decibel curve) and back over 1.0 s.
+    blocks.push_back(HushSnapshot("DemoHushAmbiance", "Ambiance", 0.5f, 1.0f));
+    // The hero's wind at -100 dB at once, back over 0.2 s: on everywhere but where a demo lets
+    // it be heard.
+    blocks.push_back(HushSnapshot("DemoHushWind", "Wind", 0.0f, 0.2f));
     {
         // Every class and type: priority by type (type 5 first), a line waits at most 10 s.
         tools::ParamBlockBuilder b(VOManager::kOffList + 4);

@@ -9,6 +9,7 @@
 #include "GameAssets/GameLogic/BaseHero/VelkarSense/BaseVelkarSense.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
 #include "GameAssets/GameLogic/Main/Misc/DemoTrigger.h"
+#include "Tools/Lib/GameObjFixtures/LevelTriggerBlocks.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/TriggerBlocks.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
@@ -93,6 +94,37 @@ void AddHero3150Objects(std::vector<tools::PakGameObj>& objects, std::vector<too
     objects.push_back(ShieldSwitch("ShieldOff", nullptr, 0.1f, GameMessages::kMsg_Stop, 0.0f));
     objects.push_back(arena::CrossZone("ShieldOnZone", a, kShieldOnZ0, kShieldOnZ1));
     objects.push_back(ShieldSwitch("ShieldOn", "ShieldOnZone", 0.0f, GameMessages::kMsg_SavingActive, kShieldOnZ1));
+    // The hero's wind is heard here only: hushed 0.1 s after the level starts, when this area's
+    // zone trigger starts watching; the hero inside it lifts the hush, leaving it puts it back.
+    const tools::ParamBlockBuilder::Action hush = {tools::PakCrc("AudioManager"), kAction_AudioApplyMixSnapshot,
+                                                   {tools::PakCrc("DemoHushWind")}};
+    const tools::ParamBlockBuilder::Action unhush = {tools::PakCrc("AudioManager"), kAction_AudioRemoveMixSnapshot,
+                                                     {tools::PakCrc("DemoHushWind")}};
+    objects.push_back(arena::Centred(
+        arena::ZoneObject("WindArea", a, a.minX + 0.1f, a.maxX - 0.1f, a.minZ + 0.1f, a.maxZ - 0.1f, -10.0f, 20.0f)));
+    {
+        tools::ZoneTriggerBlock z;
+        z.zoneCRC = tools::PakCrc("WindArea");
+        z.startDisabled = true;
+        z.enter = {unhush};
+        z.exit = {hush};
+        tools::PakGameObj o;
+        o.name = "WindZone";
+        for (int i = 0; i < 3; ++i) o.position[i] = objects.back().position[i];
+        o.hasLogic = true;
+        o.logic.className = "ZoneTrigger";
+        o.logic.hasParamBlock = true;
+        o.logic.paramBlock = {0xFFFFFFFFu, tools::PakParamBlock::Blob(z.Bytes())};
+        objects.push_back(o);
+    }
+    {
+        tools::TriggerBlock t;
+        t.name = "WindHush";
+        t.mode = DemoTrigger::kMode_Time;
+        t.param = tools::TriggerBlock::Seconds(0.1f);
+        t.enterActions = {hush, {tools::PakCrc("WindZone"), kAction_ZoneTriggerEnable, {}}};
+        objects.push_back(arena::AreaLogic("WindHush", a, "DemoTrigger", t.Bytes(), 0.0f));
+    }
     // The running start.
     tools::ParamBlockBuilder run(24);
     run.F32(12, 1.0f);

@@ -7,7 +7,9 @@
 // point (z 20) three crates stand 4, 8 and 14 m from it, registered with the sense object
 // HeroSense when the level starts (colour indices 2, 3 and 0); the d-pad's down posts HeroSense
 // its activation request (the touch screen's sense button in the demo's controls). TeleportPit
-// (z 40..42) sends the hero back to PitReturn, a teleport zone standing at z 30.
+// (z 40..42) sends the hero back to PitReturn, a teleport zone standing at z 30. The hero's wind
+// (its speed's sound) is heard only here: WindHush hushes it 0.1 s after the level starts and
+// arms WindZone, over the whole area, which lifts the hush while the hero is inside.
 #pragma once
 
 #include <cstdint>

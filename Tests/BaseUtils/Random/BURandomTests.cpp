@@ -1,5 +1,6 @@
 // The engine's seedable generator: a seed fixes the sequence, draws stay in [0, 2^31), and the
-// unit draws stay in [0, 1), and another thread's draws leave a thread's sequence alone.
+// unit draws stay in [0, 1), another thread's draws leave a thread's sequence alone, and the
+// sound sequence's draws leave the game's alone.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -63,4 +64,35 @@ TEST(BURandom, AnotherThreadsDrawsLeaveThisThreadsSequence) {
     second.join();
     EXPECT_EQ(fresh, other);
     EXPECT_NE(fresh, alone);
+}
+
+// A sound started between two game draws must not move the second one; the sound sequence
+// itself restarts with the seed and is not a copy of the game's.
+TEST(BURandom, SoundDrawsLeaveTheGameSequence) {
+    BUSRand(9);
+    std::vector<int32_t> game, sound;
+    for (int i = 0; i < 100; ++i) game.push_back(BURand());
+    for (int i = 0; i < 100; ++i) sound.push_back(BURandAudio());
+    BUSRand(9);
+    for (int i = 0; i < 100; ++i) {
+        for (int k = 0; k < i % 4; ++k) BURandAudio();
+        ASSERT_EQ(BURand(), game[size_t(i)]) << "game draw " << i;
+    }
+    BUSRand(9);
+    for (int i = 0; i < 100; ++i) {
+        BURand();
+        ASSERT_EQ(BURandAudio(), sound[size_t(i)]) << "sound draw " << i;
+    }
+    int same = 0;
+    for (int i = 0; i < 100; ++i) same += game[size_t(i)] == sound[size_t(i)];
+    EXPECT_LT(same, 3);
+    BUSRand(10);
+    same = 0;
+    for (int i = 0; i < 100; ++i) same += BURandAudio() == sound[size_t(i)];
+    EXPECT_LT(same, 3);
+    for (int i = 0; i < 1000; ++i) {
+        const float u = BURandAudioUnit();
+        ASSERT_GE(u, 0.0f);
+        ASSERT_LE(u, 1.0f);
+    }
 }

@@ -18,8 +18,9 @@
 
 namespace ceoarenarun {
 
-// Past the blow that kills the boss.
-constexpr int kFrames = 2100;
+// The script's whole length, its fourteen rounds: the boss's moves are drawn, and where its
+// dashes carry it decides how many rounds its death takes.
+constexpr int kFrames = 2510;
 constexpr int kPictureEvery = 5;
 constexpr unsigned kMaxHealth = 300;
 

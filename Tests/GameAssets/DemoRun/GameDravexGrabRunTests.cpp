@@ -6,6 +6,7 @@
 // throws its blades. One run for every check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -195,13 +196,14 @@ TEST(GameDravexGrabRun, FistsLogTheirAttacksAndHitAtMostOncePerBlow) {
         }
     }
     EXPECT_GE(blows, 3);
-    // The hero's health falls by 10 a blow, never twice in one frame.
+    // The hero's health falls by 10 a blow (the last of his health by what is left), never twice
+    // in one frame.
     int last = -1, drops = 0;
     for (const demorun::FrameLine& l : r.lines) {
         int hp = 0, max = 0;
         if (l.channel != "hero" || std::sscanf(l.text.c_str(), "health %d/%d", &hp, &max) != 2) continue;
         if (last >= 0 && hp < last) {
-            EXPECT_EQ(last - hp, 10) << "F" << l.frame;
+            EXPECT_EQ(last - hp, std::min(last, 10)) << "F" << l.frame;
             ++drops;
         }
         last = hp;

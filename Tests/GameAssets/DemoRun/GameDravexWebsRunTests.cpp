@@ -84,14 +84,23 @@ TEST(GameDravexWebsRun, EachWebShotShootsOnceAndAPlainShotLeadsNothing) {
     const auto shots = BossLines(r, "shot ");
     ASSERT_GE(entries.size(), 3u);
     ASSERT_GE(shots.size(), 3u);
+    // A web shot begun in the air (a charge that ran off the post) falls at once and shoots
+    // nothing.
+    std::vector<int> falls;
+    for (const auto& [f, text] : BossLines(r, "state 15 -> 35")) falls.push_back(f);
+    int shooting = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE("F" + std::to_string(entries[i]));
         const int until = i + 1 < entries.size() ? entries[i + 1] : 1 << 30;
         int n = 0;
         for (const auto& [f, text] : shots) n += f >= entries[i] && f < until ? 1 : 0;
+        bool fell = false;
+        for (int f : falls) fell = fell || (f >= entries[i] && f < until);
         // The last web shot may be cut by the run's end.
-        if (i + 1 < entries.size()) EXPECT_EQ(n, 1);
+        if (i + 1 < entries.size()) EXPECT_EQ(n, fell ? 0 : 1);
+        shooting += fell ? 0 : 1;
     }
+    EXPECT_GE(shooting, 3);
     for (const auto& [f, text] : shots) {
         SCOPED_TRACE("F" + std::to_string(f) + " " + text);
         int count = 0;

@@ -5,7 +5,9 @@
 // button starts the wave: each crate's halo comes on as the wave reaches it (10 m a second, at
 // the latest when it stops growing after 1 s) and the sense ends 3 s after it began. Seen: each
 // crate's part of the picture brightens once its halo is on. The pit sends the hero back to the
-// teleport zone's place, 30 m on from the start.
+// teleport zone's place, 30 m on from the start. Heard: the wind of the hero's speed makes the
+// run up to the first pad at least twice as loud as the last second of the idle at the sense
+// point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/PictureContrast.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
+#include "Tools/Lib/soundbank/SoundBank.h"
 #include "Tools/MakeDemo/Hero3150Area.h"
 
 namespace hero3150run {
@@ -50,7 +53,8 @@ TEST(GameHero3150Run, TheShieldBlocksAndBreaksTheSenseLightsTheCratesAndThePitSe
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
                                                         "--frames", std::to_string(offset + 440), "--log",
-                                                        "hero,heroobj,shield,timescale,trigger,cameraview,heroframe"},
+                                                        "hero,heroobj,shield,timescale,trigger,cameraview,heroframe",
+                                                        "--wav", dir.Path() + "/run.wav"},
                                                        dir.Path() + "/png", kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -160,6 +164,28 @@ TEST(GameHero3150Run, TheShieldBlocksAndBreaksTheSenseLightsTheCratesAndThePitSe
         ASSERT_GE(before, 0.0f) << c.name;
         ASSERT_GE(lit, 0.0f) << c.name;
         EXPECT_GE(std::fabs(lit - before), 12.0f) << c.name << " at " << x << "," << y << " half " << half;
+    }
+
+    // Heard: the second of running before the first pad against the idle's last second (it ends
+    // as the hero runs again after the sense).
+    {
+        std::vector<int16_t> pcm;
+        uint32_t rate = 0;
+        std::string why;
+        ASSERT_TRUE(soundbank::ReadWav(dir.Path() + "/run.wav", pcm, rate, &why, 0)) << why;
+        const auto rms = [&](int from, int to) {
+            const size_t a = size_t(double(from) * demorun::kSamplesPerGameFrame);
+            const size_t b = std::min(pcm.size(), size_t(double(to) * demorun::kSamplesPerGameFrame));
+            double sum = 0.0;
+            for (size_t i = a; i < b; ++i) sum += double(pcm[i]) * double(pcm[i]);
+            return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+        };
+        const int pad = FirstAfter(lines, "trigger ShieldHitterA enter");
+        const int idleEnd = FirstAfter(lines, "state 4 -> 5", senseOff);
+        ASSERT_GE(pad, 30);
+        ASSERT_GT(idleEnd, senseOff);
+        const double running = rms(pad - 30, pad), idle = rms(idleEnd - 30, idleEnd);
+        EXPECT_GE(running, 2.0 * idle) << "running " << running << " idle " << idle;
     }
 
     // The pit: back at the teleport zone's place.

@@ -306,6 +306,16 @@ TEST(SandboxAudio, TheVolumeManagersFades) {
              EXPECT_EQ(LastVolume(sb, 7), 0.0f);
              EXPECT_EQ(VolumeManager::GainOf(-120.0f, 1), 0.0f);
          }},
+        {"a second category hushed while the first stays hushed and the manager sleeps",
+         [](LogicSandbox& sb) {
+             VolumeManager::AddVolumeModifier(0, -100.0f, 0.0f, 0.2f, 7, 1, VolumeManager::kFade_Decibel);
+             for (int i = 0; i < 5; ++i) sb.Step(0.1f);
+             ASSERT_FALSE(VolumeManager::smbUpdateCategories);
+             VolumeManager::AddVolumeModifier(0, -100.0f, 0.5f, 1.0f, 8, 1, VolumeManager::kFade_Decibel);
+             for (int i = 0; i < 8; ++i) sb.Step(0.1f);
+             EXPECT_EQ(LastVolume(sb, 8), 0.0f);
+             EXPECT_EQ(LastVolume(sb, 7), 0.0f);
+         }},
         {"a removal with a 2 s fade-out: 1.0 at 2 s, the modifier free again, then silence",
          [](LogicSandbox& sb) {
              const uint32_t m = VolumeManager::AddVolumeModifier(0, 0.5f, 0.0f, 2.0f, 7, 0, VolumeManager::kFade_Linear);

@@ -61,7 +61,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "GemChime", "DemoGemChime"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "GemChime", "DemoGemChime", "DemoWindSpeed", "HeroSpeed", "Wind", "Wind1", "Wind2", "Wind3", "DemoWind1", "DemoWind2", "DemoWind3"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -80,6 +80,13 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         chime.x = {0, 4, 12, 24};
         chime.y = {0, 0, -12, -40};
         rpc.push_back(Entry("DemoChimeDistance", RPCBody({chime})));
+        // The hero's speed (0..100) sets the wind's volume: near silent at a walk (1.5 m/s gives
+        // some 5), full from 20 (a third of the running speed) on.
+        Curve wind;
+        wind.variable = "HeroSpeed";
+        wind.x = {0, 10, 20, 100};
+        wind.y = {-100, -40, 0, 0};
+        rpc.push_back(Entry("DemoWindSpeed", RPCBody({wind})));
     }
     Category master;
     Category sfx, music, ambiance, voice;
@@ -94,6 +101,12 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
                                                  Entry("Music", CategoryBody(music), 5),
                                                  Entry("Ambiance", CategoryBody(ambiance), 5),
                                                  Entry("Voice", CategoryBody(voice), 5)};
+    if (gameLines) {
+        // The hero's wind, under the effects: its own category, so that the level can hush it.
+        Category wind;
+        wind.parent = "SFX";
+        cats.push_back(Entry("Wind", CategoryBody(wind), 5));
+    }
     std::vector<tools::PakStreamedEntry> samples = {
         Entry("Beep", {}), Entry("Step1", {}), Entry("Step2", {}), Entry("Step3", {}), Entry("Lantern", {})};
     samples[0].streamed = SampleStreamed({Sine(880, 0.3f, kRate)}, kRate);
@@ -117,6 +130,17 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         // A debris chunk's impact: a short 1.2 kHz click.
         samples.push_back(Entry("ChunkClick", {}));
         samples.back().streamed = SampleStreamed({Sine(1200, 0.06f, kRate, 0.7f)}, kRate);
+        // The hero's wind: three low tones, looped (whole periods in 0.5 s), kept loaded; the
+        // first carries it (at a run some twice the level's music), the others colour it.
+        struct Wind {
+            const char* name;
+            float hz, amplitude;
+        };
+        for (const Wind& wind : {Wind{"Wind1", 120.0f, 0.7f}, Wind{"Wind2", 160.0f, 0.04f}, Wind{"Wind3", 200.0f, 0.03f}}) {
+            samples.push_back(Entry(wind.name, {}));
+            samples.back().streamed = SampleStreamed({Sine(wind.hz, 0.5f, kRate, wind.amplitude)}, kRate);
+            samples.back().preload = 1;  // loaded with the bank: the hero starts its loops at once
+        }
     }
     std::vector<tools::PakStreamedEntry> sounds = {
         Entry("DemoBeep", SoundBody(OneSample("SFX", "Beep"))),
@@ -143,6 +167,11 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoThud", SoundBody(OneSample("SFX", "Thud"))));
         sounds.push_back(Entry("DemoThudHeavy", SoundBody(OneSample("SFX", "ThudHeavy"))));
         sounds.push_back(Entry("DemoChunkClick", SoundBody(OneSample("SFX", "ChunkClick"))));
+        for (const char* wind : {"Wind1", "Wind2", "Wind3"}) {
+            Sound loop = OneSample("Wind", wind, 1u << 2);
+            loop.curves = {"DemoWindSpeed"};
+            sounds.push_back(Entry(std::string("Demo") + wind, SoundBody(loop)));
+        }
         // The enemies' combat music, looped.
         sounds.push_back(Entry("DemoMusicCombat", SoundBody(OneSample("Music", "MusicCombat", 0x80000000u | 1u << 2))));
         // The props' lift hum, looped.
@@ -204,6 +233,11 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue liftHum;
         liftHum.sounds = {"DemoLiftHum"};
         cues.push_back(Entry("DemoLiftHum", CueBody(liftHum), 6));
+        for (const char* wind : {"DemoWind1", "DemoWind2", "DemoWind3"}) {
+            Cue cue;
+            cue.sounds = {wind};
+            cues.push_back(Entry(wind, CueBody(cue), 6));
+        }
         Cue gemChime;
         gemChime.sounds = {"DemoGemChime"};
         cues.push_back(Entry("DemoGemChime", CueBody(gemChime), 6));

@@ -110,7 +110,10 @@ uint32_t VolumeManager::AddVolumeModifier(uint32_t type, float value, float fade
     VolumeModifier& m = smCatModifiers[index];
     m = {category, GainOf(value, volumeType), fadeIn, fadeOut, 1.0f, 1.0f, 0.0f, false, slot, 0, fadeType, volumeType};
     smbUpdateCategories = true;
-    if (++smuiRegisteredCategories == 1) Wake();
+    ++smuiRegisteredCategories;
+    // The manager sleeps once no fade runs, even with modifiers in use (a lasting hush): waking
+    // it on the first registration only would leave a modifier added then unapplied.
+    Wake();
     return index;
 }
 

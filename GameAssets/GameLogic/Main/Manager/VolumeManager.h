@@ -1,7 +1,8 @@
 // The volume categories' fades: requests (modifiers) name an audio category, a target given as a
 // gain or in decibels, fade times and a fade curve; the modifiers of one category multiply. The
 // manager object updates only while some modifier still fades, in real frame time (also while
-// the game is paused), and sleeps otherwise until kMsg_VolumeWake. Main thread.
+// the game is paused), and sleeps otherwise until kMsg_VolumeWake, which every new modifier and
+// every removal send. Main thread.
 #pragma once
 
 #include <cstdint>
