@@ -196,7 +196,9 @@ void TimeParadoxManager::Respawn() {
 
 int32_t TimeParadoxManager::HandleMessage(uint32_t message, void* data) {
     const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0xFFFFFFFFu;
-    const bool word = data != nullptr && size >= 4;
+    // Only the flux amounts carry a word: the availability query's answer is one byte, and a
+    // sent message carries no size to check it by.
+    const bool word = data != nullptr && size >= 4 && (message == kMsg_AddFlux || message == kMsg_SetFlux);
     uint32_t value = 0;
     if (word) std::memcpy(&value, data, 4);
     switch (message) {
