@@ -132,10 +132,36 @@ std::string PayloadHex(const void* data, uint32_t size) {
     return s;
 }
 
+namespace {
+
+// The sandbox's clock moves with its frames: by each frame's step, and by the sleeps the
+// engine takes inside a frame on the thread that runs it. Start-up and package loads poll
+// through sleeps a number of times that follows the host's speed (on the loading threads and
+// on this one); were those sleeps to move the clock, the same script could see its timers end a
+// frame apart from run to run. They only give the host processor up for a moment.
+class SandboxClock : public platform::ManualClock {
+public:
+    void SleepMicroseconds(int64_t us) override {
+        if (std::this_thread::get_id() == mOwner && mbInFrame) {
+            platform::ManualClock::SleepMicroseconds(us);
+        } else {
+            platform::HostSleepMicroseconds(std::min<int64_t>(us, kHostSleepUs));
+        }
+    }
+    void SetInFrame(bool inFrame) { mbInFrame = inFrame; }
+
+private:
+    static constexpr int64_t kHostSleepUs = 50;
+    const std::thread::id mOwner = std::this_thread::get_id();
+    bool mbInFrame = false;
+};
+
+}  // namespace
+
 struct LogicSandbox::Impl {
     // Constructors run on a package's loading thread: their calls and lines are taken under it.
     std::recursive_mutex lock;
-    platform::ManualClock clock;
+    SandboxClock clock;
     tools::LogicTraceSink sink;
     std::string dir;
     bool engineUp = false;
@@ -513,7 +539,10 @@ bool LogicSandbox::Step(float dt) {
     mbFrameOpen = false;
     mWorld.SetFrameTime(dt);
     mImpl->clock.AdvanceSeconds(dt);
-    return gpEngineMgrPtr->RunFrame();
+    mImpl->clock.SetInFrame(true);
+    const bool ran = gpEngineMgrPtr->RunFrame();
+    mImpl->clock.SetInFrame(false);
+    return ran;
 }
 
 const LogicSandbox::Spawned* LogicSandbox::Watched(GLLogicInstance* logic) const {
