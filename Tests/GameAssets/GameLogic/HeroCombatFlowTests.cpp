@@ -154,7 +154,7 @@ TEST(HeroCombatFlow, FreezeFlagsAndMissingValues) {
     EXPECT_EQ(FreezeFlags(false, 0.5f), 0x26u);
     EXPECT_EQ(FreezeFlags(true, 0.5f), 0x2Eu);
     const float block[4] = {0.3f, 0.5f, 0.04f, 0.06f};  // hold, scale, in, out
-    const FreezeValues v = FillMissing(FreezeValues{0.1f, 0.0f, 0.02f, 0.0f}, block);
+    const FreezeFrameOnHitData v = FillMissing(FreezeFrameOnHitData{0.1f, 0.0f, 0.02f, 0.0f}, block);
     EXPECT_FLOAT_EQ(v.fScale, 0.1f);
     EXPECT_FLOAT_EQ(v.fHold, 0.3f);
     EXPECT_FLOAT_EQ(v.fBlendIn, 0.02f);
@@ -165,7 +165,7 @@ TEST(HeroCombatFlow, FreezeBlockFillsOnlyWithinItsBytes) {
     uint8_t block[28] = {};
     const float fields[4] = {0.3f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.06f};  // hold, scale, in, out
     std::memcpy(block + 12, fields, sizeof fields);
-    FreezeValues v{0.0f, 0.0f, 0.0f, 0.0f};
+    FreezeFrameOnHitData v{0.0f, 0.0f, 0.0f, 0.0f};
     BaseHeroVK::FillCombatFreezeFrameMissingData(v, block, 27);  // one byte short: nothing taken
     EXPECT_EQ(v.fScale, 0.0f);
     EXPECT_EQ(v.fHold, 0.0f);
