@@ -2,11 +2,11 @@
 // state byte (it picks one of a small table of hero states, with the stunned flag in bit 7), then
 // up to 60 bytes of the hit record; the record is also read from exactly the bytes the input
 // holds. The hero is put in the state, hit (kMsg_HitData, 60 bytes, zero-padded), handed the
-// same bytes as a hit result, a kill-freeze request and a move-sequence request, stepped two
-// frames; it must stay in a registered state. The 3150 hero's decoy takes the same hit and the
-// same bytes as its grab record. With libFuzzer (the sanitizer build) it is a
-// libFuzzer target; otherwise a driver that runs seeded mutations of the seeds (--runs N) or
-// each INPUT file once.
+// same bytes as a hit result, a kill-freeze request, a move-sequence request, a sweep's ray
+// result and the combo engine's notices, stepped two frames; it must stay in a registered state.
+// The 3150 hero's decoy takes the same hit and the same bytes as its grab record. With libFuzzer
+// (the sanitizer build) it is a libFuzzer target; otherwise a driver that runs seeded mutations
+// of the seeds (--runs N) or each INPUT file once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,10 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStates.h"
 #include "GameAssets/GameLogic/BaseHero/PC/DemoHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -111,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.sb.Send(w.hero, kMsg_HitData, hit);
         // The results and requests the fighting loop reads, on exactly the bytes there are.
         const std::vector<uint8_t> exact(data + at - take, data + at);
+        PhysicPrimCollision_MsgData contact;
+        (void)combatflow::ContactFromRayHit(exact.data(), uint32_t(exact.size()), contact);
         for (uint32_t id : {kMsg_HitResult, kMsg_EnemyKilledFreezeFrame, kMsg_PlayMoveSequence, kMsg_ShootComboProjectile,
                             kMsg_AoePreHitQuery, kMsg_TriggerAOE, kMsg_WebStrikeEvadeAnimEnd, kMsg_EagleKickRiseEnd,
                             kMsg_RushAfterPhysics, kMsg_ArmSlamRopes}) {
@@ -118,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // The grab's and the sequence tree's messages, posted so that the hero sees their size.
         for (uint32_t id : {kMsg_GrabPostureReset, kMsg_CombatCleanupRequest, kMsg_ThrownOnto, kMsg_PlayOnSecondTree,
-                            kMsg_WebGrabWebAttack}) {
+                            kMsg_WebGrabWebAttack, kMsg_RayHitObject, kMsg_ComboChargeStarted, kMsg_ComboHoldStarted,
+                            kMsg_ComboHoldCompleted, kMsg_ComboInputReleased}) {
             w.sb.Post(w.hero, -1, id, exact);
         }
         w.sb.Send(w.decoy, kMsg_DecoyStart);

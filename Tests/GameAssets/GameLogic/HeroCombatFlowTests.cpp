@@ -1,7 +1,7 @@
 // The fighting loop's arithmetic: where a target lies (the exact ±0.7 and 1.25 m borders, never
 // NaN), the root-motion scale rows, the ledge clamp from the hook ray, the hit directions, the
-// per-swing hit list, the bounded effect table, the freeze flags and missing values, and the
-// grunt on entering combat.
+// per-swing hit list, a sweep's ray result as a contact, the bounded effect table, the freeze
+// flags and missing values, and the grunt on entering combat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 
@@ -118,6 +120,33 @@ TEST(HeroCombatFlow, HitDirectionsAwayFromTheContactAreFlatUnits) {
     EXPECT_EQ(HitDirFromWanted(5, right, kUp, kFwd, point, BXVector3(), BXVector3()).z, -1.0f);
 }
 
+TEST(HeroCombatFlow, ARayResultIsAContactOfTheSweptPrimitiveOnTheObjectHit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    PSRayIntersectionOut ray;
+    ray.vPoint = BUVector3(1.0f, 2.0f, 3.0f);
+    ray.vNormal = BUVector3(0.0f, 0.0f, 1.0f);
+    ray.hObject = 0x00050003u;
+    ray.iPrimitive = 4;  // the object's primitive
+    ray.uiUser = 2;      // the swept primitive of the hero
+    uint8_t bytes[sizeof ray];
+    std::memcpy(bytes, &ray, sizeof ray);
+    PhysicPrimCollision_MsgData c;
+    ASSERT_TRUE(ContactFromRayHit(bytes, 72, c));
+    EXPECT_EQ(c.hOther, 0x00050003u);
+    EXPECT_EQ(c.uiOwnPrimitiveId, 2u);
+    EXPECT_EQ(c.uiOtherPrimitiveId, 4u);
+    EXPECT_EQ(c.vPoint.z, 3.0f);
+    EXPECT_EQ(c.vNormal.z, 1.0f);
+    EXPECT_TRUE(ContactFromRayHit(bytes, 0xFFFFFFFFu, c));  // a size not known: the record's own
+    EXPECT_FALSE(ContactFromRayHit(bytes, 71, c));
+    EXPECT_FALSE(ContactFromRayHit(nullptr, 72, c));
+    // A point that is not finite is none (the handler then takes the primitive's place).
+    ray.vPoint = BUVector3(nan, 0.0f, 0.0f);
+    std::memcpy(bytes, &ray, sizeof ray);
+    ASSERT_TRUE(ContactFromRayHit(bytes, 72, c));
+    EXPECT_EQ(BXVector3(c.vPoint).SquaredLength(), 0.0f);
+}
+
 TEST(HeroCombatFlow, OneSwingHitsEachObjectOnceAndAnEleventhEveryTime) {
     HitList list;
     // Many contact points of one object: one hit.
@@ -154,7 +183,7 @@ TEST(HeroCombatFlow, FreezeFlagsAndMissingValues) {
     EXPECT_EQ(FreezeFlags(false, 0.5f), 0x26u);
     EXPECT_EQ(FreezeFlags(true, 0.5f), 0x2Eu);
     const float block[4] = {0.3f, 0.5f, 0.04f, 0.06f};  // hold, scale, in, out
-    const FreezeValues v = FillMissing(FreezeValues{0.1f, 0.0f, 0.02f, 0.0f}, block);
+    const FreezeFrameOnHitData v = FillMissing(FreezeFrameOnHitData{0.1f, 0.0f, 0.02f, 0.0f}, block);
     EXPECT_FLOAT_EQ(v.fScale, 0.1f);
     EXPECT_FLOAT_EQ(v.fHold, 0.3f);
     EXPECT_FLOAT_EQ(v.fBlendIn, 0.02f);
@@ -165,7 +194,7 @@ TEST(HeroCombatFlow, FreezeBlockFillsOnlyWithinItsBytes) {
     uint8_t block[28] = {};
     const float fields[4] = {0.3f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.06f};  // hold, scale, in, out
     std::memcpy(block + 12, fields, sizeof fields);
-    FreezeValues v{0.0f, 0.0f, 0.0f, 0.0f};
+    FreezeFrameOnHitData v{0.0f, 0.0f, 0.0f, 0.0f};
     BaseHeroVK::FillCombatFreezeFrameMissingData(v, block, 27);  // one byte short: nothing taken
     EXPECT_EQ(v.fScale, 0.0f);
     EXPECT_EQ(v.fHold, 0.0f);

@@ -20,6 +20,7 @@
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/CombatMoveArgs.h"
 #include "GameAssets/GameLogic/BaseHero/Helper/StateAnimTreeHelper.h"
@@ -60,6 +61,7 @@ public:
     static constexpr uint32_t kTestMsg_SetTarget = 0x7E570008u;
     static constexpr uint32_t kTestMsg_SetDeathPending = 0x7E570009u;
     static constexpr uint32_t kTestMsg_SetBodyPrimitive = 0x7E57000Au;
+    static constexpr uint32_t kTestMsg_SetCurrentMove = 0x7E57000Bu;
     struct StartRequest {
         uint32_t uiNode;
         const CombatMoveArgs* pMove;
@@ -121,6 +123,15 @@ public:
             case kTestMsg_SetBodyPrimitive:
                 maiPrimitives[0] = 0;
                 return 1;
+            case kTestMsg_SetCurrentMove: {
+                // The loaded moveset's move of a node as the current move.
+                uint32_t node = 0;
+                std::memcpy(&node, data, 4);
+                maComboData[kComboSlot_Current] = ComboData();
+                maComboData[kComboSlot_Current].uiNode = node;
+                maComboData[kComboSlot_Current].pMove = mComboHelper.GetComboMove(node);
+                return 1;
+            }
             case kTestMsg_PickCamera:
                 std::memcpy(&maComboData[kComboSlot_Current].hPickedObject, data, 4);
                 return 1;
@@ -135,6 +146,7 @@ public:
     bool CancelWindow() const { return mCombatFlow.bCancelWindow; }
     BXVector3 StepScale() const { return mvMoveByAnimScale; }
     float SwingKickResetDelay() const { return mfSwingKickTargetResetDelay; }
+    GameObjHandle CombatTarget() const { return mhCombatTarget; }
 };
 CombatHeroForTest* CombatHeroForTest::spHero = nullptr;
 
@@ -1023,6 +1035,142 @@ TEST(HeroCombat, TheSecondTreeMessagesPlayTheirAnimationAndTheStoppingOnesHoldTh
             r.Steps(1);
             EXPECT_EQ(r.sb.Calls("APIAnimation.AnimCuePlay").size() - before, c.plays) << r.sb.TraceText();
             EXPECT_EQ(r.sb.Calls("APIPhysic.SetLinearVelocity").size() > stops, c.stops);
+        }
+    });
+}
+
+namespace {
+
+// A sweep's ray result {tag, size, point, normal, object, primitive, ..., user word (the swept
+// primitive)} as the physics sends it, cut to `bytes`.
+std::vector<uint8_t> RayResult(uint32_t tag, uint32_t size, GameObjHandle object, uint32_t bytes = 72) {
+    PSRayIntersectionOut out;
+    out.uiTag = tag;
+    out.uiSize = size;
+    out.vPoint = BUVector3(0.0f, 1.0f, 1.6f);
+    out.hObject = object;
+    out.iResult = 2;
+    std::vector<uint8_t> b(sizeof out);
+    std::memcpy(b.data(), &out, sizeof out);
+    b.resize(bytes);
+    return b;
+}
+
+// A moveset whose opening moves are a press of input 1 (node 1) and a hold of input 2 (node 17,
+// its input record's three action lists telling "Listener" actions 1, 2 and 3), and node 18, a
+// hold of input 2 whose input record is cut after its charge list.
+std::vector<uint8_t> ActionMoves() {
+    std::vector<tools::ComboMoveDesc> moves(4);
+    const uint32_t listener = BUCRCGenerate("Listener");
+    moves[0].next = {1, 17};
+    moves[1] = {.uiNode = 1, .uiState = 1, .uiInput1 = 1};
+    moves[2] = {.uiNode = 17, .uiState = 2, .uiInput1 = 2, .fMinHold = 0.3f};
+    moves[3] = {.uiNode = 18, .uiState = 2, .uiInput1 = 2, .uiInputBytes = 44};
+    for (uint32_t i = 0; i < 3; ++i) {
+        moves[2].inputActions[i] = {{listener, 1 + i, {}}};
+        moves[3].inputActions[i] = {{listener, 11 + i, {}}};
+    }
+    return tools::WithSizeWord(tools::ComboMovesetBlock(moves));
+}
+
+std::vector<uint8_t> Word(uint32_t w) {
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &w, 4);
+    return b;
+}
+
+}  // namespace
+
+TEST(HeroCombat, ASweepsRayResultIsAContactOfTheSweptPrimitiveAndAShortOneIsRefused) {
+    test::RunInChildProcess([] {
+        const CombatMoveArgs punch = Punch(10);  // outlives the run (the hero points at it)
+        CombatRun r;
+        const GameObjHandle a = r.sb.Handle(r.dummyA);
+        struct Case {
+            const char* name;
+            std::vector<uint8_t> payload;
+            bool posted;  // posted with its size (else sent, sizeless)
+            uint32_t hits;
+        };
+        const Case cases[] = {
+            {"size word short", RayResult(PSRayIntersectionOut::kTag, 68, a), false, 0},
+            {"another record", RayResult(0x4E3F0003u, 72, a), false, 0},
+            {"no object", RayResult(PSRayIntersectionOut::kTag, 72, kInvalidGameObjHandle), false, 0},
+            {"posted short", RayResult(PSRayIntersectionOut::kTag, 72, a, 64), true, 0},
+            {"whole", RayResult(PSRayIntersectionOut::kTag, 72, a), false, 1},
+        };
+        uint32_t refused = 0, hits = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // A new swing; the sweep reports the dummy on two frames of it.
+            r.StartMove(1, &punch);
+            for (uint32_t k = 0; k < 2; ++k) {
+                if (c.posted) {
+                    r.sb.Post(r.hero, -1, kMsg_RayHitObject, c.payload);
+                } else {
+                    r.sb.Send(r.hero, kMsg_RayHitObject, c.payload);
+                }
+                r.Steps(1);
+                r.sb.BeginFrame();
+            }
+            r.Steps(1);
+            refused += c.hits == 0 ? 2 : 0;
+            hits += c.hits;
+            EXPECT_EQ(r.Lines("ray result refused"), refused) << r.sb.TraceText();
+            EXPECT_EQ(r.Lines("dummy DummyA hit node 1 damage 10"), hits);
+        }
+    });
+}
+
+TEST(HeroCombat, TheChargeHoldAndReleaseNoticesRunTheMovesInputActionLists) {
+    test::RunInChildProcess([] {
+        const std::vector<uint8_t> block = ActionMoves();  // the hero reads its moves from it
+        CombatRun r;
+        r.sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "Listener"});
+        r.sb.Step();
+        const uint8_t* at = block.data();
+        std::vector<uint8_t> ref(sizeof at);
+        std::memcpy(ref.data(), &at, sizeof at);
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_LoadMoves, ref);
+        r.sb.Send(r.hero, CombatHeroForTest::kTestMsg_SetCurrentMove, Word(0));
+        struct Case {
+            uint32_t message;
+            uint32_t word;     // the node, or the released input
+            const char* line;  // the list's line; null: none runs
+        };
+        const Case cases[] = {
+            {kMsg_ComboChargeStarted, 17, "node 17 charge actions"},
+            {kMsg_ComboHoldStarted, 17, "node 17 hold actions"},
+            {kMsg_ComboHoldCompleted, 17, "node 17 completion actions"},
+            {kMsg_ComboChargeStarted, 1, nullptr},  // a move without lists
+            {kMsg_ComboChargeStarted, 18, "node 18 charge actions"},
+            {kMsg_ComboHoldStarted, 18, nullptr},  // its record ends before the hold list
+            {kMsg_ComboHoldCompleted, 18, nullptr},
+            {kMsg_ComboInputReleased, 1, nullptr},  // node 1 has no completion list
+            {kMsg_ComboInputReleased, 2, "node 17 completion actions"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << std::dec << c.word);
+            if (c.message == kMsg_ComboInputReleased) {
+                // Released after the move, in Idle (Combo's update would find the target again).
+                r.sb.BeginFrame();
+                r.sb.Send(r.hero, kMsg_DemoHeroVKSetState, SetState(kHeroState_Idle));
+                r.Steps(1);
+            }
+            SetTarget(r, r.dummyA);
+            const size_t before = r.sb.TraceText().size();
+            r.sb.BeginFrame();
+            r.sb.Post(r.hero, -1, c.message, Word(c.word));
+            r.Steps(2);
+            const std::string after = r.sb.TraceText().substr(before);
+            EXPECT_EQ(after.find(" actions") != std::string::npos, c.line != nullptr) << after;
+            if (c.line != nullptr) {
+                EXPECT_NE(after.find(c.line), std::string::npos) << after;
+                EXPECT_NE(after.find("kMsg_DoAction -> Listener"), std::string::npos) << after;
+            }
+            // A release also drops the combat target (no move is about to start).
+            EXPECT_EQ(r.H().CombatTarget() == kInvalidGameObjHandle, c.message == kMsg_ComboInputReleased);
         }
     });
 }

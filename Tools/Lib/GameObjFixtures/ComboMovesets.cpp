@@ -48,9 +48,14 @@ std::vector<uint8_t> ComboMovesetBlock(const std::vector<ComboMoveDesc>& moves) 
             b.SelfOffset(at + 88, b.Record({28, 0, 0, q[0], q[1], q[3], q[2]}));
         }
         if (m.uiState != 0) {
-            const size_t input = b.Record({52, 0, 0, m.uiState, m.uiInput1, m.uiInput2, std::bit_cast<uint32_t>(m.fMinHold),
-                                           std::bit_cast<uint32_t>(m.fHoldLimit), uint32_t(m.iMashRate), 0, 0, 0, 0});
+            std::vector<uint32_t> words = {52, 0, 0, m.uiState, m.uiInput1, m.uiInput2, std::bit_cast<uint32_t>(m.fMinHold),
+                                           std::bit_cast<uint32_t>(m.fHoldLimit), uint32_t(m.iMashRate), 0, 0, 0, 0};
+            if (m.uiInputBytes < 52) words.resize(m.uiInputBytes / 4), words[0] = m.uiInputBytes;
+            const size_t input = b.Record(words);
             b.SelfOffset(at + 60, input);
+            for (uint32_t i = 0; i < 3; ++i) {
+                if (!m.inputActions[i].empty() && 44 + 4 * i <= m.uiInputBytes) b.Actions(input + 40 + 4 * i, m.inputActions[i]);
+            }
         }
         const std::vector<size_t> paired = b.List(at + 92, uint32_t(m.paired.size()), m.uiPairedBytes);
         for (size_t k = 0; k < paired.size(); ++k) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
+
 namespace tools {
 
 struct ComboMoveDesc {
@@ -51,6 +53,11 @@ struct ComboMoveDesc {
     std::vector<uint32_t> heroForbidden;
     // The move's flags record: no fall check while it plays (an airborne move).
     bool bNoFallCheck = false;
+    // The input record's byte size (52 whole; shorter ones cut, the size word saying so) and its
+    // three action lists (charge start, hold start, completion), each written when the record
+    // holds its field.
+    uint32_t uiInputBytes = 52;
+    std::vector<ParamBlockBuilder::Action> inputActions[3];
 };
 
 // The block without its size word (as NamedParamBlock and the logic sandbox take it).

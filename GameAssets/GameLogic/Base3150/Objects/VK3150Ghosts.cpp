@@ -25,6 +25,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/SpecialAbilityManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/FindTargetParams.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSequence.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/Objects/RedirectionObj.h"
@@ -57,8 +58,6 @@ constexpr uint32_t kBlock_LensForward = 0x44;
 constexpr uint32_t kNode_SpecialAttack = 40;
 constexpr uint32_t kNode_MultiWebSlam = 50;
 constexpr uint32_t kNode_OffensiveHold = 117;
-// The outro plays on the node the move's sequence plays on (the combo moves' node).
-constexpr uint32_t kGhSpecialSequenceCue = 0x1CE9FEABu;
 constexpr float kGhPullMin = 1.5f;
 constexpr float kGhStrikeRange = 20.0f;
 constexpr float kGhPullSpread = 1.5f;
@@ -642,7 +641,7 @@ void VK3150::UpdateSpecialAttack(float dt) {
             mCombatFlow.bNextMoveWindow = true;
             const bool blocked = mCombatFlow.bComboLocked || mCombatFlow.bInputBlocked || Dodging();
             if (blocked || (!TryComboInterrupt() && !TryCombo(0))) {
-                mStateAnimHelper.PlayNextElementInSequence(nullptr, kGhSpecialSequenceCue, 0, 0.0f);
+                mStateAnimHelper.PlayNextElementInSequence(nullptr, kHeroMoveSequenceNode, 0, 0.0f);
             }
         }
     }

@@ -43,6 +43,8 @@ CombatMoveArgs ReadMove(const RecordView& r) {
     CombatMoveArgs m;
     m.pRecord = r.Data();
     m.uiRecordSize = r.Size();
+    m.pBlock = r.Block();
+    m.uiBlockSize = r.BlockSize();
     m.uiInitKind = r.U32(12);
     m.uiDirectionType = r.U32(28);
     m.enemyClasses = r.Numbers(32);
@@ -65,6 +67,11 @@ CombatMoveArgs ReadMove(const RecordView& r) {
         m.fHoldLimit = in.F32(28);
         m.iMashRate = int32_t(in.U32(32));
         m.uiStick = in.U32(36);
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t field = 40 + 4 * i;
+            // A list header is a u16 self-relative offset and a u16 count.
+            if (field + 4 <= in.Size() && (in.U32(field) >> 16) != 0) m.auiInputActions[i] = in.At() + field;
+        }
     }
     if (const RecordView pick = r.Ref(64); pick.Valid()) {
         m.fPickChance = pick.F32(12);

@@ -17,6 +17,11 @@ using EnemyClass_e = uint32_t;
 using InputState_e = uint32_t;
 using ComboInput_e = uint32_t;
 using CombatNode_e = uint32_t;
+// The direction a hit takes (0-5 along the hero's axes, 6 away toward the controlled object, 7
+// toward the hit object, 8 the default) and the moment a move's cooldown starts (1 at the move's
+// start, 3 at its cooldown event).
+using HitDirection_e = uint32_t;
+using CooldownTrigger_e = uint32_t;
 }  // namespace Enums
 
 struct CombatFlagList {
@@ -87,7 +92,7 @@ struct CombatMoveArgs {
     CombatHitDef hit;
     uint32_t uiCooldown = 0;  // the cooldown id, 0 none
     float fCooldownDuration = 0.0f;
-    uint32_t uiCooldownTrigger = 1;
+    Enums::CooldownTrigger_e uiCooldownTrigger = 1;
     // Input requirement (bHasInput false: no record, the move is never satisfied by input).
     bool bHasInput = false;
     Enums::InputState_e uiInputState = 0;
@@ -97,6 +102,9 @@ struct CombatMoveArgs {
     float fHoldLimit = 0.0f;
     int32_t iMashRate = 0;
     uint32_t uiStick = 0;
+    // Where the input record's three action lists (charge start, hold start, completion) lie in
+    // the move's block; 0 when the list is empty or the record too short to hold it.
+    uint32_t auiInputActions[3] = {0, 0, 0};
     // Object pick.
     float fPickChance = 0.0f;
     std::vector<uint32_t> pickCRCs;
@@ -135,9 +143,19 @@ struct CombatMoveArgs {
     uint32_t auiSequenceCRC[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // The paired objects the move animates with the hero, by index.
     std::vector<CombatPairedEntry> paired;
-    // Where the record lies in its block (the hero reads its own fields there).
+    // Where the record lies in its block (the hero reads its own fields there), and the block
+    // itself (its size word first), which the action lists point into.
     const uint8_t* pRecord = nullptr;
     uint32_t uiRecordSize = 0;
+    const uint8_t* pBlock = nullptr;
+    uint32_t uiBlockSize = 0;
+};
+
+// The input record's action lists, in the order of their fields (+40, +44, +48).
+enum ComboInputActions_e : uint32_t {
+    kInputActions_ChargeStart = 0,
+    kInputActions_HoldStart = 1,
+    kInputActions_Completion = 2,
 };
 
 // A moveset block read into its moves. Load answers false (and holds no move) for a missing

@@ -41,6 +41,9 @@ public:
     uint32_t At() const { return muiAt; }
     uint32_t Size() const { return muiSize; }
     const uint8_t* Data() const { return mpBlock != nullptr ? mpBlock + muiAt : nullptr; }
+    // The enclosing block (its size word first) and its size.
+    const uint8_t* Block() const { return mpBlock; }
+    uint32_t BlockSize() const { return mpBlock != nullptr ? muiBlockSize : 0; }
 
     uint32_t U32(uint32_t offset, uint32_t fallback = 0) const {
         if (!Valid() || uint64_t(offset) + 4 > muiSize) return fallback;

@@ -319,7 +319,6 @@ public:
     void PostCameraUpdateVisualTarget();
     void StartPendingAnimCamera();
     void DoEnemyDeathFreezeFrameNow(const void* freezeFrameData, GameObjHandle camera);
-    void ApplyFreezeFrameTimeScale();
     void HandleShootWebShot(uint32_t word);
     void DoTimeParadoxAttack();
     void HandleStartCombat();

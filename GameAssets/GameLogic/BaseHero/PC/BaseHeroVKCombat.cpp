@@ -75,7 +75,6 @@ void BaseHeroVK::RemoveComboMoveset(uint32_t layer) {
     }
 }
 void BaseHeroVK::SetShadowParams(const void*) {}
-void BaseHeroVK::ApplyFreezeFrameTimeScale() {}
 
 float BaseHeroVK::skfJumpAnimLength = 0.0f;
 float BaseHeroVK::skfDoubleJumpAnimLength = 0.0f;

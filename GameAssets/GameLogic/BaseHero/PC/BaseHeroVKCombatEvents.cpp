@@ -17,6 +17,7 @@
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStrikeUtil.h"
 #include "GameAssets/GameLogic/Common/GameplayObjects/AnchorParams.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/TriggerUtil.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -249,8 +250,51 @@ int32_t BaseHeroVK::HandleCombatHoldMessage(uint32_t message, void* data) {
         case kMsg_ComboIgnoredB:
             return 1;
         default:
-            return 0;
+            return HandleComboInputNotice(message, data);
     }
+}
+
+int32_t BaseHeroVK::HandleComboInputNotice(uint32_t message, void* data) {
+    uint32_t list = 0;
+    switch (message) {
+        case kMsg_ComboChargeStarted: list = kInputActions_ChargeStart; break;
+        case kMsg_ComboHoldStarted: list = kInputActions_HoldStart; break;
+        case kMsg_ComboHoldCompleted:
+        case kMsg_ComboInputReleased: list = kInputActions_Completion; break;
+        default: return 0;
+    }
+    // The node (or, on a release, the combo input) the notice names.
+    uint32_t word = 0;
+    const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+    if (data == nullptr || size < sizeof word) return 1;
+    std::memcpy(&word, data, sizeof word);
+    if (message != kMsg_ComboInputReleased) {
+        RunComboInputActions(mComboHelper.GetComboMove(word), list);
+        return 1;
+    }
+    // A release completes every next move of the current one that the released input leads to.
+    const CombatMoveArgs* current = maComboData[kComboSlot_Current].pMove;
+    if (current != nullptr && word != 0) {
+        NextPossibleMove next;
+        mComboHelper.FillNextPossibleMoves(next, current);
+        for (uint32_t i = 0; i < next.uiCount; ++i) {
+            const CombatMoveArgs* move = mComboHelper.GetComboMove(next.auiNodes[i]);
+            if (move != nullptr && move->bHasInput && move->uiInput1 == word) RunComboInputActions(move, list);
+        }
+    }
+    return HandleCombatFlowMessage(kMsg_CheckCombatTarget, nullptr);
+}
+
+bool BaseHeroVK::RunComboInputActions(const CombatMoveArgs* move, uint32_t list) {
+    if (move == nullptr || list > kInputActions_Completion || move->auiInputActions[list] == 0) return false;
+    static constexpr const char* kListNames[] = {"charge", "hold", "completion"};
+    if (!TriggerUtil::SendActionsAt(move->pBlock, move->uiBlockSize, move->auiInputActions[list])) {
+        VK_LOG("combat", "F%u %s node %u %s actions outside their block", camlog::Frame(), LogName(), move->uiNode,
+               kListNames[list]);
+        return false;
+    }
+    VK_LOG("combat", "F%u %s node %u %s actions", camlog::Frame(), LogName(), move->uiNode, kListNames[list]);
+    return true;
 }
 
 void BaseHeroVK::PlayOnSequenceTree(const void* data) {

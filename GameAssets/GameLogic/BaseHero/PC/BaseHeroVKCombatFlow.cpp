@@ -1,6 +1,11 @@
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKCombatFlow.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "Engine/Physic/PSRequestUtils.h"
 
 namespace combatflow {
 
@@ -84,6 +89,33 @@ BXVector3 HitDirFromWanted(uint32_t wanted, const BXVector3& right, const BXVect
     }
 }
 
+bool ContactFromRayHit(const void* data, uint32_t size, PhysicPrimCollision_MsgData& out) {
+    constexpr uint32_t kRecordSize = 72;
+    if (data == nullptr || size < kRecordSize) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const auto word = [bytes](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes + at, 4);
+        return v;
+    };
+    const auto vector = [bytes](size_t at) {
+        float f[3] = {0.0f, 0.0f, 0.0f};
+        std::memcpy(f, bytes + at, sizeof f);
+        const BXVector3 v(f[0], f[1], f[2]);
+        return Finite(v) ? v : BXVector3(0.0f, 0.0f, 0.0f);
+    };
+    if (word(0) != PSRayIntersectionOut::kTag || word(4) < kRecordSize) return false;
+    const GameObjHandle object = word(offsetof(PSRayIntersectionOut, hObject));
+    if (object == kInvalidGameObjHandle) return false;
+    out = PhysicPrimCollision_MsgData();
+    out.hOther = object;
+    out.uiOwnPrimitiveId = word(offsetof(PSRayIntersectionOut, uiUser));
+    out.uiOtherPrimitiveId = word(offsetof(PSRayIntersectionOut, iPrimitive));
+    out.vPoint = vector(offsetof(PSRayIntersectionOut, vPoint));
+    out.vNormal = vector(offsetof(PSRayIntersectionOut, vNormal));
+    return true;
+}
+
 void HitList::Clear() {
     for (GameObjHandle& h : ahObjects) h = kInvalidGameObjHandle;
 }
@@ -124,7 +156,7 @@ uint32_t FreezeFlags(bool audio, float endFactor) {
     return flags;
 }
 
-FreezeValues FillMissing(FreezeValues data, const float blockFields[4]) {
+FreezeFrameOnHitData FillMissing(FreezeFrameOnHitData data, const float blockFields[4]) {
     if (blockFields == nullptr) return data;
     if (data.fScale == 0.0f) data.fScale = blockFields[1];
     if (data.fHold == 0.0f) data.fHold = blockFields[0];

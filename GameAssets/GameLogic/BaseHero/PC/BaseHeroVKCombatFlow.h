@@ -12,6 +12,17 @@
 struct PhysicPrimCollision_MsgData;
 struct AnimEvent_MsgData;
 
+// A freeze frame: its time scale, hold, blend-in and blend-out times (0: the move's freeze block
+// gives them), the factor of the scale it ends on and whether it is heard.
+struct FreezeFrameOnHitData {
+    float fScale = 0.0f;
+    float fHold = 0.0f;
+    float fBlendIn = 0.0f;
+    float fBlendOut = 0.0f;
+    float fEndScale = 1.0f;
+    bool bAudio = false;
+};
+
 namespace combatflow {
 
 // Where a direction lies relative to a forward axis.
@@ -69,6 +80,14 @@ float LedgeClampedDistance(uint32_t rayResult, float fraction, float distance);
 BXVector3 HitDirFromWanted(uint32_t wanted, const BXVector3& right, const BXVector3& up, const BXVector3& forward,
                            const BXVector3& point, const BXVector3& controlled, const BXVector3& other);
 
+// A ray result (the physics' record of tag 0x4E3F0004, 72 bytes, sent for each object a sweep
+// of the hero's primitive touches) as a combat contact: the object hit, the swept primitive (the
+// request's user word) as the hero's own, the primitive hit as the other's, the hit point (zero
+// when not finite) and normal. False, with nothing filled, for a record shorter than 72 bytes
+// (`size`, the payload's size or 0xFFFFFFFF when unknown, and the record's own size word), a
+// wrong tag or no object hit.
+bool ContactFromRayHit(const void* data, uint32_t size, PhysicPrimCollision_MsgData& out);
+
 // The objects one swing has hit: each is hit once; when all entries are taken a new object still
 // counts on every touch but is not remembered.
 struct HitList {
@@ -94,16 +113,10 @@ GameObjHandle FindComboHitFX(const ComboHitFX* table, uint32_t count, uint32_t n
 // The time-scale flags of a freeze frame: 0x20, +8 with sound, +6 when the end factor is not 1.
 uint32_t FreezeFlags(bool audio, float endFactor);
 
-// The values a freeze frame takes: scale, hold, blend in, blend out.
-struct FreezeValues {
-    float fScale = 0.0f;
-    float fHold = 0.0f;
-    float fBlendIn = 0.0f;
-    float fBlendOut = 0.0f;
-};
-// Each zero value of `data` is taken from the move's freeze block, whose four fields (from byte
-// 12) come in the order hold, scale, blend in, blend out.
-FreezeValues FillMissing(FreezeValues data, const float blockFields[4]);
+// Each zero value of the four of `data` (scale, hold, blend in, blend out) is taken from the
+// move's freeze block, whose four fields (from byte 12) come in the order hold, scale, blend in,
+// blend out.
+FreezeFrameOnHitData FillMissing(FreezeFrameOnHitData data, const float blockFields[4]);
 
 // The grunt the hero plays on entering combat against an enemy class; 0xFFFFFFFF none.
 uint32_t StartCombatGrunt(uint32_t enemyClass);

@@ -41,7 +41,7 @@ public:
         bool abNodeGroup[2] = {false, false};
         uint8_t ucHitEffects = 0;
         uint32_t uiHitVariant = 0;
-        uint32_t uiWantedHitDir = combatflow::kDefaultWantedHitDir;
+        Enums::HitDirection_e uiWantedHitDir = combatflow::kDefaultWantedHitDir;
         uint32_t uiHitTypeOverride = 1;
         uint32_t uiCachedStateFlags = 0;
         float fConnectScale = 0.0f;
@@ -81,7 +81,7 @@ public:
     bool TryForceCombo(const ComboData& data, bool alsoLocked);
     bool TryInitiateComboMove(const ComboData& data);
     void RefreshBattleData(uint32_t node);
-    bool CheckCooldownTrigger(uint32_t trigger, const ComboData& data);
+    bool CheckCooldownTrigger(Enums::CooldownTrigger_e trigger, const ComboData& data);
     // Targets.
     void AcquireCombatTarget(uint32_t type, bool forced, uint32_t node);
     void AcquireNewCombatTarget(uint32_t type, float rangeA, float rangeB, uint32_t value, uint32_t groupMask);
@@ -136,6 +136,11 @@ public:
     int32_t HandleCombatHoldMessage(uint32_t message, void* data);
     // Plays {animation, tree node, mode} on that node of the sequence player's tree.
     void PlayOnSequenceTree(const void* data);
+    // The combo engine's charge, hold and release notices: the action lists of the moves'
+    // input records (0: not one of them).
+    int32_t HandleComboInputNotice(uint32_t message, void* data);
+    // Sends one of a move's input action lists (ComboInputActions_e); false when it has none.
+    bool RunComboInputActions(const CombatMoveArgs* move, uint32_t list);
     // After the ground test: a fall that starts goes down at 20 m/s (at the hero's gravity in
     // SpecialAttack); true when it started.
     bool StartComboFall();
@@ -144,7 +149,8 @@ public:
     // Contacts and damage.
     void ResetCombatCollisions(bool notify);
     void ResetGOHitList();
-    BXVector3 GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const;
+    BXVector3 GetHitDirFromWantedHitDir(Enums::HitDirection_e wanted, const BXVector3& point,
+                                        const BXVector3& otherPos) const;
     void HandleSwingPhysPrimCol(const PhysicPrimCollision_MsgData& contact);
     // Whether the environment lies between the hero's striking primitive and `enemy` (false
     // when the enemy refuses the test).
@@ -155,7 +161,7 @@ public:
     void TriggerControllerAndCameraShake(uint32_t shakeIndex);
     // Each zero value of `freeze` taken from the freeze block's four fields (from byte 12: hold,
     // scale, blend in, blend out); a block shorter than them leaves the values as they are.
-    static void FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size);
+    static void FillCombatFreezeFrameMissingData(FreezeFrameOnHitData& freeze, const uint8_t* block, uint32_t size);
     // Results, freezes and effects.
     GameObjHandle GetComboHitCombatFX(uint32_t node) const;
     // Fills the effect table from the effects block's array of {node, effect CRC, variant}
@@ -169,9 +175,8 @@ public:
     // The hit effect and sound at a bone of the hero (moved by `offset` along its axes, dropped
     // to the ground when asked).
     void AnimEventHeroHitFX(uint32_t boneCrc, const BXVector3& offset, bool toGround, GameObjHandle effect);
-    void ApplyFreezeFrameTimeScale(const combatflow::FreezeValues& freeze, bool audio, float endFactor);
-    void DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& freeze, bool audio, float endFactor,
-                                    const RegisterCamData* camera);
+    void ApplyFreezeFrameTimeScale(const FreezeFrameOnHitData& freeze);
+    void DoEnemyDeathFreezeFrameNow(const FreezeFrameOnHitData& freeze, const RegisterCamData* camera);
     // The sequence of the current move; its phase ends.
     void PlayCombatCurrentMoveAnimSequence(uint8_t transition, float blend);
     // Each paired entry i of the current move activates paired object i (the move's keep flag

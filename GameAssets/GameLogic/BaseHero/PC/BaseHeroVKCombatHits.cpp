@@ -147,11 +147,12 @@ bool BaseHeroVK::IsSpecificCombatPrimitive(uint32_t primitive) const {
     return false;
 }
 
-BXVector3 BaseHeroVK::GetHitDirFromWantedHitDir(uint32_t wanted, const BXVector3& point, const BXVector3& other) const {
+BXVector3 BaseHeroVK::GetHitDirFromWantedHitDir(Enums::HitDirection_e wanted, const BXVector3& point,
+                                                const BXVector3& otherPos) const {
     BXVector3 right, up, at;
     HitPos(mhSelf, &right, &up, &at);
     const GameObjHandle controlled = PlayerData::smPlayerSpecificData[UniverseManager::smuiControlledUniverse & 1].hHero;
-    return combatflow::HitDirFromWanted(wanted, right, up, at, point, HitPos(controlled), other);
+    return combatflow::HitDirFromWanted(wanted, right, up, at, point, HitPos(controlled), otherPos);
 }
 
 // The hero's combat contact: the other object is hit once per swing through the current move's
@@ -248,8 +249,7 @@ void BaseHeroVK::ApplyDamageToTarget(const PhysicPrimCollision_MsgData& contact,
         // A blow whose hit definition names a freeze frame slows the game as it lands (once per
         // move).
         if (move.pMove != nullptr && move.pMove->hit.bFreeze) {
-            const combatflow::FreezeValues freeze = combatflow::FillMissing({}, move.pMove->hit.afFreezeFields);
-            ApplyFreezeFrameTimeScale(freeze, false, 1.0f);
+            ApplyFreezeFrameTimeScale(combatflow::FillMissing({}, move.pMove->hit.afFreezeFields));
         }
     }
     if (gpAPILogic != nullptr) {
@@ -465,7 +465,7 @@ bool BaseHeroVK::CheckDetectEnvBetweenHeroAndEnemy(GameObjHandle enemy, uint32_t
 // ---------------------------------------------------------------------------------------------
 // Freeze frames
 
-void BaseHeroVK::FillCombatFreezeFrameMissingData(combatflow::FreezeValues& freeze, const uint8_t* block, uint32_t size) {
+void BaseHeroVK::FillCombatFreezeFrameMissingData(FreezeFrameOnHitData& freeze, const uint8_t* block, uint32_t size) {
     constexpr uint32_t kFields = 12;
     if (block == nullptr || size < kFields + 16) return;
     float fields[4];
@@ -476,20 +476,19 @@ void BaseHeroVK::FillCombatFreezeFrameMissingData(combatflow::FreezeValues& free
     freeze = combatflow::FillMissing(freeze, fields);
 }
 
-void BaseHeroVK::ApplyFreezeFrameTimeScale(const combatflow::FreezeValues& f, bool audio, float endFactor) {
+void BaseHeroVK::ApplyFreezeFrameTimeScale(const FreezeFrameOnHitData& f) {
     CombatFlowState& c = mCombatFlow;
     if (c.bHitFreezeActive) return;
     TimeScaleManager::StartTimeScale(f.fScale, mhSelf, Enums::TimeScalePriority_e(kFreezePriority),
-                                     combatflow::FreezeFlags(audio, endFactor), f.fBlendIn, f.fHold, f.fBlendOut, mhSelf,
-                                     endFactor * f.fScale);
+                                     combatflow::FreezeFlags(f.bAudio, f.fEndScale), f.fBlendIn, f.fHold, f.fBlendOut,
+                                     mhSelf, f.fEndScale * f.fScale);
     c.bHitFreezeActive = true;
     VK_LOG("combat", "F%u %s freeze hit scale %.3f hold %.3f", camlog::Frame(), LogName(), double(f.fScale), double(f.fHold));
 }
 
-void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& f, bool audio, float endFactor,
-                                            const RegisterCamData* camera) {
+void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const FreezeFrameOnHitData& f, const RegisterCamData* camera) {
     CombatFlowState& c = mCombatFlow;
-    if (audio && gpAPIResource != nullptr) {
+    if (f.bAudio && gpAPIResource != nullptr) {
         const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(kSoundResourceType, kEnemyKillSound);
         FXUtil::StartSoundEvent(mhSelf, nullptr, cue, 0, ResourceHandle(-1), false, 255, false, BUVector3(0.0f, 0.0f, 0.0f));
     }
@@ -502,8 +501,8 @@ void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const combatflow::FreezeValues& f, b
     }
     if (c.bSlowMotionActive) TimeScaleManager::StopTimeScale(kSlowMotionOwner, 0.0f);
     TimeScaleManager::StartTimeScale(f.fScale, kSlowMotionOwner, Enums::TimeScalePriority_e(kFreezePriority),
-                                     combatflow::FreezeFlags(audio, endFactor), f.fBlendIn, f.fHold, f.fBlendOut, mhSelf,
-                                     endFactor * f.fScale);
+                                     combatflow::FreezeFlags(f.bAudio, f.fEndScale), f.fBlendIn, f.fHold, f.fBlendOut,
+                                     mhSelf, f.fEndScale * f.fScale);
     c.bSlowMotionActive = true;
     VK_LOG("combat", "F%u %s freeze kill scale %.3f hold %.3f", camlog::Frame(), LogName(), double(f.fScale), double(f.fHold));
 }
@@ -517,8 +516,8 @@ void BaseHeroVK::DoEnemyDeathFreezeFrameNow(const void* data, GameObjHandle) {
     for (float& v : values) {
         if (!std::isfinite(v)) v = 0.0f;
     }
-    const combatflow::FreezeValues f{values[0], values[1], values[2], values[3]};
-    DoEnemyDeathFreezeFrameNow(f, false, values[4] != 0.0f ? values[4] : 1.0f, nullptr);
+    const FreezeFrameOnHitData f{values[0], values[1], values[2], values[3], values[4] != 0.0f ? values[4] : 1.0f, false};
+    DoEnemyDeathFreezeFrameNow(f, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,6 +545,17 @@ int32_t BaseHeroVK::HandleCombatFlowMessage(uint32_t message, void* data) {
         case kMsg_HitFlushCombatTarget:
             TryFlushCombatTarget();
             return 1;
+        case kMsg_RayHitObject: {
+            // What a sweep of a combat primitive touched: a contact of that primitive.
+            const uint32_t size = gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0;
+            PhysicPrimCollision_MsgData contact;
+            if (!combatflow::ContactFromRayHit(data, size, contact)) {
+                VK_LOG("combat", "F%u %s ray result refused", camlog::Frame(), LogName());
+                return 1;
+            }
+            HandleComboPhysPrimCol(&contact, contact.vPoint);
+            return 1;
+        }
         case kMsg_ShootComboProjectile:
             return HandleShootComboProjectile(data, gpAPILogic != nullptr ? gpAPILogic->GetMessageSize() : 0);
         case kMsg_CheckCombatTarget:

@@ -21,6 +21,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/Manager/ComboScoreManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSequence.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -34,9 +35,6 @@ namespace {
 
 // Custom moves by node.
 constexpr uint32_t kLoopNoState = 0xFFFF;
-// The hero tree's node the moves' sequences play on, over the body node (apart from the web
-// grab's near node, which a tree without the grab's distance blender must not hold).
-constexpr uint32_t kComboSequenceCue = 0x1CE9FEAB;
 constexpr uint32_t kNode_Grab = 55;
 constexpr uint32_t kNode_GrabRefused = 56;
 constexpr uint32_t kNode_AerialSlam = 57;
@@ -166,7 +164,7 @@ bool BaseHeroVK::TryInitiateComboMove(const ComboData& data) {
     return false;
 }
 
-bool BaseHeroVK::CheckCooldownTrigger(uint32_t trigger, const ComboData& data) {
+bool BaseHeroVK::CheckCooldownTrigger(Enums::CooldownTrigger_e trigger, const ComboData& data) {
     const CombatMoveArgs* move = data.pMove;
     const uint32_t id = move != nullptr ? move->uiCooldown : 0;
     const bool none = id == 0;
@@ -804,7 +802,7 @@ void BaseHeroVK::PlayCombatCurrentMoveAnimSequence(uint8_t transition, float ble
     AnimationSequenceArgs args;
     for (uint32_t p = 0; p < 4; ++p) args.auiPhaseCRC[p] = move.pMove->auiSequenceCRC[p];
     mStateAnimHelper.SetCallback(this, &BaseHeroVK::DefaultComboAnimEndCallback);
-    mCombatFlow.bSequencePlaying = mStateAnimHelper.PlaySequence(kComboSequenceCue, args, transition, blend);
+    mCombatFlow.bSequencePlaying = mStateAnimHelper.PlaySequence(kHeroMoveSequenceNode, args, transition, blend);
     if (!mCombatFlow.bSequencePlaying) {
         // A move without animations ends at once: back to Idle, the combo reset.
         VK_LOG("combat", "F%u %s move node %u has no animation", camlog::Frame(), LogName(), move.uiNode);

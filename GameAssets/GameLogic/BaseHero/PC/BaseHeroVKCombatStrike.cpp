@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSequence.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStrikeUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr uint32_t kAllTargetGroups = 5;
 constexpr uint32_t kCurveResourceType = 27;
 constexpr uint32_t kNoCurve = 0xFFFFFFFFu;
-// The tree node the moves' sequences play on.
-constexpr uint32_t kStrikeSequenceCue = 0x1CE9FEAB;
 constexpr float kStrikeLookSpeed[2] = {18.849556f, 31.415928f};
 constexpr float kStrikeLookZone[2] = {1.5707964f, 3.1415927f};
 constexpr float kForceCombatIdleTime = 3.0f;
@@ -346,7 +345,7 @@ void BaseHeroVK::UpdateEagleKick(float dt) {
         if (maPhysicModules[3] != 0) PhysicUtil::SetFollowPositionParams(maPhysicModules[3], follow, nullptr);
     } else if (!UpdateAerialAttackDisplacement(dt, ParamF32(kParam_EagleKickDescent, 0.4f),
                                                ParamU32(kParam_EagleKickCurve, kNoCurve))) {
-        mStateAnimHelper.PlayNextElementInSequence(nullptr, kStrikeSequenceCue, 1, 0.1f);
+        mStateAnimHelper.PlayNextElementInSequence(nullptr, kHeroMoveSequenceNode, 1, 0.1f);
         UpdateGroundDetection();
         if (!CheckFall(false)) {
             RequestState(kHeroState_EagleKickOutro);

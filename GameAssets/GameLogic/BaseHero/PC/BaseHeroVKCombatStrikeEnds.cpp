@@ -14,6 +14,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSequence.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKStrikeUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/WebNode/WebRope.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -31,8 +32,6 @@ constexpr uint32_t kSlamRopeBones[2] = {0xA4FD69CAu, 0x5EF254A9u};
 constexpr uint32_t kSlamChestBone = 0x744D4845u;
 constexpr float kPunchGoalRise = 1.0f;
 constexpr float kSlamProbeAhead = 1.5f;
-// The tree node the moves' sequences play on.
-constexpr uint32_t kStrikeSequenceNode = 0x1CE9FEABu;
 
 bool IsKilledObject(GameObjHandle h) {
     return h == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPIGameObj->IsKilled(h, nullptr);
@@ -136,8 +135,8 @@ void BaseHeroVK::UpdateWebStrikePunchPerch(float) {
     if (mStateAnimHelper.GetCurrentPhase() == kStateAnimPhase_0 && (mStateAnimHelper.GetEndedMask() & 1u) == 0 &&
         gpAPIAnimation != nullptr) {
         // The first animation's share played carries the hero from start to goal.
-        const float length = maAnimTrees[0].GetDuration(kStrikeSequenceNode);
-        const float time = maAnimTrees[0].GetTime(kStrikeSequenceNode);
+        const float length = maAnimTrees[0].GetDuration(kHeroMoveSequenceNode);
+        const float time = maAnimTrees[0].GetTime(kHeroMoveSequenceNode);
         if (length > 1e-6f && std::isfinite(time)) t = std::fmin(1.0f, std::fmax(0.0f, time / length));
     }
     const BXVector3 p = mvPunchStart * (1.0f - t) + mvPunchGoal * t;

@@ -12,6 +12,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/SpecialAbilitySystem/TimeParadoxManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
+#include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVKSequence.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
@@ -21,8 +22,6 @@
 #include "Platform/Os/Log.h"
 
 namespace {
-// The tree node the moves' sequences play on.
-constexpr uint32_t kSpecialSequenceCue = 0x1CE9FEAB;
 constexpr float kChargeInputHeld = 0.1f;
 constexpr float kGrabHoldTimeDefault = 1.5f;
 // The grab's turn toward its enemy: look zone and speeds (radians, radians per second).
@@ -137,7 +136,7 @@ void BaseHeroVK::ExitComboGrab(uint32_t next) {
 }
 
 void BaseHeroVK::EnterComboGrabOutro(uint32_t) {
-    mStateAnimHelper.PlayNextElementInSequence(nullptr, kSpecialSequenceCue, 1, 0.1f);
+    mStateAnimHelper.PlayNextElementInSequence(nullptr, kHeroMoveSequenceNode, 1, 0.1f);
     mCombatFlow.bNextMoveWindow = false;
 }
 
@@ -262,7 +261,7 @@ void BaseHeroVK::UpdateComboIterativeChargedAttack(float dt) {
             if (node != 0) mComboHelper.GetComboNodeInfo(node, maComboData[kComboSlot_Current]);
             VK_LOG("combat", "F%u %s charge release level %u node %u", camlog::Frame(), LogName(), mCharge.uiLevel, node);
             TriggerIterativeChargedAttackHit();
-            mStateAnimHelper.PlayNextElementInSequence(nullptr, kSpecialSequenceCue, 1, 0.0f);
+            mStateAnimHelper.PlayNextElementInSequence(nullptr, kHeroMoveSequenceNode, 1, 0.0f);
             for (PairedAnimatedObjectHelper& paired : maPairedHelpers) paired.SkipToNextAnim();
             break;
         }
