@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDSaving.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
@@ -356,6 +357,8 @@ BlockContent HeroParamsBlock() {
     hero.F32(0x300, 0.5f), hero.F32(0x304, 0.2f), hero.F32(0x308, 0.3f), hero.F32(0x30C, 0.2f);
     hero.U32(0x310, 1), hero.F32(0x314, 1.0f);
     for (uint32_t at = 0x318; at < 0x33C; at += 4) hero.U32(at, kNone);
+    // The web texture the hero hands to the rope template: the template's own.
+    hero.U32(VK3150::kParam_WebRopeTexture, tools::PakCrc("CourtyardStoneTex"));
     return hero;
 }
 

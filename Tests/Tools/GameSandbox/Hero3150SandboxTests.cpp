@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
@@ -224,6 +226,50 @@ TEST(Hero3150Sandbox, HitFromTheHerosOwnPlaceIsNeverBlocked) {
         EXPECT_EQ(r.Lines("shield hit count 30 blocked 0"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("state 4 -> 48"), 1u) << r.sb.TraceText();
     });
+}
+
+// The hero's player record names the level's sense object (found by its name CRC), or none when
+// the level has none; its activation hands the block's web texture to the rope template (none
+// named, nothing posted); its deactivation stops the universe camera's shake.
+TEST(Hero3150Sandbox, PlayerRecordWebTextureAndShakeStop) {
+    struct Case {
+        const char* name;
+        bool sense;
+        uint32_t texture;  // the block's web texture CRC (-1: none)
+    };
+    const Case cases[] = {{"sense object and texture", true, 0x77}, {"neither", false, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir{"hero3150-record"};
+            sandbox::LogicSandbox sb{dir.Path()};
+            sandbox::Obj sense;
+            if (c.sense) sense = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0x5738DCCD"});
+            sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "0x9D345E11"});
+            const sandbox::Obj holder = sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "Holder"});
+            tools::ParamBlockBuilder block(VK3150::kParam_WebRopeTexture + 4);
+            block.U32(VK3150::kParam_WebRopeTexture, c.texture);
+            sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() < 2 || call.values[0].i != 4) return std::nullopt;
+                return sandbox::Value::Int(call.values[1].i == 0x77 ? 0x77 : -1);
+            });
+            const sandbox::Obj hero = sb.Spawn("VK3150", block.Bytes(), {.package = 10});
+            ASSERT_TRUE(sb.Step());
+            EXPECT_EQ(PlayerData::GetPlayerGameObj(0), sb.Handle(hero));
+            EXPECT_EQ(PlayerData::GetSenseObject(0), c.sense ? sb.Handle(sense) : kInvalidGameObjHandle);
+            PlayerData::Hero(0)->hCameraHolder = sb.Handle(holder);
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_Activate, {1});
+            sb.Step();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "0xC29F0FA6 -> 0x9D345E11 77000000"), c.texture == 0x77 ? 1u : 0u)
+                << sb.TraceText();
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_Activate, {0});
+            sb.Step();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_CameraShake -> Holder 00000000000000000000000001000000"), 1u)
+                << sb.TraceText();
+        });
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/BaseGameplay/ShieldSystem/ShieldManager.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraHolder.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -31,6 +33,8 @@ constexpr uint32_t kEmitterType = 259;
 constexpr uint32_t kModelType = 258;
 constexpr uint32_t kSoundType = 12;
 constexpr uint32_t kAnyType = 264;
+constexpr uint32_t kLogicType = 257;
+constexpr uint32_t kTextureType = 4;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kShieldBreakPriority = 2;
 constexpr float kTiny = 0.000001f;
@@ -494,6 +498,7 @@ void VK3150::Activate(RespawnInfo* respawn) {
     maucMiscBytes[0] = uint8_t(maucMiscBytes[0] | 0x01);
     maucMiscBytes[2] = uint8_t(maucMiscBytes[2] & ~0x02);
     if (gpAPIGameObj != nullptr && mauiOwnTimers[1] != 0) gpAPIGameObj->TimerStop(mauiOwnTimers[1]);
+    PostWebRopeTexture();
     BuildShieldState();
     PostToShield(kMsg_SavingActive, nullptr, 0);
     // The decoy and the ghosts: copies made once their templates exist (level data loaded after
@@ -502,8 +507,30 @@ void VK3150::Activate(RespawnInfo* respawn) {
 }
 
 void VK3150::Deactivate() {
+    // Any shake of the universe's camera stops with the hero.
+    const GameObjHandle holder = muiUniverse < PlayerData::kHeroCount ? PlayerData::GetCameraHolderID(muiUniverse) : kInvalidGameObjHandle;
+    if (holder != kInvalidGameObjHandle && gpAPILogic != nullptr && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(holder, nullptr)) {
+        const CameraHolder::ShakeData stop = {0, 0, 0.0f, 1};
+        gpAPILogic->PostMessage(holder, nullptr, kMsg_CameraShake, &stop, sizeof stop, kPostQueue_Auto);
+    }
     PostToShield(kMsg_Stop, nullptr, 0);
     if (mbActive) DemoHeroVK::Deactivate();
+}
+
+void VK3150::PostWebRopeTexture() {
+    const uint32_t crc = ParamU32(kParam_WebRopeTexture, kNone);
+    if (crc == kNone || gpAPIResource == nullptr || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
+    const uint32_t texture = gpAPIResource->FindResourceFromCRC(kTextureType, crc);
+    const GameObjHandle rope = gpAPIGameObj->FindGameObjFromCRC(kLogicType, WebRope::kTemplateCRC);
+    if (texture == kNone || rope == kInvalidGameObjHandle) return;
+    gpAPILogic->PostMessage(rope, nullptr, WebRope::kMsg_SetWebRopeTexture, &texture, sizeof texture, kPostQueue_Auto);
+}
+
+void VK3150::RegisterHero() {
+    if (mhSelf == kInvalidGameObjHandle || muiUniverse >= PlayerData::kHeroCount) return;
+    PlayerData::RegisterHero(mhSelf, muiUniverse);
+    const GameObjHandle sense = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kLogicType, kSenseObjectCRC) : kInvalidGameObjHandle;
+    PlayerData::SetSenseObject(muiUniverse, sense);
 }
 
 void VK3150::EnterFPDeath(uint32_t previous) {

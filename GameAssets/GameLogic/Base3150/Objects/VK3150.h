@@ -4,7 +4,10 @@
 // (HurtShieldKnockback, 89, facing the attacker), other blocked hits flinch it, and what the
 // shield cannot hold reaches the hero's hurt handling reduced by the shield's fill. A shield break
 // slows time (the break record of the hero's block). GhostEvade (90) dodges forward or backward
-// by the stick, its root motion scaled so that it stops before a drop.
+// by the stick, its root motion scaled so that it stops before a drop. Its registration writes
+// the hero and the level's sense object (kSenseObjectCRC) into its universe's player record; its
+// activation hands the block's web texture to the rope template, its deactivation stops the
+// universe camera's shake.
 //
 // Free fall (VK3150Freefall.cpp): kMsg_StartFreefall drops the hero along a spline; each physics
 // step moves its progress by the node speed (plus boost) and the stick steers it across a lane
@@ -57,6 +60,11 @@ public:
     static constexpr uint32_t kParam_ShieldTimeScale = 0x300;
     static constexpr uint32_t kParam_ShieldSetup = 0x318;
     static constexpr uint32_t kShieldSetupWords = 9;
+    // The hero block's web texture (a texture name CRC): handed to the rope template as its
+    // class texture when the hero activates; -1 (or a short block) leaves the ropes' own.
+    static constexpr uint32_t kParam_WebRopeTexture = 0x340;
+    // The level's sense object (a logic object of this name CRC), the player record's word 9.
+    static constexpr uint32_t kSenseObjectCRC = 0x5738DCCDu;
 
     explicit VK3150(void* paramData);
     ~VK3150() override;
@@ -65,6 +73,8 @@ public:
     void Activate(RespawnInfo* respawn) override;
     void Deactivate() override;
     void EnterFPDeath(uint32_t previous) override;
+    // The player record of the hero's universe: the hero and its sense object.
+    void RegisterHero() override;
     void InitCamera() override;
     void InitPhysic() override;
     void InitAnimHandle() override;
@@ -219,6 +229,9 @@ protected:
     // One physics step of the fall (unless flag 0x02): the step time scaled by the engine's.
     void HandleFreefallPrePhysUpdate(void* data);
     void HandlePSRedirectorUpdate(void* data) override;
+    // A contact of the fall with another object: the contact is dropped (the body is placed by
+    // code), the environment's are left to the physics.
+    void HandleFreefallPhysUpdate(void* data);
     void EnterGhostStrikeWait(uint32_t previous);
     void UpdateGhostStrikeWait(float dt);
     void ExitGhostStrikeWait(uint32_t next);
@@ -235,6 +248,7 @@ protected:
     void StartShieldBreakTimeScale();
     void StartShieldImpact(const HitData& hit, int32_t countBefore);
     void BuildShieldState();
+    void PostWebRopeTexture();
     void PostToShield(uint32_t message, const void* payload, uint32_t size);
 
     void InitGhostData();
