@@ -523,6 +523,7 @@ void VK3150::PostWebRopeTexture() {
     const uint32_t texture = gpAPIResource->FindResourceFromCRC(kTextureType, crc);
     const GameObjHandle rope = gpAPIGameObj->FindGameObjFromCRC(kLogicType, WebRope::kTemplateCRC);
     if (texture == kNone || rope == kInvalidGameObjHandle) return;
+    // kMsg_SetWebRopeTexture, also named kMsg_HeroActivateResource.
     gpAPILogic->PostMessage(rope, nullptr, WebRope::kMsg_SetWebRopeTexture, &texture, sizeof texture, kPostQueue_Auto);
 }
 

@@ -329,6 +329,8 @@ void BaseVelkarSense::SetHaloParams(uint32_t object, bool on, float alpha, const
     const bool active = gpAPIGameObj->IsActive(object, nullptr);
     if (on == active) return;
     gpAPIGameObj->Activate(object, nullptr, on ? 1u : 0u);
+    // kMsg_SenseRevealOn and kMsg_SenseRevealOff, also named kMsg_VelkarSenseRevealed and
+    // kMsg_VelkarSenseHidden.
     gpAPILogic->SendMessage(object, nullptr, on ? kMsg_SenseRevealOn : kMsg_SenseRevealOff, nullptr);
     gpAPILogic->SendMessage(object, nullptr, on ? kMsg_Activate : kMsg_Deactivate, nullptr);
 }
@@ -340,7 +342,7 @@ GameObjHandle BaseVelkarSense::ResolveSpawned(GameObjHandle object) const {
         return object;
     }
     GameObjHandle spawned = kInvalidGameObjHandle;
-    gpAPILogic->SendMessage(object, nullptr, kMsg_GetRedirectObject, &spawned);
+    gpAPILogic->SendMessage(object, nullptr, kMsg_GetRedirectObject, &spawned);  // also named kMsg_SpawnerGetSpawned
     return spawned;
 }
 
