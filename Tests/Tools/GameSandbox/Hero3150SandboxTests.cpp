@@ -272,6 +272,31 @@ TEST(Hero3150Sandbox, PlayerRecordWebTextureAndShakeStop) {
     }
 }
 
+// The hero block's own records each keep their own bytes: none overlaps another.
+TEST(Hero3150, HeroBlockRecordsDoNotOverlap) {
+    struct Record {
+        const char* name;
+        uint32_t offset;
+        uint32_t bytes;
+    };
+    const Record records[] = {
+        {"hero time scale", VK3150::kParam_HeroTimeScale, 4},
+        {"world time scale", VK3150::kParam_WorldTimeScale, 4},
+        {"dash duration", VK3150::kParam_DashDuration, 4},
+        {"dash length", VK3150::kParam_DashLength, 4},
+        {"charge effect", VK3150::kParam_ChargeEffect, 4},
+        {"shield set-up", VK3150::kParam_ShieldSetup, 4 * VK3150::kShieldSetupWords},
+        {"web texture", VK3150::kParam_WebRopeTexture, 4},
+        {"shield break time scale", VK3150::kParam_ShieldTimeScale, shield3150::kBreakRecordSize},
+    };
+    for (const Record& a : records) {
+        for (const Record& b : records) {
+            if (&a == &b) continue;
+            EXPECT_TRUE(a.offset + a.bytes <= b.offset || b.offset + b.bytes <= a.offset) << a.name << " and " << b.name;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

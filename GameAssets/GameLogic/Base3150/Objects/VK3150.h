@@ -55,14 +55,15 @@ public:
     static constexpr uint32_t kTimerGhostCancel = 11;
     static constexpr float kTuning = 0.375f;
     static constexpr float kAudioVariableRate = 50.0f;
-    // Offsets of the hero block's own records: the shield break's time scale (six words) and the
-    // shield set-up (model, bone, five emitters, sound, object: nine name CRCs).
-    static constexpr uint32_t kParam_ShieldTimeScale = 0x300;
+    // Offsets of the hero block's own records, after the ghost fields (0x2F4 to 0x307): the
+    // shield set-up (model, bone, five emitters, sound, object: nine name CRCs, 0x318 to 0x33B),
+    // the web texture (0x340) and the shield break's time scale (six words, 0x344 to 0x35B).
     static constexpr uint32_t kParam_ShieldSetup = 0x318;
     static constexpr uint32_t kShieldSetupWords = 9;
     // The hero block's web texture (a texture name CRC): handed to the rope template as its
     // class texture when the hero activates; -1 (or a short block) leaves the ropes' own.
     static constexpr uint32_t kParam_WebRopeTexture = 0x340;
+    static constexpr uint32_t kParam_ShieldTimeScale = 0x344;
     // The level's sense object (a logic object of this name CRC), the player record's word 9.
     static constexpr uint32_t kSenseObjectCRC = 0x5738DCCDu;
 
