@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/Base3150/Objects/BaseHeroVisualDataArgs.h"
 #include "GameAssets/GameLogic/BaseGameplay/ShieldSystem/ShieldManager.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraHolder.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -525,6 +526,35 @@ void VK3150::PostWebRopeTexture() {
     if (texture == kNone || rope == kInvalidGameObjHandle) return;
     // kMsg_SetWebRopeTexture, also named kMsg_HeroActivateResource.
     gpAPILogic->PostMessage(rope, nullptr, WebRope::kMsg_SetWebRopeTexture, &texture, sizeof texture, kPostQueue_Auto);
+}
+
+void VK3150::InitCostumeData(const void* visualDataArgs) {
+    using Args = ParamDescBlocks::BaseHeroVisualDataArgs;
+    Args args;
+    const Args::Read_e read = Args::Read(visualDataArgs, args);
+    if (read == Args::kRead_OtherType) return;
+    if (read == Args::kRead_Short) {
+        VK_LOG("hero", "F%u %s costume block too short: ignored", camlog::Frame(), LogName());
+        return;
+    }
+    float shieldValue = args.fShieldValue + 1.0f;
+    PostToShield(kMsg_SetShieldRegenScale, &shieldValue, sizeof shieldValue);
+    mfCostumeScale = args.fScale + 1.0f;
+    mfDamageFactor = mfCostumeScale;
+    // A pair is kept only when both of its materials are named and found on the hero's model.
+    auto lookUp = [](const Args::Pair& pair, uint32_t* out) {
+        out[0] = out[1] = kNone;
+        if (pair.uiNormal == kNone || pair.uiAlternate == kNone || gpAPI3dObj == nullptr) return;
+        const int32_t normal = gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, pair.uiNormal);
+        const int32_t alternate = gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, pair.uiAlternate);
+        if (normal < 0 || alternate < 0) return;
+        out[0] = uint32_t(normal), out[1] = uint32_t(alternate);
+    };
+    for (uint32_t set = 0; set < Args::kSetCount; ++set) {
+        lookUp(args.aWing[set], mauiWingMaterials[set]);
+        lookUp(args.aGhost[set], mauiBodyMaterials[set]);
+    }
+    VK_LOG("hero", "F%u %s costume scale %.2f shield %.2f", camlog::Frame(), LogName(), double(mfCostumeScale), double(shieldValue));
 }
 
 void VK3150::RegisterHero() {

@@ -79,6 +79,10 @@ public:
     void InitCamera() override;
     void InitPhysic() override;
     void InitAnimHandle() override;
+    // The costume block (ParamDescBlocks::BaseHeroVisualDataArgs; other types ignored, a short
+    // one refused with a "hero" line): the shield's costume value, the costume scale (also the
+    // damage factor) and the wing and ghost material indices of the three material sets.
+    void InitCostumeData(const void* visualDataArgs) override;
     uint32_t GetPlayerStateFlags(uint32_t state) override;
     bool IsInterruptComboAllowedForState(uint32_t state) override;
     bool IsWebShotAllowedState(uint32_t state) override;
@@ -185,6 +189,9 @@ public:
     // The root-motion scale that stops a dodge of length d after `allowed` (1 without motion).
     static float DodgeScale(float allowed, float d);
     float CostumeScale() const { return mfCostumeScale; }
+    // Material indices of set `set`: {normal, wing} and {normal, ghost} (-1: none).
+    const uint32_t* WingMaterials(uint32_t set) const { return mauiWingMaterials[set < 3 ? set : 0]; }
+    const uint32_t* GhostMaterials(uint32_t set) const { return mauiBodyMaterials[set < 3 ? set : 0]; }
     bool Dodging() const { return mbDodging; }
 
 protected:
