@@ -1,8 +1,9 @@
-// libFuzzer target: arbitrary bytes as a parameter block chunk (shared and unshared), and as
-// the body of a logic-code resource, each read by its own reader. The first byte picks the
-// chunk type and version.
+// libFuzzer target: arbitrary bytes as a parameter block chunk (shared and unshared), as the
+// body of a logic-code resource, and as the hero's costume block, each read by its own reader.
+// The first byte picks the chunk type and version.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
@@ -10,6 +11,7 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZLogicCode.h"
+#include "GameAssets/GameLogic/Base3150/Objects/BaseHeroVisualDataArgs.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
 namespace {
@@ -35,6 +37,18 @@ void ReadAs(uint32_t type, uint16_t version, const uint8_t* data, size_t size, i
     if (stream.GetPos() > bytes.size()) __builtin_trap();
 }
 
+// The bytes as a costume block: its size word and type set, so that the reader walks its fields
+// and its material records.
+void ReadAsCostume(const uint8_t* data, size_t size) {
+    using Args = ParamDescBlocks::BaseHeroVisualDataArgs;
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.size() < 8) bytes.resize(8, 0);
+    const uint32_t words[2] = {uint32_t(bytes.size()), Args::kTypeCRC};
+    std::memcpy(bytes.data(), words, sizeof words);
+    Args args;
+    (void)Args::Read(bytes.data(), args);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t type = (pick & 1) ? 5009 : 5008;
     ReadAs(type, uint16_t(pick >> 4), data + 1, size - 1, (pick >> 1) & 1);
     ReadAs(5001, uint16_t(pick >> 4), data + 1, size - 1, 2);
+    ReadAsCostume(data + 1, size - 1);
     if (!gpParamBlockMgrPtr->Validate()) __builtin_trap();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "BaseUtils/BUCrc.h"
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
 #include "GameAssets/GameLogic/Common/HUD/HUDSaving.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/AudioManager.h"
 #include "GameAssets/GameLogic/Common/Manager/Audio/VOManager.h"
@@ -351,11 +352,16 @@ BlockContent HeroParamsBlock() {
     hero.U32(0x270, kNone), hero.U32(0x274, kNone);
     // The combo movesets: the default one, no alternatives.
     hero.U32(0x268, tools::PakCrc("HeroMoves")), hero.U32(0x27C, kNone), hero.U32(0x29C, kNone);
+    // The hero's own dash without a target goes 0.5 m; it has no charge effect.
+    hero.F32(VK3150::kParam_DashLength, 0.5f), hero.U32(VK3150::kParam_ChargeEffect, kNone);
     // The shield's break: time at half speed, 0.2 s in, held 0.3 s, 0.2 s out, the sound scaled
     // alike; no shield model, bone, effects, sound or object of its own.
-    hero.F32(0x300, 0.5f), hero.F32(0x304, 0.2f), hero.F32(0x308, 0.3f), hero.F32(0x30C, 0.2f);
-    hero.U32(0x310, 1), hero.F32(0x314, 1.0f);
-    for (uint32_t at = 0x318; at < 0x33C; at += 4) hero.U32(at, kNone);
+    constexpr uint32_t kBreak = VK3150::kParam_ShieldTimeScale;
+    hero.F32(kBreak, 0.5f), hero.F32(kBreak + 4, 0.2f), hero.F32(kBreak + 8, 0.3f), hero.F32(kBreak + 12, 0.2f);
+    hero.U32(kBreak + 16, 1), hero.F32(kBreak + 20, 1.0f);
+    for (uint32_t w = 0; w < VK3150::kShieldSetupWords; ++w) hero.U32(VK3150::kParam_ShieldSetup + 4 * w, kNone);
+    // The web texture the hero hands to the rope template: the template's own.
+    hero.U32(VK3150::kParam_WebRopeTexture, tools::PakCrc("CourtyardStoneTex"));
     return hero;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
 #include "GameAssets/GameLogic/BaseHero/Objects/HeroLevelObjects.h"
 #include "GameAssets/GameLogic/BaseHero/VelkarSense/BaseVelkarSense.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -22,6 +23,8 @@ namespace {
 
 const char* const kShield = "HeroShield";
 const char* const kSense = "HeroSense";
+// The hero finds its sense object by this name CRC.
+constexpr uint32_t kSenseCRC = VK3150::kSenseObjectCRC;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 const arena::Area& ThisArea() { return arena::RequireArea("Hero3150"); }
@@ -61,7 +64,7 @@ tools::PakGameObj ShieldSwitch(const char* name, const char* zone, float seconds
 // no objective, the colour index.
 tools::ParamBlockBuilder::Action Registration(const SenseCrate& c) {
     tools::ParamBlockBuilder::Action a;
-    a.uiTargetCRC = tools::PakCrc(kSense);
+    a.uiTargetCRC = kSenseCRC;
     a.uiAction = BaseVelkarSense::kAction_RegisterVelkarSenseObject;
     a.params = {tools::PakCrc(c.name), Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(1.0f), Bits(0.0f), 0x00000001u, 0,
                 c.colour};
@@ -153,6 +156,7 @@ void AddHero3150Objects(std::vector<tools::PakGameObj>& objects, std::vector<too
     sense.U32(44, kNone);
     sense.U32(48, kNone);
     objects.push_back(arena::AreaLogic(kSense, a, "VelkarSense3150", sense.Bytes(), kSensePointZ));
+    objects.back().crc = kSenseCRC;
     // The crates round the sense point, registered 0.2 s after the level starts.
     tools::TriggerBlock registration;
     registration.name = "SenseRegistration";
@@ -169,7 +173,7 @@ void AddHero3150Objects(std::vector<tools::PakGameObj>& objects, std::vector<too
     button.name = "SenseButton";
     button.mode = DemoTrigger::kMode_Key;
     button.param = kSenseButtonIndex;
-    button.enterMessages = {{tools::PakCrc(kSense), GameMessages::kMsg_RequestVelkarSense, {}}};
+    button.enterMessages = {{kSenseCRC, GameMessages::kMsg_RequestVelkarSense, {}}};
     objects.push_back(arena::AreaLogic(button.name, a, "DemoTrigger", button.Bytes(), kSensePointZ));
     // The pit and its way back.
     objects.push_back(arena::CrossZone("TeleportPit", a, kTeleportPitZ0, kTeleportPitZ1));

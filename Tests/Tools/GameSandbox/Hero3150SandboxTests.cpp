@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "GameAssets/GameLogic/Base3150/Objects/BaseHeroVisualDataArgs.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
@@ -21,6 +23,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/SandboxTrace.h"
 #include "Support/TestTempDir.h"
+#include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
 #include "Tools/Lib/GameObjFixtures/VitalsBlocks.h"
 #include "Tools/Lib/GameSandbox/LogicSandbox.h"
 
@@ -224,6 +227,159 @@ TEST(Hero3150Sandbox, HitFromTheHerosOwnPlaceIsNeverBlocked) {
         EXPECT_EQ(r.Lines("shield hit count 30 blocked 0"), 1u) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("state 4 -> 48"), 1u) << r.sb.TraceText();
     });
+}
+
+// The hero's player record names the level's sense object (found by its name CRC), or none when
+// the level has none; its activation hands the block's web texture to the rope template (none
+// named, nothing posted); its deactivation stops the universe camera's shake.
+TEST(Hero3150Sandbox, PlayerRecordWebTextureAndShakeStop) {
+    struct Case {
+        const char* name;
+        bool sense;
+        uint32_t texture;  // the block's web texture CRC (-1: none)
+    };
+    const Case cases[] = {{"sense object and texture", true, 0x77}, {"neither", false, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir{"hero3150-record"};
+            sandbox::LogicSandbox sb{dir.Path()};
+            sandbox::Obj sense;
+            if (c.sense) sense = sb.Spawn("SandboxEcho", {}, {.package = 3, .name = "0x5738DCCD"});
+            sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "0x9D345E11"});
+            const sandbox::Obj holder = sb.Spawn("SandboxEcho", {}, {.package = 5, .name = "Holder"});
+            tools::ParamBlockBuilder block(VK3150::kParam_WebRopeTexture + 4);
+            block.U32(VK3150::kParam_WebRopeTexture, c.texture);
+            sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.size() < 2 || call.values[0].i != 4) return std::nullopt;
+                return sandbox::Value::Int(call.values[1].i == 0x77 ? 0x77 : -1);
+            });
+            const sandbox::Obj hero = sb.Spawn("VK3150", block.Bytes(), {.package = 10});
+            ASSERT_TRUE(sb.Step());
+            EXPECT_EQ(PlayerData::GetPlayerGameObj(0), sb.Handle(hero));
+            EXPECT_EQ(PlayerData::GetSenseObject(0), c.sense ? sb.Handle(sense) : kInvalidGameObjHandle);
+            PlayerData::Hero(0)->hCameraHolder = sb.Handle(holder);
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_Activate, {1});
+            sb.Step();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "0xC29F0FA6 -> 0x9D345E11 77000000"), c.texture == 0x77 ? 1u : 0u)
+                << sb.TraceText();
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_Activate, {0});
+            sb.Step();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_CameraShake -> Holder 00000000000000000000000001000000"), 1u)
+                << sb.TraceText();
+        });
+    }
+}
+
+// The hero block's own records each keep their own bytes: none overlaps another.
+TEST(Hero3150, HeroBlockRecordsDoNotOverlap) {
+    struct Record {
+        const char* name;
+        uint32_t offset;
+        uint32_t bytes;
+    };
+    const Record records[] = {
+        {"hero time scale", VK3150::kParam_HeroTimeScale, 4},
+        {"world time scale", VK3150::kParam_WorldTimeScale, 4},
+        {"dash duration", VK3150::kParam_DashDuration, 4},
+        {"dash length", VK3150::kParam_DashLength, 4},
+        {"charge effect", VK3150::kParam_ChargeEffect, 4},
+        {"shield set-up", VK3150::kParam_ShieldSetup, 4 * VK3150::kShieldSetupWords},
+        {"web texture", VK3150::kParam_WebRopeTexture, 4},
+        {"shield break time scale", VK3150::kParam_ShieldTimeScale, shield3150::kBreakRecordSize},
+    };
+    for (const Record& a : records) {
+        for (const Record& b : records) {
+            if (&a == &b) continue;
+            EXPECT_TRUE(a.offset + a.bytes <= b.offset || b.offset + b.bytes <= a.offset) << a.name << " and " << b.name;
+        }
+    }
+}
+
+// The costume block: its two values (plus 1.0 each), the material pairs of its three sets (set 0
+// from the block itself, sets 1 and 2 from its records); other types and short blocks change
+// nothing.
+TEST(Hero3150Sandbox, CostumeBlock) {
+    using Args = ParamDescBlocks::BaseHeroVisualDataArgs;
+    constexpr uint32_t kNo = 0xFFFFFFFFu, kMissing = 0xBADu;
+    struct Case {
+        const char* name;
+        uint32_t type;
+        size_t size;       // the block's fields end (0: the whole layout)
+        uint32_t records;  // material records
+        float scale;
+        float scaleAfter;  // the hero's costume scale afterwards
+        bool applied;
+        uint32_t set2Normal;  // the second record's wing pair (its normal material CRC)
+        uint32_t expect[3][4];  // per set: wing normal, wing alternate, ghost normal, ghost alternate
+    };
+    const Case cases[] = {
+        {"two records", Args::kTypeCRC, 0, 2, 0.5f, 1.5f, true, 0x31,
+         {{0x11, 0x12, 0x13, 0x14}, {0x21, 0x22, 0x23, 0x24}, {0x31, 0x32, kNo, kNo}}},
+        {"one record: set 2 none", Args::kTypeCRC, 0, 1, 0.0f, 1.0f, true, 0x31,
+         {{0x11, 0x12, 0x13, 0x14}, {0x21, 0x22, 0x23, 0x24}, {kNo, kNo, kNo, kNo}}},
+        {"a CRC of -1 leaves the pair", Args::kTypeCRC, 0, 2, 0.5f, 1.5f, true, kNo,
+         {{0x11, 0x12, 0x13, 0x14}, {0x21, 0x22, 0x23, 0x24}, {kNo, kNo, kNo, kNo}}},
+        {"scale not a number reads 0", Args::kTypeCRC, 0, 0, std::numeric_limits<float>::quiet_NaN(), 1.0f, true, 0,
+         {{0x11, 0x12, 0x13, 0x14}, {kNo, kNo, kNo, kNo}, {kNo, kNo, kNo, kNo}}},
+        {"another type", 0x699400F1u, 0, 2, 0.5f, 1.0f, false, 0x31, {}},
+        {"short", Args::kTypeCRC, 0x20, 0, 0.5f, 1.0f, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            tools::ParamBlockBuilder b(c.size != 0 ? c.size : Args::kMinSize, c.type);
+            b.F32(Args::kOffScale, c.scale);
+            if (c.size == 0) {
+                b.F32(Args::kOffShieldValue, 0.25f);
+                for (uint32_t w = 0; w < 4; ++w) b.U32(Args::kOffWing0 + 4 * w, 0x11 + w);
+                const std::vector<size_t> at = b.List(Args::kOffRecords, c.records, Args::kRecordSize);
+                for (size_t i = 0; i < at.size(); ++i) {
+                    const uint32_t base = 0x21 + 0x10 * uint32_t(i);
+                    for (uint32_t w = 0; w < 4; ++w) b.U32(at[i] + Args::kRecordWing + 4 * w, base + w);
+                    if (i == 1) b.U32(at[i] + Args::kRecordWing, c.set2Normal), b.U32(at[i] + Args::kRecordGhost + 4, kMissing);
+                }
+            }
+            std::vector<uint8_t> block(4, 0);
+            const uint32_t size = uint32_t(b.Size());
+            std::memcpy(block.data(), &size, 4);
+            const std::vector<uint8_t> fields = b.Bytes();
+            block.insert(block.end(), fields.begin(), fields.end());
+
+            testsupport::TestTempDir dir{"hero3150-costume"};
+            sandbox::LogicSandbox sb{dir.Path()};
+            sb.Spawn("ShieldManager", tools::ShieldBlock(100, 100, 20, 2.0f), {.package = 3, .name = "Shield"});
+            // Material indices: a CRC's own value, except the one the model lacks.
+            sb.Answer("API3dObj.FindMaterialIndexFromCRC", [](const sandbox::Call& call) -> std::optional<sandbox::Value> {
+                if (call.values.empty()) return std::nullopt;
+                const int64_t crc = call.values.back().i;
+                return sandbox::Value::Int(crc == kMissing ? -1 : crc);
+            });
+            const sandbox::Obj hero = sb.Spawn("VK3150", {}, {.package = 10});
+            ASSERT_TRUE(sb.Step());
+            sb.BeginFrame();
+            ASSERT_TRUE(sb.WithLogic<VK3150>(hero, [&block](VK3150& h) { h.InitCostumeData(block.data()); }));
+            sb.Step();
+            ASSERT_TRUE(sb.WithLogic<VK3150>(hero, [&c](VK3150& h) {
+                EXPECT_FLOAT_EQ(h.CostumeScale(), c.scaleAfter);
+                EXPECT_FLOAT_EQ(h.DamageFactor(), c.scaleAfter);
+                for (uint32_t set = 0; set < 3; ++set) {
+                    const uint32_t* wing = h.WingMaterials(set);
+                    const uint32_t* ghost = h.GhostMaterials(set);
+                    const uint32_t got[4] = {wing[0], wing[1], ghost[0], ghost[1]};
+                    for (uint32_t k = 0; k < 4; ++k) {
+                        EXPECT_EQ(got[k], c.applied ? c.expect[set][k] : 0xFFFFFFFFu) << "set " << set << " word " << k;
+                    }
+                }
+            }));
+            // The shield manager is given 1.25 (0.25 plus 1.0).
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "recv kMsg_SetShieldRegenScale 0000a03f"), c.applied ? 1u : 0u)
+                << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "costume block too short"), c.size != 0 ? 1u : 0u) << sb.TraceText();
+        });
+    }
 }
 
 }  // namespace

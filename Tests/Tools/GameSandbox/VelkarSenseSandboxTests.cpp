@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/BUCrc.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "GameAssets/GameLogic/BaseGameplay/Challenge/ChallengeWaypoint.h"
 #include "GameAssets/GameLogic/BaseHero/VelkarSense/BaseVelkarSense.h"
@@ -50,6 +51,43 @@ uint32_t FrameOf(const sandbox::LogicSandbox& sb, const std::string& part) {
         if (l.find(part) != std::string::npos) return uint32_t(std::stoul(l.substr(1)));
     }
     return 0;
+}
+
+// The activation: the wave object placed at the hero, activated and grown with the wave; the
+// activation effect on the ground below the hero, or on the hero when nothing is below it.
+TEST(VelkarSenseSandbox, ActivationEffectAndWaveObject) {
+    for (const bool floor : {true, false}) {
+        SCOPED_TRACE(floor ? "floor below" : "nothing below");
+        test::RunInChildProcess([floor] {
+            testsupport::TestTempDir dir{"velkarsense-fx"};
+            sandbox::LogicSandbox sb{dir.Path()};
+            if (floor) {
+                const float lo[3] = {-10.0f, -1.0f, -10.0f}, hi[3] = {10.0f, 0.0f, 10.0f};
+                sb.World().AddWall(lo, hi);
+            }
+            const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Hero"});
+            sb.Spawn("SandboxEcho", {}, {.package = 4, .name = "Wave"});
+            sb.Spawn("", {}, {.package = 5, .name = "GroundFx", .type = 259});
+            sb.Spawn("", {}, {.package = 6, .name = "HeroFx", .type = 259});
+            tools::ParamBlockBuilder b(52);
+            b.F32(12, 1.0f), b.F32(16, 1.0f), b.F32(20, 0.5f), b.F32(24, 20.0f), b.F32(28, 1.0f);
+            b.U32(32, 0xFFFFFFFFu), b.U32(36, BUCRCGenerate("Wave")), b.F32(40, 0.5f);
+            b.U32(44, BUCRCGenerate("GroundFx")), b.U32(48, BUCRCGenerate("HeroFx"));
+            const sandbox::Obj sense = sb.Spawn("VelkarSense3150", b.Bytes(), {.package = 3, .name = "Sense"});
+            sb.Step();
+            UniverseManager::smuiControlledUniverse = 0;
+            PlayerData::RegisterHero(sb.Handle(hero), 0);
+            const BUVector3 pos(0.0f, 1.0f, 0.0f);
+            gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, nullptr, nullptr, &pos);
+            sb.BeginFrame();
+            sb.Send(sense, kMsg_RequestVelkarSense, {});
+            for (int i = 0; i < 16; ++i) sb.Step();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_Activate -> Wave"), 1u) << sb.TraceText();
+            // The ground effect stands in the world, the on-hero one follows the hero.
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_FXRequestInWorld"), floor ? 1u : 0u) << sb.TraceText();
+            EXPECT_EQ(sandboxtest::TraceLinesWith(sb, "kMsg_FXRequestParentAtBone"), floor ? 0u : 1u) << sb.TraceText();
+        });
+    }
 }
 
 TEST(VelkarSenseSandbox, WaveRevealsCratesByDistance) {

@@ -15,7 +15,10 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/Base3150/Objects/BaseHeroVisualDataArgs.h"
 #include "GameAssets/GameLogic/BaseGameplay/ShieldSystem/ShieldManager.h"
+#include "GameAssets/GameLogic/Common/Camera/CameraHolder.h"
+#include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Common/Manager/TimeScale/TimeScaleManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -31,6 +34,8 @@ constexpr uint32_t kEmitterType = 259;
 constexpr uint32_t kModelType = 258;
 constexpr uint32_t kSoundType = 12;
 constexpr uint32_t kAnyType = 264;
+constexpr uint32_t kLogicType = 257;
+constexpr uint32_t kTextureType = 4;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kShieldBreakPriority = 2;
 constexpr float kTiny = 0.000001f;
@@ -494,6 +499,7 @@ void VK3150::Activate(RespawnInfo* respawn) {
     maucMiscBytes[0] = uint8_t(maucMiscBytes[0] | 0x01);
     maucMiscBytes[2] = uint8_t(maucMiscBytes[2] & ~0x02);
     if (gpAPIGameObj != nullptr && mauiOwnTimers[1] != 0) gpAPIGameObj->TimerStop(mauiOwnTimers[1]);
+    PostWebRopeTexture();
     BuildShieldState();
     PostToShield(kMsg_SavingActive, nullptr, 0);
     // The decoy and the ghosts: copies made once their templates exist (level data loaded after
@@ -502,8 +508,60 @@ void VK3150::Activate(RespawnInfo* respawn) {
 }
 
 void VK3150::Deactivate() {
+    // Any shake of the universe's camera stops with the hero.
+    const GameObjHandle holder = muiUniverse < PlayerData::kHeroCount ? PlayerData::GetCameraHolderID(muiUniverse) : kInvalidGameObjHandle;
+    if (holder != kInvalidGameObjHandle && gpAPILogic != nullptr && gpAPIGameObj != nullptr && !gpAPIGameObj->IsKilled(holder, nullptr)) {
+        const CameraHolder::ShakeData stop = {0, 0, 0.0f, 1};
+        gpAPILogic->PostMessage(holder, nullptr, kMsg_CameraShake, &stop, sizeof stop, kPostQueue_Auto);
+    }
     PostToShield(kMsg_Stop, nullptr, 0);
     if (mbActive) DemoHeroVK::Deactivate();
+}
+
+void VK3150::PostWebRopeTexture() {
+    const uint32_t crc = ParamU32(kParam_WebRopeTexture, kNone);
+    if (crc == kNone || gpAPIResource == nullptr || gpAPIGameObj == nullptr || gpAPILogic == nullptr) return;
+    const uint32_t texture = gpAPIResource->FindResourceFromCRC(kTextureType, crc);
+    const GameObjHandle rope = gpAPIGameObj->FindGameObjFromCRC(kLogicType, WebRope::kTemplateCRC);
+    if (texture == kNone || rope == kInvalidGameObjHandle) return;
+    // kMsg_SetWebRopeTexture, also named kMsg_HeroActivateResource.
+    gpAPILogic->PostMessage(rope, nullptr, WebRope::kMsg_SetWebRopeTexture, &texture, sizeof texture, kPostQueue_Auto);
+}
+
+void VK3150::InitCostumeData(const void* visualDataArgs) {
+    using Args = ParamDescBlocks::BaseHeroVisualDataArgs;
+    Args args;
+    const Args::Read_e read = Args::Read(visualDataArgs, args);
+    if (read == Args::kRead_OtherType) return;
+    if (read == Args::kRead_Short) {
+        VK_LOG("hero", "F%u %s costume block too short: ignored", camlog::Frame(), LogName());
+        return;
+    }
+    float shieldValue = args.fShieldValue + 1.0f;
+    PostToShield(kMsg_SetShieldRegenScale, &shieldValue, sizeof shieldValue);
+    mfCostumeScale = args.fScale + 1.0f;
+    mfDamageFactor = mfCostumeScale;
+    // A pair is kept only when both of its materials are named and found on the hero's model.
+    auto lookUp = [](const Args::Pair& pair, uint32_t* out) {
+        out[0] = out[1] = kNone;
+        if (pair.uiNormal == kNone || pair.uiAlternate == kNone || gpAPI3dObj == nullptr) return;
+        const int32_t normal = gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, pair.uiNormal);
+        const int32_t alternate = gpAPI3dObj->FindMaterialIndexFromCRC(kGameObjHandle_Self, nullptr, pair.uiAlternate);
+        if (normal < 0 || alternate < 0) return;
+        out[0] = uint32_t(normal), out[1] = uint32_t(alternate);
+    };
+    for (uint32_t set = 0; set < Args::kSetCount; ++set) {
+        lookUp(args.aWing[set], mauiWingMaterials[set]);
+        lookUp(args.aGhost[set], mauiBodyMaterials[set]);
+    }
+    VK_LOG("hero", "F%u %s costume scale %.2f shield %.2f", camlog::Frame(), LogName(), double(mfCostumeScale), double(shieldValue));
+}
+
+void VK3150::RegisterHero() {
+    if (mhSelf == kInvalidGameObjHandle || muiUniverse >= PlayerData::kHeroCount) return;
+    PlayerData::RegisterHero(mhSelf, muiUniverse);
+    const GameObjHandle sense = gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kLogicType, kSenseObjectCRC) : kInvalidGameObjHandle;
+    PlayerData::SetSenseObject(muiUniverse, sense);
 }
 
 void VK3150::EnterFPDeath(uint32_t previous) {

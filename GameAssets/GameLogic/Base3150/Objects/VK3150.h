@@ -4,7 +4,10 @@
 // (HurtShieldKnockback, 89, facing the attacker), other blocked hits flinch it, and what the
 // shield cannot hold reaches the hero's hurt handling reduced by the shield's fill. A shield break
 // slows time (the break record of the hero's block). GhostEvade (90) dodges forward or backward
-// by the stick, its root motion scaled so that it stops before a drop.
+// by the stick, its root motion scaled so that it stops before a drop. Its registration writes
+// the hero and the level's sense object (kSenseObjectCRC) into its universe's player record; its
+// activation hands the block's web texture to the rope template, its deactivation stops the
+// universe camera's shake.
 //
 // Free fall (VK3150Freefall.cpp): kMsg_StartFreefall drops the hero along a spline; each physics
 // step moves its progress by the node speed (plus boost) and the stick steers it across a lane
@@ -52,11 +55,17 @@ public:
     static constexpr uint32_t kTimerGhostCancel = 11;
     static constexpr float kTuning = 0.375f;
     static constexpr float kAudioVariableRate = 50.0f;
-    // Offsets of the hero block's own records: the shield break's time scale (six words) and the
-    // shield set-up (model, bone, five emitters, sound, object: nine name CRCs).
-    static constexpr uint32_t kParam_ShieldTimeScale = 0x300;
+    // Offsets of the hero block's own records, after the ghost fields (0x2F4 to 0x307): the
+    // shield set-up (model, bone, five emitters, sound, object: nine name CRCs, 0x318 to 0x33B),
+    // the web texture (0x340) and the shield break's time scale (six words, 0x344 to 0x35B).
     static constexpr uint32_t kParam_ShieldSetup = 0x318;
     static constexpr uint32_t kShieldSetupWords = 9;
+    // The hero block's web texture (a texture name CRC): handed to the rope template as its
+    // class texture when the hero activates; -1 (or a short block) leaves the ropes' own.
+    static constexpr uint32_t kParam_WebRopeTexture = 0x340;
+    static constexpr uint32_t kParam_ShieldTimeScale = 0x344;
+    // The level's sense object (a logic object of this name CRC), the player record's word 9.
+    static constexpr uint32_t kSenseObjectCRC = 0x5738DCCDu;
 
     explicit VK3150(void* paramData);
     ~VK3150() override;
@@ -65,9 +74,15 @@ public:
     void Activate(RespawnInfo* respawn) override;
     void Deactivate() override;
     void EnterFPDeath(uint32_t previous) override;
+    // The player record of the hero's universe: the hero and its sense object.
+    void RegisterHero() override;
     void InitCamera() override;
     void InitPhysic() override;
     void InitAnimHandle() override;
+    // The costume block (ParamDescBlocks::BaseHeroVisualDataArgs; other types ignored, a short
+    // one refused with a "hero" line): the shield's costume value, the costume scale (also the
+    // damage factor) and the wing and ghost material indices of the three material sets.
+    void InitCostumeData(const void* visualDataArgs) override;
     uint32_t GetPlayerStateFlags(uint32_t state) override;
     bool IsInterruptComboAllowedForState(uint32_t state) override;
     bool IsWebShotAllowedState(uint32_t state) override;
@@ -174,6 +189,9 @@ public:
     // The root-motion scale that stops a dodge of length d after `allowed` (1 without motion).
     static float DodgeScale(float allowed, float d);
     float CostumeScale() const { return mfCostumeScale; }
+    // Material indices of set `set`: {normal, wing} and {normal, ghost} (-1: none).
+    const uint32_t* WingMaterials(uint32_t set) const { return mauiWingMaterials[set < 3 ? set : 0]; }
+    const uint32_t* GhostMaterials(uint32_t set) const { return mauiBodyMaterials[set < 3 ? set : 0]; }
     bool Dodging() const { return mbDodging; }
 
 protected:
@@ -219,6 +237,9 @@ protected:
     // One physics step of the fall (unless flag 0x02): the step time scaled by the engine's.
     void HandleFreefallPrePhysUpdate(void* data);
     void HandlePSRedirectorUpdate(void* data) override;
+    // A contact of the fall with another object: the contact is dropped (the body is placed by
+    // code), the environment's are left to the physics.
+    void HandleFreefallPhysUpdate(void* data);
     void EnterGhostStrikeWait(uint32_t previous);
     void UpdateGhostStrikeWait(float dt);
     void ExitGhostStrikeWait(uint32_t next);
@@ -235,6 +256,7 @@ protected:
     void StartShieldBreakTimeScale();
     void StartShieldImpact(const HitData& hit, int32_t countBefore);
     void BuildShieldState();
+    void PostWebRopeTexture();
     void PostToShield(uint32_t message, const void* payload, uint32_t size);
 
     void InitGhostData();

@@ -553,7 +553,18 @@ void VK3150::HandleFreefallPrePhysUpdate(void* data) {
 void VK3150::HandlePSRedirectorUpdate(void* data) {
     if ((GetCachedStateFlags() & kPlayerStateFlag_FreeFall) == 0) {
         if (GetCurrentState(0) < kState_FreefallIdleMove) BaseHeroVK::HandlePSRedirectorUpdate(data);
+        return;
     }
+    HandleFreefallPhysUpdate(data);
+}
+
+void VK3150::HandleFreefallPhysUpdate(void* data) {
+    if (data == nullptr) return;
+    auto* msg = static_cast<PSRedirector_Update_MsgData*>(data);
+    // The other body's object: the second one when the first is the hero.
+    const GameObjHandle other = msg->hObjA == mhSelf ? msg->hObjB : msg->hObjA;
+    if (other == kInvalidGameObjHandle || other == mhSelf) return;
+    msg->cResult = 1;
 }
 
 BXVector2 VK3150::GetFreefallInputInSplineFrame() {

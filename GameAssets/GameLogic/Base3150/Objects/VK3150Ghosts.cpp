@@ -890,11 +890,11 @@ void VK3150::ApplyDamage(GameObjHandle target, const void* params, HitData* hit)
 bool VK3150::Handle3150CombatMessage(uint32_t message, void* data, int32_t* result) {
     *result = 1;
     switch (message) {
-        case kMsg_HeroAbilityQuery:
+        case kMsg_HeroAbilityQuery:  // also named kMsg_IsDecoyActive
             // Whether the decoy stands in for the hero.
             if (data != nullptr) *static_cast<uint8_t*>(data) = mbDecoyOn ? 1 : 0;
             return true;
-        case kMsg_SpawnedFromSpawner: {
+        case kMsg_SpawnedFromSpawner: {  // also named kMsg_GetHeroTargetObject
             // Whom the enemies should aim at: the decoy while it stands in, else the hero.
             GameObjHandle target = mhDecoyInUse;
             if (!mbDecoyOn) target = gpAPIGameObj != nullptr ? gpAPIGameObj->GetGameObj(kGameObjHandle_Self, nullptr) : kInvalidGameObjHandle;

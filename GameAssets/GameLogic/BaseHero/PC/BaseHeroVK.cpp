@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/PSPhysicParams.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
+#include "GameAssets/GameLogic/BaseGameplay/CostumeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Targeting/TargetManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -544,8 +545,22 @@ void BaseHeroVK::Init() {
 
 void BaseHeroVK::PostInit() {
     BaseLogic::PostInit();
+    // With a geometry loaded for the hero's universe, the costume block of the hero's current
+    // geometry (when it has one).
+    const uint32_t slot = muiUniverse == 1 ? 1 : 0;
+    if (CostumeManager::smhCurrentLoadedGeo[slot] != 0xFFFFFFFFu) InitCostumeDataFromResource(GeometryOfSelf());
     InitCamera();
     RegisterHero();
+}
+
+uint32_t BaseHeroVK::GeometryOfSelf() const {
+    return gpAPI3dObj != nullptr ? gpAPI3dObj->GeometryGet(kGameObjHandle_Self, nullptr) : kInvalidResourceHandle;
+}
+
+void BaseHeroVK::InitCostumeDataFromResource(uint32_t resource) {
+    if (resource == kInvalidResourceHandle || gpAPIResource == nullptr) return;
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource);
+    if (block != nullptr && block->GetData() != nullptr) InitCostumeData(block->GetData());
 }
 
 void BaseHeroVK::InitUniverseCameraSystem() {

@@ -202,6 +202,9 @@ public:
     // target.
     void SetHeroAsSearcher(GameObjHandle excluded);
     virtual void InitCostumeData(const void* visualDataArgs);
+    // InitCostumeData with the parameter block of a resource (nothing when it has none).
+    void InitCostumeDataFromResource(uint32_t resource);
+    uint32_t GeometryOfSelf() const;
     virtual void InitAnimHandle();
     virtual void InitWebshotData();
     virtual void DeinitWebshotData();

@@ -226,6 +226,14 @@ bool BaseHeroVK::HandleVoiceMessage(uint32_t message, void* data, int32_t* resul
 // Cutscenes, respawn, death and activation.
 bool BaseHeroVK::HandleLifeMessage(uint32_t message, void* data, int32_t* result) {
     switch (message) {
+        case GameMessages::kMsg_CostumeGeometryApplied: {  // the costume manager's applied resource
+            uint32_t resource = kInvalidResourceHandle;
+            if (data != nullptr && (gpAPILogic == nullptr || gpAPILogic->GetMessageSize() >= sizeof resource)) {
+                std::memcpy(&resource, data, sizeof resource);
+            }
+            InitCostumeDataFromResource(resource);
+            return HeroTake(result, 1);
+        }
         case kMsg_CutsceneStart:
         case GameMessages::kMsg_MovieStarted:
             ResetComboNodesData(true);

@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -21,6 +22,9 @@
 #include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+#include "Engine/Physic/PSQueryRecords.h"
+#include "GameAssets/GameLogic/Main/Util/PhysicUtil.h"
 #include "GameAssets/GameLogic/VK3380/GLLogicClassRegistry.h"
 #include "GameAssets/GameLogic/Common/Challenges/ChallengeManager.h"
 #include "Platform/Os/Log.h"
@@ -33,6 +37,12 @@ constexpr uint32_t kSenseZoneType = 262;
 constexpr uint32_t kSenseAnyType = 264;
 constexpr uint32_t kParam_HaloOpacity = 12, kParam_HaloBlur = 16;
 constexpr uint32_t kParam_Fade = 20, kParam_Range = 24, kParam_Reveal = 28;
+constexpr uint32_t kParam_WaveBone = 32, kParam_WaveObject = 36, kParam_ScaleFactor = 40;
+constexpr uint32_t kParam_GroundFX = 44, kParam_OnHeroFX = 48;
+constexpr uint32_t kEmitterType = 259;
+constexpr uint32_t kGroundMask = 0x02000001;
+constexpr uint32_t kNoBone = 255;
+constexpr float kRayLift = 0.5f, kRayLength = 20.0f;
 constexpr uint32_t kHaloPriority = 3;
 constexpr float kHaloBlend = 0.5f;
 constexpr uint32_t kColourHeader = 12, kColourEntry = 20;
@@ -87,6 +97,11 @@ void BaseVelkarSense::Init() {
     if (muiColourCount == 0) longest = 1.0f;  // no table: colours 0 and 1 hold 1 s
     mfActiveDuration = std::fmax(mfReveal, 0.0f) + longest + 2.0f * mfFade;
     mWave.Setup(mfRange, mfReveal);
+    const uint32_t wave = r.U32(kParam_WaveObject, velkarsense::kNone);
+    mhWaveObject = wave != velkarsense::kNone && gpAPIGameObj != nullptr ? gpAPIGameObj->FindGameObjFromCRC(kSenseAnyType, wave)
+                                                                          : kInvalidGameObjHandle;
+    mfEffectScaleSpeed = mWave.fSpeed * r.F32(kParam_ScaleFactor, 1.0f);
+    if (!std::isfinite(mfEffectScaleSpeed)) mfEffectScaleSpeed = 0.0f;
     SetNextState(kState_Idle);
 }
 
@@ -119,6 +134,58 @@ void BaseVelkarSense::EnterActive(uint32_t) {
     if (gpAPIGameObj != nullptr && hero != kInvalidGameObjHandle) gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &pos);
     mafReference[0] = pos.x, mafReference[1] = pos.y, mafReference[2] = pos.z;
     BuildCurrentObjList();
+    mfEffectScale = 0.0f;
+    SpawnVelkarSenseFX();
+    PlaceWaveObject();
+}
+
+void BaseVelkarSense::PlaceWaveObject() {
+    const GameObjHandle hero = PlayerData::GetObjControlled();
+    if (mhWaveObject == kInvalidGameObjHandle || hero == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPI3dObj == nullptr ||
+        gpAPILogic == nullptr) {
+        return;
+    }
+    const camparams::Reader r(GetParamData());
+    const uint32_t boneCRC = r.U32(kParam_WaveBone, velkarsense::kNone);
+    const uint32_t bone = boneCRC != velkarsense::kNone ? gpAPI3dObj->FindBoneIndexFromCRC(hero, nullptr, boneCRC) : kNoBone;
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    if (bone < kNoBone) {
+        gpAPI3dObj->BoneGetWorldPos(hero, nullptr, bone, nullptr, nullptr, nullptr, &at);
+    } else {
+        gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &at);
+    }
+    const BUVector3 up(0.0f, 1.0f, 0.0f), front(0.0f, 0.0f, 1.0f);
+    gpAPIGameObj->SetPos(mhWaveObject, nullptr, &up, &front, &at);
+    gpAPILogic->SendMessage(mhWaveObject, nullptr, kMsg_Activate, nullptr);
+}
+
+void BaseVelkarSense::SpawnVelkarSenseFX() {
+    const GameObjHandle hero = PlayerData::GetObjControlled();
+    if (hero == kInvalidGameObjHandle || gpAPIGameObj == nullptr || gpAPI3dObj == nullptr) return;
+    const camparams::Reader r(GetParamData());
+    auto emitter = [&r](uint32_t offset) {
+        const uint32_t crc = r.U32(offset, velkarsense::kNone);
+        return crc != velkarsense::kNone && crc != 0 ? gpAPIGameObj->FindGameObjFromCRC(kEmitterType, crc) : kInvalidGameObjHandle;
+    };
+    const GameObjHandle ground = emitter(kParam_GroundFX), onHero = emitter(kParam_OnHeroFX);
+    if (ground == kInvalidGameObjHandle && onHero == kInvalidGameObjHandle) return;
+    // A ray down from just above the root bone, the controlled object left out.
+    BUVector3 side(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), forward(0.0f, 0.0f, 1.0f), root(0.0f, 0.0f, 0.0f);
+    gpAPI3dObj->BoneGetWorldPos(hero, nullptr, 0, &side, &up, &forward, &root);
+    const BXVector3 u(up.x, up.y, up.z);
+    const BXVector3 from = BXVector3(root.x, root.y, root.z) + u * kRayLift;
+    PSRayIntersectionOut hit;
+    const bool hitGround = gpAPIPhysic != nullptr && PhysicUtil::Raycast(from, u * -kRayLength, 0.0f, kGroundMask, kGroundMask, hero, hit) != 0 &&
+                           std::isfinite(hit.vPoint.x) && std::isfinite(hit.vPoint.y) && std::isfinite(hit.vPoint.z);
+    if (hitGround) {
+        if (ground == kInvalidGameObjHandle) return;
+        const BUVector3 point(hit.vPoint.x, hit.vPoint.y, hit.vPoint.z), normal(hit.vNormal.x, hit.vNormal.y, hit.vNormal.z);
+        FXUtil::StartFxEventPosInWorldThreadSafe(ground, &point, &normal, &forward, false, false, nullptr);
+        return;
+    }
+    if (onHero == kInvalidGameObjHandle) return;
+    // No effect bone is kept for the player: the object's own frame.
+    FXUtil::StartFxEventParentAtBoneThreadSafe(hero, nullptr, onHero, kNoBone, nullptr, nullptr, nullptr, false, false, nullptr);
 }
 
 void BaseVelkarSense::UpdateActive(float dt) {
@@ -208,6 +275,10 @@ void BaseVelkarSense::BuildCurrentObjList() {
 }
 
 void BaseVelkarSense::UpdateAffectOnObjects(float dt) {
+    mfEffectScale += dt * mfEffectScaleSpeed;
+    if (mhWaveObject != kInvalidGameObjHandle && gpAPIGameObj != nullptr && mfEffectScale > 0.0f && std::isfinite(mfEffectScale)) {
+        gpAPIGameObj->Scale(mhWaveObject, nullptr, BUVector3(mfEffectScale, mfEffectScale, mfEffectScale));
+    }
     const bool grew = mWave.Grow(dt);
     for (uint32_t c = 0; c < muiCurrentCount; ++c) {
         const int32_t index = mTable.Find(mauiCurrent[c]);
@@ -258,6 +329,8 @@ void BaseVelkarSense::SetHaloParams(uint32_t object, bool on, float alpha, const
     const bool active = gpAPIGameObj->IsActive(object, nullptr);
     if (on == active) return;
     gpAPIGameObj->Activate(object, nullptr, on ? 1u : 0u);
+    // kMsg_SenseRevealOn and kMsg_SenseRevealOff, also named kMsg_VelkarSenseRevealed and
+    // kMsg_VelkarSenseHidden.
     gpAPILogic->SendMessage(object, nullptr, on ? kMsg_SenseRevealOn : kMsg_SenseRevealOff, nullptr);
     gpAPILogic->SendMessage(object, nullptr, on ? kMsg_Activate : kMsg_Deactivate, nullptr);
 }
@@ -269,7 +342,7 @@ GameObjHandle BaseVelkarSense::ResolveSpawned(GameObjHandle object) const {
         return object;
     }
     GameObjHandle spawned = kInvalidGameObjHandle;
-    gpAPILogic->SendMessage(object, nullptr, kMsg_GetRedirectObject, &spawned);
+    gpAPILogic->SendMessage(object, nullptr, kMsg_GetRedirectObject, &spawned);  // also named kMsg_SpawnerGetSpawned
     return spawned;
 }
 
@@ -491,6 +564,9 @@ int32_t BaseVelkarSense::HandleMessage(uint32_t message, void* data) {
             return 1;
         case kMsg_RequestVelkarSense:
             mbRequest = true;
+            break;
+        case kMsg_SpawnVelkarSenseFX:
+            SpawnVelkarSenseFX();
             break;
         case kMsg_PostFXBlendsDone:  // kMsg_DisableVelkarSenseHalos
             DisableHalos();

@@ -9,7 +9,11 @@
 // An object registered to be shown with its halo is activated (kMsg_SenseRevealOn, then
 // kMsg_Activate) as its halo comes on and deactivated (kMsg_SenseRevealOff, kMsg_Deactivate) as
 // it goes. kMsg_DisableVelkarSenseHalos switches every halo off. While the ability runs, the
-// sense HUD element (2) is shown.
+// sense HUD element (2) is shown. As it starts, the wave object (the block's, any type) is placed
+// at the controlled object's wave bone and activated, then grows with the wave (radius speed x
+// the block's scale factor); the activation effect starts where a ray down from the controlled
+// object's root meets the ground (the ground effect), else on the object itself (the on-hero
+// effect). kMsg_SpawnVelkarSenseFX starts the activation effect alone.
 //
 // Block (after its 12-byte header): halo post-effect values (two floats), fade time, range (a
 // diameter), reveal time, wave bone CRC, wave object CRC, effect scale factor, ground and
@@ -45,6 +49,7 @@ public:
     static constexpr uint32_t kRewardB = 75;
     static constexpr uint32_t kAction_RegisterVelkarSenseObject = 0x886B76A7;
     static constexpr uint32_t kAction_UnregisterVelkarSenseObject = 0x1912339C;
+    static constexpr uint32_t kMsg_SpawnVelkarSenseFX = 0xBB708FE3;
     // The registration action's record: its fixed fields end at byte 48, zone names follow.
     static constexpr uint32_t kRegisterActionSize = 48;
     static constexpr uint32_t kUnregisterActionSize = 16;
@@ -78,6 +83,8 @@ protected:
     void UpdateActive(float dt);
     void ExitActive(uint32_t next);
     void ActivateHaloPostFX();
+    void SpawnVelkarSenseFX();
+    void PlaceWaveObject();
     void BuildCurrentObjList();
     void UpdateAffectOnObjects(float dt);
     void UpdateObjAlphaHaloParams(uint32_t index, float dt);
@@ -114,6 +121,9 @@ protected:
     float mfFade = 0.5f;
     float mfRange = 20.0f;
     float mfReveal = 1.0f;
+    float mfEffectScale = 0.0f;
+    float mfEffectScaleSpeed = 0.0f;
+    GameObjHandle mhWaveObject = kInvalidGameObjHandle;
     bool mbRequest = false;
     bool mbSenseOn = false;
     GameObjHandle mhSelf = kInvalidGameObjHandle;

@@ -72,12 +72,12 @@ constexpr const char* kKnown[] = {"DemoMusicA",       "DemoMusicB",    "DemoAmbi
                                   "ViewFlash", "PiPIntro", "PiPWhoosh", "PiPDuck", "YardScene", "PiPPad", "YardLabel", "PiPView"};
 
 // Objects whose name CRC is not the CRC of their log name: the enemy class templates the
-// spawners copy by the class table's CRC.
+// spawners copy by the class table's CRC, the sense object the 3150 hero finds by its CRC.
 struct NamedCrc {
     const char* szName;
     uint32_t uiCrc;
 };
-constexpr NamedCrc kNamedCrcs[] = {{"DemoEnemy", 0x622A4AD2u}, {"ChunkT", 0xAAECC12Fu}};
+constexpr NamedCrc kNamedCrcs[] = {{"DemoEnemy", 0x622A4AD2u}, {"ChunkT", 0xAAECC12Fu}, {"HeroSense", 0x5738DCCDu}};
 
 }  // namespace
 
