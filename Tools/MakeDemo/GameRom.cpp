@@ -1691,6 +1691,9 @@ tools::PakGameObj Hero() {
     capsule.local[13] = 0.9f;
     capsule.crc = true;
     capsule.crcValue = tools::PakCrc("HeroCapsule");
+    // Every object flag but 0x400, which the hero's own body never carries: rays that must pass
+    // everything but him (the lasers' hero test) exclude it.
+    capsule.objFlags = ~0x400u;
     capsule.envFlags =
         ~(kCameraOnlySurface |
           kMarkableBrickSurface);  // through the cameras' own surfaces (walls, beam) and the marked bricks

@@ -16,6 +16,7 @@
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/SceneDemo.h"
+#include "Tools/MakeDemo/SentriesArea.h"
 
 namespace mines {
 
@@ -159,11 +160,12 @@ void AddMinesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     objects.push_back(
         arena::WithLogic(Placed("FarMine", scenedemo::kMineDomeMesh, 0.0f, 0.0f, kFarAhead), "StaticMine", staticBlock.Bytes()));
 
-    // The laser template the seeker copies (the name CRC its class looks for).
+    // The laser template the seeker copies (the name CRC its class looks for): a detection laser
+    // the seeker drives through its owner record.
     tools::PakGameObj laser = Placed("SeekerLaser", scenedemo::kSeekerBeamMesh, 6.0f, -10.0f, 40.0f);
     laser.crc = HomingMine::kLaserCRC;
     laser.flags = 0;
-    objects.push_back(laser);
+    objects.push_back(arena::WithLogic(laser, "Laser", sentries::LaserBlock(kNone)));
     tools::ParamBlockBuilder seeker(HomingMine::kOffMineDesign + 4);
     seeker.U32(HomingMine::kOffMineDesign, Crc("MineDesignH"));
     objects.push_back(arena::WithLogic(Placed("Seeker", scenedemo::kSeekerMesh, kSeekerEast, kSeekerUp, kSeekerAhead), "HomingMine",

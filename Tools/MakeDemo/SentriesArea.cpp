@@ -65,6 +65,13 @@ std::vector<uint8_t> StandData(const char* weapon, float warmUp, uint32_t type) 
     return b.Bytes();
 }
 
+
+tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, float up, float ahead, bool back = false) {
+    return arena::PlacedModel(Area(), name, mesh, east, up, ahead, back);
+}
+
+}  // namespace
+
 // A laser weapon attacking for 60 s without pauses, testing every update, hurting with `hit`
 // (none: detection only).
 std::vector<uint8_t> LaserBlock(uint32_t hit) {
@@ -79,12 +86,6 @@ std::vector<uint8_t> LaserBlock(uint32_t hit) {
     b.U32(LaserParams::kOffFastUpdate, 0);
     return b.Bytes();
 }
-
-tools::PakGameObj Placed(const std::string& name, const char* mesh, float east, float up, float ahead, bool back = false) {
-    return arena::PlacedModel(Area(), name, mesh, east, up, ahead, back);
-}
-
-}  // namespace
 
 void AddSentriesGround(tools::ColMapData& map) {
     const arena::Area& a = Area();

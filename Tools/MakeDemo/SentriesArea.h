@@ -6,6 +6,7 @@
 // west and 30 m ahead, whose laser FenceBeam crosses the way east.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Tools/Lib/GameObjFixtures/GameObjFixtures.h"
@@ -32,5 +33,9 @@ void AddSentriesGround(tools::ColMapData& map);
 void AddSentriesBlocks(std::vector<tools::PakParamEntry>& entries);
 // The weapon and effect templates, the stands, the patrol path and the pillar's model.
 void AddSentriesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes);
+
+// A laser weapon's parameter block: attacking for 60 s without pauses, testing every update,
+// hurting with the hit definition `hit` (-1: detection only).
+std::vector<uint8_t> LaserBlock(uint32_t hit);
 
 }  // namespace sentries

@@ -483,11 +483,12 @@ const std::vector<Route>& Routes() {
          "The sentry yard (area Sentries): 16 m north to 5 m from TrackStand, which pops out, warms up\n"
          "and scorches the hero; 5 s standing; 12 m back south (it pops in past 12 m); 8 m west; 30 m\n"
          "north across FenceBeam (TrackStand pops out on the way, the hero beyond its 9 m) to where\n"
-         "PatrolTower sees him past the pillar's edge; 6 s standing while it warms up and fires; on\n"
-         "north-east against Pillar's south face (its hits hold the hero up), behind it as the tower\n"
-         "sees it; 6 s standing.",
+         "PatrolTower sees him past the pillar's edge; 6 s standing while it warms up and fires; 5.5 m\n"
+         "east (less when its hits hold him up), then north until Pillar's south face stops him, behind\n"
+         "it as the tower sees it (pushing straight at the face, he does not slide past its corner);\n"
+         "standing.",
          {{10, 16.0f, 0.0f, kOwn}, {280, 12.0f, 180.0f, kOwn}, {385, 8.0f, -90.0f, kOwn}, {460, 30.0f, 0.0f, kOwn},
-          {865, 14.0f, 26.6f, kOwn}},
+          {865, 5.5f, 90.0f, kOwn}, {935, 13.0f, 0.0f, kOwn}},
          {},
          1250},
         {"enemy-patrol",

@@ -1,8 +1,9 @@
 // The game ROM's mine yard (area Mines, input mines.txt): the hero runs over StaticMineA, which
 // bursts as he reaches it (area hit 20); Seeker spots him 7.2 to 8 m away, locks its laser on for
-// 1.5 s, flies at him faster and faster and bursts (area hit 15); FarMine opens as he comes within
-// 32 m and never bursts; RocketPad wakes RocketStand, whose homing rockets fly their 0.5 s
-// Trigger leg, home on him and burst within 3 s, each area hit falling off with the distance.
+// 1.5 s (a laser weapon cut where it meets him), flies at him faster and faster and bursts (area
+// hit 15); FarMine opens as he comes within 32 m and never bursts; RocketPad wakes RocketStand,
+// whose homing rockets fly their 0.5 s Trigger leg, home on him and burst within 3 s, each area
+// hit falling off with the distance.
 // Seen: each blast's white-orange flash on the upper screen. Heard: the first rocket's flight hum
 // from its launch and every rocket's thud at its blast.
 #include <gtest/gtest.h>
@@ -160,6 +161,19 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
     EXPECT_NE(laser[0]->text.find(" red in 1.50"), std::string::npos) << laser[0]->text;
     const int homing = one("Seeker state TargetDetected -> Homing");
     EXPECT_NEAR(homing - spotted, 45, 2);
+    // The seeker's laser is a laser weapon copy: told to turn red in the same 1.5 s, its beam cut
+    // where it meets the hero while it tracks him, and gone (length 0) once the seeker homes.
+    const std::string beam = "laser crc:5E38B645 ";
+    EXPECT_EQ(minesrun::Starting(lines, beam + "red in 1.50").size(), 1u) << log;
+    bool cut = false;
+    int off = -1;
+    for (const demorun::FrameLine* l : minesrun::Starting(lines, beam + "length ")) {
+        const float length = std::strtof(l->text.c_str() + beam.size() + 7, nullptr);
+        if (l->frame > spotted && l->frame < homing && length > 0.0f && length < 9.0f) cut = true;
+        if (l->frame >= homing && length == 0.0f && off < 0) off = l->frame;
+    }
+    EXPECT_TRUE(cut) << "the beam meets the hero\n" << log;
+    EXPECT_NEAR(off, homing, 2) << log;
     std::vector<float> speeds;
     for (const demorun::FrameLine* l : minesrun::Starting(lines, "Seeker homing speed ")) speeds.push_back(std::strtof(l->text.c_str() + 20, nullptr));
     ASSERT_GE(speeds.size(), 2u) << log;

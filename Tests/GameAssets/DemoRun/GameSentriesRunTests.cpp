@@ -4,10 +4,12 @@
 // interval + 0.05 s) while he stands 5 m away, and pops back in as he walks back past 12 m.
 // PatrolTower sees him past the pillar's edge, closes its cone in max(2 - 1, 0.1) s, turns its
 // last laser red over the second left, fires TowerGun after its 2 s warm-up, loses him behind
-// Pillar and goes back to scanning 3 s later. Seen: the red detection lasers while it scans (off
+// Pillar and goes back to scanning 3 s later. FenceBeam, crossed on the way, is shortened to the
+// hero and hurts him. Seen: the red detection lasers while it scans (off
 // while it fires) and the orange flame while HeatNozzle attacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,7 +103,7 @@ TEST(GameSentriesRun, TrackingFlameAndPatrolLasers) {
     const int offset = demorun::ScriptOffset(script);
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
-                                                        "--frames", std::to_string(offset + 1500), "--log", "turret,health,heroframe"},
+                                                        "--frames", std::to_string(offset + 1500), "--log", "turret,health,heroframe,hero"},
                                                        png, sentriesrun::kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -145,11 +147,41 @@ TEST(GameSentriesRun, TrackingFlameAndPatrolLasers) {
         scorched += d->frame < lost ? 1 : 0;
     }
     EXPECT_GE(scorched, 3) << "the flame's hits reach the hero's health\n" << log;
+    // Each flame hit lands, or, coming while the hero still reels from the last one (his light
+    // hurt and the short cool-down after it), is dropped by his cool-down.
+    const std::vector<int> cooled = all("VK3150 hit dropped cool-down");
+    auto has = [](const std::vector<int>& v, int f) { return std::find(v.begin(), v.end(), f) != v.end(); };
+    std::vector<int> damage4;
+    for (const demorun::FrameLine* d : sentriesrun::Starting(lines, "damage 4 -> ")) damage4.push_back(d->frame);
+    for (int h : hits) {
+        if (h < lost) EXPECT_NE(has(damage4, h), has(cooled, h)) << "flame hit at F" << h;
+    }
     const int back = track.Crossing(active, 12.0f, true);
     const std::vector<int> popIn = all("TrackStand state LostHero -> PopIn");
     ASSERT_FALSE(popIn.empty()) << log;
     EXPECT_NEAR(popIn[0], back, 2);
     EXPECT_FALSE(all("TrackStand state PopIn -> Off").size() < 2u) << log;
+
+    // FenceBeam: the hero crossing it shortens the beam to him and is hurt (never twice within 2
+    // frames); once he is through, the beam has its full length again.
+    const std::vector<const demorun::FrameLine*> lengths = sentriesrun::Starting(lines, "laser FenceBeam length ");
+    ASSERT_GE(lengths.size(), 3u) << log;
+    auto lengthOf = [](const demorun::FrameLine* l) { return std::strtof(l->text.c_str() + 23, nullptr); };
+    const float fullLength = lengthOf(lengths[0]);
+    const std::vector<int> fenceHits = all("FenceBeam hit Hero dmg 3");
+    ASSERT_FALSE(fenceHits.empty()) << log;
+    for (size_t i = 1; i < fenceHits.size(); ++i) EXPECT_GT(fenceHits[i] - fenceHits[i - 1], 2) << fenceHits[i];
+    size_t shortened = 0;
+    while (shortened < lengths.size() && lengths[shortened]->frame < fenceHits[0]) ++shortened;
+    ASSERT_LT(shortened + 1, lengths.size()) << log;
+    EXPECT_EQ(lengths[shortened]->frame, fenceHits[0]);
+    EXPECT_LT(lengthOf(lengths[shortened]), fullLength - 1.0f);
+    EXPECT_FLOAT_EQ(lengthOf(lengths[shortened + 1]), fullLength) << lengths[shortened + 1]->frame;
+    for (int h : fenceHits) {
+        bool hurt = false;
+        for (const demorun::FrameLine* d : sentriesrun::Starting(lines, "damage 3 -> ")) hurt = hurt || d->frame == h;
+        EXPECT_NE(hurt, has(cooled, h)) << "fence hit at F" << h;
+    }
 
     // PatrolTower: the cone closes in 1 s, the last laser turns red in the 1 s left, firing at 2 s.
     const int seen = first("PatrolTower state Scanning -> PreActive");

@@ -1,6 +1,7 @@
 // The game ROM's tentacles (area Tentacles, input tentacles.txt): SpikePad raises SpikeGuard
 // from its swirl (Anticipation, then Thrust a second later, then BlockPath a second after that),
-// the hero pushing into it is stopped and hit at most every 0.5 s, SpikeTimer's end sends it
+// the hero pushing into it is stopped and hit at most every 0.5 s (the hits that come while he
+// reels from the last are dropped by his cool-down), SpikeTimer's end sends it
 // down (Retract, then Hidden a second later); SlamPad makes Slammer rise and slam three times,
 // each impact an area hit on the hero, then sink with its closing puff; HeaderPad starts the
 // manager's header spikes, one at once and one 6 s later on another spot, ticking ten times a
@@ -43,7 +44,7 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
                                                         "--frames", std::to_string(demorun::ScriptOffset(script) + 1300),
-                                                        "--log", "tentacle,trigger,aoe,health"},
+                                                        "--log", "tentacle,trigger,aoe,health,hero"},
                                                        png, kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -63,14 +64,24 @@ TEST(GameTentaclesRun, SpikeSlammerAndHeaderSpikes) {
     const int block = one("SpikeGuard state Thrust -> BlockPath");
     EXPECT_NEAR(block - thrust, 30, 2);
     // The hero pushes on against the spike: it stops him and hits him again every 0.5 s at the
-    // earliest. A hit arriving while he still reels from the last one is his own cool-down's to
-    // drop, so every damage taken is one of the spike's hits, and at least two land.
+    // earliest. Each hit either lands (damage 5 in its frame) or, arriving while he still reels
+    // from the last one, is dropped by his own cool-down: his light hurt (0.5 s) and the short
+    // cool-down after it (0.25 s) keep out hits flagged for that cool-down. At least two land.
     const std::vector<int> contacts = demorun::FramesOf(lines, "SpikeGuard contact hit Hero dmg 5");
     EXPECT_GE(contacts.size(), 2u) << log;
     for (size_t i = 1; i < contacts.size(); ++i) EXPECT_GE(contacts[i] - contacts[i - 1], 15);
     const std::vector<int> damage5 = demorun::FramesStarting(lines, "damage 5", "health");
+    const std::vector<int> dropped = demorun::FramesStarting(lines, "VK3150 hit dropped cool-down", "hero");
     EXPECT_GE(damage5.size(), 2u) << log;
     for (int f : damage5) EXPECT_NE(std::find(contacts.begin(), contacts.end(), f), contacts.end()) << "damage at F" << f;
+    int lastLanded = -1000;
+    for (int c : contacts) {
+        const bool landed = std::find(damage5.begin(), damage5.end(), c) != damage5.end();
+        const bool cooled = std::find(dropped.begin(), dropped.end(), c) != dropped.end();
+        EXPECT_NE(landed, cooled) << "contact hit at F" << c << "\n" << log;
+        if (landed) lastLanded = c;
+        if (cooled) EXPECT_LE(c - lastLanded, 24) << "dropped long after the last hit that landed, F" << c;
+    }
     const int timerEnd = one("trigger SpikeTimer end");
     const int retract = one("SpikeGuard state BlockPath -> Retract");
     EXPECT_NEAR(retract, timerEnd, 2);

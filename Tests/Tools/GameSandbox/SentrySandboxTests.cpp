@@ -2,7 +2,8 @@
 // skipped updates test one update in four from a random phase, the beam changes length only when
 // the hero steps in or out, the turn to red lasts the time asked (its end at once for no time);
 // the flame's box and start delay and its hit interval; the tracking stand's blindness, shield
-// and hit points, and a tracking stand called out by an action never popping in by distance.
+// and hit points, a tracking stand called out by an action never popping in by distance, and
+// its warm-up and shortest firing time running on when the hero hides.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -283,7 +285,7 @@ namespace sentrytest {
 // A range-activated tracking stand (no weapons), its tracking data with 5 hit points and 2.5 s
 // of longest blindness, no shield after reset unless `shield`.
 struct TrackingRig : Rig {
-    TrackingRig(const std::string& dir, bool shield) : Rig(dir) {
+    TrackingRig(const std::string& dir, bool shield, float shortestFiring = 0.0f) : Rig(dir) {
         tools::ParamBlockBuilder standData(0x1C, TrackingStand::kStandDataType);
         standData.F32(TrackingStand::kOffWarmUpTime, 1.5f);
         standData.U32(BaseStand::kOffIdleAnim, 0xFFFFFFFFu);
@@ -297,10 +299,10 @@ struct TrackingRig : Rig {
         data.F32(TrackingStand::kDataActivationRange, 9.0f);
         data.U32(TrackingStand::kDataShieldAtReset, shield ? 1 : 0);
         for (uint32_t off : {TrackingStand::kDataTopPitchSpeed, TrackingStand::kDataTopYawSpeed, TrackingStand::kDataStartPitchSpeed,
-                             TrackingStand::kDataStartYawSpeed, TrackingStand::kDataPitchAccel, TrackingStand::kDataYawAccel,
-                             TrackingStand::kDataShortestFiring}) {
+                             TrackingStand::kDataStartYawSpeed, TrackingStand::kDataPitchAccel, TrackingStand::kDataYawAccel}) {
             data.F32(off, 0.0f);
         }
+        data.F32(TrackingStand::kDataShortestFiring, shortestFiring);
         sb.World().SetBinary(0x7D7D7D7Du, data.Bytes());
         tools::ParamBlockBuilder p(TrackingStand::kParamsSize);
         for (uint32_t off = 0x14; off < TrackingStand::kParamsSize; off += 4) p.U32(off, 0xFFFFFFFFu);
@@ -393,6 +395,58 @@ TEST(SentrySandbox, TrackingStandCalledOutStaysOut) {
             rig.Place(0.0f, 0.0f, 30.0f);
             rig.Steps(4);
             EXPECT_EQ(sentrytest::Count(rig.sb, "-> PopIn"), called ? 0u : 1u) << rig.sb.TraceText();
+        });
+    }
+}
+
+// The stand warms up 1.5 s once the hero is in range and in sight (his aim bone answered 1 m
+// above his feet). Hiding behind a wall during the warm-up does not cut it short: it runs to its
+// end and the stand goes back to waiting. Hiding during the first 2 s of firing (the shortest
+// firing time) does not stop the fire either: the hero is lost only once they are over.
+TEST(SentrySandbox, TrackingStandWarmUpAndShortestFiringRunOnWhenTheHeroHides) {
+    struct Case {
+        const char* name;
+        int hideAfterWarm;  // frames after PreActive at which the wall goes up
+        bool fires;
+    };
+    const Case cases[] = {{"hidden during the warm-up", 10, false}, {"hidden once firing", 50, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir("sentrywarm");
+            sentrytest::TrackingRig rig(dir.Path(), false, 2.0f);
+            rig.sb.Answer("API3dObj.BoneGetWorldPos", [](const Call& call) -> std::optional<Value> {
+                if (call.values.size() < 7 || call.values[6].p == nullptr) return std::nullopt;
+                *static_cast<BUVector3*>(const_cast<void*>(call.values[6].p)) = BUVector3(0.0f, 1.0f, 5.0f);
+                return Value::Int(0);
+            });
+            ASSERT_TRUE(rig.Start());
+            PlayerData::SetHeroAimBone(0, 1);
+            int warm = -1;
+            for (int i = 0; i < 200 && warm < 0; ++i) {
+                rig.sb.Step();
+                const std::vector<int> f = sentrytest::Frames(rig.sb, "Sentry state WaitingForActivation -> PreActive");
+                if (!f.empty()) warm = f[0];
+            }
+            ASSERT_GE(warm, 0) << rig.sb.TraceText();
+            rig.Steps(c.hideAfterWarm);
+            const float lo[3] = {-1.0f, 0.0f, 2.0f}, hi[3] = {1.0f, 3.0f, 2.5f};
+            rig.sb.World().AddWall(lo, hi);
+            rig.Steps(150);
+            const std::vector<int> back = sentrytest::Frames(rig.sb, "Sentry state PreActive -> WaitingForActivation");
+            const std::vector<int> active = sentrytest::Frames(rig.sb, "Sentry state PreActive -> Active");
+            const std::vector<int> lost = sentrytest::Frames(rig.sb, "Sentry state Active -> LostHero");
+            if (!c.fires) {
+                ASSERT_EQ(back.size(), 1u) << rig.sb.TraceText();
+                EXPECT_NEAR(back[0] - warm, 45, 2) << "the warm-up ran to its end";
+                EXPECT_TRUE(active.empty());
+                return;
+            }
+            ASSERT_EQ(active.size(), 1u) << rig.sb.TraceText();
+            EXPECT_NEAR(active[0] - warm, 45, 2);
+            ASSERT_EQ(lost.size(), 1u) << rig.sb.TraceText();
+            EXPECT_GE(lost[0] - active[0], 59) << "fired on for the shortest firing time";
+            EXPECT_LE(lost[0] - active[0], 60 + 16) << "lost at the next sight test after it";
         });
     }
 }

@@ -1,7 +1,7 @@
 // The tentacles in the logic sandbox: the hidden query, the spike's wanted state against its
 // pending one (a retract asked during the thrust, an emerge asked during the retreat), the
-// slammer's counted slams with a retract asked during the second, and an in-loop-out tentacle
-// without its animations. Animation handles are the animations' CRCs; the anticipation timer's
+// slammer's counted slams with a retract asked during the second, the web hits a standing spike
+// counts, and an in-loop-out tentacle without its animations. Animation handles are the animations' CRCs; the anticipation timer's
 // end is sent as its timer message.
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Animation/Procedural/ANProceduralAutoAdd.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/Utils/ANAnimParams.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "GameAssets/GameLogic/BaseGameplay/Helper/HitData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/BaseTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SlammerTentacle.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/SpikeTentacle.h"
@@ -31,11 +33,13 @@ namespace tentacletest {
 constexpr uint32_t kThrust = 0x623352B6u, kRetract = 0xEBFE0BF9u;
 constexpr uint32_t kRise = 0xF2C1A263u, kSlamA = 0x11C73759u, kSlammerRetract = 0x8603CD09u, kHiddenPose = 0x92925329u;
 
-// The shared tuning block without its size word: anticipation 1 s, three hits to beat.
-std::vector<uint8_t> Tuning() {
+// The shared tuning block without its size word: anticipation 1 s, three hits to beat (or
+// `hits`), a hit angle of 1.2 rad.
+std::vector<uint8_t> Tuning(uint32_t hits = 3) {
     tools::ParamBlockBuilder b(64);
     b.F32(TentacleDesign::kOffAnticipation, 1.0f);
-    b.U32(TentacleDesign::kOffHitsToBeat, 3);
+    b.U32(TentacleDesign::kOffHitsToBeat, hits);
+    b.F32(TentacleDesign::kOffHitAngle, 1.2f);
     return b.Bytes();
 }
 
@@ -44,8 +48,8 @@ struct Rig {
     sandbox::Obj t;
     std::vector<uint32_t> plays;
 
-    Rig(const std::string& dir, const char* cls, const std::vector<uint8_t>& block) : sb(dir) {
-        sb.World().SetBinary(TentacleDesign::kCRC, Tuning());
+    Rig(const std::string& dir, const char* cls, const std::vector<uint8_t>& block, uint32_t hits = 3) : sb(dir) {
+        sb.World().SetBinary(TentacleDesign::kCRC, Tuning(hits));
         sb.Answer("APIResource.FindResourceFromCRC", [](const sandbox::Call& c) -> std::optional<sandbox::Value> {
             if (c.values.size() < 2 || c.values[0].i != 23) return std::nullopt;
             return sandbox::Value::Int(c.values[1].i);
@@ -229,6 +233,71 @@ TEST(TentacleSandbox, StandingWebTargetAimsAtTheHero) {
         EXPECT_EQ(a.mTarget.hObject, r.sb.Handle(hero));
         EXPECT_EQ(a.uiOriginMode, 2u);
     });
+}
+
+// Web hits on a standing spike whose spike bone looks along +z and whose aim primitive (size 1)
+// sits at (0, 1, 0): a hit counts only when it starts within sqrt(2) of the primitive and does
+// not travel along the bone's at axis by more than cos(1.2).
+TEST(TentacleSandbox, WebHitsCountFromTheFrontNearTheAimPrimitive) {
+    struct Row {
+        const char* what;
+        BUVector3 origin, direction;
+        bool counted;
+    };
+    const Row rows[] = {
+        {"from the front", {0.0f, 1.0f, 0.5f}, {0.0f, 0.0f, -1.0f}, true},
+        {"from the side", {0.5f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, true},
+        {"from behind", {0.0f, 1.0f, -0.5f}, {0.0f, 0.0f, 1.0f}, false},
+        {"slanting from behind", {-0.5f, 1.0f, -0.5f}, {0.5f, 0.0f, 0.8f}, false},
+        {"just inside the reach", {1.0f, 1.0f, 0.9f}, {0.0f, 0.0f, -1.0f}, true},
+        {"beyond the reach", {0.0f, 1.0f, 1.5f}, {0.0f, 0.0f, -1.0f}, false},
+    };
+    for (const Row& row : rows) {
+        test::RunInChildProcess([&row] {
+            testsupport::TestTempDir dir("tentaclewebhit");
+            tools::ParamBlockBuilder b(76);
+            b.U32(SpikeTentacle::kOffWebTarget, 1);
+            b.U32(SpikeTentacle::kOffPushOrigin, 0xFFFFFFFFu);
+            Rig r(dir.Path(), "SpikeTentacle", b.Bytes(), 10);
+            auto put = [](const sandbox::Call& c, size_t i, const BUVector3& v) {
+                if (c.values.size() > i && c.values[i].p != nullptr) {
+                    *static_cast<BUVector3*>(const_cast<void*>(c.values[i].p)) = v;
+                }
+            };
+            r.sb.Answer("API3dObj.BoneGetWorldPos", [&](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                put(c, 3, BUVector3(1.0f, 0.0f, 0.0f));
+                put(c, 4, BUVector3(0.0f, 1.0f, 0.0f));
+                put(c, 5, BUVector3(0.0f, 0.0f, 1.0f));
+                put(c, 6, BUVector3(0.0f, 2.0f, 0.0f));
+                return sandbox::Value::Int(0);
+            });
+            r.sb.Answer("APIPhysic.ColPrimFindIndexFromCRC",
+                        [](const sandbox::Call&) -> std::optional<sandbox::Value> { return sandbox::Value::Int(0); });
+            r.sb.Answer("APIPhysic.ColPrimGetDim", [&](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                put(c, 3, BUVector3(1.0f, 1.0f, 1.0f));
+                return sandbox::Value::Int(0);
+            });
+            r.sb.Answer("APIPhysic.ColPrimGetWorldPos", [&](const sandbox::Call& c) -> std::optional<sandbox::Value> {
+                put(c, 3, BUVector3(0.0f, 1.0f, 0.0f));
+                return sandbox::Value::Int(0);
+            });
+            const sandbox::Obj hero = r.sb.SpawnHelper("Hero");
+            ASSERT_TRUE(r.Start());
+            r.sb.Send(r.t, kMsg_RespawnReset);
+            r.sb.Step();
+            ASSERT_TRUE(r.Saw("-> BlockPath")) << r.sb.TraceText();
+            HitData hit;
+            hit.uiType = 13;
+            hit.hAttacker = r.sb.Handle(hero);
+            std::memcpy(hit.afOrigin, &row.origin, sizeof hit.afOrigin);
+            std::memcpy(hit.afDirection, &row.direction, sizeof hit.afDirection);
+            uint8_t wire[HitData::kWireSize];
+            hit.ToBytes(wire);
+            r.sb.Send(r.t, kMsg_HitData, std::vector<uint8_t>(wire, wire + sizeof wire));
+            r.sb.Step();
+            EXPECT_EQ(r.Saw("Tent web hit 9"), row.counted) << row.what << "\n" << r.sb.TraceText();
+        });
+    }
 }
 
 // An in-loop-out tentacle that was never given its animations plays nothing but its hidden pose.

@@ -420,15 +420,30 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, std::s
             }
         } else if (a == "answer") {
             l.kind = ScriptLine::AnswerEntry;
-            if (w.size() < 4 || !LogicSandbox::IsRecordedEntry(w[2]) || !Number(w[3], &l.value, &l.integer)) {
-                return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>...", raw);
+            static const char* const kAnswerUsage =
+                "expected: answer <Table.Entry of a recorded table> [when <argument> <value>] <value>...";
+            // "when <i> <v>": only calls whose argument i (from 0) is the integer v are answered.
+            size_t first = 3;
+            if (w.size() > 3 && w[3] == "when") {
+                double index = 0.0, match = 0.0;
+                bool whole = false, wholeMatch = false;
+                if (w.size() < 7 || !Number(w[4], &index, &whole) || !whole || index < 0.0 || index > 15.0 ||
+                    !Number(w[5], &match, &wholeMatch) || !wholeMatch) {
+                    return Fail(error, lineNo, kAnswerUsage, raw);
+                }
+                l.count = uint32_t(index) + 1;
+                l.whenValue = int64_t(match);
+                first = 6;
+            }
+            if (w.size() <= first || !LogicSandbox::IsRecordedEntry(w[2]) || !Number(w[first], &l.value, &l.integer)) {
+                return Fail(error, lineNo, kAnswerUsage, raw);
             }
             l.word = w[2];
             // Further values answer the following calls in turn (the last one then stays).
-            for (size_t i = 3; i < w.size(); ++i) {
+            for (size_t i = first; i < w.size(); ++i) {
                 double v = 0.0;
                 bool integer = false;
-                if (!Number(w[i], &v, &integer)) return Fail(error, lineNo, "expected: answer <Table.Entry of a recorded table> <value>...", raw);
+                if (!Number(w[i], &v, &integer)) return Fail(error, lineNo, kAnswerUsage, raw);
                 l.values.push_back(integer ? Value::Int(int64_t(v)) : Value::Float(v));
             }
         } else if (a == "pad") {
@@ -921,11 +936,16 @@ void ScriptRunner::Apply(const ScriptLine& l) {
             break;
         }
         case ScriptLine::AnswerEntry:
-            if (l.values.size() <= 1) {
+            if (l.values.size() <= 1 && l.count == 0) {
                 mSandbox.AnswerValue(l.word, l.integer ? Value::Int(int64_t(l.value)) : Value::Float(l.value));
                 break;
             }
-            mSandbox.Answer(l.word, [values = l.values, next = size_t(0)](const Call&) mutable -> std::optional<Value> {
+            mSandbox.Answer(l.word, [values = l.values, next = size_t(0), when = l.count,
+                                     match = l.whenValue](const Call& c) mutable -> std::optional<Value> {
+                // Calls another "when" leaves out get the answers given before (or none).
+                if (when != 0 && (c.values.size() < when || int64_t(uint32_t(c.values[when - 1].i)) != match)) {
+                    return std::nullopt;
+                }
                 const Value v = values[next];
                 if (next + 1 < values.size()) ++next;
                 return v;

@@ -38,8 +38,9 @@
 //                                   (kMsg_DoAction with the record {0, action, 0, words})
 //   <frame> actionto <name> <action name|0xHEX> [parameter words hex]   (the same to a spawned
 //                                   object by name)
-//   <frame> answer <Table.Entry> <value>...        (values answer the calls in turn, the
-//                                                   last one then stays)
+//   <frame> answer <Table.Entry> [when <i> <v>] <value>...   (values answer the calls in turn,
+//                                   the last one then stays; with "when", only the calls whose
+//                                   argument i (from 0) is the integer v)
 //   <frame> timescale <scale>
 //   <frame> multivalue <index> <value>   (the logic's shared value of that index; 0 is the
 //                                         difficulty)
@@ -92,6 +93,7 @@ struct ScriptLine {
     Kind kind = Send;
     int32_t queue = 0;              // Post
     uint32_t count = 0;             // Delayed, Movie: frames; Input: logic input; Flag: kind; Package: index;
+                                    // AnswerEntry: the "when" argument index + 1 (0 none);
                                     // Spawn: package
     uint32_t message = 0;           // Send, Post, Delayed, Action; Mask: bits; Spawn: group
     std::vector<uint8_t> payload;   // Spawn: the parameter block
@@ -107,6 +109,7 @@ struct ScriptLine {
                                          // the velocity; Wall: the two corners
     bool lookAt = false;            // Pose
     std::vector<Value> values;      // AnswerEntry: the values in turn
+    int64_t whenValue = 0;          // AnswerEntry: the argument value answered (count: its index + 1, 0 any)
     uint32_t objectType = 257;      // Spawn: the object's type
     uint32_t groupMask = 0;         // Spawn: group mask bits added once loaded
     bool loaded = false;            // Resource: the file's bytes are in payload

@@ -2,6 +2,7 @@
 #include "Tools/Lib/GameSandbox/SandboxWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSQueryRecords.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Package/PKPackageInfo.h"
@@ -527,8 +529,10 @@ void FakeWorld::AddWall(const float min[3], const float max[3]) {
 
 // Velocities as set; sphere casts against the walls (each box grown by the sphere's radius):
 // the nearest entry fraction along the cast, 0 when it starts inside, and the normal of the face
-// entered.
+// entered. A ray against one object meets a ball of kObjectRayRadius about its position (the
+// objects have no bodies here).
 bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out) {
+    if (entry == "RayIntersectVsGameObject") return AnswerObjectRay(call, out);
     if (entry == "GetLinearVelocity" && call.values.size() >= 3 && call.values[2].p != nullptr) {
         auto it = mVelocities.find(U(call, 0));
         BUVector3* v = static_cast<BUVector3*>(const_cast<void*>(call.values[2].p));
@@ -579,6 +583,40 @@ bool FakeWorld::AnswerPhysic(const std::string& entry, const CallIn& call, sandb
     }
     hit.iResult = 1;
     *out = Int(1);
+    return true;
+}
+
+bool FakeWorld::AnswerObjectRay(const CallIn& call, sandbox::Answer* out) {
+    if (call.values.size() < 4 || call.values[2].p == nullptr || call.values[3].p == nullptr || gpAPIGameObj == nullptr) {
+        return false;
+    }
+    const PSRayIntersectionVsGOIn& in = *static_cast<const PSRayIntersectionVsGOIn*>(call.values[2].p);
+    PSRayIntersectionVsGOOut& hit = *static_cast<PSRayIntersectionVsGOOut*>(const_cast<void*>(call.values[3].p));
+    const uint32_t object = gpAPIGameObj->GetGameObj(U(call, 0), static_cast<GetObjParams*>(const_cast<void*>(P(call, 1))));
+    *out = Int(0);
+    if (object == 0xFFFFFFFFu) return true;
+    BUVector3 centre(0.0f, 0.0f, 0.0f);
+    gpAPIGameObj->GetPos(object, nullptr, nullptr, nullptr, nullptr, &centre);
+    // The smallest t in [0, 1] with |origin + t delta - centre| = r (0 when the ray starts inside).
+    const BUVector3 m = in.vOrigin - centre;
+    const float a = in.vDelta.Dot(in.vDelta), b = m.Dot(in.vDelta), c = m.Dot(m) - kObjectRayRadius * kObjectRayRadius;
+    if (a <= 0.0f) return true;
+    float t = 0.0f;
+    if (c > 0.0f) {
+        const float disc = b * b - a * c;
+        if (b > 0.0f || disc < 0.0f) return true;
+        t = (-b - std::sqrt(disc)) / a;
+        if (t > 1.0f) return true;
+    }
+    hit.vPoint = in.vOrigin + in.vDelta * t;
+    BUVector3 n = hit.vPoint - centre;
+    const float len = std::sqrt(n.Dot(n));
+    hit.vNormal = len > 0.0f ? n * (1.0f / len) : BUVector3(0.0f, 1.0f, 0.0f);
+    hit.hObject = object;
+    hit.iPrimitive = 0;
+    hit.fFraction = t;
+    hit.ucResult = 2;
+    *out = Int(2);
     return true;
 }
 

@@ -146,6 +146,9 @@ private:
     bool AnswerLens(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerLight(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     bool AnswerPhysic(const std::string& entry, const CallIn& call, sandbox::Answer* out);
+    // A ray against one object (RayIntersectVsGameObject): a ball about the object's position.
+    bool AnswerObjectRay(const CallIn& call, sandbox::Answer* out);
+    static constexpr float kObjectRayRadius = 0.5f;
     bool AnswerBones(const std::string& entry, const CallIn& call, sandbox::Answer* out);
     void PlaceBones();
     struct PosedBone {

@@ -415,7 +415,8 @@ void SpikeTentacle::StartAimFX() {
 void SpikeTentacle::StopAimFX() { FXUtil::StopEmitterEvent(&mhAimFX); }
 
 BXVector3 SpikeTentacle::SpikeBonePos(BXVector3* at) const {
-    BUVector3 side, up, a, pos;
+    // Zero when the bone is not found (the facade then leaves them as they are).
+    BUVector3 side{}, up{}, a{}, pos{};
     if (gpAPI3dObj != nullptr) gpAPI3dObj->BoneGetWorldPos(mhSelf, nullptr, muiSpikeBone, &side, &up, &a, &pos);
     if (at != nullptr) *at = a;
     return pos;
