@@ -37,6 +37,13 @@ public:
     const combatflow::AerialPath& GetAerialPath() const { return mAerial; }
     float GetWebStrikeCap() const { return mfWebStrikeCap; }
     bool IsAerialTracking() const { return mbAerialTracking; }
+    uint32_t GetAirControlMode() const { return muiAirControlMode; }
+    uint32_t GetStoredModuleContext(uint32_t module) const { return module < 4 ? mauiModuleContexts[module] : 0; }
+    // The aerial attack's air-control mode, body context (redirector, damper, follow position)
+    // and the redirector's stored context.
+    static constexpr uint32_t kAirControl_AerialAttack = 8;
+    static constexpr uint32_t kAerialAttackContext = 14;
+    static constexpr uint32_t kAerialAttackRedirectorContext = 17;
 
 protected:
     // The strike's minimum angle from straight down, in degrees (the combat tuning's word; 0
@@ -50,6 +57,8 @@ protected:
     bool mbPendingContextReset = false;
     bool mbTargetGrounded = false;
     bool mbAerialTracking = false;
+    // The air-control mode word (0 until an aerial attack sets it).
+    uint32_t muiAirControlMode = 0;
     combatflow::AerialPath mAerial;
     // The displacement's end was reported (its velocity kept for the outro).
     bool mbAerialEnded = false;
