@@ -252,6 +252,15 @@ struct SpecialsRun {
         return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
     }
     uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+    // The dummy hung 2 m up, 1.5 m ahead; the hero 1 m up at the origin starts an attack on it
+    // (lock 6 m) and runs one frame.
+    void StartAerialAttackOnHungDummy() {
+        PlaceDummy(0.0f, 2.0f, 1.5f);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 1.0f, 0.0f);
+        gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &ahead, &air);
+        Enter(kHeroState_AerialAttack, 6.0f);
+        sb.Step();
+    }
     void PlaceDummy(float x, float y, float z) {
         const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f), at(x, y, z);
         gpAPIGameObj->SetPos(sb.Handle(dummy), nullptr, &up, &back, &at);
@@ -794,11 +803,7 @@ TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
 TEST(HeroAerialSandbox, TheDisplacementEndsAnUpdateAfterItsFollowPointReachesTheGoalThenTheOutroFollowsAndTheCameraIsToldTheGoal) {
     test::RunInChildProcess([] {
         SpecialsRun r;
-        r.PlaceDummy(0.0f, 2.0f, 1.5f);
-        const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 1.0f, 0.0f);
-        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &ahead, &air);
-        r.Enter(kHeroState_AerialAttack, 6.0f);
-        r.sb.Step();
+        r.StartAerialAttackOnHungDummy();
         ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_AerialAttack)) << r.sb.TraceText();
         const BXVector3 goal = r.H().GetAerialPath().vGoal;
         EXPECT_NEAR(goal.y, 2.0f, 0.05f);
@@ -829,12 +834,8 @@ TEST(HeroAerialSandbox, TheDisplacementEndsAnUpdateAfterItsFollowPointReachesThe
 TEST(HeroAerialSandbox, TheAttackCarriesTheHeroWithoutRootMotionAndALeaveForADoubleJumpHandsOneToSpend) {
     test::RunInChildProcess([] {
         SpecialsRun r;
-        r.PlaceDummy(0.0f, 2.0f, 1.5f);
-        const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 2.0f, 0.0f);
-        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &ahead, &air);
         r.H().SetRootMotionVelocity(BXVector3(1.0f, 2.0f, 3.0f));
-        r.Enter(kHeroState_AerialAttack, 6.0f);
-        r.sb.Step();
+        r.StartAerialAttackOnHungDummy();
         ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_AerialAttack)) << r.sb.TraceText();
         // Air control 8; redirector, damper and follow position without root motion; the root
         // motion's velocity zero; the redirector's stored context 17, its live one left alone.
@@ -853,11 +854,7 @@ TEST(HeroAerialSandbox, TheAttackCarriesTheHeroWithoutRootMotionAndALeaveForADou
         SCOPED_TRACE(next);
         test::RunInChildProcess([next] {
             SpecialsRun r;
-            r.PlaceDummy(0.0f, 2.0f, 1.5f);
-            const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 2.0f, 0.0f);
-            gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &ahead, &air);
-            r.Enter(kHeroState_AerialAttack, 6.0f);
-            r.sb.Step();
+            r.StartAerialAttackOnHungDummy();
             ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_AerialAttack));
             r.H().SpendDoubleJump();
             r.H().LeaveAerialAttack(next);
