@@ -51,7 +51,7 @@ bool IsStrikeFamilyNext(uint32_t next) {
 // ---------------------------------------------------------------------------------------------
 // The web strike
 
-bool BaseHeroVK::TriggerWebStrike(const ComboData& move, float distance, uint32_t, bool forced) {
+bool BaseHeroVK::TriggerWebStrike(const ComboData& move, float distance, Enums::ComboRelativePosition_e, bool forced) {
     const camlog::Name targetName(mhCombatTarget);
     const char* name = mhCombatTarget != kInvalidGameObjHandle ? targetName.szText : "none";
     const auto refuse = [&](const char* reason) {

@@ -14,7 +14,7 @@ public:
     static constexpr uint32_t kParam_EagleKickLandingReach = 0x278;
     // Starts a web strike on the combat target `distance` away (refusals in order: no target,
     // the target's refusal, the move's reach, the steep angle, which also resets the combo).
-    bool TriggerWebStrike(const ComboData& move, float distance, uint32_t position, bool forced);
+    bool TriggerWebStrike(const ComboData& move, float distance, Enums::ComboRelativePosition_e position, bool forced);
     // Once the target is found on the ground: no vertical root motion and a pull of `gravity`.
     void ApplyWebStrikeEndMoveGravity(float gravity);
     // The aerial displacement's start and goal (see combatflow::ChooseAerialGoal).
