@@ -831,7 +831,7 @@ TEST(HeroAerialSandbox, TheDisplacementEndsAnUpdateAfterItsFollowPointReachesThe
     });
 }
 
-TEST(HeroAerialSandbox, TheAttackCarriesTheHeroWithoutRootMotionAndALeaveForADoubleJumpHandsOneToSpend) {
+TEST(HeroAerialSandbox, TheAttackCarriesTheHeroWithoutRootMotionWaitsForTheComboOpenToChainAndALeaveForADoubleJumpHandsOneToSpend) {
     test::RunInChildProcess([] {
         SpecialsRun r;
         r.H().SetRootMotionVelocity(BXVector3(1.0f, 2.0f, 3.0f));
@@ -848,6 +848,17 @@ TEST(HeroAerialSandbox, TheAttackCarriesTheHeroWithoutRootMotionAndALeaveForADou
         EXPECT_EQ(r.H().GetCombatFlow().vMoveByAnimVelocity.SquaredLength(), 0.0f);
         EXPECT_EQ(r.H().GetStoredModuleContext(1), 17u);
         EXPECT_EQ(r.H().GetStoredModuleContext(0), 1u);
+        // Chaining from it waits for the combo-open event; the web strike's entry forgets it.
+        EXPECT_FALSE(r.H().IsComboOpened());
+        AnimEvent_MsgData event{};
+        event.uiEventId = 0xC0323521u;
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, SpBytes(&event, sizeof event));
+        EXPECT_TRUE(r.H().IsComboOpened());
+        r.Enter(kHeroState_WebStrike);
+        r.sb.Step();
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike)) << r.sb.TraceText();
+        EXPECT_FALSE(r.H().IsComboOpened());
     });
     // Left for a double jump, the attack hands it one to spend; left otherwise, nothing changes.
     for (const uint32_t next : {uint32_t(kHeroState_DoubleJump), uint32_t(kHeroState_Fall)}) {

@@ -689,7 +689,10 @@ void BaseHeroVK::InitAudioArgs() {
     mhChallengeListener = kInvalidGameObjHandle;
 }
 
-void BaseHeroVK::InitComboData() { mComboHelper.Register(mhSelf, muiInputChannel); }
+void BaseHeroVK::InitComboData() {
+    mbComboOpened = false;
+    mComboHelper.Register(mhSelf, muiInputChannel);
+}
 
 void BaseHeroVK::InitButtonMashingHelpers() { mButtonMashing.SetParams(ButtonMashingHelper::Params()); }
 

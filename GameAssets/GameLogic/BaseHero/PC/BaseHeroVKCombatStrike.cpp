@@ -103,7 +103,7 @@ void BaseHeroVK::EnterWebStrike(uint32_t) {
     LogSpecial(kHeroState_WebStrike);
     mbMainAbilityAllowed = false;
     mbPendingContextReset = mbWebStrikeLookAt = true;
-    mbStrikeLanded = mbTargetGrounded = mbWebStrikeInterrupted = false;
+    mbStrikeLanded = mbTargetGrounded = mbWebStrikeInterrupted = mbComboOpened = false;
     RestoreStrikeGravity();
     PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
     mWebshotModule.EndWebshot(false);
@@ -412,7 +412,8 @@ void BaseHeroVK::EnterAerialAttack(uint32_t) {
 
 void BaseHeroVK::UpdateAerialAttack(float dt) {
     const bool moving = UpdateAerialAttackDisplacement(dt, 0.25f, ParamU32(kParam_AerialCurve, kNoCurve));
-    if (mCombatFlow.bNextMoveWindow && mComboHelper.CheckComboInput() && TryCombo(0) && gpAPIPhysic != nullptr) {
+    if (mbComboOpened && mCombatFlow.bNextMoveWindow && mComboHelper.CheckComboInput() && TryCombo(0) &&
+        gpAPIPhysic != nullptr) {
         gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, GetStatePhysicContext(kHeroState_AerialAttack) | 1u);
     }
     if (mbAerialTracking && mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);

@@ -37,6 +37,7 @@ public:
     const combatflow::AerialPath& GetAerialPath() const { return mAerial; }
     float GetWebStrikeCap() const { return mfWebStrikeCap; }
     bool IsAerialTracking() const { return mbAerialTracking; }
+    bool IsComboOpened() const { return mbComboOpened; }
     uint32_t GetAirControlMode() const { return muiAirControlMode; }
     uint32_t GetStoredModuleContext(uint32_t module) const { return module < 4 ? mauiModuleContexts[module] : 0; }
     // The aerial attack's air-control mode, body context (redirector, damper, follow position)
@@ -57,6 +58,9 @@ protected:
     bool mbPendingContextReset = false;
     bool mbTargetGrounded = false;
     bool mbAerialTracking = false;
+    // The combo-open animation event came (cleared by the combo's set-up and entering the web
+    // strike): the aerial attack chains a move only after it.
+    bool mbComboOpened = false;
     // The air-control mode word (0 until an aerial attack sets it).
     uint32_t muiAirControlMode = 0;
     combatflow::AerialPath mAerial;
