@@ -10,7 +10,8 @@
 // 1 s, the hero is back in Idle within a second, jumps and, while DummyL is in the air, the aerial
 // attack (70) carries him to it: where the displacement ends he is within 1.5 m of it, and on
 // every 4th frame of the displacement the view has him 2 to 10 m away inside half its field of
-// view; down again, the view is his own Idle camera's.
+// view; its outro (71) plays its whole clip before he falls; down again, the view is his own Idle
+// camera's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
 #include "Tests/GameAssets/DemoRun/HeroRun.h"
 #include "Tests/GameAssets/DemoRun/PictureContrast.h"
+#include "Tools/Lib/animwriter/HeroCombatAnims.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ TEST(GameHeroSpecialsRun, TheGrabHoldsTheKickLandsTheChargeClimbsWebShotsHitAndT
     // The aerial attack: its start, the end of its displacement (where the hero got to) and
     // DummyL's places (its last one logged at each frame; it logs only while it moves or hangs).
     uint32_t aerialFrom = 0, aerialEnd = 0, aerials = 0;
+    // The outro's first and last frames, and the state after it.
+    uint32_t outroFrom = 0, outroTo = 0, afterOutro = 0;
     float aerialEndAt[3] = {};
     std::vector<std::pair<unsigned, std::array<float, 3>>> launched;
     std::vector<demorun::CameraViewLine> views;
@@ -83,6 +87,8 @@ TEST(GameHeroSpecialsRun, TheGrabHoldsTheKickLandsTheChargeClimbsWebShotsHitAndT
             if (a == 68 && b == 69) ++kickOutros;
             if (b == 70 && a != 70 && aerialFrom == 0) aerialFrom = at;
             if (b == 70 && a != 70) ++aerials;
+            if (b == 71 && a != 71 && outroFrom == 0) outroFrom = at;
+            if (a == 71 && b != 71 && outroTo == 0) outroTo = at, afterOutro = b;
             if (kicks == 1 && kickEnd == 0 && b == 4) kickEnd = at;
         }
         float g[3];
@@ -199,6 +205,12 @@ TEST(GameHeroSpecialsRun, TheGrabHoldsTheKickLandsTheChargeClimbsWebShotsHitAndT
     const std::array<float, 3> reached = dummyAt(aerialEnd);
     EXPECT_LE(std::hypot(aerialEndAt[0] - reached[0], aerialEndAt[1] - reached[1], aerialEndAt[2] - reached[2]), 1.5f)
         << "F" << aerialEnd;
+    // The outro follows the attack and lasts its clip (two frames either way) before the hero
+    // falls.
+    ASSERT_GT(outroFrom, aerialEnd) << log;
+    ASSERT_GT(outroTo, outroFrom) << log;
+    EXPECT_NEAR(double(outroTo - outroFrom), double(tools::kHeroAerialOutroLength) * 30.0, 2.0);
+    EXPECT_EQ(afterOutro, 13u);
     // Seen: on every 4th frame of the displacement the view has the hero 2 to 10 m away, inside
     // half its field of view.
     int framed = 0;

@@ -182,6 +182,10 @@ public:
         RequestState(r[0]);
         return 1;
     }
+    bool DoubleJumpAvailable() const { return mbDoubleJumpAvailable; }
+    void SpendDoubleJump() { mbDoubleJumpAvailable = false; }
+    void LeaveAerialAttack(uint32_t next) { ExitAerialAttack(next); }
+    void SetRootMotionVelocity(const BXVector3& v) { mCombatFlow.vMoveByAnimVelocity = v; }
     // A current move of node `node` carrying the area record `area`.
     void SetAreaMove(const CombatAreaDef& area, uint32_t node) {
         mMove.area = area;
@@ -248,6 +252,15 @@ struct SpecialsRun {
         return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
     }
     uint32_t Lines(const std::string& part) const { return sandboxtest::TraceLinesWith(sb, part); }
+    // The dummy hung 2 m up, 1.5 m ahead; the hero 1 m up at the origin starts an attack on it
+    // (lock 6 m) and runs one frame.
+    void StartAerialAttackOnHungDummy() {
+        PlaceDummy(0.0f, 2.0f, 1.5f);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 1.0f, 0.0f);
+        gpAPIGameObj->SetPos(sb.Handle(hero), nullptr, &up, &ahead, &air);
+        Enter(kHeroState_AerialAttack, 6.0f);
+        sb.Step();
+    }
     void PlaceDummy(float x, float y, float z) {
         const BUVector3 up(0.0f, 1.0f, 0.0f), back(0.0f, 0.0f, -1.0f), at(x, y, z);
         gpAPIGameObj->SetPos(sb.Handle(dummy), nullptr, &up, &back, &at);
@@ -790,11 +803,7 @@ TEST(HeroSpecials, AnUpwardBlowLaunchesTheDummy) {
 TEST(HeroAerialSandbox, TheDisplacementEndsAnUpdateAfterItsFollowPointReachesTheGoalThenTheOutroFollowsAndTheCameraIsToldTheGoal) {
     test::RunInChildProcess([] {
         SpecialsRun r;
-        r.PlaceDummy(0.0f, 2.0f, 1.5f);
-        const BUVector3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, 1.0f), air(0.0f, 1.0f, 0.0f);
-        gpAPIGameObj->SetPos(r.sb.Handle(r.hero), nullptr, &up, &ahead, &air);
-        r.Enter(kHeroState_AerialAttack, 6.0f);
-        r.sb.Step();
+        r.StartAerialAttackOnHungDummy();
         ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_AerialAttack)) << r.sb.TraceText();
         const BXVector3 goal = r.H().GetAerialPath().vGoal;
         EXPECT_NEAR(goal.y, 2.0f, 0.05f);
@@ -820,6 +829,49 @@ TEST(HeroAerialSandbox, TheDisplacementEndsAnUpdateAfterItsFollowPointReachesThe
         EXPECT_GT(outro, ended) << r.sb.TraceText();
         EXPECT_EQ(r.Lines("state 70 -> 71"), 1u);
     });
+}
+
+TEST(HeroAerialSandbox, TheAttackCarriesTheHeroWithoutRootMotionWaitsForTheComboOpenToChainAndALeaveForADoubleJumpHandsOneToSpend) {
+    test::RunInChildProcess([] {
+        SpecialsRun r;
+        r.H().SetRootMotionVelocity(BXVector3(1.0f, 2.0f, 3.0f));
+        r.StartAerialAttackOnHungDummy();
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_AerialAttack)) << r.sb.TraceText();
+        // Air control 8; redirector, damper and follow position without root motion; the root
+        // motion's velocity zero; the redirector's stored context 17, its live one left alone.
+        EXPECT_EQ(r.H().GetAirControlMode(), 8u);
+        const std::vector<sandbox::Call> contexts = r.sb.Calls("APIPhysic.SetContext");
+        ASSERT_FALSE(contexts.empty());
+        EXPECT_EQ(contexts.back().args.substr(contexts.back().args.rfind(',') + 1), "14") << contexts.back().args;
+        for (const sandbox::Call& c : r.sb.Calls("APIPhysic.ModuleSetContext")) EXPECT_EQ(c.args.find(",17"), std::string::npos);
+        EXPECT_EQ(r.H().GetStatePhysicContext(kHeroState_AerialAttack), 14u);
+        EXPECT_EQ(r.H().GetCombatFlow().vMoveByAnimVelocity.SquaredLength(), 0.0f);
+        EXPECT_EQ(r.H().GetStoredModuleContext(1), 17u);
+        EXPECT_EQ(r.H().GetStoredModuleContext(0), 1u);
+        // Chaining from it waits for the combo-open event; the web strike's entry forgets it.
+        EXPECT_FALSE(r.H().IsComboOpened());
+        AnimEvent_MsgData event{};
+        event.uiEventId = 0xC0323521u;
+        r.sb.BeginFrame();
+        r.sb.Send(r.hero, kMsg_AnimEvent, SpBytes(&event, sizeof event));
+        EXPECT_TRUE(r.H().IsComboOpened());
+        r.Enter(kHeroState_WebStrike);
+        r.sb.Step();
+        ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_WebStrike)) << r.sb.TraceText();
+        EXPECT_FALSE(r.H().IsComboOpened());
+    });
+    // Left for a double jump, the attack hands it one to spend; left otherwise, nothing changes.
+    for (const uint32_t next : {uint32_t(kHeroState_DoubleJump), uint32_t(kHeroState_Fall)}) {
+        SCOPED_TRACE(next);
+        test::RunInChildProcess([next] {
+            SpecialsRun r;
+            r.StartAerialAttackOnHungDummy();
+            ASSERT_EQ(r.H().GetCurrentState(0), uint32_t(kHeroState_AerialAttack));
+            r.H().SpendDoubleJump();
+            r.H().LeaveAerialAttack(next);
+            EXPECT_EQ(r.H().DoubleJumpAvailable(), next == kHeroState_DoubleJump);
+        });
+    }
 }
 
 TEST(HeroSpecials, ALaunchedDummyToldToDropItsGravityHangsUntilTheHangRunsOutOrABlowLands) {

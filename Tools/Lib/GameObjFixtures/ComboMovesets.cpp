@@ -240,8 +240,9 @@ std::vector<ComboMoveDesc> HeroMoves() {
     aerial.bHit = true;
     aerial.uiHitDamage = 10;
     aerial.fOptimalRange = 6.0f;
-    aerial.auiSequence[1] = BUCRCGenerate("HeroPunch2Cue");
-    aerial.auiSequence[3] = BUCRCGenerate("HeroPunch1Cue");
+    // Its own swing (no ready window, so the outro is not cut short) and outro.
+    aerial.auiSequence[1] = BUCRCGenerate("HeroAerialSwingCue");
+    aerial.auiSequence[3] = BUCRCGenerate("HeroAerialOutroCue");
     moves.push_back(aerial);
     return moves;
 }

@@ -84,8 +84,8 @@ std::vector<ComboMoveDesc> TraceMoves();
 // ground: the eagle kick (descending start, toward a target within 6 m; no fall check; the
 // finisher's swing the rise, "HeroChargeHoldCue" looped through the dive, the jab the landing). 0 -> 11
 // on a press of input 1 off the ground, ahead of the punches: the aerial attack (suspended start,
-// toward a target within 6 m; no fall check; type 2, force 1, damage 10; "HeroPunch2Cue" the
-// swing, "HeroPunch1Cue" its outro). Node 40,
+// toward a target within 6 m; no fall check; type 2, force 1, damage 10; "HeroAerialSwingCue"
+// the swing, "HeroAerialOutroCue" its outro). Node 40,
 // on no input (forced only): the dash through a target (custom start; type 5, force 2, damage
 // 20; "HeroChargeHoldCue" looped while it dashes, the finisher's swing its outro).
 std::vector<ComboMoveDesc> HeroMoves();

@@ -2,6 +2,8 @@
 #include "Tools/Lib/animwriter/HeroCombatAnims.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "Tools/Lib/animwriter/HeroAnims.h"
@@ -36,18 +38,41 @@ constexpr PunchEvent kPunchEvents[] = {
 // ready window without a press ends the combo); the finisher has none and ends with its clip.
 constexpr float kReadyBeforeEnd = 0.06f;
 
+// Arms, chest turn and lean blended through the poses, the forearms slightly bent; the legs bent
+// by `tuck` (radians at the hips, twice that at the knees) throughout.
+AnimClip HeroArmsClip(const std::string& name, float duration, std::initializer_list<HeroPunchPose> poses, float tuck = 0.0f) {
+    return HeroBlendClip(name, duration, poses,
+                         [tuck](AnimClip& c, size_t k, const HeroPunchPose& from, const HeroPunchPose& to, float s) {
+                             auto mix = [s](float x, float y) { return x + (y - x) * s; };
+                             c.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -mix(from.rightArm, to.rightArm));
+                             c.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -mix(from.leftArm, to.leftArm));
+                             c.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f);
+                             c.bones[kHeroBone_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f);
+                             c.bones[kHeroBone_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, mix(from.turn, to.turn));
+                             c.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, mix(from.lean, to.lean));
+                             if (tuck == 0.0f) return;
+                             for (const uint32_t thigh : {kHeroBone_ThighR, kHeroBone_ThighL}) {
+                                 c.bones[thigh].rot[k] = HeroAnimAxisAngle(1, 0, 0, -tuck);
+                             }
+                             for (const uint32_t shin : {kHeroBone_ShinR, kHeroBone_ShinL}) {
+                                 c.bones[shin].rot[k] = HeroAnimAxisAngle(1, 0, 0, 2.0f * tuck);
+                             }
+                         });
+}
+
+// The punch's combat events, `delay` seconds later than a jab has them.
+void AddPunchEvents(AnimClip& clip, float delay) {
+    for (const PunchEvent& p : kPunchEvents) {
+        AnimClipEvent e;
+        e.time = p.time + delay, e.name = p.name, e.id = p.id;
+        if (p.data != 0) e.params = {p.data};
+        clip.events.push_back(e);
+    }
+}
+
 AnimClip HeroPunchClip(const std::string& name, float duration, HeroPunchPose out, bool heavy) {
     constexpr HeroPunchPose rest{};
-    AnimClip clip = HeroBlendClip(name, duration, {rest, out, rest},
-                                  [](AnimClip& c, size_t k, const HeroPunchPose& from, const HeroPunchPose& to, float s) {
-                                      auto mix = [s](float x, float y) { return x + (y - x) * s; };
-                                      c.bones[kHeroBone_UpperArmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, -mix(from.rightArm, to.rightArm));
-                                      c.bones[kHeroBone_UpperArmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, -mix(from.leftArm, to.leftArm));
-                                      c.bones[kHeroBone_ForearmR].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f);
-                                      c.bones[kHeroBone_ForearmL].rot[k] = HeroAnimAxisAngle(1, 0, 0, 0.2f);
-                                      c.bones[kHeroBone_Spine].rot[k] = HeroAnimAxisAngle(0, 1, 0, mix(from.turn, to.turn));
-                                      c.bones[kHeroBone_Chest].rot[k] = HeroAnimAxisAngle(1, 0, 0, mix(from.lean, to.lean));
-                                  });
+    AnimClip clip = HeroArmsClip(name, duration, {rest, out, rest});
     // The step carries the root motion forward until the fist is out, then holds.
     AddHeroRootMotion(clip, kHeroPunchStep, kHeroPunchContact);
     if (heavy) {
@@ -55,18 +80,31 @@ AnimClip HeroPunchClip(const std::string& name, float duration, HeroPunchPose ou
         e.time = 0.02f, e.name = "ComboHeavyOn", e.id = 0x1F65244Au;
         clip.events.push_back(e);
     }
-    for (const PunchEvent& p : kPunchEvents) {
-        AnimClipEvent e;
-        e.time = p.time, e.name = p.name, e.id = p.id;
-        if (p.data != 0) e.params = {p.data};
-        clip.events.push_back(e);
-    }
+    AddPunchEvents(clip, 0.0f);
     if (!heavy) {
         AnimClipEvent ready;
         ready.time = duration - kReadyBeforeEnd, ready.name = "ComboReadyWindow", ready.id = 0x5980E5ACu;
         clip.events.push_back(ready);
     }
     return clip;
+}
+
+// The aerial attack's swing: legs tucked, both fists thrown forward and down as the displacement
+// brings the hero to the target; the punch's events, the contact at kHeroAerialContact. No root
+// motion (the follow-position module carries the hero) and no ready window: the swing ends into the
+// outro, which a ready window's reset would cut short.
+AnimClip HeroAerialSwingClip() {
+    constexpr HeroPunchPose drawn{-0.4f, -0.4f, 0.0f, -0.2f}, out{1.2f, 1.2f, 0.0f, 0.5f};
+    AnimClip clip = HeroArmsClip("HeroAerialSwing", kHeroAerialSwingLength, {drawn, drawn, out, out}, 0.6f);
+    AddPunchEvents(clip, kHeroAerialContact - kHeroPunchContact);
+    return clip;
+}
+
+// The aerial attack's outro: the fists drawn back in, the legs letting go of the tuck toward a
+// landing stance; no events, the move ends with it.
+AnimClip HeroAerialOutroClip() {
+    constexpr HeroPunchPose out{1.2f, 1.2f, 0.0f, 0.5f}, rest{0.3f, 0.3f, 0.0f, 0.1f};
+    return HeroArmsClip("HeroAerialOutro", kHeroAerialOutroLength, {out, rest, rest}, 0.3f);
 }
 
 // The web shot: the right arm thrown forward and back, the shot leaving as it points ahead.
@@ -128,13 +166,14 @@ std::vector<AnimClip> HeroCombatClips() {
     return {HeroPunchClip("HeroPunch1", kHeroJabLength, {1.6f, 0.0f, 0.3f, 0.1f}, false),
             HeroPunchClip("HeroPunch2", kHeroJabLength, {0.0f, 1.6f, -0.3f, 0.1f}, false),
             HeroPunchClip("HeroPunch3", kHeroFinisherLength, {1.7f, 0.6f, 0.5f, 0.3f}, true), HeroWebShotClip(),
-            HeroChargeHoldClip()};
+            HeroChargeHoldClip(), HeroAerialSwingClip(), HeroAerialOutroClip()};
 }
 
 std::vector<PakResource> HeroCombatCues() {
     return {HeroCombatCue("HeroPunch1Cue", "HeroPunch1"), HeroCombatCue("HeroPunch2Cue", "HeroPunch2"),
             HeroCombatCue("HeroPunch3Cue", "HeroPunch3"), HeroCombatCue("HeroWebShotCue", "HeroWebShot"),
-            HeroCombatCue("HeroChargeHoldCue", "HeroChargeHold")};
+            HeroCombatCue("HeroChargeHoldCue", "HeroChargeHold"), HeroCombatCue("HeroAerialSwingCue", "HeroAerialSwing"),
+            HeroCombatCue("HeroAerialOutroCue", "HeroAerialOutro")};
 }
 
 }  // namespace tools

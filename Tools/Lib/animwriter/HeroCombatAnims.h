@@ -2,7 +2,8 @@
 // its cue ("HeroPunch1Cue" to "HeroPunch3Cue", found by CRC as the moves' sequences name them).
 // Each steps kHeroPunchStep forward on the mover bone (root motion) by the time the fist is out, and
 // carries the combat events: a new swing, the next-move window, the right-hand primitive switched
-// on, the contact, the ready window; the finisher's blow is marked heavy before its swing.
+// on, the contact, the ready window; the finisher's blow is marked heavy before its swing. Beside
+// them the web shot, the charged attack's hold and the aerial attack's swing and outro.
 #pragma once
 
 #include <vector>
@@ -28,6 +29,11 @@ constexpr float kHeroPunchContact = 0.2f;
 constexpr float kHeroWebShotLength = 0.45f, kHeroWebShotRelease = 0.15f;
 // The charged attack's hold ("HeroChargeHoldCue"): the fist drawn back, looped while charging.
 constexpr float kHeroChargeHoldLength = 0.5f;
+// The aerial attack ("HeroAerialSwingCue", then "HeroAerialOutroCue"): the swing's blow lands at
+// kHeroAerialContact, as the 0.25 s displacement reaches the target; the swing carries no ready
+// window, so the outro plays whole.
+constexpr float kHeroAerialSwingLength = 0.35f, kHeroAerialContact = 0.25f;
+constexpr float kHeroAerialOutroLength = 0.4f;
 
 std::vector<AnimClip> HeroCombatClips();
 std::vector<PakResource> HeroCombatCues();

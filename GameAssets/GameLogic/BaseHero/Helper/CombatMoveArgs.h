@@ -13,6 +13,7 @@
 // (0-8), a combo input (0-9, 0 none as the secondary) and a combat node (0-119, 120 and above
 // none). Plain words in the data.
 namespace Enums {
+using ComboRelativePosition_e = uint32_t;  // where a target stands from the hero (a web strike ignores it)
 using EnemyClass_e = uint32_t;
 using InputState_e = uint32_t;
 using ComboInput_e = uint32_t;

@@ -162,6 +162,7 @@ BaseHeroVK::BaseHeroVK(uint32_t stateCount, void* paramData, const char* logName
     for (int32_t& p : maiPrimitives) p = -1;
     for (uint32_t& t : mauiTimers) t = 0;
     for (uint32_t& m : maPhysicModules) m = 0;
+    for (uint32_t i = 0; i < 4; ++i) mauiModuleContexts[i] = 1u << i;
     for (uint32_t& b : mauiBlocks) b = 0xFFFFFFFFu;
     for (uint32_t& a : mauiAnims) a = kNoAnim;
     // 1. The 84 states (24 is never registered).
@@ -525,7 +526,8 @@ void BaseHeroVK::Init() {
                                           kPSModule_FollowPosition};
         for (uint32_t i = 0; i < 4; ++i) {
             maPhysicModules[i] = gpAPIPhysic->ModuleCreate(kGameObjHandle_Self, nullptr, types[i]);
-            if (maPhysicModules[i] != 0) gpAPIPhysic->ModuleSetContext(maPhysicModules[i], 1u << i);
+            mauiModuleContexts[i] = 1u << i;
+            if (maPhysicModules[i] != 0) gpAPIPhysic->ModuleSetContext(maPhysicModules[i], mauiModuleContexts[i]);
         }
         if (maPhysicModules[0] != 0) {
             const PSMoveByAnimationParams defaults;
@@ -702,7 +704,10 @@ void BaseHeroVK::InitAudioArgs() {
     mhChallengeListener = kInvalidGameObjHandle;
 }
 
-void BaseHeroVK::InitComboData() { mComboHelper.Register(mhSelf, muiInputChannel); }
+void BaseHeroVK::InitComboData() {
+    mbComboOpened = false;
+    mComboHelper.Register(mhSelf, muiInputChannel);
+}
 
 void BaseHeroVK::InitButtonMashingHelpers() { mButtonMashing.SetParams(ButtonMashingHelper::Params()); }
 

@@ -430,6 +430,8 @@ protected:
     AudioVariable maAudioVariables[kAudioVariableCount];
     uint32_t mauiTimers[kTimerCount];
     uint32_t maPhysicModules[4];
+    // The context word stored for each physics module (its bit, as Init gives it).
+    uint32_t mauiModuleContexts[4];
     uint32_t mauiBlocks[3];
 
     HeroStateSet mPerchHelpStates;

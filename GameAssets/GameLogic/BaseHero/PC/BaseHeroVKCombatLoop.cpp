@@ -888,6 +888,7 @@ int32_t BaseHeroVK::HandleCombatFlowAnimEvent(const AnimEvent_MsgData& event) {
         case 0xC0323521u:
             c.bComboAllowed = true;
             mComboHelper.ClearMnemonics(false, false);
+            mbComboOpened = true;
             return 1;
         case 0x546AE4A7u:
             c.bCancelWindow = true;

@@ -32,6 +32,8 @@ constexpr float kForceCombatIdleTime = 3.0f;
 constexpr float kEagleKickDrop = 4.5f;
 constexpr float kWallNormalAngle = 1.6581f;
 constexpr uint32_t kNoLockBit = 4;
+// The aerial outro's move flags: "no fall check" (0x02) alone.
+constexpr uint8_t kAerialOutroMoveFlags = 0x02;
 
 // A ray with the moves' filter (flags 0x2000001, mask 1, the hero excluded).
 bool StrikeRay(const BXVector3& origin, const BXVector3& vector, GameObjHandle self, PSRayIntersectionOut& out) {
@@ -48,7 +50,7 @@ bool IsStrikeFamilyNext(uint32_t next) {
 // ---------------------------------------------------------------------------------------------
 // The web strike
 
-bool BaseHeroVK::TriggerWebStrike(const ComboData& move, float distance, uint32_t, bool forced) {
+bool BaseHeroVK::TriggerWebStrike(const ComboData& move, float distance, Enums::ComboRelativePosition_e, bool forced) {
     const camlog::Name targetName(mhCombatTarget);
     const char* name = mhCombatTarget != kInvalidGameObjHandle ? targetName.szText : "none";
     const auto refuse = [&](const char* reason) {
@@ -100,7 +102,7 @@ void BaseHeroVK::EnterWebStrike(uint32_t) {
     LogSpecial(kHeroState_WebStrike);
     mbMainAbilityAllowed = false;
     mbPendingContextReset = mbWebStrikeLookAt = true;
-    mbStrikeLanded = mbTargetGrounded = mbWebStrikeInterrupted = false;
+    mbStrikeLanded = mbTargetGrounded = mbWebStrikeInterrupted = mbComboOpened = false;
     RestoreStrikeGravity();
     PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
     mWebshotModule.EndWebshot(false);
@@ -391,17 +393,26 @@ void BaseHeroVK::ExitEagleKickOutro(uint32_t) {}
 void BaseHeroVK::EnterAerialAttack(uint32_t) {
     LogSpecial(kHeroState_AerialAttack);
     mbAerialTracking = true;
+    muiAirControlMode = kAirControl_AerialAttack;
     PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
     if (gpAPIPhysic != nullptr) gpAPIPhysic->SetLinearVelocity(mhSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    ResetMoveByAnimVelocity(BXVector3());
+    // Carried by the follow-position module: no root motion until a chained move adds bit 0.
+    if (kHeroState_AerialAttack < muiStateTableCount) mpuiStateContexts[kHeroState_AerialAttack] = kAerialAttackContext;
+    if (gpAPIPhysic != nullptr) gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, kAerialAttackContext);
     ResetGOHitList();
     TargetManager::Pause(true, 0);
+    // Kept only: the module's live context stays its own bit (the redirector carries the physics
+    // pre-update of the running and airborne states, which 17 would switch off for good).
+    mauiModuleContexts[1] = kAerialAttackRedirectorContext;
     herostrike::Post(mhCombatTarget, kMsg_DisableGravity);
     InitAerialComboDeplacement(false, true);
 }
 
 void BaseHeroVK::UpdateAerialAttack(float dt) {
     const bool moving = UpdateAerialAttackDisplacement(dt, 0.25f, ParamU32(kParam_AerialCurve, kNoCurve));
-    if (mCombatFlow.bNextMoveWindow && mComboHelper.CheckComboInput() && TryCombo(0) && gpAPIPhysic != nullptr) {
+    if (mbComboOpened && mCombatFlow.bNextMoveWindow && mComboHelper.CheckComboInput() && TryCombo(0) &&
+        gpAPIPhysic != nullptr) {
         gpAPIPhysic->SetContext(kGameObjHandle_Self, nullptr, GetStatePhysicContext(kHeroState_AerialAttack) | 1u);
     }
     if (mbAerialTracking && mhCombatTarget != kInvalidGameObjHandle) LookAtTarget(mhCombatTarget, dt, nullptr, true, nullptr, 0.0f);
@@ -413,11 +424,19 @@ void BaseHeroVK::UpdateAerialAttack(float dt) {
     }
 }
 
-void BaseHeroVK::ExitAerialAttack(uint32_t) { TargetManager::Pause(false, kAllTargetGroups); }
+void BaseHeroVK::ExitAerialAttack(uint32_t next) {
+    TargetManager::Pause(false, kAllTargetGroups);
+    // A double jump out of the attack starts with none used.
+    if (next == kHeroState_DoubleJump) mbDoubleJumpAvailable = true;
+}
 
 void BaseHeroVK::EnterAerialAttackOutro(uint32_t) {
     mbDoubleJumpAvailable = true;
     ResetComboNodesData(true);
+    // The reset move would have the combat pre-update start a fall on the outro's second frame,
+    // before its next-move window could ever open; the outro plays whole in the air instead and
+    // the fall starts at its end (the sequence's last animation, the combo's anim-end callback).
+    maComboData[kComboSlot_Current].ucMoveFlags = kAerialOutroMoveFlags;
     RestoreStrikeGravity();
 }
 

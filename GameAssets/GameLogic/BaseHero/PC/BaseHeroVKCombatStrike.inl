@@ -14,7 +14,7 @@ public:
     static constexpr uint32_t kParam_EagleKickLandingReach = 0x278;
     // Starts a web strike on the combat target `distance` away (refusals in order: no target,
     // the target's refusal, the move's reach, the steep angle, which also resets the combo).
-    bool TriggerWebStrike(const ComboData& move, float distance, uint32_t position, bool forced);
+    bool TriggerWebStrike(const ComboData& move, float distance, Enums::ComboRelativePosition_e position, bool forced);
     // Once the target is found on the ground: no vertical root motion and a pull of `gravity`.
     void ApplyWebStrikeEndMoveGravity(float gravity);
     // The aerial displacement's start and goal (see combatflow::ChooseAerialGoal).
@@ -37,6 +37,14 @@ public:
     const combatflow::AerialPath& GetAerialPath() const { return mAerial; }
     float GetWebStrikeCap() const { return mfWebStrikeCap; }
     bool IsAerialTracking() const { return mbAerialTracking; }
+    bool IsComboOpened() const { return mbComboOpened; }
+    uint32_t GetAirControlMode() const { return muiAirControlMode; }
+    uint32_t GetStoredModuleContext(uint32_t module) const { return module < 4 ? mauiModuleContexts[module] : 0; }
+    // The aerial attack's air-control mode, body context (redirector, damper, follow position)
+    // and the redirector's stored context.
+    static constexpr uint32_t kAirControl_AerialAttack = 8;
+    static constexpr uint32_t kAerialAttackContext = 14;
+    static constexpr uint32_t kAerialAttackRedirectorContext = 17;
 
 protected:
     // The strike's minimum angle from straight down, in degrees (the combat tuning's word; 0
@@ -50,6 +58,11 @@ protected:
     bool mbPendingContextReset = false;
     bool mbTargetGrounded = false;
     bool mbAerialTracking = false;
+    // The combo-open animation event came (cleared by the combo's set-up and entering the web
+    // strike): the aerial attack chains a move only after it.
+    bool mbComboOpened = false;
+    // The air-control mode word (0 until an aerial attack sets it).
+    uint32_t muiAirControlMode = 0;
     combatflow::AerialPath mAerial;
     // The displacement's end was reported (its velocity kept for the outro).
     bool mbAerialEnded = false;
