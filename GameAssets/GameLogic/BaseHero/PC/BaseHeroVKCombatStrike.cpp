@@ -473,7 +473,7 @@ void BaseHeroVK::ExitComboVelkarRush(uint32_t next) {
     if (gpAPI3dObj != nullptr) gpAPI3dObj->SetAccurateBSphereComputation(mhSelf, nullptr, false);
 }
 
-bool BaseHeroVK::HitVelkarRushTarget(uint32_t direction) {
+bool BaseHeroVK::HitVelkarRushTarget(Enums::HitDirection_e direction) {
     if (mhCombatTarget == kInvalidGameObjHandle) return false;
     BXVector3 right, up, front;
     const BXVector3 pos = herostrike::ObjectPos(mhSelf, &right, &up, &front);

@@ -26,7 +26,7 @@ public:
     // Where an aerial move lands for a wanted point, searched from the aerial start.
     BXVector3 FindAerialAttackLandingPosition(const BXVector3& wanted);
     // The rush's blow on the combat target (true when it landed).
-    bool HitVelkarRushTarget(uint32_t direction);
+    bool HitVelkarRushTarget(Enums::HitDirection_e direction);
     // A combo move's projectile: a bullet of `type` from the bullet manager placed at the hero's
     // bone and launched along the hero's front (with `autoAim` toward a target within `angle`
     // radians of it) with the move's blow; false without a bullet (empty pool).
