@@ -39,6 +39,9 @@ constexpr const char* kTracer = "ZooTracer";
 constexpr const char* kRifleMesh = "ZooRifleMesh";
 constexpr const char* kTracerMesh = "ZooTracerMesh";
 constexpr const char* kRifleSkeleton = "ZooRifleSkeleton";
+// One bone for the props that are drawn whole (the club, the marker): a mesh is drawn only on a
+// skeleton.
+constexpr const char* kPropSkeleton = "ZooPropSkeleton";
 constexpr uint32_t kHierarchyLib = 5;
 // The muzzle's distance ahead of the grip (the gun hand's bone).
 constexpr float kMuzzleAhead = 0.65f;
@@ -198,7 +201,7 @@ namespace {
 // while the swing has its hit collisions on; no effects of its own, a thud as its first blow lands.
 tools::PakGameObj Club(const arena::Area& a) {
     tools::PakGameObj club = TemplateModel(a, kClub, kClubMesh, -10.0f);
-    club.recordWords = {{84, Crc(kClubMesh)}};
+    club.recordWords = {{80, Crc(kPropSkeleton)}, {84, Crc(kClubMesh)}};
     // A copy hung on the holder's hand keeps its template's placement as its place on the bone:
     // the template stands at the origin, the club pointing ahead.
     club.position[0] = club.position[1] = club.position[2] = 0.0f;
@@ -301,7 +304,9 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
     objects.push_back(Club(first));
-    objects.push_back(TemplateModel(first, kMarker, kMarkerMesh, -12.0f));
+    tools::PakGameObj marker = TemplateModel(first, kMarker, kMarkerMesh, -12.0f);
+    marker.recordWords = {{80, Crc(kPropSkeleton)}, {84, Crc(kMarkerMesh)}};
+    objects.push_back(marker);
     for (const ZooYard& y : Yards()) AddYardObjects(objects, y);
 }
 
@@ -350,7 +355,14 @@ ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::Kin
     tools::PakResource skeleton;
     skeleton.name = kRifleSkeleton;
     skeleton.body = tools::HierarchyBody(h);
-    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+    tools::ModelHierarchy one;
+    tools::ModelBone root;
+    root.name = "ZooPropRoot";
+    one.bones = {root};
+    tools::PakResource prop;
+    prop.name = kPropSkeleton;
+    prop.body = tools::HierarchyBody(one);
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton, prop});
     // The rifle from the grip to the muzzle; the tracer a thin streak along its flight.
     const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
     const float launcherLo[3] = {-0.1f, -0.1f, -0.3f}, launcherHi[3] = {0.1f, 0.1f, kMuzzleAhead};
