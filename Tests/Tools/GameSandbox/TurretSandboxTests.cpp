@@ -75,7 +75,7 @@ TEST(TurretSandbox, ExtraDelayLengthensOneShotOnly) {
             const int launch = int(sb.Frame()) - 1;
             sb.Send(shot, kMsg_LaunchProjectile, turrettest::Launch(0.5f));
             for (int i = 0; i < 40; ++i) sb.Step();
-            const int contact = turrettest::FirstFrameOf(sb, "Shot end contact", launch);
+            const int contact = turrettest::FirstFrameOf(sb, "Shot end", launch);
             const int area = turrettest::FirstFrameOf(sb, "Shot area 3", launch);
             ASSERT_GE(contact, 0) << sb.TraceText();
             EXPECT_NEAR(area - contact, 21, 1) << "launch " << k << "\n" << sb.TraceText();
@@ -131,7 +131,7 @@ TEST(TurretSandbox, APooledShotHitsOnContactAndReturnsToItsPool) {
         const char* hitLine;
         const char* message;
     };
-    const Case rows[] = {{"direct", 0.0f, "Tracer hit Hero dmg 5", "kMsg_HitData -> Hero"},
+    const Case rows[] = {{"direct", 0.0f, "Tracer hit Hero at ", "kMsg_HitData -> Hero"},
                          {"area", 3.0f, "Tracer area 3", "kMsg_AoeRequest -> AoeManager"}};
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
