@@ -292,7 +292,7 @@ void SimpleProjectile::LaunchProjectile(const SimpleProjectileData* data) {
     BUVector3 from(0.0f, 0.0f, 0.0f);
     Frame(nullptr, nullptr, nullptr, &from);
     char shooter[48];
-    projectile::ShooterName(mData.hShooter, shooter);
+    projectile::LogNameOf(mData.hShooter, shooter);
     VK_LOG("projectile", "F%u %s launch by %s target %s at %.2f %.2f %.2f", camlog::Frame(), mszName, shooter,
            camlog::Name(mData.hTarget).szText, double(from.x), double(from.y), double(from.z));
     StartSound();
@@ -737,10 +737,10 @@ void SimpleProjectile::AreaEffect(float radius) {
 }
 
 namespace projectile {
-void ShooterName(GameObjHandle shooter, char (&out)[48]) {
-    const bool copy = shooter != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(shooter, nullptr) == tentacle::kNone;
-    const GameObjHandle source = copy ? gpAPIGameObj->GetSourceGameObj(shooter, nullptr) : kInvalidGameObjHandle;
-    std::snprintf(out, sizeof out, "%s", camlog::Name(source != kInvalidGameObjHandle ? source : shooter).szText);
+void LogNameOf(GameObjHandle object, char (&out)[48]) {
+    const bool copy = object != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(object, nullptr) == tentacle::kNone;
+    const GameObjHandle source = copy ? gpAPIGameObj->GetSourceGameObj(object, nullptr) : kInvalidGameObjHandle;
+    std::snprintf(out, sizeof out, "%s", camlog::Name(source != kInvalidGameObjHandle ? source : object).szText);
 }
 
 bool ContactInView(const BUVector3& point) {

@@ -18,8 +18,9 @@
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
 
 namespace projectile {
-// A shooter's name for the log: its own, or its template's for a copy without one.
-void ShooterName(GameObjHandle shooter, char (&out)[48]);
+// An object's name for the log (a shooter's, a bullet's): its own, or its template's for a copy
+// without one.
+void LogNameOf(GameObjHandle object, char (&out)[48]);
 }  // namespace projectile
 
 struct PhysicPrimCollision_MsgData;

@@ -232,7 +232,7 @@ void SoldierQUELMRocket::Launch(const SimpleProjectileData& data) {
     BUVector3 from(0.0f, 0.0f, 0.0f);
     Frame(nullptr, nullptr, nullptr, &from);
     char shooter[48];
-    projectile::ShooterName(mhShooter, shooter);
+    projectile::LogNameOf(mhShooter, shooter);
     VK_LOG("projectile", "F%u %s launch by %s target %s at %.2f %.2f %.2f", camlog::Frame(), mszName, shooter,
            camlog::Name(mhTarget).szText, double(from.x), double(from.y), double(from.z));
     if (mhShooter == smbAttackerHandleToBlowUp) smbAttackerHandleToBlowUp = kInvalidGameObjHandle;
