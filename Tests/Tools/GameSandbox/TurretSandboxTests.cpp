@@ -1,5 +1,6 @@
 // Projectiles and stands in the logic sandbox: a pooled shot hits on contact (directly, or
-// through the area-hit manager) and goes back to its pool; a launch's extra delay lengthens that shot only
+// through the area-hit manager) and goes back to its pool, and passes an object that lets it
+// pass; a launch's extra delay lengthens that shot only
 // (the template's block is shared by its copies and stays as loaded); a stand copies the weapons
 // of its data up to the first weapon CRC of -1 and switches them on once however often asked.
 #include <gtest/gtest.h>
@@ -80,6 +81,52 @@ TEST(TurretSandbox, ExtraDelayLengthensOneShotOnly) {
             ASSERT_GE(contact, 0) << sb.TraceText();
             EXPECT_NEAR(area - contact, 21, 1) << "launch " << k << "\n" << sb.TraceText();
         }
+    });
+}
+
+// A tracer touching an object that answers its question with "let it pass" flies on: no hit is
+// posted and the flight does not end; the hero after it is hit.
+TEST(TurretSandbox, AShotPassesAnObjectThatLetsItPassAndHitsTheNext) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("tracer-pass");
+        sandbox::LogicSandbox sb(dir.Path());
+        using P = SimpleProjectileParams;
+        tools::ParamBlockBuilder b(P::kSize);
+        b.F32(P::kOffSpeed, 40.0f);
+        b.F32(P::kOffMaxLifeTime, 2.0f);
+        const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Tracer"});
+        const sandbox::Obj friendly = sb.Spawn("SandboxPassThrough", {}, {.package = 2, .groupMask = 0x20, .name = "Friend"});
+        sb.SpawnHelper("Gunner", 2);
+        sb.SpawnHelper("Hero", 2);
+        ASSERT_TRUE(sb.Start());
+        const uint32_t hero = sb.Handle(sb.Find("Hero"));
+        gpAPIGameObj->AddGroupMask(hero, nullptr, 0x20);
+        sb.Send(shot, kMsg_SetPooled);
+        sb.Step();
+        SimpleProjectileData d;
+        d.hShooter = sb.Handle(sb.Find("Gunner"));
+        d.hTarget = hero;
+        d.bUseHitData = 1;
+        d.oHitData.iDamage = 5;
+        std::vector<uint8_t> launch(sizeof d);
+        std::memcpy(launch.data(), &d, sizeof d);
+        sb.Send(shot, kMsg_LaunchProjectile, launch);
+        sb.Step();
+        const auto touch = [&](uint32_t other) {
+            PhysicPrimCollision_MsgData contact;
+            contact.hOther = other;
+            std::vector<uint8_t> bytes(sizeof contact);
+            std::memcpy(bytes.data(), &contact, sizeof contact);
+            sb.Send(shot, 7, bytes);
+            for (int i = 0; i < 3; ++i) sb.Step();
+        };
+        touch(sb.Handle(friendly));
+        EXPECT_EQ(turrettest::Count(sb, "Tracer pass Friend"), 1u) << sb.TraceText();
+        EXPECT_EQ(turrettest::Count(sb, "kMsg_HitData -> Friend"), 0u);
+        EXPECT_EQ(turrettest::Count(sb, "Tracer end"), 0u);
+        touch(hero);
+        EXPECT_EQ(turrettest::Count(sb, "Tracer hit Hero at "), 1u) << sb.TraceText();
+        EXPECT_EQ(turrettest::Count(sb, "Tracer end"), 1u);
     });
 }
 
