@@ -93,6 +93,20 @@ size_t Count(const sandbox::LogicSandbox& sb, const std::string& part) {
     return n;
 }
 
+// A rocket without cues or primitives: a straight leg of 0.5 s, then 6 m/s; the missile marker
+// when `marker`.
+std::vector<uint8_t> RocketParams(bool marker) {
+    tools::ParamBlockBuilder p(SoldierRocketParams::kSize);
+    for (uint32_t off : {SoldierRocketParams::kOffFlightCue, SoldierRocketParams::kOffLaunchCue, SoldierRocketParams::kOffSensorPrim,
+                         SoldierRocketParams::kOffBodyPrim, SoldierRocketParams::kOffExplosionCue}) {
+        p.U32(off, 0xFFFFFFFFu);
+    }
+    p.F32(SoldierRocketParams::kOffTriggerTime, 0.5f);
+    p.F32(SoldierRocketParams::kOffSpeed, 6.0f);
+    p.U32(SoldierRocketParams::kOffUseMissileHUD, marker ? 1 : 0);
+    return p.Bytes();
+}
+
 int FirstFrame(const sandbox::LogicSandbox& sb, const std::string& part) {
     for (const std::string& l : sb.Trace()) {
         if (l.find(part) != std::string::npos && l.size() > 1 && l[0] == 'F') return std::atoi(l.c_str() + 1);
@@ -277,17 +291,11 @@ TEST(RocketSandbox, MissModePermissionGivenBackAtTheEnd) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("rocketmiss");
         sandbox::LogicSandbox sb(dir.Path());
-        tools::ParamBlockBuilder p(SoldierRocketParams::kSize);
-        for (uint32_t off : {SoldierRocketParams::kOffFlightCue, SoldierRocketParams::kOffLaunchCue, SoldierRocketParams::kOffSensorPrim,
-                             SoldierRocketParams::kOffBodyPrim, SoldierRocketParams::kOffExplosionCue}) {
-            p.U32(off, 0xFFFFFFFFu);
-        }
-        p.F32(SoldierRocketParams::kOffTriggerTime, 0.5f);
-        p.F32(SoldierRocketParams::kOffSpeed, 6.0f);
+        const std::vector<uint8_t> p = minetest::RocketParams(false);
         const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
         const sandbox::Obj target = sb.Spawn("SandboxEvader", {}, {.package = 2, .name = "Target", .type = 258});
-        const sandbox::Obj first = sb.Spawn("SoldierSIEGERocket", p.Bytes(), {.package = 2, .name = "First"});
-        const sandbox::Obj second = sb.Spawn("SoldierSIEGERocket", p.Bytes(), {.package = 2, .name = "Second"});
+        const sandbox::Obj first = sb.Spawn("SoldierSIEGERocket", p, {.package = 2, .name = "First"});
+        const sandbox::Obj second = sb.Spawn("SoldierSIEGERocket", p, {.package = 2, .name = "Second"});
         ASSERT_TRUE(sb.Start());
         minetest::Place(sb, target, 0.0f, 0.0f, 400.0f);
         minetest::Place(sb, second, 10.0f, 0.0f, 0.0f);
@@ -323,18 +331,11 @@ TEST(RocketSandbox, TheMissileMarkerHearsTheRocketAddedAimedAndRemovedInOrder) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("rocketmarker");
         sandbox::LogicSandbox sb(dir.Path());
-        tools::ParamBlockBuilder p(SoldierRocketParams::kSize);
-        for (uint32_t off : {SoldierRocketParams::kOffFlightCue, SoldierRocketParams::kOffLaunchCue, SoldierRocketParams::kOffSensorPrim,
-                             SoldierRocketParams::kOffBodyPrim, SoldierRocketParams::kOffExplosionCue}) {
-            p.U32(off, 0xFFFFFFFFu);
-        }
-        p.F32(SoldierRocketParams::kOffTriggerTime, 0.5f);
-        p.F32(SoldierRocketParams::kOffSpeed, 6.0f);
-        p.U32(SoldierRocketParams::kOffUseMissileHUD, 1);
+        const std::vector<uint8_t> p = minetest::RocketParams(true);
         const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
         const sandbox::Obj target = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Target", .type = 258});
         const sandbox::Obj marker = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Marker"});
-        const sandbox::Obj rocket = sb.Spawn("SoldierSIEGERocket", p.Bytes(), {.package = 2, .name = "Rocket"});
+        const sandbox::Obj rocket = sb.Spawn("SoldierSIEGERocket", p, {.package = 2, .name = "Rocket"});
         ASSERT_TRUE(sb.Start());
         std::vector<HUDElementData> elements(kHUDElementCount);
         std::vector<HUDLayerData> layers(kHUDLayerCount);

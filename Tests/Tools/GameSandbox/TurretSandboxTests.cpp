@@ -49,6 +49,49 @@ size_t Count(const sandbox::LogicSandbox& sb, const std::string& part) {
     return n;
 }
 
+// The tracer "Tracer": 40 m/s for 2 s, an area hit of `areaRadius` (0: a direct hit); the
+// helpers Gunner and Hero beside it.
+sandbox::Obj SpawnTracer(sandbox::LogicSandbox& sb, float areaRadius) {
+    using P = SimpleProjectileParams;
+    tools::ParamBlockBuilder b(P::kSize);
+    b.F32(P::kOffSpeed, 40.0f);
+    b.F32(P::kOffMaxLifeTime, 2.0f);
+    b.F32(P::kOffAreaRadius, areaRadius);
+    const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Tracer"});
+    sb.SpawnHelper("Gunner", 2);
+    sb.SpawnHelper("Hero", 2);
+    return shot;
+}
+
+// Once started: the hero hittable, the tracer pooled, then launched by the Gunner at him with a
+// hit of 5; the hero's handle.
+uint32_t LaunchAtHero(sandbox::LogicSandbox& sb, sandbox::Obj shot) {
+    const uint32_t hero = sb.Handle(sb.Find("Hero"));
+    gpAPIGameObj->AddGroupMask(hero, nullptr, 0x20);
+    sb.Send(shot, kMsg_SetPooled);
+    sb.Step();
+    SimpleProjectileData d;
+    d.hShooter = sb.Handle(sb.Find("Gunner"));
+    d.hTarget = hero;
+    d.bUseHitData = 1;
+    d.oHitData.iDamage = 5;
+    std::vector<uint8_t> launch(sizeof d);
+    std::memcpy(launch.data(), &d, sizeof d);
+    sb.Send(shot, kMsg_LaunchProjectile, launch);
+    sb.Step();
+    return hero;
+}
+
+// A contact of the shot with `other`, then three frames.
+void Touch(sandbox::LogicSandbox& sb, sandbox::Obj shot, uint32_t other) {
+    PhysicPrimCollision_MsgData contact;
+    contact.hOther = other;
+    std::vector<uint8_t> bytes(sizeof contact);
+    std::memcpy(bytes.data(), &contact, sizeof contact);
+    sb.Send(shot, 7, bytes);
+    for (int i = 0; i < 3; ++i) sb.Step();
+}
+
 }  // namespace turrettest
 
 // A pooled bullet resolving its shot at launch against a wall, with a delay of 0.2 s in its block and
@@ -90,41 +133,15 @@ TEST(TurretSandbox, AShotPassesAnObjectThatLetsItPassAndHitsTheNext) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("tracer-pass");
         sandbox::LogicSandbox sb(dir.Path());
-        using P = SimpleProjectileParams;
-        tools::ParamBlockBuilder b(P::kSize);
-        b.F32(P::kOffSpeed, 40.0f);
-        b.F32(P::kOffMaxLifeTime, 2.0f);
-        const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Tracer"});
+        const sandbox::Obj shot = turrettest::SpawnTracer(sb, 0.0f);
         const sandbox::Obj friendly = sb.Spawn("SandboxPassThrough", {}, {.package = 2, .groupMask = 0x20, .name = "Friend"});
-        sb.SpawnHelper("Gunner", 2);
-        sb.SpawnHelper("Hero", 2);
         ASSERT_TRUE(sb.Start());
-        const uint32_t hero = sb.Handle(sb.Find("Hero"));
-        gpAPIGameObj->AddGroupMask(hero, nullptr, 0x20);
-        sb.Send(shot, kMsg_SetPooled);
-        sb.Step();
-        SimpleProjectileData d;
-        d.hShooter = sb.Handle(sb.Find("Gunner"));
-        d.hTarget = hero;
-        d.bUseHitData = 1;
-        d.oHitData.iDamage = 5;
-        std::vector<uint8_t> launch(sizeof d);
-        std::memcpy(launch.data(), &d, sizeof d);
-        sb.Send(shot, kMsg_LaunchProjectile, launch);
-        sb.Step();
-        const auto touch = [&](uint32_t other) {
-            PhysicPrimCollision_MsgData contact;
-            contact.hOther = other;
-            std::vector<uint8_t> bytes(sizeof contact);
-            std::memcpy(bytes.data(), &contact, sizeof contact);
-            sb.Send(shot, 7, bytes);
-            for (int i = 0; i < 3; ++i) sb.Step();
-        };
-        touch(sb.Handle(friendly));
+        const uint32_t hero = turrettest::LaunchAtHero(sb, shot);
+        turrettest::Touch(sb, shot, sb.Handle(friendly));
         EXPECT_EQ(turrettest::Count(sb, "Tracer pass Friend"), 1u) << sb.TraceText();
         EXPECT_EQ(turrettest::Count(sb, "kMsg_HitData -> Friend"), 0u);
         EXPECT_EQ(turrettest::Count(sb, "Tracer end"), 0u);
-        touch(hero);
+        turrettest::Touch(sb, shot, hero);
         EXPECT_EQ(turrettest::Count(sb, "Tracer hit Hero at "), 1u) << sb.TraceText();
         EXPECT_EQ(turrettest::Count(sb, "Tracer end"), 1u);
     });
@@ -185,35 +202,10 @@ TEST(TurretSandbox, APooledShotHitsOnContactAndReturnsToItsPool) {
         test::RunInChildProcess([&] {
             testsupport::TestTempDir dir("tracer-contact");
             sandbox::LogicSandbox sb(dir.Path());
-            using P = SimpleProjectileParams;
-            tools::ParamBlockBuilder b(P::kSize);
-            b.F32(P::kOffSpeed, 40.0f);
-            b.F32(P::kOffMaxLifeTime, 2.0f);
-            b.F32(P::kOffAreaRadius, c.areaRadius);
-            const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Tracer"});
+            const sandbox::Obj shot = turrettest::SpawnTracer(sb, c.areaRadius);
             sb.Spawn("AoeManager", {}, {.package = 2, .name = "AoeManager"});
-            sb.SpawnHelper("Gunner", 2);
-            sb.SpawnHelper("Hero", 2);
             ASSERT_TRUE(sb.Start());
-            const uint32_t hero = sb.Handle(sb.Find("Hero"));
-            gpAPIGameObj->AddGroupMask(hero, nullptr, 0x20);
-            sb.Send(shot, kMsg_SetPooled);
-            sb.Step();
-            SimpleProjectileData d;
-            d.hShooter = sb.Handle(sb.Find("Gunner"));
-            d.hTarget = hero;
-            d.bUseHitData = 1;
-            d.oHitData.iDamage = 5;
-            std::vector<uint8_t> launch(sizeof d);
-            std::memcpy(launch.data(), &d, sizeof d);
-            sb.Send(shot, kMsg_LaunchProjectile, launch);
-            sb.Step();
-            PhysicPrimCollision_MsgData contact;
-            contact.hOther = hero;
-            std::vector<uint8_t> bytes(sizeof contact);
-            std::memcpy(bytes.data(), &contact, sizeof contact);
-            sb.Send(shot, 7, bytes);
-            for (int i = 0; i < 3; ++i) sb.Step();
+            turrettest::Touch(sb, shot, turrettest::LaunchAtHero(sb, shot));
             EXPECT_EQ(turrettest::Count(sb, c.hitLine), 1u) << sb.TraceText();
             EXPECT_GE(turrettest::Count(sb, c.message), 1u);
             EXPECT_EQ(turrettest::Count(sb, "Tracer park"), 1u);
