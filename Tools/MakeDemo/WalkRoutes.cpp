@@ -535,9 +535,10 @@ const std::vector<Route>& Routes() {
          {},
          1500},
         {"zoo-basher",
-         "The club bearer (area ZooBasher): north 8 m, 10 m short of the Basher, then 40 s standing while it\n"
-         "jumps to him, leaps and dives, and swings its club; then 3 m east, and 3 m east again.",
-         {{10, 8.0f, 0.0f, kOwn}, {1300, 3.0f, 90.0f, kOwn}, {1400, 3.0f, 90.0f, kOwn}},
+         "The club bearer (area ZooBasher): 8.3 m north-north-west, 10 m short of the Basher and 2 m west\n"
+         "of its line, so that his camera sees past him to where it comes down; then 40 s standing while\n"
+         "it jumps to him, leaps and dives, and swings its club; then 3 m east, and 3 m east again.",
+         {{10, 8.3f, -15.0f, kOwn}, {1300, 3.0f, 90.0f, kOwn}, {1400, 3.0f, 90.0f, kOwn}},
          {},
          1500},
         {"dravex-yard",

@@ -39,10 +39,17 @@ constexpr const char* kTracer = "ZooTracer";
 constexpr const char* kRifleMesh = "ZooRifleMesh";
 constexpr const char* kTracerMesh = "ZooTracerMesh";
 constexpr const char* kRifleSkeleton = "ZooRifleSkeleton";
+// One bone for the props that are drawn whole (the club, the marker): a mesh is drawn only on a
+// skeleton.
+constexpr const char* kPropSkeleton = "ZooPropSkeleton";
 constexpr uint32_t kHierarchyLib = 5;
 // The muzzle's distance ahead of the grip (the gun hand's bone).
 constexpr float kMuzzleAhead = 0.65f;
 constexpr float kPatternCooldown = 3.0f;
+// Sound cues as resources.
+constexpr uint32_t kSoundCueType = 12;
+// The body data's two foot bones.
+constexpr uint32_t kOffBodyFeet = 12;
 // The extra data's melee weapon template word.
 constexpr uint32_t kOffExtraMelee = 48;
 constexpr const char* kClub = "ZooClub";
@@ -128,7 +135,11 @@ std::vector<uint8_t> GunBlock(float interval, uint32_t bullet) {
 // the yard's start under its far end.
 tools::PakGameObj Template(const ZooYard& y, const ZooEnemy& e) {
     const arena::Area& a = arena::RequireArea(y.area);
-    tools::PakGameObj o = HumanTemplate(e.name, a, e.enemyClass, y.look, kTemplateAhead, Crc(Named(y, "Extra")), y.logic, y.words);
+    std::vector<std::pair<uint32_t, uint32_t>> words = y.words;
+    if (!y.shotSounds.empty()) words.push_back({BaseEnemy::kOffBodyData, Crc(Named(y, "Body"))});
+    tools::PakGameObj o = HumanTemplate(e.name, a, e.enemyClass, y.look, kTemplateAhead, Crc(Named(y, "Extra")), y.logic, words);
+    // The shot sounds' samples are loaded with the enemies that fire them.
+    for (const char* sound : y.shotSounds) o.refResources.push_back({kSoundCueType, Crc(sound)});
     o.position[0] = a.startX + e.east;
     return o;
 }
@@ -198,7 +209,7 @@ namespace {
 // while the swing has its hit collisions on; no effects of its own, a thud as its first blow lands.
 tools::PakGameObj Club(const arena::Area& a) {
     tools::PakGameObj club = TemplateModel(a, kClub, kClubMesh, -10.0f);
-    club.recordWords = {{84, Crc(kClubMesh)}};
+    club.recordWords = {{80, Crc(kPropSkeleton)}, {84, Crc(kClubMesh)}};
     // A copy hung on the holder's hand keeps its template's placement as its place on the bone:
     // the template stands at the origin, the club pointing ahead.
     club.position[0] = club.position[1] = club.position[2] = 0.0f;
@@ -235,7 +246,9 @@ const std::vector<ZooYard>& Yards() {
         // A rifleman and one with a jump pack (class 32: it flies three times in four), 3 m either
         // side of the way. The rifleman begins 12 s into the fight with the aimed burst (8), then
         // the air attack (10), in turn; the jump pack's Gunner only the air attack.
-        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f, {8, 10}, 12.0f}, {"ZooGunnerJumper", 32, 3.0f, {10}}}, {8, 10}, kRifle},
+        // Their rifles fire with the shot sound of their body data.
+        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f, {8, 10}, 12.0f}, {"ZooGunnerJumper", 32, 3.0f, {10}}}, {8, 10}, kRifle,
+         nullptr, "EnemyHuman", nullptr, {}, {"DemoShot"}},
         // A Ranger on the way: the leap to its slot (3), then the rocket (7), in turn.
         {"ZooRanger", "EnemyRanger", {{"ZooRangerA", 3, 0.0f}}, {3, 7}, kLauncher},
         // A Stunner on the way: its rolling move (3), the charge and dash into the stun (7), the
@@ -265,6 +278,17 @@ void AddYardBlock(std::vector<tools::PakParamEntry>& entries, const ZooYard& y) 
     if (y.club != nullptr) extra.U32(kOffExtraMelee, Crc(y.club));
     const std::string name = Named(y, "Extra");
     entries.push_back(arena::BlockEntry(name.c_str(), Crc(name), extra.Bytes()));
+    if (y.shotSounds.empty()) return;
+    // The body data: no feet, no bones, the shot sounds' array.
+    tools::ParamBlockBuilder body(BaseEnemy::kOffBodyBones + 4);
+    body.U32(kOffBodyFeet, kNone);
+    body.U32(kOffBodyFeet + 4, kNone);
+    std::vector<uint32_t> sounds;
+    for (const char* sound : y.shotSounds) sounds.push_back(Crc(sound));
+    body.SelfOffset(BaseEnemy::kOffBodyShotSounds, body.Record(sounds));
+    body.U16(BaseEnemy::kOffBodyShotSounds + 2, uint16_t(sounds.size()));
+    const std::string bodyName = Named(y, "Body");
+    entries.push_back(arena::BlockEntry(bodyName.c_str(), Crc(bodyName), body.Bytes()));
 }
 
 void AddZooYards(tools::ColMapData& map) {
@@ -301,7 +325,9 @@ void AddZooObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::P
     objects.push_back(arena::WithLogic(TemplateModel(first, kTracer, kTracerMesh, -6.0f), "SimpleProjectile",
                                        turrets::BulletBlock("BulletTrail", kTracerSpeed)));
     objects.push_back(Club(first));
-    objects.push_back(TemplateModel(first, kMarker, kMarkerMesh, -12.0f));
+    tools::PakGameObj marker = TemplateModel(first, kMarker, kMarkerMesh, -12.0f);
+    marker.recordWords = {{80, Crc(kPropSkeleton)}, {84, Crc(kMarkerMesh)}};
+    objects.push_back(marker);
     for (const ZooYard& y : Yards()) AddYardObjects(objects, y);
 }
 
@@ -350,7 +376,14 @@ ZooPatches WriteZooModels(tools::PakWriter& w, const std::vector<enemykinds::Kin
     tools::PakResource skeleton;
     skeleton.name = kRifleSkeleton;
     skeleton.body = tools::HierarchyBody(h);
-    tools::WriteLibrary(w, kHierarchyLib, {skeleton});
+    tools::ModelHierarchy one;
+    tools::ModelBone root;
+    root.name = "ZooPropRoot";
+    one.bones = {root};
+    tools::PakResource prop;
+    prop.name = kPropSkeleton;
+    prop.body = tools::HierarchyBody(one);
+    tools::WriteLibrary(w, kHierarchyLib, {skeleton, prop});
     // The rifle from the grip to the muzzle; the tracer a thin streak along its flight.
     const float rifleLo[3] = {-0.05f, -0.06f, -0.15f}, rifleHi[3] = {0.05f, 0.06f, kMuzzleAhead};
     const float launcherLo[3] = {-0.1f, -0.1f, -0.3f}, launcherHi[3] = {0.1f, 0.1f, kMuzzleAhead};

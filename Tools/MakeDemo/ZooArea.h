@@ -57,6 +57,9 @@ struct ZooYard {
     const char* spawnTarget = nullptr;  // the object its spawn points send the enemies against (nullptr: the hero)
     // Words of the templates' parameter blocks past the enemy's common ones: {offset, value}.
     std::vector<std::pair<uint32_t, uint32_t>> words = {};
+    // The gun's shot sounds (sound names) of the enemies' body data, one drawn per gun; none: no
+    // body data.
+    std::vector<const char*> shotSounds = {};
 };
 const std::vector<ZooYard>& Yards();
 

@@ -85,6 +85,19 @@ struct HumFreeMix {
         }
         return 0;
     }
+    // The same for a sound that starts over another one: the first 1-ms window above 1000 and at
+    // least three times as loud as each of the four windows 2 to 5 ms before it.
+    size_t RiseNear(int frame) const {
+        const double expected = double(frame) * kSamplesPerGameFrame;
+        for (size_t at = size_t(expected - 2.0 * kSamplesPerGameFrame); at + kWindow < pcm.size(); at += kWindow) {
+            const double level = Level(at);
+            bool rise = level > 1000.0;
+            for (size_t k = 2; k <= 5 && rise; ++k) rise = level >= 3.0 * Level(at - k * kWindow);
+            if (rise) return at;
+            if (double(at) > expected + 3.0 * kSamplesPerGameFrame) break;
+        }
+        return 0;
+    }
 };
 
 // Checks each step's onset: the steps heard in time; *missed gets those without an onset.

@@ -120,7 +120,7 @@ TEST(GameDravexWebsRun, EveryWebBallLaunchedEnds) {
         if (l.channel != "projectile") continue;
         const std::string who = l.text.substr(0, l.text.find(' '));
         if (l.text.find(" launch by " + r.boss) != std::string::npos) launched[who] = l.frame;
-        if (l.text.find(" end ") != std::string::npos) ended[who] = l.frame;
+        if (l.text.size() >= 4 && l.text.compare(l.text.size() - 4, 4, " end") == 0) ended[who] = l.frame;
         if (l.text.find(" hit Hero") != std::string::npos) ++hits;
     }
     ASSERT_GE(launched.size(), 3u);

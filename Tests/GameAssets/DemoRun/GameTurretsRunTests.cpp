@@ -116,7 +116,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
         if (!turretsrun::Contains(l->text, " launch by GateStand") || l->frame <= attacks[0] + 30 || l->frame + 24 >= walkEast) continue;
         int hit = -1;
         for (const demorun::FrameLine& m : lines) {
-            if (m.frame >= l->frame && m.text == name + " hit Hero dmg 5") {
+            if (m.frame >= l->frame && m.channel == "projectile" && m.text.rfind(name + " hit Hero at ", 0) == 0) {
                 hit = m.frame;
                 break;
             }
@@ -134,7 +134,7 @@ TEST(GameTurretsRun, CannonStandsAndBullets) {
     EXPECT_GE(demorun::LinesStarting(lines, "TurretBullet#0 park").size() + demorun::LinesStarting(lines, "TurretBullet#1 park").size(), 2u);
     // The sprayed bullets mark the wall: one decal request for each wall hit.
     size_t walls = 0;
-    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "SprayBullet#")) walls += turretsrun::Contains(l->text, " wall 0") ? 1 : 0;
+    for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "SprayBullet#")) walls += turretsrun::Contains(l->text, " wall at ") ? 1 : 0;
     EXPECT_GE(walls, 5u);
     EXPECT_EQ(demorun::LinesStarting(lines, "decal").size(), walls);
 

@@ -3,8 +3,9 @@
 // hangs in the air twice over a marker on the ground under it, dives with every offset between
 // 0 and 15 m/s and lands 57 near the hero (7 farther), and swings its club (91), whose hit
 // collisions its swing switches on and are off once the swing ends; the club takes the hero's
-// health. Seen: the Basher's red high up in the picture while it hovers. Heard: the club's thud
-// as its first blow lands, within 2 frames of the hero's health falling.
+// health. Seen: the Basher's red high up in the picture while it hovers, above its marker's
+// brighter red on the ground beside the hero. Heard: the club's thud as its first blow lands,
+// within 2 frames of the hero's health falling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,4 +186,41 @@ TEST(GameZooRun, ClubBearerJumpsLeapsHoversDivesAndSwings) {
     };
     EXPECT_GE(upperRed(hover[0]->frame), 20);
     EXPECT_EQ(upperRed(leap[0]->frame), 0);
+    // The marker in its bright red on the ground beside the hero, and the Basher's shaded red
+    // above it: in the marker's columns every Basher pixel lies well above the marker, up in the
+    // upper quarter, where the picture before the leap had none of its red.
+    const auto markerRed = [](int r, int g, int b) { return r >= 150 && g < 90 && b < 90; };
+    const auto body = [&](int r, int g, int b) { return red(r, g, b) && !markerRed(r, g, b); };
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    const int hoverTaken = hover[0]->frame / kBasherPngEvery * kBasherPngEvery;
+    ASSERT_TRUE(demorun::ReadUpperPicture(png, hoverTaken, rgb, w, h));
+    const auto at = [&](const std::vector<uint8_t>& p, uint32_t x, uint32_t y) { return &p[3 * (y * w + x)]; };
+    uint32_t x0 = w, x1 = 0, y0 = h;
+    int markerPixels = 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* c = at(rgb, x, y);
+            if (!markerRed(c[0], c[1], c[2])) continue;
+            ++markerPixels;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y);
+        }
+    }
+    ASSERT_GE(markerPixels, 20) << "no marker in the picture of F" << hoverTaken;
+    constexpr uint32_t kMargin = 15, kAbove = 10;
+    const uint32_t left = x0 > kMargin ? x0 - kMargin : 0, right = std::min(w - 1, x1 + kMargin);
+    const auto bodyIn = [&](const std::vector<uint8_t>& p, uint32_t yFrom, uint32_t yTo) {
+        int n = 0;
+        for (uint32_t y = yFrom; y < yTo; ++y) {
+            for (uint32_t x = left; x <= right; ++x) n += body(at(p, x, y)[0], at(p, x, y)[1], at(p, x, y)[2]) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GE(bodyIn(rgb, 0, h / 4), 20) << "columns " << left << ".." << right;
+    EXPECT_EQ(bodyIn(rgb, y0 > kAbove ? y0 - kAbove : 0, h), 0) << "the Basher's red at or below the marker (row " << y0 << ")";
+    std::vector<uint8_t> preLeap;
+    uint32_t bw = 0, bh = 0;
+    ASSERT_TRUE(demorun::ReadUpperPicture(png, leap[0]->frame / kBasherPngEvery * kBasherPngEvery, preLeap, bw, bh));
+    ASSERT_EQ(bw, w);
+    EXPECT_EQ(bodyIn(preLeap, 0, h / 4), 0);
 }

@@ -50,7 +50,7 @@ TEST(GameZooHeavyRun, CrasherGoesThroughMissileStrikeComboAndStomp) {
     int launched = -1, marked = -1;
     for (const demorun::FrameLine& l : lines) {
         if (launched < 0 && l.channel == "projectile" && l.frame >= launch[0]->frame && l.text.find(" launch by ") != std::string::npos &&
-            l.text.find(" at Hero") != std::string::npos) {
+            l.text.find(" target Hero ") != std::string::npos) {
             launched = l.frame;
         }
         if (launched >= 0 && marked < 0 && l.channel == "gamehud" && l.text.rfind("missile ", 0) == 0 && l.text.rfind("missile 0", 0) != 0) marked = l.frame;

@@ -1,8 +1,9 @@
 // The game ROM's riflemen (area ZooGunner, input zoo-gunner.txt): the two Gunners come in their
 // aimed burst first: each fires 1.5 s after it begins to aim, at full accuracy against the
 // standing hero, every shot within the spread of that accuracy and 0.25 s after the one before;
-// the jump-pack Gunner's air attack rises at least 1 m and lands back where it rose from. Seen:
-// the Gunners in their blue, the tracers' yellow soon after a shot.
+// the jump-pack Gunner's air attack rises at least 1 m and lands back where it rose from; each
+// tracer is launched by a Gunner at the hero from the muzzle. Seen: the Gunners in their blue,
+// the tracers' yellow soon after a shot. Heard: the first five shots, each within 2 frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "Support/TestTempDir.h"
 #include "Tests/GameAssets/DemoRun/DemoRunProcess.h"
+#include "Tests/GameAssets/DemoRun/FootstepOnsets.h"
 #include "Tests/GameAssets/DemoRun/PictureContrast.h"
 
 namespace {
@@ -39,11 +41,12 @@ float Angle(const float (&a)[3], const float (&b)[3]) {
 
 TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
     testsupport::TestTempDir dir("game-zoo-gunner");
-    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p";
+    const std::string err = dir.Path() + "/log.txt", png = dir.Path() + "/p", wav = dir.Path() + "/mix.wav";
     const std::string script = std::string(VK_TEST_GAME_DIR) + "/Input/zoo-gunner.txt";
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script, "--frames",
-                                                        std::to_string(demorun::ScriptOffset(script) + 1300), "--log", "enemy,weapon"},
+                                                        std::to_string(demorun::ScriptOffset(script) + 1300), "--log", "enemy,weapon,projectile",
+                                                        "--wav", wav},
                                                        png, kZooPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -107,6 +110,28 @@ TEST(GameZooRun, RiflemenAimFireBurstsAndRiseOnTheirJumpPacks) {
     }
     ASSERT_TRUE(rose && down) << log;
     EXPECT_NEAR(landed, from, 0.1f);
+    // Every tracer leaves in a shot's frame, launched by a Gunner at the hero.
+    size_t launches = 0;
+    for (const demorun::FrameLine& l : lines) {
+        if (l.channel != "projectile" || l.text.find(" launch by ") == std::string::npos) continue;
+        ++launches;
+        char shooter[64] = {}, target[64] = {};
+        float at[3] = {};
+        ASSERT_EQ(std::sscanf(l.text.c_str(), "%*s launch by %63s target %63s at %f %f %f", shooter, target, &at[0], &at[1], &at[2]), 5) << l.text;
+        EXPECT_EQ(std::string(shooter).rfind("ZooGunner", 0), 0u) << l.text;
+        EXPECT_STREQ(target, "Hero") << l.text;
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const Shot& s) { return s.frame == l.frame; })) << l.text;
+    }
+    EXPECT_EQ(launches, shots.size());
+    // The shots are heard: each of the first five starts a sound within 2 frames.
+    demorun::HumFreeMix mix;
+    ASSERT_TRUE(mix.Read(wav, shots[0].frame - 60));
+    for (size_t k = 0; k < 5; ++k) {
+        const size_t onset = mix.RiseNear(shots[k].frame);
+        ASSERT_NE(onset, 0u) << "no sound of the shot at F" << shots[k].frame;
+        EXPECT_NEAR((double(onset) - shots[k].frame * demorun::kSamplesPerGameFrame) / demorun::kSamplesPerGameFrame, 0.0, 2.0)
+            << "the shot at F" << shots[k].frame;
+    }
 
     if (!demorun::kChecksPictures) return;
     // The Gunners in blue at the far end, and a tracer's yellow within 0.2 s of the first shots.
@@ -214,6 +239,22 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
     }
     ASSERT_TRUE(standing) << log;
     EXPECT_LE(std::sqrt((bx - hx) * (bx - hx) + (bz - hz) * (bz - hz)), 0.5f) << "blast at " << bx << " " << bz;
+    // Its projectile line tells the contact that set it off: the hero within 0.5 m of where he
+    // stands, or a wall.
+    bool told = false;
+    for (const demorun::FrameLine& l : lines) {
+        if (told || l.channel != "projectile" || l.frame < flight || l.frame > blast) continue;
+        float cx = 0.0f, cy = 0.0f, cz = 0.0f;
+        char object[64] = {};
+        if (std::sscanf(l.text.c_str(), "%*s hit %63s at %f %f %f", object, &cx, &cy, &cz) == 4) {
+            told = true;
+            EXPECT_STREQ(object, "Hero") << l.text;
+            EXPECT_LE(std::sqrt((cx - hx) * (cx - hx) + (cz - hz) * (cz - hz)), 0.5f) << l.text;
+        } else {
+            told = l.text.find(" wall at ") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(told) << log;
 
     if (!demorun::kChecksPictures) return;
     const auto green = [](int r, int g, int b) { return g >= r + 30 && g >= b + 30; };

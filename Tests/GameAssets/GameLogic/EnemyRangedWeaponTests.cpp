@@ -3,7 +3,8 @@
 // sandbox the salvo's timing (a shot on entry, then one per interval, at most one an update),
 // the interval taken from the weapon's own word, the endless interval mended, a stop that keeps a
 // pending drop, the bullet pool of a run-time weapon and none for a named one, the shot sound by
-// distance and a contact with a victim already hit.
+// distance and a contact with a victim already hit; the shot sound an element of its holder's
+// body data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
+#include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyRangedWeapon.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyShootData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -153,6 +155,45 @@ TEST(EnemyRangedWeapon, AShotRequestShorterThanItsRecordIsRefused) {
     EXPECT_EQ(out.auiFilterIds[3], 7u);
     EXPECT_EQ(out.oHit.oHit.uiType, 2u);
     EXPECT_EQ(out.oHit.oHit.hAttacker, kInvalidGameObjHandle);
+}
+
+// The gun's shot sound as its holder's body data lists them: the array's elements by index, none
+// past its count, without an array or a record, or where the array runs past the record's end.
+TEST(EnemyRangedWeapon, TheShotSoundIsAnElementOfTheBodyDatasArrayOrNone) {
+    // A record of `size` bytes (its size word first) whose field at 72, where it fits, points
+    // `offset` bytes ahead to `count` sounds, written from byte 80 on where they fit.
+    const auto record = [](uint32_t size, uint16_t offset, uint16_t count) {
+        std::vector<uint8_t> r(size, 0);
+        std::memcpy(r.data(), &size, 4);
+        if (size >= BaseEnemy::kOffBodyShotSounds + 4) {
+            std::memcpy(&r[BaseEnemy::kOffBodyShotSounds], &offset, 2);
+            std::memcpy(&r[BaseEnemy::kOffBodyShotSounds + 2], &count, 2);
+        }
+        for (uint32_t i = 0; 80 + 4 * i + 4 <= size; ++i) {
+            const uint32_t crc = 0xA000u + i;
+            std::memcpy(&r[80 + 4 * i], &crc, 4);
+        }
+        return r;
+    };
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> body;
+        uint32_t pick, count, sound;
+    };
+    const Row rows[] = {
+        {"first of two", record(88, 8, 2), 0, 2, 0xA000u},
+        {"second of two", record(88, 8, 2), 1, 2, 0xA001u},
+        {"past the count", record(88, 8, 2), 2, 2, 0xFFFFFFFFu},
+        {"no array", record(88, 0, 0), 0, 0, 0xFFFFFFFFu},
+        {"array past the record's end", record(84, 8, 2), 1, 2, 0xFFFFFFFFu},
+        {"record too short for the field", record(72, 8, 2), 0, 0, 0xFFFFFFFFu},
+        {"no record", {}, 0, 0, 0xFFFFFFFFu},
+    };
+    for (const Row& r : rows) {
+        uint32_t count = 99;
+        EXPECT_EQ(BaseEnemy::ShotSoundCRC(r.body.empty() ? nullptr : r.body.data(), r.pick, &count), r.sound) << r.what;
+        EXPECT_EQ(count, r.count) << r.what;
+    }
 }
 
 TEST(EnemyRangedWeaponSandbox, ASalvoShootsOnEntryThenEachIntervalOnePerUpdate) {

@@ -1,8 +1,8 @@
 // Mines and the soldier rocket in the logic sandbox: contacts set a mine off once and never a
 // projectile's, an exploded mine refuses activation until it respawns, the sight ray behind a
 // wall and its 16-frame reuse, the web-shot shield, a seeker's tracking of a killed target and its
-// laser switched off; the rocket's speed bounds and the miss mode's permission given back when a
-// rocket that holds it ends.
+// laser switched off; the rocket's speed bounds, the miss mode's permission given back when a
+// rocket that holds it ends, and the missile marker's three notices in order.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Manager/HUDManager.h"
 #include "Support/ChildProcess.h"
 #include "Support/TestTempDir.h"
 #include "Tools/Lib/GameObjFixtures/ParamBlockBuilder.h"
@@ -90,6 +91,20 @@ size_t Count(const sandbox::LogicSandbox& sb, const std::string& part) {
     size_t n = 0;
     for (const std::string& l : sb.Trace()) n += l.find(part) != std::string::npos ? 1 : 0;
     return n;
+}
+
+// A rocket without cues or primitives: a straight leg of 0.5 s, then 6 m/s; the missile marker
+// when `marker`.
+std::vector<uint8_t> RocketParams(bool marker) {
+    tools::ParamBlockBuilder p(SoldierRocketParams::kSize);
+    for (uint32_t off : {SoldierRocketParams::kOffFlightCue, SoldierRocketParams::kOffLaunchCue, SoldierRocketParams::kOffSensorPrim,
+                         SoldierRocketParams::kOffBodyPrim, SoldierRocketParams::kOffExplosionCue}) {
+        p.U32(off, 0xFFFFFFFFu);
+    }
+    p.F32(SoldierRocketParams::kOffTriggerTime, 0.5f);
+    p.F32(SoldierRocketParams::kOffSpeed, 6.0f);
+    p.U32(SoldierRocketParams::kOffUseMissileHUD, marker ? 1 : 0);
+    return p.Bytes();
 }
 
 int FirstFrame(const sandbox::LogicSandbox& sb, const std::string& part) {
@@ -276,17 +291,11 @@ TEST(RocketSandbox, MissModePermissionGivenBackAtTheEnd) {
     test::RunInChildProcess([] {
         testsupport::TestTempDir dir("rocketmiss");
         sandbox::LogicSandbox sb(dir.Path());
-        tools::ParamBlockBuilder p(SoldierRocketParams::kSize);
-        for (uint32_t off : {SoldierRocketParams::kOffFlightCue, SoldierRocketParams::kOffLaunchCue, SoldierRocketParams::kOffSensorPrim,
-                             SoldierRocketParams::kOffBodyPrim, SoldierRocketParams::kOffExplosionCue}) {
-            p.U32(off, 0xFFFFFFFFu);
-        }
-        p.F32(SoldierRocketParams::kOffTriggerTime, 0.5f);
-        p.F32(SoldierRocketParams::kOffSpeed, 6.0f);
+        const std::vector<uint8_t> p = minetest::RocketParams(false);
         const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
         const sandbox::Obj target = sb.Spawn("SandboxEvader", {}, {.package = 2, .name = "Target", .type = 258});
-        const sandbox::Obj first = sb.Spawn("SoldierSIEGERocket", p.Bytes(), {.package = 2, .name = "First"});
-        const sandbox::Obj second = sb.Spawn("SoldierSIEGERocket", p.Bytes(), {.package = 2, .name = "Second"});
+        const sandbox::Obj first = sb.Spawn("SoldierSIEGERocket", p, {.package = 2, .name = "First"});
+        const sandbox::Obj second = sb.Spawn("SoldierSIEGERocket", p, {.package = 2, .name = "Second"});
         ASSERT_TRUE(sb.Start());
         minetest::Place(sb, target, 0.0f, 0.0f, 400.0f);
         minetest::Place(sb, second, 10.0f, 0.0f, 0.0f);
@@ -312,6 +321,46 @@ TEST(RocketSandbox, MissModePermissionGivenBackAtTheEnd) {
         launch(second);
         for (int i = 0; i < 30; ++i) sb.Step();
         EXPECT_EQ(minetest::Count(sb, "Second evade miss"), 1u) << sb.TraceText();
+    });
+}
+
+// A rocket with the missile marker tells the marker's object (the HUD element 27 registered) in
+// order: it flies (kMsg_MissileHUDAdd), at its target (kMsg_MissileHUDSetTarget), and it is gone
+// once it has exploded (kMsg_MissileHUDRemove).
+TEST(RocketSandbox, TheMissileMarkerHearsTheRocketAddedAimedAndRemovedInOrder) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("rocketmarker");
+        sandbox::LogicSandbox sb(dir.Path());
+        const std::vector<uint8_t> p = minetest::RocketParams(true);
+        const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
+        const sandbox::Obj target = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Target", .type = 258});
+        const sandbox::Obj marker = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Marker"});
+        const sandbox::Obj rocket = sb.Spawn("SoldierSIEGERocket", p, {.package = 2, .name = "Rocket"});
+        ASSERT_TRUE(sb.Start());
+        std::vector<HUDElementData> elements(kHUDElementCount);
+        std::vector<HUDLayerData> layers(kHUDLayerCount);
+        HUDManager::UseArrays(elements.data(), layers.data());
+        elements[27].hElement = sb.Handle(marker);
+        minetest::Place(sb, target, 0.0f, 0.0f, 400.0f);
+        SimpleProjectileData d;
+        d.hShooter = sb.Handle(soldier);
+        d.uiUserWord = sb.Handle(target);
+        std::vector<uint8_t> v(sizeof d);
+        std::memcpy(v.data(), &d, sizeof d);
+        sb.Send(rocket, kMsg_SetPooled);
+        sb.Send(rocket, kMsg_LaunchProjectile, v);
+        for (int i = 0; i < 30; ++i) sb.Step();
+        const float now = 0.0f;
+        sb.Send(rocket, kMsg_Explode, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&now), reinterpret_cast<const uint8_t*>(&now) + 4));
+        for (int i = 0; i < 3; ++i) sb.Step();
+        const int added = minetest::FirstFrame(sb, "kMsg_MissileHUDAdd -> Marker");
+        const int aimed = minetest::FirstFrame(sb, "kMsg_MissileHUDSetTarget -> Marker");
+        const int removed = minetest::FirstFrame(sb, "kMsg_MissileHUDRemove -> Marker");
+        ASSERT_GE(added, 0) << sb.TraceText();
+        EXPECT_GE(aimed, added) << sb.TraceText();
+        EXPECT_GT(removed, aimed) << sb.TraceText();
+        EXPECT_EQ(minetest::Count(sb, "kMsg_MissileHUDRemove -> Marker"), 1u);
+        HUDManager::UseArrays(nullptr, nullptr);
     });
 }
 

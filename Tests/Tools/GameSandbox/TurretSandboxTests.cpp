@@ -1,5 +1,6 @@
 // Projectiles and stands in the logic sandbox: a pooled shot hits on contact (directly, or
-// through the area-hit manager) and goes back to its pool; a launch's extra delay lengthens that shot only
+// through the area-hit manager) and goes back to its pool, and passes an object that lets it
+// pass; a launch's extra delay lengthens that shot only
 // (the template's block is shared by its copies and stays as loaded); a stand copies the weapons
 // of its data up to the first weapon CRC of -1 and switches them on once however often asked.
 #include <gtest/gtest.h>
@@ -48,6 +49,49 @@ size_t Count(const sandbox::LogicSandbox& sb, const std::string& part) {
     return n;
 }
 
+// The tracer "Tracer": 40 m/s for 2 s, an area hit of `areaRadius` (0: a direct hit); the
+// helpers Gunner and Hero beside it.
+sandbox::Obj SpawnTracer(sandbox::LogicSandbox& sb, float areaRadius) {
+    using P = SimpleProjectileParams;
+    tools::ParamBlockBuilder b(P::kSize);
+    b.F32(P::kOffSpeed, 40.0f);
+    b.F32(P::kOffMaxLifeTime, 2.0f);
+    b.F32(P::kOffAreaRadius, areaRadius);
+    const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Tracer"});
+    sb.SpawnHelper("Gunner", 2);
+    sb.SpawnHelper("Hero", 2);
+    return shot;
+}
+
+// Once started: the hero hittable, the tracer pooled, then launched by the Gunner at him with a
+// hit of 5; the hero's handle.
+uint32_t LaunchAtHero(sandbox::LogicSandbox& sb, sandbox::Obj shot) {
+    const uint32_t hero = sb.Handle(sb.Find("Hero"));
+    gpAPIGameObj->AddGroupMask(hero, nullptr, 0x20);
+    sb.Send(shot, kMsg_SetPooled);
+    sb.Step();
+    SimpleProjectileData d;
+    d.hShooter = sb.Handle(sb.Find("Gunner"));
+    d.hTarget = hero;
+    d.bUseHitData = 1;
+    d.oHitData.iDamage = 5;
+    std::vector<uint8_t> launch(sizeof d);
+    std::memcpy(launch.data(), &d, sizeof d);
+    sb.Send(shot, kMsg_LaunchProjectile, launch);
+    sb.Step();
+    return hero;
+}
+
+// A contact of the shot with `other`, then three frames.
+void Touch(sandbox::LogicSandbox& sb, sandbox::Obj shot, uint32_t other) {
+    PhysicPrimCollision_MsgData contact;
+    contact.hOther = other;
+    std::vector<uint8_t> bytes(sizeof contact);
+    std::memcpy(bytes.data(), &contact, sizeof contact);
+    sb.Send(shot, 7, bytes);
+    for (int i = 0; i < 3; ++i) sb.Step();
+}
+
 }  // namespace turrettest
 
 // A pooled bullet resolving its shot at launch against a wall, with a delay of 0.2 s in its block and
@@ -75,11 +119,31 @@ TEST(TurretSandbox, ExtraDelayLengthensOneShotOnly) {
             const int launch = int(sb.Frame()) - 1;
             sb.Send(shot, kMsg_LaunchProjectile, turrettest::Launch(0.5f));
             for (int i = 0; i < 40; ++i) sb.Step();
-            const int contact = turrettest::FirstFrameOf(sb, "Shot end contact", launch);
+            const int contact = turrettest::FirstFrameOf(sb, "Shot end", launch);
             const int area = turrettest::FirstFrameOf(sb, "Shot area 3", launch);
             ASSERT_GE(contact, 0) << sb.TraceText();
             EXPECT_NEAR(area - contact, 21, 1) << "launch " << k << "\n" << sb.TraceText();
         }
+    });
+}
+
+// A tracer touching an object that answers its question with "let it pass" flies on: no hit is
+// posted and the flight does not end; the hero after it is hit.
+TEST(TurretSandbox, AShotPassesAnObjectThatLetsItPassAndHitsTheNext) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("tracer-pass");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj shot = turrettest::SpawnTracer(sb, 0.0f);
+        const sandbox::Obj friendly = sb.Spawn("SandboxPassThrough", {}, {.package = 2, .groupMask = 0x20, .name = "Friend"});
+        ASSERT_TRUE(sb.Start());
+        const uint32_t hero = turrettest::LaunchAtHero(sb, shot);
+        turrettest::Touch(sb, shot, sb.Handle(friendly));
+        EXPECT_EQ(turrettest::Count(sb, "Tracer pass Friend"), 1u) << sb.TraceText();
+        EXPECT_EQ(turrettest::Count(sb, "kMsg_HitData -> Friend"), 0u);
+        EXPECT_EQ(turrettest::Count(sb, "Tracer end"), 0u);
+        turrettest::Touch(sb, shot, hero);
+        EXPECT_EQ(turrettest::Count(sb, "Tracer hit Hero at "), 1u) << sb.TraceText();
+        EXPECT_EQ(turrettest::Count(sb, "Tracer end"), 1u);
     });
 }
 
@@ -131,42 +195,17 @@ TEST(TurretSandbox, APooledShotHitsOnContactAndReturnsToItsPool) {
         const char* hitLine;
         const char* message;
     };
-    const Case rows[] = {{"direct", 0.0f, "Tracer hit Hero dmg 5", "kMsg_HitData -> Hero"},
+    const Case rows[] = {{"direct", 0.0f, "Tracer hit Hero at ", "kMsg_HitData -> Hero"},
                          {"area", 3.0f, "Tracer area 3", "kMsg_AoeRequest -> AoeManager"}};
     for (const Case& c : rows) {
         SCOPED_TRACE(c.name);
         test::RunInChildProcess([&] {
             testsupport::TestTempDir dir("tracer-contact");
             sandbox::LogicSandbox sb(dir.Path());
-            using P = SimpleProjectileParams;
-            tools::ParamBlockBuilder b(P::kSize);
-            b.F32(P::kOffSpeed, 40.0f);
-            b.F32(P::kOffMaxLifeTime, 2.0f);
-            b.F32(P::kOffAreaRadius, c.areaRadius);
-            const sandbox::Obj shot = sb.Spawn("SimpleProjectile", b.Bytes(), {.package = 2, .name = "Tracer"});
+            const sandbox::Obj shot = turrettest::SpawnTracer(sb, c.areaRadius);
             sb.Spawn("AoeManager", {}, {.package = 2, .name = "AoeManager"});
-            sb.SpawnHelper("Gunner", 2);
-            sb.SpawnHelper("Hero", 2);
             ASSERT_TRUE(sb.Start());
-            const uint32_t hero = sb.Handle(sb.Find("Hero"));
-            gpAPIGameObj->AddGroupMask(hero, nullptr, 0x20);
-            sb.Send(shot, kMsg_SetPooled);
-            sb.Step();
-            SimpleProjectileData d;
-            d.hShooter = sb.Handle(sb.Find("Gunner"));
-            d.hTarget = hero;
-            d.bUseHitData = 1;
-            d.oHitData.iDamage = 5;
-            std::vector<uint8_t> launch(sizeof d);
-            std::memcpy(launch.data(), &d, sizeof d);
-            sb.Send(shot, kMsg_LaunchProjectile, launch);
-            sb.Step();
-            PhysicPrimCollision_MsgData contact;
-            contact.hOther = hero;
-            std::vector<uint8_t> bytes(sizeof contact);
-            std::memcpy(bytes.data(), &contact, sizeof contact);
-            sb.Send(shot, 7, bytes);
-            for (int i = 0; i < 3; ++i) sb.Step();
+            turrettest::Touch(sb, shot, turrettest::LaunchAtHero(sb, shot));
             EXPECT_EQ(turrettest::Count(sb, c.hitLine), 1u) << sb.TraceText();
             EXPECT_GE(turrettest::Count(sb, c.message), 1u);
             EXPECT_EQ(turrettest::Count(sb, "Tracer park"), 1u);

@@ -45,16 +45,17 @@ BaseObject* GLInstanciateSandboxEcho(void* paramData, uint32_t* out1, uint32_t* 
     return GLInstanciateClass<SandboxEcho>(paramData, out1, out2, "SandboxEcho");
 }
 
-// A stand-in for the hero's decoy double: answers kMsg_IsDecoy with 1 (every other message
-// with 1 and its payload untouched, as SandboxEcho).
-class SandboxDecoy : public BaseObject {
+// A partner that writes 1 into the reply byte of one message (every other message answered with
+// 1 and its payload untouched, as SandboxEcho).
+template <uint32_t kMessage>
+class SandboxYes : public BaseObject {
 public:
-    explicit SandboxDecoy(void* paramData) : BaseObject(1, paramData, false) {
-        SetStateFn(0, UpdateFn(&SandboxDecoy::Idle), nullptr, nullptr);
+    explicit SandboxYes(void* paramData) : BaseObject(1, paramData, false) {
+        SetStateFn(0, UpdateFn(&SandboxYes::Idle), nullptr, nullptr);
         SetNextState(0);
     }
     int32_t HandleMessage(uint32_t message, void* data) override {
-        if (message == kMsg_IsDecoy && data != nullptr) *static_cast<uint8_t*>(data) = 1;
+        if (message == kMessage && data != nullptr) *static_cast<uint8_t*>(data) = 1;
         return 1;
     }
 
@@ -62,28 +63,18 @@ private:
     void Idle(float) {}
 };
 
+// The hero's decoy double (kMsg_IsDecoy), a target evading a rocket (kMsg_IsWebSwinging) and a
+// target that lets projectiles pass (kMsg_ProjectileQueryIgnore).
 BaseObject* GLInstanciateSandboxDecoy(void* paramData, uint32_t* out1, uint32_t* out2) {
-    return GLInstanciateClass<SandboxDecoy>(paramData, out1, out2, "SandboxDecoy");
+    return GLInstanciateClass<SandboxYes<kMsg_IsDecoy>>(paramData, out1, out2, "SandboxDecoy");
 }
 
-// A target that reports evading a rocket: answers kMsg_IsWebSwinging's reply byte with 1.
-class SandboxEvader : public BaseObject {
-public:
-    explicit SandboxEvader(void* paramData) : BaseObject(1, paramData, false) {
-        SetStateFn(0, UpdateFn(&SandboxEvader::Idle), nullptr, nullptr);
-        SetNextState(0);
-    }
-    int32_t HandleMessage(uint32_t message, void* data) override {
-        if (message == kMsg_IsWebSwinging && data != nullptr) *static_cast<uint8_t*>(data) = 1;
-        return 1;
-    }
-
-private:
-    void Idle(float) {}
-};
-
 BaseObject* GLInstanciateSandboxEvader(void* paramData, uint32_t* out1, uint32_t* out2) {
-    return GLInstanciateClass<SandboxEvader>(paramData, out1, out2, "SandboxEvader");
+    return GLInstanciateClass<SandboxYes<kMsg_IsWebSwinging>>(paramData, out1, out2, "SandboxEvader");
+}
+
+BaseObject* GLInstanciateSandboxPassThrough(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxYes<kMsg_ProjectileQueryIgnore>>(paramData, out1, out2, "SandboxPassThrough");
 }
 
 // A hero that is free: answers kMsg_CanInteract with 1 and kMsg_QueryHeroUnavailable with 0.
@@ -282,6 +273,7 @@ constexpr SandboxClass kClasses[] = {
     {"SandboxChallengeManager", &GLInstanciateSandboxChallengeManager},
     {"SandboxDecoy", &GLInstanciateSandboxDecoy},
     {"SandboxMenuBar", &GLInstanciateSandboxMenuBar},
+    {"SandboxPassThrough", &GLInstanciateSandboxPassThrough},
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxEvader", &GLInstanciateSandboxEvader},
     {"SandboxFreeHero", &GLInstanciateSandboxFreeHero},

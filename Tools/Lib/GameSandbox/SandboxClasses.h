@@ -5,6 +5,8 @@
 //   decoy double as the hazards ask it).
 // - SandboxEvader: SandboxEcho that writes 1 into kMsg_IsWebSwinging's reply byte (a target
 //   evading a rocket).
+// - SandboxPassThrough: SandboxEcho that writes 1 into kMsg_ProjectileQueryIgnore's reply byte
+//   (a target the shooter's projectiles pass).
 // - SandboxFreeHero: SandboxEcho that answers kMsg_CanInteract with 1 and
 //   kMsg_QueryHeroUnavailable with 0 (a hero free to pick things up and to be hurt).
 // - SandboxLogic: a BaseLogic with one empty state, for the logic base's own behaviour.

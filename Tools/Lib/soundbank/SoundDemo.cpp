@@ -61,7 +61,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "GemChime", "DemoGemChime", "DemoWindSpeed", "HeroSpeed", "Wind", "Wind1", "Wind2", "Wind3", "DemoWind1", "DemoWind2", "DemoWind3"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "Shot", "DemoShot", "GemChime", "DemoGemChime", "DemoWindSpeed", "HeroSpeed", "Wind", "Wind1", "Wind2", "Wind3", "DemoWind1", "DemoWind2", "DemoWind3"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -130,6 +130,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         // A debris chunk's impact: a short 1.2 kHz click.
         samples.push_back(Entry("ChunkClick", {}));
         samples.back().streamed = SampleStreamed({Sine(1200, 0.06f, kRate, 0.7f)}, kRate);
+        // An enemy gun's shot: a short crack of noise, over well before the next (0.25 s).
+        samples.push_back(Entry("Shot", {}));
+        samples.back().streamed = SampleStreamed({NoiseBurst(0.05f, kRate, 11, 0.7f)}, kRate);
         // The hero's wind: three low tones, looped (whole periods in 0.5 s), kept loaded; the
         // first carries it (at a run some twice the level's music), the others colour it.
         struct Wind {
@@ -167,6 +170,7 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         sounds.push_back(Entry("DemoThud", SoundBody(OneSample("SFX", "Thud"))));
         sounds.push_back(Entry("DemoThudHeavy", SoundBody(OneSample("SFX", "ThudHeavy"))));
         sounds.push_back(Entry("DemoChunkClick", SoundBody(OneSample("SFX", "ChunkClick"))));
+        sounds.push_back(Entry("DemoShot", SoundBody(OneSample("SFX", "Shot"))));
         for (const char* wind : {"Wind1", "Wind2", "Wind3"}) {
             Sound loop = OneSample("Wind", wind, 1u << 2);
             loop.curves = {"DemoWindSpeed"};
@@ -222,7 +226,7 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         Cue fxLoop;
         fxLoop.sounds = {"DemoFxLoop"};
         cues.push_back(Entry("DemoFxLoop", CueBody(fxLoop), 6));
-        for (const char* blow : {"DemoPunch", "DemoThud", "DemoThudHeavy", "DemoChunkClick"}) {
+        for (const char* blow : {"DemoPunch", "DemoThud", "DemoThudHeavy", "DemoChunkClick", "DemoShot"}) {
             Cue cue;
             cue.sounds = {blow};
             cues.push_back(Entry(blow, CueBody(cue), 6));

@@ -258,6 +258,11 @@ public:
     static constexpr uint32_t kNoWantedRow = ParamDescBlocks::BaseEnemyExtraDataArgs::kNoWantedRow;
     // The body-data record's bone array.
     static constexpr uint32_t kOffBodyBones = 76;
+    // The body-data record's plain array of a gun's shot sounds (sound resource CRCs).
+    static constexpr uint32_t kOffBodyShotSounds = 72;
+    // Element `pick` of the shot sound array of a body-data record (-1 when the record, the array
+    // or the element is missing or does not fit); the array's count in *count (0 without one).
+    static uint32_t ShotSoundCRC(const void* body, uint32_t pick, uint32_t* count);
     // The body-data record's impact sound (a sound resource CRC).
     static constexpr uint32_t kOffBodyImpactSound = 120;
     // The body-data record's daze effect: a 16-bit offset counted from the field to its effect
@@ -308,7 +313,9 @@ public:
     // there is no template or no copy), and the notices a new weapon gets.
     uint32_t WeaponTemplate(uint32_t entry) const;
     GameObjHandle CopyWeapon(uint32_t entry, bool activate);
-    void ArmWeapon(GameObjHandle weapon, uint8_t unread, uint8_t freeze, bool hitSource);
+    void ArmWeapon(GameObjHandle weapon, uint8_t unread, uint8_t freeze, bool hitSource, uint32_t shotSound = 0xFFFFFFFFu);
+    // A gun's shot sound: a sound resource drawn at random from the body data's array (-1 none).
+    uint32_t PickShotSound() const;
     // The weapon whose bone the hit effects start from (-1 none) and that bone.
     GameObjHandle mhWeaponFXObject = kInvalidGameObjHandle;
     uint32_t muiWeaponFXBone = 255;

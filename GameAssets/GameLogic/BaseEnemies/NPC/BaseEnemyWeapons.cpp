@@ -7,11 +7,13 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "GameAssets/GameLogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyShootData.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyBaseWeapon.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
+#include "GameAssets/GameLogic/Main/Math/MathUtil.h"
 #include "Platform/Os/Log.h"
 
 namespace {
@@ -21,7 +23,7 @@ namespace {
 constexpr uint32_t kOffExtraTemplate[BaseEnemy::kWeaponCount] = {0, 48, 52, 60, 64};
 constexpr uint32_t kParamBoneWord[BaseEnemy::kWeaponCount] = {0, 7, 6, 9, 8};
 constexpr uint32_t kTemplateType = 258;
-
+constexpr uint32_t kShotSoundResourceType = 12;
 
 }  // namespace
 
@@ -58,10 +60,32 @@ GameObjHandle BaseEnemy::CopyWeapon(uint32_t entry, bool activate) {
     return weapon;
 }
 
-void BaseEnemy::ArmWeapon(GameObjHandle weapon, uint8_t unread, uint8_t freeze, bool hitSource) {
+uint32_t BaseEnemy::ShotSoundCRC(const void* body, uint32_t pick, uint32_t* count) {
+    // The field: a 16-bit offset from the field to the array, then the 16-bit count.
+    const camparams::Reader r(body);
+    const uint32_t field = r.U32(kOffBodyShotSounds, 0);
+    const uint32_t offset = field & 0xFFFFu, n = field >> 16;
+    if (count != nullptr) *count = offset != 0 ? n : 0;
+    if (offset == 0 || pick >= n) return 0xFFFFFFFFu;
+    return r.U32(kOffBodyShotSounds + offset + 4 * pick, 0xFFFFFFFFu);
+}
+
+uint32_t BaseEnemy::PickShotSound() const {
+    const void* body = DataRecord(muiBodyDataCRC);
+    uint32_t count = 0;
+    ShotSoundCRC(body, 0, &count);
+    if (count == 0 || gpAPIResource == nullptr) return 0xFFFFFFFFu;
+    // A single sound needs no draw: the level's shared random sequence moves only for a choice.
+    const uint32_t pick = count > 1 ? uint32_t(MathUtil::RandNbr(0, int32_t(count))) : 0u;
+    const uint32_t crc = ShotSoundCRC(body, pick, nullptr);
+    return crc != 0xFFFFFFFFu ? gpAPIResource->FindResourceFromCRC(kShotSoundResourceType, crc) : 0xFFFFFFFFu;
+}
+
+void BaseEnemy::ArmWeapon(GameObjHandle weapon, uint8_t unread, uint8_t freeze, bool hitSource, uint32_t shotSound) {
     if (weapon == kInvalidGameObjHandle || gpAPILogic == nullptr) return;
     EnemyWeaponData data;
     data.hOwner = mhOwnObject;
+    data.uiShotSound = shotSound;
     data.ucUnread = unread;
     data.ucFreeze = freeze;
     gpAPILogic->PostMessage(weapon, nullptr, kMsg_SetWeaponData, &data, sizeof data, kPostQueue_Auto);
@@ -88,7 +112,7 @@ void BaseEnemy::CreateWeapon() {
     }
     if (mhWeapons[kWeaponKind_Ranged] == kInvalidGameObjHandle && WeaponTemplate(kWeaponKind_Ranged) != 0xFFFFFFFFu) {
         mhWeapons[kWeaponKind_Ranged] = CopyWeapon(kWeaponKind_Ranged, false);
-        ArmWeapon(mhWeapons[kWeaponKind_Ranged], 1, 1, true);
+        ArmWeapon(mhWeapons[kWeaponKind_Ranged], 1, 1, true, PickShotSound());
     }
     if (mhWeapons[kWeaponKind_Shield] == kInvalidGameObjHandle && WeaponTemplate(kWeaponKind_Shield) != 0xFFFFFFFFu) {
         mhWeapons[kWeaponKind_Shield] = CopyWeapon(kWeaponKind_Shield, false);

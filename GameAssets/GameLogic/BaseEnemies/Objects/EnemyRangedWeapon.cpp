@@ -15,6 +15,7 @@
 #include "Engine/Physic/NarrowPhase/PSManifold.h"
 #include "GameAssets/GameLogic/BaseEnemies/Objects/EnemyShootData.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/BulletManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/Main/Camera/CameraTypes.h"
 #include "GameAssets/GameLogic/Main/GameMessages.h"
@@ -261,7 +262,9 @@ GameObjHandle EnemyRangedWeapon::Shoot() {
     const BUVector3 start(muzzle.x + boneAt.x, muzzle.y + boneAt.y, muzzle.z + boneAt.z);
     GOUtil::SafeSetPosAt(bullet, nullptr, &worldUp, &dir, &start);
     ++muiShotCount;
-    VK_LOG("weapon", "F%u %s shot %s dir %.3f %.3f %.3f aim %.3f %.3f %.3f", camlog::Frame(), mszLogName, camlog::Name(bullet).szText,
+    char bulletName[48];
+    projectile::LogNameOf(bullet, bulletName);
+    VK_LOG("weapon", "F%u %s shot %s dir %.3f %.3f %.3f aim %.3f %.3f %.3f", camlog::Frame(), mszLogName, bulletName,
            double(d.x), double(d.y), double(d.z), double(aim.x), double(aim.y), double(aim.z));
     SimpleProjectileData launch;
     launch.hShooter = mWeaponData.hOwner;

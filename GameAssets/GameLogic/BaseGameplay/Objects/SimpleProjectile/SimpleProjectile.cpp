@@ -248,10 +248,10 @@ void SimpleProjectile::PostSelf(uint32_t message, const void* data, uint32_t siz
     if (gpAPILogic != nullptr) gpAPILogic->PostMessage(mhSelf, nullptr, message, data, size, kPostQueue_Auto);
 }
 
-void SimpleProjectile::LogEnd(const char* why) {
+void SimpleProjectile::LogEnd() {
     if (mbEndLogged) return;
     mbEndLogged = true;
-    VK_LOG("projectile", "F%u %s end %s", camlog::Frame(), mszName, why);
+    VK_LOG("projectile", "F%u %s end", camlog::Frame(), mszName);
 }
 
 GameObjHandle SimpleProjectile::ControlledHero() { return trigger::ControlledHero(); }
@@ -289,8 +289,12 @@ void SimpleProjectile::LaunchProjectile(const SimpleProjectileData* data) {
     if (mData.bUseHitData != 0) mHitData = mData.oHitData;
     mbEndLogged = false;
     mbInFlight = true;
-    VK_LOG("projectile", "F%u %s launch by %s at %s", camlog::Frame(), mszName, camlog::Name(mData.hShooter).szText,
-           camlog::Name(mData.hTarget).szText);
+    BUVector3 from(0.0f, 0.0f, 0.0f);
+    Frame(nullptr, nullptr, nullptr, &from);
+    char shooter[48];
+    projectile::LogNameOf(mData.hShooter, shooter);
+    VK_LOG("projectile", "F%u %s launch by %s target %s at %.2f %.2f %.2f", camlog::Frame(), mszName, shooter,
+           camlog::Name(mData.hTarget).szText, double(from.x), double(from.y), double(from.z));
     StartSound();
     if (gpAPIGameObj != nullptr) gpAPIGameObj->AddGroupMask(kGameObjHandle_Self, nullptr, projectile::kGroupMaskLaunch);
     const uint32_t current = GetCurrentState();
@@ -418,7 +422,7 @@ void SimpleProjectile::UpdateShot(float dt) { UpdateShotImp(dt); }
 void SimpleProjectile::UpdateShotImp(float dt) {
     mfFlightTime += dt;
     if (mfFlightTime > mParams.fMaxLifeTime || mfFlightTime > mfLifeTime) {
-        LogEnd("life");
+        LogEnd();
         SetNextState(kState_Ended);
         KillProjectile();
         return;
@@ -498,7 +502,7 @@ void SimpleProjectile::RayStep(const BUVector3& pos, const BUVector3& facing) {
         ManageRayCollision(in, out);
     }
     if (handled && single && GetNextState() != kState_Ended) {
-        LogEnd("life");
+        LogEnd();
         SetNextState(kState_Ended);
         KillProjectile();
     }
@@ -522,7 +526,7 @@ void SimpleProjectile::CheckPreLaunchBackRay() {
 
 void SimpleProjectile::ManageRayCollision(PSRayIntersectionIn& in, PSRayIntersectionOut& out) {
     SetNextState(kState_Ended);
-    LogEnd("contact");
+    LogEnd();
     mvContactPoint = in.vOrigin + in.vDelta * out.fFraction;
     if (out.hObject != kInvalidGameObjHandle && out.hEnvironment == tentacle::kNone) {
         const GameObjHandle object = out.hObject;
@@ -565,7 +569,7 @@ void SimpleProjectile::ManageEnvCollision(PhysicPrimCollisionWithEnv_MsgData* co
     if (contact == nullptr || GetNextState() == kState_Ended || (contact->uiCollisionMask & 0x40000u) != 0) return;
     if ((mucFlags & kFlag_WallsGoOn) == 0) {
         SetNextState(kState_Ended);
-        LogEnd("contact");
+        LogEnd();
     }
     mvContactPoint = contact->vPoint;
     ManageCollisionCommon(kInvalidGameObjHandle, nullptr);
@@ -594,7 +598,7 @@ void SimpleProjectile::ManageObjCollision(PhysicPrimCollision_MsgData* contact) 
         return;
     }
     SetNextState(kState_Ended);
-    LogEnd("contact");
+    LogEnd();
     mvContactPoint = contact->vPoint;
     ManageCollisionCommon(object, &contact->vNormal);
     if (mhCollisionListener != kInvalidGameObjHandle && gpAPILogic != nullptr) {
@@ -662,7 +666,7 @@ void SimpleProjectile::DirectEffect(GameObjHandle object, const BUVector3* direc
         return;
     }
     if (InGroup(object, mParams.uiAbsorbGroupId)) {
-        LogEnd("kill");
+        LogEnd();
         KillProjectile();
         return;
     }
@@ -688,7 +692,7 @@ void SimpleProjectile::DirectEffect(GameObjHandle object, const BUVector3* direc
     context.vPoint = pos;
     for (HitFilterFn filter : mData.apHitFilters) {
         if (filter != nullptr && !filter(&context, hit)) {
-            LogEnd("kill");
+            LogEnd();
             KillProjectile();
             return;
         }
@@ -700,7 +704,8 @@ void SimpleProjectile::DirectEffect(GameObjHandle object, const BUVector3* direc
     std::memcpy(notifyBytes, notify, 4);
     std::memcpy(notifyBytes + 4, &hitDir, sizeof(void*));
     gpAPILogic->SendMessage(mData.hShooter, nullptr, kMsg_RangeAttackHit, notifyBytes);
-    VK_LOG("projectile", "F%u %s hit %s dmg %d", camlog::Frame(), mszName, camlog::Name(object).szText, hit.iDamage);
+    VK_LOG("projectile", "F%u %s hit %s at %.2f %.2f %.2f", camlog::Frame(), mszName, camlog::Name(object).szText,
+           double(mvContactPoint.x), double(mvContactPoint.y), double(mvContactPoint.z));
     gpAPILogic->PostMessage(object, nullptr, kMsg_HitData, &hit, HitData::kWireSize, kPostQueue_Auto);
 }
 
@@ -732,6 +737,12 @@ void SimpleProjectile::AreaEffect(float radius) {
 }
 
 namespace projectile {
+void LogNameOf(GameObjHandle object, char (&out)[48]) {
+    const bool copy = object != kInvalidGameObjHandle && gpAPIGameObj != nullptr && gpAPIGameObj->GetGameObjCRC(object, nullptr) == tentacle::kNone;
+    const GameObjHandle source = copy ? gpAPIGameObj->GetSourceGameObj(object, nullptr) : kInvalidGameObjHandle;
+    std::snprintf(out, sizeof out, "%s", camlog::Name(source != kInvalidGameObjHandle ? source : object).szText);
+}
+
 bool ContactInView(const BUVector3& point) {
     const uint32_t u = UniverseManager::smuiControlledUniverse;
     if (u >= 2) return false;
@@ -756,7 +767,8 @@ void SimpleProjectile::PlayWallFX(uint32_t surface) {
     const uint32_t cue = mahWallCues[surface] != tentacle::kNone ? mahWallCues[surface] : mahWallCues[0];
     if (cue != tentacle::kNone) FXUtil::StartSoundEvent(mhSelf, nullptr, cue, 2, tentacle::kNone, false, 0xFFFFFFFFu, false, mvContactPoint);
     if (!projectile::ContactInView(mvContactPoint)) return;
-    VK_LOG("projectile", "F%u %s wall %u", camlog::Frame(), mszName, surface);
+    VK_LOG("projectile", "F%u %s wall at %.2f %.2f %.2f", camlog::Frame(), mszName, double(mvContactPoint.x), double(mvContactPoint.y),
+           double(mvContactPoint.z));
     BUVector3 up(0.0f, 1.0f, 0.0f);
     Frame(nullptr, &up, nullptr, nullptr);
     const GameObjHandle fx = mahWallFX[surface] != 0 ? mahWallFX[surface] : mahWallFX[0];
@@ -807,7 +819,7 @@ void SimpleProjectile::Resume() {
 }
 
 void SimpleProjectile::LifeEnd() {
-    LogEnd("kill");
+    LogEnd();
     SetNextState(kState_Ended);
     KillProjectile();
 }
@@ -857,7 +869,7 @@ int32_t SimpleProjectile::HandleMessage(uint32_t message, void* data) {
     case 5: {
         const auto* timer = static_cast<const Timer_MsgData*>(data);
         if (timer != nullptr && timer->uiId == 0 && GetCurrentState() == kState_TimedShot) {
-            LogEnd("life");
+            LogEnd();
             SetNextState(kState_Ended);
             KillProjectile();
         }
@@ -880,7 +892,7 @@ int32_t SimpleProjectile::HandleMessage(uint32_t message, void* data) {
     }
     case kMsg_RespawnReset:
         projectile::EnableTrails(false);
-        LogEnd("reset");
+        LogEnd();
         KillProjectile();
         return 1;
     case kMsg_SetCollisionListener:

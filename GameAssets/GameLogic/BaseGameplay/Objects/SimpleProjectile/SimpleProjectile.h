@@ -4,8 +4,8 @@
 // after a delay, with launch, trail, impact, wall and decal effects. A pooled copy is parked
 // hidden in Inactive when it ends; any other is killed. A copy without a physics body moves
 // itself along its launch velocity each frame. Writes channel projectile:
-// "F<frame> <name> launch by <shooter> at <target>", "hit <object> dmg <d>", "area <radius>",
-// "wall <surface>", "pass <object>", "end life|contact|reset|kill", "park"; a copy is named
+// "F<frame> <name> launch by <shooter> target <target> at x y z", "hit <object> at x y z",
+// "area <radius>", "wall at x y z", "pass <object>", "end", "park"; a copy is named
 // "<template>#<n>", n its number among that template's copies.
 #pragma once
 
@@ -16,6 +16,12 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectileData.h"
 #include "GameAssets/GameLogic/Common/Base/BaseLogic.h"
 #include "GameAssets/GameLogic/Main/Util/FXUtil.h"
+
+namespace projectile {
+// An object's name for the log (a shooter's, a bullet's): its own, or its template's for a copy
+// without one.
+void LogNameOf(GameObjHandle object, char (&out)[48]);
+}  // namespace projectile
 
 struct PhysicPrimCollision_MsgData;
 struct PhysicPrimCollisionWithEnv_MsgData;
@@ -124,7 +130,8 @@ protected:
     bool AsksToBeIgnored(GameObjHandle object) const;
     bool InGroup(GameObjHandle object, uint32_t group) const;
     void Resume();
-    void LogEnd(const char* why);
+    // The flight's one end line.
+    void LogEnd();
     void PostSelf(uint32_t message, const void* data, uint32_t size);
     void NameSelf();
     static GameObjHandle ControlledHero();

@@ -24,6 +24,7 @@
 #include "Engine/UpdateFrequencyParams.h"
 #include "GameAssets/GameLogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/Manager/AoeManager.h"
+#include "GameAssets/GameLogic/BaseGameplay/Objects/SimpleProjectile/SimpleProjectile.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Tentacle/TentacleUtil.h"
 #include "GameAssets/GameLogic/BaseGameplay/Trigger/TriggerCommon.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -228,8 +229,12 @@ void SoldierQUELMRocket::Launch(const SimpleProjectileData& data) {
     mhFlightSound = FXUtil::StartSoundEvent(mhSelf, nullptr, rocket::FindCue(mParams.uiFlightCueCRC), 2, tentacle::kNone, false, 0, false,
                                             BUVector3(0.0f, 0.0f, 0.0f));
     mhShooter = data.hShooter;
-    VK_LOG("projectile", "F%u %s launch by %s at %s", camlog::Frame(), mszName, camlog::Name(mhShooter).szText,
-           camlog::Name(mhTarget).szText);
+    BUVector3 from(0.0f, 0.0f, 0.0f);
+    Frame(nullptr, nullptr, nullptr, &from);
+    char shooter[48];
+    projectile::LogNameOf(mhShooter, shooter);
+    VK_LOG("projectile", "F%u %s launch by %s target %s at %.2f %.2f %.2f", camlog::Frame(), mszName, shooter,
+           camlog::Name(mhTarget).szText, double(from.x), double(from.y), double(from.z));
     if (mhShooter == smbAttackerHandleToBlowUp) smbAttackerHandleToBlowUp = kInvalidGameObjHandle;
     mfTurnFactor = 0.75f + 0.5f * rocket::Rand01();
     mvAim = BUVector3(0.0f, 0.0f, 0.0f);
@@ -516,6 +521,7 @@ void SoldierQUELMRocket::Explode() {
                             BUVector3(0.0f, 0.0f, 0.0f));
     VK_LOG("rocket", "F%u %s explode at %.2f %.2f %.2f", camlog::Frame(), mszName, double(mvExplosionPos.x), double(mvExplosionPos.y),
            double(mvExplosionPos.z));
+    VK_LOG("projectile", "F%u %s end", camlog::Frame(), mszName);
     SetVelocity(BUVector3(0.0f, 0.0f, 0.0f), 0.0f);
     AoeDataIn aoe;
     aoe.cast.hRequester = mhSelf;
@@ -562,12 +568,24 @@ void SoldierQUELMRocket::Reset() {
     RemoveActiveRocket();
 }
 
+void SoldierQUELMRocket::LogContact(GameObjHandle other) {
+    BUVector3 at(0.0f, 0.0f, 0.0f);
+    Frame(nullptr, nullptr, nullptr, &at);
+    if (other != kInvalidGameObjHandle) {
+        VK_LOG("projectile", "F%u %s hit %s at %.2f %.2f %.2f", camlog::Frame(), mszName, camlog::Name(other).szText, double(at.x),
+               double(at.y), double(at.z));
+    } else {
+        VK_LOG("projectile", "F%u %s wall at %.2f %.2f %.2f", camlog::Frame(), mszName, double(at.x), double(at.y), double(at.z));
+    }
+}
+
 void SoldierQUELMRocket::ObjectContact(GameObjHandle other) {
     if (GetCurrentState() == kState_Trigger && other == mhShooter) return;
     if ((mucFlags & kFlag_Exploded) != 0) return;
     const uint8_t decoy = Ask(other, kMsg_IsDecoy);
     const uint8_t ability = Ask(other, kMsg_QueryDamperBlock);
     if (decoy == 0 && ability == 0) {
+        LogContact(other);
         Explode();
         return;
     }
@@ -586,6 +604,7 @@ void SoldierQUELMRocket::ObjectContact(GameObjHandle other) {
 void SoldierQUELMRocket::EnvContact(const PhysicPrimCollisionWithEnv_MsgData& contact) {
     if ((mucFlags & kFlag_Exploded) != 0) return;
     if (contact.uiSurfaceId != rocket::kForceFieldSurface) {
+        LogContact(kInvalidGameObjHandle);
         Explode();
         return;
     }

@@ -7,7 +7,9 @@
 // miss, or (in-front permission) burst out of view ahead of it. A rocket without a physics body
 // carries itself along its velocity and takes reaching its target's bone as the contact.
 // Writes channel rocket: "F<frame> <rocket> trigger|attack", "speed <v>" (every 0.5 s),
-// "evade miss|infront", "pass <object>", "decoy hit <object>", "explode at <x> <y> <z>".
+// "evade miss|infront", "pass <object>", "decoy hit <object>", "explode at <x> <y> <z>"; and
+// channel projectile: "launch by <shooter> target <target> at x y z", "hit <object> at x y z" or
+// "wall at x y z" for the contact that sets it off, "end" as it explodes.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +90,8 @@ public:
 private:
     void Launch(const SimpleProjectileData& data);
     void ObjectContact(GameObjHandle other);
+    // The contact that sets it off, at its place: the object hit, or the wall (none).
+    void LogContact(GameObjHandle other);
     void EnvContact(const PhysicPrimCollisionWithEnv_MsgData& contact);
     void Retarget(GameObjHandle target, uint32_t bone, bool lose);
     void InFrontSetup(const BUVector3& targetPos, const BUVector3& targetFront);
