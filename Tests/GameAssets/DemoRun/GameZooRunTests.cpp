@@ -196,12 +196,20 @@ TEST(GameZooRun, RocketTrooperLeapsToItsSlotAndFiresARocket) {
     ASSERT_GE(flight, 0) << log;
     EXPECT_LE(flight - shot, 2);
     // The attack begins with the laser sweep (93): the hero beyond 4 m, it starts at 15 degrees
-    // and narrows by 0.075 rad/s; the rocket follows once it has closed (3.36 s).
+    // and narrows by 0.075 rad/s; the rocket is launched once it has closed (3.36 s).
     const std::vector<const demorun::FrameLine*> aim = EnemyLines(lines, "ZooRangerA", " -> 93");
     ASSERT_FALSE(aim.empty()) << log;
     const std::vector<const demorun::FrameLine*> fired = EnemyLines(lines, "ZooRangerA", " 93 -> 94");
     ASSERT_FALSE(fired.empty()) << log;
-    EXPECT_NEAR((fired[0]->frame - aim[0]->frame) / 30.0, 3.36, 0.15);
+    int launched = -1;
+    for (const demorun::FrameLine& l : lines) {
+        if (launched < 0 && l.channel == "projectile" && l.frame >= fired[0]->frame &&
+            l.text.find(" launch by ZooRangerA ") != std::string::npos) {
+            launched = l.frame;
+        }
+    }
+    ASSERT_GE(launched, 0) << log;
+    EXPECT_NEAR((launched - aim[0]->frame) / 30.0, 3.36, 0.15);
     std::vector<std::pair<int, float>> sweep;
     for (const demorun::FrameLine* l : EnemyLines(lines, "ZooRangerA", " sweep ")) {
         float v = 0.0f;

@@ -131,25 +131,35 @@ TEST(EnemyGunnerSandbox, APatrolShotReturnsToPatrolIdle) {
 }
 
 TEST(EnemyRanger, TheSweepConvergesAtItsRateNearAndFar) {
+    // The rocket is due in the update that brings the sweep below its floor: the first update
+    // whose elapsed time reaches (start - 0.01) / 0.075 s, at every frame or every other frame.
     struct Case {
         const char* name;
-        float distance;
-        float seconds;  // from the start of the aim to the fire decision
+        float distance, dt;
+        float seconds;  // from the start of the aim until the sweep reaches its floor
     };
-    const Case rows[] = {{"within 4 m", 3.9f, 1.2f}, {"at 4 m", 4.0f, 3.36f}, {"far", 12.0f, 3.36f}};
+    const float frame = 1.0f / 30.0f;
+    const Case rows[] = {{"within 4 m", 3.9f, frame, 1.2f},          {"within 4 m, every other frame", 3.9f, 2.0f * frame, 1.2f},
+                         {"at 4 m", 4.0f, frame, 3.35733f},          {"far", 12.0f, frame, 3.35733f},
+                         {"far, every other frame", 12.0f, 2.0f * frame, 3.35733f}};
     for (const Case& c : rows) {
         float sweep = EnemyHuman::FirstSweep(c.distance, false);
         EXPECT_EQ(std::fabs(sweep), c.distance < 4.0f ? 0.1f : 0.2618f) << c.name;
-        const float dt = 1.0f / 30.0f;
-        int frames = 0;
-        while (std::fabs(sweep) >= EnemyHuman::kSweepDone && frames < 1000) {
-            const float next = EnemyHuman::NextSweep(sweep, dt);
-            EXPECT_NEAR(std::fabs(sweep) - std::fabs(next), 0.075f * dt, 1e-6f) << c.name;
-            sweep = next;
-            ++frames;
+        float countdown = 0.0f;
+        int updates = 0;
+        bool due = false;
+        while (!due && updates < 1000) {
+            const float before = std::fabs(sweep);
+            due = EnemyHuman::AdvanceSweep(sweep, countdown, c.dt);
+            ++updates;
+            if (before >= EnemyHuman::kSweepDone) EXPECT_NEAR(before - std::fabs(sweep), 0.075f * c.dt, 1e-6f) << c.name;
+            if (!due) EXPECT_GE(std::fabs(sweep), EnemyHuman::kSweepDone) << c.name << " update " << updates;
         }
-        ++frames;  // one frame of countdown
-        EXPECT_NEAR(frames * dt, c.seconds, 0.1f) << c.name;  // "about": a frame or two of rounding
+        ASSERT_TRUE(due) << c.name;
+        // Not before the floor, and no later than the update that reaches it (float rounding
+        // may put the floor itself one update on).
+        EXPECT_GE(updates * c.dt, c.seconds - 1e-4f) << c.name;
+        EXPECT_LE(updates * c.dt, c.seconds + c.dt + 1e-4f) << c.name;
     }
     EXPECT_EQ(EnemyHuman::NextSweep(0.001f, 1.0f), 0.0f);
     EXPECT_EQ(EnemyHuman::NextSweep(-0.001f, 1.0f), 0.0f);

@@ -251,6 +251,10 @@ public:
     static constexpr uint8_t kFlag0_Evading = 0x01;
     // The sweep's next value: toward 0 by the rate over dt, never past it.
     static float NextSweep(float sweep, float dt);
+    // One update of the sweep and the fire decision: the sweep shrinks while it is at least its
+    // floor; once below it (from the update that brings it there) the countdown runs by dt.
+    // True when the countdown has run out.
+    static bool AdvanceSweep(float& sweep, float& countdown, float dt);
     // The first sweep: 0.1 rad within 4 m of the target, else ±0.2618 (sign by `positive`).
     static float FirstSweep(float distance, bool positive);
     // Adds a filter to the helper's first empty slot (once).

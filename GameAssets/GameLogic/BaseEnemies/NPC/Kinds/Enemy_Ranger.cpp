@@ -108,6 +108,13 @@ float EnemyHuman::NextSweep(float sweep, float dt) {
     return std::fmin(0.0f, sweep + step);
 }
 
+bool EnemyHuman::AdvanceSweep(float& sweep, float& countdown, float dt) {
+    if (std::fabs(sweep) >= kSweepDone) sweep = NextSweep(sweep, dt);
+    if (std::fabs(sweep) >= kSweepDone) return false;
+    countdown -= dt;
+    return countdown < 0.0f;
+}
+
 float EnemyHuman::FirstSweep(float distance, bool positive) {
     if (distance < kSweepNearDistance) return kSweepNear;
     return positive ? kSweepFar : -kSweepFar;
@@ -225,9 +232,10 @@ void EnemyHuman::UpdateRanger_PrepareRocketShootA(float dt) {
     const BXVector3 aimPoint = t != nullptr ? t->vAimPos : own + OwnForward();
     BXVector3 aimDir = aimPoint - muzzle;
     BXVector3 offset(0.0f, 0.0f, 0.0f);
-    if (std::fabs(mfAimSweep) >= kSweepDone) {
+    const bool sweeping = std::fabs(mfAimSweep) >= kSweepDone;
+    const bool due = AdvanceSweep(mfAimSweep, mfSweepCountdown, dt);
+    if (sweeping) {
         mfSinePhase += kSweepPhaseRate * dt;
-        mfAimSweep = NextSweep(mfAimSweep, dt);
         BXVector3 side(aimDir.z, 0.0f, -aimDir.x);  // the aim direction crossed with the vertical
         const float l = std::sqrt(side.SquaredLength());
         if (l > 1e-6f) offset = side * (kSweepWidth * std::sin(mfSinePhase) * mfAimSweep / l);
@@ -236,12 +244,10 @@ void EnemyHuman::UpdateRanger_PrepareRocketShootA(float dt) {
             mfSweepLog = kSweepLogPeriod;
             VK_LOG("enemy", "F%u %s sweep %.4f", camlog::Frame(), LogName(), double(mfAimSweep));
         }
-    } else {
-        mfSweepCountdown -= dt;
-        if (mfSweepCountdown < 0.0f) {
-            const bool special = (maucHumanFlags[1] & kFlag1_HeroSpecialAttack) != 0;
-            SetNextState(special ? uint32_t(kState_CombatIdle) : uint32_t(kState_Ranger_RocketShootA), kMainLayer);
-        }
+    }
+    if (due) {
+        const bool special = (maucHumanFlags[1] & kFlag1_HeroSpecialAttack) != 0;
+        SetNextState(special ? uint32_t(kState_CombatIdle) : uint32_t(kState_Ranger_RocketShootA), kMainLayer);
     }
     SetAimingTargetOffset(offset);
     aimDir = aimDir + offset;
