@@ -243,11 +243,12 @@ tools::PakGameObj Club(const arena::Area& a) {
 
 const std::vector<ZooYard>& Yards() {
     static const std::vector<ZooYard> yards = {
-        // A rifleman and one with a jump pack (class 32: it flies three times in four), 3 m either
-        // side of the way. The rifleman begins 12 s into the fight with the aimed burst (8), then
-        // the air attack (10), in turn; the jump pack's Gunner only the air attack.
+        // A rifleman and one with a jump pack (class 31: it flies on about half its air attacks,
+        // by the level's random draws; otherwise it fires from the ground), 3 m either side of
+        // the way. The rifleman begins 12 s into the fight with the aimed burst (8), then the air
+        // attack (10), in turn; the jump pack's Gunner only the air attack.
         // Their rifles fire with the shot sound of their body data.
-        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f, {8, 10}, 12.0f}, {"ZooGunnerJumper", 32, 3.0f, {10}}}, {8, 10}, kRifle,
+        {"ZooGunner", "EnemyGunner", {{"ZooGunnerRifle", 4, -3.0f, {8, 10}, 12.0f}, {"ZooGunnerJumper", 31, 3.0f, {10}}}, {8, 10}, kRifle,
          nullptr, "EnemyHuman", nullptr, {}, {"DemoShot"}},
         // A Ranger on the way: the leap to its slot (3), then the rocket (7), in turn.
         {"ZooRanger", "EnemyRanger", {{"ZooRangerA", 3, 0.0f}}, {3, 7}, kLauncher},
