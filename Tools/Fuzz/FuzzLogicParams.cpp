@@ -299,7 +299,7 @@ constexpr ClassMessages kPayloadMessages[] = {
     {"DemoHeroVK", {0x786620A9u, 0x6C1D2E43u, 0xD7CB4675u, 0x98A80A28u, 0x0E1759A5u, 0x09F39AD2u, 0x1FE209CAu, 0x9C988044u}},
     // The bosses' placement, spawn notice and control update.
     {"DemoHeroVK", {0xDE9BD958u, 0x35291B2Bu, 0x91318711u}},
-    {"VK3150", {0x786620A9u, 0x203A278Fu, 0x0B995A87u, 0xC0AF279Bu, 0x1DED6142u, 0xD7CB4675u}},
+    {"VK3150", {0x786620A9u, 0x203A278Fu, 0x0B995A87u, 0xC0AF279Bu, 0x1DED6142u, 0xD7CB4675u, 0x6AD906C4u}},
     // The free fall: its start record (a short one refused), the setters, the end.
     {"VK3150", {0x796F6ED8u, 0x3D2AF27Fu, 0xF625C333u, 0xA0A934AEu, 0xFFC249D9u, 0x4E27042Bu, 0x911C9398u, 0xD7CB4675u}},
     {"StartFreefall", {0xFD095DD7u, 0xAC9C2961u}},

@@ -2045,6 +2045,7 @@ bool SaveArena(const std::string& root) {
     const doorsarea::DoorsPatches doorsModels = doorsarea::WriteDoorsModels(w);
     const fightsarea::FightsPatches fightsModels = fightsarea::WriteFightsModels(w);
     const arena::MeshPatches guidanceModels = guidance::WriteGuidanceModels(w);
+    const tools::HeroModelPatches guidanceLook = guidance::WriteGuidanceHeroLook(w);
     const arena::MeshPatches creatureModels = zoocreatures::WriteModels(w);
     const std::vector<tools::PakStreamedEntry> cameraKeys = {ColonnadeKeys()};
     const std::vector<size_t> cameraKeyPatches = tools::WriteStreamedLibrary(w, 22, cameraKeys);
@@ -2091,6 +2092,7 @@ bool SaveArena(const std::string& root) {
     fightsarea::WriteFightsModelsStreamed(w, fightsModels);
     zoocreatures::WriteModelsStreamed(w, creatureModels);
     arena::WriteMeshesStreamed(w, guidanceModels);
+    tools::WriteHeroModelStreamed(w, guidanceLook);
     tools::WriteStreamedData(w, cameraKeys, cameraKeyPatches);
     tools::WriteStreamedData(w, curves, curvePatches);
     tools::WriteStreamedData(w, cutscenes, cutscenePatches);

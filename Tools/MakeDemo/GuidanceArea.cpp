@@ -17,6 +17,7 @@
 #include "Tools/Lib/HudDemoData/HudDemoData.h"
 #include "Tools/Lib/PakFixtures/PakFixtures.h"
 #include "Tools/Lib/animwriter/AnimWriter.h"
+#include "Tools/Lib/animwriter/HeroModel.h"
 #include "Tools/Lib/colmapwriter/ColMapWriter.h"
 #include "Tools/MakeDemo/AreaObjects.h"
 #include "Tools/MakeDemo/ArenaAreas.h"
@@ -39,9 +40,13 @@ constexpr float kCostumeZ0 = 26.0f, kCostumeZ1 = 28.0f;
 constexpr float kStartZ0 = -3.0f, kStartZ1 = 2.0f;
 // The mannequin stands a little east of the way, 3 m ahead of where the walk stops.
 constexpr float kMannequinEast = 1.5f, kMannequinZ = 34.0f;
-constexpr uint32_t kRedCostume = 2, kDefaultCostume = 8;
-// The two costumes' bodies and the beacon's pillar (RGBA).
-constexpr uint32_t kBlueBody = 0x1E1EF0FFu, kRedBody = 0xF01E1EFFu, kBeaconGlow = 0xFFE890FFu;
+constexpr uint32_t kBlueCostume = 2, kDefaultCostume = 8;
+// The blue costume's colour, the ghosts' blue block and the beacon's pillar (RGBA).
+constexpr uint32_t kBlueBody = 0x1E1EF0FFu, kBeaconGlow = 0xFFE890FFu;
+// The hero's own look (the default costume) and the blue costume's; the ghosts' look in both.
+constexpr const char* kHeroLook = "HeroMesh";
+constexpr const char* kBlueLook = "GuidanceBlueHero";
+constexpr const char* kGhostLook = "MannequinBlue";
 constexpr uint32_t kHierarchyLib = 5;
 constexpr uint32_t kHurtType = 2;
 constexpr uint32_t kHurtDamage = 80;
@@ -80,22 +85,24 @@ std::vector<uint8_t> BeaconBlock() {
     return b.Bytes();
 }
 
-// A costume item: the costume and universe 0's main geometry (slot 0), no other slot.
-void PutCostume(tools::ParamBlockBuilder& b, size_t at, uint32_t costume, const char* geometry) {
+// A costume item: the costume, universe 0's main geometry (slot 0) and its ghosts' look (slot 4);
+// no universe 1 geometry.
+void PutCostume(tools::ParamBlockBuilder& b, size_t at, uint32_t costume, const std::string& geometry) {
     b.U32(at + 12, costume);
     for (size_t off = 16; off < 36; off += 4) b.U32(at + off, 0xFFFFFFFFu);
-    b.U32(at + 36, Crc(geometry));
+    b.U32(at + 28, Crc(kGhostLook));
+    b.U32(at + 36, Crc(geometry.c_str()));
 }
 
-// A model object of one bone showing `mesh`.
-tools::PakGameObj ModelObject(const std::string& name, const char* mesh, float ahead, float east) {
+// A model object of the skeleton `skeleton` showing `mesh`.
+tools::PakGameObj ModelObject(const std::string& name, const char* skeleton, const char* mesh, float ahead, float east) {
     tools::PakGameObj o;
     o.name = name;
     o.type = 258;
     o.infoVersion = 18;
     o.position[0] = Area().startX + east;
     o.position[2] = Area().startZ + ahead;
-    o.recordWords = {{80, Crc("GuidanceSkeleton")}, {84, Crc(mesh)}, {88, 1}};
+    o.recordWords = {{80, Crc(skeleton)}, {84, Crc(mesh)}, {88, 1}};
     o.refResources = {{3, Crc(mesh)}};
     return o;
 }
@@ -142,16 +149,17 @@ void AddGuidanceArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     classes.push_back(tools::LogicResource("ChallengeWaypoint"));
     objects.push_back(Point("WayA", kWayAZ));
     objects.push_back(Point("WayB", kWayBZ));
-    objects.push_back(arena::WithLogic(ModelObject("Beacon", "BeaconMesh", kBeaconZ, 0.0f), "ChallengeWaypoint", BeaconBlock()));
+    objects.push_back(arena::WithLogic(ModelObject("Beacon", "GuidanceSkeleton", "BeaconMesh", kBeaconZ, 0.0f), "ChallengeWaypoint", BeaconBlock()));
     // NotePad: the beacon's note for 2 s.
     classes.push_back(tools::LogicResource("DebugGameText"));
     objects.push_back(arena::AreaLogic("BeaconNote", Area(), "DebugGameText", NoteBlock(), kNoteZ1));
     objects.push_back(arena::Centred(arena::CrossZone("NotePadArea", Area(), kNoteZ0, kNoteZ1)));
     objects.push_back(arena::HeroZoneTrigger("NotePad", objects.back(),
                                              {{Crc("BeaconNote"), BaseHUDElement::kAction_HUDAppear, {}}}, {}, true));
-    // CostumePad: universe 0 changes to the red costume, which the mannequin wears. The costume
-    // manager computes its damage levels (no checkpoint: level 4) when the hero stands at the
-    // yard's start, which dresses the mannequin in the current costume.
+    // CostumePad: universe 0 changes to the blue costume, which the hero and the mannequin (a
+    // figure of the hero's model) wear. The costume manager computes its damage levels (no
+    // checkpoint: level 4) when the hero stands at the yard's start, which dresses both in the
+    // current costume, the hero's own look.
     classes.push_back(tools::LogicResource("CostumeManager"));
     classes.push_back(tools::LogicResource("VKCloneRedirectionObj"));
     objects.push_back(arena::AreaLogic("Costumes", Area(), "CostumeManager", {}, 0.0f));
@@ -162,11 +170,11 @@ void AddGuidanceArea(std::vector<tools::PakGameObj>& objects, std::vector<tools:
     refresh.param = Crc("CostumeStartArea");
     refresh.enterMessages = {{Crc("Costumes"), kMsg_CostumeRefresh, {}}};
     objects.push_back(arena::AreaLogic("CostumeStart", Area(), "DemoTrigger", refresh.Bytes(), 0.0f));
-    objects.push_back(arena::WithLogic(ModelObject("Mannequin", "MannequinBlue", kMannequinZ, kMannequinEast),
+    objects.push_back(arena::WithLogic(ModelObject("Mannequin", "HeroSkeleton", kHeroLook, kMannequinZ, kMannequinEast),
                                        "VKCloneRedirectionObj", {}));
     objects.push_back(arena::Centred(arena::CrossZone("CostumePadArea", Area(), kCostumeZ0, kCostumeZ1)));
     objects.push_back(arena::HeroZoneTrigger("CostumePad", objects.back(),
-                                             {{Crc("Costumes"), kAction_ChangeCostume, {kRedCostume, 0}}}, {}, true));
+                                             {{Crc("Costumes"), kAction_ChangeCostume, {kBlueCostume, 0}}}, {}, true));
     // HurtPad: one hard hit.
     objects.push_back(arena::Centred(arena::CrossZone("HurtPadArea", Area(), kHurtZ0, kHurtZ1)));
     tools::TriggerBlock t;
@@ -214,14 +222,15 @@ void AddGuidanceHudData(huddemo::GameHudData& hud) {
 }
 
 void AddGuidanceBlocks(std::vector<tools::PakParamEntry>& entries) {
-    // Costumes 0 (blue) and 2 (red) undamaged, and universe 0's default costume (8) in blue too,
-    // so that the mannequin starts blue; no damaged looks; universe 0's damage level by
-    // checkpoint with no entries (level 4 before the first checkpoint, 0 after).
+    // Costumes 0 and 2 (blue) undamaged, and universe 0's default costume (8) the hero's own
+    // look like costume 0, so that dressing the hero in the default costume changes nothing; no
+    // damaged looks; universe 0's damage level by checkpoint with no entries (level 4 before the
+    // first checkpoint, 0 after).
     tools::ParamBlockBuilder costumes(16, CostumeManager::kCostumeTableType);
     const std::vector<size_t> items = costumes.List(12, 3, 40);
-    PutCostume(costumes, items[0], 0, "MannequinBlue");
-    PutCostume(costumes, items[1], kRedCostume, "MannequinRed");
-    PutCostume(costumes, items[2], kDefaultCostume, "MannequinBlue");
+    PutCostume(costumes, items[0], 0, kHeroLook);
+    PutCostume(costumes, items[1], kBlueCostume, std::string(kBlueLook) + "Mesh");
+    PutCostume(costumes, items[2], kDefaultCostume, kHeroLook);
     tools::ParamBlockBuilder damaged(16, CostumeManager::kDamagedTableType);
     tools::ParamBlockBuilder levels(16, CostumeManager::kLevelTableType);
     const std::vector<size_t> universes = levels.List(12, 1, 20);
@@ -241,16 +250,17 @@ arena::MeshPatches WriteGuidanceModels(tools::PakWriter& w) {
     skeleton.name = "GuidanceSkeleton";
     skeleton.body = tools::HierarchyBody(h);
     tools::WriteLibrary(w, kHierarchyLib, {skeleton});
-    // The mannequin's body (a man-sized block) in either costume; the beacon's 2 m pillar.
+    // The ghosts' body (a man-sized blue block); the beacon's 2 m pillar.
     const float bodyLo[3] = {-0.4f, 0.0f, -0.25f}, bodyHi[3] = {0.4f, 1.8f, 0.25f};
     const float pillarLo[3] = {-0.3f, 0.0f, -0.3f}, pillarHi[3] = {0.3f, 2.0f, 0.3f};
     arena::WriteMeshes(w,
-                       {{"MannequinBlue", arena::BoxGeometry("MannequinBlueColour", kBlueBody, bodyLo, bodyHi)},
-                        {"MannequinRed", arena::BoxGeometry("MannequinRedColour", kRedBody, bodyLo, bodyHi)},
+                       {{kGhostLook, arena::BoxGeometry("MannequinBlueColour", kBlueBody, bodyLo, bodyHi)},
                         {"BeaconMesh", arena::BoxGeometry("BeaconColour", kBeaconGlow, pillarLo, pillarHi)}},
                        p);
     return p;
 }
+
+tools::HeroModelPatches WriteGuidanceHeroLook(tools::PakWriter& w) { return tools::WriteHeroLook(w, kBlueLook, kBlueBody, {}); }
 
 void AddGuidanceHudObjects(std::vector<tools::PakGameObj>& objects, std::vector<tools::PakResource>& classes) {
     classes.push_back(tools::LogicResource("HUDGoalReminder"));

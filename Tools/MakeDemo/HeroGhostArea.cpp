@@ -17,7 +17,7 @@ namespace heroghostarea {
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-// The blue man-sized block the guidance yard's mannequin wears: the decoy's and ghosts' look.
+// The blue man-sized block of the guidance yard's costumes' ghost slot: the decoy's and ghosts' look.
 constexpr const char* kGhostMesh = "MannequinBlue";
 constexpr const char* kGhostSkeleton = "GuidanceSkeleton";
 // The combat ghost's dash: 0.4 s, 6 m straight ahead without a target.

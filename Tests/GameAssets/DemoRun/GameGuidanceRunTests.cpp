@@ -2,8 +2,9 @@
 // in, away after 5 s and back 6 s later, and switches the beacon's waypoint on; HurtPad's hard hit
 // takes 80 health and the low-health reminder shows its prompt for 4 s of game time; HintPad
 // shows the tutorial hint once in the modal text window, which pauses the game until A closes it;
-// NotePad shows the beacon's note for 2 s; CostumePad dresses the mannequin ahead in red. The
-// pictures show the banner, the prompt's text, the hint's panel and the mannequin's colour.
+// NotePad shows the beacon's note for 2 s; CostumePad dresses the hero, and the mannequin ahead (a
+// figure of the hero's model), in the blue costume. The pictures show the banner, the prompt's
+// text, the hint's panel and the two figures' colour.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,9 +39,9 @@ int FirstFrame(const std::string& log, const std::string& text, int* count = nul
 }
 
 // Pixels of a colour class on a screen ("lower", "upper-left") of the picture taken at or after
-// `frame` (-1 when it is missing).
+// `frame` (-1 when it is missing), in the columns from `left` to `right` (fractions of the width).
 template <class Pred>
-int Pixels(const std::string& dir, const char* screen, int frame, Pred is) {
+int Pixels(const std::string& dir, const char* screen, int frame, Pred is, float left = 0.0f, float right = 1.0f) {
     const int taken = (frame + kGuidancePngEvery - 1) / kGuidancePngEvery * kGuidancePngEvery;
     char name[80];
     std::snprintf(name, sizeof name, "/frame%06d-%s.png", taken, screen);
@@ -48,7 +49,11 @@ int Pixels(const std::string& dir, const char* screen, int frame, Pred is) {
     uint32_t w = 0, h = 0;
     if (!testsupport::ReadPngRgb(dir + name, rgb, w, h)) return -1;
     int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += is(rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
+    const size_t x0 = size_t(left * float(w)), x1 = size_t(right * float(w));
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const size_t x = (i / 3) % w;
+        if (x >= x0 && x < x1) n += is(rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
+    }
     return n;
 }
 
@@ -58,8 +63,9 @@ bool Panel(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 bool Banner(int r, int g, int b) { return r >= 110 && r <= 170 && g < 50 && b < 50; }
 // The prompt's light text colour (230, 220, 220).
 bool PromptText(int r, int g, int b) { return r >= 222 && r <= 238 && g >= 212 && g <= 228 && b >= 212 && b <= 228; }
-bool BrightRed(int r, int g, int b) { return r > 200 && g < 70 && b < 70; }
-bool BrightBlue(int r, int g, int b) { return b > 200 && r < 70 && g < 70; }
+// The lit figures: the hero's own red look and the blue costume.
+bool FigureRed(int r, int g, int b) { return r > 45 && r > g + 30 && r > b + 30; }
+bool FigureBlue(int r, int g, int b) { return b > 45 && b > r + 30 && b > g + 30 && r < 100; }  // not the pale sky
 
 }  // namespace
 
@@ -104,14 +110,18 @@ TEST(GameGuidanceRun, GoalBannerHardHitHintNoteAndCostume) {
     const int note = FirstFrame(log, "debugtext BeaconNote show");
     ASSERT_GE(note, 0) << log;
     EXPECT_NEAR(FirstFrame(log, "debugtext BeaconNote hide") - note, 60, 2) << log;
-    // The red costume, level 4 before any checkpoint, and the mannequin dressed in it.
-    const int red = FirstFrame(log, "universe 0 costume 2 level 4");
-    ASSERT_GE(red, 0) << log;
-    // The mannequin is dressed at the level's start and again in the new costume.
+    // The blue costume, level 4 before any checkpoint, and the hero and the mannequin dressed in
+    // it.
+    const int blue = FirstFrame(log, "universe 0 costume 2 level 4");
+    ASSERT_GE(blue, 0) << log;
+    // Both are dressed at the yard's start (the default costume, the hero's own look) and again
+    // in the new costume.
     int applies = 0;
     FirstFrame(log, "apply Mannequin slot 0", &applies);
     const int dressed = demorun::FrameOf(log, "apply Mannequin slot 0", applies - 1);
-    EXPECT_NEAR(dressed, red, 2) << log;
+    EXPECT_NEAR(dressed, blue, 2) << log;
+    FirstFrame(log, "apply Hero slot 0", &applies);
+    EXPECT_NEAR(demorun::FrameOf(log, "apply Hero slot 0", applies - 1), blue, 2) << log;
     if (!demorun::kChecksPictures) return;  // the sanitizer builds write no pictures
     const int up = Pixels(png, "lower", shown + 30, Panel), gone = Pixels(png, "lower", closed + 30, Panel);
     std::printf("panel pixels: %d while the hint is up, %d after\n", up, gone);
@@ -126,11 +136,14 @@ TEST(GameGuidanceRun, GoalBannerHardHitHintNoteAndCostume) {
     const int promptOut = Pixels(png, "upper-left", promptGone + 15, PromptText);
     std::printf("prompt text pixels: %d shown, %d hidden\n", promptIn, promptOut);
     EXPECT_GE(promptIn - promptOut, 60);
-    const int redAfter = Pixels(png, "upper-left", dressed + 30, BrightRed);
-    const int redBefore = Pixels(png, "upper-left", dressed - 2 * kGuidancePngEvery, BrightRed);
-    const int blueAfter = Pixels(png, "upper-left", dressed + 30, BrightBlue);
-    const int blueBefore = Pixels(png, "upper-left", dressed - 2 * kGuidancePngEvery, BrightBlue);
-    std::printf("mannequin: red %d -> %d, blue %d -> %d\n", redBefore, redAfter, blueBefore, blueAfter);
-    EXPECT_GE(redAfter - redBefore, 100);
-    EXPECT_GE(blueBefore - blueAfter, 100);
+    // The middle half of the screen, where the hero and the mannequin stand (clear of the goal
+    // banner at the left edge): red turns blue.
+    const int before = dressed - 2 * kGuidancePngEvery, after = dressed + 30;
+    const int redBefore = Pixels(png, "upper-left", before, FigureRed, 0.25f, 0.75f);
+    const int redAfter = Pixels(png, "upper-left", after, FigureRed, 0.25f, 0.75f);
+    const int blueBefore = Pixels(png, "upper-left", before, FigureBlue, 0.25f, 0.75f);
+    const int blueAfter = Pixels(png, "upper-left", after, FigureBlue, 0.25f, 0.75f);
+    std::printf("hero and mannequin: red %d -> %d, blue %d -> %d\n", redBefore, redAfter, blueBefore, blueAfter);
+    EXPECT_GE(blueAfter - blueBefore, 100);
+    EXPECT_GE(redBefore - redAfter, 100);
 }

@@ -13,6 +13,7 @@
 #include "GameAssets/GameLogic/Base3150/Objects/BaseHeroVisualDataArgs.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150.h"
 #include "GameAssets/GameLogic/Base3150/Objects/VK3150Shield.h"
+#include "GameAssets/GameLogic/BaseGameplay/CostumeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/HitData.h"
 #include "GameAssets/GameLogic/BaseHero/Module/VKMouvementSoundModule.h"
 #include "GameAssets/GameLogic/BaseGameplay/ShieldSystem/ShieldManager.h"
@@ -385,6 +386,81 @@ TEST(Hero3150Sandbox, CostumeBlock) {
 }  // namespace
 
 namespace {
+
+// The hero's costume, through the costume manager: a change of its own universe's costume
+// dresses the hero in the main geometry (slot 0) and its three combat ghosts in the ghost look
+// (slot 4); another universe's changes nothing; activation dresses the hero only when a loaded
+// geometry differs from its own.
+TEST(Hero3150Sandbox, CostumeChangeDressesTheHeroAndItsGhosts) {
+    constexpr uint32_t kNo = 0xFFFFFFFFu, kOwnGeometry = 77, kOtherGeometry = 90, kGhostLook = 104;
+    struct Case {
+        const char* name;
+        uint32_t loaded;    // universe 0's main geometry when the hero activates
+        uint32_t universe;  // the changed universe (kNo: no change sent)
+        uint32_t heroApplies, ghostApplies;
+    };
+    const Case cases[] = {
+        {"own universe", kOwnGeometry, 0, 1, 3},
+        {"other universe", kOwnGeometry, 1, 0, 0},
+        {"activation, a different geometry loaded", kOtherGeometry, kNo, 1, 0},
+        {"activation, its own geometry loaded", kOwnGeometry, kNo, 0, 0},
+        {"activation, nothing loaded", kNo, kNo, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RunInChildProcess([&c] {
+            testsupport::TestTempDir dir{"hero3150-costume-change"};
+            sandbox::LogicSandbox sb{dir.Path()};
+            // The manager with empty tables: it stays and applies whatever its slots hold.
+            sandbox::SpawnOptions manager{.package = 3, .name = "Costumes"};
+            manager.resources = [](tools::PakWriter& w) {
+                tools::WriteParamBlockLibrary(
+                    w,
+                    {{"CostumeTable", CostumeManager::kCostumeTableCRC, tools::ParamBlockBuilder(16, CostumeManager::kCostumeTableType).Bytes()},
+                     {"DamagedTable", CostumeManager::kDamagedTableCRC, tools::ParamBlockBuilder(16, CostumeManager::kDamagedTableType).Bytes()},
+                     {"LevelTable", CostumeManager::kLevelTableCRC, tools::ParamBlockBuilder(16, CostumeManager::kLevelTableType).Bytes()}},
+                    7200);
+            };
+            sb.Spawn("CostumeManager", {}, manager);
+            sb.Spawn("VK3150_CombatGhost", {}, {.package = 8, .name = "0x13F9F21F"});
+            const sandbox::Obj hero = sb.Spawn("VK3150", {}, {.package = 10});
+            sb.Answer("API3dObj.GeometryGet", [](const sandbox::Call&) -> std::optional<sandbox::Value> {
+                return sandbox::Value::Int(kOwnGeometry);
+            });
+            ASSERT_TRUE(sb.Step());
+            ASSERT_NE(CostumeManager::smhCostumeManager, kInvalidGameObjHandle);
+            for (uint32_t& slot : CostumeManager::smhCurrentLoadedGeo) slot = kNo;
+            CostumeManager::smhCurrentLoadedGeo[0] = c.loaded;
+            CostumeManager::smhCurrentLoadedGeo[4] = kGhostLook;
+            sb.ClearRecord();
+            sb.BeginFrame();
+            sb.Send(hero, kMsg_Activate, {1});
+            for (int i = 0; i < 3; ++i) sb.Step();
+            if (c.universe != kNo) {
+                std::vector<uint8_t> word(4);
+                std::memcpy(word.data(), &c.universe, 4);
+                sb.BeginFrame();
+                EXPECT_EQ(sb.Send(hero, kMsg_CostumeChanged, word), 1);
+                sb.Step();
+            }
+            GameObjHandle ghosts[3] = {};
+            ASSERT_TRUE(sb.WithLogic<VK3150>(hero, [&ghosts](VK3150& h) {
+                for (uint32_t i = 0; i < 3; ++i) ghosts[i] = h.CombatGhost(i);
+            }));
+            uint32_t heroApplies = 0, ghostApplies = 0, others = 0;
+            for (const sandbox::Call& call : sb.Calls("API3dObj.SetGeometry")) {
+                ASSERT_FALSE(call.values.empty());
+                const uint32_t object = uint32_t(call.values.front().i), geometry = uint32_t(call.values.back().i);
+                if (object == sb.Handle(hero) && geometry == c.loaded) ++heroApplies;
+                else if (geometry == kGhostLook && (object == ghosts[0] || object == ghosts[1] || object == ghosts[2])) ++ghostApplies;
+                else ++others;
+            }
+            EXPECT_EQ(heroApplies, c.heroApplies) << sb.TraceText();
+            EXPECT_EQ(ghostApplies, c.ghostApplies) << sb.TraceText();
+            EXPECT_EQ(others, 0u) << sb.TraceText();
+        });
+    }
+}
 
 TEST(Hero3150MovementSound, StillFadesToZeroWithinItsRate) {
     VKMouvementSoundModule m;

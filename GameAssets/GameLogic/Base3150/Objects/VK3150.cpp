@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "GameAssets/GameLogic/Base3150/Objects/BaseHeroVisualDataArgs.h"
+#include "GameAssets/GameLogic/BaseGameplay/CostumeManager.h"
 #include "GameAssets/GameLogic/BaseGameplay/ShieldSystem/ShieldManager.h"
 #include "GameAssets/GameLogic/Common/Camera/CameraHolder.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -38,6 +39,8 @@ constexpr uint32_t kLogicType = 257;
 constexpr uint32_t kTextureType = 4;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kShieldBreakPriority = 2;
+// The costume slot of the combat ghosts' look.
+constexpr uint8_t kGhostCostumeKind = 4;
 constexpr float kTiny = 0.000001f;
 
 BUVector3 V(const BXVector3& v) { return BUVector3(v.x, v.y, v.z); }
@@ -465,6 +468,20 @@ int32_t VK3150::HandleMessageImp(uint32_t message, void* data) {
         case kMsg_Respawn:  // kMsg_HeroRespawnReset
             mbDodging = false;
             break;
+        case kMsg_CostumeChanged: {
+            // The combat ghosts wear the ghost look of the hero's costume; the hero itself is
+            // dressed by the base.
+            uint32_t universe = 0xFFFFFFFFu;
+            if (data != nullptr && (gpAPILogic == nullptr || gpAPILogic->GetMessageSize() >= sizeof universe)) {
+                std::memcpy(&universe, data, sizeof universe);
+            }
+            if (universe == muiUniverse) {
+                for (GameObjHandle ghost : mahCombatGhosts) {
+                    if (ghost != kInvalidGameObjHandle) CostumeManager::ApplyCurrentCostume(muiUniverse, ghost, kGhostCostumeKind);
+                }
+            }
+            break;
+        }
         default:
             break;
     }

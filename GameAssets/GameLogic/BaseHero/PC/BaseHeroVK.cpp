@@ -717,6 +717,11 @@ void BaseHeroVK::InitButtonMashingHelpers() { mButtonMashing.SetParams(ButtonMas
 void BaseHeroVK::Activate(RespawnInfo*) {
     VK_LOG("hero", "F%u %s activate", HeroFrame(), LogName());
     const GameObjHandle manager = PlayerData::GetCameraManager(muiUniverse);
+    // 1. The hero wears its universe's current costume (when the costume manager has one loaded).
+    const uint32_t loaded = CostumeManager::smhCurrentLoadedGeo[muiUniverse == 1 ? 1 : 0];
+    if (loaded != kInvalidResourceHandle && loaded != GeometryOfSelf()) {
+        CostumeManager::ApplyCurrentCostume(muiUniverse, kGameObjHandle_Self, CostumeManager::kType_Main);
+    }
     // 2. The controlled hero is the target searches' searcher.
     if (PlayerData::GetObjControlled() == mhSelf) {
         SetHeroAsSearcher(kInvalidGameObjHandle);

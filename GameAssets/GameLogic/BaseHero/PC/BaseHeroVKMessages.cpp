@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/EngineMessages.h"
 #include "Engine/Physic/Modules/PSCharacterModules.h"
+#include "GameAssets/GameLogic/BaseGameplay/CostumeManager.h"
 #include "GameAssets/GameLogic/BaseHero/PC/BaseHeroVK.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
@@ -226,6 +227,14 @@ bool BaseHeroVK::HandleVoiceMessage(uint32_t message, void* data, int32_t* resul
 // Cutscenes, respawn, death and activation.
 bool BaseHeroVK::HandleLifeMessage(uint32_t message, void* data, int32_t* result) {
     switch (message) {
+        case GameMessages::kMsg_CostumeChanged: {  // the player's costume of a universe changed
+            uint32_t universe = 0xFFFFFFFFu;
+            if (data != nullptr && (gpAPILogic == nullptr || gpAPILogic->GetMessageSize() >= sizeof universe)) {
+                std::memcpy(&universe, data, sizeof universe);
+            }
+            if (universe == muiUniverse) CostumeManager::ApplyCurrentCostume(muiUniverse, kGameObjHandle_Self, CostumeManager::kType_Main);
+            return HeroTake(result, 1);
+        }
         case GameMessages::kMsg_CostumeGeometryApplied: {  // the costume manager's applied resource
             uint32_t resource = kInvalidResourceHandle;
             if (data != nullptr && (gpAPILogic == nullptr || gpAPILogic->GetMessageSize() >= sizeof resource)) {
