@@ -1,10 +1,11 @@
 // Mines and the soldier rocket in the logic sandbox: contacts set a mine off once and never a
 // projectile's, an exploded mine refuses activation until it respawns, the sight ray behind a
 // wall and its 16-frame reuse, the web-shot shield, a seeker's tracking of a killed target and its
-// laser switched off; the rocket's speed bounds, the miss mode's permission given back when a
+// laser switched off, its hum and homing sound with the hum's speed variable; the rocket's speed bounds, the miss mode's permission given back when a
 // rocket that holds it ends, and the missile marker's three notices in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMineIndicator.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SoldierQUELMRocket/SoldierQUELMRocket.h"
+#include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -51,11 +53,20 @@ std::vector<uint8_t> Design(bool webShotExplodes) {
     return b.Bytes();
 }
 
-std::vector<uint8_t> ObjectBlock() {
+constexpr uint32_t kSpeedVarCRC = 0x53504444u;
+
+// The object block; with `sounds` the idle hum "MineHum", the homing sound "MineGo" and the
+// hum's speed variable.
+std::vector<uint8_t> ObjectBlock(bool sounds = false) {
     using O = MineObjectArgs;
     tools::ParamBlockBuilder b(O::kSize, O::kTypeCRC);
     for (uint32_t off : {O::kOffActivateFX, O::kOffExplodeFX, O::kOffOpenFX, O::kOffIdleSound, O::kOffHomingSound, O::kOffSoundSpeedVar}) {
         b.U32(off, 0xFFFFFFFFu);
+    }
+    if (sounds) {
+        b.U32(O::kOffIdleSound, BUCRCGenerate("MineHum"));
+        b.U32(O::kOffHomingSound, BUCRCGenerate("MineGo"));
+        b.U32(O::kOffSoundSpeedVar, kSpeedVarCRC);
     }
     b.U32(O::kOffWebShotShield, kShieldCRC);
     b.U32(O::kOffUpdateFrequency, 0);
@@ -69,9 +80,9 @@ std::vector<uint8_t> MineParams() {
 }
 
 // The blocks as resources (the object block as the mine's geometry's), the controlled hero.
-void Prepare(sandbox::LogicSandbox& sb, bool webShotExplodes) {
+void Prepare(sandbox::LogicSandbox& sb, bool webShotExplodes, bool sounds = false) {
     sb.World().SetBinary(kDesignCRC, Design(webShotExplodes));
-    const uint32_t object = sb.World().SetBinary(kObjectCRC, ObjectBlock());
+    const uint32_t object = sb.World().SetBinary(kObjectCRC, ObjectBlock(sounds));
     sb.AnswerValue("API3dObj.GeometryGet", sandbox::Value::Int(object));
 }
 
@@ -402,5 +413,56 @@ TEST(MineSandbox, SeekerTrackingAndLaser) {
         EXPECT_LE(minetest::Count(sb, "kMsg_WeaponUpdate"), afterKill + 1) << "tracking a killed target";
         sb.Step();
         EXPECT_FALSE(gpAPIGameObj->IsActive(mine->Laser(), nullptr));
+    });
+}
+
+// The seeker's sounds: its hum starts as it idles, its variable at 0; the homing sound starts as
+// it sets off; while it homes the hum's variable is its speed in percent of the top speed, rising
+// to 100 and no further; its blast stops both.
+TEST(MineSandbox, SeekerHumFollowsTheSpeed) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("seekerhum");
+        sandbox::LogicSandbox sb(dir.Path());
+        minetest::Prepare(sb, true, true);
+        sb.World().SetCue("MineHum", 100.0f);
+        sb.World().SetCue("MineGo", 100.0f);
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .group = 13, .name = "Hero"});
+        sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "0x5E38B645", .type = 258});
+        sb.Spawn("HomingMine", minetest::MineParams(), {.package = 2, .name = "Seeker"});
+        ASSERT_TRUE(sb.Start());
+        minetest::Control(sb, hero);
+        minetest::Place(sb, hero, 0.0f, 0.0f, 6.0f);
+        for (int i = 0; i < 10; ++i) sb.Step();
+        ASSERT_GE(minetest::FirstFrame(sb, "Seeker state Idle -> TargetDetected"), 0) << sb.TraceText();
+        // Far off, so that the seeker reaches its top speed before it gets there.
+        minetest::Place(sb, hero, 0.0f, 0.0f, 30.0f);
+        for (int i = 0; i < 240 && minetest::Count(sb, "Seeker explode") == 0; ++i) sb.Step();
+        ASSERT_EQ(minetest::Count(sb, "Seeker explode"), 1u) << sb.TraceText();
+        const int homing = minetest::FirstFrame(sb, "Seeker state TargetDetected -> Homing");
+        ASSERT_GE(homing, 0) << sb.TraceText();
+        const std::vector<sandbox::Call> plays = sb.Calls("APIAudio.PlayCueEx");
+        ASSERT_EQ(plays.size(), 2u) << sb.TraceText();
+        EXPECT_LT(int(plays[0].frame), homing);
+        EXPECT_NEAR(int(plays[1].frame), homing, 1);
+        const std::vector<sandbox::Call> vars = sb.Calls("APIAudio.SetVariableAtHandle");
+        ASSERT_GE(vars.size(), 3u) << sb.TraceText();
+        const int64_t hum = vars[0].values[0].i;
+        EXPECT_DOUBLE_EQ(vars[0].values[2].f, 0.0);
+        EXPECT_LT(int(vars[0].frame), homing);
+        double last = 0.0;
+        for (const sandbox::Call& c : vars) {
+            EXPECT_EQ(c.values[0].i, hum);
+            EXPECT_EQ(uint32_t(c.values[1].i), minetest::kSpeedVarCRC);
+            EXPECT_GE(c.values[2].f, last) << "frame " << c.frame;
+            EXPECT_LE(c.values[2].f, 100.0) << "frame " << c.frame;
+            last = c.values[2].f;
+        }
+        EXPECT_GT(vars[1].values[2].f, 0.0);
+        EXPECT_LT(vars[1].values[2].f, 10.0);
+        EXPECT_DOUBLE_EQ(last, 100.0);
+        std::vector<int64_t> stopped;
+        for (const sandbox::Call& c : sb.Calls("APIAudio.StopHandle")) stopped.push_back(c.values[0].i);
+        EXPECT_NE(std::find(stopped.begin(), stopped.end(), hum), stopped.end()) << sb.TraceText();
+        EXPECT_EQ(stopped.size(), 2u) << sb.TraceText();
     });
 }
