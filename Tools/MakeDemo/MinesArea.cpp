@@ -174,7 +174,7 @@ void AddMinesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
 
     // The rocket template lies under the yard; the bullet manager's copies are launched.
     objects.push_back(arena::WithLogic(Placed("HomingRocket", scenedemo::kRocketMesh, 2.0f, -5.0f, 40.0f), "SoldierSIEGERocket",
-                                       RocketBlock()));
+                                       RocketBlock(6.0f, true)));
     objects.push_back(arena::WithLogic(Placed("RocketLauncher", scenedemo::kTurretBarrelMesh, 4.0f, -5.0f, 40.0f), "Cannon",
                                        LauncherBlock()));
     tools::ParamBlockBuilder stand(BaseStand::kOffStartActive + 4);

@@ -4,6 +4,7 @@
 // hit 15); FarMine opens as he comes within 32 m and never bursts; RocketPad wakes RocketStand,
 // whose homing rockets fly their 0.5 s Trigger leg, home on him and burst within 3 s, each area
 // hit falling off with the distance.
+// The missile marker counts each rocket over the hero while it flies.
 // Seen: each blast's white-orange flash on the upper screen. Heard: the first rocket's flight hum
 // from its launch and every rocket's thud at its blast; the seeker's hum (750 Hz) only near it,
 // rising as it speeds up and gone with its blast, and its chime (1 kHz) as it sets off.
@@ -99,7 +100,7 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
                                                         "--frames", std::to_string(offset + 1100), "--wav", wav, "--log",
-                                                        "mine,rocket,aoe,turret,health,heroframe,trigger"},
+                                                        "mine,rocket,aoe,turret,health,heroframe,trigger,gamehud"},
                                                        png, minesrun::kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -228,6 +229,16 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
         // d and r are logged to 3 decimals: either rounding of d may lie behind the damage.
         auto falloff = [r](float dd) { return 10 + int(std::ceil((1.0f - std::fmin(dd, r) / 3.0f) * 15.0f)); };
         EXPECT_TRUE(damage == falloff(d - 0.0005f) || damage == falloff(d + 0.0005f)) << hit->text;
+        // The missile marker counts the rocket over the hero from its launch and none after its blast.
+        int marked = -1, cleared = -1;
+        for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "missile ", "gamehud")) {
+            if (marked < 0 && l->frame >= t->frame && l->text.rfind("missile 1 target Hero ", 0) == 0) marked = l->frame;
+            if (marked >= 0 && cleared < 0 && l->frame >= burst && l->text.rfind("missile 0 ", 0) == 0) cleared = l->frame;
+        }
+        EXPECT_GE(marked, t->frame) << log;
+        EXPECT_LE(marked - t->frame, 2) << log;
+        EXPECT_GE(cleared, burst) << log;
+        EXPECT_LE(cleared - burst, 2) << log;
     }
     EXPECT_GE(rockets, 3) << log;
 
