@@ -1,8 +1,10 @@
 // Mines and the soldier rocket in the logic sandbox: contacts set a mine off once and never a
 // projectile's, an exploded mine refuses activation until it respawns, the sight ray behind a
 // wall and its 16-frame reuse, the web-shot shield, a seeker's tracking of a killed target and its
-// laser switched off, its hum and homing sound with the hum's speed variable; the rocket's speed bounds, the miss mode's permission given back when a
-// rocket that holds it ends, and the missile marker's three notices in order.
+// laser switched off, its hum and homing sound with the hum's speed variable; the rocket's speed
+// bounds, the miss mode's permission given back when a rocket that holds it ends, the missile
+// marker's three notices in order, the explode timer at half speed beyond 15 units and the hero
+// with his main ability passed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +118,18 @@ std::vector<uint8_t> RocketParams(bool marker) {
     p.F32(SoldierRocketParams::kOffSpeed, 6.0f);
     p.U32(SoldierRocketParams::kOffUseMissileHUD, marker ? 1 : 0);
     return p.Bytes();
+}
+
+// Launches a pooled rocket from `shooter` at `target`.
+void LaunchRocket(sandbox::LogicSandbox& sb, sandbox::Obj rocket, sandbox::Obj shooter, sandbox::Obj target) {
+    SimpleProjectileData d;
+    d.hShooter = sb.Handle(shooter);
+    d.uiUserWord = sb.Handle(target);
+    d.oHitData.iDamage = 10;
+    std::vector<uint8_t> v(sizeof d);
+    std::memcpy(v.data(), &d, sizeof d);
+    sb.Send(rocket, kMsg_SetPooled);
+    sb.Send(rocket, kMsg_LaunchProjectile, v);
 }
 
 int FirstFrame(const sandbox::LogicSandbox& sb, const std::string& part) {
@@ -464,5 +478,85 @@ TEST(MineSandbox, SeekerHumFollowsTheSpeed) {
         for (const sandbox::Call& c : sb.Calls("APIAudio.StopHandle")) stopped.push_back(c.values[0].i);
         EXPECT_NE(std::find(stopped.begin(), stopped.end(), hum), stopped.end()) << sb.TraceText();
         EXPECT_EQ(stopped.size(), 2u) << sb.TraceText();
+    });
+}
+
+// The rocket's explode timer (8 s) runs at half speed while its target is more than 15 units
+// off: of two rockets launched together, one whose target is kept 10 units ahead bursts 8 s into
+// its Attack leg (the sandbox's logic steps run a little over 1/30 s: some 234 frames), one whose
+// target is kept 20 ahead twice as late.
+TEST(RocketSandbox, TheTimerRunsAtHalfSpeedBeyondFifteenUnits) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("rockettimer");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
+        struct Chase {
+            const char* name;
+            float ahead;
+            sandbox::Obj target{}, rocket{};
+        };
+        Chase chases[] = {{"Near", 10.0f}, {"Far", 20.0f}};
+        for (Chase& c : chases) {
+            c.target = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = std::string(c.name) + "Target", .type = 258});
+            c.rocket = sb.Spawn("SoldierSIEGERocket", minetest::RocketParams(false), {.package = 2, .name = c.name});
+        }
+        ASSERT_TRUE(sb.Start());
+        minetest::Place(sb, chases[1].rocket, 100.0f, 0.0f, 0.0f);
+        for (Chase& c : chases) {
+            BUVector3 pos(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->GetPos(sb.Handle(c.rocket), nullptr, nullptr, nullptr, nullptr, &pos);
+            minetest::Place(sb, c.target, pos.x, pos.y, pos.z + c.ahead);
+            minetest::LaunchRocket(sb, c.rocket, soldier, c.target);
+        }
+        for (int i = 0; i < 600 && minetest::Count(sb, "Far explode at") == 0; ++i) {
+            for (Chase& c : chases) {
+                BUVector3 front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+                gpAPIGameObj->GetPos(sb.Handle(c.rocket), nullptr, nullptr, nullptr, &front, &pos);
+                const BUVector3 ahead = pos + front * c.ahead;
+                minetest::Place(sb, c.target, ahead.x, ahead.y, ahead.z);
+            }
+            sb.Step();
+        }
+        int run[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = chases[i].name;
+            const int attack = minetest::FirstFrame(sb, name + " attack");
+            const int burst = minetest::FirstFrame(sb, name + " explode at");
+            ASSERT_GE(attack, 0) << sb.TraceText();
+            ASSERT_GE(burst, 0) << sb.TraceText();
+            run[i] = burst - attack;
+        }
+        EXPECT_NEAR(run[0], 8.0 * 30 / 1.026, 3) << sb.TraceText();
+        EXPECT_NEAR(run[1], 2 * run[0], 2) << sb.TraceText();
+    });
+}
+
+// A hero whose main ability is active is passed: no hit and no explosion; the rocket homes no
+// more (it flies on straight while he steps aside) and ends on its timer.
+TEST(RocketSandbox, TheMainAbilityIsPassedAndEndsTheHoming) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("rocketability");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
+        const sandbox::Obj hero = sb.Spawn("SandboxShielded", {}, {.package = 2, .name = "Hero", .type = 258});
+        const sandbox::Obj rocket = sb.Spawn("SoldierSIEGERocket", minetest::RocketParams(false), {.package = 2, .name = "Rocket"});
+        ASSERT_TRUE(sb.Start());
+        minetest::Place(sb, hero, 0.0f, 0.0f, 8.0f);
+        minetest::LaunchRocket(sb, rocket, soldier, hero);
+        for (int i = 0; i < 90 && minetest::Count(sb, "Rocket pass Hero") == 0; ++i) sb.Step();
+        ASSERT_EQ(minetest::Count(sb, "Rocket pass Hero"), 1u) << sb.TraceText();
+        BUVector3 front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(sb.Handle(rocket), nullptr, nullptr, nullptr, &front, &pos);
+        // He steps aside; the rocket keeps its heading.
+        minetest::Place(sb, hero, pos.x + 20.0f, pos.y, pos.z);
+        for (int i = 0; i < 30; ++i) sb.Step();
+        BUVector3 later(0.0f, 0.0f, 1.0f);
+        gpAPIGameObj->GetPos(sb.Handle(rocket), nullptr, nullptr, nullptr, &later, nullptr);
+        EXPECT_NEAR(later.Dot(front), 1.0f, 1e-4f);
+        EXPECT_EQ(minetest::Count(sb, "Rocket explode"), 0u) << sb.TraceText();
+        EXPECT_EQ(minetest::Count(sb, "kMsg_HitData -> Hero"), 0u) << sb.TraceText();
+        for (int i = 0; i < 240 && minetest::Count(sb, "Rocket explode at") == 0; ++i) sb.Step();
+        EXPECT_EQ(minetest::Count(sb, "Rocket explode at"), 1u) << sb.TraceText();
+        EXPECT_EQ(minetest::Count(sb, "kMsg_HitData -> Hero"), 0u) << sb.TraceText();
     });
 }
