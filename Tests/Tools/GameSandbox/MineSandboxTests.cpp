@@ -3,8 +3,8 @@
 // wall and its 16-frame reuse, the web-shot shield, a seeker's tracking of a killed target and its
 // laser switched off, its hum and homing sound with the hum's speed variable; the rocket's speed
 // bounds, the miss mode's permission given back when a rocket that holds it ends, the missile
-// marker's three notices in order, the explode timer at half speed beyond 15 units and the hero
-// with his main ability passed.
+// marker's three notices in order, the explode timer at half speed beyond 15 units, the hero
+// with his main ability passed and the in-front burst's hits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,12 +120,13 @@ std::vector<uint8_t> RocketParams(bool marker) {
     return p.Bytes();
 }
 
-// Launches a pooled rocket from `shooter` at `target`.
-void LaunchRocket(sandbox::LogicSandbox& sb, sandbox::Obj rocket, sandbox::Obj shooter, sandbox::Obj target) {
+// Launches a pooled rocket from `shooter` at `target` (launch flag 1: it may burst in front).
+void LaunchRocket(sandbox::LogicSandbox& sb, sandbox::Obj rocket, sandbox::Obj shooter, sandbox::Obj target, uint32_t flags = 0) {
     SimpleProjectileData d;
     d.hShooter = sb.Handle(shooter);
     d.uiUserWord = sb.Handle(target);
     d.oHitData.iDamage = 10;
+    d.uiLaunchFlags = flags;
     std::vector<uint8_t> v(sizeof d);
     std::memcpy(v.data(), &d, sizeof d);
     sb.Send(rocket, kMsg_SetPooled);
@@ -324,16 +325,7 @@ TEST(RocketSandbox, MissModePermissionGivenBackAtTheEnd) {
         ASSERT_TRUE(sb.Start());
         minetest::Place(sb, target, 0.0f, 0.0f, 400.0f);
         minetest::Place(sb, second, 10.0f, 0.0f, 0.0f);
-        auto launch = [&](sandbox::Obj rocket) {
-            SimpleProjectileData d;
-            d.hShooter = sb.Handle(soldier);
-            d.uiUserWord = sb.Handle(target);
-            d.oHitData.iDamage = 10;
-            std::vector<uint8_t> v(sizeof d);
-            std::memcpy(v.data(), &d, sizeof d);
-            sb.Send(rocket, kMsg_SetPooled);
-            sb.Send(rocket, kMsg_LaunchProjectile, v);
-        };
+        auto launch = [&](sandbox::Obj rocket) { minetest::LaunchRocket(sb, rocket, soldier, target); };
         launch(first);
         for (int i = 0; i < 30; ++i) sb.Step();
         ASSERT_EQ(minetest::Count(sb, "First evade miss"), 1u) << sb.TraceText();
@@ -367,13 +359,7 @@ TEST(RocketSandbox, TheMissileMarkerHearsTheRocketAddedAimedAndRemovedInOrder) {
         HUDManager::UseArrays(elements.data(), layers.data());
         elements[27].hElement = sb.Handle(marker);
         minetest::Place(sb, target, 0.0f, 0.0f, 400.0f);
-        SimpleProjectileData d;
-        d.hShooter = sb.Handle(soldier);
-        d.uiUserWord = sb.Handle(target);
-        std::vector<uint8_t> v(sizeof d);
-        std::memcpy(v.data(), &d, sizeof d);
-        sb.Send(rocket, kMsg_SetPooled);
-        sb.Send(rocket, kMsg_LaunchProjectile, v);
+        minetest::LaunchRocket(sb, rocket, soldier, target);
         for (int i = 0; i < 30; ++i) sb.Step();
         const float now = 0.0f;
         sb.Send(rocket, kMsg_Explode, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&now), reinterpret_cast<const uint8_t*>(&now) + 4));
@@ -559,4 +545,52 @@ TEST(RocketSandbox, TheMainAbilityIsPassedAndEndsTheHoming) {
         EXPECT_EQ(minetest::Count(sb, "Rocket explode at"), 1u) << sb.TraceText();
         EXPECT_EQ(minetest::Count(sb, "kMsg_HitData -> Hero"), 0u) << sb.TraceText();
     });
+}
+
+// A rocket allowed to burst in front of an evading target, out of the camera's view, moves next
+// to the camera and runs to a point ahead of the target, where it bursts for 2 s: the target
+// standing within 5 units of that point is hit in every frame of the burst, one left 50 units
+// behind it never.
+TEST(RocketSandbox, TheInFrontBurstHitsEveryFrameWithinFiveUnitsForTwoSeconds) {
+    for (const bool standsInIt : {true, false}) {
+        SCOPED_TRACE(standsInIt);
+        test::RunInChildProcess([standsInIt] {
+            testsupport::TestTempDir dir("rocketinfront");
+            sandbox::LogicSandbox sb(dir.Path());
+            const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
+            const sandbox::Obj target = sb.Spawn("SandboxEvader", {}, {.package = 2, .name = "Target", .type = 258});
+            const sandbox::Obj rocket = sb.Spawn("SoldierSIEGERocket", minetest::RocketParams(false), {.package = 2, .name = "Rocket"});
+            ASSERT_TRUE(sb.Start());
+            sb.AnswerValue("API3dObj.IsVisibleInCam", sandbox::Value::Int(0));
+            minetest::Place(sb, target, 0.0f, 0.0f, 30.0f);
+            minetest::LaunchRocket(sb, rocket, soldier, target, 1);
+            for (int i = 0; i < 90 && minetest::Count(sb, "Rocket evade infront") == 0; ++i) sb.Step();
+            ASSERT_EQ(minetest::Count(sb, "Rocket evade infront"), 1u) << sb.TraceText();
+            // On to its point: it comes to rest there and bursts.
+            BUVector3 pos(0.0f, 0.0f, 0.0f), last(1e9f, 0.0f, 0.0f);
+            int rest = -1;
+            for (int i = 0; i < 60 && rest < 0; ++i) {
+                sb.Step();
+                gpAPIGameObj->GetPos(sb.Handle(rocket), nullptr, nullptr, nullptr, nullptr, &pos);
+                if ((pos - last).Length() < 1e-4f) rest = int(sb.Frame());
+                last = pos;
+            }
+            ASSERT_GE(rest, 0) << sb.TraceText();
+            if (standsInIt) minetest::Place(sb, target, pos.x, 0.0f, pos.z);
+            const size_t before = minetest::Count(sb, "kMsg_HitData -> Target");
+            int removed = -1;
+            for (int i = 0; i < 90 && removed < 0; ++i) {
+                sb.Step();
+                removed = minetest::FirstFrame(sb, "kMsg_RemoveExploded");
+            }
+            ASSERT_GE(removed, 0) << sb.TraceText();
+            const size_t hits = minetest::Count(sb, "kMsg_HitData -> Target") - before;
+            if (standsInIt) {
+                EXPECT_NEAR(double(hits), double(removed - rest), 2.0) << sb.TraceText();
+                EXPECT_NEAR(removed - rest, 2.0 * 30 / 1.026, 3) << sb.TraceText();
+            } else {
+                EXPECT_EQ(hits, 0u) << sb.TraceText();
+            }
+        });
+    }
 }
