@@ -70,9 +70,9 @@ std::vector<uint8_t> ObjectBlock(bool homing) {
     b.U32(O::kOffOpenFX, kNone);
     b.U32(O::kOffWebShotShield, kNone);
     b.U32(O::kOffUpdateFrequency, 0);
-    // No idle hum: the demo's hum cue is not placed in space, so a seeker idling from level start
-    // would be heard at full loudness in every other yard of the arena.
-    b.U32(O::kOffIdleSound, kNone);
+    // The hum is placed at the mine with a short range, so that a seeker idling from level start
+    // is not heard in the other yards.
+    b.U32(O::kOffIdleSound, homing ? Crc("DemoMineHum") : kNone);
     b.U32(O::kOffHomingSound, homing ? Crc("DemoChime") : kNone);
     b.U32(O::kOffSoundSpeedVar, homing ? Crc("Speed") : kNone);
     return b.Bytes();
@@ -168,12 +168,13 @@ void AddMinesArea(std::vector<tools::PakGameObj>& objects, std::vector<tools::Pa
     objects.push_back(arena::WithLogic(laser, "Laser", sentries::LaserBlock(kNone)));
     tools::ParamBlockBuilder seeker(HomingMine::kOffMineDesign + 4);
     seeker.U32(HomingMine::kOffMineDesign, Crc("MineDesignH"));
-    objects.push_back(arena::WithLogic(Placed("Seeker", scenedemo::kSeekerMesh, kSeekerEast, kSeekerUp, kSeekerAhead), "HomingMine",
-                                       seeker.Bytes()));
+    tools::PakGameObj seekerObject = Placed("Seeker", scenedemo::kSeekerMesh, kSeekerEast, kSeekerUp, kSeekerAhead);
+    seekerObject.refResources.push_back({12, Crc("DemoMineHum")});  // the hum's sample loaded with the level
+    objects.push_back(arena::WithLogic(seekerObject, "HomingMine", seeker.Bytes()));
 
     // The rocket template lies under the yard; the bullet manager's copies are launched.
     objects.push_back(arena::WithLogic(Placed("HomingRocket", scenedemo::kRocketMesh, 2.0f, -5.0f, 40.0f), "SoldierSIEGERocket",
-                                       RocketBlock()));
+                                       RocketBlock(6.0f, true)));
     objects.push_back(arena::WithLogic(Placed("RocketLauncher", scenedemo::kTurretBarrelMesh, 4.0f, -5.0f, 40.0f), "Cannon",
                                        LauncherBlock()));
     tools::ParamBlockBuilder stand(BaseStand::kOffStartActive + 4);

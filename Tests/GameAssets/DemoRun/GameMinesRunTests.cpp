@@ -4,8 +4,10 @@
 // hit 15); FarMine opens as he comes within 32 m and never bursts; RocketPad wakes RocketStand,
 // whose homing rockets fly their 0.5 s Trigger leg, home on him and burst within 3 s, each area
 // hit falling off with the distance.
+// The missile marker counts each rocket over the hero while it flies.
 // Seen: each blast's white-orange flash on the upper screen. Heard: the first rocket's flight hum
-// from its launch and every rocket's thud at its blast.
+// from its launch and every rocket's thud at its blast; the seeker's hum (750 Hz) only near it,
+// rising as it speeds up and gone with its blast, and its chime (1 kHz) as it sets off.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "Tools/MakeDemo/ArenaAreas.h"
 #include "Tools/MakeDemo/MinesArea.h"
 #include "Tools/Lib/soundbank/SoundBank.h"
+#include "Tools/Lib/soundbank/ToneMeter.h"
 
 namespace minesrun {
 
@@ -97,7 +100,7 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
     ASSERT_TRUE(demorun::RunGame(VK_TEST_GAME_DIR,
                                  demorun::WithPictures({"--frame-clock", "--save", dir.Path() + "/save", "--input", script,
                                                         "--frames", std::to_string(offset + 1100), "--wav", wav, "--log",
-                                                        "mine,rocket,aoe,turret,health,heroframe,trigger"},
+                                                        "mine,rocket,aoe,turret,health,heroframe,trigger,gamehud"},
                                                        png, minesrun::kPngEvery),
                                  err));
     const std::string log = demorun::FileText(err);
@@ -226,6 +229,16 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
         // d and r are logged to 3 decimals: either rounding of d may lie behind the damage.
         auto falloff = [r](float dd) { return 10 + int(std::ceil((1.0f - std::fmin(dd, r) / 3.0f) * 15.0f)); };
         EXPECT_TRUE(damage == falloff(d - 0.0005f) || damage == falloff(d + 0.0005f)) << hit->text;
+        // The missile marker counts the rocket over the hero from its launch and none after its blast.
+        int marked = -1, cleared = -1;
+        for (const demorun::FrameLine* l : demorun::LinesStarting(lines, "missile ", "gamehud")) {
+            if (marked < 0 && l->frame >= t->frame && l->text.rfind("missile 1 target Hero ", 0) == 0) marked = l->frame;
+            if (marked >= 0 && cleared < 0 && l->frame >= burst && l->text.rfind("missile 0 ", 0) == 0) cleared = l->frame;
+        }
+        EXPECT_GE(marked, t->frame) << log;
+        EXPECT_LE(marked - t->frame, 2) << log;
+        EXPECT_GE(cleared, burst) << log;
+        EXPECT_LE(cleared - burst, 2) << log;
     }
     EXPECT_GE(rockets, 3) << log;
 
@@ -249,6 +262,27 @@ TEST(GameMinesRun, MinesSeekerAndRockets) {
             const double t = demorun::GameFrameSeconds(b);
             EXPECT_GT(rms(t, t + 0.25), rms(t - 0.5, t - 0.25) * 1.2) << "blast at " << t << " s";
         }
+        auto tone = [&](double hz, double from, double to) {
+            const size_t a = size_t(std::max(0.0, from) * rate), b = std::min(size_t(to * rate), pcm.size());
+            return b > a ? soundbank::ToneAmplitude(pcm.data() + a, b - a, 1, hz, double(rate)) : 0.0;
+        };
+        constexpr double kHum = 750.0, kChime = 1000.0;
+        const double start = demorun::GameFrameSeconds(offset), spot = demorun::GameFrameSeconds(spotted);
+        const double launch0 = demorun::GameFrameSeconds(homing), blast = demorun::GameFrameSeconds(seeker);
+        const double far = tone(kHum, start + 0.5, start + 1.5), idle = tone(kHum, spot - 1.0, spot);
+        const double locked = tone(kHum, launch0 - 0.5, launch0), fast = tone(kHum, launch0 + 0.5, launch0 + 1.0);
+        const double after = tone(kHum, blast + 0.5, blast + 1.5);
+        // The hum is placed at the seeker: 30 m off at the start it is not heard, near it it is.
+        EXPECT_GT(idle, 200.0) << "idle hum " << soundbank::Dbfs(idle);
+        EXPECT_LT(far, idle * 0.1) << "hum from 30 m " << soundbank::Dbfs(far) << " against " << soundbank::Dbfs(idle);
+        // Its speed variable raises it once the seeker flies; its blast stops it.
+        EXPECT_GT(fast, locked * 1.5) << soundbank::Dbfs(fast) << " homing against " << soundbank::Dbfs(locked);
+        EXPECT_LT(after, idle * 0.1) << "hum after the blast " << soundbank::Dbfs(after);
+        // The homing chime starts as the seeker sets off.
+        const double chime = tone(kChime, launch0, launch0 + 0.4), before = tone(kChime, launch0 - 0.5, launch0 - 0.1);
+        EXPECT_GT(chime, before * 3.0) << soundbank::Dbfs(chime) << " against " << soundbank::Dbfs(before);
+        std::printf("seeker hum: far %.1f idle %.1f locked %.1f homing %.1f after %.1f; chime %.1f before %.1f\n", far, idle, locked,
+                    fast, after, chime, before);
     }
 
     if (!demorun::kChecksPictures) return;

@@ -1,10 +1,13 @@
 // Mines and the soldier rocket in the logic sandbox: contacts set a mine off once and never a
 // projectile's, an exploded mine refuses activation until it respawns, the sight ray behind a
 // wall and its 16-frame reuse, the web-shot shield, a seeker's tracking of a killed target and its
-// laser switched off; the rocket's speed bounds, the miss mode's permission given back when a
-// rocket that holds it ends, and the missile marker's three notices in order.
+// laser switched off, its hum and homing sound with the hum's speed variable; the rocket's speed
+// bounds, the miss mode's permission given back when a rocket that holds it ends, the missile
+// marker's three notices in order, the explode timer at half speed beyond 15 units, the hero
+// with his main ability passed and the in-front burst's hits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +21,7 @@
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMine.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/Mine/HomingMineIndicator.h"
 #include "GameAssets/GameLogic/BaseGameplay/Objects/SoldierQUELMRocket/SoldierQUELMRocket.h"
+#include "BaseUtils/BUCrc.h"
 #include "GameAssets/GameLogic/Common/Manager/GameManager.h"
 #include "GameAssets/GameLogic/Common/Manager/UniverseManager.h"
 #include "GameAssets/GameLogic/Common/PC/PlayerData.h"
@@ -51,11 +55,20 @@ std::vector<uint8_t> Design(bool webShotExplodes) {
     return b.Bytes();
 }
 
-std::vector<uint8_t> ObjectBlock() {
+constexpr uint32_t kSpeedVarCRC = 0x53504444u;
+
+// The object block; with `sounds` the idle hum "MineHum", the homing sound "MineGo" and the
+// hum's speed variable.
+std::vector<uint8_t> ObjectBlock(bool sounds = false) {
     using O = MineObjectArgs;
     tools::ParamBlockBuilder b(O::kSize, O::kTypeCRC);
     for (uint32_t off : {O::kOffActivateFX, O::kOffExplodeFX, O::kOffOpenFX, O::kOffIdleSound, O::kOffHomingSound, O::kOffSoundSpeedVar}) {
         b.U32(off, 0xFFFFFFFFu);
+    }
+    if (sounds) {
+        b.U32(O::kOffIdleSound, BUCRCGenerate("MineHum"));
+        b.U32(O::kOffHomingSound, BUCRCGenerate("MineGo"));
+        b.U32(O::kOffSoundSpeedVar, kSpeedVarCRC);
     }
     b.U32(O::kOffWebShotShield, kShieldCRC);
     b.U32(O::kOffUpdateFrequency, 0);
@@ -69,9 +82,9 @@ std::vector<uint8_t> MineParams() {
 }
 
 // The blocks as resources (the object block as the mine's geometry's), the controlled hero.
-void Prepare(sandbox::LogicSandbox& sb, bool webShotExplodes) {
+void Prepare(sandbox::LogicSandbox& sb, bool webShotExplodes, bool sounds = false) {
     sb.World().SetBinary(kDesignCRC, Design(webShotExplodes));
-    const uint32_t object = sb.World().SetBinary(kObjectCRC, ObjectBlock());
+    const uint32_t object = sb.World().SetBinary(kObjectCRC, ObjectBlock(sounds));
     sb.AnswerValue("API3dObj.GeometryGet", sandbox::Value::Int(object));
 }
 
@@ -105,6 +118,19 @@ std::vector<uint8_t> RocketParams(bool marker) {
     p.F32(SoldierRocketParams::kOffSpeed, 6.0f);
     p.U32(SoldierRocketParams::kOffUseMissileHUD, marker ? 1 : 0);
     return p.Bytes();
+}
+
+// Launches a pooled rocket from `shooter` at `target` (launch flag 1: it may burst in front).
+void LaunchRocket(sandbox::LogicSandbox& sb, sandbox::Obj rocket, sandbox::Obj shooter, sandbox::Obj target, uint32_t flags = 0) {
+    SimpleProjectileData d;
+    d.hShooter = sb.Handle(shooter);
+    d.uiUserWord = sb.Handle(target);
+    d.oHitData.iDamage = 10;
+    d.uiLaunchFlags = flags;
+    std::vector<uint8_t> v(sizeof d);
+    std::memcpy(v.data(), &d, sizeof d);
+    sb.Send(rocket, kMsg_SetPooled);
+    sb.Send(rocket, kMsg_LaunchProjectile, v);
 }
 
 int FirstFrame(const sandbox::LogicSandbox& sb, const std::string& part) {
@@ -299,16 +325,7 @@ TEST(RocketSandbox, MissModePermissionGivenBackAtTheEnd) {
         ASSERT_TRUE(sb.Start());
         minetest::Place(sb, target, 0.0f, 0.0f, 400.0f);
         minetest::Place(sb, second, 10.0f, 0.0f, 0.0f);
-        auto launch = [&](sandbox::Obj rocket) {
-            SimpleProjectileData d;
-            d.hShooter = sb.Handle(soldier);
-            d.uiUserWord = sb.Handle(target);
-            d.oHitData.iDamage = 10;
-            std::vector<uint8_t> v(sizeof d);
-            std::memcpy(v.data(), &d, sizeof d);
-            sb.Send(rocket, kMsg_SetPooled);
-            sb.Send(rocket, kMsg_LaunchProjectile, v);
-        };
+        auto launch = [&](sandbox::Obj rocket) { minetest::LaunchRocket(sb, rocket, soldier, target); };
         launch(first);
         for (int i = 0; i < 30; ++i) sb.Step();
         ASSERT_EQ(minetest::Count(sb, "First evade miss"), 1u) << sb.TraceText();
@@ -342,13 +359,7 @@ TEST(RocketSandbox, TheMissileMarkerHearsTheRocketAddedAimedAndRemovedInOrder) {
         HUDManager::UseArrays(elements.data(), layers.data());
         elements[27].hElement = sb.Handle(marker);
         minetest::Place(sb, target, 0.0f, 0.0f, 400.0f);
-        SimpleProjectileData d;
-        d.hShooter = sb.Handle(soldier);
-        d.uiUserWord = sb.Handle(target);
-        std::vector<uint8_t> v(sizeof d);
-        std::memcpy(v.data(), &d, sizeof d);
-        sb.Send(rocket, kMsg_SetPooled);
-        sb.Send(rocket, kMsg_LaunchProjectile, v);
+        minetest::LaunchRocket(sb, rocket, soldier, target);
         for (int i = 0; i < 30; ++i) sb.Step();
         const float now = 0.0f;
         sb.Send(rocket, kMsg_Explode, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&now), reinterpret_cast<const uint8_t*>(&now) + 4));
@@ -403,4 +414,183 @@ TEST(MineSandbox, SeekerTrackingAndLaser) {
         sb.Step();
         EXPECT_FALSE(gpAPIGameObj->IsActive(mine->Laser(), nullptr));
     });
+}
+
+// The seeker's sounds: its hum starts as it idles, its variable at 0; the homing sound starts as
+// it sets off; while it homes the hum's variable is its speed in percent of the top speed, rising
+// to 100 and no further; its blast stops both.
+TEST(MineSandbox, SeekerHumFollowsTheSpeed) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("seekerhum");
+        sandbox::LogicSandbox sb(dir.Path());
+        minetest::Prepare(sb, true, true);
+        sb.World().SetCue("MineHum", 100.0f);
+        sb.World().SetCue("MineGo", 100.0f);
+        const sandbox::Obj hero = sb.Spawn("SandboxEcho", {}, {.package = 2, .group = 13, .name = "Hero"});
+        sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "0x5E38B645", .type = 258});
+        sb.Spawn("HomingMine", minetest::MineParams(), {.package = 2, .name = "Seeker"});
+        ASSERT_TRUE(sb.Start());
+        minetest::Control(sb, hero);
+        minetest::Place(sb, hero, 0.0f, 0.0f, 6.0f);
+        for (int i = 0; i < 10; ++i) sb.Step();
+        ASSERT_GE(minetest::FirstFrame(sb, "Seeker state Idle -> TargetDetected"), 0) << sb.TraceText();
+        // Far off, so that the seeker reaches its top speed before it gets there.
+        minetest::Place(sb, hero, 0.0f, 0.0f, 30.0f);
+        for (int i = 0; i < 240 && minetest::Count(sb, "Seeker explode") == 0; ++i) sb.Step();
+        ASSERT_EQ(minetest::Count(sb, "Seeker explode"), 1u) << sb.TraceText();
+        const int homing = minetest::FirstFrame(sb, "Seeker state TargetDetected -> Homing");
+        ASSERT_GE(homing, 0) << sb.TraceText();
+        const std::vector<sandbox::Call> plays = sb.Calls("APIAudio.PlayCueEx");
+        ASSERT_EQ(plays.size(), 2u) << sb.TraceText();
+        EXPECT_LT(int(plays[0].frame), homing);
+        EXPECT_NEAR(int(plays[1].frame), homing, 1);
+        const std::vector<sandbox::Call> vars = sb.Calls("APIAudio.SetVariableAtHandle");
+        ASSERT_GE(vars.size(), 3u) << sb.TraceText();
+        const int64_t hum = vars[0].values[0].i;
+        EXPECT_DOUBLE_EQ(vars[0].values[2].f, 0.0);
+        EXPECT_LT(int(vars[0].frame), homing);
+        double last = 0.0;
+        for (const sandbox::Call& c : vars) {
+            EXPECT_EQ(c.values[0].i, hum);
+            EXPECT_EQ(uint32_t(c.values[1].i), minetest::kSpeedVarCRC);
+            EXPECT_GE(c.values[2].f, last) << "frame " << c.frame;
+            EXPECT_LE(c.values[2].f, 100.0) << "frame " << c.frame;
+            last = c.values[2].f;
+        }
+        EXPECT_GT(vars[1].values[2].f, 0.0);
+        EXPECT_LT(vars[1].values[2].f, 10.0);
+        EXPECT_DOUBLE_EQ(last, 100.0);
+        std::vector<int64_t> stopped;
+        for (const sandbox::Call& c : sb.Calls("APIAudio.StopHandle")) stopped.push_back(c.values[0].i);
+        EXPECT_NE(std::find(stopped.begin(), stopped.end(), hum), stopped.end()) << sb.TraceText();
+        EXPECT_EQ(stopped.size(), 2u) << sb.TraceText();
+    });
+}
+
+// The rocket's explode timer (8 s) runs at half speed while its target is more than 15 units
+// off: of two rockets launched together, one whose target is kept 10 units ahead bursts 8 s into
+// its Attack leg (the sandbox's logic steps run a little over 1/30 s: some 234 frames), one whose
+// target is kept 20 ahead twice as late.
+TEST(RocketSandbox, TheTimerRunsAtHalfSpeedBeyondFifteenUnits) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("rockettimer");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
+        struct Chase {
+            const char* name;
+            float ahead;
+            sandbox::Obj target{}, rocket{};
+        };
+        Chase chases[] = {{"Near", 10.0f}, {"Far", 20.0f}};
+        for (Chase& c : chases) {
+            c.target = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = std::string(c.name) + "Target", .type = 258});
+            c.rocket = sb.Spawn("SoldierSIEGERocket", minetest::RocketParams(false), {.package = 2, .name = c.name});
+        }
+        ASSERT_TRUE(sb.Start());
+        minetest::Place(sb, chases[1].rocket, 100.0f, 0.0f, 0.0f);
+        for (Chase& c : chases) {
+            BUVector3 pos(0.0f, 0.0f, 0.0f);
+            gpAPIGameObj->GetPos(sb.Handle(c.rocket), nullptr, nullptr, nullptr, nullptr, &pos);
+            minetest::Place(sb, c.target, pos.x, pos.y, pos.z + c.ahead);
+            minetest::LaunchRocket(sb, c.rocket, soldier, c.target);
+        }
+        for (int i = 0; i < 600 && minetest::Count(sb, "Far explode at") == 0; ++i) {
+            for (Chase& c : chases) {
+                BUVector3 front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+                gpAPIGameObj->GetPos(sb.Handle(c.rocket), nullptr, nullptr, nullptr, &front, &pos);
+                const BUVector3 ahead = pos + front * c.ahead;
+                minetest::Place(sb, c.target, ahead.x, ahead.y, ahead.z);
+            }
+            sb.Step();
+        }
+        int run[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = chases[i].name;
+            const int attack = minetest::FirstFrame(sb, name + " attack");
+            const int burst = minetest::FirstFrame(sb, name + " explode at");
+            ASSERT_GE(attack, 0) << sb.TraceText();
+            ASSERT_GE(burst, 0) << sb.TraceText();
+            run[i] = burst - attack;
+        }
+        EXPECT_NEAR(run[0], 8.0 * 30 / 1.026, 3) << sb.TraceText();
+        EXPECT_NEAR(run[1], 2 * run[0], 2) << sb.TraceText();
+    });
+}
+
+// A hero whose main ability is active is passed: no hit and no explosion; the rocket homes no
+// more (it flies on straight while he steps aside) and ends on its timer.
+TEST(RocketSandbox, TheMainAbilityIsPassedAndEndsTheHoming) {
+    test::RunInChildProcess([] {
+        testsupport::TestTempDir dir("rocketability");
+        sandbox::LogicSandbox sb(dir.Path());
+        const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
+        const sandbox::Obj hero = sb.Spawn("SandboxShielded", {}, {.package = 2, .name = "Hero", .type = 258});
+        const sandbox::Obj rocket = sb.Spawn("SoldierSIEGERocket", minetest::RocketParams(false), {.package = 2, .name = "Rocket"});
+        ASSERT_TRUE(sb.Start());
+        minetest::Place(sb, hero, 0.0f, 0.0f, 8.0f);
+        minetest::LaunchRocket(sb, rocket, soldier, hero);
+        for (int i = 0; i < 90 && minetest::Count(sb, "Rocket pass Hero") == 0; ++i) sb.Step();
+        ASSERT_EQ(minetest::Count(sb, "Rocket pass Hero"), 1u) << sb.TraceText();
+        BUVector3 front(0.0f, 0.0f, 1.0f), pos(0.0f, 0.0f, 0.0f);
+        gpAPIGameObj->GetPos(sb.Handle(rocket), nullptr, nullptr, nullptr, &front, &pos);
+        // He steps aside; the rocket keeps its heading.
+        minetest::Place(sb, hero, pos.x + 20.0f, pos.y, pos.z);
+        for (int i = 0; i < 30; ++i) sb.Step();
+        BUVector3 later(0.0f, 0.0f, 1.0f);
+        gpAPIGameObj->GetPos(sb.Handle(rocket), nullptr, nullptr, nullptr, &later, nullptr);
+        EXPECT_NEAR(later.Dot(front), 1.0f, 1e-4f);
+        EXPECT_EQ(minetest::Count(sb, "Rocket explode"), 0u) << sb.TraceText();
+        EXPECT_EQ(minetest::Count(sb, "kMsg_HitData -> Hero"), 0u) << sb.TraceText();
+        for (int i = 0; i < 240 && minetest::Count(sb, "Rocket explode at") == 0; ++i) sb.Step();
+        EXPECT_EQ(minetest::Count(sb, "Rocket explode at"), 1u) << sb.TraceText();
+        EXPECT_EQ(minetest::Count(sb, "kMsg_HitData -> Hero"), 0u) << sb.TraceText();
+    });
+}
+
+// A rocket allowed to burst in front of an evading target, out of the camera's view, moves next
+// to the camera and runs to a point ahead of the target, where it bursts for 2 s: the target
+// standing within 5 units of that point is hit in every frame of the burst, one left 50 units
+// behind it never.
+TEST(RocketSandbox, TheInFrontBurstHitsEveryFrameWithinFiveUnitsForTwoSeconds) {
+    for (const bool standsInIt : {true, false}) {
+        SCOPED_TRACE(standsInIt);
+        test::RunInChildProcess([standsInIt] {
+            testsupport::TestTempDir dir("rocketinfront");
+            sandbox::LogicSandbox sb(dir.Path());
+            const sandbox::Obj soldier = sb.Spawn("SandboxEcho", {}, {.package = 2, .name = "Soldier", .type = 258});
+            const sandbox::Obj target = sb.Spawn("SandboxEvader", {}, {.package = 2, .name = "Target", .type = 258});
+            const sandbox::Obj rocket = sb.Spawn("SoldierSIEGERocket", minetest::RocketParams(false), {.package = 2, .name = "Rocket"});
+            ASSERT_TRUE(sb.Start());
+            sb.AnswerValue("API3dObj.IsVisibleInCam", sandbox::Value::Int(0));
+            minetest::Place(sb, target, 0.0f, 0.0f, 30.0f);
+            minetest::LaunchRocket(sb, rocket, soldier, target, 1);
+            for (int i = 0; i < 90 && minetest::Count(sb, "Rocket evade infront") == 0; ++i) sb.Step();
+            ASSERT_EQ(minetest::Count(sb, "Rocket evade infront"), 1u) << sb.TraceText();
+            // On to its point: it comes to rest there and bursts.
+            BUVector3 pos(0.0f, 0.0f, 0.0f), last(1e9f, 0.0f, 0.0f);
+            int rest = -1;
+            for (int i = 0; i < 60 && rest < 0; ++i) {
+                sb.Step();
+                gpAPIGameObj->GetPos(sb.Handle(rocket), nullptr, nullptr, nullptr, nullptr, &pos);
+                if ((pos - last).Length() < 1e-4f) rest = int(sb.Frame());
+                last = pos;
+            }
+            ASSERT_GE(rest, 0) << sb.TraceText();
+            if (standsInIt) minetest::Place(sb, target, pos.x, 0.0f, pos.z);
+            const size_t before = minetest::Count(sb, "kMsg_HitData -> Target");
+            int removed = -1;
+            for (int i = 0; i < 90 && removed < 0; ++i) {
+                sb.Step();
+                removed = minetest::FirstFrame(sb, "kMsg_RemoveExploded");
+            }
+            ASSERT_GE(removed, 0) << sb.TraceText();
+            const size_t hits = minetest::Count(sb, "kMsg_HitData -> Target") - before;
+            if (standsInIt) {
+                EXPECT_NEAR(double(hits), double(removed - rest), 2.0) << sb.TraceText();
+                EXPECT_NEAR(removed - rest, 2.0 * 30 / 1.026, 3) << sb.TraceText();
+            } else {
+                EXPECT_EQ(hits, 0u) << sb.TraceText();
+            }
+        });
+    }
 }

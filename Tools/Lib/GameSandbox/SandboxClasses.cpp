@@ -63,14 +63,19 @@ private:
     void Idle(float) {}
 };
 
-// The hero's decoy double (kMsg_IsDecoy), a target evading a rocket (kMsg_IsWebSwinging) and a
-// target that lets projectiles pass (kMsg_ProjectileQueryIgnore).
+// The hero's decoy double (kMsg_IsDecoy), a target evading a rocket (kMsg_IsWebSwinging), a hero
+// whose main ability is active (kMsg_QueryDamperBlock) and a target that lets projectiles pass
+// (kMsg_ProjectileQueryIgnore).
 BaseObject* GLInstanciateSandboxDecoy(void* paramData, uint32_t* out1, uint32_t* out2) {
     return GLInstanciateClass<SandboxYes<kMsg_IsDecoy>>(paramData, out1, out2, "SandboxDecoy");
 }
 
 BaseObject* GLInstanciateSandboxEvader(void* paramData, uint32_t* out1, uint32_t* out2) {
     return GLInstanciateClass<SandboxYes<kMsg_IsWebSwinging>>(paramData, out1, out2, "SandboxEvader");
+}
+
+BaseObject* GLInstanciateSandboxShielded(void* paramData, uint32_t* out1, uint32_t* out2) {
+    return GLInstanciateClass<SandboxYes<kMsg_QueryDamperBlock>>(paramData, out1, out2, "SandboxShielded");
 }
 
 BaseObject* GLInstanciateSandboxPassThrough(void* paramData, uint32_t* out1, uint32_t* out2) {
@@ -274,6 +279,7 @@ constexpr SandboxClass kClasses[] = {
     {"SandboxDecoy", &GLInstanciateSandboxDecoy},
     {"SandboxMenuBar", &GLInstanciateSandboxMenuBar},
     {"SandboxPassThrough", &GLInstanciateSandboxPassThrough},
+    {"SandboxShielded", &GLInstanciateSandboxShielded},
     {"SandboxEcho", &GLInstanciateSandboxEcho},
     {"SandboxEvader", &GLInstanciateSandboxEvader},
     {"SandboxFreeHero", &GLInstanciateSandboxFreeHero},

@@ -5,6 +5,8 @@
 //   decoy double as the hazards ask it).
 // - SandboxEvader: SandboxEcho that writes 1 into kMsg_IsWebSwinging's reply byte (a target
 //   evading a rocket).
+// - SandboxShielded: SandboxEcho that writes 1 into kMsg_QueryDamperBlock's reply byte (a hero
+//   whose main ability is active).
 // - SandboxPassThrough: SandboxEcho that writes 1 into kMsg_ProjectileQueryIgnore's reply byte
 //   (a target the shooter's projectiles pass).
 // - SandboxFreeHero: SandboxEcho that answers kMsg_CanInteract with 1 and

@@ -61,7 +61,7 @@ std::vector<std::string> SoundDemoNames() {
     return {"HelloLine", "DemoLineHello", "DemoDistance", "Master", "SFX", "Music", "Ambiance", "Voice", "Beep",
             "Step1", "Step2", "Step3", "Lantern", "DemoBeep", "DemoStep", "DemoStep1", "DemoStep2", "DemoStep3",
             "DemoLantern", "DemoMusicA", "DemoMusicB", "DemoAmbiance", "MusicA", "MusicB", "AmbianceLoop",
-            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "Shot", "DemoShot", "GemChime", "DemoGemChime", "DemoWindSpeed", "HeroSpeed", "Wind", "Wind1", "Wind2", "Wind3", "DemoWind1", "DemoWind2", "DemoWind3"};
+            "MusicGroup", "Distance", "Chime", "Hum", "DemoChime", "DemoHum", "DemoGruntHello", "DemoChimeDistance", "Punch", "Thud", "ThudHeavy", "DemoPunch", "DemoThud", "DemoThudHeavy", "MusicCombat", "DemoMusicCombat", "LiftHum", "DemoLiftHum", "RadioHello", "HeroReply", "RadioBye", "RadioHelloVoice", "HeroReplyVoice", "RadioByeVoice", "ChunkClick", "DemoChunkClick", "Shot", "DemoShot", "GemChime", "DemoGemChime", "DemoWindSpeed", "HeroSpeed", "Wind", "Wind1", "Wind2", "Wind3", "DemoWind1", "DemoWind2", "DemoWind3", "MineHum", "DemoMineHum", "DemoMineHumDistance", "DemoMineHumSpeed", "Speed"};
 }
 
 SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
@@ -87,6 +87,19 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
         wind.x = {0, 10, 20, 100};
         wind.y = {-100, -40, 0, 0};
         rpc.push_back(Entry("DemoWindSpeed", RPCBody({wind})));
+        // The homing mine's hum stays in its yard: full within 5 m, silent from 20 m on (the
+        // next yard lies 30 m off).
+        Curve mineHum = distance;
+        mineHum.cutOff = 20;
+        mineHum.x = {0, 5, 14, 20};
+        mineHum.y = {0, 0, -12, -40};
+        rpc.push_back(Entry("DemoMineHumDistance", RPCBody({mineHum})));
+        // Its speed in percent of the top speed raises it: 9 dB under full while the mine idles.
+        Curve mineSpeed;
+        mineSpeed.variable = "Speed";
+        mineSpeed.x = {0, 100};
+        mineSpeed.y = {-9, 0};
+        rpc.push_back(Entry("DemoMineHumSpeed", RPCBody({mineSpeed})));
     }
     Category master;
     Category sfx, music, ambiance, voice;
@@ -144,6 +157,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
             samples.back().streamed = SampleStreamed({Sine(wind.hz, 0.5f, kRate, wind.amplitude)}, kRate);
             samples.back().preload = 1;  // loaded with the bank: the hero starts its loops at once
         }
+        // The homing mine's hum: 750 Hz, clear of the other tones, whole periods in 0.5 s.
+        samples.push_back(Entry("MineHum", {}));
+        samples.back().streamed = SampleStreamed({Sine(750, 0.5f, kRate, 0.4f)}, kRate);
     }
     std::vector<tools::PakStreamedEntry> sounds = {
         Entry("DemoBeep", SoundBody(OneSample("SFX", "Beep"))),
@@ -176,6 +192,9 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
             loop.curves = {"DemoWindSpeed"};
             sounds.push_back(Entry(std::string("Demo") + wind, SoundBody(loop)));
         }
+        Sound mineHum = OneSample("SFX", "MineHum", 1u << 2);
+        mineHum.curves = {"DemoMineHumSpeed"};
+        sounds.push_back(Entry("DemoMineHum", SoundBody(mineHum)));
         // The enemies' combat music, looped.
         sounds.push_back(Entry("DemoMusicCombat", SoundBody(OneSample("Music", "MusicCombat", 0x80000000u | 1u << 2))));
         // The props' lift hum, looped.
@@ -242,6 +261,12 @@ SoundLibraries WriteSoundLibraries(tools::PakWriter& w, bool gameLines) {
             cue.sounds = {wind};
             cues.push_back(Entry(wind, CueBody(cue), 6));
         }
+        // The homing mine's hum, placed at the mine.
+        Cue mineHum;
+        mineHum.flags = 1u << 9;
+        mineHum.sounds = {"DemoMineHum"};
+        mineHum.curve = "DemoMineHumDistance";
+        cues.push_back(Entry("DemoMineHum", CueBody(mineHum), 6));
         Cue gemChime;
         gemChime.sounds = {"DemoGemChime"};
         cues.push_back(Entry("DemoGemChime", CueBody(gemChime), 6));
